@@ -1,0 +1,12 @@
+// Small numeric helpers: significant-digit rounding, byte order and colour conversion.
+#pragma once
+
+#include <cstddef>
+
+// Rounds |value| to digits significant digits (never below its integer digits when
+// keepIntegerDigits is set), keeping the sign; 0 stays 0.
+double RoundToSignificantDigits(double value, int digits, bool keepIntegerDigits);
+// Reverses the bytes of count elements of size 1, 2 or 4 in place; other sizes throw.
+void SwapByteOrder(void* data, int elementSize, int count);
+// Hue in [0, 1), saturation and value in [0, 1].
+void HSVToRGB(double hue, double saturation, double value, double& red, double& green, double& blue);

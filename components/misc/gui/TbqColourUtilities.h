@@ -1,0 +1,9 @@
+// Colour helpers that need wxWidgets' GUI library.
+#pragma once
+
+#include <wx/colour.h>
+
+// Opaque colour of the HSV value, channels rounded ties to even and clamped to 0..255.
+wxColour HSVToColour(float hue, float saturation, float value);
+// Grey of the rounded-down mean of red, green and blue; alpha kept.
+wxColour AverageGrey(const wxColour& colour);

@@ -1,0 +1,16 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds optimised, and runs the main job: the console
+# stitch of the bundled example project, or of the project given as argument.
+set -euo pipefail
+cd "$(dirname "$0")"
+
+./scripts/install-deps.sh
+cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release
+cmake --build build/release --parallel "$(nproc)"
+
+project=${1:-examples/rowA}
+orvex=build/release/source/orvex
+if [[ -x "$orvex" ]]; then
+  exec "$orvex" -stitchnogui "$project"
+fi
+echo "Orvex built; the console stitch (orvex -stitchnogui) is not built yet, so $project was not stitched."

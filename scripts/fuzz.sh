@@ -1,0 +1,18 @@
+#!/usr/bin/env bash
+# Builds the libFuzzer targets with clang and runs each on its committed corpus for a
+# fixed number of runs. Usage: scripts/fuzz.sh [runs per target, default 20000]
+set -euo pipefail
+cd "$(dirname "$0")/.."
+runs=${1:-20000}
+./scripts/install-deps.sh
+CC=clang CXX=clang++ cmake -S . -B build/fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DORVEX_FUZZ=ON
+cmake --build build/fuzz --parallel "$(nproc)"
+for target in build/fuzz/fuzz/*Fuzzer; do
+  name=$(basename "$target")
+  corpus=fuzz/corpus/$name
+  work=$(mktemp -d)
+  cp -r "$corpus"/. "$work"/
+  echo "== $name ($runs runs)"
+  "$target" -runs="$runs" -max_len=4096 "$work"
+  rm -rf "$work"
+done
