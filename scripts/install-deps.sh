@@ -10,6 +10,12 @@ packages=(
   libwxgtk3.2-dev
   # tests and benchmarks
   libgtest-dev libgmock-dev libbenchmark-dev locales
+  # GUI tests under a virtual display
+  xvfb xauth
+  # oracles and outside checkers used by tests
+  python3-numpy python3-scipy libxml2-utils proj-bin imagemagick libtiff-tools libimage-exiftool-perl
+  # outside programs the system starts
+  xdg-utils libpano13-bin
 )
 
 missing=()
