@@ -40,3 +40,16 @@ function(orvex_component_tests name folder label)
     gtest_discover_tests(${exe} DISCOVERY_MODE PRE_TEST)
   endif()
 endfunction()
+
+# A Python oracle: the generator script, rerun under Debian's interpreter, must
+# reproduce the committed CSV that the C++ tests read. Skipped when numpy or
+# scipy is missing.
+function(orvex_oracle_test name script csv)
+  add_test(NAME ${name}
+    COMMAND ${CMAKE_COMMAND}
+      -DSCRIPT=${CMAKE_CURRENT_SOURCE_DIR}/${script}
+      -DEXPECTED=${CMAKE_CURRENT_SOURCE_DIR}/${csv}
+      -DOUTPUT=${CMAKE_CURRENT_BINARY_DIR}/${name}.csv
+      -P ${PROJECT_SOURCE_DIR}/cmake/OrvexOracleCheck.cmake)
+  set_tests_properties(${name} PROPERTIES SKIP_REGULAR_EXPRESSION "ORACLE SKIPPED")
+endfunction()

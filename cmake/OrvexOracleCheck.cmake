@@ -1,0 +1,16 @@
+# Reruns an oracle generator (SCRIPT) into OUTPUT and fails when the result differs
+# from the committed EXPECTED file. Run with cmake -P.
+set(python /usr/bin/python3)
+execute_process(COMMAND ${python} -c "import numpy, scipy" RESULT_VARIABLE missing OUTPUT_QUIET ERROR_QUIET)
+if(missing)
+  message("ORACLE SKIPPED: ${python} lacks numpy or scipy (scripts/install-deps.sh installs python3-numpy and python3-scipy)")
+  return()
+endif()
+execute_process(COMMAND ${python} ${SCRIPT} ${OUTPUT} RESULT_VARIABLE failed)
+if(failed)
+  message(FATAL_ERROR "${SCRIPT} failed")
+endif()
+execute_process(COMMAND ${CMAKE_COMMAND} -E compare_files ${OUTPUT} ${EXPECTED} RESULT_VARIABLE differs)
+if(differs)
+  message(FATAL_ERROR "${EXPECTED} is not what ${SCRIPT} writes now; rerun it and commit the result")
+endif()
