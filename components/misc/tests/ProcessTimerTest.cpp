@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <cstdint>
+#include <string>
 
 namespace
 {
@@ -28,7 +30,11 @@ INSTANTIATE_TEST_SUITE_P(Frequencies, TicksPerMillisecondRounding,
                                          RoundingCase{2000500, 2001}, RoundingCase{1000, 1}, RoundingCase{1, 1},
                                          RoundingCase{0, 1}, RoundingCase{-5000, 1},
                                          RoundingCase{1000000000, 1000000},
-                                         RoundingCase{INT64_MAX, INT_MAX}));
+                                         RoundingCase{INT64_MAX, INT_MAX}),
+                         [](const testing::TestParamInfo<RoundingCase>& info) {
+                             const std::int64_t f = info.param.frequency;
+                             return (f < 0 ? "minus" + std::to_string(-f) : std::to_string(f)) + "Hz";
+                         });
 
 std::int64_t g_FakeReading;
 

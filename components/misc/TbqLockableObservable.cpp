@@ -1,0 +1,114 @@
+// The base of every project-model record: a reader/writer lock and listeners per field.
+#include "TbqLockableObservable.h"
+
+#include <vector>
+
+void TbqLockableObservable::BeginWrite()
+{
+    m_Lock.BeginWrite();
+    ++m_WriteNesting;
+}
+
+void TbqLockableObservable::EndWrite()
+{
+    --m_WriteNesting;
+    m_Lock.End(true);
+}
+
+void TbqLockableObservable::AddListener(const void* key, TbqListenerCallback callback, void* userData)
+{
+    std::lock_guard<std::mutex> hold(m_ListenersLock);
+    // A multimap inserts behind the entries of an equal key.
+    m_Listeners.emplace(key, Listener{callback, userData});
+}
+
+void TbqLockableObservable::RemoveListener(const void* key, TbqListenerCallback callback, void* userData)
+{
+    std::lock_guard<std::mutex> hold(m_ListenersLock);
+    const auto [first, last] = m_Listeners.equal_range(key);
+    for (auto entry = first; entry != last;)
+    {
+        if (entry->second.callback == callback && entry->second.userData == userData)
+            entry = m_Listeners.erase(entry);
+        else
+            ++entry;
+    }
+}
+
+// The callbacks run outside the table's lock, so that they may add and remove listeners.
+template <typename Select>
+void TbqLockableObservable::Notify(const void* passedKey, Select select)
+{
+    std::vector<Listener> calls;
+    {
+        std::lock_guard<std::mutex> hold(m_ListenersLock);
+        select(calls);
+    }
+    for (const Listener& listener : calls)
+        listener.callback(listener.userData, passedKey);
+}
+
+void TbqLockableObservable::NotifyChanged(const void* key)
+{
+    Notify(key, [this, key](std::vector<Listener>& calls) {
+        const auto appendKey = [&](const void* wanted) {
+            const auto [first, last] = m_Listeners.equal_range(wanted);
+            for (auto entry = first; entry != last; ++entry)
+                calls.push_back(entry->second);
+        };
+        appendKey(key);
+        if (key != nullptr)
+            appendKey(nullptr);
+    });
+}
+
+void TbqLockableObservable::NotifyAll()
+{
+    Notify(nullptr, [this](std::vector<Listener>& calls) {
+        for (const auto& entry : m_Listeners)
+            calls.push_back(entry.second);
+    });
+}
+
+template <typename Value>
+bool TbqLockableObservable::SetValueUnlocked(Value* field, const Value& value)
+{
+    // "Differs" is !=, under which a NaN differs from everything, itself included.
+    if (!(*field != value))
+        return false;
+    *field = value;
+    NotifyChanged(field);
+    return true;
+}
+
+template <typename Value>
+bool TbqLockableObservable::SetValue(Value* field, const Value& value)
+{
+    TbqUpdateLocker update(this);
+    return SetValueUnlocked(field, value);
+}
+
+bool TbqLockableObservable::SetInt(int* field, int value)
+{
+    return SetValue(field, value);
+}
+
+bool TbqLockableObservable::SetDouble(double* field, double value)
+{
+    return SetValue(field, value);
+}
+
+bool TbqLockableObservable::SetBool(bool* field, bool value)
+{
+    return SetValue(field, value);
+}
+
+bool TbqLockableObservable::SetString(wxString* field, const wxString& value)
+{
+    return SetValue(field, value);
+}
+
+bool TbqLockableObservable::SetStringUnlocked(wxString* field, const wxString& value)
+{
+    return SetValueUnlocked(field, value);
+}

@@ -1,0 +1,97 @@
+// The base of every project-model record: a reader/writer lock and listeners per field.
+#pragma once
+
+#include "TbqReadWriteLock.h"
+
+#include <wx/string.h>
+
+#include <map>
+#include <mutex>
+
+// key: the address of the member that changed, or null for "some field of the record".
+using TbqListenerCallback = void (*)(void* userData, const void* key);
+
+class TbqLockableObservable
+{
+public:
+    TbqLockableObservable() = default;
+    TbqLockableObservable(const TbqLockableObservable&) = delete;
+    TbqLockableObservable& operator=(const TbqLockableObservable&) = delete;
+
+    void BeginRead() { m_Lock.BeginRead(); }
+    void EndRead() { m_Lock.End(false); }
+    void BeginWrite();
+    void EndWrite();
+
+    // The lock's admission counters, for tests and diagnostics.
+    TbqReadWriteLock::Counts GetLockCounts() const { return m_Lock.GetCounts(); }
+    // How deep the writing thread's BeginWrite/EndWrite brackets nest; read it only under the write lock.
+    int GetWriteNesting() const { return m_WriteNesting; }
+
+    // key: the address of the watched member, or null to hear every change of the record.
+    // Entries of one key are called in registration order; a triple added twice is called twice.
+    void AddListener(const void* key, TbqListenerCallback callback, void* userData);
+    // Removes every entry equal to the triple.
+    void RemoveListener(const void* key, TbqListenerCallback callback, void* userData);
+
+    // Calls the listeners of key, then (for a non-null key) those of null, passing key to all.
+    // A notification calls the entries present at its start, even those removed meanwhile.
+    void NotifyChanged(const void* key);
+    // Calls every listener, whatever its key, with null.
+    void NotifyAll();
+
+    // Under the write lock: store the value when it differs from *field and notify its
+    // listeners. A NaN double always counts as changed. A listener's exception passes on
+    // after the lock is released; the value stays stored.
+    bool SetInt(int* field, int value);
+    bool SetDouble(double* field, double value);
+    bool SetBool(bool* field, bool value);
+    bool SetString(wxString* field, const wxString& value);
+    // The same for a caller that already holds the write lock.
+    bool SetStringUnlocked(wxString* field, const wxString& value);
+
+private:
+    struct Listener
+    {
+        TbqListenerCallback callback;
+        void* userData;
+    };
+
+    template <typename Value>
+    bool SetValue(Value* field, const Value& value);
+    template <typename Value>
+    bool SetValueUnlocked(Value* field, const Value& value);
+    template <typename Select>
+    void Notify(const void* passedKey, Select select);
+
+    int m_WriteNesting = 0;
+    std::mutex m_ListenersLock;
+    std::multimap<const void*, Listener> m_Listeners;
+    TbqReadWriteLock m_Lock;
+};
+
+// Holds a read bracket of the record for its lifetime.
+class TbqReadLocker
+{
+public:
+    explicit TbqReadLocker(TbqLockableObservable* record) : m_Record(record) { m_Record->BeginRead(); }
+    ~TbqReadLocker() { m_Record->EndRead(); }
+    TbqReadLocker(const TbqReadLocker&) = delete;
+    TbqReadLocker& operator=(const TbqReadLocker&) = delete;
+
+private:
+    TbqLockableObservable* m_Record;
+};
+
+// Holds a write bracket of the record for its lifetime.
+class TbqUpdateLocker
+{
+public:
+    explicit TbqUpdateLocker(TbqLockableObservable* record) : m_Record(record) { m_Record->BeginWrite(); }
+    ~TbqUpdateLocker() { m_Record->EndWrite(); }
+    TbqUpdateLocker(const TbqUpdateLocker&) = delete;
+    TbqUpdateLocker& operator=(const TbqUpdateLocker&) = delete;
+
+private:
+    TbqLockableObservable* m_Record;
+};
