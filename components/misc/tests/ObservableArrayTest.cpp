@@ -68,6 +68,11 @@ struct ChangeCase
     std::string expectedContents;
 };
 
+void PrintTo(const ChangeCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
 const ChangeCase kChanges[] = {
     {"insert_at_end", 3, [](IntArray& a) { a.Insert(3, MakeItem(7)); }, {{0, 3, 4, "10,11,12,7"}}, "10,11,12,7"},
     {"insert_at_front", 2, [](IntArray& a) { a.Insert(0, MakeItem(7)); }, {{0, 0, 1, "7,10,11"}}, "7,10,11"},
@@ -108,6 +113,11 @@ struct FailureCase
     std::function<void(IntArray&)> change;
     const char* expectedMessage;
 };
+
+void PrintTo(const FailureCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 #define ARRAY_ASSERTION(line, expression) "声明失败: components\\misc\\TvkObservableArray，行 " #line ":\n" expression
 

@@ -131,6 +131,11 @@ struct HistoryCase
     MenuTexts expectedMenu;
 };
 
+void PrintTo(const HistoryCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
 const HistoryCase kHistories[] = {
     {"mergeable_1000ms_apart_merge",
      {{Op::Load}, {Op::Add, 0, "a", 5, true}, {Op::Add, 1000, "b", 5, true}},
