@@ -177,6 +177,12 @@ TEST(ConvertLineDispatch, SwitchingDisableSimdChangesTheRouteBetweenCalls)
     EXPECT_EQ(Convert(src, kRGBA32F, kRGB8, 1, false, false), plain);
     SetSSE2Disabled(false);
     EXPECT_EQ(Convert(src, kRGBA32F, kRGB8, 1, false, false), sse2);
+
+    // Without SSE2 the plain route runs whatever the option says.
+    OverrideSSE2Present(false);
+    EXPECT_EQ(Convert(src, kRGBA32F, kRGB8, 1, false, false), plain);
+    DetectCpuFeatures();
+    EXPECT_EQ(Convert(src, kRGBA32F, kRGB8, 1, false, false), sse2);
 }
 
 // The any-format members are the fallback of every dispatch: given a labelled format they
