@@ -71,14 +71,34 @@ void TbqLockableObservable::NotifyAll()
 }
 
 template <typename Value>
-bool TbqLockableObservable::SetValueUnlocked(Value* field, const Value& value)
+bool TbqLockableObservable::StoreIfDifferent(Value* field, const Value& value)
 {
     // "Differs" is !=, under which a NaN differs from everything, itself included.
     if (!(*field != value))
         return false;
     *field = value;
+    return true;
+}
+
+template <typename Value>
+bool TbqLockableObservable::SetValueUnlocked(Value* field, const Value& value)
+{
+    if (!StoreIfDifferent(field, value))
+        return false;
     NotifyChanged(field);
     return true;
+}
+
+template <typename Value>
+bool TbqLockableObservable::SetPairUnlocked(Value* fieldA, const Value& valueA, Value* fieldB, const Value& valueB)
+{
+    const bool changedA = StoreIfDifferent(fieldA, valueA);
+    const bool changedB = StoreIfDifferent(fieldB, valueB);
+    if (changedA)
+        NotifyChanged(fieldA);
+    if (changedB)
+        NotifyChanged(fieldB);
+    return changedA || changedB;
 }
 
 template <typename Value>
@@ -111,4 +131,40 @@ bool TbqLockableObservable::SetString(wxString* field, const wxString& value)
 bool TbqLockableObservable::SetStringUnlocked(wxString* field, const wxString& value)
 {
     return SetValueUnlocked(field, value);
+}
+
+bool TbqLockableObservable::SetIntUnlocked(int* field, int value)
+{
+    return SetValueUnlocked(field, value);
+}
+
+bool TbqLockableObservable::SetDoubleUnlocked(double* field, double value)
+{
+    return SetValueUnlocked(field, value);
+}
+
+bool TbqLockableObservable::SetIntPairUnlocked(int* fieldA, int valueA, int* fieldB, int valueB)
+{
+    return SetPairUnlocked(fieldA, valueA, fieldB, valueB);
+}
+
+bool TbqLockableObservable::SetDoublePairUnlocked(double* fieldA, double valueA, double* fieldB, double valueB)
+{
+    return SetPairUnlocked(fieldA, valueA, fieldB, valueB);
+}
+
+bool TbqLockableObservable::SetDoublePair(double* fieldA, double valueA, double* fieldB, double valueB)
+{
+    bool changedA;
+    bool changedB;
+    {
+        TbqUpdateLocker update(this);
+        changedA = StoreIfDifferent(fieldA, valueA);
+        changedB = StoreIfDifferent(fieldB, valueB);
+    }
+    if (changedA)
+        NotifyChanged(fieldA);
+    if (changedB)
+        NotifyChanged(fieldB);
+    return changedA || changedB;
 }

@@ -49,6 +49,13 @@ public:
     bool SetString(wxString* field, const wxString& value);
     // The same for a caller that already holds the write lock.
     bool SetStringUnlocked(wxString* field, const wxString& value);
+    bool SetIntUnlocked(int* field, int value);
+    bool SetDoubleUnlocked(double* field, double value);
+    // Both values are stored before either field is notified; true when either changed.
+    bool SetIntPairUnlocked(int* fieldA, int valueA, int* fieldB, int valueB);
+    bool SetDoublePairUnlocked(double* fieldA, double valueA, double* fieldB, double valueB);
+    // As SetDoublePairUnlocked, but stores under the write lock and notifies after releasing it.
+    bool SetDoublePair(double* fieldA, double valueA, double* fieldB, double valueB);
 
 private:
     struct Listener
@@ -61,6 +68,10 @@ private:
     bool SetValue(Value* field, const Value& value);
     template <typename Value>
     bool SetValueUnlocked(Value* field, const Value& value);
+    template <typename Value>
+    static bool StoreIfDifferent(Value* field, const Value& value);
+    template <typename Value>
+    bool SetPairUnlocked(Value* fieldA, const Value& valueA, Value* fieldB, const Value& valueB);
     template <typename Select>
     void Notify(const void* passedKey, Select select);
 
