@@ -1,7 +1,10 @@
-// Identity of the threads of this process.
+// Identity and names of the threads of this process.
 #include "PosixThreads.h"
 
+#include <pthread.h>
 #include <unistd.h>
+
+#include <fstream>
 
 namespace platform
 {
@@ -9,5 +12,29 @@ namespace platform
 std::uint32_t CurrentThreadId()
 {
     return static_cast<std::uint32_t>(gettid());
+}
+
+std::string CutUtf8(const std::string& text, std::size_t maxBytes)
+{
+    if (text.size() <= maxBytes)
+        return text;
+    std::size_t end = maxBytes;
+    // Back over continuation bytes (10xxxxxx) to the start of the character that does not fit.
+    while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80)
+        --end;
+    return text.substr(0, end);
+}
+
+void SetThreadName(std::uint32_t threadId, const std::string& utf8Name)
+{
+    const std::string name = CutUtf8(utf8Name, kThreadNameBytes);
+    if (threadId == CurrentThreadId())
+    {
+        pthread_setname_np(pthread_self(), name.c_str());
+        return;
+    }
+    // What pthread_setname_np does for another thread, reachable here by its kernel id.
+    std::ofstream comm("/proc/self/task/" + std::to_string(threadId) + "/comm");
+    comm << name;
 }
 }

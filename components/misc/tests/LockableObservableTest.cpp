@@ -81,6 +81,11 @@ struct SetterCase
     bool (*setNew)(Record&);
 };
 
+void PrintTo(const SetterCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
 class Setters : public LockableObservable, public testing::WithParamInterface<SetterCase>
 {
 };

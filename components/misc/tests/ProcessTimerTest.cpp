@@ -16,6 +16,11 @@ struct RoundingCase
     int ticksPerMillisecond;
 };
 
+void PrintTo(const RoundingCase& c, std::ostream* out)
+{
+    *out << c.frequency << " Hz";
+}
+
 class TicksPerMillisecondRounding : public testing::TestWithParam<RoundingCase>
 {
 };

@@ -1,0 +1,23 @@
+// How much memory the process may use: physical memory under cgroup limits, address space.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+namespace platform
+{
+// Installed memory (sysconf), lowered to the lowest numeric memory limit of the process's
+// cgroups when there is one.
+std::uint64_t TotalPhysicalMemory();
+
+// The soft RLIMIT_AS when finite, else 2^47 bytes (the user half of the x86-64 address space).
+std::uint64_t TotalVirtualMemory();
+
+// The lowest numeric limit on the way from the process's memory cgroup up to the top of
+// each hierarchy: cgroup v2 "memory.max" ("max" = none), v1 "memory.limit_in_bytes".
+// mountInfo and procSelfCgroup are the texts of /proc/self/mountinfo and /proc/self/cgroup;
+// fileRoot is put before every path that is read (empty for the real files).
+std::optional<std::uint64_t> CgroupMemoryLimit(const std::string& mountInfo, const std::string& procSelfCgroup,
+                                               const std::string& fileRoot);
+}
