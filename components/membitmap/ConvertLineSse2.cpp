@@ -16,24 +16,72 @@ struct VectorConstants
     __m128 colourMask = _mm_castsi128_ps(_mm_setr_epi32(-1, -1, -1, 0));
 };
 
-// Moves of whole pixels of 1 to 16 bytes. Partial registers go through memcpy, so no access
-// reaches past the pixel (the last pixel of a run may end at an unmapped page) and none
-// assumes alignment; with a constant size the compiler turns them into plain moves.
+// Moves of whole pixels of 1 to 16 bytes, assembled from 8-, 4-, 2- and 1-byte pieces, so no
+// access reaches past the pixel (the last pixel of a run may end at an unmapped page) and
+// none assumes alignment. With a constant size the pieces stay in registers.
+template <class T>
+T LoadPiece(const std::uint8_t* p)
+{
+    T piece;
+    std::memcpy(&piece, p, sizeof piece);
+    return piece;
+}
+
+template <class T>
+void StorePiece(std::uint8_t* p, T piece)
+{
+    std::memcpy(p, &piece, sizeof piece);
+}
+
+std::uint64_t LoadUpTo8(const std::uint8_t* p, int bytes)
+{
+    if (bytes == 8)
+        return LoadPiece<std::uint64_t>(p);
+    std::uint64_t value = 0;
+    int offset = 0;
+    if (bytes & 4)
+    {
+        value = LoadPiece<std::uint32_t>(p);
+        offset = 4;
+    }
+    if (bytes & 2)
+    {
+        value |= std::uint64_t{LoadPiece<std::uint16_t>(p + offset)} << (8 * offset);
+        offset += 2;
+    }
+    if (bytes & 1)
+        value |= std::uint64_t{p[offset]} << (8 * offset);
+    return value;
+}
+
+void StoreUpTo8(std::uint8_t* p, std::uint64_t value, int bytes)
+{
+    if (bytes == 8)
+    {
+        StorePiece(p, value);
+        return;
+    }
+    int offset = 0;
+    if (bytes & 4)
+    {
+        StorePiece(p, static_cast<std::uint32_t>(value));
+        offset = 4;
+    }
+    if (bytes & 2)
+    {
+        StorePiece(p + offset, static_cast<std::uint16_t>(value >> (8 * offset)));
+        offset += 2;
+    }
+    if (bytes & 1)
+        p[offset] = static_cast<std::uint8_t>(value >> (8 * offset));
+}
+
 __m128i LoadBytes(const std::uint8_t* p, int bytes)
 {
     if (bytes == 16)
         return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-    std::uint64_t low = 0;
-    std::uint64_t high = 0;
-    if (bytes <= 8)
-    {
-        std::memcpy(&low, p, bytes);
-    }
-    else
-    {
-        std::memcpy(&low, p, 8);
-        std::memcpy(&high, p + 8, bytes - 8);
-    }
+    const std::uint64_t low = LoadUpTo8(p, bytes < 8 ? bytes : 8);
+    const std::uint64_t high = bytes > 8 ? LoadUpTo8(p + 8, bytes - 8) : 0;
     return _mm_set_epi64x(static_cast<long long>(high), static_cast<long long>(low));
 }
 
@@ -44,15 +92,9 @@ void StoreBytes(std::uint8_t* p, __m128i v, int bytes)
         _mm_storeu_si128(reinterpret_cast<__m128i*>(p), v);
         return;
     }
-    const auto low = static_cast<std::uint64_t>(_mm_cvtsi128_si64(v));
-    if (bytes <= 8)
-    {
-        std::memcpy(p, &low, bytes);
-        return;
-    }
-    const auto high = static_cast<std::uint64_t>(_mm_cvtsi128_si64(_mm_unpackhi_epi64(v, v)));
-    std::memcpy(p, &low, 8);
-    std::memcpy(p + 8, &high, bytes - 8);
+    StoreUpTo8(p, static_cast<std::uint64_t>(_mm_cvtsi128_si64(v)), bytes < 8 ? bytes : 8);
+    if (bytes > 8)
+        StoreUpTo8(p + 8, static_cast<std::uint64_t>(_mm_cvtsi128_si64(_mm_unpackhi_epi64(v, v))), bytes - 8);
 }
 
 template <bool Aligned>

@@ -40,9 +40,15 @@ inline bool SameBits(float a, float b)
     return (std::isnan(a) && std::isnan(b)) || std::memcmp(&a, &b, 4) == 0;
 }
 
+// Equal numbers (zero of either sign) or both NaN.
+inline bool SameValue(float a, float b)
+{
+    return a == b || (std::isnan(a) && std::isnan(b));
+}
+
 inline bool WithinOneUlp(float a, float b)
 {
-    if (SameBits(a, b))
+    if (SameValue(a, b))
         return true;
     if (!std::isfinite(a) || !std::isfinite(b) || std::signbit(a) != std::signbit(b))
         return false;
@@ -55,7 +61,8 @@ inline bool WithinOneUlp(float a, float b)
 // Checks plain against SSE2 output of one ConvertLine call. intermediate holds the source
 // expanded to RGBA32F with the premultiply option the call really applies (none when both
 // options are set); the routes agree on it exactly.
-// Alpha and every sample outside the two rules below must be equal. Unpremultiplied colour
+// Alpha and every sample outside the two rules below must be equal (the sign of a zero may
+// differ where the plain route multiplies by a zero alpha and SSE2 writes the zero pixel). Unpremultiplied colour
 // may differ by one integer step or one float ulp (reciprocal against division); for samples
 // outside 0..1 or a denormal alpha it may differ freely, and so may flattened colour outside
 // 0..1, as the plain route multiplies before clamping and does not zero alpha <= 0. Returns "" or the first disagreement.
@@ -93,7 +100,7 @@ inline std::string CompareRoutes(const float* intermediate, const TvkPixelFormat
             if (isFloat)
             {
                 const float a = FloatAt(plain, index), b = FloatAt(sse2, index);
-                agree = loose ? WithinOneUlp(a, b) : SameBits(a, b);
+                agree = loose ? WithinOneUlp(a, b) : SameValue(a, b);
             }
             else
             {
