@@ -16,37 +16,37 @@ struct VectorConstants
     __m128 colourMask = _mm_castsi128_ps(_mm_setr_epi32(-1, -1, -1, 0));
 };
 
-// Moves of whole pixels of 1 to 16 bytes, assembled from 8-, 4-, 2- and 1-byte pieces, so no
+// Moves of whole pixels of 1 to 16 bytes, assembled from words of 8, 4, 2 and 1 bytes, so no
 // access reaches past the pixel (the last pixel of a run may end at an unmapped page) and
-// none assumes alignment. With a constant size the pieces stay in registers.
+// none assumes alignment. With a constant size the words stay in registers.
 template <class T>
-T LoadPiece(const std::uint8_t* p)
+T LoadWord(const std::uint8_t* p)
 {
-    T piece;
-    std::memcpy(&piece, p, sizeof piece);
-    return piece;
+    T word;
+    std::memcpy(&word, p, sizeof word);
+    return word;
 }
 
 template <class T>
-void StorePiece(std::uint8_t* p, T piece)
+void StoreWord(std::uint8_t* p, T word)
 {
-    std::memcpy(p, &piece, sizeof piece);
+    std::memcpy(p, &word, sizeof word);
 }
 
 std::uint64_t LoadUpTo8(const std::uint8_t* p, int bytes)
 {
     if (bytes == 8)
-        return LoadPiece<std::uint64_t>(p);
+        return LoadWord<std::uint64_t>(p);
     std::uint64_t value = 0;
     int offset = 0;
     if (bytes & 4)
     {
-        value = LoadPiece<std::uint32_t>(p);
+        value = LoadWord<std::uint32_t>(p);
         offset = 4;
     }
     if (bytes & 2)
     {
-        value |= std::uint64_t{LoadPiece<std::uint16_t>(p + offset)} << (8 * offset);
+        value |= std::uint64_t{LoadWord<std::uint16_t>(p + offset)} << (8 * offset);
         offset += 2;
     }
     if (bytes & 1)
@@ -58,18 +58,18 @@ void StoreUpTo8(std::uint8_t* p, std::uint64_t value, int bytes)
 {
     if (bytes == 8)
     {
-        StorePiece(p, value);
+        StoreWord(p, value);
         return;
     }
     int offset = 0;
     if (bytes & 4)
     {
-        StorePiece(p, static_cast<std::uint32_t>(value));
+        StoreWord(p, static_cast<std::uint32_t>(value));
         offset = 4;
     }
     if (bytes & 2)
     {
-        StorePiece(p + offset, static_cast<std::uint16_t>(value >> (8 * offset)));
+        StoreWord(p + offset, static_cast<std::uint16_t>(value >> (8 * offset)));
         offset += 2;
     }
     if (bytes & 1)
