@@ -1,0 +1,95 @@
+// Special folders, folder creation, existence tests, deletion and file times.
+#include "TbqFileSystem.h"
+
+#include "SpecialFolders.h"
+#include "TbqPaths.h"
+#include "TvkException.h"
+#include "TvkTranslation.h"
+
+#include <wx/filefn.h>
+
+#include <cerrno>
+#include <ctime>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace
+{
+// Seconds from 1 January 1601 to 1 January 1970, both UTC.
+const std::int64_t kSecondsFrom1601To1970 = 11644473600LL;
+
+std::int64_t MicrosecondsSince1601(const timespec& time)
+{
+    return (static_cast<std::int64_t>(time.tv_sec) + kSecondsFrom1601To1970) * 1000000 + time.tv_nsec / 1000;
+}
+
+platform::SpecialFolder FolderKind(bool allUsers, bool roaming)
+{
+    if (allUsers)
+        return platform::SpecialFolder::AllUsers;
+    return roaming ? platform::SpecialFolder::UserRoaming : platform::SpecialFolder::UserLocal;
+}
+}
+
+wxString GetSpecialFolder(const wxString& subfolder, bool allUsers, bool roaming)
+{
+    std::string folder;
+    if (!platform::GetSpecialFolderPath(FolderKind(allUsers, roaming), folder))
+    {
+        const int code = errno;
+        const wxString prefix = wxString::FromUTF8("SHGetFolderPath 失败");
+        errno = code;
+        ThrowLastError(prefix);
+    }
+    return IncludeTrailingBackslash(IncludeTrailingBackslash(wxString(folder.c_str(), *wxConvFileName)) + subfolder);
+}
+
+void CreateFolder(const wxString& path, int permissions)
+{
+    if (DirExists(path))
+        return;
+    if (mkdir(path.fn_str(), static_cast<mode_t>(permissions)) != 0 && !(errno == EEXIST && DirExists(path)))
+        throw TvkException(wxString::Format(TranslateText(wxString::FromUTF8("未能创建文件夹: %s")), path));
+}
+
+bool FileExists(const wxString& path)
+{
+    return wxFileExists(path);
+}
+
+bool DirExists(const wxString& path)
+{
+    return wxDirExists(path);
+}
+
+wxString GetCurrentDir()
+{
+    return wxGetCwd();
+}
+
+void RemoveFileIfExists(const wxString& path)
+{
+    if (FileExists(path))
+        unlink(path.fn_str());
+}
+
+void DeleteFiles(const std::vector<wxString>& paths)
+{
+    for (const wxString& path : paths)
+        RemoveFileIfExists(path);
+}
+
+std::int64_t GetFileTimeMicroseconds(const wxString& path)
+{
+    struct stat info{};
+    if (stat(path.fn_str(), &info) != 0)
+        return 0;
+    return MicrosecondsSince1601(info.st_mtim);
+}
+
+std::int64_t GetSystemTimeMicroseconds()
+{
+    timespec now{};
+    clock_gettime(CLOCK_REALTIME, &now);
+    return MicrosecondsSince1601(now);
+}

@@ -1,0 +1,30 @@
+// Special folders, folder creation, existence tests, deletion and file times.
+#pragma once
+
+#include <wx/string.h>
+
+#include <cstdint>
+#include <vector>
+
+// The all-users configuration folder when allUsers is set, else the user's roaming
+// (configuration) or local (data) folder, with subfolder and a trailing '/' appended. The
+// user's folder is created (mode 0700) when missing; the subfolder is not. Throws
+// "SHGetFolderPath 失败: <system error>" when the folder cannot be found or created.
+wxString GetSpecialFolder(const wxString& subfolder, bool allUsers, bool roaming);
+
+// Creates one folder level (the parent must exist); an existing folder is not an error.
+// Throws "未能创建文件夹: <path>" on failure.
+void CreateFolder(const wxString& path, int permissions = 0777);
+
+bool FileExists(const wxString& path);
+bool DirExists(const wxString& path);
+wxString GetCurrentDir();
+
+// Deletes the file when it exists; a failed deletion is ignored.
+void RemoveFileIfExists(const wxString& path);
+void DeleteFiles(const std::vector<wxString>& paths);
+
+// Microseconds since 1 January 1601 UTC, the scale both functions share so that file times
+// and the clock can be compared. A file whose time cannot be read gives 0.
+std::int64_t GetFileTimeMicroseconds(const wxString& path);
+std::int64_t GetSystemTimeMicroseconds();

@@ -1,0 +1,264 @@
+// Whole text files: read with a size cap, written atomically beside the target.
+#include "TbqTextFiles.h"
+
+#include "TvkException.h"
+#include "TvkTranslation.h"
+
+#include <wx/log.h>
+#include <wx/strconv.h>
+
+#include <cerrno>
+#include <climits>
+#include <csignal>
+#include <cstdlib>
+#include <fcntl.h>
+#include <random>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace
+{
+[[noreturn]] void ThrowCannotRead(const wxString& path)
+{
+    throw TvkException(wxString::Format(wxString::FromUTF8("未能打开文件 %s 对于读取"), path));
+}
+
+[[noreturn]] void ThrowCannotWrite(const wxString& path)
+{
+    throw TvkException(wxString::Format(wxString::FromUTF8("不能打开文件 %s 写入"), path));
+}
+
+[[noreturn]] void ThrowInvalidFormat(const wxString& path)
+{
+    throw TvkException(TranslateText(wxString::FromUTF8("无效的文件格式")) + ": " + path);
+}
+
+class FileDescriptor
+{
+public:
+    explicit FileDescriptor(int fd) : m_Fd(fd) {}
+    FileDescriptor(const FileDescriptor&) = delete;
+    FileDescriptor& operator=(const FileDescriptor&) = delete;
+    ~FileDescriptor() { Close(); }
+
+    int Get() const { return m_Fd; }
+    bool IsOpen() const { return m_Fd >= 0; }
+    void Reset(int fd)
+    {
+        Close();
+        m_Fd = fd;
+    }
+    bool Close()
+    {
+        const int fd = m_Fd;
+        m_Fd = -1;
+        return fd < 0 || close(fd) == 0;
+    }
+
+private:
+    int m_Fd;
+};
+
+// Writing past RLIMIT_FSIZE raises SIGXFSZ, which would end the process with the temporary
+// file still on disk. Blocked, the write fails with EFBIG instead; the pending signal is
+// taken away before the thread's mask is restored.
+class FileSizeSignalBlock
+{
+public:
+    FileSizeSignalBlock()
+    {
+        sigemptyset(&m_Signal);
+        sigaddset(&m_Signal, SIGXFSZ);
+        pthread_sigmask(SIG_BLOCK, &m_Signal, &m_Previous);
+        m_WasBlocked = sigismember(&m_Previous, SIGXFSZ) == 1;
+    }
+    FileSizeSignalBlock(const FileSizeSignalBlock&) = delete;
+    FileSizeSignalBlock& operator=(const FileSizeSignalBlock&) = delete;
+    ~FileSizeSignalBlock()
+    {
+        if (m_WasBlocked)
+            return;
+        const timespec noWait{};
+        while (sigtimedwait(&m_Signal, nullptr, &noWait) == SIGXFSZ)
+        {
+        }
+        pthread_sigmask(SIG_SETMASK, &m_Previous, nullptr);
+    }
+
+private:
+    sigset_t m_Signal;
+    sigset_t m_Previous;
+    bool m_WasBlocked = false;
+};
+
+// The file-system form of a path; empty when the path has no such form.
+std::string NativePath(const wxString& path)
+{
+    const wxCharBuffer native = path.fn_str();
+    return native.data() ? std::string(native.data()) : std::string();
+}
+
+bool WriteAll(int fd, const char* bytes, size_t count)
+{
+    while (count > 0)
+    {
+        const ssize_t written = write(fd, bytes, count);
+        if (written < 0 && errno == EINTR)
+            continue;
+        if (written <= 0)
+            return false;
+        bytes += written;
+        count -= static_cast<size_t>(written);
+    }
+    return true;
+}
+
+// Writing through a symbolic link replaces the file it points to, not the link.
+std::string ResolvedTarget(const std::string& path)
+{
+    struct stat info{};
+    if (lstat(path.c_str(), &info) != 0 || !S_ISLNK(info.st_mode))
+        return path;
+    char* resolved = realpath(path.c_str(), nullptr);
+    if (!resolved)
+        return path;
+    std::string target = resolved;
+    std::free(resolved);
+    return target;
+}
+
+std::string RandomSuffix()
+{
+    static const char kCharacters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+    std::random_device source;
+    std::uniform_int_distribution<size_t> pick(0, sizeof kCharacters - 2);
+    std::string suffix;
+    for (int i = 0; i < 8; ++i)
+        suffix += kCharacters[pick(source)];
+    return suffix;
+}
+
+// A new file beside the target, created exclusively. It takes the target's permissions
+// when the target exists, else those the process's umask leaves of 0666.
+class TemporaryFile
+{
+public:
+    explicit TemporaryFile(const std::string& target) : m_Fd(-1)
+    {
+        struct stat existing{};
+        const bool replacing = stat(target.c_str(), &existing) == 0;
+        const mode_t mode = replacing ? (existing.st_mode & 07777) : 0666;
+        for (int attempt = 0; attempt < 100 && !m_Fd.IsOpen(); ++attempt)
+        {
+            m_Name = target + ".~" + RandomSuffix();
+            m_Fd.Reset(open(m_Name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode));
+            if (!m_Fd.IsOpen() && errno != EEXIST)
+                break;
+        }
+        if (m_Fd.IsOpen() && replacing)
+            fchmod(m_Fd.Get(), mode);
+    }
+    ~TemporaryFile()
+    {
+        m_Fd.Close();
+        if (!m_Committed && !m_Name.empty())
+            unlink(m_Name.c_str());
+    }
+
+    bool IsOpen() const { return m_Fd.IsOpen(); }
+
+    bool WriteAndReplace(const std::string& bytes, const std::string& target)
+    {
+        if (!WriteAll(m_Fd.Get(), bytes.data(), bytes.size()) || fsync(m_Fd.Get()) != 0 || !m_Fd.Close())
+            return false;
+        m_Committed = rename(m_Name.c_str(), target.c_str()) == 0;
+        return m_Committed;
+    }
+
+private:
+    FileDescriptor m_Fd;
+    std::string m_Name;
+    bool m_Committed = false;
+};
+
+bool Encode(const wxString& text, const wxMBConv& conversion, std::string& bytes)
+{
+    bytes.clear();
+    if (text.empty())
+        return true;
+    const size_t count = conversion.FromWChar(nullptr, 0, text.wc_str(), text.length());
+    if (count == wxCONV_FAILED)
+        return false;
+    bytes.resize(count);
+    return conversion.FromWChar(bytes.data(), count, text.wc_str(), text.length()) == count;
+}
+}
+
+std::string ReadTextFileBytes(const wxString& path)
+{
+    FileDescriptor file(open(NativePath(path).c_str(), O_RDONLY | O_CLOEXEC));
+    struct stat info{};
+    if (!file.IsOpen() || fstat(file.Get(), &info) != 0)
+        ThrowCannotRead(path);
+    if (info.st_size > static_cast<off_t>(kMaxTextFileBytes))
+        ThrowInvalidFormat(path);
+
+    // The size is only a hint: the file may change while it is read, so read to its end.
+    std::string bytes;
+    bytes.reserve(static_cast<size_t>(info.st_size));
+    char chunk[65536];
+    for (;;)
+    {
+        const ssize_t count = read(file.Get(), chunk, sizeof chunk);
+        if (count < 0 && errno == EINTR)
+            continue;
+        if (count < 0)
+            ThrowCannotRead(path);
+        if (count == 0)
+            break;
+        if (bytes.size() + static_cast<size_t>(count) > kMaxTextFileBytes)
+            ThrowInvalidFormat(path);
+        bytes.append(chunk, static_cast<size_t>(count));
+    }
+    const size_t zero = bytes.find('\0');
+    if (zero != std::string::npos)
+        bytes.resize(zero);
+    return bytes;
+}
+
+wxString DecodeTextBytes(const char* bytes, std::size_t count, const wxMBConv& conversion, const wxString& path)
+{
+    if (count == 0)
+        return wxString();
+    const size_t length = conversion.ToWChar(nullptr, 0, bytes, count);
+    if (length == wxCONV_FAILED)
+        ThrowInvalidFormat(path);
+    wxWCharBuffer text(length);
+    if (conversion.ToWChar(text.data(), length, bytes, count) != length)
+        ThrowInvalidFormat(path);
+    return wxString(text.data(), length);
+}
+
+wxString ReadTextFile(const wxString& path, const wxMBConv& conversion)
+{
+    wxLogNull noLibraryErrors;
+    const std::string bytes = ReadTextFileBytes(path);
+    return DecodeTextBytes(bytes.data(), bytes.size(), conversion, path);
+}
+
+void WriteTextFile(const wxString& text, const wxString& path, const wxMBConv& conversion)
+{
+    wxLogNull noLibraryErrors;
+    std::string bytes;
+    if (!Encode(text, conversion, bytes))
+        ThrowCannotWrite(path);
+
+    const std::string native = NativePath(path);
+    if (native.empty())
+        ThrowCannotWrite(path);
+    const std::string target = ResolvedTarget(native);
+    FileSizeSignalBlock fileSizeSignal;
+    TemporaryFile temporary(target);
+    if (!temporary.IsOpen() || !temporary.WriteAndReplace(bytes, target))
+        ThrowCannotWrite(path);
+}

@@ -1,0 +1,29 @@
+// Whole text files: read with a size cap, written atomically beside the target.
+#pragma once
+
+#include <wx/string.h>
+
+#include <cstddef>
+#include <string>
+
+class wxMBConv;
+
+// Larger files are not text files of this system and are refused as invalid.
+const std::size_t kMaxTextFileBytes = 256u << 20;
+
+// The whole file decoded with conversion; a zero byte ends the text. Throws
+// "未能打开文件 <path> 对于读取" when the file cannot be opened or read and
+// "无效的文件格式: <path>" when it is too large or the conversion rejects its bytes.
+// wxWidgets logging is off meanwhile, so library errors cannot surface as exceptions.
+wxString ReadTextFile(const wxString& path, const wxMBConv& conversion);
+
+// Writes the text in conversion, without a byte-order mark, to a new file beside path,
+// flushes it to disk and renames it over path: the old file survives every failure and
+// no temporary file stays behind. Throws "不能打开文件 <path> 写入" on any failure, before
+// creating anything when the conversion cannot represent the text.
+void WriteTextFile(const wxString& text, const wxString& path, const wxMBConv& conversion);
+
+// The bytes of ReadTextFile before decoding, up to the first zero byte; same failures.
+std::string ReadTextFileBytes(const wxString& path);
+// The bytes decoded with conversion; throws "无效的文件格式: <path>" when it rejects them.
+wxString DecodeTextBytes(const char* bytes, std::size_t count, const wxMBConv& conversion, const wxString& path);
