@@ -1,0 +1,222 @@
+// One worker thread of a pool: its wake and stop handshake, its own progress object and job loop.
+#include "TvkThreadPoolThread.h"
+
+#include "TbqLocalText.h"
+#include "TvkException.h"
+#include "TvkThreadPool.h"
+#include "TvkTranslation.h"
+#include "TvkWorkerLogTarget.h"
+
+#include <wx/log.h>
+
+#include <new>
+#include <stdexcept>
+#include <system_error>
+
+namespace
+{
+wxString UnknownErrorText()
+{
+    return TranslateText(wxString::FromUTF8("一个未知错误"));
+}
+}
+
+TvkJobOutcome DescribeJobFailure(std::exception_ptr failure)
+{
+    TvkJobOutcome outcome;
+    try
+    {
+        std::rethrow_exception(failure);
+    }
+    catch (const TvkAbort&)
+    {
+        outcome.aborted = true;
+        return outcome;
+    }
+    catch (const TvkException& e)
+    {
+        outcome.error = e.GetMessage();
+    }
+    catch (const std::bad_alloc&)
+    {
+        outcome.error = TranslateText(wxString::FromUTF8("内存溢出"));
+    }
+    catch (const std::exception& e)
+    {
+        outcome.error = LocalTextToString(e.what());
+    }
+    catch (...)
+    {
+        outcome.error = UnknownErrorText();
+    }
+    // A failure without a text would otherwise count as a finished job.
+    if (outcome.error.empty())
+        outcome.error = UnknownErrorText();
+    return outcome;
+}
+
+TvkThreadPoolThread::TvkThreadPoolThread(TvkThreadPoolBase* pool)
+    : m_Pool(pool), m_Progress(std::make_unique<TvkMultiLevelProgress>())
+{
+    m_Progress->SetPumpMessages(false);
+    m_Progress->SetPercentCallback(&OnProgress, this);
+    try
+    {
+        m_Thread = std::thread(&TvkThreadPoolThread::Entry, this);
+    }
+    catch (const std::system_error&)
+    {
+        throw TvkException(TranslateText(wxString::FromUTF8("未能创建线程")));
+    }
+}
+
+TvkThreadPoolThread::~TvkThreadPoolThread()
+{
+    if (m_Thread.joinable())
+    {
+        RequestStop();
+        Shutdown();
+    }
+}
+
+void TvkThreadPoolThread::Wake()
+{
+    m_Run.release();
+}
+
+void TvkThreadPoolThread::AbortJob()
+{
+    std::scoped_lock lock(m_Lock);
+    if (m_Busy)
+        m_Progress->Abort();
+}
+
+void TvkThreadPoolThread::RequestStop()
+{
+    {
+        std::scoped_lock lock(m_Lock);
+        m_StopRequested = true;
+    }
+    AbortJob();
+    Wake();
+}
+
+void TvkThreadPoolThread::Shutdown()
+{
+    m_Ended.acquire();
+    m_Release.release();
+    if (m_Thread.joinable())
+        m_Thread.join();
+}
+
+double TvkThreadPoolThread::GetPercent()
+{
+    std::scoped_lock lock(m_Lock);
+    return m_Percent;
+}
+
+int TvkThreadPoolThread::GetIndex()
+{
+    std::scoped_lock lock(m_Lock);
+    return m_Index;
+}
+
+void TvkThreadPoolThread::SetIndex(int index)
+{
+    std::scoped_lock lock(m_Lock);
+    m_Index = index;
+}
+
+void TvkThreadPoolThread::SetName(const wxString& name)
+{
+    std::scoped_lock lock(m_Lock);
+    if (name == m_Name)
+        return;
+    m_Name = name;
+}
+
+wxString TvkThreadPoolThread::GetName()
+{
+    std::scoped_lock lock(m_Lock);
+    return m_Name;
+}
+
+void TvkThreadPoolThread::OnProgress(void* self, TvkMultiLevelProgress*, int percent)
+{
+    auto* worker = static_cast<TvkThreadPoolThread*>(self);
+    std::scoped_lock lock(worker->m_Lock);
+    // A stopping worker's progress no longer counts.
+    if (!worker->m_StopRequested)
+        worker->m_Percent = percent;
+}
+
+void TvkThreadPoolThread::Entry()
+{
+    wxLog* const logTarget = GetWorkerLogTarget();
+    if (logTarget)
+        wxLog::SetThreadActiveTarget(logTarget);
+    for (;;)
+    {
+        m_Run.acquire();
+        std::unique_lock lock(m_Lock);
+        if (m_StopRequested)
+        {
+            m_Progress.reset();
+            break;
+        }
+        lock.unlock();
+        RunJobsUntilNoneIsLeft();
+    }
+    if (logTarget)
+        wxLog::SetThreadActiveTarget(nullptr);
+    m_Ended.release();
+    m_Release.acquire();
+}
+
+void TvkThreadPoolThread::RunJobsUntilNoneIsLeft()
+{
+    bool noMoreJobs = false;
+    m_Pool->JobFinished(this, false, wxString(), &noMoreJobs, false);
+    while (!noMoreJobs)
+    {
+        bool stopRequested;
+        {
+            std::scoped_lock lock(m_Lock);
+            m_Progress->SetPauseFlag(m_Pool->GetPauseFlag());
+            m_Percent = 0;
+            stopRequested = m_StopRequested;
+            m_Busy = true;
+        }
+        const TvkJobOutcome outcome = RunOneJob();
+        {
+            std::scoped_lock lock(m_Lock);
+            m_Busy = false;
+            m_Progress->SetPauseFlag(nullptr);
+            // An abort that arrived after the job's last check is consumed here when its
+            // check is due, so that it does not cancel the next job.
+            try
+            {
+                m_Progress->CheckAbort();
+            }
+            catch (const TvkAbort&)
+            {
+            }
+        }
+        m_Pool->JobFinished(this, outcome.aborted, outcome.error, &noMoreJobs, stopRequested);
+    }
+}
+
+TvkJobOutcome TvkThreadPoolThread::RunOneJob()
+{
+    try
+    {
+        m_Progress->CheckAbort();
+        m_Pool->RunJob(this, m_Progress.get());
+        m_Progress->CheckAbort();
+        return TvkJobOutcome();
+    }
+    catch (...)
+    {
+        return DescribeJobFailure(std::current_exception());
+    }
+}

@@ -1,0 +1,73 @@
+// One worker thread of a pool: its wake and stop handshake, its own progress object and job loop.
+#pragma once
+
+#include "TvkMultiLevelProgress.h"
+
+#include <wx/string.h>
+
+#include <exception>
+#include <memory>
+#include <mutex>
+#include <semaphore>
+#include <thread>
+
+class TvkThreadPoolBase;
+
+// How a job ended, as the pool records it: aborted, or failed with a text.
+struct TvkJobOutcome
+{
+    bool aborted = false;
+    wxString error;
+    bool Succeeded() const { return !aborted && error.empty(); }
+};
+
+// The outcome of a job that threw failure.
+TvkJobOutcome DescribeJobFailure(std::exception_ptr failure);
+
+class TvkThreadPoolThread
+{
+public:
+    // Starts the system thread, which waits until it is woken.
+    explicit TvkThreadPoolThread(TvkThreadPoolBase* pool);
+    // Only after Shutdown: a running thread cannot be destroyed.
+    ~TvkThreadPoolThread();
+    TvkThreadPoolThread(const TvkThreadPoolThread&) = delete;
+    TvkThreadPoolThread& operator=(const TvkThreadPoolThread&) = delete;
+
+    // Lets the worker ask the pool for jobs until none is left.
+    void Wake();
+    // Sets the abort flag of the running job's progress object, if a job runs.
+    void AbortJob();
+    // Aborts the running job and lets the worker end once it is woken.
+    void RequestStop();
+    // Waits for the stopped worker to end (RequestStop first).
+    void Shutdown();
+
+    double GetPercent();
+    int GetIndex();
+    void SetIndex(int index);
+    // Also names the system thread, cut to what the system keeps.
+    void SetName(const wxString& name);
+    wxString GetName();
+
+private:
+    void Entry();
+    // One pass from the first job request until no job is left.
+    void RunJobsUntilNoneIsLeft();
+    TvkJobOutcome RunOneJob();
+    static void OnProgress(void* self, TvkMultiLevelProgress* progress, int percent);
+
+    int m_Index = -1;
+    TvkThreadPoolBase* m_Pool;
+    std::counting_semaphore<> m_Ended{0};
+    std::counting_semaphore<> m_Release{0};
+    std::counting_semaphore<> m_Run{0};
+    // Re-entrant: the progress callback takes it on the worker's own thread.
+    std::recursive_mutex m_Lock;
+    bool m_StopRequested = false;
+    std::unique_ptr<TvkMultiLevelProgress> m_Progress;
+    double m_Percent = 0;
+    wxString m_Name;
+    bool m_Busy = false;
+    std::thread m_Thread;
+};

@@ -1,0 +1,67 @@
+// A numbered-job pool whose jobs and status texts are given by the test, and helpers for pool tests.
+#pragma once
+
+#include "TvkThreadPool.h"
+#include "TvkTranslation.h"
+
+#include <filesystem>
+#include <functional>
+#include <thread>
+#include <vector>
+
+class FunctionPool : public TvkSequentialThreadPool
+{
+public:
+    using Job = std::function<void(int job, TvkMultiLevelProgress* progress)>;
+    using Status = std::function<void(wxString& text, const std::vector<int>& jobs)>;
+
+    FunctionPool(const wxString& name, int threadCount, int jobCount, Job job, Status status = {})
+        : m_Job(std::move(job)), m_Status(std::move(status))
+    {
+        SetPoolName(name);
+        SetThreadCount(threadCount);
+        SetJobCount(jobCount);
+    }
+    // Jobs may still run: stop them while this object's DoJob can still be called.
+    ~FunctionPool() override { StopThreads(); }
+
+    void DoJob(const int& job, TvkMultiLevelProgress* progress) override { m_Job(job, progress); }
+    void GetStatusText(wxString& text, const std::vector<int>& jobs) override
+    {
+        text.clear();
+        if (m_Status)
+            m_Status(text, jobs);
+    }
+
+private:
+    Job m_Job;
+    Status m_Status;
+};
+
+// Keeps checking until the job is aborted (the forced check throws TvkAbort).
+[[noreturn]] inline void SpinUntilAborted(TvkMultiLevelProgress* progress)
+{
+    for (;;)
+    {
+        progress->CheckAbort(true);
+        std::this_thread::yield();
+    }
+}
+
+// Runs before the tests, on the main thread. wxWidgets (not built with ThreadSanitizer)
+// sets up its per-thread translation state lazily, and ThreadSanitizer starts a thread
+// of its own with the first thread; both happen here, so that the workers' first use is
+// ordered after the set-up and thread counts of the tests see only the pools' threads.
+inline const bool kThreadTestsWarmedUp = [] {
+    TranslateText("warm-up");
+    std::thread([] {}).join();
+    return true;
+}();
+
+inline int CountThreadsOfProcess()
+{
+    int count = 0;
+    for ([[maybe_unused]] const auto& task : std::filesystem::directory_iterator("/proc/self/task"))
+        ++count;
+    return count;
+}

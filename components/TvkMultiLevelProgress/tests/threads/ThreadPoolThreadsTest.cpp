@@ -1,0 +1,479 @@
+// Worker pools on real threads: hand-out, failures and cancellation, progress, names and thread lifetimes.
+#include "FunctionPool.h"
+#include "TvkException.h"
+#include "TvkWorkerLogTarget.h"
+
+#include <gtest/gtest.h>
+
+#include <wx/init.h>
+#include <wx/log.h>
+
+#include <atomic>
+#include <deque>
+#include <latch>
+#include <memory>
+#include <new>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace
+{
+std::string MessageOf(const TvkException& e)
+{
+    return e.GetMessage().utf8_string();
+}
+
+TEST(ThreadPoolRun, NoJobsReturnsAtOnce)
+{
+    const int threadsBefore = CountThreadsOfProcess();
+    FunctionPool pool("Test", 8, 0, [](int, TvkMultiLevelProgress*) { FAIL() << "no job was expected"; });
+    EXPECT_NO_THROW(pool.Run(nullptr));
+    EXPECT_EQ(pool.GetNumberOfThreads(), 0);
+    EXPECT_EQ(CountThreadsOfProcess(), threadsBefore);
+}
+
+// Knows when every worker has asked for its first job (and so posted "done").
+class AskCountingPool : public FunctionPool
+{
+public:
+    using FunctionPool::FunctionPool;
+
+    void GetNextJob(int& job, bool* noMoreJobs) override
+    {
+        TvkSequentialThreadPool::GetNextJob(job, noMoreJobs);
+        if (++m_Asks <= 8)
+            allAsked.count_down();
+    }
+
+    std::latch allAsked{8};
+
+private:
+    std::atomic<int> m_Asks{0};
+};
+
+// Eight idle workers that find no job each post "done"; the next run must still wait for
+// its job, which can only end after the waiting thread has shown a status text.
+TEST(ThreadPoolRun, SurplusDonePostsDoNotEndTheNextRun)
+{
+    std::latch statusShown(1);
+    std::atomic<bool> jobEndedNormally{false};
+    AskCountingPool pool(
+        "Test", 8, 0,
+        [&](int, TvkMultiLevelProgress* progress) {
+            while (!statusShown.try_wait())
+            {
+                progress->CheckAbort(true);
+                std::this_thread::yield();
+            }
+            jobEndedNormally = true;
+        },
+        [&](wxString&, const std::vector<int>&) {
+            if (!statusShown.try_wait())
+                statusShown.count_down();
+        });
+    pool.CreateThreads();
+    pool.WakeAllThreads();
+    pool.allAsked.wait();
+    pool.GetJobCount(); // under the pool lock: the last worker's post is done
+    pool.SetJobCount(1);
+    TvkMultiLevelProgress progress;
+    progress.SetPumpMessages(false);
+    EXPECT_NO_THROW(pool.Run(&progress));
+    EXPECT_TRUE(jobEndedNormally);
+}
+
+TEST(ThreadPoolRun, ThousandJobsOnEightWorkersRunOnceEach)
+{
+    std::vector<std::atomic<int>> runs(1000);
+    FunctionPool pool("Test", 8, 1000, [&](int job, TvkMultiLevelProgress*) { ++runs[job]; });
+    pool.Run(nullptr);
+    int ranOnce = 0;
+    for (const auto& count : runs)
+        ranOnce += count == 1;
+    EXPECT_EQ(ranOnce, 1000);
+}
+
+TEST(ThreadPoolRun, HundredRunsLeaveNoThread)
+{
+    const int threadsBefore = CountThreadsOfProcess();
+    std::atomic<int> jobs{0};
+    FunctionPool pool("Test", 4, 4, [&](int, TvkMultiLevelProgress*) { ++jobs; });
+    for (int run = 0; run < 100; ++run)
+        pool.Run(nullptr);
+    EXPECT_EQ(jobs, 400);
+    EXPECT_EQ(CountThreadsOfProcess(), threadsBefore);
+}
+
+TEST(ThreadPoolRun, FailingJobAbortsTheOthersAndItsTextIsRethrown)
+{
+    std::latch othersStarted(3);
+    std::vector<std::atomic<bool>> sawAbort(4);
+    FunctionPool pool("Test", 4, 4, [&](int job, TvkMultiLevelProgress* progress) {
+        if (job == 0)
+        {
+            othersStarted.wait();
+            throw TvkException(wxString::FromUTF8("磁盘已满"));
+        }
+        othersStarted.count_down();
+        try
+        {
+            SpinUntilAborted(progress);
+        }
+        catch (const TvkAbort&)
+        {
+            sawAbort[job] = true;
+            throw;
+        }
+    });
+    try
+    {
+        pool.Run(nullptr);
+        FAIL() << "the failure was not rethrown";
+    }
+    catch (const TvkAbort&)
+    {
+        FAIL() << "the abort of the others hid the failure";
+    }
+    catch (const TvkException& e)
+    {
+        EXPECT_EQ(MessageOf(e), "磁盘已满");
+    }
+    EXPECT_TRUE(sawAbort[1] && sawAbort[2] && sawAbort[3]);
+}
+
+TEST(ThreadPoolRun, OnlyTheFirstOfTwoFailuresIsRethrown)
+{
+    std::latch secondStarted(1);
+    FunctionPool pool("Test", 2, 2, [&](int job, TvkMultiLevelProgress* progress) {
+        if (job == 0)
+        {
+            secondStarted.wait();
+            throw TvkException("first");
+        }
+        secondStarted.count_down();
+        try
+        {
+            SpinUntilAborted(progress);
+        }
+        catch (const TvkAbort&)
+        {
+            throw TvkException("second");
+        }
+    });
+    try
+    {
+        pool.Run(nullptr);
+        FAIL() << "nothing rethrown";
+    }
+    catch (const TvkException& e)
+    {
+        EXPECT_EQ(MessageOf(e), "first");
+    }
+}
+
+TEST(ThreadPoolRun, CancelAbortsTheJobsAndLeavesNoWorker)
+{
+    const int threadsBefore = CountThreadsOfProcess();
+    TvkMultiLevelProgress caller;
+    caller.SetPumpMessages(false);
+    std::latch allBusy(4);
+    std::atomic<int> started{0};
+    FunctionPool pool("Test", 4, 8, [&](int, TvkMultiLevelProgress* progress) {
+        ++started;
+        allBusy.count_down();
+        // Cancel once every worker is busy, so that every one of them is aborted.
+        if (allBusy.try_wait())
+            caller.Abort();
+        SpinUntilAborted(progress);
+    });
+    EXPECT_THROW(pool.Run(&caller), TvkAbort);
+    EXPECT_EQ(started, 4);
+    EXPECT_FALSE(pool.IsRunning());
+    EXPECT_EQ(caller.GetLevels().size(), 1u);
+    EXPECT_EQ(CountThreadsOfProcess(), threadsBefore);
+}
+
+TEST(ThreadPoolRun, TotalProgressCountsFinishedAndRunningJobs)
+{
+    std::latch reported(2), release(1);
+    FunctionPool pool("Test", 2, 10, [&](int job, TvkMultiLevelProgress* progress) {
+        if (job != 3 && job != 4)
+            return;
+        // The report lags one step: the second StepTo reports where the first ended.
+        progress->Push();
+        progress->StepTo(job == 3 ? 50 : 20);
+        progress->StepTo(100);
+        reported.count_down();
+        release.wait();
+        progress->Pop();
+    });
+    double total = -1;
+    std::thread checker([&] {
+        reported.wait();
+        total = pool.GetTotalProgress();
+        release.count_down();
+    });
+    pool.Run(nullptr);
+    checker.join();
+    EXPECT_DOUBLE_EQ(total, 37);
+}
+
+TEST(ThreadPoolRun, WorkersPauseWithTheCaller)
+{
+    std::atomic<bool> paused{false};
+    TvkMultiLevelProgress caller;
+    caller.SetPumpMessages(false);
+    caller.SetPauseFlag(&paused);
+    std::atomic<int> sameFlag{0};
+    FunctionPool pool("Test", 2, 4, [&](int, TvkMultiLevelProgress* progress) {
+        sameFlag += progress->GetPauseFlag() == &paused;
+    });
+    pool.Run(&caller);
+    EXPECT_EQ(sameFlag, 4);
+    EXPECT_EQ(pool.GetPauseFlag(), nullptr);
+}
+
+struct FailureCase
+{
+    const char* name;
+    void (*job)();
+    bool expectAbort;
+    const char* expectedMessage;
+};
+
+void PrintTo(const FailureCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+const FailureCase kFailures[] = {
+    {"tvk_exception", [] { throw TvkException(wxString::FromUTF8("文件损坏")); }, false, "文件损坏"},
+    {"abort", [] { throw TvkAbort(); }, true, ""},
+    {"out_of_memory", [] { throw std::bad_alloc(); }, false, "内存溢出"},
+    {"standard_exception_utf8", [] { throw std::runtime_error("无法读取"); }, false, "无法读取"},
+    {"standard_exception_stray_byte", [] { throw std::runtime_error("bad \xFF byte"); }, false,
+     "bad \xEF\xBF\xBD byte"},
+    {"unknown", [] { throw 7; }, false, "一个未知错误"},
+    {"empty_tvk_exception", [] { throw TvkException(""); }, false, "一个未知错误"},
+};
+
+class ThreadPoolJobFailure : public testing::TestWithParam<FailureCase>
+{
+};
+
+TEST_P(ThreadPoolJobFailure, BecomesTheRunsException)
+{
+    FunctionPool pool("Test", 1, 1, [](int, TvkMultiLevelProgress*) { GetParam().job(); });
+    try
+    {
+        pool.Run(nullptr);
+        FAIL() << "nothing rethrown";
+    }
+    catch (const TvkAbort&)
+    {
+        EXPECT_TRUE(GetParam().expectAbort);
+    }
+    catch (const TvkException& e)
+    {
+        EXPECT_FALSE(GetParam().expectAbort);
+        EXPECT_EQ(MessageOf(e), GetParam().expectedMessage);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(ThreadPool, ThreadPoolJobFailure, testing::ValuesIn(kFailures),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// The application's kind of target: an error record throws on the thread that logged it.
+class ThrowingLog : public wxLog
+{
+protected:
+    void DoLogRecord(wxLogLevel level, const wxString& message, const wxLogRecordInfo&) override
+    {
+        if (level <= wxLOG_Error)
+            throw TvkException(message);
+    }
+};
+
+TEST(ThreadPoolRun, ErrorLoggedOnAWorkerFailsItsJob)
+{
+    wxInitializer wx; // tells the main thread from the workers
+    ASSERT_TRUE(wx.IsOk());
+    ThrowingLog target;
+    SetWorkerLogTarget(&target);
+    FunctionPool pool("Test", 1, 1, [](int, TvkMultiLevelProgress*) { wxLogError(wxString::FromUTF8("磁盘已满")); });
+    try
+    {
+        pool.Run(nullptr);
+        ADD_FAILURE() << "the logged error did not fail the job";
+    }
+    catch (const TvkException& e)
+    {
+        EXPECT_EQ(MessageOf(e), "磁盘已满");
+    }
+    SetWorkerLogTarget(nullptr);
+}
+
+int FourProcessors()
+{
+    return 4;
+}
+
+class ThreadPoolNames : public testing::TestWithParam<int>
+{
+};
+
+TEST_P(ThreadPoolNames, OnePerProcessorNamedAfterThePool)
+{
+    SetProcessorCounter(&FourProcessors);
+    FunctionPool pool("CornerFind", GetParam(), 0, [](int, TvkMultiLevelProgress*) {});
+    pool.CreateThreads();
+    SetProcessorCounter(nullptr);
+    ASSERT_EQ(pool.GetNumberOfThreads(), 4);
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(pool.GetThreadName(i), wxString::Format("CornerFind (#%d)", i));
+}
+
+INSTANTIATE_TEST_SUITE_P(ThreadPool, ThreadPoolNames, testing::Values(0, -1));
+
+TEST(ThreadPoolThreads, CreateThreadsGrowsAndShrinks)
+{
+    const int threadsBefore = CountThreadsOfProcess();
+    FunctionPool pool("BatchBuilder", 1, 0, [](int, TvkMultiLevelProgress*) {});
+    pool.CreateThreads(3);
+    EXPECT_EQ(CountThreadsOfProcess(), threadsBefore + 3);
+    pool.CreateThreads(1);
+    EXPECT_EQ(pool.GetNumberOfThreads(), 1);
+    EXPECT_EQ(pool.GetThreadName(0), "BatchBuilder (#0)");
+    EXPECT_EQ(CountThreadsOfProcess(), threadsBefore + 1);
+    pool.StopThreads();
+    EXPECT_EQ(CountThreadsOfProcess(), threadsBefore);
+}
+
+// A background pool: the owner queues jobs and wakes the workers; nobody waits for them.
+class QueuePool : public TvkThreadPool<int>
+{
+public:
+    using Job = std::function<void(int job, TvkMultiLevelProgress* progress)>;
+
+    explicit QueuePool(Job job) : m_Job(std::move(job))
+    {
+        SetPoolName("Bitmapcollection");
+        CreateThreads(2);
+    }
+    ~QueuePool() override { StopThreads(); }
+
+    void Queue(std::vector<int> jobs)
+    {
+        {
+            std::scoped_lock lock(m_PoolLock);
+            m_Queue.insert(m_Queue.end(), jobs.begin(), jobs.end());
+        }
+        WakeAllThreads();
+    }
+    void GetNextJob(int& job, bool* noMoreJobs) override
+    {
+        *noMoreJobs = m_Queue.empty();
+        if (*noMoreJobs)
+            return;
+        job = m_Queue.front();
+        m_Queue.pop_front();
+    }
+    void DoJob(const int& job, TvkMultiLevelProgress* progress) override { m_Job(job, progress); }
+
+private:
+    Job m_Job;
+    std::deque<int> m_Queue;
+};
+
+TEST(ThreadPoolBackground, WokenTwiceThenDestroyedWhileAJobWaits)
+{
+    const int threadsBefore = CountThreadsOfProcess();
+    std::latch firstBatch(2), secondBatch(2), neverReleased(1);
+    std::vector<std::atomic<int>> runs(4);
+    std::atomic<bool> lastSawAbort{false};
+    auto pool = std::make_unique<QueuePool>([&](int job, TvkMultiLevelProgress* progress) {
+        ++runs[job];
+        if (job < 2)
+        {
+            firstBatch.count_down();
+            return;
+        }
+        secondBatch.count_down();
+        if (job == 3)
+        {
+            try
+            {
+                while (!neverReleased.try_wait())
+                {
+                    progress->CheckAbort(true);
+                    std::this_thread::yield();
+                }
+            }
+            catch (const TvkAbort&)
+            {
+                lastSawAbort = true;
+                throw;
+            }
+        }
+    });
+    pool->Queue({0, 1});
+    firstBatch.wait();
+    pool->Queue({2, 3});
+    secondBatch.wait();
+    pool.reset();
+    EXPECT_TRUE(lastSawAbort);
+    for (int job = 0; job < 4; ++job)
+        EXPECT_EQ(runs[job], 1) << "job " << job;
+    EXPECT_EQ(CountThreadsOfProcess(), threadsBefore);
+}
+
+struct ActiveJobCase
+{
+    const char* name;
+    void (*start)(FunctionPool& pool);
+    const char* expectedMessage;
+};
+
+void PrintTo(const ActiveJobCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+const ActiveJobCase kActiveJobCases[] = {
+    {"run", [](FunctionPool& pool) { pool.Run(nullptr); },
+     "声明失败: components\\TvkMultiLevelProgress\\TvkThreadPool，行 215:\nm_ActiveThreadIndexes.size() == 0"},
+    {"run_in_calling_thread", [](FunctionPool& pool) { pool.RunInCallingThread(nullptr); },
+     "声明失败: components\\TvkMultiLevelProgress\\TvkThreadPool，行 304:\nm_ActiveThreadIndexes.size() == 0"},
+};
+
+class ThreadPoolWithActiveJob : public testing::TestWithParam<ActiveJobCase>
+{
+};
+
+TEST_P(ThreadPoolWithActiveJob, RefusesToStart)
+{
+    std::latch started(1), release(1);
+    FunctionPool pool("Test", 1, 1, [&](int, TvkMultiLevelProgress*) {
+        if (!started.try_wait())
+            started.count_down();
+        release.wait();
+    });
+    pool.CreateThreads();
+    pool.WakeAllThreads();
+    started.wait();
+    try
+    {
+        GetParam().start(pool);
+        ADD_FAILURE() << "started with a job active";
+    }
+    catch (const TvkException& e)
+    {
+        EXPECT_EQ(MessageOf(e), GetParam().expectedMessage);
+    }
+    release.count_down();
+}
+
+INSTANTIATE_TEST_SUITE_P(ThreadPool, ThreadPoolWithActiveJob, testing::ValuesIn(kActiveJobCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+}
