@@ -1,7 +1,9 @@
 // One worker thread of a pool: its wake and stop handshake, its own progress object and job loop.
 #include "TvkThreadPoolThread.h"
 
+#include "PosixThreads.h"
 #include "TbqLocalText.h"
+#include "TbqSystemUtilities.h"
 #include "TvkException.h"
 #include "TvkThreadPool.h"
 #include "TvkTranslation.h"
@@ -68,6 +70,7 @@ TvkThreadPoolThread::TvkThreadPoolThread(TvkThreadPoolBase* pool)
     {
         throw TvkException(TranslateText(wxString::FromUTF8("未能创建线程")));
     }
+    m_Started.acquire();
 }
 
 TvkThreadPoolThread::~TvkThreadPoolThread()
@@ -133,6 +136,7 @@ void TvkThreadPoolThread::SetName(const wxString& name)
     if (name == m_Name)
         return;
     m_Name = name;
+    SetDebuggerThreadName(m_SystemThreadId, m_Name);
 }
 
 wxString TvkThreadPoolThread::GetName()
@@ -152,6 +156,11 @@ void TvkThreadPoolThread::OnProgress(void* self, TvkMultiLevelProgress*, int per
 
 void TvkThreadPoolThread::Entry()
 {
+    {
+        std::scoped_lock lock(m_Lock);
+        m_SystemThreadId = platform::CurrentThreadId();
+    }
+    m_Started.release();
     wxLog* const logTarget = GetWorkerLogTarget();
     if (logTarget)
         wxLog::SetThreadActiveTarget(logTarget);

@@ -5,6 +5,7 @@
 
 #include <wx/string.h>
 
+#include <cstdint>
 #include <exception>
 #include <memory>
 #include <mutex>
@@ -59,6 +60,9 @@ private:
 
     int m_Index = -1;
     TvkThreadPoolBase* m_Pool;
+    // Posted once the system thread knows its kernel id, so that it can be named at once.
+    std::binary_semaphore m_Started{0};
+    std::int64_t m_SystemThreadId = 0;
     std::counting_semaphore<> m_Ended{0};
     std::counting_semaphore<> m_Release{0};
     std::counting_semaphore<> m_Run{0};

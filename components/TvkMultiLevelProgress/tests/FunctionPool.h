@@ -5,6 +5,9 @@
 #include "TvkTranslation.h"
 
 #include <filesystem>
+#include <fstream>
+#include <set>
+#include <string>
 #include <functional>
 #include <thread>
 #include <vector>
@@ -57,6 +60,20 @@ inline const bool kThreadTestsWarmedUp = [] {
     std::thread([] {}).join();
     return true;
 }();
+
+// The kernel's names of this process's threads (/proc/self/task/*/comm).
+inline std::multiset<std::string> ThreadNamesOfProcess()
+{
+    std::multiset<std::string> names;
+    for (const auto& task : std::filesystem::directory_iterator("/proc/self/task"))
+    {
+        std::ifstream comm(task.path() / "comm");
+        std::string name;
+        std::getline(comm, name);
+        names.insert(name);
+    }
+    return names;
+}
 
 inline int CountThreadsOfProcess()
 {

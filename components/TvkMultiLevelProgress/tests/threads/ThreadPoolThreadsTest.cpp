@@ -13,6 +13,7 @@
 #include <latch>
 #include <memory>
 #include <new>
+#include <set>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -319,22 +320,50 @@ int FourProcessors()
     return 4;
 }
 
-class ThreadPoolNames : public testing::TestWithParam<int>
+struct NamesCase
+{
+    const char* poolName;
+    int threadCount;
+    std::vector<std::string> names;
+    std::vector<std::string> systemNames; // cut to the kernel's 15 bytes
+};
+
+void PrintTo(const NamesCase& c, std::ostream* os)
+{
+    *os << c.poolName << " " << c.threadCount;
+}
+
+class ThreadPoolNames : public testing::TestWithParam<NamesCase>
 {
 };
 
 TEST_P(ThreadPoolNames, OnePerProcessorNamedAfterThePool)
 {
     SetProcessorCounter(&FourProcessors);
-    FunctionPool pool("CornerFind", GetParam(), 0, [](int, TvkMultiLevelProgress*) {});
+    FunctionPool pool(wxString::FromUTF8(GetParam().poolName), GetParam().threadCount, 0,
+                      [](int, TvkMultiLevelProgress*) {});
     pool.CreateThreads();
     SetProcessorCounter(nullptr);
-    ASSERT_EQ(pool.GetNumberOfThreads(), 4);
-    for (int i = 0; i < 4; ++i)
-        EXPECT_EQ(pool.GetThreadName(i), wxString::Format("CornerFind (#%d)", i));
+    std::vector<std::string> names;
+    for (int i = 0; i < pool.GetNumberOfThreads(); ++i)
+        names.push_back(pool.GetThreadName(i).utf8_string());
+    EXPECT_EQ(names, GetParam().names);
+    const std::multiset<std::string> systemNames = ThreadNamesOfProcess();
+    const std::multiset<std::string> expected(GetParam().systemNames.begin(), GetParam().systemNames.end());
+    for (const std::string& name : expected)
+        EXPECT_EQ(systemNames.count(name), expected.count(name)) << name;
 }
 
-INSTANTIATE_TEST_SUITE_P(ThreadPool, ThreadPoolNames, testing::Values(0, -1));
+const std::vector<std::string> kCornerFindNames = {"CornerFind (#0)", "CornerFind (#1)", "CornerFind (#2)",
+                                                   "CornerFind (#3)"};
+
+INSTANTIATE_TEST_SUITE_P(
+    ThreadPool, ThreadPoolNames,
+    testing::Values(NamesCase{"CornerFind", 0, kCornerFindNames, kCornerFindNames},
+                    NamesCase{"CornerFind", -1, kCornerFindNames, kCornerFindNames},
+                    NamesCase{"StitcherThreadpool", 2, {"StitcherThreadpool (#0)", "StitcherThreadpool (#1)"},
+                              {"StitcherThreadp", "StitcherThreadp"}},
+                    NamesCase{"a缩略图缓存", 1, {"a缩略图缓存 (#0)"}, {"a缩略图缓"}}));
 
 TEST(ThreadPoolThreads, CreateThreadsGrowsAndShrinks)
 {
