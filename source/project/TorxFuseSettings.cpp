@@ -2,6 +2,7 @@
 #include "TorxFuseSettings.h"
 
 #include "TbqNumberText.h"
+#include "TorxRecordAssign.h"
 #include "TorxTextWords.h"
 #include "TvkExposureFuser.h"
 
@@ -51,6 +52,16 @@ void TorxFuseSettings::Parse(const wxString& text)
     ReadOptionalDouble(words, read.brighterRange);
     ReadOptionalDouble(words, read.darkerRange);
     *this = read;
+}
+
+void TorxFuseSettings::Assign(const TorxFuseSettings& other, TbqLockableObservable& owner)
+{
+    TbqUpdateLocker update(&owner);
+    AssignField(&owner, wellExposedMean, other.wellExposedMean);
+    AssignField(&owner, highlightParameter, other.highlightParameter);
+    AssignField(&owner, wellExposedWidth, other.wellExposedWidth);
+    AssignField(&owner, brighterRange, other.brighterRange);
+    AssignField(&owner, darkerRange, other.darkerRange);
 }
 
 void BuildFusionParams(const TorxFuseSettings& settings, TvkExposureFuser& fuser)

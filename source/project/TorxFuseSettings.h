@@ -4,6 +4,7 @@
 
 #include <wx/string.h>
 
+class TbqLockableObservable;
 class TvkExposureFuser;
 
 struct TorxFuseSettings
@@ -21,6 +22,8 @@ struct TorxFuseSettings
     // A missing required or a malformed word throws the number conversion's TvkException
     // and leaves the record as it was.
     void Parse(const wxString& text);
+    // Under the owner's write lock, each value in order, notified when it changes.
+    void Assign(const TorxFuseSettings& other, TbqLockableObservable& owner);
 
     friend bool operator==(const TorxFuseSettings&, const TorxFuseSettings&) = default;
 };

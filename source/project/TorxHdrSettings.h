@@ -10,9 +10,16 @@
 
 #include <cstdint>
 
+class TbqLockableObservable;
+
 struct TorxHdrSettings
 {
     TorxHdrSettings();
+
+    // Copies the other settings under the owner's write lock, notifying each changed flag,
+    // format and value; the five parameter records are copied there too and notified after
+    // the lock is released, always.
+    void Assign(const TorxHdrSettings& other, TbqLockableObservable& owner);
 
     bool enabled = false;
     bool outputHdrLayers = false;

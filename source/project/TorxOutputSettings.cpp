@@ -1,6 +1,8 @@
 // The output settings of a project.
 #include "TorxOutputSettings.h"
 
+#include "TorxRecordAssign.h"
+
 namespace
 {
 struct CompressionFields
@@ -58,4 +60,39 @@ double* TorxOutputSettings::GetCompressionYPtr()
 {
     const auto field = CompressionFieldsOf(projection).y;
     return field ? &(this->*field) : nullptr;
+}
+
+void TorxOutputSettings::Assign(const TorxOutputSettings& other, TbqLockableObservable& owner, bool copyFileName)
+{
+    {
+        TbqUpdateLocker update(&owner);
+        owner.SetDoubleUnlocked(&hfov, other.hfov);
+        owner.SetDoubleUnlocked(&vfov, other.vfov);
+        owner.SetIntUnlocked(&featherWidth, other.featherWidth);
+        owner.SetIntUnlocked(&projection, other.projection);
+        owner.SetIntUnlocked(&panoramaToolsInterpolator, other.panoramaToolsInterpolator);
+        owner.SetDoubleUnlocked(&gamma, other.gamma);
+        if (copyFileName)
+            owner.SetStringUnlocked(&outputFile, other.outputFile);
+        AssignField(&owner, fastTransform, other.fastTransform);
+        owner.SetIntPairUnlocked(&outputFileType, other.outputFileType, &panoramaToolsFileType,
+                                 other.panoramaToolsFileType);
+        owner.SetIntUnlocked(&interpolator, other.interpolator);
+        owner.SetDoublePairUnlocked(&cropLeft, other.cropLeft, &cropRight, other.cropRight);
+        owner.SetDoublePairUnlocked(&cropTop, other.cropTop, &cropBottom, other.cropBottom);
+        jpegParams = other.jpegParams;
+        tiffParams = other.tiffParams;
+        psdParams = other.psdParams;
+        qtvrParams = other.qtvrParams;
+        for (double TorxOutputSettings::*field :
+             {&TorxOutputSettings::rectCompressionX, &TorxOutputSettings::rectCompressionY,
+              &TorxOutputSettings::cylindricalCompressionY, &TorxOutputSettings::transverseCylindricalCompressionX,
+              &TorxOutputSettings::vedutismoCompressionX, &TorxOutputSettings::transverseVedutismoCompressionY,
+              &TorxOutputSettings::stereographicCompression, &TorxOutputSettings::rectifisheyeCompression})
+            owner.SetDoubleUnlocked(&(this->*field), other.*field);
+    }
+    owner.NotifyChanged(&jpegParams);
+    owner.NotifyChanged(&tiffParams);
+    owner.NotifyChanged(&psdParams);
+    owner.NotifyChanged(&qtvrParams);
 }

@@ -9,6 +9,8 @@
 
 #include <cstdint>
 
+class TbqLockableObservable;
+
 struct TorxOutputSettings
 {
     wxString outputFile;
@@ -48,6 +50,11 @@ struct TorxOutputSettings
     double stereographicCompression = 1.0;
     // Projection 4, the full-frame fisheye.
     double rectifisheyeCompression = 1.0;
+
+    // Copies the other settings under the owner's write lock, notifying each changed field
+    // (the output file only with copyFileName); the four parameter records are copied
+    // whole and notified after the lock is released, always.
+    void Assign(const TorxOutputSettings& other, TbqLockableObservable& owner, bool copyFileName);
 
     // The compression value that applies to the current projection, 0.0 where none does.
     double GetCompressionX() const;

@@ -3,6 +3,7 @@
 
 #include "TbqNumberText.h"
 #include "TorxProjectionTable.h"
+#include "TorxRecordAssign.h"
 #include "TorxTextWords.h"
 #include "TvkToneMapper.h"
 
@@ -60,6 +61,32 @@ void TorxToneMapSettings::Parse(const wxString& text)
     ReadOptionalDouble(words, read.greenWeight);
     ReadOptionalDouble(words, read.blueWeight);
     *this = read;
+}
+
+void TorxToneMapSettings::Assign(const TorxToneMapSettings& other, TbqLockableObservable& owner)
+{
+    owner.SetDouble(&compressionStrength, other.compressionStrength);
+    owner.SetDouble(&outputGain, other.outputGain);
+    owner.SetDouble(&detailScale, other.detailScale);
+    owner.SetBool(&dynamicRadius, other.dynamicRadius);
+    owner.SetDouble(&saturation, other.saturation);
+    owner.SetDouble(&adaptationCeiling, other.adaptationCeiling);
+    owner.SetDouble(&finalFilterAmount, other.finalFilterAmount);
+    owner.SetBool(&fullCircle, other.fullCircle);
+    // The projection mirrors the project's own and is set where the tone mapper runs.
+    TbqUpdateLocker update(&owner);
+    const bool redChanged = redWeight != other.redWeight;
+    const bool greenChanged = greenWeight != other.greenWeight;
+    const bool blueChanged = blueWeight != other.blueWeight;
+    redWeight = other.redWeight;
+    greenWeight = other.greenWeight;
+    blueWeight = other.blueWeight;
+    if (redChanged)
+        owner.NotifyChanged(&redWeight);
+    if (greenChanged)
+        owner.NotifyChanged(&greenWeight);
+    if (blueChanged)
+        owner.NotifyChanged(&blueWeight);
 }
 
 void BuildToneMapperParams(const TorxToneMapSettings& settings, TvkToneMapper& mapper, int width, int height)

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 
+class TbqLockableObservable;
 class TvkToneMapper;
 
 struct TorxToneMapSettings
@@ -33,6 +34,8 @@ struct TorxToneMapSettings
     // A missing required or a malformed word throws the number conversion's TvkException
     // and leaves the record as it was.
     void Parse(const wxString& text);
+    // Copies every field but the projection, each notified through the owner when it changes.
+    void Assign(const TorxToneMapSettings& other, TbqLockableObservable& owner);
 
     friend bool operator==(const TorxToneMapSettings&, const TorxToneMapSettings&) = default;
 };

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "../../../components/misc/tests/LocaleFixture.h"
+#include "TbqLockableObservable.h"
 #include "TvkException.h"
 
 #include <gtest/gtest.h>
@@ -11,6 +12,7 @@
 #include <initializer_list>
 #include <random>
 #include <string>
+#include <vector>
 
 // One row of a field-by-field table.
 struct FieldValue
@@ -90,4 +92,41 @@ struct CaseName
     {
         return info.param.name;
     }
+};
+
+// Hears every change of a record: the keys in order and the lock's write depth at each.
+class KeySpy
+{
+public:
+    explicit KeySpy(TbqLockableObservable& record) : m_Record(record)
+    {
+        record.AddListener(nullptr, &KeySpy::OnChanged, this);
+    }
+    ~KeySpy() { m_Record.RemoveListener(nullptr, &KeySpy::OnChanged, this); }
+    KeySpy(const KeySpy&) = delete;
+    KeySpy& operator=(const KeySpy&) = delete;
+
+    std::vector<const void*> keys;
+    std::vector<int> writeDepths;
+
+    void Clear()
+    {
+        keys.clear();
+        writeDepths.clear();
+    }
+
+private:
+    static void OnChanged(void* self, const void* key)
+    {
+        auto* spy = static_cast<KeySpy*>(self);
+        spy->keys.push_back(key);
+        spy->writeDepths.push_back(spy->m_Record.GetLockCounts().writeDepth);
+    }
+
+    TbqLockableObservable& m_Record;
+};
+
+// An observable record that owns nothing, standing for a project or image as owner.
+struct OwnerRecord : TbqLockableObservable
+{
 };
