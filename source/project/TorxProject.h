@@ -1,0 +1,160 @@
+// A panorama project: its images and control points with every project-wide setting, the
+// field listeners of a record and the structure events of its lists.
+#pragma once
+
+#include "TbqLockableObservable.h"
+#include "TorxControlPoint.h"
+#include "TorxCropRect.h"
+#include "TorxCurve.h"
+#include "TorxHdrSettings.h"
+#include "TorxImage.h"
+#include "TorxLensParams.h"
+#include "TorxOutputSettings.h"
+#include "TorxParamPair.h"
+#include "TorxProjectDefaults.h"
+
+#include <wx/string.h>
+
+#include <array>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <vector>
+
+// Structure events: 0 rebuild everything, 1 image appended (a = index), 2 image about to be
+// removed (a = index), 3 image removed (a = former index), 4 image field changed (a = index
+// or -1, b = TorxImage::GetFieldId or -1), 5 control points removed (a = index or -1),
+// 6 control point inserted (a = index), 7 control-point properties changed (a = index or
+// -1), 8 control-point end moved (a = index, b = 0 first end, 1 second).
+using TorxStructureCallback = void (*)(void* object, int event, int a, int b);
+
+// The live project (ownListeners) keeps its derived values consistent through its own
+// listeners; working copies (undo snapshots, stitch and preview copies, batch jobs) only
+// hold data. Readers hold the read lock, writers the write lock; an operation that changes
+// the project and its images takes the project's lock first.
+class TorxProject : public TbqLockableObservable
+{
+public:
+    explicit TorxProject(bool ownListeners);
+    // Deletes every image and control point; sends no event.
+    ~TorxProject();
+
+    // Under the write lock, deletes every image and control point; sends no event.
+    void ClearImagesAndControlPoints();
+
+    // Appends the pair; a pair added twice is called twice.
+    void AddStructureListener(void* object, TorxStructureCallback callback);
+    // Removes every registration of the pair.
+    void RemoveStructureListener(void* object, TorxStructureCallback callback);
+    // Events 3, 5, 6, 7 and 8 clear hasBeenOptimized of the live project, even while
+    // suspended; unless suspended, every listener then hears the event in registration order.
+    void NotifyStructureChanged(int event, int a, int b);
+    void SuspendStructureNotifications();
+    // The outermost resume sends one event 0 for whatever was suppressed. A resume without a
+    // suspend throws "内部错误!" and leaves the count at 0.
+    void ResumeStructureNotifications();
+
+    // 0 8 bits, 1 16 bits, 2 float: of the own route's TIFF, PSD or PSB output, else 0.
+    int GetOutputBitDepth();
+    // Of the HDR TIFF, PSD or PSB output; 2 for OpenEXR and Radiance.
+    int GetHdrOutputBitDepth();
+    // For files that name only a Panorama Tools file type: the own file type and layer mode
+    // that correspond to it.
+    void SetOutputTypeFromPanoramaToolsType();
+
+    struct StructureListener
+    {
+        void* object;
+        TorxStructureCallback callback;
+        bool operator==(const StructureListener&) const = default;
+    };
+
+    int structureSuspendCount = 0;
+    std::vector<std::unique_ptr<TorxImage>> images;
+    std::vector<std::unique_ptr<TorxControlPoint>> controlPoints;
+    std::vector<StructureListener> structureListeners;
+    // Returned by the morph optimiser, written into stitcher scripts.
+    wxString morphData;
+    TorxOutputSettings outputSettings;
+    TorxLensParams lens;
+    // d, e.
+    TorxParamPair shift;
+    // g, t.
+    TorxParamPair shear;
+    TorxCropRect crop;
+    bool optimizeV = true;
+    bool optimizeA = false;
+    bool optimizeB = true;
+    bool optimizeC = false;
+    bool optimizeD = false;
+    bool optimizeE = false;
+    bool optimizeG = false;
+    bool optimizeT = false;
+    std::int32_t previewWidth = 800;
+    std::int32_t previewHeight = 800;
+    std::int32_t outputWidth = 2000;
+    std::int32_t outputHeight = 2000;
+    // Width and height follow the panorama's aspect ratio.
+    bool fixAspect = true;
+    // The optimise flags are derived automatically.
+    bool simpleOptimizer = true;
+    // The reference image of the stitcher's colour correction.
+    std::int32_t colorReferenceImage = -1;
+    bool colorCorrection = false;
+    // 0 colour and brightness, 1 brightness only, 2 colour only.
+    std::int32_t colorCorrectionMode = 0;
+    bool hasBeenOptimized = true;
+    // 1 every normal point morphs, 2 none, other values the points' own flags.
+    std::int32_t morphMode = 2;
+    bool linkPitch = false;
+    bool linkRoll = false;
+    // 0 own route, 1 the Panorama Tools library, 2 Weftmaker.
+    std::int32_t stitcher = 0;
+    // 0 own blender, 1 Enblend, 2 Seamweave.
+    std::int32_t blender = 0;
+    // 0 blended panorama only, 1 layers only, 2 layers and blended panorama.
+    std::int32_t outputLayerMode = 0;
+    bool simpleProject = true;
+    bool autoControlPointsDone = false;
+    bool templateApplied = false;
+    // The "#-fileversion" of the file this project was read from.
+    std::int32_t loadedFileVersion = -1;
+    bool colorCorrectLayers = true;
+    // 0 own optimiser, 1 the Panorama Tools library.
+    std::int32_t optimizer = 0;
+    bool useExif = true;
+    TorxHdrSettings hdrSettings;
+    // Dots per inch written into output files.
+    std::int32_t resolution = 300;
+    std::vector<double> vignettingParams;
+    std::vector<double> cameraCurveParams;
+    // In the order of "#-wbexposure".
+    std::array<double, 3> wbExposure{};
+    std::int32_t pmOptExposureMode = 0;
+    std::int32_t pmOptVignettingMode = 1;
+    std::int32_t pmOptWbMode = 0;
+    std::int32_t pmOptFlareMode = 0;
+    std::int32_t pmOptCameraCurveMode = 0;
+    bool exposureCorrection = false;
+    TorxProjectDefaults defaults;
+    // Image record to its last known index; rebuilt on demand.
+    std::map<const TorxImage*, int> imageIndexCache;
+    const bool ownListeners;
+    bool honorExifOrientation = true;
+    // Shared with every copy and consumer, so a consumer may keep a table after the project
+    // replaced it; each is built from the parameters noted beside it.
+    TorxCurvePtr inverseResponseCurve;
+    TorxCurvePtr responseCurve;
+    std::vector<double> responseCurveSource;
+    TorxCurvePtr vignettingTable;
+    std::vector<double> vignettingTableSource;
+    // Re-entrancy guard of the size and aspect reactions.
+    int sizeUpdateDepth = 0;
+
+private:
+    // The live project's own reactions to its structure events and field changes.
+    static void OnOwnStructureEvent(void* object, int event, int a, int b);
+    static void OnOwnFieldChanged(void* userData, const void* key);
+    void ReactToStructureEvent(int event, int a, int b);
+    void ReactToFieldChange(const void* key);
+};

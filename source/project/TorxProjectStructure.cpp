@@ -1,0 +1,48 @@
+// The structure events of a project and their listeners.
+#include "TorxProject.h"
+
+#include "TvkException.h"
+#include "TvkTranslation.h"
+
+#include <algorithm>
+
+void TorxProject::AddStructureListener(void* object, TorxStructureCallback callback)
+{
+    structureListeners.push_back({object, callback});
+}
+
+void TorxProject::RemoveStructureListener(void* object, TorxStructureCallback callback)
+{
+    std::erase(structureListeners, StructureListener{object, callback});
+}
+
+void TorxProject::NotifyStructureChanged(int event, int a, int b)
+{
+    // Removing, inserting or editing control points invalidates the alignment.
+    const bool invalidatesAlignment = event == 3 || (event >= 5 && event <= 8);
+    if (invalidatesAlignment && ownListeners)
+        SetBool(&hasBeenOptimized, false);
+    if (structureSuspendCount != 0)
+        return;
+    // A listener may register or remove listeners; the ones present now are called.
+    const std::vector<StructureListener> listeners = structureListeners;
+    for (const StructureListener& listener : listeners)
+        listener.callback(listener.object, event, a, b);
+}
+
+void TorxProject::SuspendStructureNotifications()
+{
+    ++structureSuspendCount;
+}
+
+void TorxProject::ResumeStructureNotifications()
+{
+    if (--structureSuspendCount < 0)
+    {
+        // A count left below 0 would silence every later event.
+        structureSuspendCount = 0;
+        throw TvkException(TranslateText(wxString::FromUTF8("内部错误!")));
+    }
+    if (structureSuspendCount == 0)
+        NotifyStructureChanged(0, 0, 0);
+}
