@@ -2,7 +2,6 @@
 #include "TvkThreadPoolThread.h"
 
 #include "PosixThreads.h"
-#include "TbqLocalText.h"
 #include "TbqSystemUtilities.h"
 #include "TvkException.h"
 #include "TvkThreadPool.h"
@@ -11,51 +10,7 @@
 
 #include <wx/log.h>
 
-#include <new>
-#include <stdexcept>
 #include <system_error>
-
-namespace
-{
-wxString UnknownErrorText()
-{
-    return TranslateText(wxString::FromUTF8("一个未知错误"));
-}
-}
-
-TvkJobOutcome DescribeJobFailure(std::exception_ptr failure)
-{
-    TvkJobOutcome outcome;
-    try
-    {
-        std::rethrow_exception(failure);
-    }
-    catch (const TvkAbort&)
-    {
-        outcome.aborted = true;
-        return outcome;
-    }
-    catch (const TvkException& e)
-    {
-        outcome.error = e.GetMessage();
-    }
-    catch (const std::bad_alloc&)
-    {
-        outcome.error = TranslateText(wxString::FromUTF8("内存溢出"));
-    }
-    catch (const std::exception& e)
-    {
-        outcome.error = LocalTextToString(e.what());
-    }
-    catch (...)
-    {
-        outcome.error = UnknownErrorText();
-    }
-    // A failure without a text would otherwise count as a finished job.
-    if (outcome.error.empty())
-        outcome.error = UnknownErrorText();
-    return outcome;
-}
 
 TvkThreadPoolThread::TvkThreadPoolThread(TvkThreadPoolBase* pool)
     : m_Pool(pool), m_Progress(std::make_unique<TvkMultiLevelProgress>())

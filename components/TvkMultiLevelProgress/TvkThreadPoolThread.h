@@ -1,12 +1,12 @@
 // One worker thread of a pool: its wake and stop handshake, its own progress object and job loop.
 #pragma once
 
+#include "TvkJobFailure.h"
 #include "TvkMultiLevelProgress.h"
 
 #include <wx/string.h>
 
 #include <cstdint>
-#include <exception>
 #include <memory>
 #include <mutex>
 #include <semaphore>
@@ -14,16 +14,6 @@
 
 class TvkThreadPoolBase;
 
-// How a job ended, as the pool records it: aborted, or failed with a text.
-struct TvkJobOutcome
-{
-    bool aborted = false;
-    wxString error;
-    bool Succeeded() const { return !aborted && error.empty(); }
-};
-
-// The outcome of a job that threw failure.
-TvkJobOutcome DescribeJobFailure(std::exception_ptr failure);
 
 class TvkThreadPoolThread
 {

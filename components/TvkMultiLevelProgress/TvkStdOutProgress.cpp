@@ -1,0 +1,152 @@
+// A console progress bar on standard output that runs one job and turns Ctrl+C into a cancel.
+#include "TvkStdOutProgress.h"
+
+#include "TbqLocalText.h"
+#include "TvkException.h"
+#include "TvkTranslation.h"
+
+#include <algorithm>
+#include <csignal>
+#include <string>
+
+static_assert(std::atomic<bool>::is_always_lock_free && std::atomic<TvkStdOutProgress*>::is_always_lock_free,
+              "the signal handler may only touch lock-free atomics");
+
+std::atomic<TvkStdOutProgress*> TvkStdOutProgress::s_ActiveStdOutProgress{nullptr};
+
+namespace
+{
+constexpr int kInterruptSignals[] = {SIGINT, SIGTERM};
+constexpr int kSignalCount = sizeof kInterruptSignals / sizeof kInterruptSignals[0];
+}
+
+// Makes a console progress the active one and routes the interrupt signals to it for
+// its lifetime; on every way out the previous handlers return, so that no later
+// signal reaches an object that is gone.
+class TvkStdOutProgress::ActiveScope
+{
+public:
+    explicit ActiveScope(TvkStdOutProgress* progress)
+    {
+        TvkStdOutProgress* none = nullptr;
+        if (!s_ActiveStdOutProgress.compare_exchange_strong(none, progress))
+            ThrowAssertionFailure("!s_ActiveStdOutProgress", "components\\TvkMultiLevelProgress\\TvkStdOutProgress",
+                                  93);
+        struct sigaction action = {};
+        action.sa_handler = &TvkStdOutProgress::OnInterrupt;
+        sigemptyset(&action.sa_mask);
+        action.sa_flags = SA_RESTART;
+        for (int i = 0; i < kSignalCount; ++i)
+            m_Installed[i] = sigaction(kInterruptSignals[i], &action, &m_Previous[i]) == 0;
+    }
+    ~ActiveScope()
+    {
+        for (int i = 0; i < kSignalCount; ++i)
+            if (m_Installed[i])
+                sigaction(kInterruptSignals[i], &m_Previous[i], nullptr);
+        s_ActiveStdOutProgress = nullptr;
+    }
+    ActiveScope(const ActiveScope&) = delete;
+    ActiveScope& operator=(const ActiveScope&) = delete;
+
+private:
+    struct sigaction m_Previous[kSignalCount] = {};
+    bool m_Installed[kSignalCount] = {};
+};
+
+TvkStdOutProgress::TvkStdOutProgress(std::ostream& out, std::ostream& err) : m_Out(out), m_Err(err) {}
+
+void TvkStdOutProgress::Run(Job job, void* argument)
+{
+    m_Drawn = 0;
+    DrawBar();
+    Reset(true);
+    SetPumpMessages(false);
+    SetPercentCallback(&OnPercent, this);
+    SetTextCallback(&OnText, this);
+    TvkJobOutcome end;
+    {
+        ActiveScope active(this);
+        end = RunJob(job, argument);
+        ShowInterruptNotice();
+    }
+    EraseBar();
+    if (end.aborted)
+        m_Err << "Aborted\n";
+    else if (!end.error.empty())
+        m_Err << StringToLocalText(end.error) << "\n";
+    m_Err.flush();
+}
+
+TvkJobOutcome TvkStdOutProgress::RunJob(Job job, void* argument)
+{
+    TvkJobOutcome outcome;
+    try
+    {
+        job(this, argument);
+    }
+    catch (...)
+    {
+        const wxString outOfMemory = TranslateText(wxString::FromUTF8("不足够的内存去完成该操作。"));
+        if (!DescribeKnownFailure(std::current_exception(), outOfMemory, outcome))
+            throw;
+    }
+    return outcome;
+}
+
+void TvkStdOutProgress::DrawBar()
+{
+    m_Out << "\033[1A[" << std::string(m_Drawn, '|') << std::string(m_BarWidth - m_Drawn, '.') << "]\n";
+    m_Out.flush();
+}
+
+void TvkStdOutProgress::EraseBar()
+{
+    m_Out << "\033[1A " << std::string(m_BarWidth, ' ') << " \n\033[1A";
+    m_Out.flush();
+}
+
+void TvkStdOutProgress::PrintMessage(const wxString& text)
+{
+    const std::string local = StringToLocalText(text);
+    EraseBar();
+    m_Out << local << "\n\n";
+    DrawBar();
+}
+
+void TvkStdOutProgress::ShowInterruptNotice()
+{
+    if (!m_Interrupted.exchange(false))
+        return;
+    EraseBar();
+    m_Out << "Cleaning up...\n\n";
+    DrawBar();
+}
+
+void TvkStdOutProgress::OnPercent(void* self, TvkMultiLevelProgress*, int percent)
+{
+    auto* console = static_cast<TvkStdOutProgress*>(self);
+    console->ShowInterruptNotice();
+    const int columns = std::min((2 * percent * console->m_BarWidth + 1) / 200, console->m_BarWidth);
+    // The bar never shrinks.
+    if (columns <= console->m_Drawn)
+        return;
+    console->m_Drawn = columns;
+    console->DrawBar();
+}
+
+void TvkStdOutProgress::OnText(void* self, TvkMultiLevelProgress*, const wxString* text, int)
+{
+    auto* console = static_cast<TvkStdOutProgress*>(self);
+    console->ShowInterruptNotice();
+    console->PrintMessage(*text);
+}
+
+void TvkStdOutProgress::OnInterrupt(int)
+{
+    TvkStdOutProgress* active = s_ActiveStdOutProgress.load();
+    if (!active)
+        return;
+    active->m_Interrupted.store(true);
+    active->Abort();
+}

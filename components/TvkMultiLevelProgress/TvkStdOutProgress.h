@@ -1,0 +1,48 @@
+// A console progress bar on standard output that runs one job and turns Ctrl+C into a cancel.
+#pragma once
+
+#include "TvkJobFailure.h"
+#include "TvkMultiLevelProgress.h"
+
+#include <atomic>
+#include <iostream>
+
+class TvkStdOutProgress : public TvkMultiLevelProgress
+{
+public:
+    using Job = void (*)(TvkMultiLevelProgress* progress, void* argument);
+
+    // The streams stand for standard output and standard error (tests pass their own).
+    explicit TvkStdOutProgress(std::ostream& out = std::cout, std::ostream& err = std::cerr);
+
+    // Runs job (this, argument) under the bar. Its failures (cancel, TvkException, out of
+    // memory, standard exceptions) end as a message on standard error; others propagate.
+    // SIGINT and SIGTERM cancel the job while it runs. Only one may run at a time.
+    void Run(Job job, void* argument);
+
+    // "\033[1A[" (cursor up, bracket), "|" per drawn column, "." for the rest, "]\n".
+    void DrawBar();
+    // Blanks the bar line and returns the cursor to its start.
+    void EraseBar();
+    // The text with a blank line after it, above the bar.
+    void PrintMessage(const wxString& text);
+
+private:
+    class ActiveScope;
+
+    TvkJobOutcome RunJob(Job job, void* argument);
+    // The driving thread says what the signal handler could not print safely.
+    void ShowInterruptNotice();
+    static void OnPercent(void* self, TvkMultiLevelProgress* progress, int percent);
+    static void OnText(void* self, TvkMultiLevelProgress* progress, const wxString* text, int line);
+    static void OnInterrupt(int signalNumber);
+
+    int m_BarWidth = 50;
+    int m_Drawn = 0;
+    std::ostream& m_Out;
+    std::ostream& m_Err;
+    // Set by the signal handler, which may only store lock-free flags.
+    std::atomic<bool> m_Interrupted{false};
+
+    static std::atomic<TvkStdOutProgress*> s_ActiveStdOutProgress;
+};

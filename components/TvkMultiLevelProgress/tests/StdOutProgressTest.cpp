@@ -1,0 +1,302 @@
+// Console progress: exact bytes of the bar, status texts and failure messages; interrupts and handler restore.
+#include "FakeProgressClock.h"
+#include "TvkException.h"
+#include "TvkStdOutProgress.h"
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <new>
+#include <sstream>
+#include <stdexcept>
+#include <string>
+
+extern char** environ;
+
+namespace
+{
+const std::string kUp = "\033[1A";
+
+std::string Bar(int drawn)
+{
+    return kUp + "[" + std::string(drawn, '|') + std::string(50 - drawn, '.') + "]\n";
+}
+
+std::string Erase()
+{
+    return kUp + std::string(52, ' ') + "\n" + kUp;
+}
+
+std::string Message(const std::string& text, int drawn)
+{
+    return Erase() + text + "\n\n" + Bar(drawn);
+}
+
+TEST(StdOutProgressBytes, BarEraseAndMessageAtWidth50)
+{
+    std::ostringstream out, err;
+    TvkStdOutProgress progress(out, err);
+    progress.DrawBar();
+    EXPECT_EQ(out.str(), "\033[1A[..................................................]\n");
+    out.str("");
+    progress.EraseBar();
+    EXPECT_EQ(out.str(), "\033[1A                                                    \n\033[1A");
+    out.str("");
+    progress.PrintMessage(wxString::FromUTF8("正在拼接"));
+    EXPECT_EQ(out.str(), Erase() + "正在拼接\n\n" + Bar(0));
+    EXPECT_EQ(err.str(), "");
+}
+
+struct RunCase
+{
+    const char* name;
+    TvkStdOutProgress::Job job;
+    std::string expectedOut;
+    std::string expectedErr;
+};
+
+void PrintTo(const RunCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+void RunAnotherConsoleProgress(TvkMultiLevelProgress*, void*)
+{
+    std::ostringstream out, err;
+    TvkStdOutProgress other(out, err);
+    other.Run([](TvkMultiLevelProgress*, void*) {}, nullptr);
+}
+
+const RunCase kRuns[] = {
+    {"nothing", [](TvkMultiLevelProgress*, void*) {}, Bar(0) + Erase(), ""},
+    {"percent_1_draws_no_column",
+     [](TvkMultiLevelProgress* p, void*) {
+         p->Push();
+         p->StepTo(1);
+         p->StepTo(2);
+     },
+     Bar(0) + Erase(), ""},
+    {"percent_2_draws_one_column",
+     [](TvkMultiLevelProgress* p, void*) {
+         p->Push();
+         p->StepTo(2);
+         p->StepTo(3);
+     },
+     Bar(0) + Bar(1) + Erase(), ""},
+    {"percent_100_fills_the_bar",
+     [](TvkMultiLevelProgress* p, void*) {
+         p->Push();
+         p->StepTo(100);
+         p->Pop();
+     },
+     Bar(0) + Bar(50) + Erase(), ""},
+    {"bar_never_shrinks",
+     [](TvkMultiLevelProgress* p, void*) {
+         p->Push();
+         p->StepTo(60);
+         p->StepTo(61);
+         p->Reset(false);
+         p->Push();
+         p->StepTo(10);
+         p->StepTo(20);
+     },
+     Bar(0) + Bar(30) + Erase(), ""},
+    {"status_text_between_blank_lines",
+     [](TvkMultiLevelProgress* p, void*) { p->SetText(wxString::FromUTF8("正在拼接 图像 1")); },
+     Bar(0) + Message("正在拼接 图像 1", 0) + Erase(), ""},
+    {"tvk_exception", [](TvkMultiLevelProgress*, void*) { throw TvkException(wxString::FromUTF8("文件损坏")); },
+     Bar(0) + Erase(), "文件损坏\n"},
+    {"out_of_memory", [](TvkMultiLevelProgress*, void*) { throw std::bad_alloc(); }, Bar(0) + Erase(),
+     "不足够的内存去完成该操作。\n"},
+    {"standard_exception", [](TvkMultiLevelProgress*, void*) { throw std::runtime_error("bad \xFF byte"); },
+     Bar(0) + Erase(), "bad \xEF\xBF\xBD byte\n"},
+    {"abort", [](TvkMultiLevelProgress*, void*) { throw TvkAbort(); }, Bar(0) + Erase(), "Aborted\n"},
+    {"interrupt_noticed_at_the_next_callback",
+     [](TvkMultiLevelProgress* p, void*) {
+         std::raise(SIGINT);
+         p->SetText("x");
+         p->CheckAbort(true);
+     },
+     Bar(0) + Message("Cleaning up...", 0) + Message("x", 0) + Erase(), "Aborted\n"},
+    {"terminate_noticed_before_aborted",
+     [](TvkMultiLevelProgress* p, void*) {
+         std::raise(SIGTERM);
+         p->CheckAbort(true);
+     },
+     Bar(0) + Message("Cleaning up...", 0) + Erase(), "Aborted\n"},
+    {"second_run_while_one_runs", &RunAnotherConsoleProgress, Bar(0) + Erase(),
+     "声明失败: components\\TvkMultiLevelProgress\\TvkStdOutProgress，行 93:\n!s_ActiveStdOutProgress\n"},
+};
+
+class StdOutProgressRun : public testing::TestWithParam<RunCase>
+{
+};
+
+TEST_P(StdOutProgressRun, WritesExactly)
+{
+    FakeProgressClock clock;
+    std::ostringstream out, err;
+    TvkStdOutProgress progress(out, err);
+    progress.Run(GetParam().job, nullptr);
+    EXPECT_EQ(out.str(), GetParam().expectedOut);
+    EXPECT_EQ(err.str(), GetParam().expectedErr);
+}
+
+INSTANTIATE_TEST_SUITE_P(StdOutProgress, StdOutProgressRun, testing::ValuesIn(kRuns),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+void MarkerHandler(int)
+{
+}
+
+// Installs the marker for SIGINT and SIGTERM for its lifetime.
+class MarkerHandlers
+{
+public:
+    MarkerHandlers()
+    {
+        struct sigaction marker = {};
+        marker.sa_handler = &MarkerHandler;
+        sigemptyset(&marker.sa_mask);
+        sigaction(SIGINT, &marker, &m_Int);
+        sigaction(SIGTERM, &marker, &m_Term);
+    }
+    ~MarkerHandlers()
+    {
+        sigaction(SIGINT, &m_Int, nullptr);
+        sigaction(SIGTERM, &m_Term, nullptr);
+    }
+    static bool Installed()
+    {
+        struct sigaction intAction = {}, termAction = {};
+        sigaction(SIGINT, nullptr, &intAction);
+        sigaction(SIGTERM, nullptr, &termAction);
+        return intAction.sa_handler == &MarkerHandler && termAction.sa_handler == &MarkerHandler;
+    }
+
+private:
+    struct sigaction m_Int = {};
+    struct sigaction m_Term = {};
+};
+
+TEST(StdOutProgressHandlers, AreRestoredAfterRun)
+{
+    MarkerHandlers marker;
+    std::ostringstream out, err;
+    TvkStdOutProgress progress(out, err);
+    progress.Run([](TvkMultiLevelProgress*, void*) { EXPECT_FALSE(MarkerHandlers::Installed()); }, nullptr);
+    EXPECT_TRUE(MarkerHandlers::Installed());
+}
+
+TEST(StdOutProgressHandlers, AreRestoredWhenAnUnknownFailurePasses)
+{
+    MarkerHandlers marker;
+    std::ostringstream out, err;
+    TvkStdOutProgress progress(out, err);
+    EXPECT_THROW(progress.Run([](TvkMultiLevelProgress*, void*) { throw 7; }, nullptr), int);
+    EXPECT_TRUE(MarkerHandlers::Installed());
+    // No longer the active one: another run may start.
+    TvkStdOutProgress next(out, err);
+    EXPECT_NO_THROW(next.Run([](TvkMultiLevelProgress*, void*) {}, nullptr));
+}
+
+struct ChildResult
+{
+    std::string out;
+    std::string err;
+    int status = -1;
+};
+
+// Reads whatever is ready on the open pipes; a closed pipe's descriptor becomes -1.
+void ReadReady(pollfd (&pipes)[2], std::string* (&texts)[2])
+{
+    for (int i = 0; i < 2; ++i)
+    {
+        if (pipes[i].fd < 0 || !(pipes[i].revents & (POLLIN | POLLHUP)))
+            continue;
+        char buffer[4096];
+        const ssize_t count = read(pipes[i].fd, buffer, sizeof buffer);
+        if (count > 0)
+            texts[i]->append(buffer, count);
+        else
+        {
+            close(pipes[i].fd);
+            pipes[i].fd = -1;
+        }
+    }
+}
+
+// Starts the helper, interrupts it once its job reports, and collects its output.
+ChildResult RunHelperAndInterrupt(const std::string& path)
+{
+    ChildResult result;
+    int outPipe[2], errPipe[2];
+    if (pipe2(outPipe, O_CLOEXEC) != 0 || pipe2(errPipe, O_CLOEXEC) != 0)
+        return result;
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, outPipe[1], STDOUT_FILENO);
+    posix_spawn_file_actions_adddup2(&actions, errPipe[1], STDERR_FILENO);
+    // A runner that blocks or ignores SIGINT must not pass that on.
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    sigset_t none, interrupt;
+    sigemptyset(&none);
+    sigemptyset(&interrupt);
+    sigaddset(&interrupt, SIGINT);
+    posix_spawnattr_setsigmask(&attributes, &none);
+    posix_spawnattr_setsigdefault(&attributes, &interrupt);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+    std::string program = path;
+    char* argv[] = {program.data(), nullptr};
+    pid_t pid = -1;
+    const int spawned = posix_spawn(&pid, path.c_str(), &actions, &attributes, argv, environ);
+    posix_spawn_file_actions_destroy(&actions);
+    posix_spawnattr_destroy(&attributes);
+    close(outPipe[1]);
+    close(errPipe[1]);
+    if (spawned != 0)
+        return result;
+
+    pollfd pipes[2] = {{outPipe[0], POLLIN, 0}, {errPipe[0], POLLIN, 0}};
+    std::string* texts[2] = {&result.out, &result.err};
+    bool interrupted = false;
+    while (pipes[0].fd >= 0 || pipes[1].fd >= 0)
+    {
+        // Only a net against a helper that hangs; nothing here depends on timing.
+        if (poll(pipes, 2, 60000) == 0)
+        {
+            kill(pid, SIGKILL);
+            ADD_FAILURE() << "the helper hung";
+        }
+        ReadReady(pipes, texts);
+        if (!interrupted && result.out.find("ready\n\n") != std::string::npos)
+        {
+            kill(pid, SIGINT);
+            interrupted = true;
+        }
+    }
+    waitpid(pid, &result.status, 0);
+    return result;
+}
+
+TEST(StdOutProgressInterrupt, CtrlCCancelsTheJobOfAnotherProcess)
+{
+    const std::string helper = std::string(ORVEX_TEST_BINARY_DIR) + "/StdOutProgressHelper";
+    if (access(helper.c_str(), X_OK) != 0)
+        GTEST_SKIP() << "the helper program " << helper << " is not built";
+    const ChildResult child = RunHelperAndInterrupt(helper);
+    EXPECT_EQ(child.out.rfind(Bar(0) + Message("ready", 0), 0), 0u) << child.out;
+    const std::size_t ready = child.out.find("ready\n\n");
+    EXPECT_NE(child.out.find("Cleaning up...\n\n", ready), std::string::npos) << child.out;
+    EXPECT_EQ(child.err, "Aborted\n");
+    ASSERT_TRUE(WIFEXITED(child.status)) << child.status;
+    EXPECT_EQ(WEXITSTATUS(child.status), 0) << "3: the helper's own SIGINT handler was not restored";
+}
+}
