@@ -148,7 +148,7 @@ wxString MakeRelativePath(const wxString& path, const wxString& base)
     SplitPathComponents(base, baseComponents);
     CheckAbsolutePath(baseComponents);
     if (!IsAbsolutePath(path))
-        return JoinNormalized(SplitNormalized(path));
+        return JoinPathComponents(SplitNormalized(path));
 
     // Both sides are compared in normal form: '.', '..' and doubled separators in either
     // would otherwise shift the common part and name another file. Only the base's folder

@@ -179,7 +179,8 @@ TEST(Paths, RelativeBaseIsAnAssertionNamingTheBase)
         {
             const wxString message = ThrownMessage([&] { make("a.jpg", base); });
             EXPECT_TRUE(message.StartsWith("Assertion failed: ")) << message;
-            EXPECT_TRUE(message.EndsWith("IsAbsolutePath(components)\n" + wxString(base))) << message;
+            EXPECT_TRUE(message.EndsWith("TbqPaths.cpp, line 1470:\nIsAbsolutePath(components)\n" + wxString(base)))
+                << message;
         }
     }
 }
