@@ -1,0 +1,174 @@
+// The user's list of named lenses and its text file "lensdb.orl".
+#include "TorxLensDatabase.h"
+
+#include "TbqFileSystem.h"
+#include "TbqNumberText.h"
+#include "TbqStringSplitting.h"
+#include "TbqTextEncoding.h"
+#include "TbqTextFiles.h"
+#include "TvkException.h"
+#include "TvkTranslation.h"
+
+
+namespace
+{
+double NextDouble(wxString& line)
+{
+    wxString word;
+    ExtractFirstArgument(line, word);
+    return StringToDouble(word);
+}
+
+void ParseEntryLine(wxString line, TorxLensDatabaseEntry& entry)
+{
+    ExtractFirstArgument(line, entry.name);
+    entry.lens.hfov = NextDouble(line);
+    wxString typeWord;
+    ExtractFirstArgument(line, typeWord);
+    entry.lens.lensType = StringToInt(typeWord);
+    entry.lens.a = NextDouble(line);
+    entry.lens.b = NextDouble(line);
+    entry.lens.c = NextDouble(line);
+    entry.shift.first = NextDouble(line);
+    entry.shift.second = NextDouble(line);
+    if (TrimString(line).empty())
+        return;
+    entry.shear.first = NextDouble(line);
+    entry.shear.second = NextDouble(line);
+}
+
+wxString QuotedName(const wxString& name)
+{
+    return '"' + ReplaceChar(ReplaceChar(name, '\n', ' '), '"', '\'') + '"';
+}
+}
+
+TorxLensDatabase::TorxLensDatabase() = default;
+
+TorxLensDatabase::~TorxLensDatabase()
+{
+    Clear();
+}
+
+void TorxLensDatabase::Clear()
+{
+    m_Entries.clear();
+}
+
+int TorxLensDatabase::GetCount() const
+{
+    return static_cast<int>(m_Entries.size());
+}
+
+TorxLensDatabaseEntry& TorxLensDatabase::GetEntry(int index)
+{
+    TVK_ASSERT(index >= 0 && index < GetCount());
+    return *m_Entries[index];
+}
+
+const TorxLensDatabaseEntry& TorxLensDatabase::GetEntry(int index) const
+{
+    TVK_ASSERT(index >= 0 && index < GetCount());
+    return *m_Entries[index];
+}
+
+int TorxLensDatabase::FindByName(const wxString& name) const
+{
+    const wxString wanted = name.Lower();
+    for (int i = 0; i < GetCount(); ++i)
+        if (m_Entries[i]->name.Lower() == wanted)
+            return i;
+    return -1;
+}
+
+TorxLensDatabaseEntry& TorxLensDatabase::InsertAt(int index)
+{
+    if (index < 0 || index > GetCount())
+        throw TvkException(TranslateText(wxString::FromUTF8("企图插入一个条目在非法的位置")));
+    auto entry = std::make_unique<TorxLensDatabaseEntry>();
+    TorxLensDatabaseEntry& inserted = *entry;
+    m_Entries.insert(m_Entries.begin() + index, std::move(entry));
+    return inserted;
+}
+
+TorxLensDatabaseEntry& TorxLensDatabase::Append()
+{
+    return InsertAt(GetCount());
+}
+
+TorxLensDatabaseEntry& TorxLensDatabase::AddOrReplace(const wxString& name)
+{
+    const int found = FindByName(name);
+    TorxLensDatabaseEntry& entry = found >= 0 ? GetEntry(found) : Append();
+    entry.name = name;
+    return entry;
+}
+
+void TorxLensDatabase::RemoveAt(int index)
+{
+    if (index < 0 || index >= GetCount())
+        throw TvkException(TranslateText(wxString::FromUTF8("企图移除一个条目在非法的位置")));
+    m_Entries.erase(m_Entries.begin() + index);
+}
+
+void TorxLensDatabase::TakeEntriesFrom(TorxLensDatabase& other)
+{
+    m_Entries.reserve(m_Entries.size() + other.m_Entries.size());
+    for (std::unique_ptr<TorxLensDatabaseEntry>& entry : other.m_Entries)
+        m_Entries.push_back(std::move(entry));
+    other.m_Entries.clear();
+}
+
+wxString FormatLensDatabaseText(const TorxLensDatabase& database)
+{
+    wxString text;
+    for (int i = 0; i < database.GetCount(); ++i)
+    {
+        const TorxLensDatabaseEntry& entry = database.GetEntry(i);
+        text += QuotedName(entry.name) + ' ' + DoubleToString(entry.lens.hfov);
+        text += wxString::Format(" %d", entry.lens.lensType);
+        for (double value : {entry.lens.a, entry.lens.b, entry.lens.c, entry.shift.first, entry.shift.second,
+                             entry.shear.first, entry.shear.second})
+            text += ' ' + DoubleToString(value);
+        text += "\r\n";
+    }
+    return text;
+}
+
+void ParseLensDatabaseText(const wxString& text, TorxLensDatabase& database)
+{
+    TorxLensDatabase parsed;
+    size_t position = 0;
+    while (position < text.length())
+    {
+        const wxString line = ReadLine(text, position);
+        if (!line.empty())
+            ParseEntryLine(line, parsed.Append());
+    }
+    database.TakeEntriesFrom(parsed);
+}
+
+void LoadLensDatabaseFile(const wxString& path, TorxLensDatabase& database)
+{
+    if (!FileExists(path))
+        return;
+    try
+    {
+        ParseLensDatabaseText(ReadTextFile(path, StrictUtf8Conversion()), database);
+    }
+    catch (const TvkException& error)
+    {
+        database.unreadFile = path;
+        database.unreadFileMessage = error.GetMessage();
+        throw;
+    }
+    if (database.unreadFile == path)
+        database.unreadFile.reset();
+}
+
+void SaveLensDatabaseFile(const wxString& path, const TorxLensDatabase& database)
+{
+    if (database.unreadFile == path)
+        throw TvkException(database.unreadFileMessage);
+    WriteTextFile(FormatLensDatabaseText(database), path, StrictUtf8Conversion());
+}
