@@ -1,16 +1,8 @@
 // A panorama project: construction, destruction and the output queries of its settings.
 #include "TorxProject.h"
 
+#include "TorxProjectCodes.h"
 #include "TvkEmorResponse.h"
-
-namespace
-{
-constexpr int kOwnTypeJpeg = 0;
-constexpr int kOwnTypeTiff = 1;
-constexpr int kOwnTypePsd = 2;
-constexpr int kOwnTypePsb = 3;
-constexpr int kWeftmaker = 2;
-}
 
 TorxProject::TorxProject(bool ownListeners)
     : ownListeners(ownListeners),

@@ -9,6 +9,7 @@
 #include "TorxHdrSettings.h"
 #include "TorxImage.h"
 #include "TorxLensParams.h"
+#include "TorxOutputKind.h"
 #include "TorxOutputSettings.h"
 #include "TorxParamPair.h"
 #include "TorxProjectDefaults.h"
@@ -61,6 +62,39 @@ public:
     // For files that name only a Panorama Tools file type: the own file type and layer mode
     // that correspond to it.
     void SetOutputTypeFromPanoramaToolsType();
+
+    // Output file names. Each takes the read lock unless it says otherwise.
+    // The absolute name of a project file that does not exist yet.
+    wxString GetDefaultProjectFileName();
+    // The panorama's absolute file name with a valid extension; an empty or relative
+    // projectFile stands for GetDefaultProjectFileName.
+    wxString GetAbsoluteOutputFileName(const wxString& projectFile);
+    // Without the dot; empty when HDR is enabled (its outputs name their own extensions).
+    wxString GetOutputExtension();
+    bool HasValidOutputExtension(const wxString& name);
+    // The name with its extension replaced when it is not valid. With HDR enabled the
+    // extension is removed, and a '.' appended when the file name still holds one, so that
+    // no part of the name can pass for an extension.
+    wxString GetOutputFileWithExtension(const wxString& name);
+    // Under the write lock: the output file gets a valid extension.
+    void FixOutputFileExtension();
+    // Whether the HDR (or the low-dynamic-range) outputs go into separate files rather than
+    // into layers of one document.
+    bool WritesSeparateFiles(bool hdrOutputs);
+    // The file of output n of the kind (TorxOutputKind) with exposure ev, and its layer caption
+    // when it is written as a layer of one document (else the caption is empty). False when
+    // there is no panorama name.
+    bool GetOutputFiles(int kind, int n, double ev, wxString& fileName, wxString& caption,
+                        const wxString& projectFile);
+
+    // The outputs a stitch writes, in kind order, each with its file (or layer) count; kinds
+    // whose count would be 0 or less are left out.
+    void BuildOutputList(std::vector<TorxOutputEntry>& outputs, int exposureLevels, int imageCount,
+                         bool skipHdrPanorama, bool skipBlendPlanes);
+
+    // Settings copies. Under this project's write lock; listeners hear every changed field.
+    // The settings that simple mode assumes, for every image and the project.
+    void ResetToSimpleSettings();
 
     struct StructureListener
     {

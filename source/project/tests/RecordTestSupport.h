@@ -1,6 +1,7 @@
 // Helpers of the record tests: field tables, random valid values and locales.
 #pragma once
 
+#include "../../../components/misc/tests/FileTestSupport.h"
 #include "../../../components/misc/tests/LocaleFixture.h"
 #include "TbqLockableObservable.h"
 #include "TvkException.h"
@@ -8,7 +9,6 @@
 #include <gtest/gtest.h>
 #include <wx/string.h>
 
-#include <functional>
 #include <initializer_list>
 #include <random>
 #include <string>
@@ -30,11 +30,6 @@ inline void ExpectFields(std::initializer_list<FieldValue> fields)
         EXPECT_EQ(field.actual, field.expected) << field.name;
 }
 
-inline wxString U(const char* utf8)
-{
-    return wxString::FromUTF8(utf8);
-}
-
 // Values whose "%.16g" text reads back exactly.
 class RandomValues
 {
@@ -52,21 +47,6 @@ public:
 private:
     std::mt19937 m_Generator;
 };
-
-// The message of the TvkException that the call throws; fails the test when it throws none.
-inline wxString ThrownMessage(const std::function<void()>& call)
-{
-    try
-    {
-        call();
-    }
-    catch (const TvkException& error)
-    {
-        return error.GetMessage();
-    }
-    ADD_FAILURE() << "no TvkException";
-    return wxString();
-}
 
 // A text whose parse must fail with the message and leave the record as it was.
 struct MalformedCase
