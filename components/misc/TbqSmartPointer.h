@@ -130,6 +130,20 @@ public:
         }
     }
 
+    // As Resize, but the first min(old count, count) elements survive the move to the new array.
+    void ResizeKeepingContents(std::int32_t count)
+    {
+        if (count == m_Block->count)
+            return;
+        T* elements = count > 0 ? new T[count] : nullptr;
+        const std::int32_t kept = count < m_Block->count ? count : m_Block->count;
+        for (std::int32_t i = 0; i < kept; ++i)
+            elements[i] = m_Block->elements[i];
+        delete[] m_Block->elements;
+        m_Block->elements = elements;
+        m_Block->count = count > 0 ? count : 0;
+    }
+
     T* Data() const { return m_Block->elements; }
     std::int32_t Count() const { return m_Block->count; }
     T& operator[](std::int32_t index) const { return m_Block->elements[index]; }

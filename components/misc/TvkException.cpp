@@ -57,10 +57,14 @@ wxString GetSystemErrorText(int code)
     return wxString(text, wxConvLibc) + "\n";
 }
 
+wxString GetErrorCodeText(int code)
+{
+    return GetSystemErrorText(code) + wxString::Format("0x%X", static_cast<unsigned>(code));
+}
+
 wxString GetLastErrorText()
 {
-    const int code = errno;
-    return GetSystemErrorText(code) + wxString::Format("0x%X", static_cast<unsigned>(code));
+    return GetErrorCodeText(errno);
 }
 
 void ThrowLastError(const wxString& prefix)

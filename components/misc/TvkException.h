@@ -34,7 +34,9 @@ wxString FormatAssertionFailure(const char* expression, const char* sourceFile, 
 
 // The system's message for an errno code followed by a line feed; empty when the system knows no such code.
 wxString GetSystemErrorText(int code);
-// The text of the current errno (read first), then the code as "0x%X".
+// GetSystemErrorText of the code, then the code as "0x%X".
+wxString GetErrorCodeText(int code);
+// GetErrorCodeText of the current errno (read first).
 wxString GetLastErrorText();
 // Throws prefix + ": " + GetLastErrorText().
 [[noreturn]] void ThrowLastError(const wxString& prefix);

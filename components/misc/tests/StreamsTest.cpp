@@ -1,0 +1,527 @@
+// Streams with 64-bit positions: files, memory, the read buffer, decoders and copies.
+#include "MessageOf.h"
+#include "TempFolder.h"
+#include "Tvk64BitFileStream.h"
+#include "Tvk64BitFilterStream.h"
+#include "Tvk64BitInputStreamBuffer.h"
+#include "Tvk64BitMemoryStream.h"
+#include "TvkByteBuffer.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <numeric>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+namespace
+{
+std::vector<std::uint8_t> Bytes(int count, int start = 0)
+{
+    std::vector<std::uint8_t> bytes(count);
+    for (int i = 0; i < count; ++i)
+        bytes[i] = static_cast<std::uint8_t>((start + i) * 7 + 3);
+    return bytes;
+}
+
+void WriteFile(const std::string& path, const std::string& contents)
+{
+    std::ofstream(path, std::ios::binary) << contents;
+}
+
+std::string ReadFile(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+void FillMemory(Tvk64BitMemoryStream& stream, const std::vector<std::uint8_t>& bytes)
+{
+    stream.Write(bytes.data(), static_cast<int>(bytes.size()));
+    stream.Seek(0, 0);
+}
+
+// Base class: every operation a subclass lacks throws its own text.
+struct UnsupportedCase
+{
+    const char* name;
+    void (*call)(Tvk64BitStream&);
+    const char* message;
+};
+
+const UnsupportedCase kUnsupported[] = {
+    {"SetSize", [](Tvk64BitStream& s) { s.SetSize(1); }, "SetSize: 虚拟函数调用"},
+    {"Read", [](Tvk64BitStream& s) { char c; s.Read(&c, 1); }, "Read: 虚拟函数调用"},
+    {"Write", [](Tvk64BitStream& s) { s.Write("x", 1); }, "Write: 虚拟函数调用"},
+    {"Seek", [](Tvk64BitStream& s) { s.Seek(0, 0); }, "Seek: 虚拟函数调用"},
+};
+
+class UnsupportedTest : public testing::TestWithParam<UnsupportedCase>
+{
+};
+
+TEST_P(UnsupportedTest, ThrowsOperationText)
+{
+    Tvk64BitStream stream;
+    EXPECT_EQ(MessageOf([&] { GetParam().call(stream); }), GetParam().message);
+}
+
+INSTANTIATE_TEST_SUITE_P(Stream, UnsupportedTest, testing::ValuesIn(kUnsupported),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// Opening files: mode checks and the texts of failures.
+struct OpenCase
+{
+    const char* name;
+    int mode;
+    bool fileExists;
+    const char* messagePrefix;  // null: opens
+    bool withSystemText;
+};
+
+const OpenCase kOpenCases[] = {
+    {"missing_read", 0x31, false, "未能读取文件: ", true},
+    {"missing_write", 0x02, false, "未能写入文件: ", true},
+    {"missing_read_write", 0x03, false, "未能读取/写入文件: ", true},
+    {"mode_00", 0x00, true, "非法方式", false},
+    {"mode_05", 0x05, true, "非法方式", false},
+    {"mode_51", 0x51, true, "非法方式", false},
+    {"mode_01_is_valid", 0x01, true, nullptr, false},
+    {"mode_31", 0x31, true, nullptr, false},
+    {"mode_43", 0x43, true, nullptr, false},
+    {"create_missing", 4, false, nullptr, false},
+};
+
+class FileOpenTest : public testing::TestWithParam<OpenCase>
+{
+};
+
+TEST_P(FileOpenTest, OpensOrThrowsItsText)
+{
+    const OpenCase& c = GetParam();
+    TempFolder folder;
+    const std::string path = folder.File("a.bin");
+    if (c.fileExists)
+        WriteFile(path, "abc");
+    if (!c.messagePrefix)
+    {
+        Tvk64BitFileStream stream(wxString::FromUTF8(path), c.mode);
+        SUCCEED();
+        return;
+    }
+    std::string expected = c.messagePrefix;
+    if (c.withSystemText)
+        expected += path + ": No such file or directory\n0x2";
+    EXPECT_EQ(MessageOf([&] { Tvk64BitFileStream(wxString::FromUTF8(path), c.mode); }), expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(FileStream, FileOpenTest, testing::ValuesIn(kOpenCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(FileStream, CreateEmptiesAnExistingFile)
+{
+    TempFolder folder;
+    WriteFile(folder.File("a"), "old contents");
+    {
+        Tvk64BitFileStream stream(folder.WxFile("a"), 4);
+        EXPECT_EQ(stream.GetSize(), 0);
+        stream.Write("new", 3);
+    }
+    EXPECT_EQ(ReadFile(folder.File("a")), "new");
+}
+
+struct SetSizeCase
+{
+    std::int64_t newSize;
+    std::int64_t expectedPosition;
+};
+
+class FileSetSizeTest : public testing::TestWithParam<SetSizeCase>
+{
+};
+
+TEST_P(FileSetSizeTest, KeepsPositionOnlyBelowNewSize)
+{
+    TempFolder folder;
+    Tvk64BitFileStream stream(folder.WxFile("a"), 4);
+    const std::vector<std::uint8_t> bytes = Bytes(150);
+    stream.Write(bytes.data(), 150);
+    stream.Seek(100, 0);
+    stream.SetSize(GetParam().newSize);
+    EXPECT_EQ(stream.Seek(0, 1), GetParam().expectedPosition);
+    EXPECT_EQ(stream.GetSize(), GetParam().newSize);
+}
+
+INSTANTIATE_TEST_SUITE_P(FileStream, FileSetSizeTest,
+                         testing::Values(SetSizeCase{50, 50}, SetSizeCase{200, 100}, SetSizeCase{100, 100}));
+
+TEST(FileStream, ReadsWhatWasWrittenAndStopsShortAtTheEnd)
+{
+    TempFolder folder;
+    Tvk64BitFileStream stream(folder.WxFile("a"), 4);
+    const std::vector<std::uint8_t> bytes = Bytes(1000);
+    EXPECT_EQ(stream.Write(bytes.data(), 1000), 1000);
+    EXPECT_EQ(stream.Seek(-10, 2), 990);
+    std::uint8_t back[20] = {};
+    EXPECT_EQ(stream.Read(back, 20), 10);
+    EXPECT_TRUE(std::equal(back, back + 10, bytes.begin() + 990));
+    EXPECT_EQ(stream.Seek(0, 1), 1000);
+}
+
+TEST(FileStream, SixteenBytesAcrossFiveGibibytesOfSparseFileReadBack)
+{
+    TempFolder folder;
+    const std::int64_t offset = (std::int64_t{5} << 30) - 8;
+    const std::vector<std::uint8_t> bytes = Bytes(16, 11);
+    {
+        Tvk64BitFileStream stream(folder.WxFile("sparse"), 4);
+        EXPECT_EQ(stream.Seek(offset, 0), offset);
+        EXPECT_EQ(stream.Write(bytes.data(), 16), 16);
+    }
+    Tvk64BitFileStream stream(folder.WxFile("sparse"), 0x31);
+    EXPECT_EQ(stream.GetSize(), offset + 16);
+    stream.Seek(offset - 4, 0);
+    std::uint8_t back[20];
+    ASSERT_EQ(stream.Read(back, 20), 20);
+    EXPECT_EQ(std::vector<std::uint8_t>(back, back + 4), std::vector<std::uint8_t>(4, 0));
+    EXPECT_EQ(std::vector<std::uint8_t>(back + 4, back + 20), bytes);
+}
+
+TEST(FileStream, SystemFailuresNameTheOperation)
+{
+    TempFolder folder;
+    WriteFile(folder.File("a"), "abc");
+    Tvk64BitFileStream writeOnly(folder.WxFile("a"), 0x02);
+    char c;
+    EXPECT_EQ(MessageOf([&] { writeOnly.Read(&c, 1); }), "ReadFile: Bad file descriptor\n0x9");
+    EXPECT_EQ(MessageOf([&] { writeOnly.Seek(-1, 0); }), "SetFilePointer: Invalid argument\n0x16");
+    EXPECT_EQ(MessageOf([&] { writeOnly.SetSize(-1); }), "SetFilePointer: Invalid argument\n0x16");
+    Tvk64BitFileStream readOnly(folder.WxFile("a"), 0x31);
+    EXPECT_EQ(MessageOf([&] { readOnly.Write("x", 1); }), "WriteFile: Bad file descriptor\n0x9");
+    EXPECT_EQ(MessageOf([&] { readOnly.SetSize(1); }), "SetSize: Invalid argument\n0x16");
+}
+
+TEST(FileStream, ExclusiveCreationMakesPrivateFileAndNeverReusesAName)
+{
+    TempFolder folder;
+    auto stream = Tvk64BitFileStream::CreateExclusive(folder.WxFile("t"));
+    ASSERT_TRUE(stream);
+    struct stat info;
+    ASSERT_EQ(stat(folder.File("t").c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0600u);
+    EXPECT_FALSE(Tvk64BitFileStream::CreateExclusive(folder.WxFile("t")));
+}
+
+TEST(FileStream, ExclusiveCreationNeverFollowsAPlantedLink)
+{
+    TempFolder folder;
+    WriteFile(folder.File("victim"), "keep");
+    ASSERT_EQ(symlink(folder.File("victim").c_str(), folder.File("link").c_str()), 0);
+    ASSERT_EQ(symlink(folder.File("nowhere").c_str(), folder.File("dangling").c_str()), 0);
+    EXPECT_FALSE(Tvk64BitFileStream::CreateExclusive(folder.WxFile("link")));
+    EXPECT_FALSE(Tvk64BitFileStream::CreateExclusive(folder.WxFile("dangling")));
+    EXPECT_EQ(ReadFile(folder.File("victim")), "keep");
+    EXPECT_FALSE(std::filesystem::exists(folder.File("nowhere")));
+}
+
+TEST(FileStream, ExclusiveCreationInMissingFolderThrows)
+{
+    TempFolder folder;
+    const std::string path = folder.File("no/t");
+    EXPECT_EQ(MessageOf([&] { Tvk64BitFileStream::CreateExclusive(wxString::FromUTF8(path)); }),
+              "未能写入文件: " + path + ": No such file or directory\n0x2");
+}
+
+TEST(FileStream, CommitReplaceMovesTheNewVersionIntoPlace)
+{
+    TempFolder folder;
+    WriteFile(folder.File("target"), "old");
+    WriteFile(folder.File("temp"), "new");
+    Tvk64BitFileStream::CommitReplace(folder.WxFile("temp"), folder.WxFile("target"));
+    EXPECT_EQ(ReadFile(folder.File("target")), "new");
+    EXPECT_FALSE(std::filesystem::exists(folder.File("temp")));
+
+    const std::string missing = folder.File("gone/target");
+    WriteFile(folder.File("temp2"), "x");
+    EXPECT_EQ(MessageOf([&] { Tvk64BitFileStream::CommitReplace(folder.WxFile("temp2"), wxString::FromUTF8(missing)); }),
+              "未能写入到文件:\n" + missing + ": No such file or directory\n0x2");
+    EXPECT_EQ(ReadFile(folder.File("temp2")), "x");
+}
+
+// Memory stream: blocks appear on first write; unwritten bytes read as zeros.
+TEST(MemoryStream, SeekPastEndGrowsWithZeros)
+{
+    Tvk64BitMemoryStream stream;
+    EXPECT_EQ(stream.Seek(10, 0), 10);
+    EXPECT_EQ(stream.GetSize(), 10);
+    char rest[5];
+    EXPECT_EQ(stream.Read(rest, 5), 0);
+    stream.Seek(0, 0);
+    char zeros[10] = {1, 1, 1, 1, 1, 1, 1, 1, 1, 1};
+    EXPECT_EQ(stream.Read(zeros, 10), 10);
+    EXPECT_EQ(std::count(zeros, zeros + 10, 0), 10);
+    EXPECT_EQ(stream.GetAllocatedBlockCount(), 0u);
+}
+
+TEST(MemoryStream, BlocksFollowWrittenAndKeptSize)
+{
+    Tvk64BitMemoryStream stream;
+    const std::vector<std::uint8_t> bytes = Bytes(65537);
+    EXPECT_EQ(stream.Write(bytes.data(), 65537), 65537);
+    EXPECT_EQ(stream.GetAllocatedBlockCount(), 2u);
+    stream.SetSize(65536);
+    EXPECT_EQ(stream.GetAllocatedBlockCount(), 1u);
+    EXPECT_EQ(stream.Seek(0, 1), 65537) << "SetSize keeps the position";
+}
+
+TEST(MemoryStream, FarSeekAllocatesNothing)
+{
+    Tvk64BitMemoryStream stream;
+    const std::int64_t far = std::int64_t{1} << 40;
+    EXPECT_EQ(stream.Seek(far, 0), far);
+    EXPECT_EQ(stream.GetSize(), far);
+    stream.Seek(-4, 2);
+    std::uint32_t word = 0xFFFFFFFF;
+    EXPECT_EQ(stream.Read(&word, 4), 4);
+    EXPECT_EQ(word, 0u);
+    EXPECT_EQ(stream.GetAllocatedBlockCount(), 0u);
+}
+
+TEST(MemoryStream, ShrinkingThenGrowingReadsZeros)
+{
+    Tvk64BitMemoryStream stream;
+    FillMemory(stream, Bytes(100, 1));
+    stream.SetSize(10);
+    stream.SetSize(100);
+    std::vector<std::uint8_t> back(100);
+    EXPECT_EQ(stream.Read(back.data(), 100), 100);
+    EXPECT_EQ(std::vector<std::uint8_t>(back.begin(), back.begin() + 10), Bytes(10, 1));
+    EXPECT_EQ(std::count(back.begin() + 10, back.end(), 0), 90);
+}
+
+TEST(MemoryStream, NegativeValuesCountAsZeroAndOverflowThrows)
+{
+    Tvk64BitMemoryStream stream;
+    FillMemory(stream, Bytes(20));
+    EXPECT_EQ(stream.Seek(-100, 1), 0);
+    char c;
+    EXPECT_EQ(stream.Read(&c, -5), 0);
+    EXPECT_EQ(stream.Write(&c, -5), 0);
+    stream.SetSize(-3);
+    EXPECT_EQ(stream.GetSize(), 0);
+    stream.Seek(std::numeric_limits<std::int64_t>::max(), 0);
+    EXPECT_EQ(MessageOf([&] { stream.Seek(1, 1); }), "内存溢出");
+    EXPECT_EQ(MessageOf([&] { stream.Write("ab", 2); }), "内存溢出");
+}
+
+// A memory stream that records what its readers asked of it.
+class SpySource : public Tvk64BitMemoryStream
+{
+public:
+    int Read(void* buffer, int count) override
+    {
+        reads.push_back(count);
+        return Tvk64BitMemoryStream::Read(buffer, count);
+    }
+    std::int64_t Seek(std::int64_t offset, int origin) override
+    {
+        if (!(offset == 0 && origin == 1))
+            ++seeks;
+        return Tvk64BitMemoryStream::Seek(offset, origin);
+    }
+
+    std::vector<int> reads;
+    int seeks = 0;
+};
+
+TEST(InputStreamBuffer, SmallReadsComeFromTheBuffer)
+{
+    SpySource source;
+    const std::vector<std::uint8_t> bytes = Bytes(20000);
+    FillMemory(source, bytes);
+    source.seeks = 0;
+    Tvk64BitInputStreamBuffer buffer(source);
+    std::vector<std::uint8_t> back(4095);
+    EXPECT_EQ(buffer.Read(back.data(), 4095), 4095);
+    EXPECT_EQ(source.reads, std::vector<int>{4096});
+    EXPECT_EQ(back, std::vector<std::uint8_t>(bytes.begin(), bytes.begin() + 4095));
+}
+
+TEST(InputStreamBuffer, LargeReadAtFreshPositionGoesToTheSource)
+{
+    SpySource source;
+    const std::vector<std::uint8_t> bytes = Bytes(20000);
+    FillMemory(source, bytes);
+    Tvk64BitInputStreamBuffer buffer(source);
+    std::vector<std::uint8_t> back(5000);
+    EXPECT_EQ(buffer.Read(back.data(), 5000), 5000);
+    EXPECT_EQ(source.reads, std::vector<int>{5000});
+    EXPECT_EQ(back, std::vector<std::uint8_t>(bytes.begin(), bytes.begin() + 5000));
+}
+
+TEST(InputStreamBuffer, SeekBackIntoRangeReadsFromMemory)
+{
+    SpySource source;
+    const std::vector<std::uint8_t> bytes = Bytes(20000);
+    FillMemory(source, bytes);
+    source.seeks = 0;
+    Tvk64BitInputStreamBuffer buffer(source);
+    std::uint8_t back[100];
+    buffer.Seek(1000, 0);
+    buffer.Read(back, 100);
+    const std::size_t readsBefore = source.reads.size();
+    const int seeksBefore = source.seeks;
+    EXPECT_EQ(buffer.Seek(1010, 0), 1010);
+    EXPECT_EQ(buffer.Read(back, 100), 100);
+    EXPECT_EQ(source.reads.size(), readsBefore);
+    EXPECT_EQ(source.seeks, seeksBefore);
+    EXPECT_TRUE(std::equal(back, back + 100, bytes.begin() + 1010));
+}
+
+TEST(InputStreamBuffer, SeeksFromEndClampAtZeroAndResyncFollowsTheSource)
+{
+    SpySource source;
+    FillMemory(source, Bytes(300));
+    Tvk64BitInputStreamBuffer buffer(source);
+    EXPECT_EQ(buffer.Seek(-10, 2), 290);
+    EXPECT_EQ(buffer.Seek(-1000, 1), 0);
+    std::uint8_t b;
+    buffer.Read(&b, 1);
+    source.Seek(200, 0);
+    buffer.Resync();
+    EXPECT_EQ(buffer.Seek(0, 1), 200);
+    EXPECT_EQ(buffer.Read(&b, 1), 1);
+    EXPECT_EQ(b, Bytes(300)[200]);
+    EXPECT_EQ(buffer.Read(&b, 0), 0);
+}
+
+// A decoder that repeats every source byte three times, delivering whole triples.
+class TriplingDecoder : public Tvk64BitFilterStream
+{
+public:
+    using Tvk64BitFilterStream::Tvk64BitFilterStream;
+    std::vector<int> wants;
+
+protected:
+    int FillBuffer(int wanted) override
+    {
+        wants.push_back(wanted);
+        const int sourceBytes = (wanted + 2) / 3;
+        m_Decoded.Resize(sourceBytes * 3);
+        std::vector<std::uint8_t> in(sourceBytes);
+        const int got = Source().Read(in.data(), sourceBytes);
+        for (int i = 0; i < got * 3; ++i)
+            m_Decoded[i] = in[i / 3];
+        return got * 3;
+    }
+};
+
+TEST(FilterStream, ReadsAcrossDecodedPiecesUntilTheDataEnds)
+{
+    Tvk64BitMemoryStream source;
+    FillMemory(source, {1, 2, 3, 4});
+    TriplingDecoder decoder(source);
+    std::uint8_t out[20] = {};
+    EXPECT_EQ(decoder.Read(out, 4), 4);
+    EXPECT_EQ(std::vector<std::uint8_t>(out, out + 4), (std::vector<std::uint8_t>{1, 1, 1, 2}));
+    EXPECT_EQ(decoder.Read(out, 20), 8) << "two bytes left over, then the rest";
+    EXPECT_EQ(std::vector<std::uint8_t>(out, out + 8), (std::vector<std::uint8_t>{2, 2, 3, 3, 3, 4, 4, 4}));
+    EXPECT_EQ(decoder.wants, (std::vector<int>{4, 18, 12}));
+    EXPECT_EQ(decoder.Read(out, 0), 0);
+}
+
+TEST(FilterStream, ResetDropsDecodedBytes)
+{
+    Tvk64BitMemoryStream source;
+    FillMemory(source, {1, 2});
+    TriplingDecoder decoder(source);
+    std::uint8_t out[3];
+    decoder.Read(out, 1);
+    decoder.Reset();
+    source.Seek(1, 0);
+    EXPECT_EQ(decoder.Read(out, 3), 3);
+    EXPECT_EQ(std::vector<std::uint8_t>(out, out + 3), (std::vector<std::uint8_t>{2, 2, 2}));
+    EXPECT_EQ(MessageOf([&] { decoder.Seek(0, 0); }), "Seek: 虚拟函数调用");
+}
+
+// Copies between streams.
+TEST(StreamCopy, ZeroCountCopiesWholeSourceFromItsBeginning)
+{
+    Tvk64BitMemoryStream source;
+    const std::vector<std::uint8_t> bytes = Bytes(150000);
+    FillMemory(source, bytes);
+    source.Seek(70000, 0);
+    Tvk64BitMemoryStream target;
+    EXPECT_EQ(target.CopyFrom(source, 0), 150000);
+    std::vector<std::uint8_t> back(150000);
+    target.Seek(0, 0);
+    EXPECT_EQ(target.Read(back.data(), 150000), 150000);
+    EXPECT_EQ(back, bytes);
+}
+
+TEST(StreamCopy, CopyAllRestoresSourcePositionAndGetSizeKeepsIt)
+{
+    Tvk64BitMemoryStream source;
+    FillMemory(source, Bytes(1000));
+    source.Seek(123, 0);
+    EXPECT_EQ(source.GetSize(), 1000);
+    EXPECT_EQ(source.Seek(0, 1), 123);
+    Tvk64BitMemoryStream target;
+    EXPECT_EQ(target.CopyAllFrom(source), 1000);
+    EXPECT_EQ(source.Seek(0, 1), 123);
+    EXPECT_EQ(target.GetSize(), 1000);
+}
+
+TEST(StreamCopy, ShortReadOrWriteThrows)
+{
+    Tvk64BitMemoryStream source;
+    FillMemory(source, Bytes(10));
+    Tvk64BitMemoryStream target;
+    EXPECT_EQ(MessageOf([&] { target.CopyFrom(source, 11); }), "CopyFrom: 流读取失败!");
+    source.Seek(0, 0);
+    Tvk64BitStream readOnlyTarget;
+    EXPECT_EQ(MessageOf([&] { readOnlyTarget.CopyFrom(source, 5); }), "Write: 虚拟函数调用");
+    Tvk64BitMemoryStream empty;
+    EXPECT_EQ(target.CopyFrom(empty, 0), 0);
+}
+
+// Byte buffer resizing keeps the contents it promises to keep.
+struct ResizeCase
+{
+    std::int32_t from;
+    std::int32_t to;
+};
+
+class ByteBufferResizeTest : public testing::TestWithParam<ResizeCase>
+{
+};
+
+TEST_P(ByteBufferResizeTest, KeepsTheCommonPrefix)
+{
+    TvkByteBuffer buffer;
+    buffer.Resize(GetParam().from);
+    for (int i = 0; i < GetParam().from; ++i)
+        buffer[i] = static_cast<std::uint8_t>(i + 1);
+    TvkByteBuffer sharer = buffer;
+    TvkArrayBuffer::Resize(buffer, GetParam().to);
+    EXPECT_EQ(buffer.Count(), std::max(GetParam().to, 0));
+    EXPECT_EQ(sharer.Count(), buffer.Count()) << "copies share the array";
+    for (int i = 0; i < std::min(GetParam().from, GetParam().to); ++i)
+        ASSERT_EQ(buffer[i], static_cast<std::uint8_t>(i + 1));
+}
+
+INSTANTIATE_TEST_SUITE_P(ByteBuffer, ByteBufferResizeTest,
+                         testing::Values(ResizeCase{0, 10}, ResizeCase{10, 20000}, ResizeCase{300, 5},
+                                         ResizeCase{7, 7}, ResizeCase{7, 0}));
+
+TEST(ByteBuffer, SetSizeOfWordsDropsContents)
+{
+    TbqSmartArray<float> words;
+    TvkArrayBuffer::SetSize(words, 4);
+    EXPECT_EQ(words.Count(), 4);
+    TvkArrayBuffer::SetSize(words, 0);
+    EXPECT_EQ(words.Count(), 0);
+    EXPECT_EQ(words.Data(), nullptr);
+}
+}

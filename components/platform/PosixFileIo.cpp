@@ -1,0 +1,176 @@
+// File descriptors of the streams and writers: opening, whole transfers, exclusive
+// creation and replacing a file by a finished temporary one.
+#include "PosixFileIo.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <system_error>
+#include <unistd.h>
+
+namespace platform
+{
+namespace
+{
+[[noreturn]] void ThrowErrno(const char* what)
+{
+    throw std::system_error(errno, std::generic_category(), what);
+}
+
+int OpenFlags(FileAccess access)
+{
+    switch (access)
+    {
+    case FileAccess::Read:
+        return O_RDONLY;
+    case FileAccess::Write:
+        return O_WRONLY;
+    case FileAccess::ReadWrite:
+        return O_RDWR;
+    case FileAccess::Create:
+        return O_RDWR | O_CREAT;
+    }
+    return O_RDONLY;
+}
+
+std::string FolderOf(const std::string& path)
+{
+    const std::string::size_type slash = path.rfind('/');
+    if (slash == std::string::npos)
+        return ".";
+    return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+void SyncPath(const std::string& path, int flags)
+{
+    const int fd = ::open(path.c_str(), flags | O_CLOEXEC);
+    if (fd < 0)
+        ThrowErrno("open");
+    const int result = ::fsync(fd);
+    const int error = errno;
+    ::close(fd);
+    // Some file systems cannot sync a folder; the rename itself has still happened.
+    if (result != 0 && !(error == EINVAL && (flags & O_DIRECTORY)))
+    {
+        errno = error;
+        ThrowErrno("fsync");
+    }
+}
+}
+
+int OpenFile(const std::string& path, FileAccess access)
+{
+    int fd;
+    do
+        fd = ::open(path.c_str(), OpenFlags(access) | O_CLOEXEC, 0666);
+    while (fd < 0 && errno == EINTR);
+    if (fd < 0)
+        ThrowErrno("open");
+    return fd;
+}
+
+int CreateExclusiveFile(const std::string& path)
+{
+    int fd;
+    do
+        fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    while (fd < 0 && errno == EINTR);
+    if (fd < 0 && errno == EEXIST)
+        return -1;
+    if (fd < 0)
+        ThrowErrno("open");
+    return fd;
+}
+
+void CloseFile(int fd) noexcept
+{
+    if (fd >= 0)
+        ::close(fd);
+}
+
+std::size_t ReadFully(int fd, void* buffer, std::size_t count)
+{
+    std::size_t total = 0;
+    while (total < count)
+    {
+        const std::size_t piece = std::min<std::size_t>(count - total, SSIZE_MAX);
+        const ssize_t got = ::read(fd, static_cast<char*>(buffer) + total, piece);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0)
+            ThrowErrno("read");
+        if (got == 0)
+            break;
+        total += static_cast<std::size_t>(got);
+    }
+    return total;
+}
+
+void WriteFully(int fd, const void* buffer, std::size_t count)
+{
+    std::size_t total = 0;
+    while (total < count)
+    {
+        const std::size_t piece = std::min<std::size_t>(count - total, SSIZE_MAX);
+        const ssize_t put = ::write(fd, static_cast<const char*>(buffer) + total, piece);
+        if (put < 0 && errno == EINTR)
+            continue;
+        if (put < 0)
+            ThrowErrno("write");
+        if (put == 0)
+        {
+            errno = EIO;
+            ThrowErrno("write");
+        }
+        total += static_cast<std::size_t>(put);
+    }
+}
+
+std::int64_t SeekFile(int fd, std::int64_t offset, int origin)
+{
+    static const int whence[] = {SEEK_SET, SEEK_CUR, SEEK_END};
+    if (origin < 0 || origin > 2)
+    {
+        errno = EINVAL;
+        ThrowErrno("lseek");
+    }
+    const off_t position = ::lseek(fd, offset, whence[origin]);
+    if (position < 0)
+        ThrowErrno("lseek");
+    return position;
+}
+
+void TruncateFile(int fd, std::int64_t size)
+{
+    int result;
+    do
+        result = ::ftruncate(fd, size);
+    while (result != 0 && errno == EINTR);
+    if (result != 0)
+        ThrowErrno("ftruncate");
+}
+
+void CommitReplace(const std::string& temporaryPath, const std::string& targetPath)
+{
+    SyncPath(temporaryPath, O_RDONLY | O_NOFOLLOW);
+    if (::rename(temporaryPath.c_str(), targetPath.c_str()) != 0)
+        ThrowErrno("rename");
+    SyncPath(FolderOf(targetPath), O_RDONLY | O_DIRECTORY);
+}
+
+FileIdentity GetFileIdentity(const std::string& path)
+{
+    struct stat info;
+    FileIdentity identity;
+    if (::stat(path.c_str(), &info) != 0)
+        return identity;
+    identity.exists = true;
+    identity.modifiedNanoseconds = static_cast<std::int64_t>(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec;
+    identity.device = info.st_dev;
+    identity.inode = info.st_ino;
+    identity.size = info.st_size;
+    return identity;
+}
+}

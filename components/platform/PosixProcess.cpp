@@ -1,0 +1,221 @@
+// Child processes with redirected output: posix_spawn, non-blocking pipes, poll and waitpid.
+#include "PosixProcess.h"
+
+#include <atomic>
+#include <cerrno>
+#include <csignal>
+#include <fcntl.h>
+#include <poll.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <system_error>
+#include <thread>
+#include <unistd.h>
+
+extern char** environ;
+
+namespace platform
+{
+namespace
+{
+std::atomic<ReapHook> g_ReapHook{nullptr};
+
+[[noreturn]] void ThrowCode(int code, const char* what)
+{
+    throw std::system_error(code, std::generic_category(), what);
+}
+
+// Both ends of one pipe, closed on every exit unless released.
+struct PipeEnds
+{
+    int read = -1;
+    int write = -1;
+
+    ~PipeEnds()
+    {
+        ClosePipe(read);
+        ClosePipe(write);
+    }
+
+    void Create()
+    {
+        int ends[2];
+        if (::pipe2(ends, O_CLOEXEC) != 0)
+            ThrowCode(errno, "pipe2");
+        read = ends[0];
+        write = ends[1];
+        if (::fcntl(read, F_SETFL, O_NONBLOCK) != 0)
+            ThrowCode(errno, "fcntl");
+    }
+
+    int ReleaseRead()
+    {
+        const int fd = read;
+        read = -1;
+        return fd;
+    }
+};
+
+// File actions and attributes of one spawn, destroyed on every exit.
+class SpawnSetup
+{
+public:
+    SpawnSetup()
+    {
+        posix_spawn_file_actions_init(&m_Actions);
+        posix_spawnattr_init(&m_Attributes);
+        sigset_t none;
+        sigset_t all;
+        sigemptyset(&none);
+        sigfillset(&all);
+        posix_spawnattr_setsigmask(&m_Attributes, &none);
+        posix_spawnattr_setsigdefault(&m_Attributes, &all);
+        posix_spawnattr_setflags(&m_Attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+    }
+    ~SpawnSetup()
+    {
+        posix_spawn_file_actions_destroy(&m_Actions);
+        posix_spawnattr_destroy(&m_Attributes);
+    }
+    SpawnSetup(const SpawnSetup&) = delete;
+    SpawnSetup& operator=(const SpawnSetup&) = delete;
+
+    void Redirect(int stdOutWrite, int stdErrWrite)
+    {
+        Check(posix_spawn_file_actions_addopen(&m_Actions, 0, "/dev/null", O_RDONLY, 0));
+        Check(posix_spawn_file_actions_adddup2(&m_Actions, stdOutWrite, 1));
+        Check(posix_spawn_file_actions_adddup2(&m_Actions, stdErrWrite, 2));
+    }
+
+    pid_t Spawn(const std::vector<std::string>& arguments)
+    {
+        std::vector<char*> argv;
+        for (const std::string& argument : arguments)
+            argv.push_back(const_cast<char*>(argument.c_str()));
+        argv.push_back(nullptr);
+        const char* program = arguments.front().c_str();
+        const bool searchPath = arguments.front().find('/') == std::string::npos;
+        pid_t pid = 0;
+        const int result = searchPath ? posix_spawnp(&pid, program, &m_Actions, &m_Attributes, argv.data(), environ)
+                                      : posix_spawn(&pid, program, &m_Actions, &m_Attributes, argv.data(), environ);
+        Check(result);
+        return pid;
+    }
+
+private:
+    static void Check(int result)
+    {
+        if (result != 0)
+            ThrowCode(result, "posix_spawn");
+    }
+
+    posix_spawn_file_actions_t m_Actions;
+    posix_spawnattr_t m_Attributes;
+};
+}
+
+ChildProcess SpawnChild(const std::vector<std::string>& arguments, bool redirect, int stdOutPipeSize)
+{
+    if (arguments.empty() || arguments.front().empty())
+        ThrowCode(ENOENT, "posix_spawn");
+    SpawnSetup setup;
+    PipeEnds output;
+    PipeEnds error;
+    if (redirect)
+    {
+        output.Create();
+        error.Create();
+        // A larger pipe lets a program that writes image data to its output run ahead;
+        // where the system refuses the size the default pipe still works.
+        if (stdOutPipeSize > 0)
+            ::fcntl(output.read, F_SETPIPE_SZ, stdOutPipeSize);
+        setup.Redirect(output.write, error.write);
+    }
+    ChildProcess child;
+    child.pid = setup.Spawn(arguments);
+    // The write ends close with PipeEnds: the pipes then end exactly when the child does.
+    if (redirect)
+    {
+        child.stdOutFd = output.ReleaseRead();
+        child.stdErrFd = error.ReleaseRead();
+    }
+    return child;
+}
+
+std::size_t ReadAvailable(int fd, void* buffer, std::size_t count, bool& ended)
+{
+    ended = false;
+    for (;;)
+    {
+        const ssize_t got = ::read(fd, buffer, count);
+        if (got > 0)
+            return static_cast<std::size_t>(got);
+        if (got == 0)
+        {
+            ended = count > 0;
+            return 0;
+        }
+        if (errno == EINTR)
+            continue;
+        if (errno == EAGAIN || errno == EWOULDBLOCK)
+            return 0;
+        ThrowCode(errno, "read");
+    }
+}
+
+void WaitForInput(const int* fds, int count, int timeoutMs)
+{
+    pollfd entries[8];
+    const int used = count < 8 ? count : 8;
+    for (int i = 0; i < used; ++i)
+        entries[i] = pollfd{fds[i], POLLIN, 0};
+    // An interrupted wait simply returns early; callers poll again.
+    ::poll(used > 0 ? entries : nullptr, static_cast<nfds_t>(used), timeoutMs);
+}
+
+void ClosePipe(int fd) noexcept
+{
+    if (fd >= 0)
+        ::close(fd);
+}
+
+bool TryReapChild(pid_t pid, int& exitCode)
+{
+    for (;;)
+    {
+        int status = 0;
+        const pid_t result = ::waitpid(pid, &status, WNOHANG);
+        if (result == 0)
+            return false;
+        if (result < 0 && errno == EINTR)
+            continue;
+        if (result < 0)
+            ThrowCode(errno, "waitpid");
+        exitCode = WIFSIGNALED(status) ? 128 + WTERMSIG(status) : WEXITSTATUS(status);
+        return true;
+    }
+}
+
+void KillChild(pid_t pid)
+{
+    if (::kill(pid, SIGKILL) != 0)
+        ThrowCode(errno, "kill");
+}
+
+void ReapInBackground(pid_t pid)
+{
+    std::thread([pid] {
+        int status = 0;
+        while (::waitpid(pid, &status, 0) < 0 && errno == EINTR)
+        {
+        }
+        if (const ReapHook hook = g_ReapHook.load())
+            hook(pid);
+    }).detach();
+}
+
+void SetBackgroundReapHook(ReapHook hook)
+{
+    g_ReapHook = hook;
+}
+}

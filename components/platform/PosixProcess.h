@@ -1,0 +1,45 @@
+// Child processes with redirected output: posix_spawn, non-blocking pipes, poll and waitpid.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <sys/types.h>
+#include <vector>
+
+namespace platform
+{
+// Every function throws std::system_error carrying the system's code when it is refused.
+
+struct ChildProcess
+{
+    pid_t pid = 0;
+    int stdOutFd = -1;  // this side of the child's standard output, -1 without redirection
+    int stdErrFd = -1;
+};
+
+// Starts arguments[0] with the whole vector as its argument list, never through a shell;
+// a first argument without '/' is searched on PATH. The child gets the caller's
+// environment and folder, default signal handling and an empty signal mask. With
+// redirect, its standard input reads /dev/null and its standard output and error go to
+// pipes whose read ends (non-blocking, close-on-exec, so no other child inherits them)
+// are returned; the output pipe is grown to stdOutPipeSize bytes where the system allows.
+ChildProcess SpawnChild(const std::vector<std::string>& arguments, bool redirect, int stdOutPipeSize);
+
+// Reads what the pipe holds, up to count bytes, without blocking. Returns 0 with ended
+// false when nothing is waiting yet, and 0 with ended true once every writer has gone.
+std::size_t ReadAvailable(int fd, void* buffer, std::size_t count, bool& ended);
+// Returns when one of the descriptors can be read or has hung up, or after timeoutMs.
+// With no descriptors it simply waits timeoutMs.
+void WaitForInput(const int* fds, int count, int timeoutMs);
+void ClosePipe(int fd) noexcept;
+
+// waitpid without waiting: true once the child has ended, with its exit status, or
+// 128 + the signal number when a signal ended it. The child is reaped by this call.
+bool TryReapChild(pid_t pid, int& exitCode);
+void KillChild(pid_t pid);
+// Waits for the child on a thread of its own, so that it never stays a zombie.
+void ReapInBackground(pid_t pid);
+// Called on the reaping thread after each background reap (tests); null for none.
+using ReapHook = void (*)(pid_t pid);
+void SetBackgroundReapHook(ReapHook hook);
+}
