@@ -1,6 +1,8 @@
 // Nested percentage ranges, status text, cancellation and pausing of one long operation.
 #pragma once
 
+#include "TvkProgressReceiver.h"
+
 #include <wx/string.h>
 
 #include <atomic>
@@ -16,7 +18,7 @@ struct TvkProgressLevel
     wxString text;  // the status text last set while this level was on top
 };
 
-class TvkMultiLevelProgress
+class TvkMultiLevelProgress : public TvkProgressReceiver
 {
 public:
     using PercentCallback = void (*)(void* userData, TvkMultiLevelProgress* progress, int percent);
@@ -25,26 +27,26 @@ public:
     TvkMultiLevelProgress();
     TvkMultiLevelProgress(const TvkMultiLevelProgress&) = delete;
     TvkMultiLevelProgress& operator=(const TvkMultiLevelProgress&) = delete;
-    virtual ~TvkMultiLevelProgress();
+    ~TvkMultiLevelProgress() override;
 
     // Back to the single root level; the abort flag is kept unless clearAbort.
     void Reset(bool clearAbort);
 
     // Opens a nested level whose span the first StepTo fixes.
-    void Push() { PushUpTo(0); }
+    void Push() override { PushUpTo(0); }
     // Opens a nested level covering the work up to x percent of the current level's range.
     void PushUpTo(double x);
     // The work now starting ends at x percent of the enclosing level's range. Reports the
     // position reached so far (at most once per interval unless the whole percent changes)
     // after a forced abort check, so it may throw TvkAbort. Needs an open Push.
-    void StepTo(double x);
+    void StepTo(double x) override;
     // Closes the top level and reports the position of the new top. Closing the root does
     // nothing. Never throws: it runs while exceptions unwind.
-    void Pop() noexcept;
+    void Pop() noexcept override;
 
     // Throws TvkAbort (clearing the flag) when an abort is pending and a check is due;
     // waits while the pause flag is set.
-    void CheckAbort(bool force = false);
+    void CheckAbort(bool force = false) override;
     // May be called from any thread.
     void Abort() { m_Abort.store(true); }
 
