@@ -62,10 +62,17 @@ wxString JoinWithBlanks(const std::vector<wxString>& arguments)
     return line;
 }
 
+// wxConvUTF8 itself is not touched: wx creates it lazily, unguarded against other threads.
 bool IsUtf8Conversion(const wxMBConv& conversion)
 {
-    return &conversion == &wxConvUTF8 || dynamic_cast<const wxMBConvUTF8*>(&conversion) != nullptr ||
+    return dynamic_cast<const wxMBConvUTF8*>(&conversion) != nullptr ||
            dynamic_cast<const wxMBConvStrictUTF8*>(&conversion) != nullptr;
+}
+
+const wxMBConv& Utf8Conversion()
+{
+    static const wxMBConvStrictUTF8 conversion;
+    return conversion;
 }
 
 // Opens one progress level for the caller's scope; Pop never throws.
@@ -366,7 +373,7 @@ int TbqProcessRunnerV2::CollectOutput(TvkProgressReceiver* progress, Tvk64BitStr
 
 int TbqProcessRunnerV2::CollectOutput(TvkProgressReceiver* progress)
 {
-    return CollectOutput(progress, nullptr, nullptr, nullptr, kDrainLimit, wxConvUTF8);
+    return CollectOutput(progress, nullptr, nullptr, nullptr, kDrainLimit, Utf8Conversion());
 }
 
 wxString CombineOutputPieces(std::vector<TbqOutputPiece>& pieces, const wxMBConv& conversion)

@@ -23,6 +23,8 @@ TEST(ProcessRunnerThreads, SixteenRunnersOnEightThreadsSeeOnlyTheirOwnOutput)
         threads.emplace_back([&, t] {
             // Both runners of a thread are started before either is read, so children overlap.
             TbqProcessRunnerV2 runners[kRunnersPerThread];
+            // Not wxConvUTF8: wx creates that one lazily without guarding against other threads.
+            const wxMBConvStrictUTF8 utf8;
             for (int r = 0; r < kRunnersPerThread; ++r)
             {
                 const int index = t * kRunnersPerThread + r;
@@ -32,7 +34,7 @@ TEST(ProcessRunnerThreads, SixteenRunnersOnEightThreadsSeeOnlyTheirOwnOutput)
             for (int r = 0; r < kRunnersPerThread; ++r)
             {
                 const int index = t * kRunnersPerThread + r;
-                codes[index] = runners[r].CollectOutput(nullptr, &outputs[index], &errors[index], 0, wxConvUTF8);
+                codes[index] = runners[r].CollectOutput(nullptr, &outputs[index], &errors[index], 0, utf8);
                 runners[r].CloseNoThrow();
             }
         });
