@@ -43,7 +43,7 @@ TEST_P(AlignedBlocks, LieAboveTheirDistanceAndAreWholeAndFreeable)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Alignments, AlignedBlocks, testing::Values(1, 2, 4, 8, 16, 64, 4096));
+INSTANTIATE_TEST_SUITE_P(Alignments, AlignedBlocks, testing::Values(1, 2, 4, 8, 16, 64, 4096, 65536));
 
 TEST(AlignedMemory, SizeThatCannotBeAllocatedIsOutOfMemory)
 {

@@ -1,0 +1,125 @@
+// The virtual-memory system under concurrent use: shared descriptors, shared arrays, paging and background write-back.
+#include "VMTestSupport.h"
+
+#include "TbqAlignedMemory.h"
+#include "TvkVMTempFile.h"
+
+#include <gtest/gtest.h>
+
+#include <latch>
+#include <random>
+#include <thread>
+
+using namespace vmtest;
+
+namespace
+{
+constexpr std::int64_t kHundredMiB = 104857600;
+
+// Each thread's write stays inside the file layer until the other's has arrived there too.
+TEST(SwapFileThreads, TwoWritersShareTheOneDescriptorAtOnce)
+{
+    TemporaryFolder folder;
+    auto spy = std::make_shared<SpyFileLayer>();
+    std::latch bothInside(2);
+    spy->onWrite = [&](const SpyFileLayer::Call&) { bothInside.arrive_and_wait(); };
+    TvkVMTempFile file(spy, false);
+    file.Create(MakeSwapFileName(SwapFolder(folder)), 4 * 4096);
+
+    auto writeChunk = [&](int chunk) {
+        auto* buffer = static_cast<std::uint8_t*>(AlignedMalloc(4096, 4096));
+        std::memset(buffer, 0x40 + chunk, 4096);
+        file.Write(chunk * 4096, 4096, buffer);
+        AlignedFree(buffer);
+    };
+    std::thread first(writeChunk, 1);
+    std::thread second(writeChunk, 3);
+    first.join();
+    second.join();
+
+    EXPECT_EQ(spy->WriteDescriptors(), std::set<int>{file.GetDescriptor()});
+    std::vector<std::uint8_t> back(4096);
+    for (int chunk : {1, 3})
+    {
+        file.Read(chunk * 4096, 4096, back.data());
+        EXPECT_EQ(std::count(back.begin(), back.end(), 0x40 + chunk), 4096) << chunk;
+    }
+}
+
+// Eight threads write and check their own rows of four shared arrays, each through its own
+// accessors, with a budget of 1 MiB for 4 MB of rows. The lazy writer sees 100 MiB of
+// dirty rows elsewhere, so it writes back at full speed all the time.
+TEST(VirtualMemoryThreads, SharedArraysKeepEveryRowUnderPagingAndWriteBack)
+{
+    constexpr int kThreads = 8;
+    constexpr int kArrays = 4;
+    constexpr std::int32_t kRows = 256;
+    constexpr std::int32_t kRowBytes = 4000;
+    constexpr int kSteps = 1200;
+
+    TestMachine machine;
+    TvkVMServices services = machine.Services();
+    services.totalPhysicalMemory = [] { return std::uint64_t{2} * 1024 * 1024; };
+    TvkVirtualMemoryManagerV2 manager(services);
+    {
+        std::vector<std::unique_ptr<TestRecord>> records;
+        for (int a = 0; a < kArrays; ++a)
+        {
+            records.push_back(std::make_unique<TestRecord>(manager));
+            (*records.back())->SetTargetChunkBytes(32768);
+            (*records.back())->SetSize(kRows, kRowBytes);
+        }
+        manager.ChangeCounters({.dirty = kHundredMiB});
+
+        // generation[a][row]: last pattern written, -1 = never; each row belongs to one thread.
+        std::vector<std::vector<int>> generation(kArrays, std::vector<int>(kRows, -1));
+        std::atomic<int> failures{0};
+        std::latch start(kThreads);
+        auto work = [&](int t) {
+            std::vector<TvkVMAccessor> accessors(kArrays);
+            for (int a = 0; a < kArrays; ++a)
+                accessors[a].Attach(&(*records[a]).Array());
+            std::mt19937 random(1000 + t);
+            start.arrive_and_wait();
+            for (int step = 0; step < kSteps; ++step)
+            {
+                const int a = static_cast<int>(random() % kArrays);
+                const std::int32_t row = static_cast<std::int32_t>(random() % (kRows / kThreads)) * kThreads + t;
+                TvkVMAccessor& accessor = accessors[a];
+                accessor.KeepRowsMapped(row, -1);
+                if (step % 4 == 3)
+                {
+                    if (!RowHolds(accessor, row, generation[a][row]))
+                        ++failures;
+                }
+                else
+                    WriteRow(accessor, row, generation[a][row] = (generation[a][row] + 1) % 200);
+            }
+            for (TvkVMAccessor& accessor : accessors)
+                accessor.Release();
+        };
+        std::vector<std::thread> threads;
+        for (int t = 0; t < kThreads; ++t)
+            threads.emplace_back(work, t);
+        for (std::thread& thread : threads)
+            thread.join();
+        EXPECT_EQ(failures.load(), 0);
+
+        for (int a = 0; a < kArrays; ++a)
+        {
+            TvkVMAccessor checker;
+            checker.Attach(&(*records[a]).Array());
+            for (std::int32_t row = 0; row < kRows; ++row)
+            {
+                checker.KeepRowsMapped(row, -1);
+                EXPECT_TRUE(RowHolds(checker, row, generation[a][row])) << a << " " << row;
+            }
+            checker.Release();
+        }
+        EXPECT_GT(manager.GetStatistics().onDisk, 0);
+        manager.StopLazyWriter();
+        manager.ChangeCounters({.dirty = -kHundredMiB});
+    }
+    EXPECT_TRUE(StatisticsAreZero(manager));
+}
+}
