@@ -1,7 +1,7 @@
 // Special folders, folder creation, existence tests, deletion and file times.
 #include "TbqFileSystem.h"
 
-#include "SpecialFolders.h"
+#include "XdgFolders.h"
 #include "TbqPaths.h"
 #include "TvkException.h"
 #include "TvkTranslation.h"

@@ -5,7 +5,7 @@
 #include "TorxProject.h"
 #include "TorxProjectCodes.h"
 
-#include "SpecialFolders.h"
+#include "XdgFolders.h"
 #include "TbqFileSystem.h"
 #include "TbqPaths.h"
 #include "TbqStringSplitting.h"

@@ -3,7 +3,7 @@
 #include "TbqFileSystem.h"
 
 #include "FileTestSupport.h"
-#include "SpecialFolders.h"
+#include "XdgFolders.h"
 
 #include <gtest/gtest.h>
 

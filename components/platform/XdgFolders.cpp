@@ -1,5 +1,5 @@
 // The per-user and all-users folders of the XDG base directories, and the documents folder.
-#include "SpecialFolders.h"
+#include "XdgFolders.h"
 
 #include <cerrno>
 #include <cstdlib>
