@@ -6,6 +6,7 @@
 #include "TvkTranslation.h"
 #include "TvkVMArray.h"
 #include "TvkVMAssert.h"
+#include "TvkVMLazyWriterThreadPool.h"
 #include "TvkVMTempFile.h"
 
 #include <algorithm>
@@ -376,13 +377,32 @@ void TvkVirtualMemoryManagerV2::GetLazyWriterWork(bool& hasWork, bool& paced)
         hasWork = paced = false;
 }
 
-// Write-back happens only inside memory reservations until the background writer exists.
 void TvkVirtualMemoryManagerV2::StartLazyWriter()
 {
+    if (m_LazyWriter.load() == nullptr)
+    {
+        // Made outside the manager lock: the worker takes the pool lock and then the
+        // manager lock, so the two are never taken the other way round.
+        auto pool = std::make_unique<TvkVMLazyWriterThreadPool>(*this);
+        pool->CreateThreads(1);
+        std::scoped_lock lock(m_ManagerLock);
+        if (m_LazyWriter.load() == nullptr)
+            m_LazyWriter.store(pool.release());
+        // else another thread was quicker; this pool ends with its holder.
+    }
+    m_LazyWriter.load()->WakeAllThreads();
 }
 
 void TvkVirtualMemoryManagerV2::StopLazyWriter()
 {
+    std::unique_ptr<TvkVMLazyWriterThreadPool> pool;
+    {
+        std::scoped_lock lock(m_ManagerLock);
+        pool.reset(m_LazyWriter.exchange(nullptr));
+    }
+    // Outside the lock: a write-back under way may need it to finish.
+    if (pool)
+        pool->StopThreads();
 }
 
 bool TvkVirtualMemoryManagerV2::HasLazyWriter()
