@@ -1,0 +1,160 @@
+// Every bitmap operation cancelled at each of its progress steps and failed at each of its swap-file transfers:
+// brackets, mapped chunks, locks and progress levels end as they began, and no source loses a pixel.
+#include "BitmapTestSupport.h"
+#include "LineConversionSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+namespace
+{
+using namespace bitmaptest;
+using namespace linetest;
+
+enum class SourceAfterFailure
+{
+    Unchanged,    // only read, or changed through a new record that never replaced it
+    PartlyWritten // changed in place row by row
+};
+
+struct Operation
+{
+    const char* name;
+    bool reportsSteps;
+    SourceAfterFailure source;
+    std::function<void(TvkMemBitmap& source, TvkMemBitmap& target)> run;
+};
+
+const Operation kOperations[] = {
+    {"ConvertPixelFormat", false, SourceAfterFailure::Unchanged,
+     [](TvkMemBitmap& s, TvkMemBitmap&) { s.ConvertPixelFormat(3, vkpf32BitFloat); }},
+    {"RelayoutTiles", false, SourceAfterFailure::Unchanged, [](TvkMemBitmap& s, TvkMemBitmap&) { s.RelayoutTiles(7); }},
+    {"SetSize", false, SourceAfterFailure::PartlyWritten, [](TvkMemBitmap& s, TvkMemBitmap&) { s.SetSize(9, 9); }},
+    {"TakeOver", false, SourceAfterFailure::PartlyWritten, [](TvkMemBitmap& s, TvkMemBitmap& t) { t.TakeOver(s); }},
+    {"Clear", true, SourceAfterFailure::PartlyWritten, [](TvkMemBitmap& s, TvkMemBitmap&) { s.Clear(); }},
+    {"FillRect", false, SourceAfterFailure::PartlyWritten,
+     [](TvkMemBitmap& s, TvkMemBitmap&) { s.FillRect(0.5f, 0.25f, 1, 0, 3, -2, 30, 40, true, false); }},
+    {"CreatePlaceholder", false, SourceAfterFailure::Unchanged,
+     [](TvkMemBitmap&, TvkMemBitmap& t) { t.CreatePlaceholder(50, 40); }},
+    {"CopyRectFrom", false, SourceAfterFailure::Unchanged,
+     [](TvkMemBitmap& s, TvkMemBitmap& t) { t.CopyRectFrom(s, TvkRect{-3, -2, 45, 105}, 0x123456, false); }},
+    {"CopyRectFromConverting", true, SourceAfterFailure::Unchanged,
+     [](TvkMemBitmap& s, TvkMemBitmap& t) { t.CopyRectFrom(s, TvkRect{5, 4, 45, 105}, 0x123456, true); }},
+    {"CopyPixelsFrom", false, SourceAfterFailure::Unchanged, [](TvkMemBitmap& s, TvkMemBitmap& t) { t.CopyPixelsFrom(&s); }},
+    {"SetSizeFrom", true, SourceAfterFailure::Unchanged,
+     [](TvkMemBitmap& s, TvkMemBitmap& t) { t.SetSizeFrom(17, 11, s, false); }},
+    {"ScaleFrom", true, SourceAfterFailure::Unchanged, [](TvkMemBitmap& s, TvkMemBitmap& t) { t.ScaleFrom(1.5f, s, true); }},
+    {"RotateFrom0", true, SourceAfterFailure::Unchanged, [](TvkMemBitmap& s, TvkMemBitmap& t) { t.RotateFrom(s, 0); }},
+    {"RotateFrom90", true, SourceAfterFailure::Unchanged, [](TvkMemBitmap& s, TvkMemBitmap& t) { t.RotateFrom(s, 90); }},
+    {"RotateFrom180", true, SourceAfterFailure::Unchanged, [](TvkMemBitmap& s, TvkMemBitmap& t) { t.RotateFrom(s, 180); }},
+    {"RotateFrom270", true, SourceAfterFailure::Unchanged, [](TvkMemBitmap& s, TvkMemBitmap& t) { t.RotateFrom(s, 270); }},
+    {"Rotate", false, SourceAfterFailure::Unchanged, [](TvkMemBitmap& s, TvkMemBitmap&) { s.Rotate(270); }},
+};
+
+void PrintTo(const Operation& operation, std::ostream* out)
+{
+    *out << operation.name;
+}
+
+class MemBitmapFailure : public testing::TestWithParam<Operation>
+{
+protected:
+    // Budget 0: every load pages the unmapped chunks of every bitmap out, so each operation
+    // reads and writes its swap files all the time.
+    TestMemory m_Memory{0};
+    std::vector<std::uint8_t> m_Original;
+
+    void MakeBitmaps(TvkMemBitmap& source, TvkMemBitmap& target)
+    {
+        source.SetSwapChunkSize(1024);
+        target.SetSwapChunkSize(1024);
+        m_Original = FillRandomly(source, 40, 100, kRGBA16, 5); // quarter turns: two block columns
+        target.SetSizeAndFormat(3, 3, pf24bit, false);
+    }
+
+    void ExpectCleanFailure(TvkMemBitmap& source, TvkMemBitmap& target, const CountedProgress* counted)
+    {
+        ExpectIdle(source);
+        ExpectIdle(target);
+        if (counted)
+            EXPECT_EQ(counted->Depth(), 1u);
+        for (TvkMemBitmap* bitmap : {&source, &target})
+        {
+            TvkMemBitmap other(*bitmap);
+            other.BeginWrite();
+            other.EndWrite();
+        }
+        if (GetParam().source == SourceAfterFailure::Unchanged)
+        {
+            EXPECT_EQ(source.GetPixelFormat(), kRGBA16);
+            EXPECT_EQ(ReadPixels(source), m_Original);
+        }
+    }
+};
+
+TEST_P(MemBitmapFailure, CancelledAtEveryStep)
+{
+    int cancelled = 0;
+    for (int step = 1; step < 500; ++step)
+    {
+        TvkMemBitmap source, target;
+        MakeBitmaps(source, target);
+        CountedProgress counted;
+        counted.abortAt = step;
+        source.m_Progress = target.m_Progress = counted.progress.get();
+        bool aborted = false;
+        try
+        {
+            GetParam().run(source, target);
+        }
+        catch (const TvkAbort&)
+        {
+            aborted = true;
+        }
+        source.m_Progress = target.m_Progress = nullptr;
+        if (!aborted)
+            break;
+        ++cancelled;
+        SCOPED_TRACE(step);
+        ExpectCleanFailure(source, target, &counted);
+    }
+    if (GetParam().reportsSteps)
+        EXPECT_GT(cancelled, 1);
+    else
+        EXPECT_EQ(cancelled, 0);
+}
+
+TEST_P(MemBitmapFailure, FailedAtEverySwapTransfer)
+{
+    int failed = 0;
+    for (int transfer = 1; transfer < 2000; ++transfer)
+    {
+        TvkMemBitmap source, target;
+        MakeBitmaps(source, target);
+        m_Memory.files->failingTransfer = m_Memory.files->transfers + transfer;
+        std::string message;
+        try
+        {
+            GetParam().run(source, target);
+        }
+        catch (const TvkException& error)
+        {
+            message = std::string(error.GetMessage().utf8_str());
+        }
+        m_Memory.files->failingTransfer = 0;
+        if (message.empty())
+            break;
+        ++failed;
+        SCOPED_TRACE(transfer);
+        EXPECT_NE(message.find("failed"), std::string::npos) << message;
+        ExpectCleanFailure(source, target, nullptr);
+    }
+    const std::string name = GetParam().name;
+    if (name != "SetSize" && name != "TakeOver")
+        EXPECT_GT(failed, 0) << "the operation never reached its swap files";
+}
+
+INSTANTIATE_TEST_SUITE_P(Operations, MemBitmapFailure, testing::ValuesIn(kOperations),
+                         [](const auto& info) { return std::string(info.param.name); });
+}
