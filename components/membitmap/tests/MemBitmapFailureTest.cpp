@@ -78,7 +78,9 @@ protected:
         ExpectIdle(source);
         ExpectIdle(target);
         if (counted)
+        {
             EXPECT_EQ(counted->Depth(), 1u);
+        }
         for (TvkMemBitmap* bitmap : {&source, &target})
         {
             TvkMemBitmap other(*bitmap);
@@ -152,7 +154,9 @@ TEST_P(MemBitmapFailure, FailedAtEverySwapTransfer)
     }
     const std::string name = GetParam().name;
     if (name != "SetSize" && name != "TakeOver")
+    {
         EXPECT_GT(failed, 0) << "the operation never reached its swap files";
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Operations, MemBitmapFailure, testing::ValuesIn(kOperations),
