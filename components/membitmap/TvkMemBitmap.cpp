@@ -17,10 +17,10 @@ wxString Translated(const char* text)
     return TranslateText(wxString::FromUTF8(text));
 }
 
-// Calls copy (line, offset into the image row in bytes, byte count) for every piece of
-// image row y: the whole row of an untiled bitmap, else one piece per tile column.
+// Calls copy (line, offset into the image row in bytes, byte count) for every span of
+// image row y: the whole row of an untiled bitmap, else one span per tile column.
 template <class Copy>
-void ForEachRowPiece(TvkMemBitmap& bitmap, int y, Copy copy)
+void ForEachRowSpan(TvkMemBitmap& bitmap, int y, Copy copy)
 {
     const std::size_t bytesPerPixel = bitmap.GetBytesPerPixel();
     const int width = bitmap.GetWidth();
@@ -185,7 +185,7 @@ std::uint8_t* TvkMemBitmap::GetTileLine(int tx, int y)
 void TvkMemBitmap::ReadLine(int y, void* destination)
 {
     auto* bytes = static_cast<std::uint8_t*>(destination);
-    ForEachRowPiece(*this, y, [bytes](const std::uint8_t* line, std::size_t offset, std::size_t count) {
+    ForEachRowSpan(*this, y, [bytes](const std::uint8_t* line, std::size_t offset, std::size_t count) {
         std::memcpy(bytes + offset, line, count);
     });
 }
@@ -193,7 +193,7 @@ void TvkMemBitmap::ReadLine(int y, void* destination)
 void TvkMemBitmap::WriteLine(int y, const void* source)
 {
     const auto* bytes = static_cast<const std::uint8_t*>(source);
-    ForEachRowPiece(*this, y, [bytes](std::uint8_t* line, std::size_t offset, std::size_t count) {
+    ForEachRowSpan(*this, y, [bytes](std::uint8_t* line, std::size_t offset, std::size_t count) {
         std::memcpy(line, bytes + offset, count);
     });
 }

@@ -98,8 +98,8 @@ public:
     // The VM line of tile column tx at row y.
     int GetTileLineIndex(int tx, int y) const;
     // Gives the rows the line layout of width x height in the current format and tile width
-    // (when both are > 0), then stores the size. "位图尺寸太大" when the layout needs more than
-    // 32-bit row bytes or line counts.
+    // (when both are > 0), then stores the size. "位图尺寸不能为负数!" for a negative side and
+    // "位图尺寸太大" when the layout needs more than 32-bit row bytes or line counts.
     void LayOutLines(int width, int height);
     void AllocateRows(int width, int height) { LayOutLines(width, height); }
 

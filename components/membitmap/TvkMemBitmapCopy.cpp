@@ -92,10 +92,10 @@ void TvkMemBitmap::ConvertRows(TvkMemBitmap& source, const TvkRect& from, int to
 
 void TvkMemBitmap::FillUncovered(const TvkRect& covered, int fillColour)
 {
-    TvkRect pieces[4];
-    const int count = TvkRect::Subtract(TvkRect{0, 0, GetWidth(), GetHeight()}, covered, pieces);
+    TvkRect parts[4];
+    const int count = TvkRect::Subtract(TvkRect{0, 0, GetWidth(), GetHeight()}, covered, parts);
     for (int i = 0; i < count; ++i)
-        FillRectRGB(fillColour, 0, pieces[i].x, pieces[i].y, pieces[i].width, pieces[i].height, true, true);
+        FillRectRGB(fillColour, 0, parts[i].x, parts[i].y, parts[i].width, parts[i].height, true, true);
 }
 
 void TvkMemBitmap::CopyFrom(TvkMemBitmap& source, bool keepOwnFormat)

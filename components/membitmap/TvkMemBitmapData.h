@@ -10,7 +10,8 @@
 class TvkVMArray;
 class TvkVirtualMemoryManagerV2;
 
-// How a saved TIFF file marks an alpha channel.
+// How a saved TIFF file marks an alpha channel: none, unassociated (ExtraSamples 2),
+// associated (ExtraSamples 1) or as a separate channel without an ExtraSamples tag.
 enum TvkAlphaMode : int
 {
     vkamNone = 0,

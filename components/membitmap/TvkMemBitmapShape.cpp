@@ -24,6 +24,8 @@ void TvkMemBitmap::LayOutLines(int width, int height)
 {
     TvkMemBitmapData& data = *m_Data;
     const int bytesPerPixel = data.m_PixelFormat.BytesPerPixel();
+    if (width < 0 || height < 0)
+        ThrowNegativeBitmapSize();
     CheckLayoutFits(width, height, bytesPerPixel, data.m_TileWidth);
     if (width > 0 && height > 0)
         data.m_VMArray->SetSize(height * TilesPerRow(data.m_TileWidth, width),

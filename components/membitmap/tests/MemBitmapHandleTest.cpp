@@ -219,3 +219,22 @@ TEST(MemBitmapHandle, InvalidFormatsAndTileWidthsAreRefused)
     EXPECT_TRUE(bitmap.IsEmpty());
 }
 }
+
+namespace
+{
+using namespace bitmaptest;
+
+TEST(MemBitmapHandle, LayOutLinesSizesTheRowsOfTheCurrentFormat)
+{
+    TvkMemBitmap bitmap;
+    bitmap.SetTileWidth(3);
+    bitmap.BeginWrite();
+    bitmap.AllocateRows(7, 5);
+    EXPECT_EQ(MessageOf([&] { bitmap.LayOutLines(-2, 5); }), "位图尺寸不能为负数!");
+    bitmap.EndWrite();
+    EXPECT_EQ(bitmap.GetWidth(), 7);
+    EXPECT_EQ(bitmap.GetHeight(), 5);
+    EXPECT_EQ(ArrayOf(bitmap).GetNumRows(), 5 * 3);
+    EXPECT_EQ(ArrayOf(bitmap).GetRowBytes(), 3 * 3);
+}
+}

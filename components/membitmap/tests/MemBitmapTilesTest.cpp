@@ -64,7 +64,7 @@ TEST_P(MemBitmapTiles, RowsRoundTripThroughTheTiles)
     const auto pixels = MakeTiled();
     EXPECT_GT(m_Memory.files->transfers.load(), 0) << "the rows went through the swap file";
     EXPECT_EQ(ReadPixels(m_Bitmap), pixels);
-    // Row pieces land in the tile lines of the layout.
+    // Row spans land in the tile lines of the layout.
     const TileCase& c = GetParam();
     const int y = c.height - 2, tx = c.tilesPerRow - 1, x = tx * m_Bitmap.GetActualTileWidth();
     m_Bitmap.BeginRead();
