@@ -1,6 +1,7 @@
 // Whole text files: read with a size cap, written atomically beside the target.
 #include "TbqTextFiles.h"
 
+#include "PosixFileIo.h"
 #include "TvkException.h"
 #include "TvkTranslation.h"
 
@@ -13,6 +14,7 @@
 #include <cstdlib>
 #include <fcntl.h>
 #include <random>
+#include <system_error>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -169,10 +171,18 @@ public:
 
     bool WriteAndReplace(const std::string& bytes, const std::string& target)
     {
-        if (!WriteAll(m_Fd.Get(), bytes.data(), bytes.size()) || fsync(m_Fd.Get()) != 0 || !m_Fd.Close())
+        if (!WriteAll(m_Fd.Get(), bytes.data(), bytes.size()) || !m_Fd.Close())
             return false;
-        m_Committed = rename(m_Name.c_str(), target.c_str()) == 0;
-        return m_Committed;
+        try
+        {
+            platform::CommitReplace(m_Name, target);
+        }
+        catch (const std::system_error&)
+        {
+            return false;
+        }
+        m_Committed = true;
+        return true;
     }
 
 private:

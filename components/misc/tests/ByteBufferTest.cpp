@@ -1,4 +1,4 @@
-// Growing the shared byte buffer: never shrinks, shared by every copy.
+// Growing and resizing the shared byte buffer: shared by every copy, contents kept where promised.
 #include "TvkByteBuffer.h"
 
 #include <gtest/gtest.h>
@@ -43,5 +43,44 @@ TEST(ArrayBufferReserve, GrowthIsSeenByEveryCopy)
     for (std::int32_t i = 0; i < buffer.Count(); ++i)
         buffer[i] = static_cast<std::uint8_t>(i);
     EXPECT_EQ(copy[31], 31);
+}
+
+// Byte buffer resizing keeps the contents it promises to keep.
+struct ResizeCase
+{
+    std::int32_t from;
+    std::int32_t to;
+};
+
+class ArrayBufferResizeTest : public testing::TestWithParam<ResizeCase>
+{
+};
+
+TEST_P(ArrayBufferResizeTest, KeepsTheCommonPrefix)
+{
+    TvkByteBuffer buffer;
+    buffer.Resize(GetParam().from);
+    for (int i = 0; i < GetParam().from; ++i)
+        buffer[i] = static_cast<std::uint8_t>(i + 1);
+    TvkByteBuffer sharer = buffer;
+    TvkArrayBuffer::Resize(buffer, GetParam().to);
+    EXPECT_EQ(buffer.Count(), std::max(GetParam().to, 0));
+    EXPECT_EQ(sharer.Count(), buffer.Count()) << "copies share the array";
+    for (int i = 0; i < std::min(GetParam().from, GetParam().to); ++i)
+        ASSERT_EQ(buffer[i], static_cast<std::uint8_t>(i + 1));
+}
+
+INSTANTIATE_TEST_SUITE_P(ArrayBuffer, ArrayBufferResizeTest,
+                         testing::Values(ResizeCase{0, 10}, ResizeCase{10, 20000}, ResizeCase{300, 5},
+                                         ResizeCase{7, 7}, ResizeCase{7, 0}));
+
+TEST(ArrayBufferSetSize, WordsDropContents)
+{
+    TbqSmartArray<float> words;
+    TvkArrayBuffer::SetSize(words, 4);
+    EXPECT_EQ(words.Count(), 4);
+    TvkArrayBuffer::SetSize(words, 0);
+    EXPECT_EQ(words.Count(), 0);
+    EXPECT_EQ(words.Data(), nullptr);
 }
 }

@@ -1,7 +1,7 @@
 // MD5 digests of strings: RFC 1321 vectors, which bytes are hashed, and md5sum as oracle.
 #include "CodePoints.h"
 #include "TbqMD5.h"
-#include "TempFolder.h"
+#include "FileTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -129,12 +129,12 @@ std::string HashedBytes(const wxString& text, bool utf8)
 
 TEST(MD5, RandomTextsEqualMd5sum)
 {
-    if (std::system("command -v md5sum > /dev/null 2>&1") != 0)
+    if (!ToolExists("md5sum"))
         GTEST_SKIP() << "md5sum is missing (package coreutils)";
-    TempFolder folder;
+    TemporaryFolder folder;
     std::mt19937 random(20240611);
     std::vector<std::string> expected;
-    std::string command = "cd '" + folder.Path() + "' && md5sum";
+    std::string command = "cd '" + folder.Native() + "' && md5sum";
     for (bool utf8 : {true, false})
         for (std::size_t length = 0; length <= 130; ++length)
         {
@@ -142,7 +142,7 @@ TEST(MD5, RandomTextsEqualMd5sum)
             const std::string bytes = HashedBytes(text, utf8);
             ASSERT_EQ(bytes.size(), length);
             const std::string name = std::to_string(expected.size());
-            std::ofstream(folder.File(name), std::ios::binary) << bytes;
+            std::ofstream(folder.Native(name), std::ios::binary) << bytes;
             command += " " + name;
             expected.push_back(MD5String(text, utf8).utf8_string());
         }

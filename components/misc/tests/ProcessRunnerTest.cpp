@@ -1,7 +1,7 @@
 // The process runner: exit codes, output collection, cancellation, arguments and detached starts.
 #include "MessageOf.h"
 #include "TbqProcessRunnerV2.h"
-#include "TempFolder.h"
+#include "FileTestSupport.h"
 #include "Tvk64BitMemoryStream.h"
 #include "TvkProgressReceiver.h"
 #include "PosixProcess.h"
@@ -110,12 +110,6 @@ int RunCollecting(const std::vector<wxString>& arguments, wxString* out, wxStrin
     const int code = runner.CollectOutput(progress, out, err, limit, wxConvUTF8);
     runner.CloseNoThrow();
     return code;
-}
-
-std::string ReadFile(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
 void WriteScript(const std::string& path, const std::string& body)
@@ -387,25 +381,25 @@ TEST_F(DetachedProcess, LeavesNoZombie)
 
 TEST_F(DetachedProcess, ViewerGetsProgramAndFileAsTwoArguments)
 {
-    TempFolder folder;
-    const std::string viewer = folder.File("my viewer.sh");
+    TemporaryFolder folder;
+    const std::string viewer = folder.Native("my viewer.sh");
     WriteScript(viewer, "printf '%s\\n' \"$#\" \"$1\" > \"$(dirname \"$0\")/args.txt\"\n");
-    const std::string file = folder.File("a b \"c\" $x.jpg");
+    const std::string file = folder.Native("a b \"c\" $x.jpg");
     OpenWithViewer(wxString::FromUTF8(viewer), wxString::FromUTF8(file));
     WaitForReap();
-    EXPECT_EQ(ReadFile(folder.File("args.txt")), "1\n" + file + "\n");
+    EXPECT_EQ(ReadBytes(folder.Native("args.txt")), "1\n" + file + "\n");
 }
 
 TEST_F(DetachedProcess, NoViewerProgramMeansXdgOpen)
 {
-    TempFolder folder;
-    WriteScript(folder.File("xdg-open"), "printf '%s\\n' \"$#\" \"$1\" > \"$(dirname \"$0\")/args.txt\"\n");
+    TemporaryFolder folder;
+    WriteScript(folder.Native("xdg-open"), "printf '%s\\n' \"$#\" \"$1\" > \"$(dirname \"$0\")/args.txt\"\n");
     const std::string oldPath = getenv("PATH") ? getenv("PATH") : "";
-    setenv("PATH", (folder.Path() + ":" + oldPath).c_str(), 1);
+    setenv("PATH", (folder.Native() + ":" + oldPath).c_str(), 1);
     OpenWithViewer("", "/tmp/pano 1.jpg");
     setenv("PATH", oldPath.c_str(), 1);
     WaitForReap();
-    EXPECT_EQ(ReadFile(folder.File("args.txt")), "1\n/tmp/pano 1.jpg\n");
+    EXPECT_EQ(ReadBytes(folder.Native("args.txt")), "1\n/tmp/pano 1.jpg\n");
 }
 
 TEST(ProcessRunner, MissingXdgOpenNamesTheFile)

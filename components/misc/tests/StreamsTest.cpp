@@ -1,11 +1,10 @@
 // Streams with 64-bit positions: files, memory, the read buffer, decoders and copies.
 #include "MessageOf.h"
-#include "TempFolder.h"
+#include "FileTestSupport.h"
 #include "Tvk64BitFileStream.h"
 #include "Tvk64BitFilterStream.h"
 #include "Tvk64BitInputStreamBuffer.h"
 #include "Tvk64BitMemoryStream.h"
-#include "TvkByteBuffer.h"
 
 #include <gtest/gtest.h>
 
@@ -23,17 +22,6 @@ std::vector<std::uint8_t> Bytes(int count, int start = 0)
     for (int i = 0; i < count; ++i)
         bytes[i] = static_cast<std::uint8_t>((start + i) * 7 + 3);
     return bytes;
-}
-
-void WriteFile(const std::string& path, const std::string& contents)
-{
-    std::ofstream(path, std::ios::binary) << contents;
-}
-
-std::string ReadFile(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
 void FillMemory(Tvk64BitMemoryStream& stream, const std::vector<std::uint8_t>& bytes)
@@ -100,10 +88,10 @@ class FileOpenTest : public testing::TestWithParam<OpenCase>
 TEST_P(FileOpenTest, OpensOrThrowsItsText)
 {
     const OpenCase& c = GetParam();
-    TempFolder folder;
-    const std::string path = folder.File("a.bin");
+    TemporaryFolder folder;
+    const std::string path = folder.Native("a.bin");
     if (c.fileExists)
-        WriteFile(path, "abc");
+        WriteBytes(path, "abc");
     if (!c.messagePrefix)
     {
         Tvk64BitFileStream stream(wxString::FromUTF8(path), c.mode);
@@ -121,14 +109,14 @@ INSTANTIATE_TEST_SUITE_P(FileStream, FileOpenTest, testing::ValuesIn(kOpenCases)
 
 TEST(FileStream, CreateEmptiesAnExistingFile)
 {
-    TempFolder folder;
-    WriteFile(folder.File("a"), "old contents");
+    TemporaryFolder folder;
+    WriteBytes(folder.Native("a"), "old contents");
     {
-        Tvk64BitFileStream stream(folder.WxFile("a"), 4);
+        Tvk64BitFileStream stream(folder.Path("a"), 4);
         EXPECT_EQ(stream.GetSize(), 0);
         stream.Write("new", 3);
     }
-    EXPECT_EQ(ReadFile(folder.File("a")), "new");
+    EXPECT_EQ(ReadBytes(folder.Native("a")), "new");
 }
 
 struct SetSizeCase
@@ -143,8 +131,8 @@ class FileSetSizeTest : public testing::TestWithParam<SetSizeCase>
 
 TEST_P(FileSetSizeTest, KeepsPositionOnlyBelowNewSize)
 {
-    TempFolder folder;
-    Tvk64BitFileStream stream(folder.WxFile("a"), 4);
+    TemporaryFolder folder;
+    Tvk64BitFileStream stream(folder.Path("a"), 4);
     const std::vector<std::uint8_t> bytes = Bytes(150);
     stream.Write(bytes.data(), 150);
     stream.Seek(100, 0);
@@ -158,8 +146,8 @@ INSTANTIATE_TEST_SUITE_P(FileStream, FileSetSizeTest,
 
 TEST(FileStream, ReadsWhatWasWrittenAndStopsShortAtTheEnd)
 {
-    TempFolder folder;
-    Tvk64BitFileStream stream(folder.WxFile("a"), 4);
+    TemporaryFolder folder;
+    Tvk64BitFileStream stream(folder.Path("a"), 4);
     const std::vector<std::uint8_t> bytes = Bytes(1000);
     EXPECT_EQ(stream.Write(bytes.data(), 1000), 1000);
     EXPECT_EQ(stream.Seek(-10, 2), 990);
@@ -171,15 +159,15 @@ TEST(FileStream, ReadsWhatWasWrittenAndStopsShortAtTheEnd)
 
 TEST(FileStream, SixteenBytesAcrossFiveGibibytesOfSparseFileReadBack)
 {
-    TempFolder folder;
+    TemporaryFolder folder;
     const std::int64_t offset = (std::int64_t{5} << 30) - 8;
     const std::vector<std::uint8_t> bytes = Bytes(16, 11);
     {
-        Tvk64BitFileStream stream(folder.WxFile("sparse"), 4);
+        Tvk64BitFileStream stream(folder.Path("sparse"), 4);
         EXPECT_EQ(stream.Seek(offset, 0), offset);
         EXPECT_EQ(stream.Write(bytes.data(), 16), 16);
     }
-    Tvk64BitFileStream stream(folder.WxFile("sparse"), 0x31);
+    Tvk64BitFileStream stream(folder.Path("sparse"), 0x31);
     EXPECT_EQ(stream.GetSize(), offset + 16);
     stream.Seek(offset - 4, 0);
     std::uint8_t back[20];
@@ -190,63 +178,63 @@ TEST(FileStream, SixteenBytesAcrossFiveGibibytesOfSparseFileReadBack)
 
 TEST(FileStream, SystemFailuresNameTheOperation)
 {
-    TempFolder folder;
-    WriteFile(folder.File("a"), "abc");
-    Tvk64BitFileStream writeOnly(folder.WxFile("a"), 0x02);
+    TemporaryFolder folder;
+    WriteBytes(folder.Native("a"), "abc");
+    Tvk64BitFileStream writeOnly(folder.Path("a"), 0x02);
     char c;
     EXPECT_EQ(MessageOf([&] { writeOnly.Read(&c, 1); }), "ReadFile: Bad file descriptor\n0x9");
     EXPECT_EQ(MessageOf([&] { writeOnly.Seek(-1, 0); }), "SetFilePointer: Invalid argument\n0x16");
     EXPECT_EQ(MessageOf([&] { writeOnly.SetSize(-1); }), "SetFilePointer: Invalid argument\n0x16");
-    Tvk64BitFileStream readOnly(folder.WxFile("a"), 0x31);
+    Tvk64BitFileStream readOnly(folder.Path("a"), 0x31);
     EXPECT_EQ(MessageOf([&] { readOnly.Write("x", 1); }), "WriteFile: Bad file descriptor\n0x9");
     EXPECT_EQ(MessageOf([&] { readOnly.SetSize(1); }), "SetSize: Invalid argument\n0x16");
 }
 
 TEST(FileStream, ExclusiveCreationMakesPrivateFileAndNeverReusesAName)
 {
-    TempFolder folder;
-    auto stream = Tvk64BitFileStream::CreateExclusive(folder.WxFile("t"));
+    TemporaryFolder folder;
+    auto stream = Tvk64BitFileStream::CreateExclusive(folder.Path("t"));
     ASSERT_TRUE(stream);
     struct stat info;
-    ASSERT_EQ(stat(folder.File("t").c_str(), &info), 0);
+    ASSERT_EQ(stat(folder.Native("t").c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 0777, 0600u);
-    EXPECT_FALSE(Tvk64BitFileStream::CreateExclusive(folder.WxFile("t")));
+    EXPECT_FALSE(Tvk64BitFileStream::CreateExclusive(folder.Path("t")));
 }
 
 TEST(FileStream, ExclusiveCreationNeverFollowsAPlantedLink)
 {
-    TempFolder folder;
-    WriteFile(folder.File("victim"), "keep");
-    ASSERT_EQ(symlink(folder.File("victim").c_str(), folder.File("link").c_str()), 0);
-    ASSERT_EQ(symlink(folder.File("nowhere").c_str(), folder.File("dangling").c_str()), 0);
-    EXPECT_FALSE(Tvk64BitFileStream::CreateExclusive(folder.WxFile("link")));
-    EXPECT_FALSE(Tvk64BitFileStream::CreateExclusive(folder.WxFile("dangling")));
-    EXPECT_EQ(ReadFile(folder.File("victim")), "keep");
-    EXPECT_FALSE(std::filesystem::exists(folder.File("nowhere")));
+    TemporaryFolder folder;
+    WriteBytes(folder.Native("victim"), "keep");
+    ASSERT_EQ(symlink(folder.Native("victim").c_str(), folder.Native("link").c_str()), 0);
+    ASSERT_EQ(symlink(folder.Native("nowhere").c_str(), folder.Native("dangling").c_str()), 0);
+    EXPECT_FALSE(Tvk64BitFileStream::CreateExclusive(folder.Path("link")));
+    EXPECT_FALSE(Tvk64BitFileStream::CreateExclusive(folder.Path("dangling")));
+    EXPECT_EQ(ReadBytes(folder.Native("victim")), "keep");
+    EXPECT_FALSE(std::filesystem::exists(folder.Native("nowhere")));
 }
 
 TEST(FileStream, ExclusiveCreationInMissingFolderThrows)
 {
-    TempFolder folder;
-    const std::string path = folder.File("no/t");
+    TemporaryFolder folder;
+    const std::string path = folder.Native("no/t");
     EXPECT_EQ(MessageOf([&] { Tvk64BitFileStream::CreateExclusive(wxString::FromUTF8(path)); }),
               "未能写入文件: " + path + ": No such file or directory\n0x2");
 }
 
 TEST(FileStream, CommitReplaceMovesTheNewVersionIntoPlace)
 {
-    TempFolder folder;
-    WriteFile(folder.File("target"), "old");
-    WriteFile(folder.File("temp"), "new");
-    Tvk64BitFileStream::CommitReplace(folder.WxFile("temp"), folder.WxFile("target"));
-    EXPECT_EQ(ReadFile(folder.File("target")), "new");
-    EXPECT_FALSE(std::filesystem::exists(folder.File("temp")));
+    TemporaryFolder folder;
+    WriteBytes(folder.Native("target"), "old");
+    WriteBytes(folder.Native("temp"), "new");
+    Tvk64BitFileStream::CommitReplace(folder.Path("temp"), folder.Path("target"));
+    EXPECT_EQ(ReadBytes(folder.Native("target")), "new");
+    EXPECT_FALSE(std::filesystem::exists(folder.Native("temp")));
 
-    const std::string missing = folder.File("gone/target");
-    WriteFile(folder.File("temp2"), "x");
-    EXPECT_EQ(MessageOf([&] { Tvk64BitFileStream::CommitReplace(folder.WxFile("temp2"), wxString::FromUTF8(missing)); }),
+    const std::string missing = folder.Native("gone/target");
+    WriteBytes(folder.Native("temp2"), "x");
+    EXPECT_EQ(MessageOf([&] { Tvk64BitFileStream::CommitReplace(folder.Path("temp2"), wxString::FromUTF8(missing)); }),
               "未能写入到文件:\n" + missing + ": No such file or directory\n0x2");
-    EXPECT_EQ(ReadFile(folder.File("temp2")), "x");
+    EXPECT_EQ(ReadBytes(folder.Native("temp2")), "x");
 }
 
 // Memory stream: blocks appear on first write; unwritten bytes read as zeros.
@@ -486,42 +474,4 @@ TEST(StreamCopy, ShortReadOrWriteThrows)
     EXPECT_EQ(target.CopyFrom(empty, 0), 0);
 }
 
-// Byte buffer resizing keeps the contents it promises to keep.
-struct ResizeCase
-{
-    std::int32_t from;
-    std::int32_t to;
-};
-
-class ByteBufferResizeTest : public testing::TestWithParam<ResizeCase>
-{
-};
-
-TEST_P(ByteBufferResizeTest, KeepsTheCommonPrefix)
-{
-    TvkByteBuffer buffer;
-    buffer.Resize(GetParam().from);
-    for (int i = 0; i < GetParam().from; ++i)
-        buffer[i] = static_cast<std::uint8_t>(i + 1);
-    TvkByteBuffer sharer = buffer;
-    TvkArrayBuffer::Resize(buffer, GetParam().to);
-    EXPECT_EQ(buffer.Count(), std::max(GetParam().to, 0));
-    EXPECT_EQ(sharer.Count(), buffer.Count()) << "copies share the array";
-    for (int i = 0; i < std::min(GetParam().from, GetParam().to); ++i)
-        ASSERT_EQ(buffer[i], static_cast<std::uint8_t>(i + 1));
-}
-
-INSTANTIATE_TEST_SUITE_P(ByteBuffer, ByteBufferResizeTest,
-                         testing::Values(ResizeCase{0, 10}, ResizeCase{10, 20000}, ResizeCase{300, 5},
-                                         ResizeCase{7, 7}, ResizeCase{7, 0}));
-
-TEST(ByteBuffer, SetSizeOfWordsDropsContents)
-{
-    TbqSmartArray<float> words;
-    TvkArrayBuffer::SetSize(words, 4);
-    EXPECT_EQ(words.Count(), 4);
-    TvkArrayBuffer::SetSize(words, 0);
-    EXPECT_EQ(words.Count(), 0);
-    EXPECT_EQ(words.Data(), nullptr);
-}
 }

@@ -1,7 +1,8 @@
 // The XML writer: layout, escaping, buffering, misuse and abandonment.
 #include "CodePoints.h"
 #include "MessageOf.h"
-#include "TempFolder.h"
+#include "StringSink.h"
+#include "FileTestSupport.h"
 #include "TvkXMLWriter.h"
 
 #include <gtest/gtest.h>
@@ -12,38 +13,17 @@ namespace
 {
 const char kDeclaration[] = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
 
-// Collects what the writer writes; the writer owns the sink, the test owns the text.
-class StringSink : public Tvk64BitStream
-{
-public:
-    explicit StringSink(std::string& out) : m_Out(out) {}
-    int Write(const void* buffer, int count) override
-    {
-        m_Out.append(static_cast<const char*>(buffer), count);
-        return count;
-    }
-
-private:
-    std::string& m_Out;
-};
-
-std::string ReadFile(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
 std::string WriteOneAttribute(const wxString& value)
 {
-    TempFolder folder;
-    TvkXMLWriter writer(folder.WxFile("a.xml"));
+    TemporaryFolder folder;
+    TvkXMLWriter writer(folder.Path("a.xml"));
     writer.OpenTag("Config");
     writer.OpenTag("Option");
     writer.AddAttribute("Name", value);
     writer.CloseTag();
     writer.CloseTag();
     writer.Close();
-    return ReadFile(folder.File("a.xml"));
+    return ReadBytes(folder.Native("a.xml"));
 }
 
 struct EscapeCase
@@ -119,10 +99,10 @@ TEST(XMLWriter, LargeOutputIsFlushedBeforeCloseAndEqualsOneWrite)
 
 TEST(XMLWriter, FileHoldsEverythingAfterClose)
 {
-    TempFolder folder;
+    TemporaryFolder folder;
     std::string expected = std::string(kDeclaration) + "<Config>\n";
     {
-        TvkXMLWriter writer(folder.WxFile("big.xml"));
+        TvkXMLWriter writer(folder.Path("big.xml"));
         writer.OpenTag("Config");
         for (int i = 0; i < 500; ++i)
         {
@@ -137,7 +117,7 @@ TEST(XMLWriter, FileHoldsEverythingAfterClose)
         writer.Close();
     }
     expected += "</Config>\n";
-    EXPECT_EQ(ReadFile(folder.File("big.xml")), expected);
+    EXPECT_EQ(ReadBytes(folder.Native("big.xml")), expected);
 }
 
 struct MisuseCase
@@ -211,19 +191,19 @@ TEST(XMLWriter, WriterAbandonedByStreamErrorUnwindsQuietly)
 
 TEST(XMLWriter, OpenFailureIsTheStreams)
 {
-    TempFolder folder;
-    const std::string path = folder.File("missing/a.xml");
+    TemporaryFolder folder;
+    const std::string path = folder.Native("missing/a.xml");
     EXPECT_EQ(MessageOf([&] { TvkXMLWriter writer(wxString::FromUTF8(path)); }),
               "未能写入文件: " + path + ": No such file or directory\n0x2");
 }
 
 TEST(XMLWriter, XmllintAcceptsEveryEscapeClass)
 {
-    if (std::system("command -v xmllint > /dev/null 2>&1") != 0)
+    if (!ToolExists("xmllint"))
         GTEST_SKIP() << "xmllint is missing (package libxml2-utils, scripts/install-deps.sh installs it)";
-    TempFolder folder;
+    TemporaryFolder folder;
     {
-        TvkXMLWriter writer(folder.WxFile("all.xml"));
+        TvkXMLWriter writer(folder.Path("all.xml"));
         writer.OpenTag("Config");
         for (const EscapeCase& c : kEscapes)
         {
@@ -237,7 +217,6 @@ TEST(XMLWriter, XmllintAcceptsEveryEscapeClass)
         writer.CloseTag();
         writer.Close();
     }
-    const std::string command = "xmllint --noout '" + folder.File("all.xml") + "'";
-    EXPECT_EQ(std::system(command.c_str()), 0) << ReadFile(folder.File("all.xml"));
+    EXPECT_EQ(RunTool({"xmllint", "--noout", folder.Native("all.xml")}), 0) << ReadBytes(folder.Native("all.xml"));
 }
 }
