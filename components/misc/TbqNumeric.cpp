@@ -21,6 +21,20 @@ double RoundToSignificantDigits(double value, int digits, bool keepIntegerDigits
     return value < 0 ? -rounded : rounded;
 }
 
+double RoundToSignificantDigits(double value, int digits)
+{
+    if (value == 0 || !std::isfinite(value))
+        return value;
+    const double magnitude = std::fabs(value);
+    const double c = std::trunc(std::log10(magnitude) + 0.5);
+    // In double: the scale of a tiny value does not fit any integer type.
+    const double scale = c < digits ? std::pow(10.0, digits - c) : 1.0;
+    if (!std::isfinite(scale))
+        return value;
+    const double rounded = std::floor(scale * magnitude + 0.5) / scale;
+    return value < 0 ? -rounded : rounded;
+}
+
 void SwapByteOrder(void* data, int elementSize, int count)
 {
     if (elementSize != 1 && elementSize != 2 && elementSize != 4)

@@ -8,11 +8,14 @@
 #include "TorxImageMetadata.h"
 #include "TorxLensParams.h"
 #include "TorxParamPair.h"
+#include "TvkRect.h"
+#include "TvkWarpImageParams.h"
 
 #include <array>
 #include <cstdint>
 
 class TorxProject;
+struct TvkPhotometricTransform;
 
 // Every field can be watched by its own listeners (keyed by the field's address); the
 // image's lock guards its fields. Lens, shift, shear and crop are the project's values while
@@ -37,6 +40,29 @@ public:
     // field of view, shift, shear, crop, viewpoint and optimise flags), each notified through
     // this image when it changes; field, an address inside source, restricts the copy to it.
     void CopyLinkedValues(const TorxImage& source, const void* field);
+
+    // Geometry. The crop means pixels of this image's size, the circle for circular fisheyes.
+    bool IsCircularFisheye() const;
+    bool HasViewpointCorrection() const;
+    TvkRect GetCropPixelRect();
+    void SetCropPixelRect(const TvkRect& rect);
+    // Orientation, lens, shift, shear, viewpoint, size, crop rectangle and lens code.
+    void GetWarpParams(TvkWarpImageParams& params);
+    // The reverse, each changed field notified through this image.
+    void SetFromWarpParams(const TvkWarpImageParams& params);
+    // Takes the project's crop, shift, lens and shear wherever this image owns none.
+    void CopyGlobalValues(TorxProject& owningProject);
+    // Pixels per degree at the image centre; 0 without a field of view or crop width.
+    double GetPixelsPerDegree();
+    // 0, 90, 180 or 270: the quarter turn that brings the image upright. An image looking
+    // steeply up or down takes the turn the level images of its project agree on.
+    int GetUprightRotation();
+
+    // Photometry. The correction of this image for the warper, or for display (with the HDR
+    // display exposure); the tables are the project's current ones.
+    void GetPhotometricCorrection(TvkPhotometricTransform& correction, bool forDisplay);
+    // The image's samples are linear light.
+    bool IsLinear();
 
     TorxProject* project;
     TbqThreadSafeString fileName;

@@ -1,6 +1,7 @@
 // The output settings of a project.
 #include "TorxOutputSettings.h"
 
+#include "TorxProjectionTable.h"
 #include "TorxRecordAssign.h"
 
 namespace
@@ -95,4 +96,30 @@ void TorxOutputSettings::Assign(const TorxOutputSettings& other, TbqLockableObse
     owner.NotifyChanged(&tiffParams);
     owner.NotifyChanged(&psdParams);
     owner.NotifyChanged(&qtvrParams);
+}
+
+void TorxOutputSettings::GetPanoramaWarpParams(TvkWarpImageParams& params, double width, double height,
+                                               bool withCrop) const
+{
+    params.Reset();
+    params.projection = ToWarperProjection(projection);
+    params.hfov = hfov;
+    params.width = width;
+    params.height = height;
+    if (withCrop)
+    {
+        const double fullWidth = width / (cropRight - cropLeft);
+        const double fullHeight = height / (cropBottom - cropTop);
+        params.cropLeft = -cropLeft * fullWidth;
+        params.cropTop = -cropTop * fullHeight;
+        params.cropRight = (1 - cropLeft) * fullWidth;
+        params.cropBottom = (1 - cropTop) * fullHeight;
+    }
+    else
+        params.ResetCrop();
+    params.compression1 = GetCompressionX();
+    params.compression2 = GetCompressionY();
+    // The downward stereographic looks at the nadir.
+    if (projection == 6)
+        params.pitch = -90;
 }

@@ -5,6 +5,8 @@
 
 #include "TorxFileFormatParams.h"
 
+#include "TvkWarpImageParams.h"
+
 #include <wx/string.h>
 
 #include <cstdint>
@@ -62,4 +64,9 @@ struct TorxOutputSettings
     // The field that applies, or null, for dialogs that edit it.
     double* GetCompressionXPtr();
     double* GetCompressionYPtr();
+
+    // The panorama as the warper sees it at width x height pixels. With crop the size is
+    // that of the cropped output, and the description's crop places the full panorama
+    // around it; without, the crop is the whole picture.
+    void GetPanoramaWarpParams(TvkWarpImageParams& params, double width, double height, bool withCrop) const;
 };

@@ -17,6 +17,8 @@ TorxProject::TorxProject(bool ownListeners)
     }
     exposureCorrection = false;
     SetDefaultEmorCoefficients(cameraCurveParams, 5);
+    UpdateResponseCurveTables();
+    UpdateVignettingTable();
 }
 
 TorxProject::~TorxProject()

@@ -19,7 +19,9 @@
 #include <array>
 #include <cstdint>
 #include <map>
+#include <set>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 // Structure events: 0 rebuild everything, 1 image appended (a = index), 2 image about to be
@@ -95,6 +97,129 @@ public:
     // Settings copies. Under this project's write lock; listeners hear every changed field.
     // The settings that simple mode assumes, for every image and the project.
     void ResetToSimpleSettings();
+
+    // Images. Every change takes the write lock for its whole work and announces itself with
+    // structure events after releasing it; index errors throw with nothing changed.
+    // Inserts a fresh image at index (0 .. count); the image that stood there now follows the
+    // new one and loses its link to its previous image.
+    TorxImage* InsertImage(int index);
+    TorxImage* AppendImage();
+    // Sends event 2 before it checks or changes anything.
+    void RemoveImage(int index);
+    void SetImageCount(int count);
+    void SwapImages(int first, int second);
+    void ReverseImageOrder();
+    // By file name without folder, code unit by code unit; unlinks every image when anything moved.
+    void SortImagesByFileName();
+    // An axis whose old size is <= 0 keeps its point coordinates when rescaling.
+    void ResizeImage(int index, int width, int height, bool rescaleControlPoints);
+    // Turns the whole panorama; the alignment stays valid.
+    void RotateAllImages(double yaw, double pitch, double roll);
+    // Makes this a two-image project of the source's images first and second, with the
+    // control points between their linked groups.
+    void AssignImagePair(TorxProject& source, int firstIndex, int secondIndex, bool normalPointsOnly);
+    // -1 when the image is not in the project.
+    int GetImageIndex(const TorxImage* image);
+    void RebuildImageIndexCache();
+
+    // Control points.
+    TorxControlPoint* InsertControlPoint(int index, const TorxControlPoint* source);
+    TorxControlPoint* AddControlPoint(const TorxControlPoint* source);
+    void RemoveControlPoint(int index);
+    // Every index is checked before anything is removed.
+    void RemoveControlPoints(const std::set<int>& indices);
+    void RemoveAllControlPoints();
+    // Whether the point takes part in morph-to-fit under the project's morph mode.
+    bool IsMorphControlPoint(int index);
+
+    // Linked groups and the groups of images joined by control points.
+    void GetLinkedGroup(int index, int& first, int& last);
+    bool IsInSameLinkedGroup(int first, int second);
+    void LinkImagesInSetsOf(int n);
+    void UnlinkAllImages();
+    // Every image index to the first index of its linked group.
+    void GetLinkGroupLeaders(std::map<int, int>& leaders);
+    // n x n row-major: normal points count 1 in both cells of their pair, a link 4. A matrix
+    // larger than physical memory throws std::bad_alloc before anything is allocated.
+    void GetControlPointCountMatrix(std::vector<int>& matrix);
+    static void FindConnectedImageGroups(int n, const std::vector<int>& matrix, std::vector<std::vector<int>>& groups);
+    // Left unchanged without images.
+    void GetConnectedImageGroups(std::vector<std::vector<int>>& groups);
+    bool HasDisconnectedImages();
+    // Throws the assertion failure when a control point names an image that does not exist.
+    void CheckControlPointImages();
+
+    int GetImageCount() const;
+    bool IsImageIndex(int index) const;
+
+    // Optimiser variables. Lens levels: 0 none, 1 b, 2 a b c, 3 a b c d e.
+    int GetLensOptimizationLevel();
+    void SetLensOptimizationLevel(int level);
+    // The first image with yaw, pitch and roll fixed, else the first with any of them fixed,
+    // else 0; -1 without images.
+    int FindAnchorImage();
+    // The flags of the simple mode around the head of the anchor's linked group.
+    void SetupSimpleOptimizerVariables(int anchor);
+    // In the simple mode only: every flag the mode chooses, afresh.
+    void UpdateSimpleOptimizerVariables();
+    bool HasOptimizableControlPoint();
+    // Whether the project leaves the settings of the simple mode anywhere.
+    bool UsesAdvancedSettings();
+
+    // Queries.
+    int CountStitchedImages();
+    bool AnyImageHasOwnLens();
+    bool AnyImageUsesGlobalLens();
+    bool AreStructureNotificationsSuspended();
+    // Active points: types 1 and 2 are lines, type 0 normal; line groups count in neither.
+    void CountControlPointsByKind(int& lines, int& normal);
+    int CountLineControlPoints();
+    bool HasMorphControlPoints();
+    // The first point with an end at (image, x, y); null when there is none.
+    TorxControlPoint* FindControlPointAt(int image, int x, int y);
+    // Reads the file's size and metadata again and renames the image; a changed size rescales
+    // the image's control points. A file that cannot be probed throws "未能打开文件 %s 对于读取"
+    // with nothing changed.
+    void RefreshImageFromFile(int index, const wxString& fileName, bool& aspectChanged, bool& sizeChanged);
+
+    // Photometric tables, rebuilt only when their parameters changed. A rebuild replaces the
+    // shared table, so a reader keeps the table it got.
+    void UpdateResponseCurveTables();
+    void UpdateVignettingTable();
+    TorxCurvePtr GetResponseCurve();
+    TorxCurvePtr GetInverseResponseCurve();
+    TorxCurvePtr GetVignettingTable();
+    // log2(aperture^2 / time / ISO) of every image, each factor used only when every image
+    // has it; with centre, moved so that the extremes lie symmetric about 0.
+    void GetImageExposureValues(std::vector<double>& values, bool centre);
+    // Images per bracketed set, 0 when the exposures show none.
+    int DetectBracketSetSize();
+
+    // Geometry of the project lens (mm) and of the panorama (pixels and degrees).
+    double GetSensorWidth(double multiplier);
+    // -1 for lens types without a focal length (cylindrical, equirectangular).
+    double GetFocalLength();
+    void SetFocalLength(double millimetres);
+    // Keeps the focal length: the field of view follows the new sensor size.
+    void SetFocalLengthMultiplier(double multiplier);
+    double GetPanoramaAspectRatio(bool withCrop);
+    // At least 1 x 1; 1 x 1 when the aspect ratio is not a finite positive number.
+    void GetSizeForPixelCount(double pixelCount, int& width, int& height);
+    void GetPanoramaGeometry(TvkWarpImageParams& params, bool forPreview);
+    // Each leaves the sizes as they are while the aspect ratio is not a finite positive number.
+    void UpdateVfovFromHfov();
+    void UpdateHfovFromVfov();
+    void UpdateOutputHeightFromWidth();
+    void UpdateOutputWidthFromHeight();
+    void UpdatePreviewHeightFromWidth();
+    void UpdatePreviewWidthFromHeight();
+    void UpdatePreviewSizeForAspect();
+    void SetOutputSizeForPixelCount(double pixelCount);
+    // The pixel count at which the sharpest image keeps its resolution.
+    double GetOptimumPixelCount();
+    void GetOptimumSize(int& width, int& height);
+    // CopyGlobalValues for every image in order.
+    void SyncLinkedImageValues();
 
     struct StructureListener
     {
@@ -191,4 +316,17 @@ private:
     static void OnOwnFieldChanged(void* userData, const void* key);
     void ReactToStructureEvent(int event, int a, int b);
     void ReactToFieldChange(const void* key);
+    // Registered on every image by InsertImage, with the image as user data.
+    static void OnImageFieldChanged(void* userData, const void* key);
+    void ReactToImageFieldChange(TorxImage& image, const void* key);
+
+    bool IsControlPointIndex(int index) const;
+    void SetSideAtAspect(std::int32_t* side, const std::int32_t* otherSide, bool sideIsHeight);
+    void FillImageIndexCache();
+    void SetSimpleOptimizerFlagsOfNewImage(TorxImage& image);
+
+    std::mutex m_ImageIndexCacheLock;
 };
+
+// "普通", "垂直线", "水平线", or "线 <type>" for the line groups (translated).
+wxString GetControlPointTypeName(int type);

@@ -35,14 +35,14 @@ TEST(ProjectDefaults, NewProjectFieldByField)
     EXPECT_EQ(p.cameraCurveParams, (std::vector<double>{3.441228, -0.551975, 0.294423, -0.095632, 0.072139}));
 }
 
-TEST(ProjectCurves, ThreeSeparateEmptySharedTables)
+TEST(ProjectCurves, ResponseTablesAreBuiltAndTheVignettingTableIsEmpty)
 {
     const TorxProject p(false);
-    for (const TorxCurvePtr* curve : {&p.inverseResponseCurve, &p.responseCurve, &p.vignettingTable})
-    {
-        ASSERT_TRUE(*curve);
-        EXPECT_EQ((*curve)->GetCount(), 0);
-    }
+    EXPECT_EQ(p.responseCurve->GetCount(), 1024);
+    EXPECT_EQ(p.inverseResponseCurve->GetCount(), 1024);
+    EXPECT_EQ(p.responseCurveSource, p.cameraCurveParams);
+    ASSERT_TRUE(p.vignettingTable);
+    EXPECT_EQ(p.vignettingTable->GetCount(), 0);
     EXPECT_FALSE(p.inverseResponseCurve.SharesWith(p.responseCurve));
     EXPECT_FALSE(p.responseCurve.SharesWith(p.vignettingTable));
     // A consumer keeps its table after the project is gone.
@@ -51,7 +51,7 @@ TEST(ProjectCurves, ThreeSeparateEmptySharedTables)
         TorxProject temporary(false);
         kept = temporary.responseCurve;
     }
-    EXPECT_EQ(kept->GetCount(), 0);
+    EXPECT_EQ(kept->GetCount(), 1024);
 }
 
 TEST(ProjectListeners, OnlyTheLiveProjectRegistersItsOwn)

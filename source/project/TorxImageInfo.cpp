@@ -1,0 +1,37 @@
+// The probe of image files that the project model calls.
+#include "TorxImageInfo.h"
+
+#include "TorxImageMetadata.h"
+
+#include <atomic>
+
+namespace
+{
+std::atomic<TorxImageInfoFunction> installedProbe{nullptr};
+}
+
+TorxImageInfoFunction SetImageInfoFunction(TorxImageInfoFunction function)
+{
+    return installedProbe.exchange(function);
+}
+
+bool GetImageInfo(const wxString& path, int* width, int* height, int* rotation, bool applyExifRotation,
+                  TorxImageMetadata* metadata)
+{
+    for (int* output : {width, height, rotation})
+        if (output)
+            *output = 0;
+    if (metadata)
+        metadata->Clear();
+    const TorxImageInfoFunction probe = installedProbe.load();
+    if (!probe)
+        return false;
+    try
+    {
+        return probe(path, width, height, rotation, applyExifRotation, metadata);
+    }
+    catch (...)
+    {
+        return false;
+    }
+}

@@ -1,0 +1,20 @@
+// The probe of image files that the project model calls: size, orientation and camera data
+// of a file without loading its pixels. The image-file subsystem installs the real probe.
+#pragma once
+
+#include <wx/string.h>
+
+struct TorxImageMetadata;
+
+// Fills the outputs that are given (null pointers are allowed); true once the size is
+// known. Must not throw.
+using TorxImageInfoFunction = bool (*)(const wxString& path, int* width, int* height, int* rotation,
+                                       bool applyExifRotation, TorxImageMetadata* metadata);
+
+// Replaces the installed probe (null: none); returns the one installed before.
+TorxImageInfoFunction SetImageInfoFunction(TorxImageInfoFunction function);
+
+// Zeroes the given sizes and rotation and clears the metadata, then asks the installed
+// probe. Never throws: without a probe, or when the probe throws, the result is false.
+bool GetImageInfo(const wxString& path, int* width, int* height, int* rotation, bool applyExifRotation,
+                  TorxImageMetadata* metadata);
