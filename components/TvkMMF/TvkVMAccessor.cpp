@@ -109,6 +109,12 @@ void TvkVMAccessor::UnmapAllExcept(std::int32_t a, std::int32_t b)
 void TvkVMAccessor::KeepRowsMapped(std::int32_t row1, std::int32_t row2)
 {
     const std::int32_t rowsPerChunk = m_VMArray ? m_VMArray->GetRowsPerChunk() : 1;
+    // An array without rows has no chunk that could hold either row.
+    if (rowsPerChunk <= 0)
+    {
+        UnmapAllExcept(-1, -1);
+        return;
+    }
     UnmapAllExcept(row1 >= 0 ? row1 / rowsPerChunk : -1, row2 >= 0 ? row2 / rowsPerChunk : -1);
 }
 

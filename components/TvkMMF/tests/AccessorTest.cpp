@@ -175,6 +175,19 @@ TEST_F(RowAccessor, AttachingElsewhereNeedsEverythingUnmapped)
     m_Accessor.Attach(&m_Record.Array());
 }
 
+TEST(RowAccessorEmpty, KeepingRowsOfAnArrayWithoutRowsMapsNothing)
+{
+    TestMachine machine;
+    TvkVirtualMemoryManagerV2 manager{machine.Services()};
+    TestRecord record{manager};
+    record.Array().SetSize(0, 1000);
+    TvkVMAccessor accessor;
+    accessor.Attach(&record.Array());
+    accessor.KeepRowsMapped(0, 5);
+    EXPECT_EQ(accessor.GetMappedChunks().GetNumSelectedElements(), 0);
+    accessor.Release();
+}
+
 TEST(RowAccessorDetached, ReleaseDoesNothingAndMappingFailsAnAssertion)
 {
     TvkVMAccessor accessor;
