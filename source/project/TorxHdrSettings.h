@@ -40,6 +40,8 @@ struct TorxHdrSettings
     // 1 exposure fusion, any other value true HDR with tone mapping.
     std::int32_t method = 1;
     TorxFuseSettings fuseSettings;
+
+    friend bool operator==(const TorxHdrSettings&, const TorxHdrSettings&) = default;
 };
 
 // "tif", "psd", "psb", "exr" or "hdr" for the formats 0 to 4; an empty text otherwise.

@@ -3,7 +3,11 @@
 
 #include "TorxProject.h"
 #include "TorxRecordAssign.h"
+#include "TorxSameBits.h"
 #include "TvkException.h"
+
+#include <algorithm>
+#include <iterator>
 
 namespace
 {
@@ -73,26 +77,49 @@ void TorxImage::CopyValuesFrom(const TorxImage& other)
 void TorxImage::CopyLinkedValues(const TorxImage& source, const void* field)
 {
     TbqUpdateLocker update(this);
+    // Bit for bit, so that a NaN arriving where a NaN already is stops the spreading.
     const auto copy = [&](auto& target, const auto& value) {
-        if (IsNamedField(field, &value))
-            AssignField<std::remove_cvref_t<decltype(target)>>(this, target, value);
+        if (IsNamedField(field, &value) && !SameBits(target, value))
+        {
+            target = value;
+            NotifyChanged(&target);
+        }
     };
     copy(yaw, source.yaw);
     copy(pitch, source.pitch);
     copy(roll, source.roll);
     for (ImageFlag flag : kOwnFlags)
         copy(this->*flag, source.*flag);
-    const bool everything = field == nullptr;
-    if (everything || IsInside(field, source.lens))
-        lens.Assign(source.lens, this, field, true);
-    if (everything || IsInside(field, source.shift))
-        shift.Assign(source.shift, this, field);
-    if (everything || IsInside(field, source.shear))
-        shear.Assign(source.shear, this, field);
-    if (everything || IsInside(field, source.crop))
+    for (double TorxLensParams::*value : {&TorxLensParams::hfov, &TorxLensParams::a, &TorxLensParams::b,
+                                          &TorxLensParams::c, &TorxLensParams::focalLengthMultiplier})
+        copy(lens.*value, source.lens.*value);
+    copy(lens.lensType, source.lens.lensType);
+    copy(lens.theoreticalHfov, source.lens.theoreticalHfov);
+    copy(shift.first, source.shift.first);
+    copy(shift.second, source.shift.second);
+    copy(shear.first, source.shear.first);
+    copy(shear.second, source.shear.second);
+    if ((field == nullptr || IsInside(field, source.crop)) && !SameBits(crop, source.crop))
         crop.Assign(source.crop, this);
     for (size_t i = 0; i < viewpoint.size(); ++i)
         copy(viewpoint[i], source.viewpoint[i]);
     for (ImageFlag flag : kOptimizeFlags)
         copy(this->*flag, source.*flag);
+}
+
+bool TorxImage::IsAlignmentValue(const void* field) const
+{
+    const void* const values[] = {&crop,         &width,         &height,        &yaw,          &pitch,
+                                  &roll,         &lens.hfov,     &lens.a,        &lens.b,       &lens.c,
+                                  &lens.lensType, &shift.first,  &shift.second,  &shear.first,  &shear.second,
+                                  &ownLens,      &ownShift,      &ownShear,      &useControlPoints};
+    if (std::find(std::begin(values), std::end(values), field) != std::end(values))
+        return true;
+    for (const double& value : viewpoint)
+        if (field == &value)
+            return true;
+    for (ImageFlag flag : kOptimizeFlags)
+        if (field == &(this->*flag))
+            return true;
+    return false;
 }

@@ -40,6 +40,10 @@ public:
     // field of view, shift, shear, crop, viewpoint and optimise flags), each notified through
     // this image when it changes; field, an address inside source, restricts the copy to it.
     void CopyLinkedValues(const TorxImage& source, const void* field);
+    // Whether a change of the field (an address inside this image) invalidates the alignment:
+    // size, orientation, lens values, shift, shear, crop, viewpoint, the own flags of lens,
+    // shift and shear, the optimise flags and useControlPoints.
+    bool IsAlignmentValue(const void* field) const;
 
     // Geometry. The crop means pixels of this image's size, the circle for circular fisheyes.
     bool IsCircularFisheye() const;
@@ -54,6 +58,8 @@ public:
     void CopyGlobalValues(TorxProject& owningProject);
     // Pixels per degree at the image centre; 0 without a field of view or crop width.
     double GetPixelsPerDegree();
+    // The vertical field of view of the image's crop; 0 for an empty crop.
+    double GetVerticalFov();
     // 0, 90, 180 or 270: the quarter turn that brings the image upright. An image looking
     // steeply up or down takes the turn the level images of its project agree on.
     int GetUprightRotation();

@@ -5,9 +5,9 @@
 #include "TorxGeometryNumbers.h"
 #include "TorxProject.h"
 #include "TorxProjectionTable.h"
+#include "TorxSameBits.h"
 #include "TvkFieldOfView.h"
 
-#include <bit>
 #include <cmath>
 #include <cstdint>
 
@@ -17,30 +17,6 @@ constexpr int kCircularFisheye = 2;
 constexpr double kDegreesPerRadian = 180 / 3.14159265358979323846;
 // An image looking up or down this steeply takes its upright turn from the level images.
 constexpr double kSteepPitch = 60;
-
-bool SameBits(double a, double b)
-{
-    return std::bit_cast<std::uint64_t>(a) == std::bit_cast<std::uint64_t>(b);
-}
-
-bool SameBits(const TorxCropRect& a, const TorxCropRect& b)
-{
-    return a.enabled == b.enabled && SameBits(a.left, b.left) && SameBits(a.right, b.right) &&
-           SameBits(a.top, b.top) && SameBits(a.bottom, b.bottom) && SameBits(a.centerX, b.centerX) &&
-           SameBits(a.centerY, b.centerY) && SameBits(a.radius, b.radius);
-}
-
-bool SameBits(const TorxParamPair& a, const TorxParamPair& b)
-{
-    return SameBits(a.first, b.first) && SameBits(a.second, b.second);
-}
-
-bool SameBits(const TorxLensParams& a, const TorxLensParams& b)
-{
-    return SameBits(a.hfov, b.hfov) && SameBits(a.theoreticalHfov, b.theoreticalHfov) && SameBits(a.a, b.a) &&
-           SameBits(a.b, b.b) && SameBits(a.c, b.c) && a.lensType == b.lensType &&
-           SameBits(a.focalLengthMultiplier, b.focalLengthMultiplier);
-}
 
 // The quarter turn that brings an image of that roll upright: 0, 90, 180 or 270.
 int UprightRotationOfRoll(double roll)

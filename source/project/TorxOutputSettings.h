@@ -69,4 +69,6 @@ struct TorxOutputSettings
     // that of the cropped output, and the description's crop places the full panorama
     // around it; without, the crop is the whole picture.
     void GetPanoramaWarpParams(TvkWarpImageParams& params, double width, double height, bool withCrop) const;
+
+    friend bool operator==(const TorxOutputSettings&, const TorxOutputSettings&) = default;
 };

@@ -4,12 +4,20 @@
 #include "TorxProjectCodes.h"
 #include "TvkEmorResponse.h"
 
+#include <atomic>
+
+namespace
+{
+std::atomic<int> s_LiveProjects{0};
+}
+
 TorxProject::TorxProject(bool ownListeners)
     : ownListeners(ownListeners),
       inverseResponseCurve(NewSharedCurve()),
       responseCurve(NewSharedCurve()),
       vignettingTable(NewSharedCurve())
 {
+    ++s_LiveProjects;
     if (ownListeners)
     {
         AddStructureListener(this, &TorxProject::OnOwnStructureEvent);
@@ -24,6 +32,12 @@ TorxProject::TorxProject(bool ownListeners)
 TorxProject::~TorxProject()
 {
     ClearImagesAndControlPoints();
+    --s_LiveProjects;
+}
+
+int TorxProject::CountLiveProjects()
+{
+    return s_LiveProjects;
 }
 
 void TorxProject::ClearImagesAndControlPoints()

@@ -89,14 +89,74 @@ public:
     bool GetOutputFiles(int kind, int n, double ev, wxString& fileName, wxString& caption,
                         const wxString& projectFile);
 
+    // The stitch checks. ValidateStitch throws the TvkException of the first check that
+    // fails; the warnings are handed back with their keys ("Warn" + key names the option
+    // that silences one).
+    void CollectStitchWarnings(std::vector<wxString>& messages, std::vector<wxString>& keys);
+    // An output equal to a source image is refused when both names lead to one file (links,
+    // '..', equal canonical paths); otherwise names compare case-sensitively.
+    void ValidateStitch(const wxString& projectFile, bool allowOver4GB);
+    // The same on the project itself or on a temporary copy, which is deleted afterwards also
+    // when a check throws.
+    void CheckBeforeStitch(std::vector<wxString>& messages, std::vector<wxString>& keys, bool onTemporaryCopy);
+    void CheckOutputLimits(const wxString& projectFile, bool onTemporaryCopy, bool allowOver4GB);
+    // Asks through WarnOkCancelOrAbort when output files exist: returns to go on, throws
+    // TvkAbort when the user cancels.
+    void ConfirmOverwriteOutputFiles(const wxString& projectFile);
+    // Working copies (without own listeners) whose outputs go to a fresh file in this
+    // process's private temporary folder: a stitch of what the preview shows, as JPEG or,
+    // for a movie, as QuickTime VR; and an HDR preview of width x height with the method.
+    static std::unique_ptr<TorxProject> CreateTemporaryCopy(TorxProject& source, bool movie);
+    static std::unique_ptr<TorxProject> CreateTemporaryPreviewCopy(TorxProject& source, int width, int height,
+                                                                   int hdrMethod);
+
+    // The panorama as a whole. Degrees: the yaw range the images cover, from the end of the
+    // widest empty gap round to its start, with its middle in (-180, 180], and the pitch
+    // range clamped to [-90, 90]; without images -180..180 and 0..0. An image whose field of
+    // view, orientation or vertical field of view is not finite adds nothing.
+    void GetPanoramaBounds(double& yawMin, double& yawMax, double& pitchMin, double& pitchMax);
+    // Under the write lock: the output's field of view in the chosen directions becomes the
+    // images' extent (nearly all the way round counts as all the way round), capped at the
+    // projection's usable maximum. Whether a value changed.
+    bool FitFieldOfView(bool horizontal, bool vertical);
+    // Turns every image so that the extent is centred in the chosen directions.
+    void CenterPanorama(bool horizontal, bool vertical);
+    // Appends each image's rectangle in the panorama at the output size.
+    void GetImageBounds(const std::vector<int>& indices, std::vector<TvkRect>& rects);
     // The outputs a stitch writes, in kind order, each with its file (or layer) count; kinds
     // whose count would be 0 or less are left out.
     void BuildOutputList(std::vector<TorxOutputEntry>& outputs, int exposureLevels, int imageCount,
                          bool skipHdrPanorama, bool skipBlendPlanes);
+    // With this project's exposure levels and stitched images, skipping nothing.
+    void GetOutputList(std::vector<TorxOutputEntry>& outputs);
+    // The distinct exposure values among the stitched images; at least 1.
+    int CountExposureLevels();
+    // Bytes of the largest file of each class (separate files), or of its one layered file.
+    void EstimateOutputSizes(double& lowDynamicRangeBytes, double& hdrBytes);
+    // Every distinct file a stitch writes; with existingOnly those already on disk.
+    void GetOutputFileList(std::vector<wxString>& names, const wxString& projectFile, bool existingOnly);
+    // The output size for the current pixel count at the current aspect ratio.
+    void RefitOutputSize();
+    // The output size for that pixel count, or for the optimum one when the count is 0 or
+    // less or above the optimum.
+    void SetOutputPixelCount(double pixels);
 
-    // Settings copies. Under this project's write lock; listeners hear every changed field.
+    // Settings copies. Under this project's write lock (the source's read lock first);
+    // listeners hear every changed field. A copy from the project itself returns at once.
+    // Everything but images, control points, listeners and caches; the output file only with
+    // copyOutputFile. As a template, the theoretical field of view, the project's history and
+    // (when it has images) its EXIF orientation setting stay.
+    void CopySettingsFrom(TorxProject& source, bool asTemplate, bool copyOutputFile);
+    // The template's settings and, image by image as far as both have images, its values;
+    // the project is marked as not optimised and as having a template applied.
+    void ApplyTemplate(TorxProject& templateProject);
     // The settings that simple mode assumes, for every image and the project.
     void ResetToSimpleSettings();
+    // An exact copy of other, then structure event 0: one from the resume of the suspended
+    // inner steps (inside the write lock) and one at the end.
+    TorxProject& operator=(TorxProject& other);
+    // Projects now alive in the process.
+    static int CountLiveProjects();
 
     // Images. Every change takes the write lock for its whole work and announces itself with
     // structure events after releasing it; index errors throw with nothing changed.
@@ -324,6 +384,24 @@ private:
     void SetSideAtAspect(std::int32_t* side, const std::int32_t* otherSide, bool sideIsHeight);
     void FillImageIndexCache();
     void SetSimpleOptimizerFlagsOfNewImage(TorxImage& image);
+
+    void CheckOutputFormatSizes();
+    void CheckOutputChoice();
+    void CheckPanoramaToolsRoute();
+    void CheckOutputsAgainstSources(const wxString& projectFile);
+    std::vector<int> GetStitchedImageIndices();
+    void CopyModeSettingsFrom(TorxProject& source, bool asTemplate);
+    void CopyPhotometricSettingsFrom(TorxProject& source);
+    void CopyImagesAndControlPointsFrom(TorxProject& other);
+    void ReactToSizeChange(const void* key);
+    void KeepImageConsistent(TorxImage& image, int index, const void* key);
+    void TakeProjectValuesWhenDisowned(TorxImage& image, const void* key);
+    // Copies the value of key in source (every linked value for null) into the other members
+    // of the source's linked group.
+    void SpreadLinkedValues(TorxImage& source, int index, const void* key);
+
+    // Set while SpreadLinkedValues walks a group.
+    bool m_SpreadingLinkedValues = false;
 
     std::mutex m_ImageIndexCacheLock;
 };

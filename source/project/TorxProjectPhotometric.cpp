@@ -3,13 +3,12 @@
 #include "TorxProject.h"
 
 #include "TorxExposureSeries.h"
+#include "TorxSameBits.h"
 #include "TvkEmorResponse.h"
 #include "TvkPhotometricTransform.h"
 
 #include <algorithm>
-#include <bit>
 #include <cmath>
-#include <cstdint>
 
 namespace
 {
@@ -19,9 +18,7 @@ constexpr int kVignettingSamples = 200;
 // Bit for bit, so that a list holding a NaN counts as unchanged when it is.
 bool SameValues(const std::vector<double>& a, const std::vector<double>& b)
 {
-    return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](double x, double y) {
-        return std::bit_cast<std::uint64_t>(x) == std::bit_cast<std::uint64_t>(y);
-    });
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](double x, double y) { return SameBits(x, y); });
 }
 
 bool AnyNonZero(const std::vector<double>& values)

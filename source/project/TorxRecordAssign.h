@@ -43,3 +43,22 @@ inline bool IsNamedField(const void* named, const void* sourceField)
 {
     return named == nullptr || named == sourceField;
 }
+
+// Gives a variable a value for its lifetime and puts the old one back, also when an
+// exception passes: the re-entrancy guards of the reactions.
+template <class Value>
+class TorxScopedValue
+{
+public:
+    TorxScopedValue(Value& variable, const Value& value) : m_Variable(variable), m_Old(variable)
+    {
+        m_Variable = value;
+    }
+    ~TorxScopedValue() { m_Variable = m_Old; }
+    TorxScopedValue(const TorxScopedValue&) = delete;
+    TorxScopedValue& operator=(const TorxScopedValue&) = delete;
+
+private:
+    Value& m_Variable;
+    Value m_Old;
+};

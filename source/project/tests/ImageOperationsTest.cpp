@@ -274,7 +274,7 @@ TEST(RotateAllImages, OfALiveProjectKeepsItAlignedWithOneEvent)
     EXPECT_NEAR(p.images[0]->yaw, -10, 1e-9);
     EXPECT_NEAR(p.images[1]->yaw, 20, 1e-9);
     // Linked images follow their group through the listeners, not through the rotation.
-    EXPECT_EQ(p.images[2]->yaw, 0);
+    EXPECT_NEAR(p.images[2]->yaw, 20, 1e-9);
     EXPECT_EQ(p.structureSuspendCount, 0);
 }
 

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <ostream>
 #include <string>
 #include <tuple>
@@ -118,3 +119,33 @@ struct ListState
     }
     bool operator==(const ListState&) const = default;
 };
+
+// How many events 4 name each image.
+inline std::map<int, int> FieldEventsPerImage(const StructureEvents& events)
+{
+    std::map<int, int> counts;
+    for (const StructureEvent& e : events)
+        if (e.event == 4)
+            ++counts[e.a];
+    return counts;
+}
+
+// An equirectangular output of hfov x vfov degrees and width x height pixels, set plainly.
+inline void SetEquirectangularOutput(TorxProject& p, double hfov, double vfov, int width, int height)
+{
+    p.outputSettings.projection = 2;
+    p.outputSettings.hfov = hfov;
+    p.outputSettings.vfov = vfov;
+    p.outputWidth = width;
+    p.outputHeight = height;
+}
+
+// A rectilinear image of the size and horizontal field of view.
+inline TorxImage& AppendImageOfSize(TorxProject& p, double hfov, int width, int height)
+{
+    TorxImage& image = *p.AppendImage();
+    image.lens.hfov = hfov;
+    image.width = width;
+    image.height = height;
+    return image;
+}
