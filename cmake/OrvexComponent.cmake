@@ -29,7 +29,7 @@ function(orvex_component_tests name folder label)
     set(exe ${name}_tests)
   endif()
   add_executable(${exe} ${tests})
-  target_include_directories(${exe} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/tests)
+  target_include_directories(${exe} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/tests ${CMAKE_SOURCE_DIR}/testsupport)
   target_link_libraries(${exe} PRIVATE ${name} ${ARGN} GTest::gtest_main GTest::gmock)
   target_compile_definitions(${exe} PRIVATE
     ORVEX_SOURCE_DIR="${CMAKE_SOURCE_DIR}"

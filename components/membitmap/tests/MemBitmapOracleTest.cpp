@@ -1,5 +1,5 @@
 // Rotations, copy conversions and block-average scaling of paged bitmaps, recomputed by a numpy oracle.
-#include "../../misc/tests/PythonOracle.h"
+#include "OutsideProgram.h"
 #include "BitmapTestSupport.h"
 #include "LineConversionSupport.h"
 

@@ -1,5 +1,5 @@
 // Sampled curves: sizes, inversion against numpy.interp, guards and sharing.
-#include "PythonOracle.h"
+#include "OutsideProgram.h"
 #include "TorxCurve.h"
 #include "TvkException.h"
 
@@ -209,7 +209,7 @@ TEST(CurveInverse, EqualsNumpyInterpOnRandomIncreasingCurves)
         in.write(reinterpret_cast<const char*>(samples.data()), samples.size() * sizeof(float));
     }
 
-    ASSERT_EQ(oracle::RunPython({oracle::OracleScript("curve_inverse.py"), folder.string()}), 0);
+    ASSERT_EQ(oracle::RunPython({oracle::SourcePath("components/misc/tests/oracles/curve_inverse.py"), folder.string()}), 0);
 
     for (size_t k = 0; k < sizes.size(); ++k)
     {

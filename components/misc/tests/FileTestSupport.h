@@ -2,6 +2,7 @@
 // outside tools and the message of a thrown TvkException.
 #pragma once
 
+#include "OutsideProgram.h"
 #include "TvkException.h"
 #include "TvkLogException.h"
 
@@ -14,14 +15,10 @@
 #include <iterator>
 #include <optional>
 #include <set>
-#include <spawn.h>
 #include <string>
-#include <sys/wait.h>
 #include <unistd.h>
 #include <utility>
 #include <vector>
-
-extern char** environ;
 
 // A fresh folder under $TMPDIR or /tmp, removed with everything in it at the end.
 class TemporaryFolder
@@ -108,53 +105,17 @@ private:
 
 inline bool ToolExists(const std::string& name)
 {
-    const char* path = std::getenv("PATH");
-    std::string folders = path ? path : "/usr/bin:/bin";
-    size_t start = 0;
-    while (start <= folders.size())
-    {
-        size_t end = folders.find(':', start);
-        if (end == std::string::npos)
-            end = folders.size();
-        if (access((folders.substr(start, end - start) + "/" + name).c_str(), X_OK) == 0)
-            return true;
-        start = end + 1;
-    }
-    return false;
+    return !oracle::FindOnPath(name).empty();
 }
 
 // Runs an outside program with an argument vector; returns its exit code (-1 when it did
 // not run or ended by a signal) and its standard output in output.
 inline int RunTool(const std::vector<std::string>& arguments, std::string* output = nullptr)
 {
-    int pipeFds[2];
-    if (pipe(pipeFds) != 0)
-        return -1;
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, pipeFds[1], STDOUT_FILENO);
-    posix_spawn_file_actions_addclose(&actions, pipeFds[0]);
-    std::vector<char*> argv;
-    for (const std::string& argument : arguments)
-        argv.push_back(const_cast<char*>(argument.c_str()));
-    argv.push_back(nullptr);
-    pid_t child = 0;
-    const int spawned = posix_spawnp(&child, argv[0], &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    close(pipeFds[1]);
-    std::string text;
-    char buffer[4096];
-    ssize_t count;
-    while ((count = read(pipeFds[0], buffer, sizeof buffer)) > 0)
-        text.append(buffer, static_cast<size_t>(count));
-    close(pipeFds[0]);
-    if (spawned != 0)
-        return -1;
-    int status = 0;
-    waitpid(child, &status, 0);
+    oracle::Outcome outcome = oracle::Execute(arguments);
     if (output)
-        *output = text;
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        *output = std::move(outcome.output);
+    return outcome.exitCode;
 }
 
 // The message of the TvkException the call throws; a test failure when it throws none.

@@ -1,6 +1,6 @@
 // Projection tables, lens formulas (against numpy), the panorama's sizes and fields of view,
 // its warper description and the conversions between panorama pixels and directions.
-#include "../../../components/misc/tests/PythonOracle.h"
+#include "OutsideProgram.h"
 #include "ProjectTestSupport.h"
 #include "TbqNumeric.h"
 #include "TorxLensFormulas.h"
@@ -142,11 +142,6 @@ INSTANTIATE_TEST_SUITE_P(Values, SignificantDigits,
                                          DigitsCase{-kInf, 3, -kInf}, DigitsCase{1e-320, 5, 1e-320},
                                          DigitsCase{1e308, 5, 1e308}, DigitsCase{53.13010235415598, 5, 53.13}));
 
-std::string OracleScript(const char* name)
-{
-    return std::string(ORVEX_SOURCE_DIR) + "/source/project/tests/oracles/" + name;
-}
-
 TEST(LensFormulas, MatchNumpyOnAGridAndInvertEachOther)
 {
     const std::string missing = oracle::NumpyMissingReason();
@@ -193,7 +188,7 @@ TEST(LensFormulas, MatchNumpyOnAGridAndInvertEachOther)
     const auto in = folder / "lens_formulas.in";
     const auto out = folder / "lens_formulas.out";
     std::ofstream(in) << input.str();
-    ASSERT_EQ(oracle::RunPython({OracleScript("lens_formulas.py"), in.string(), out.string()}), 0);
+    ASSERT_EQ(oracle::RunPython({oracle::SourcePath("source/project/tests/oracles/lens_formulas.py"), in.string(), out.string()}), 0);
     std::ifstream results(out);
     for (size_t i = 0; i < ours.size(); ++i)
     {

@@ -1,0 +1,152 @@
+// Runs outside programs from tests (checking tools, PROJ, Debian's Python with numpy and
+// scipy as oracles): an argument vector, no shell, text on standard input, output captured.
+#pragma once
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <iostream>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+extern char** environ;
+
+namespace oracle
+{
+// The full path of an executable found on PATH, or empty.
+inline std::string FindOnPath(const std::string& name)
+{
+    const char* path = std::getenv("PATH");
+    std::istringstream folders(path ? path : "/usr/bin:/bin");
+    for (std::string folder; std::getline(folders, folder, ':');)
+    {
+        const std::string candidate = folder + "/" + name;
+        if (access(candidate.c_str(), X_OK) == 0)
+            return candidate;
+    }
+    return {};
+}
+
+struct Outcome
+{
+    int exitCode = -1; // -1 when the program could not run or ended by a signal
+    std::string output;
+};
+
+// Runs arguments[0] (looked up on PATH) with input on its standard input, which comes from a
+// private temporary file so that a long output never blocks the writer.
+inline Outcome Execute(const std::vector<std::string>& arguments, const std::string& input = {})
+{
+    Outcome outcome;
+    char inputName[] = "/tmp/orvex-test-input-XXXXXX";
+    const int inputFd = mkstemp(inputName);
+    if (inputFd < 0)
+        return outcome;
+    unlink(inputName);
+    const bool written = write(inputFd, input.data(), input.size()) == static_cast<ssize_t>(input.size()) &&
+                         lseek(inputFd, 0, SEEK_SET) == 0;
+    int pipeFds[2];
+    if (!written || pipe2(pipeFds, O_CLOEXEC) != 0)
+    {
+        close(inputFd);
+        return outcome;
+    }
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, inputFd, STDIN_FILENO);
+    posix_spawn_file_actions_adddup2(&actions, pipeFds[1], STDOUT_FILENO);
+    std::vector<std::string> words = arguments;
+    std::vector<char*> argv;
+    for (std::string& word : words)
+        argv.push_back(word.data());
+    argv.push_back(nullptr);
+    pid_t child = 0;
+    const int spawned = posix_spawnp(&child, argv[0], &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    close(inputFd);
+    close(pipeFds[1]);
+    if (spawned == 0)
+    {
+        char buffer[65536];
+        for (ssize_t count; (count = read(pipeFds[0], buffer, sizeof buffer)) != 0;)
+        {
+            if (count > 0)
+                outcome.output.append(buffer, static_cast<std::size_t>(count));
+            else if (errno != EINTR)
+                break;
+        }
+    }
+    close(pipeFds[0]);
+    int status = 0;
+    if (spawned == 0 && waitpid(child, &status, 0) == child && WIFEXITED(status))
+        outcome.exitCode = WEXITSTATUS(status);
+    return outcome;
+}
+
+// The standard output of program, or nothing when it could not run or did not exit with 0.
+inline std::optional<std::string> Run(const std::string& program, const std::vector<std::string>& arguments,
+                                      const std::string& input)
+{
+    std::vector<std::string> words{program};
+    words.insert(words.end(), arguments.begin(), arguments.end());
+    Outcome outcome = Execute(words, input);
+    if (outcome.exitCode != 0)
+        return std::nullopt;
+    return std::move(outcome.output);
+}
+
+inline const char* PythonPath()
+{
+    return "/usr/bin/python3";
+}
+
+// Empty when Debian's Python can import the modules (a comma-separated list); otherwise why not.
+inline std::string PythonModulesMissingReason(const std::string& modules)
+{
+    if (access(PythonPath(), X_OK) != 0)
+        return "/usr/bin/python3 is missing (scripts/install-deps.sh installs it)";
+    if (Execute({PythonPath(), "-c", "import " + modules}).exitCode != 0)
+        return "python3 cannot import " + modules + " (scripts/install-deps.sh installs them)";
+    return {};
+}
+
+inline std::string NumpyMissingReason()
+{
+    return PythonModulesMissingReason("numpy");
+}
+
+inline std::string PythonMissingReason()
+{
+    return PythonModulesMissingReason("numpy, scipy");
+}
+
+// Runs a Python script with its arguments; its exit status. What the script printed is shown
+// when it fails, since that is where an oracle explains a disagreement.
+inline int RunPython(const std::vector<std::string>& arguments)
+{
+    std::vector<std::string> words{PythonPath()};
+    words.insert(words.end(), arguments.begin(), arguments.end());
+    const Outcome outcome = Execute(words);
+    if (outcome.exitCode != 0)
+        std::cout << outcome.output;
+    return outcome.exitCode;
+}
+
+// Runs a Python program given as text with input on its standard input; its output, or nothing on failure.
+inline std::optional<std::string> RunPython(const std::string& program, const std::string& input)
+{
+    return Run(PythonPath(), {"-c", program}, input);
+}
+
+// A file of the source tree, by its path from the repository's top.
+inline std::string SourcePath(const std::string& relative)
+{
+    return std::string(ORVEX_SOURCE_DIR) + "/" + relative;
+}
+}
