@@ -15,7 +15,7 @@ packages=(
   # oracles and outside checkers used by tests
   python3-numpy python3-scipy libxml2-utils proj-bin imagemagick libtiff-tools libimage-exiftool-perl
   # outside programs the system starts
-  xdg-utils libpano13-bin
+  xdg-utils libpano13-bin hugin-tools
 )
 
 missing=()

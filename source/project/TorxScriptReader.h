@@ -1,0 +1,122 @@
+// The reader of project files and Panorama Tools scripts: its state while one text is read.
+#pragma once
+
+#include "TorxCropRect.h"
+#include "TorxImageMetadata.h"
+#include "TvkRect.h"
+
+#include <wx/string.h>
+
+#include <array>
+#include <map>
+#include <optional>
+#include <set>
+#include <vector>
+
+class TorxImage;
+class TorxProject;
+
+// Reads one text into a project: the resets before the first line, every line, and the
+// conversions after the last one. Used once per text.
+class TorxScriptReader
+{
+public:
+    TorxScriptReader(TorxProject& project, int kind, bool orientationOnly, const wxString& basePath);
+
+    // Everything but the final notifications; throws on the first failure, leaving the
+    // project partly filled.
+    void Read(const wxString& text, bool checkHeader);
+
+    // The values of the per-image directives, taken by the next image line.
+    struct PendingImage
+    {
+        std::optional<wxString> fileName;
+        int width = 0;
+        int height = 0;
+        std::optional<TorxImageMetadata> metadata;
+        std::optional<std::array<double, 5>> viewpoint;
+        std::array<double, 4> exposureParams{};
+        std::optional<TorxCropRect> crop;
+    };
+
+    // Read by the directive table (TorxDirectiveReader.cpp).
+    TorxProject& project;
+    const int kind;
+    int fileVersion = 0;
+    PendingImage pending;
+    std::set<int> noPhotometricImages;
+    // Lists and per-image texts applied after the last line.
+    wxString noOptimizeControlPoints;
+    wxString morphControlPoints;
+    wxString controlPointsInactive;
+    wxString imagesInactive;
+    wxString linkToPrevious;
+    wxString previewInactive;
+    wxString blendWeights;
+    wxString optimizeViewpoints;
+    wxString rotations;
+    std::optional<wxChar> pathSeparator;
+    bool autoHeight = false;
+    bool disableEnblend = false;
+    bool simpleOptimizer = false;
+    bool hasGlobalCrop = false;
+
+    // The first directive whose prefix starts the line takes it; false when none does.
+    bool ReadDirective(const wxString& line);
+
+    // One of the lens, shift and shear values of an image line.
+    struct LensValue
+    {
+        char letter;
+        double& (*projectValue)(TorxProject& project);
+        double& (*imageValue)(TorxImage& image);
+        bool TorxImage::*own;
+    };
+
+private:
+    // Letter lines (TorxScriptLineReader.cpp).
+    void ReadScriptLine(const wxString& line);
+    void ReadPanoramaLine(wxString items);
+    void ReadModeLine(wxString items);
+    void ReadControlPointLine(wxString items);
+    void ReadImageLine(wxString items);
+    TorxImage* TakeImageLine();
+    void ApplyPendingImageValues(TorxImage& image);
+    void ReadImageItem(TorxImage* image, bool lensLine, const wxString& item);
+    void ReadLensItem(TorxImage* image, bool lensLine, const LensValue& lensValue, const wxString& value);
+    void ReadCropItem(const wxString& value);
+    void ApplyOptimizerVariables();
+    void ApplyColorReference();
+
+    // The frame (TorxScriptReader.cpp).
+    void ResetBeforeReading();
+    void CheckHeader(const wxString& firstLine);
+    void ResetStatedValues();
+    void ReadOneLine(const wxString& line);
+    void ReadDistanceComment(const wxString& line);
+    void CheckComplete(const wxString& text) const;
+    void ApplyCollectedLists();
+    void ApplyRotations();
+    void ConvertVersionBelow5();
+    void ConvertOldVersions();
+    void ConvertProjectFile();
+    void ResolveImagePaths();
+    void ProbeImageFiles();
+    void ConvertLegacyCropRects();
+
+    const bool m_OrientationOnly;
+    const wxString m_BasePath;
+    bool m_InResults = false;
+    // The next image line is the dummy image; and one was announced at all.
+    bool m_DummyNext = false;
+    bool m_HasDummy = false;
+    // The line whose lens values are the project's has been read.
+    bool m_LensLineTaken = false;
+    int m_ImageLines = 0;
+    int m_DistanceCounter = 0;
+    bool m_ImageWithoutMetadata = false;
+    bool m_SawOptimizerComment = false;
+    wxString m_OptimizerVariables;
+    std::optional<int> m_ColorReference;
+    std::map<int, TvkRect> m_LegacyCrops;
+};
