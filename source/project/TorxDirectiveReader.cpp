@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cmath>
 #include <initializer_list>
+#include <vector>
 
 namespace
 {
@@ -302,20 +303,27 @@ const DirectiveRow kDirectives[] = {
 
 bool TorxScriptReader::ReadDirective(const wxString& line)
 {
-    for (const DirectiveRow& directive : kDirectives)
+    // The prefixes as texts, made once.
+    static const std::vector<wxString> prefixes = [] {
+        std::vector<wxString> texts;
+        for (const DirectiveRow& directive : kDirectives)
+            texts.push_back(wxString::FromUTF8(directive.prefix));
+        return texts;
+    }();
+    if (!line.StartsWith("#-"))
+        return false;
+    for (size_t row = 0; row < std::size(kDirectives); ++row)
     {
+        const DirectiveRow& directive = kDirectives[row];
         if (directive.projectFileOnly && kind != kProjectFile)
+            continue;
+        if (!StartsWith(line, prefixes[row]))
             continue;
         wxString value = line;
         if (directive.valueAt == kStrip)
-        {
-            if (!StripPrefixAndTrim(value, directive.prefix))
-                continue;
-        }
+            StripPrefixAndTrim(value, prefixes[row]);
         else
         {
-            if (!StartsWith(line, directive.prefix))
-                continue;
             // A line may end before the value's position: the value is then empty.
             const size_t at = static_cast<size_t>(directive.valueAt);
             value = at < line.length() ? line.substr(at) : wxString();

@@ -87,7 +87,6 @@ const TorxProjectDefaults& Defaults(const Context& c)
     return c.project.defaults;
 }
 
-constexpr int kTiff = 0;
 constexpr int kLzw = 2;
 constexpr int kPackBits = 1;
 constexpr int kFloat = 2;
@@ -322,6 +321,8 @@ void WriteProjectDirectives(TorxScriptText& out, TorxProject& project, const wxS
 
 void WriteImageDirectives(TorxScriptText& out, TorxProject& project, TorxImage& image, const wxString& destinationPath)
 {
+    // The path is checked as the user knows it, before it is made relative.
+    QuotedValue(image.fileName.Get());
     out.AddLine(wxString::Format("#-imgfile %d %d ", image.width, image.height) +
                 QuotedValue(StoredImagePath(project, image, destinationPath)));
     out.AddLine("#-metadata " + MetadataFields(image.metadata));

@@ -218,7 +218,8 @@ void TorxScriptReader::ApplyPendingImageValues(TorxImage& image)
 void TorxScriptReader::ReadImageLine(wxString rest)
 {
     const bool dummy = m_DummyNext;
-    const bool lensLine = !m_LensLineTaken;
+    // The dummy image carries the project's values; without one the first image line does.
+    const bool lensLine = dummy || (!m_HasDummy && !m_LensLineTaken);
     TorxImage* image = dummy ? nullptr : TakeImageLine();
     if (image)
         ApplyPendingImageValues(*image);

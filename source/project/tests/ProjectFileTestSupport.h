@@ -142,6 +142,19 @@ private:
 // does not hold are at their defaults or follow from those it holds.
 void GenerateProject(TorxProject& project, unsigned start);
 
+// A generated project with at least three images and two control points, from the first
+// start value at or after start that gives one.
+inline void GenerateProjectWithContent(TorxProject& project, unsigned start)
+{
+    for (;; ++start)
+    {
+        project.ClearImagesAndControlPoints();
+        GenerateProject(project, start);
+        if (project.images.size() >= 3 && project.controlPoints.size() >= 2)
+            return;
+    }
+}
+
 // The names of the fields in which the two projects differ (images and points included).
 std::vector<std::string> DifferingFields(const TorxProject& a, const TorxProject& b);
 

@@ -1,0 +1,239 @@
+// Scripts run by the Panorama Tools programs on the rowA shots: PToptimizer finds the true
+// orientations from control points and its results are read back; PTmender and nona render
+// the true orientations, and ImageMagick compares the result with the reference rendering.
+#include "ProjectFileTestSupport.h"
+#include "TbqNumberText.h"
+#include "TbqProcessRunnerV2.h"
+#include "TbqStringSplitting.h"
+#include "TbqTextEncoding.h"
+#include "TbqTextFiles.h"
+#include "TvkPointMapping.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+namespace
+{
+const std::string kRowA = ORVEX_SOURCE_DIR "/testdata/rowA/";
+
+struct Shot
+{
+    std::string file;
+    double yaw;
+    double pitch;
+    double roll;
+    double hfov;
+};
+
+// The shots and their true orientations from truth.txt.
+std::vector<Shot> ReadTruth()
+{
+    std::vector<Shot> shots;
+    std::ifstream truth(kRowA + "truth.txt");
+    std::string line;
+    while (std::getline(truth, line))
+    {
+        Shot shot;
+        if (std::sscanf(line.c_str(), "%*s yaw=%lf pitch=%lf roll=%lf hfov=%lf", &shot.yaw, &shot.pitch, &shot.roll,
+                        &shot.hfov) != 4)
+            continue;
+        shot.file = line.substr(0, line.find(' '));
+        shots.push_back(shot);
+    }
+    return shots;
+}
+
+struct ProgramRun
+{
+    int exitCode;
+    wxString output;
+    wxString errors;
+};
+
+ProgramRun RunProgram(const std::vector<wxString>& arguments)
+{
+    TbqProcessRunnerV2 runner;
+    ProgramRun run;
+    runner.Start(arguments);
+    run.exitCode = runner.CollectOutput(nullptr, &run.output, &run.errors, 1 << 20, wxConvUTF8);
+    runner.CloseNoThrow();
+    return run;
+}
+
+TvkWarpImageParams ShotParams(const Shot& shot)
+{
+    TvkWarpImageParams params;
+    params.width = 1200;
+    params.height = 900;
+    params.cropRight = 1200;
+    params.cropBottom = 900;
+    params.hfov = shot.hfov;
+    params.yaw = shot.yaw;
+    params.pitch = shot.pitch;
+    params.roll = shot.roll;
+    return params;
+}
+
+// The shots as a project: paths in the folder, the lens of the truth, no own values.
+void AddShots(TorxProject& project, const std::vector<Shot>& shots, const std::string& folder)
+{
+    for (const Shot& shot : shots)
+    {
+        TorxImage& image = *project.AppendImage();
+        image.fileName.Set(wxString::FromUTF8(folder + shot.file));
+        image.width = 1200;
+        image.height = 900;
+    }
+    project.lens.hfov = shots[0].hfov;
+    project.SyncLinkedImageValues();
+}
+
+// Points of a grid in each shot, mapped into the next one with the true orientations.
+void AddTruePoints(TorxProject& project, const std::vector<Shot>& shots)
+{
+    for (size_t i = 0; i + 1 < shots.size(); ++i)
+        for (int gx = 0; gx < 5; ++gx)
+            for (int gy = 0; gy < 4; ++gy)
+            {
+                const double x = 700.5 + 100 * gx;
+                const double y = 100.5 + 230 * gy;
+                double toX = 0;
+                double toY = 0;
+                if (!MapPoint(ShotParams(shots[i]), ShotParams(shots[i + 1]), x, y, toX, toY) || toX < 0 ||
+                    toX >= 1200 || toY < 0 || toY >= 900)
+                    continue;
+                TorxControlPoint point;
+                point.image1 = static_cast<int>(i);
+                point.image2 = static_cast<int>(i + 1);
+                point.x1 = static_cast<int>(x);
+                point.y1 = static_cast<int>(y);
+                point.x2 = static_cast<int>(std::floor(toX));
+                point.y2 = static_cast<int>(std::floor(toY));
+                project.AddControlPoint(&point);
+            }
+}
+
+class Optimizer : public testing::TestWithParam<bool>
+{
+};
+
+TEST_P(Optimizer, FindsTheTrueYawsAndItsResultsReadBack)
+{
+    if (!ToolExists("PToptimizer"))
+        GTEST_SKIP() << "PToptimizer is missing (scripts/install-deps.sh installs libpano13-bin)";
+    const bool linkRoll = GetParam();
+    const std::vector<Shot> shots = ReadTruth();
+    ASSERT_EQ(shots.size(), 4u);
+    TemporaryFolder folder;
+    TorxProject project(false);
+    AddShots(project, shots, kRowA);
+    AddTruePoints(project, shots);
+    ASSERT_GT(project.controlPoints.size(), 30u);
+    // IMG_100 is the anchor at its true yaw; the others start at 0 and find theirs.
+    for (size_t i = 0; i < shots.size(); ++i)
+    {
+        TorxImage& image = *project.images[i];
+        image.yaw = i == 0 ? shots[0].yaw : 0.0;
+        image.optimizeY = image.optimizeP = image.optimizeR = i != 0;
+    }
+    project.optimizeV = project.optimizeB = false;
+    project.linkRoll = linkRoll;
+
+    const wxString path = folder.Path("script.txt");
+    const wxString script = WriteProjectFile(project, kOptimizerScript, path);
+    EXPECT_EQ(script.Contains(" r=0"), linkRoll);
+    EXPECT_EQ(script.Contains("#-dummyimage"), linkRoll);
+    EXPECT_EQ(LinesStartingWith(script, "v ").back().EndsWith(" r0"), linkRoll);
+    WriteTextFile(script, path, wxConvUTF8);
+
+    const ProgramRun run = RunProgram({"PToptimizer", path});
+    ASSERT_EQ(run.exitCode, 0) << Utf8(run.output + run.errors);
+    ReadProjectFile(ReadTextFileLines(path), kStitcherScript, project, true, false, path);
+
+    for (size_t i = 0; i < shots.size(); ++i)
+    {
+        EXPECT_NEAR(project.images[i]->yaw, shots[i].yaw, 0.05) << shots[i].file;
+        EXPECT_NEAR(project.images[i]->pitch, shots[i].pitch, 0.05) << shots[i].file;
+        EXPECT_NEAR(project.images[i]->roll, shots[i].roll, 0.05) << shots[i].file;
+    }
+    if (linkRoll)
+    {
+        EXPECT_EQ(project.images[1]->roll, project.images[3]->roll);
+    }
+    for (const auto& point : project.controlPoints)
+    {
+        EXPECT_GE(point->distance, 0.0);
+        EXPECT_LT(point->distance, 1.0);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Rolls, Optimizer, testing::Values(false, true),
+                         [](const auto& info) { return info.param ? "LinkedRoll" : "OwnRolls"; });
+
+// The PSNR that ImageMagick's compare reports for one region of both files.
+double RegionPsnr(const std::string& file, const std::string& reference, const std::string& region)
+{
+    const ProgramRun run = RunProgram({"compare", "-quiet", "-metric", "PSNR", wxString::FromUTF8(file + "[" + region + "]"),
+                                wxString::FromUTF8(reference + "[" + region + "]"), "null:"});
+    // compare ends with 1 when the images differ at all.
+    EXPECT_TRUE(run.exitCode == 0 || run.exitCode == 1) << Utf8(run.errors);
+    wxString text = TrimString(run.errors);
+    return StringToDouble(text.BeforeFirst(' '));
+}
+
+struct Renderer
+{
+    const char* program;
+    const char* package;
+    // The file that holds IMG_100.
+    const char* output;
+};
+
+class Renderers : public testing::TestWithParam<Renderer>
+{
+};
+
+TEST_P(Renderers, RenderTheTrueOrientationsLikeTheReference)
+{
+    const Renderer& renderer = GetParam();
+    for (const char* tool : {renderer.program, "identify", "compare"})
+        if (!ToolExists(tool))
+            GTEST_SKIP() << tool << " is missing (scripts/install-deps.sh installs " << renderer.package
+                         << " and imagemagick)";
+    const std::vector<Shot> shots = ReadTruth();
+    ASSERT_EQ(shots.size(), 4u);
+    TemporaryFolder folder;
+    for (const Shot& shot : shots)
+        std::filesystem::copy_file(kRowA + shot.file, folder.Native(shot.file));
+    TorxProject project(false);
+    AddShots(project, shots, folder.Native() + "/");
+    for (size_t i = 0; i < shots.size(); ++i)
+        project.images[i]->yaw = shots[i].yaw;
+    project.outputSettings.projection = 2;
+    project.outputSettings.hfov = 100;
+    project.outputWidth = 2400;
+    project.outputHeight = 1200;
+    project.stitcher = 2;
+    project.outputSettings.panoramaToolsFileType = 8;
+    const wxString script = folder.Path("script.txt");
+    WriteTextFile(WriteProjectFile(project, kStitcherScript, ""), script, wxConvUTF8);
+
+    const ProgramRun run = RunProgram({renderer.program, "-o", folder.Path("out"), script});
+    ASSERT_EQ(run.exitCode, 0) << Utf8(run.output + run.errors);
+    const std::string output = folder.Native(renderer.output);
+    const ProgramRun size = RunProgram({"identify", "-quiet", "-format", "%w %h", wxString::FromUTF8(output)});
+    EXPECT_EQ(size.output, "2400 1200") << Utf8(size.errors);
+    // Longitudes -47.5 to -31.7 and latitudes within 11.25 degrees: IMG_100 alone (exposure 1.00).
+    const double psnr = RegionPsnr(output, kRowA + "reference.jpg", "380x540+60+330");
+    EXPECT_GT(psnr, 28.0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Programs, Renderers,
+                         testing::Values(Renderer{"PTmender", "libpano13-bin", "out0000.tif"},
+                                         Renderer{"nona", "hugin-tools", "out.tif"}),
+                         [](const auto& info) { return std::string(info.param.program); });
+}
