@@ -20,6 +20,8 @@ struct DirectiveRow
     bool projectFileOnly;
     // For lines written only under a condition: makes it false, so that no line is written.
     void (*clear)(TorxProject&);
+    // A line the text needs besides, so that the value is not derived from others.
+    const char* context = nullptr;
 
     friend void PrintTo(const DirectiveRow& row, std::ostream* out) { *out << row.line; }
 };
@@ -75,7 +77,7 @@ const DirectiveRow kProjectDirectives[] = {
     {"optimizer", SET(p.optimizer = 1), "#-optimizer pano12", HOLDS(p.optimizer == 1), HOLDS(p.optimizer == 0), false, nullptr},
     {"interpolator", SET(O.interpolator = 4), "#-interpolator bilinear", HOLDS(O.interpolator == 4), HOLDS(O.interpolator == 3), false, nullptr},
     {"nofasttransform", SET(O.fastTransform = false), "#-nofasttransform", HOLDS(!O.fastTransform), HOLDS(O.fastTransform), false, SET(O.fastTransform = true)},
-    {"simpleproject", SET(p.simpleProject = true), "#-simpleproject", HOLDS(p.simpleProject), HOLDS(!p.simpleProject), false, SET(p.simpleProject = false)},
+    {"simpleproject", SET(p.simpleProject = true), "#-simpleproject", HOLDS(p.simpleProject), HOLDS(!p.simpleProject), false, SET(p.simpleProject = false), "#-simpleoptimizer\r\nv v"},
     {"autocpdone", SET(p.autoControlPointsDone = true), "#-autocpdone", HOLDS(p.autoControlPointsDone), HOLDS(!p.autoControlPointsDone), true, SET(p.autoControlPointsDone = false)},
     {"templateapplied", SET(p.templateApplied = true), "#-templateapplied", HOLDS(p.templateApplied), HOLDS(!p.templateApplied), true, SET(p.templateApplied = false)},
     {"simpleoptimizer", SET(p.simpleOptimizer = true), "#-simpleoptimizer", HOLDS(p.simpleOptimizer), HOLDS(!p.simpleOptimizer), false, SET(p.simpleOptimizer = false)},
@@ -143,11 +145,12 @@ TEST_P(ProjectDirectives, WrittenReadAndDefaultWhenAbsent)
         EXPECT_FALSE(HasLine(WriteProjectFile(source, kProjectFile, "/p/x.orp"), line));
     }
 
+    const wxString context = row.context ? wxString(row.context) : wxString("#-encoding utf8");
     TorxProject withLine(false);
-    ReadFresh(withLine, MinimalProjectFile({line}), kProjectFile);
+    ReadFresh(withLine, MinimalProjectFile({context, line}), kProjectFile);
     EXPECT_TRUE(row.holdsSetValue(withLine));
     TorxProject withoutLine(false);
-    ReadFresh(withoutLine, MinimalProjectFile({}), kProjectFile);
+    ReadFresh(withoutLine, MinimalProjectFile({context}), kProjectFile);
     EXPECT_TRUE(row.holdsAbsentValue(withoutLine));
 }
 
@@ -215,6 +218,8 @@ const ListRow kListDirectives[] = {
 
 void AddImagesAndPoints(TorxProject& project)
 {
+    // The simple optimiser would decide the optimise and control-point flags itself.
+    project.simpleOptimizer = false;
     for (int i = 0; i < 3; ++i)
     {
         TorxImage& image = *project.AppendImage();

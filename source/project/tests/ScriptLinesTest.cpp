@@ -10,6 +10,8 @@ namespace
 // A project of n images of 1200 x 900 without values of their own.
 void AddImages(TorxProject& project, int count)
 {
+    // The simple optimiser would decide the optimise flags itself.
+    project.simpleOptimizer = false;
     for (int i = 0; i < count; ++i)
     {
         TorxImage& image = *project.AppendImage();
