@@ -189,31 +189,23 @@ TEST(ProjectDirectives, WrittenInTheTableOrder)
 }
 
 // Directives that hold one value per image or per control point, on a project of three
-// images and two points.
-struct ListRow
-{
-    const char* name;
-    void (*set)(TorxProject&);
-    const char* line;
-    bool (*holdsSetValue)(const TorxProject&);
-    bool (*holdsAbsentValue)(const TorxProject&);
-    bool projectFileOnly;
-};
+// images and two points; all of them are always written.
+using ListRow = DirectiveRow;
 
 #define IMG(i) (*p.images[i])
 #define CP(i) (*p.controlPoints[i])
 
 const ListRow kListDirectives[] = {
-    {"nopmimages", SET(IMG(0).usePhotometric = false; IMG(2).usePhotometric = false), "#-nopmimages 0 2", HOLDS(!IMG(0).usePhotometric && IMG(1).usePhotometric && !IMG(2).usePhotometric), HOLDS(IMG(0).usePhotometric && IMG(2).usePhotometric), false},
-    {"blendweight", SET(IMG(1).blendWeight = 12.5), "#-blendweight 100 12.5 100", HOLDS(IMG(1).blendWeight == 12.5), HOLDS(IMG(1).blendWeight == 100), false},
-    {"optviewpoint", SET(IMG(2).optimizeViewpoint = true), "#-optviewpoint 001", HOLDS(IMG(2).optimizeViewpoint && !IMG(0).optimizeViewpoint), HOLDS(!IMG(2).optimizeViewpoint), false},
-    {"imgrotate", SET(IMG(0).rotation = 3; IMG(1).rotation = 0), "#-imgrotate304", HOLDS(IMG(0).rotation == 3 && IMG(1).rotation == 0 && IMG(2).rotation == 4), HOLDS(IMG(0).rotation == 4 && IMG(1).rotation == 4), false},
-    {"cpinactive", SET(IMG(1).useControlPoints = false), "#-cpinactive 1", HOLDS(!IMG(1).useControlPoints && IMG(0).useControlPoints), HOLDS(IMG(1).useControlPoints), true},
-    {"imginactive", SET(IMG(0).includeInStitch = false; IMG(2).includeInStitch = false), "#-imginactive 0 2", HOLDS(!IMG(0).includeInStitch && IMG(1).includeInStitch && !IMG(2).includeInStitch), HOLDS(IMG(0).includeInStitch && IMG(2).includeInStitch), true},
-    {"linktoprevious", SET(IMG(2).linkToPrevious = true), "#-linktoprevious 2", HOLDS(IMG(2).linkToPrevious && !IMG(1).linkToPrevious), HOLDS(!IMG(2).linkToPrevious), false},
-    {"previewinactive", SET(IMG(1).includeInPreview = false), "#-previewinactive 1", HOLDS(!IMG(1).includeInPreview), HOLDS(IMG(1).includeInPreview), true},
-    {"morphcp", SET(CP(1).morph = true), "#-morphcp 1", HOLDS(CP(1).morph && !CP(0).morph), HOLDS(!CP(1).morph), true},
-    {"nooptcp", SET(CP(0).active = false), "#-nooptcp 0", HOLDS(!CP(0).active && CP(1).active), HOLDS(CP(0).active), true},
+    {"nopmimages", SET(IMG(0).usePhotometric = false; IMG(2).usePhotometric = false), "#-nopmimages 0 2", HOLDS(!IMG(0).usePhotometric && IMG(1).usePhotometric && !IMG(2).usePhotometric), HOLDS(IMG(0).usePhotometric && IMG(2).usePhotometric), false, nullptr},
+    {"blendweight", SET(IMG(1).blendWeight = 12.5), "#-blendweight 100 12.5 100", HOLDS(IMG(1).blendWeight == 12.5), HOLDS(IMG(1).blendWeight == 100), false, nullptr},
+    {"optviewpoint", SET(IMG(2).optimizeViewpoint = true), "#-optviewpoint 001", HOLDS(IMG(2).optimizeViewpoint && !IMG(0).optimizeViewpoint), HOLDS(!IMG(2).optimizeViewpoint), false, nullptr},
+    {"imgrotate", SET(IMG(0).rotation = 3; IMG(1).rotation = 0), "#-imgrotate304", HOLDS(IMG(0).rotation == 3 && IMG(1).rotation == 0 && IMG(2).rotation == 4), HOLDS(IMG(0).rotation == 4 && IMG(1).rotation == 4), false, nullptr},
+    {"cpinactive", SET(IMG(1).useControlPoints = false), "#-cpinactive 1", HOLDS(!IMG(1).useControlPoints && IMG(0).useControlPoints), HOLDS(IMG(1).useControlPoints), true, nullptr},
+    {"imginactive", SET(IMG(0).includeInStitch = false; IMG(2).includeInStitch = false), "#-imginactive 0 2", HOLDS(!IMG(0).includeInStitch && IMG(1).includeInStitch && !IMG(2).includeInStitch), HOLDS(IMG(0).includeInStitch && IMG(2).includeInStitch), true, nullptr},
+    {"linktoprevious", SET(IMG(2).linkToPrevious = true), "#-linktoprevious 2", HOLDS(IMG(2).linkToPrevious && !IMG(1).linkToPrevious), HOLDS(!IMG(2).linkToPrevious), false, nullptr},
+    {"previewinactive", SET(IMG(1).includeInPreview = false), "#-previewinactive 1", HOLDS(!IMG(1).includeInPreview), HOLDS(IMG(1).includeInPreview), true, nullptr},
+    {"morphcp", SET(CP(1).morph = true), "#-morphcp 1", HOLDS(CP(1).morph && !CP(0).morph), HOLDS(!CP(1).morph), true, nullptr},
+    {"nooptcp", SET(CP(0).active = false), "#-nooptcp 0", HOLDS(!CP(0).active && CP(1).active), HOLDS(CP(0).active), true, nullptr},
 };
 
 void AddImagesAndPoints(TorxProject& project)

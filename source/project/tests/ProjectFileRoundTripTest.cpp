@@ -7,14 +7,6 @@ namespace
 {
 const wxString kDestination = "/projects/pano.orp";
 
-std::string Join(const std::vector<std::string>& names)
-{
-    std::string joined;
-    for (const std::string& name : names)
-        joined += name + " ";
-    return joined;
-}
-
 class GeneratedProjects : public testing::TestWithParam<unsigned>
 {
 };

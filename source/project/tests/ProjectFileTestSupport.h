@@ -158,6 +158,15 @@ inline void GenerateProjectWithContent(TorxProject& project, unsigned start)
 // The names of the fields in which the two projects differ (images and points included).
 std::vector<std::string> DifferingFields(const TorxProject& a, const TorxProject& b);
 
+// The names, each followed by a blank.
+inline std::string Join(const std::vector<std::string>& names)
+{
+    std::string joined;
+    for (const std::string& name : names)
+        joined += name + " ";
+    return joined;
+}
+
 // A text that a fresh project reads to the values of a project file of the current version.
 inline wxString MinimalProjectFile(std::initializer_list<wxString> directives, std::initializer_list<wxString> body = {})
 {
