@@ -3,6 +3,7 @@
 #include "TbqPaths.h"
 #include "TorxModeWords.h"
 #include "TorxProject.h"
+#include "TorxProjectCodes.h"
 #include "TorxIsoDateTime.h"
 #include "TorxScriptText.h"
 #include "TorxTextWords.h"
@@ -89,7 +90,6 @@ const TorxProjectDefaults& Defaults(const Context& c)
 
 constexpr int kLzw = 2;
 constexpr int kPackBits = 1;
-constexpr int kFloat = 2;
 constexpr int kAssociated = 0;
 
 // In the order of the file. A row without a test is always written.
@@ -121,15 +121,15 @@ const WrittenDirective kProjectDirectives[] = {
      [](const Context& c) {
          return WordOf(Hdr(c).fileFormat, {{1, "psd"}, {2, "psb"}, {3, "openexr"}, {4, "hdr"}}, "");
      },
-     [](const Context& c) { return Hdr(c).fileFormat >= 1 && Hdr(c).fileFormat <= 4; }},
-    {"#-hdrmethod ", [](const Context& c) { return wxString(Hdr(c).method == 1 ? "fuse" : "truehdr"); }, nullptr},
+     [](const Context& c) { return Hdr(c).fileFormat >= kHdrFormatPsd && Hdr(c).fileFormat <= kHdrFormatRadiance; }},
+    {"#-hdrmethod ", [](const Context& c) { return wxString(Hdr(c).method == kFusion ? "fuse" : "truehdr"); }, nullptr},
     {"#-hdrtiffparameters ", [](const Context& c) { return Hdr(c).tiffParams.Format(); },
      [](const Context& c) {
          const TorxTiffParams& tiff = Hdr(c).tiffParams;
-         return tiff.compression != kLzw || tiff.depth != kFloat || tiff.alpha != kAssociated;
+         return tiff.compression != kLzw || tiff.depth != kFloatDepth || tiff.alpha != kAssociated;
      }},
     {"#-hdrpsdparameters ", [](const Context& c) { return Hdr(c).psdParams.Format(); },
-     [](const Context& c) { return Hdr(c).psdParams.depth != kFloat || Hdr(c).psdParams.compression != kPackBits; }},
+     [](const Context& c) { return Hdr(c).psdParams.depth != kFloatDepth || Hdr(c).psdParams.compression != kPackBits; }},
     {"#-tonemapsettings ", [](const Context& c) { return Hdr(c).toneMapSettings.Format(); }, nullptr},
     {"#-fusesettings ", [](const Context& c) { return Hdr(c).fuseSettings.Format(); }, nullptr},
     {"#-cameracurve ", [](const Context& c) { return DoubleListToString(c.project.cameraCurveParams); }, nullptr},

@@ -5,6 +5,7 @@
 #include "TorxModeWords.h"
 #include "TorxOutputFileTypes.h"
 #include "TorxProject.h"
+#include "TorxProjectCodes.h"
 #include "TorxProjectFile.h"
 #include "TorxProjectionTable.h"
 #include "TorxScriptReader.h"
@@ -128,7 +129,7 @@ void TorxScriptReader::ReadPanoramaLine(wxString rest)
             output.hfov = StringToDouble(value);
             break;
         case 'n':
-            if (project.stitcher == 2)
+            if (project.stitcher == kWeftmaker)
                 output.panoramaToolsFileType = ParsePanoramaToolsFileType(FirstQuotedWord(value));
             else
                 ParseOutputFileType(FirstQuotedWord(value), output.outputFileType, project.outputLayerMode);

@@ -8,6 +8,7 @@
 #include "TorxImageInfo.h"
 #include "TorxModeWords.h"
 #include "TorxProject.h"
+#include "TorxProjectCodes.h"
 #include "TorxProjectFile.h"
 #include "TvkEmorResponse.h"
 #include "TvkException.h"
@@ -18,6 +19,15 @@
 namespace
 {
 const char kProjectHeader[] = "# orVex project file";
+constexpr int kEquirectangular = 2;
+constexpr int kNoMorphing = 2;
+constexpr int kOwnBlender = 0;
+constexpr int kEnblend = 1;
+constexpr int kTrueHdr = 0;
+constexpr int kPanoramaToolsTiff = 8;
+constexpr int kLzwCompression = 2;
+constexpr int kNoCompression = 0;
+constexpr int kAssociatedAlpha = 0;
 // The comment after every control point of a project file: its number and distance.
 const wxString kDistanceComment = wxString::FromUTF8("# 控制点编号") + wxString(' ', 12);
 // What PToptimizer writes after its results for each control point.
@@ -107,7 +117,7 @@ void TorxScriptReader::Read(const wxString& text, bool checkHeader)
     if (kind == kProjectFile)
         ConvertProjectFile();
     // A float PSD cannot be packed.
-    if (project.hdrSettings.psdParams.depth == 2)
+    if (project.hdrSettings.psdParams.depth == kFloatDepth)
         project.hdrSettings.psdParams.compression = 0;
     if (project.cameraCurveParams.empty())
         SetDefaultEmorCoefficients(project.cameraCurveParams, 5);
@@ -124,12 +134,12 @@ void TorxScriptReader::ResetBeforeReading()
         TorxHdrSettings& hdr = p.hdrSettings;
         hdr.enabled = hdr.outputHdrLayers = hdr.outputHdrBlendPlanes = hdr.outputHdrBlended = false;
         hdr.outputToneMapped = hdr.outputLayers = hdr.outputBlendPlanes = false;
-        hdr.fileFormat = 0;
-        hdr.tiffParams.compression = 2;
-        hdr.tiffParams.depth = 2;
-        hdr.tiffParams.alpha = 0;
-        hdr.psdParams.compression = 0;
-        hdr.psdParams.depth = 2;
+        hdr.fileFormat = kHdrFormatTiff;
+        hdr.tiffParams.compression = kLzwCompression;
+        hdr.tiffParams.depth = kFloatDepth;
+        hdr.tiffParams.alpha = kAssociatedAlpha;
+        hdr.psdParams.compression = kNoCompression;
+        hdr.psdParams.depth = kFloatDepth;
         p.defaults.ResetAll(nullptr);
     }
     switch (kind)
@@ -141,7 +151,7 @@ void TorxScriptReader::ResetBeforeReading()
         p.hasBeenOptimized = true;
         p.autoControlPointsDone = false;
         p.templateApplied = false;
-        p.morphMode = 2;
+        p.morphMode = kNoMorphing;
         p.useExif = true;
         break;
     case kOptimizerScript:
@@ -246,7 +256,7 @@ void TorxScriptReader::ApplyRotations()
 void TorxScriptReader::ConvertVersionBelow5()
 {
     project.fixAspect = true;
-    if (project.outputSettings.projection == 2 && autoHeight)
+    if (project.outputSettings.projection == kEquirectangular && autoHeight)
     {
         project.outputSettings.vfov = 180.0;
         project.UpdateOutputHeightFromWidth();
@@ -261,23 +271,23 @@ void TorxScriptReader::ConvertOldVersions()
     TorxProject& p = project;
     if (fileVersion < 10)
     {
-        p.blender = 0;
+        p.blender = kOwnBlender;
         p.colorCorrectLayers = true;
         p.SetOutputTypeFromPanoramaToolsType();
         if (p.HasMorphControlPoints())
-            p.stitcher = 2;
+            p.stitcher = kWeftmaker;
         else
         {
-            p.stitcher = 0;
+            p.stitcher = kOwnStitcher;
             p.FixOutputFileExtension();
         }
         if (kind == kProjectFile)
             p.autoControlPointsDone = true;
     }
-    if (fileVersion < 12 && p.stitcher == 2 && p.outputSettings.panoramaToolsFileType == 8)
-        p.blender = disableEnblend ? 0 : 1;
+    if (fileVersion < 12 && p.stitcher == kWeftmaker && p.outputSettings.panoramaToolsFileType == kPanoramaToolsTiff)
+        p.blender = disableEnblend ? kOwnBlender : kEnblend;
     if (fileVersion < 23)
-        p.hdrSettings.method = p.hdrSettings.enabled ? 0 : 1;
+        p.hdrSettings.method = p.hdrSettings.enabled ? kTrueHdr : kFusion;
 }
 
 void TorxScriptReader::ConvertProjectFile()

@@ -4,6 +4,7 @@
 #include "TbqPaths.h"
 #include "TorxOutputFileTypes.h"
 #include "TorxProject.h"
+#include "TorxProjectCodes.h"
 #include "TorxProjectFile.h"
 #include "TorxProjectionTable.h"
 #include "TorxScriptText.h"
@@ -197,7 +198,7 @@ wxString ScriptWriter::OutputTypeItem() const
     const TorxOutputSettings& output = m_Project.outputSettings;
     wxString type;
     bool jpeg;
-    if (m_Project.stitcher == 2)
+    if (m_Project.stitcher == kWeftmaker)
     {
         type = FormatPanoramaToolsFileType(output.panoramaToolsFileType);
         jpeg = IsJpegPanoramaToolsFileType(output.panoramaToolsFileType);
@@ -205,7 +206,7 @@ wxString ScriptWriter::OutputTypeItem() const
     else
     {
         type = FormatOutputFileType(output.outputFileType, m_Project.outputLayerMode);
-        jpeg = output.outputFileType == 0;
+        jpeg = output.outputFileType == kOwnTypeJpeg;
     }
     if (jpeg)
         type += wxString::Format(" g%d q%d", output.jpegParams.progressive ? 1 : 0, output.jpegParams.quality);
