@@ -148,27 +148,27 @@ void ParseLensDatabaseText(const wxString& text, TorxLensDatabase& database)
     database.TakeEntriesFrom(parsed);
 }
 
-void LoadLensDatabaseFile(const wxString& path, TorxLensDatabase& database)
+void TorxLensDatabase::LoadFile(const wxString& path)
 {
     if (!FileExists(path))
         return;
     try
     {
-        ParseLensDatabaseText(ReadTextFile(path, StrictUtf8Conversion()), database);
+        ParseLensDatabaseText(ReadTextFile(path, StrictUtf8Conversion()), *this);
     }
     catch (const TvkException& error)
     {
-        database.unreadFile = path;
-        database.unreadFileMessage = error.GetMessage();
+        m_UnreadFile = path;
+        m_UnreadFileMessage = error.GetMessage();
         throw;
     }
-    if (database.unreadFile == path)
-        database.unreadFile.reset();
+    if (m_UnreadFile == path)
+        m_UnreadFile.reset();
 }
 
-void SaveLensDatabaseFile(const wxString& path, const TorxLensDatabase& database)
+void TorxLensDatabase::SaveFile(const wxString& path) const
 {
-    if (database.unreadFile == path)
-        throw TvkException(database.unreadFileMessage);
-    WriteTextFile(FormatLensDatabaseText(database), path, StrictUtf8Conversion());
+    if (m_UnreadFile == path)
+        throw TvkException(m_UnreadFileMessage);
+    WriteTextFile(FormatLensDatabaseText(*this), path, StrictUtf8Conversion());
 }

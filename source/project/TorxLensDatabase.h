@@ -50,13 +50,17 @@ public:
     // Moves every entry of the other list to the end of this one.
     void TakeEntriesFrom(TorxLensDatabase& other);
 
-    // The message of the last failed LoadLensDatabaseFile of a path, which keeps that file
-    // from being overwritten by SaveLensDatabaseFile.
-    std::optional<wxString> unreadFile;
-    wxString unreadFileMessage;
+    // Appends the entries of the UTF-8 file when it exists. A failure throws and is
+    // remembered, so that SaveFile does not overwrite the file that could not be read.
+    void LoadFile(const wxString& path);
+    // Writes the file atomically in UTF-8 without a byte-order mark. Refuses, with the load's
+    // message, a path whose file failed to load into this database.
+    void SaveFile(const wxString& path) const;
 
 private:
     std::vector<std::unique_ptr<TorxLensDatabaseEntry>> m_Entries;
+    std::optional<wxString> m_UnreadFile;
+    wxString m_UnreadFileMessage;
 };
 
 // One line per entry: the quoted name (line feeds as blanks, double quotes as single
@@ -65,10 +69,3 @@ wxString FormatLensDatabaseText(const TorxLensDatabase& database);
 // One entry per non-empty line, appended only when every line converts: a conversion
 // failure throws its message and leaves the database as it was.
 void ParseLensDatabaseText(const wxString& text, TorxLensDatabase& database);
-
-// Appends the entries of the UTF-8 file when it exists. A failure throws and is
-// remembered, so that a later save does not overwrite the file that could not be read.
-void LoadLensDatabaseFile(const wxString& path, TorxLensDatabase& database);
-// Writes the file atomically in UTF-8 without a byte-order mark. Refuses, with the load's
-// message, a path whose file failed to load into this database.
-void SaveLensDatabaseFile(const wxString& path, const TorxLensDatabase& database);

@@ -155,15 +155,15 @@ TEST(LensDatabaseFile, SavedAtomicallyAndLoadedBack)
     TemporaryFolder folder;
     const wxString path = folder.Path("lensdb.orl");
     TorxLensDatabase database;
-    LoadLensDatabaseFile(path, database);
+    database.LoadFile(path);
     EXPECT_EQ(database.GetCount(), 0);
     AddLens(database, U("中文镜头"), 42.25).shear = {1, 2};
-    SaveLensDatabaseFile(path, database);
+    database.SaveFile(path);
     EXPECT_EQ(ReadBytes(folder.Native("lensdb.orl")), "\"\xE4\xB8\xAD\xE6\x96\x87\xE9\x95\x9C\xE5\xA4\xB4\" 42.25 0 0 0 0 0 0 1 2\r\n");
     EXPECT_EQ(folder.Names(), std::set<std::string>{"lensdb.orl"});
 
     TorxLensDatabase loaded;
-    LoadLensDatabaseFile(path, loaded);
+    loaded.LoadFile(path);
     ASSERT_EQ(loaded.GetCount(), 1);
     EXPECT_EQ(loaded.GetEntry(0).name, U("中文镜头"));
     EXPECT_EQ(loaded.GetEntry(0).shear, (TorxParamPair{1, 2}));
@@ -178,18 +178,18 @@ TEST(LensDatabaseFile, AFileThatFailedToLoadIsNeverOverwritten)
     {
         WriteBytes(native, bytes);
         TorxLensDatabase database;
-        const wxString message = ThrownMessage([&] { LoadLensDatabaseFile(path, database); });
+        const wxString message = ThrownMessage([&] { database.LoadFile(path); });
         EXPECT_FALSE(message.empty());
         EXPECT_EQ(database.GetCount(), 0);
         AddLens(database, "New", 1);
-        EXPECT_EQ(ThrownMessage([&] { SaveLensDatabaseFile(path, database); }), message);
+        EXPECT_EQ(ThrownMessage([&] { database.SaveFile(path); }), message);
         EXPECT_EQ(ReadBytes(native), bytes);
         // Another file may be written.
-        SaveLensDatabaseFile(folder.Path("other.orl"), database);
+        database.SaveFile(folder.Path("other.orl"));
         // Once the file is repaired and loaded, saving works again.
         WriteBytes(native, "");
-        LoadLensDatabaseFile(path, database);
-        SaveLensDatabaseFile(path, database);
+        database.LoadFile(path);
+        database.SaveFile(path);
         EXPECT_EQ(ReadBytes(native), "\"New\" 1 0 0 0 0 0 0 0 0\r\n");
     }
 }
