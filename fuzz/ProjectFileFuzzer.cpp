@@ -40,12 +40,15 @@ void AddContent(TorxProject& project)
     }
 }
 
+// Where the written project file would lie; image paths are kept relative to it.
+const wxString kProjectPath = "/fuzz/project.orp";
+
 // The project file of the project, or nothing when the writer refuses one of its values.
 bool Written(TorxProject& project, wxString& text)
 {
     try
     {
-        text = WriteProjectFile(project, kProjectFile, "");
+        text = WriteProjectFile(project, kProjectFile, kProjectPath);
         return true;
     }
     catch (const TvkException&)
@@ -75,7 +78,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Written(project, before);
     try
     {
-        ReadProjectFile(text, kind, project, checkHeader, orientationOnly, "");
+        ReadProjectFile(text, kind, project, checkHeader, orientationOnly, kProjectPath);
     }
     catch (const TvkException&)
     {
@@ -85,12 +88,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             std::abort();
         return 0;
     }
-    // What was read is written so that it reads back to the same text.
+    // What was read is written so that it reads back to the same text. The scripts carry
+    // less than a project file, so their first project file is only the starting point.
     wxString first;
     if (!Written(project, first))
         return 0;
+    if (kind != kProjectFile)
+    {
+        TorxProject normalised(false);
+        ReadProjectFile(first, kProjectFile, normalised, true, false, kProjectPath);
+        if (!Written(normalised, first))
+            std::abort();
+    }
     TorxProject again(false);
-    ReadProjectFile(first, kProjectFile, again, true, false, "");
+    ReadProjectFile(first, kProjectFile, again, true, false, kProjectPath);
     wxString second;
     if (!Written(again, second) || second != first)
         std::abort();

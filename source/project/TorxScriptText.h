@@ -12,7 +12,8 @@ public:
     // The line and CR LF. A line never holds a line break of its own: values are checked
     // where they are put in, so one that slipped through is an internal fault.
     void AddLine(const wxString& line);
-    // Text that already consists of complete lines (the morph-to-fit data).
+    // Text that already consists of complete lines (the morph-to-fit data); refused like a
+    // value when it holds a zero character.
     void AddLines(const wxString& lines);
     const wxString& GetText() const { return m_Text; }
 
@@ -21,7 +22,7 @@ private:
 };
 
 // The value itself; "无效值: " + value when it holds CR or LF, which would start a line of
-// its own in the file.
+// its own in the file, or a zero character, which would end the text when it is read back.
 const wxString& CheckedValue(const wxString& value);
 // The value between double quotes; a value that holds '"' is refused like a line break,
 // since quoted texts have no escape.

@@ -17,6 +17,21 @@
 
 namespace
 {
+// A line break would start a line of its own; a zero character ends the text when the file
+// is read back.
+bool BreaksTheText(const wxString& text, bool allowLineBreaks)
+{
+    for (wxUniChar ch : text)
+        if (ch == '\0' || (!allowLineBreaks && (ch == '\r' || ch == '\n')))
+            return true;
+    return false;
+}
+
+[[noreturn]] void ThrowInvalidValue(const wxString& value)
+{
+    throw TvkException(TranslateText(wxString::FromUTF8("无效值: ")) + value);
+}
+
 wxString Item(char letter, const wxString& value)
 {
     return wxString(' ') + letter + value;
@@ -438,29 +453,32 @@ void ScriptWriter::WriteMorphData()
 }
 }
 
+
 void TorxScriptText::AddLine(const wxString& line)
 {
-    TVK_ASSERT(line.find_first_of("\r\n") == wxString::npos);
+    TVK_ASSERT(!BreaksTheText(line, false));
     m_Text += line;
     m_Text += "\r\n";
 }
 
 void TorxScriptText::AddLines(const wxString& lines)
 {
+    if (BreaksTheText(lines, true))
+        ThrowInvalidValue(lines);
     m_Text += lines;
 }
 
 const wxString& CheckedValue(const wxString& value)
 {
-    if (value.find_first_of("\r\n") != wxString::npos)
-        throw TvkException(TranslateText(wxString::FromUTF8("无效值: ")) + value);
+    if (BreaksTheText(value, false))
+        ThrowInvalidValue(value);
     return value;
 }
 
 wxString QuotedValue(const wxString& value)
 {
     if (value.find('"') != wxString::npos)
-        throw TvkException(TranslateText(wxString::FromUTF8("无效值: ")) + value);
+        ThrowInvalidValue(value);
     return '"' + CheckedValue(value) + '"';
 }
 

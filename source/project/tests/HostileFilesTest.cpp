@@ -233,10 +233,15 @@ TEST(WriterRefusals, ValuesThatWouldBreakTheFileAreRefusedAndTheFileStays)
     }
 }
 
-TEST(WriterRefusals, MorphDataKeepsItsLines)
+TEST(WriterRefusals, MorphDataKeepsItsLinesButNoZeroCharacter)
 {
     TorxProject project(false);
     project.morphData = "C i0 x1 y1 X2 Y2\r\nC i0 x3 y3 X4 Y4\r\n";
     EXPECT_TRUE(WriteProjectFile(project, kStitcherScript, "").EndsWith(project.morphData));
+    // A zero character would end the text where the file is read back.
+    project.morphData += wxUniChar(0);
+    EXPECT_TRUE(ThrownMessage([&] { WriteProjectFile(project, kStitcherScript, ""); }).StartsWith(U("无效值: C i0")));
+    project.outputSettings.outputFile = wxString("/a/b") + wxUniChar(0) + "c.jpg";
+    EXPECT_TRUE(ThrownMessage([&] { WriteProjectFile(project, kProjectFile, ""); }).StartsWith(U("无效值: /a/b")));
 }
 }
