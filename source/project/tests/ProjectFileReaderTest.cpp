@@ -76,6 +76,34 @@ TEST(ImageDirectives, PendingValuesBelongToOneImageOnly)
     EXPECT_FALSE(second.ownCrop);
 }
 
+TEST(ImageDirectives, AnOptimizerScriptTakesThemForItsImagesButNotTheFiles)
+{
+    TorxProject project(false);
+    for (const char* name : {"/img/a.jpg", "/img/b.jpg"})
+    {
+        TorxImage& image = *project.AppendImage();
+        image.fileName.Set(name);
+        image.width = 400;
+        image.height = 300;
+    }
+    ReadText(project,
+             Lines({"# orVex project file", "#-fileversion 31", "#-globalcrop 0 0 0 0 0 0 0 0.5", "o y1",
+                    "#-imgfile 9 9 \"/other.jpg\"", "#-metadata 8 0.01 100 x 3*8", "#-viewpoint 1 2 3 4 5",
+                    "#-exposureparams 0.5 -1 2 0.25", "#-imgcrop 1 0.25 0 0.75 0.5 0 0 0.5", "o y2"}),
+             kOptimizerScript);
+    const TorxImage& second = *project.images[1];
+    EXPECT_EQ(second.yaw, 2);
+    EXPECT_EQ(second.fileName.Get(), "/img/b.jpg");
+    EXPECT_EQ(second.width, 400);
+    EXPECT_EQ(second.metadata.aperture, -1);
+    EXPECT_EQ(second.viewpoint, (std::array<double, 5>{1, 2, 3, 4, 5}));
+    EXPECT_EQ(second.exposureParams, (std::array<double, 4>{0.5, -1, 2, 0.25}));
+    EXPECT_TRUE(second.ownCrop);
+    EXPECT_FALSE(project.images[0]->ownCrop);
+    // Only a project file stores the version it was read from.
+    EXPECT_EQ(project.loadedFileVersion, -1);
+}
+
 TEST(ImageDirectives, WrittenForEveryImageInTheirOrder)
 {
     TorxProject project(false);

@@ -25,3 +25,49 @@ TEST_P(GeneratedProjects, ReadBackFieldByFieldAndWrittenAgainByteForByte)
 
 INSTANTIATE_TEST_SUITE_P(Seeds, GeneratedProjects, testing::Range(1u, 201u));
 }
+
+namespace
+{
+TEST(RoundTripExceptions, APackedFloatPsdComesBackUnpackedWithTheNewProjectsLayout)
+{
+    TorxProject original(false);
+    original.hdrSettings.psdParams = {1, 2, 1};
+    const wxString written = WriteProjectFile(original, kProjectFile, kDestination);
+    EXPECT_TRUE(LinesStartingWith(written, "#-hdrpsdparameters").empty());
+    TorxProject read(false);
+    read.hdrSettings.psdParams.layout = 0;
+    ReadProjectFile(written, kProjectFile, read, true, false, kDestination);
+    EXPECT_EQ(read.hdrSettings.psdParams, (TorxPsdParams{0, 2, 0}));
+}
+
+TEST(RoundTripExceptions, AColourReferenceWithoutImagesComesBackAsZero)
+{
+    TorxProject original(false);
+    original.colorCorrection = true;
+    ASSERT_EQ(original.colorReferenceImage, -1);
+    const wxString written = WriteProjectFile(original, kProjectFile, kDestination);
+    EXPECT_TRUE(LinesStartingWith(written, "p ")[0].EndsWith(" k-1"));
+    TorxProject read(false);
+    ReadProjectFile(written, kProjectFile, read, true, false, kDestination);
+    EXPECT_TRUE(read.colorCorrection);
+    EXPECT_EQ(read.colorReferenceImage, 0);
+    // Without colour correction no reference is written, and it comes back as 0 too.
+    original.colorCorrection = false;
+    TorxProject plain(false);
+    ReadProjectFile(WriteProjectFile(original, kProjectFile, kDestination), kProjectFile, plain, true, false,
+                    kDestination);
+    EXPECT_FALSE(plain.colorCorrection);
+    EXPECT_EQ(plain.colorReferenceImage, 0);
+}
+
+TEST(RoundTripExceptions, AReferenceBeyondTheImagesIsTheLastImage)
+{
+    TorxProject project(false);
+    ReadProjectFile(Lines({"# orVex project file", "#-fileversion 31", "p w10 h10 f2 v360 b9", "#-imgfile 1 1 \"/a\"",
+                           "#-metadata -1 -1 -1 x 3*8", "o y0", "#-imgfile 1 1 \"/b\"", "#-metadata -1 -1 -1 x 3*8",
+                           "o y0", wxString::FromUTF8("# 优化器:")}),
+                    kProjectFile, project, true, false, "");
+    EXPECT_EQ(project.colorReferenceImage, 1);
+    EXPECT_EQ(project.colorCorrectionMode, 1);
+}
+}
