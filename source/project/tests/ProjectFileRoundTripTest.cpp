@@ -23,7 +23,7 @@ TEST_P(GeneratedProjects, ReadBackFieldByFieldAndWrittenAgainByteForByte)
     EXPECT_EQ(Utf8(WriteProjectFile(read, kProjectFile, kDestination)), Utf8(written));
 }
 
-INSTANTIATE_TEST_SUITE_P(Seeds, GeneratedProjects, testing::Range(1u, 201u));
+INSTANTIATE_TEST_SUITE_P(StartValues, GeneratedProjects, testing::Range(1u, 201u));
 }
 
 namespace
