@@ -18,7 +18,7 @@
 
 namespace
 {
-const std::string kRowA = ORVEX_SOURCE_DIR "/testdata/rowA/";
+const std::string kRowA = ORVEX_SOURCE_DIR "/examples/rowA/";
 
 struct Shot
 {
