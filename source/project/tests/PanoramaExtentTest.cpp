@@ -19,7 +19,7 @@ constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 // rectilinear image 40 degrees wide.
 constexpr double kRowVfov = 30.53694326276509;
 
-struct ImageSpec
+struct ImageShape
 {
     double yaw;
     double pitch = 0;
@@ -31,44 +31,44 @@ struct ImageSpec
 };
 
 // The four images of the rowA test set: 1200 x 900, 40 degrees wide, in a row.
-const std::vector<ImageSpec> kRowA = {{-30}, {-10}, {10}, {30}};
+const std::vector<ImageShape> kRowA = {{-30}, {-10}, {10}, {30}};
 
-void AddImages(TorxProject& p, const std::vector<ImageSpec>& specs)
+void AddImages(TorxProject& p, const std::vector<ImageShape>& shapes)
 {
-    for (const ImageSpec& spec : specs)
+    for (const ImageShape& shape : shapes)
     {
         TorxImage* image = p.AppendImage();
-        image->yaw = spec.yaw;
-        image->pitch = spec.pitch;
-        image->roll = spec.roll;
-        image->lens.hfov = spec.hfov;
-        image->lens.lensType = spec.lensType;
-        image->width = spec.width;
-        image->height = spec.height;
+        image->yaw = shape.yaw;
+        image->pitch = shape.pitch;
+        image->roll = shape.roll;
+        image->lens.hfov = shape.hfov;
+        image->lens.lensType = shape.lensType;
+        image->width = shape.width;
+        image->height = shape.height;
     }
 }
 
 struct BoundsCase
 {
     const char* name;
-    std::vector<ImageSpec> images;
+    std::vector<ImageShape> images;
     double yawMin;
     double yawMax;
     double pitchMin;
     double pitchMax;
 };
 
-std::vector<ImageSpec> FullRing()
+std::vector<ImageShape> FullRing()
 {
-    std::vector<ImageSpec> ring;
+    std::vector<ImageShape> ring;
     for (int yaw = -180; yaw < 180; yaw += 30)
         ring.push_back({static_cast<double>(yaw)});
     return ring;
 }
 
-std::vector<ImageSpec> RowAWith(const ImageSpec& extra)
+std::vector<ImageShape> RowAWith(const ImageShape& extra)
 {
-    std::vector<ImageSpec> images = kRowA;
+    std::vector<ImageShape> images = kRowA;
     images.push_back(extra);
     return images;
 }
@@ -176,7 +176,7 @@ TEST(CenterPanorama, MovesTheMiddleToTheCentre)
 {
     const struct
     {
-        std::vector<ImageSpec> images;
+        std::vector<ImageShape> images;
         std::vector<std::pair<double, double>> centred; // yaw, pitch
     } cases[] = {
         {{{20}, {60}}, {{-20, 0}, {20, 0}}},
@@ -211,7 +211,7 @@ TEST(CenterPanorama, OnlyTheChosenDirection)
 struct ImageBoundsCase
 {
     const char* name;
-    std::vector<ImageSpec> images;
+    std::vector<ImageShape> images;
 };
 
 const ImageBoundsCase kImageBoundsCases[] = {
