@@ -16,14 +16,12 @@ add_compile_options(
   -Wall -Wextra
   -ffp-contract=off
   -fmacro-prefix-map=${CMAKE_SOURCE_DIR}/=)
-# Ninja names sources relative to a build folder inside the tree ("../components/...").
-# ccache leaves prefix maps out of its key; the definition puts the mapping into it, so
-# that objects compiled before the mapping (naming "../components/...") are not reused.
+# Sources can reach the compiler relative to a build folder inside the tree
+# ("../components/..."), for instance through ccache's base_dir.
 file(RELATIVE_PATH source_from_build ${CMAKE_BINARY_DIR} ${CMAKE_SOURCE_DIR})
 string(REGEX REPLACE "/$" "" source_from_build "${source_from_build}")
 if(source_from_build AND NOT IS_ABSOLUTE "${source_from_build}")
   add_compile_options(-fmacro-prefix-map=${source_from_build}/=)
-  add_compile_definitions(ORVEX_MACRO_PREFIX_MAP="${source_from_build}/")
 endif()
 
 if(DEFINED ENV{CI} AND "$ENV{CI}" STREQUAL "true")
