@@ -1,0 +1,91 @@
+// Wall time of a peer program (OpenCV in Debian's Python, vips, nona, enblend, ...) measured
+// in the same run as our own benchmark, so that the printed ratio compares like with like.
+#pragma once
+
+#include "OutsideProgram.h"
+
+#include <chrono>
+#include <cstdio>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace peer
+{
+// Peers run with one thread, as our kernels do in the benchmarks that compare with them.
+inline std::vector<std::string> OneThreaded(const std::vector<std::string>& command)
+{
+    std::vector<std::string> words{"env", "OMP_NUM_THREADS=1", "OPENCV_FOR_THREADS_NUM=1", "VIPS_CONCURRENCY=1"};
+    words.insert(words.end(), command.begin(), command.end());
+    return words;
+}
+
+struct Timing
+{
+    std::optional<double> seconds; // best of the runs; empty when the peer could not run
+    std::string why;               // why not, when seconds is empty
+};
+
+// The fastest of `runs` whole-process runs of command (argument vector, no shell).
+inline Timing TimeProcess(const std::vector<std::string>& command, int runs = 3, const std::string& input = {})
+{
+    Timing timing;
+    if (oracle::FindOnPath(command.at(0)).empty())
+    {
+        timing.why = command[0] + " is not installed (scripts/install-deps.sh installs it)";
+        return timing;
+    }
+    for (int run = 0; run < runs; ++run)
+    {
+        const auto start = std::chrono::steady_clock::now();
+        const oracle::Outcome outcome = oracle::Execute(OneThreaded(command), input);
+        const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
+        if (outcome.exitCode != 0)
+        {
+            timing.seconds.reset();
+            timing.why = command[0] + " failed: " + outcome.output;
+            return timing;
+        }
+        if (!timing.seconds || elapsed.count() < *timing.seconds)
+            timing.seconds = elapsed.count();
+    }
+    return timing;
+}
+
+// Runs a Python program under Debian's interpreter that times its own work and prints the
+// seconds it took as its last line (so interpreter start-up and imports are not counted).
+inline Timing TimeInPython(const std::string& program, const std::string& input = {})
+{
+    Timing timing;
+    const std::string missing = oracle::PythonModulesMissingReason("numpy");
+    if (!missing.empty())
+    {
+        timing.why = missing;
+        return timing;
+    }
+    const oracle::Outcome outcome = oracle::Execute(OneThreaded({oracle::PythonPath(), "-c", program}), input);
+    const std::size_t lastLine = outcome.output.find_last_of('\n', outcome.output.size() - 2);
+    const std::string last = outcome.output.substr(lastLine == std::string::npos ? 0 : lastLine + 1);
+    double seconds = 0;
+    if (outcome.exitCode != 0 || std::sscanf(last.c_str(), "%lf", &seconds) != 1)
+    {
+        timing.why = "the Python peer failed: " + outcome.output;
+        return timing;
+    }
+    timing.seconds = seconds;
+    return timing;
+}
+
+// One line for the benchmark log: our time, the peer's, and their ratio (ours / peer's).
+inline void PrintRatio(const std::string& what, double ourSeconds, const Timing& peerTiming, const std::string& peerName)
+{
+    if (!peerTiming.seconds)
+    {
+        std::printf("%s: ours %.6f s; no %s comparison: %s\n", what.c_str(), ourSeconds, peerName.c_str(),
+                    peerTiming.why.c_str());
+        return;
+    }
+    std::printf("%s: ours %.6f s, %s %.6f s, ratio %.3f\n", what.c_str(), ourSeconds, peerName.c_str(),
+                *peerTiming.seconds, ourSeconds / *peerTiming.seconds);
+}
+}
