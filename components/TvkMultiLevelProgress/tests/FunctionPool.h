@@ -4,6 +4,8 @@
 #include "TvkThreadPool.h"
 #include "TvkTranslation.h"
 
+#include <gtest/gtest.h>
+
 #include <filesystem>
 #include <fstream>
 #include <set>
@@ -55,11 +57,19 @@ private:
 // sets up its per-thread translation state lazily, and ThreadSanitizer starts a thread
 // of its own with the first thread; both happen here, so that the workers' first use is
 // ordered after the set-up and thread counts of the tests see only the pools' threads.
-inline const bool kThreadTestsWarmedUp = [] {
-    TranslateText("warm-up");
-    std::thread([] {}).join();
-    return true;
-}();
+// An environment rather than a static initialiser: a start that runs no test (listing
+// them, or a filter that selects none) does no work.
+class ThreadTestsWarmUp : public testing::Environment
+{
+public:
+    void SetUp() override
+    {
+        TranslateText("warm-up");
+        std::thread([] {}).join();
+    }
+};
+
+inline testing::Environment* const kThreadTestsWarmUp = testing::AddGlobalTestEnvironment(new ThreadTestsWarmUp);
 
 // The kernel's names of this process's threads (/proc/self/task/*/comm).
 inline std::multiset<std::string> ThreadNamesOfProcess()

@@ -123,36 +123,40 @@ struct SequenceCase
     std::vector<std::string> expectedTexts;
 };
 
-const SequenceCase kSequences[] = {
-    {"first_step_reports_at_once", {Push(), Step(50)}, {0}, {{0, 100, 50}, {0, 50, 0}}, {}},
-    {"whole_percent_change_reports_at_once", {Push(), Step(50), Step(100)}, {0, 50}, {{0, 100, 100}, {50, 100, 50}}, {}},
-    {"nested_halves", {Push(), Step(50), Push(), Step(50)}, {0}, {{0, 100, 50}, {0, 50, 25}, {0, 25, 0}}, {}},
-    {"push_up_to_30_on_root", {UpTo(30)}, {}, {{0, 100, 30}, {0, 30, 0}}, {}},
-    {"push_up_to_0_is_empty", {UpTo(0)}, {}, {{0, 100, 0}, {0, 0, 0}}, {}},
-    {"push_up_to_inside_a_step", {Push(), Step(50), UpTo(40)}, {0}, {{0, 100, 50}, {0, 50, 20}, {0, 20, 0}}, {}},
-    {"pop_reports_the_parents_reached", {Push(), Step(100), Push(), Step(60), Pop(), Pop()}, {0, 60, 100},
-     {{0, 100, 100}}, {}},
-    {"pop_of_root_does_nothing", {Pop(), Pop()}, {}, {{0, 100, 0}}, {}},
-    {"pop_without_change_is_throttled", {Push(), Step(0.1), Pop()}, {0}, {{0, 100, 0.1}}, {}},
-    {"pop_after_interval_reports", {Push(), Step(0.1), Wait(51), Pop()}, {0, 0}, {{0, 100, 0.1}}, {}},
-    {"throttle_waits_for_more_than_the_interval",
-     {Push(), Step(0.1), Step(0.2), Wait(50), Step(0.3), Wait(1), Step(0.4)}, {0, 0},
-     {{0, 100, 0.4}, {0.3, 0.4, 0.3}}, {}},
-    {"halves_round_up", {Push(), Step(0.5), Step(1.49), Step(2)}, {0, 1}, {{0, 100, 2}, {1.49, 2, 1.49}}, {}},
-    {"nan_position_reports_0", {Push(), Step(50), Step(NAN), Step(60)}, {0, 50, 0}, {}, {}},
-    {"beyond_100_reports_100", {Push(), Step(250), Step(300)}, {0, 100}, {{0, 100, 300}, {250, 300, 250}}, {}},
-    {"below_0_reports_0", {Push(), Step(-20), Wait(51), Step(10)}, {0, 0}, {{0, 100, 10}, {-20, 10, -20}}, {}},
-    {"same_text_reports_once", {Text("a"), Text("a"), Text("b"), Text("a")}, {}, {{0, 100, 0}}, {"a", "b", "a"}},
-    {"lock_hides_deeper_texts_until_its_level_pops",
-     {Push(), Lock(), Push(), Text("a"), Pop(), Text("b"), Push(), Text("c"), Pop(), Pop(), Push(), Push(),
-      Text("d")},
-     {0}, {}, {"b", "d"}},
-    {"unlock_from_deeper_level_does_nothing",
-     {Push(), Lock(), Push(), Unlock(), Text("a"), Pop(), Unlock(), Push(), Text("b")}, {0}, {}, {"b"}},
-    {"second_lock_keeps_the_first", {Lock(), Push(), Lock(), Push(), Text("a"), Pop(), Text("b")}, {0}, {}, {}},
-    {"hidden_text_is_reported_when_set_again_unlocked", {Lock(), Push(), Text("a"), Pop(), Text("a")}, {0}, {},
-     {"a"}},
-};
+std::vector<SequenceCase> Sequences()
+{
+    return {
+        {"first_step_reports_at_once", {Push(), Step(50)}, {0}, {{0, 100, 50}, {0, 50, 0}}, {}},
+        {"whole_percent_change_reports_at_once", {Push(), Step(50), Step(100)}, {0, 50},
+         {{0, 100, 100}, {50, 100, 50}}, {}},
+        {"nested_halves", {Push(), Step(50), Push(), Step(50)}, {0}, {{0, 100, 50}, {0, 50, 25}, {0, 25, 0}}, {}},
+        {"push_up_to_30_on_root", {UpTo(30)}, {}, {{0, 100, 30}, {0, 30, 0}}, {}},
+        {"push_up_to_0_is_empty", {UpTo(0)}, {}, {{0, 100, 0}, {0, 0, 0}}, {}},
+        {"push_up_to_inside_a_step", {Push(), Step(50), UpTo(40)}, {0}, {{0, 100, 50}, {0, 50, 20}, {0, 20, 0}}, {}},
+        {"pop_reports_the_parents_reached", {Push(), Step(100), Push(), Step(60), Pop(), Pop()}, {0, 60, 100},
+         {{0, 100, 100}}, {}},
+        {"pop_of_root_does_nothing", {Pop(), Pop()}, {}, {{0, 100, 0}}, {}},
+        {"pop_without_change_is_throttled", {Push(), Step(0.1), Pop()}, {0}, {{0, 100, 0.1}}, {}},
+        {"pop_after_interval_reports", {Push(), Step(0.1), Wait(51), Pop()}, {0, 0}, {{0, 100, 0.1}}, {}},
+        {"throttle_waits_for_more_than_the_interval",
+         {Push(), Step(0.1), Step(0.2), Wait(50), Step(0.3), Wait(1), Step(0.4)}, {0, 0},
+         {{0, 100, 0.4}, {0.3, 0.4, 0.3}}, {}},
+        {"halves_round_up", {Push(), Step(0.5), Step(1.49), Step(2)}, {0, 1}, {{0, 100, 2}, {1.49, 2, 1.49}}, {}},
+        {"nan_position_reports_0", {Push(), Step(50), Step(NAN), Step(60)}, {0, 50, 0}, {}, {}},
+        {"beyond_100_reports_100", {Push(), Step(250), Step(300)}, {0, 100}, {{0, 100, 300}, {250, 300, 250}}, {}},
+        {"below_0_reports_0", {Push(), Step(-20), Wait(51), Step(10)}, {0, 0}, {{0, 100, 10}, {-20, 10, -20}}, {}},
+        {"same_text_reports_once", {Text("a"), Text("a"), Text("b"), Text("a")}, {}, {{0, 100, 0}}, {"a", "b", "a"}},
+        {"lock_hides_deeper_texts_until_its_level_pops",
+         {Push(), Lock(), Push(), Text("a"), Pop(), Text("b"), Push(), Text("c"), Pop(), Pop(), Push(), Push(),
+          Text("d")},
+         {0}, {}, {"b", "d"}},
+        {"unlock_from_deeper_level_does_nothing",
+         {Push(), Lock(), Push(), Unlock(), Text("a"), Pop(), Unlock(), Push(), Text("b")}, {0}, {}, {"b"}},
+        {"second_lock_keeps_the_first", {Lock(), Push(), Lock(), Push(), Text("a"), Pop(), Text("b")}, {0}, {}, {}},
+        {"hidden_text_is_reported_when_set_again_unlocked", {Lock(), Push(), Text("a"), Pop(), Text("a")}, {0}, {},
+         {"a"}},
+    };
+}
 
 void PrintTo(const SequenceCase& c, std::ostream* os)
 {
@@ -175,7 +179,7 @@ TEST_P(ProgressSequence, ReportsAndSpans)
     EXPECT_EQ(reports.texts, GetParam().expectedTexts);
 }
 
-INSTANTIATE_TEST_SUITE_P(Progress, ProgressSequence, testing::ValuesIn(kSequences),
+INSTANTIATE_TEST_SUITE_P(Progress, ProgressSequence, testing::ValuesIn(Sequences()),
                          [](const auto& info) { return std::string(info.param.name); });
 
 class Progress : public ProgressFixture, public testing::Test

@@ -73,66 +73,69 @@ void RunAnotherConsoleProgress(TvkMultiLevelProgress*, void*)
     other.Run([](TvkMultiLevelProgress*, void*) {}, nullptr);
 }
 
-const RunCase kRuns[] = {
-    {"nothing", [](TvkMultiLevelProgress*, void*) {}, Bar(0) + Erase(), ""},
-    {"percent_1_draws_no_column",
-     [](TvkMultiLevelProgress* p, void*) {
-         p->Push();
-         p->StepTo(1);
-         p->StepTo(2);
-     },
-     Bar(0) + Erase(), ""},
-    {"percent_2_draws_one_column",
-     [](TvkMultiLevelProgress* p, void*) {
-         p->Push();
-         p->StepTo(2);
-         p->StepTo(3);
-     },
-     Bar(0) + Bar(1) + Erase(), ""},
-    {"percent_100_fills_the_bar",
-     [](TvkMultiLevelProgress* p, void*) {
-         p->Push();
-         p->StepTo(100);
-         p->Pop();
-     },
-     Bar(0) + Bar(50) + Erase(), ""},
-    {"bar_never_shrinks",
-     [](TvkMultiLevelProgress* p, void*) {
-         p->Push();
-         p->StepTo(60);
-         p->StepTo(61);
-         p->Reset(false);
-         p->Push();
-         p->StepTo(10);
-         p->StepTo(20);
-     },
-     Bar(0) + Bar(30) + Erase(), ""},
-    {"status_text_between_blank_lines",
-     [](TvkMultiLevelProgress* p, void*) { p->SetText(wxString::FromUTF8("正在拼接 图像 1")); },
-     Bar(0) + Message("正在拼接 图像 1", 0) + Erase(), ""},
-    {"tvk_exception", [](TvkMultiLevelProgress*, void*) { throw TvkException(wxString::FromUTF8("文件损坏")); },
-     Bar(0) + Erase(), "文件损坏\n"},
-    {"out_of_memory", [](TvkMultiLevelProgress*, void*) { throw std::bad_alloc(); }, Bar(0) + Erase(),
-     "不足够的内存去完成该操作。\n"},
-    {"standard_exception", [](TvkMultiLevelProgress*, void*) { throw std::runtime_error("bad \xFF byte"); },
-     Bar(0) + Erase(), "bad \xEF\xBF\xBD byte\n"},
-    {"abort", [](TvkMultiLevelProgress*, void*) { throw TvkAbort(); }, Bar(0) + Erase(), "Aborted\n"},
-    {"interrupt_noticed_at_the_next_callback",
-     [](TvkMultiLevelProgress* p, void*) {
-         std::raise(SIGINT);
-         p->SetText("x");
-         p->CheckAbort(true);
-     },
-     Bar(0) + Message("Cleaning up...", 0) + Message("x", 0) + Erase(), "Aborted\n"},
-    {"terminate_noticed_before_aborted",
-     [](TvkMultiLevelProgress* p, void*) {
-         std::raise(SIGTERM);
-         p->CheckAbort(true);
-     },
-     Bar(0) + Message("Cleaning up...", 0) + Erase(), "Aborted\n"},
-    {"second_run_while_one_runs", &RunAnotherConsoleProgress, Bar(0) + Erase(),
-     "声明失败: components\\TvkMultiLevelProgress\\TvkStdOutProgress，行 93:\n!s_ActiveStdOutProgress\n"},
-};
+std::vector<RunCase> Runs()
+{
+    return {
+        {"nothing", [](TvkMultiLevelProgress*, void*) {}, Bar(0) + Erase(), ""},
+        {"percent_1_draws_no_column",
+         [](TvkMultiLevelProgress* p, void*) {
+             p->Push();
+             p->StepTo(1);
+             p->StepTo(2);
+         },
+         Bar(0) + Erase(), ""},
+        {"percent_2_draws_one_column",
+         [](TvkMultiLevelProgress* p, void*) {
+             p->Push();
+             p->StepTo(2);
+             p->StepTo(3);
+         },
+         Bar(0) + Bar(1) + Erase(), ""},
+        {"percent_100_fills_the_bar",
+         [](TvkMultiLevelProgress* p, void*) {
+             p->Push();
+             p->StepTo(100);
+             p->Pop();
+         },
+         Bar(0) + Bar(50) + Erase(), ""},
+        {"bar_never_shrinks",
+         [](TvkMultiLevelProgress* p, void*) {
+             p->Push();
+             p->StepTo(60);
+             p->StepTo(61);
+             p->Reset(false);
+             p->Push();
+             p->StepTo(10);
+             p->StepTo(20);
+         },
+         Bar(0) + Bar(30) + Erase(), ""},
+        {"status_text_between_blank_lines",
+         [](TvkMultiLevelProgress* p, void*) { p->SetText(wxString::FromUTF8("正在拼接 图像 1")); },
+         Bar(0) + Message("正在拼接 图像 1", 0) + Erase(), ""},
+        {"tvk_exception", [](TvkMultiLevelProgress*, void*) { throw TvkException(wxString::FromUTF8("文件损坏")); },
+         Bar(0) + Erase(), "文件损坏\n"},
+        {"out_of_memory", [](TvkMultiLevelProgress*, void*) { throw std::bad_alloc(); }, Bar(0) + Erase(),
+         "不足够的内存去完成该操作。\n"},
+        {"standard_exception", [](TvkMultiLevelProgress*, void*) { throw std::runtime_error("bad \xFF byte"); },
+         Bar(0) + Erase(), "bad \xEF\xBF\xBD byte\n"},
+        {"abort", [](TvkMultiLevelProgress*, void*) { throw TvkAbort(); }, Bar(0) + Erase(), "Aborted\n"},
+        {"interrupt_noticed_at_the_next_callback",
+         [](TvkMultiLevelProgress* p, void*) {
+             std::raise(SIGINT);
+             p->SetText("x");
+             p->CheckAbort(true);
+         },
+         Bar(0) + Message("Cleaning up...", 0) + Message("x", 0) + Erase(), "Aborted\n"},
+        {"terminate_noticed_before_aborted",
+         [](TvkMultiLevelProgress* p, void*) {
+             std::raise(SIGTERM);
+             p->CheckAbort(true);
+         },
+         Bar(0) + Message("Cleaning up...", 0) + Erase(), "Aborted\n"},
+        {"second_run_while_one_runs", &RunAnotherConsoleProgress, Bar(0) + Erase(),
+         "声明失败: components\\TvkMultiLevelProgress\\TvkStdOutProgress，行 93:\n!s_ActiveStdOutProgress\n"},
+    };
+}
 
 class StdOutProgressRun : public testing::TestWithParam<RunCase>
 {
@@ -148,7 +151,7 @@ TEST_P(StdOutProgressRun, WritesExactly)
     EXPECT_EQ(err.str(), GetParam().expectedErr);
 }
 
-INSTANTIATE_TEST_SUITE_P(StdOutProgress, StdOutProgressRun, testing::ValuesIn(kRuns),
+INSTANTIATE_TEST_SUITE_P(StdOutProgress, StdOutProgressRun, testing::ValuesIn(Runs()),
                          [](const auto& info) { return std::string(info.param.name); });
 
 void MarkerHandler(int)

@@ -16,15 +16,19 @@ struct EscapeCase
     wxString escaped;
 };
 
-const EscapeCase kEscapes[] = {
-    {"unchanged", U("中文 <&>\"' ok"), U("中文 <&>\"' ok")},
-    {"line_feed", "a\nb", FromCodePoints({'a', 0xA000, 0xA00B, 'b'})},
-    {"nul_and_unit_separator", FromCodePoints({0, 0x1F}), FromCodePoints({0xA000, 0xA001, 0xA000, 0xA020})},
-    {"tab_and_carriage_return", "\t\r", FromCodePoints({0xA000, 0xA00A, 0xA000, 0xA00E})},
-    {"non_characters", FromCodePoints({0xFFFE, 0xFFFF}), FromCodePoints({0xA000, 0xA021, 0xA000, 0xA022})},
-    {"escape_itself", FromCodePoints({0xA000}), FromCodePoints({0xA000, 0xA000})},
-    {"space_and_replacement_stay", FromCodePoints({0x20, 0xFFFD, 0x1F600}), FromCodePoints({0x20, 0xFFFD, 0x1F600})},
-};
+std::vector<EscapeCase> EscapeCases()
+{
+    return {
+        {"unchanged", U("中文 <&>\"' ok"), U("中文 <&>\"' ok")},
+        {"line_feed", "a\nb", FromCodePoints({'a', 0xA000, 0xA00B, 'b'})},
+        {"nul_and_unit_separator", FromCodePoints({0, 0x1F}), FromCodePoints({0xA000, 0xA001, 0xA000, 0xA020})},
+        {"tab_and_carriage_return", "\t\r", FromCodePoints({0xA000, 0xA00A, 0xA000, 0xA00E})},
+        {"non_characters", FromCodePoints({0xFFFE, 0xFFFF}), FromCodePoints({0xA000, 0xA021, 0xA000, 0xA022})},
+        {"escape_itself", FromCodePoints({0xA000}), FromCodePoints({0xA000, 0xA000})},
+        {"space_and_replacement_stay", FromCodePoints({0x20, 0xFFFD, 0x1F600}),
+         FromCodePoints({0x20, 0xFFFD, 0x1F600})},
+    };
+}
 
 class ConfigEscapeTest : public testing::TestWithParam<EscapeCase>
 {
@@ -36,7 +40,7 @@ TEST_P(ConfigEscapeTest, EscapesAndReadsBack)
     EXPECT_EQ(UnescapeConfigText(GetParam().escaped), GetParam().plain);
 }
 
-INSTANTIATE_TEST_SUITE_P(ConfigFile, ConfigEscapeTest, testing::ValuesIn(kEscapes),
+INSTANTIATE_TEST_SUITE_P(ConfigFile, ConfigEscapeTest, testing::ValuesIn(EscapeCases()),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST(ConfigFile, UnknownEscapesAndATrailingEscapeAreDropped)
@@ -138,11 +142,18 @@ std::string Option(const char* name, const char* value)
     return std::string("<Option Name=\"") + name + "\" 类型=\"Int\" Value=\"" + value + "\"/>";
 }
 
+// Linear in the depth: the 5000-deep case would otherwise copy its text quadratically.
 std::string Nested(int groups, const std::string& inner)
 {
-    std::string text = inner;
+    const std::string open = "<Group Name=\"g\">";
+    const std::string close = "</Group>";
+    std::string text;
+    text.reserve(groups * (open.size() + close.size()) + inner.size());
     for (int i = 0; i < groups; ++i)
-        text = "<Group Name=\"g\">" + text + "</Group>";
+        text += open;
+    text += inner;
+    for (int i = 0; i < groups; ++i)
+        text += close;
     return text;
 }
 
@@ -154,24 +165,29 @@ struct DamagedCase
     std::vector<std::pair<const char*, int>> kept;
 };
 
-const DamagedCase kDamaged[] = {
-    {"not_xml", "not xml at all", {}},
-    {"root_not_config", "<Settings>" + Option("a", "1") + "</Settings>", {}},
-    {"option_without_kind",
-     "<Config>" + Option("before", "1") + "<Group Name=\"g\">" + Option("in", "2") +
-         "<Option Name=\"broken\" Value=\"3\"/>" + Option("lost", "4") + "</Group>" + Option("after", "5") +
-         "</Config>",
-     {{"before", 1}, {"g/in", 2}, {"after", 5}}},
-    {"group_without_name",
-     "<Config>" + Option("a", "1") + "<Group>" + Option("b", "2") + "</Group>" + Option("c", "3") + "</Config>",
-     {{"a", 1}}},
-    {"unknown_kind_word", "<Config><Option Name=\"a\" 类型=\"Long\" Value=\"1\"/>" + Option("b", "2") + "</Config>", {}},
-    {"document_type", "<?xml version=\"1.0\"?><!DOCTYPE Config [<!ENTITY e \"x\">]><Config>" + Option("a", "1") +
-                          "</Config>",
-     {}},
-    {"groups_deeper_than_64", "<Config>" + Option("a", "1") + Nested(65, Option("deep", "2")) + "</Config>", {{"a", 1}}},
-    {"elements_nested_without_bound", "<Config>" + Nested(5000, "") + "</Config>", {}},
-};
+std::vector<DamagedCase> DamagedCases()
+{
+    return {
+        {"not_xml", "not xml at all", {}},
+        {"root_not_config", "<Settings>" + Option("a", "1") + "</Settings>", {}},
+        {"option_without_kind",
+         "<Config>" + Option("before", "1") + "<Group Name=\"g\">" + Option("in", "2") +
+             "<Option Name=\"broken\" Value=\"3\"/>" + Option("lost", "4") + "</Group>" + Option("after", "5") +
+             "</Config>",
+         {{"before", 1}, {"g/in", 2}, {"after", 5}}},
+        {"group_without_name",
+         "<Config>" + Option("a", "1") + "<Group>" + Option("b", "2") + "</Group>" + Option("c", "3") + "</Config>",
+         {{"a", 1}}},
+        {"unknown_kind_word", "<Config><Option Name=\"a\" 类型=\"Long\" Value=\"1\"/>" + Option("b", "2") + "</Config>",
+         {}},
+        {"document_type", "<?xml version=\"1.0\"?><!DOCTYPE Config [<!ENTITY e \"x\">]><Config>" + Option("a", "1") +
+                              "</Config>",
+         {}},
+        {"groups_deeper_than_64", "<Config>" + Option("a", "1") + Nested(65, Option("deep", "2")) + "</Config>",
+         {{"a", 1}}},
+        {"elements_nested_without_bound", "<Config>" + Nested(5000, "") + "</Config>", {}},
+    };
+}
 
 class ConfigDamagedTest : public testing::TestWithParam<DamagedCase>
 {
@@ -192,7 +208,7 @@ TEST_P(ConfigDamagedTest, ThrowsAfterKeepingWhatItCouldRead)
     EXPECT_EQ(kept, expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(ConfigFile, ConfigDamagedTest, testing::ValuesIn(kDamaged),
+INSTANTIATE_TEST_SUITE_P(ConfigFile, ConfigDamagedTest, testing::ValuesIn(DamagedCases()),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST(ConfigFile, SixtyFourGroupsAreStillRead)

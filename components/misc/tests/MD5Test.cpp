@@ -21,27 +21,31 @@ struct DigestCase
     const char* withoutUtf8;
 };
 
-const DigestCase kDigests[] = {
-    // RFC 1321, appendix A.5: the same whichever flag is set.
-    {"empty", "", "D41D8CD98F00B204E9800998ECF8427E", "D41D8CD98F00B204E9800998ECF8427E"},
-    {"a", "a", "0CC175B9C0F1B6A831C399E269772661", "0CC175B9C0F1B6A831C399E269772661"},
-    {"abc", "abc", "900150983CD24FB0D6963F7D28E17F72", "900150983CD24FB0D6963F7D28E17F72"},
-    {"message_digest", "message digest", "F96B697D7CB7938D525A2F31AAF161D0", "F96B697D7CB7938D525A2F31AAF161D0"},
-    {"alphabet", "abcdefghijklmnopqrstuvwxyz", "C3FCD3D76192E4007DFB496CCA67E13B", "C3FCD3D76192E4007DFB496CCA67E13B"},
-    {"alphanumeric", "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789",
-     "D174AB98D277D9F5A5611C2C9F419D9F", "D174AB98D277D9F5A5611C2C9F419D9F"},
-    {"digits_80", "12345678901234567890123456789012345678901234567890123456789012345678901234567890",
-     "57EDF4A22BE3C955AC49DA2E2107B67A", "57EDF4A22BE3C955AC49DA2E2107B67A"},
-    // e acute: C3 A9 with the flag, E9 without; the euro sign: E2 82 AC, or its low byte AC.
-    {"e_acute", FromCodePoints({0xE9}), "66DDCD97CFDEABB2F6FB8A999B4BC76F", "3406877694691DDD1DFB0ACA54681407"},
-    {"euro", FromCodePoints({0x20AC}), "BCA53FDE466A76B7BEE3E18997E94A7A", "20A7F30FB9F8E145422B66B3D4F4DA70"},
-    // U+0000 ends the UTF-8 bytes; without the flag it is one more byte.
-    {"inner_nul", FromCodePoints({'a', 'b', 0, 'c', 'd'}), "187EF4436122D1CC2F40DC2B92F0EBA0",
-     "5D622B3D4D8CC07754FD386E7F29326E"},
-    // Beyond the BMP: four UTF-8 bytes, or the low bytes of the two UTF-16 units D83D DE00.
-    {"surrogate_pair", FromCodePoints({0x1F600}), "2A02EAC39D716A70ECF37579185927B6",
-     "C151C5FA0F424DBF71E349896C45EC16"},
-};
+std::vector<DigestCase> Digests()
+{
+    return {
+        // RFC 1321, appendix A.5: the same whichever flag is set.
+        {"empty", "", "D41D8CD98F00B204E9800998ECF8427E", "D41D8CD98F00B204E9800998ECF8427E"},
+        {"a", "a", "0CC175B9C0F1B6A831C399E269772661", "0CC175B9C0F1B6A831C399E269772661"},
+        {"abc", "abc", "900150983CD24FB0D6963F7D28E17F72", "900150983CD24FB0D6963F7D28E17F72"},
+        {"message_digest", "message digest", "F96B697D7CB7938D525A2F31AAF161D0", "F96B697D7CB7938D525A2F31AAF161D0"},
+        {"alphabet", "abcdefghijklmnopqrstuvwxyz", "C3FCD3D76192E4007DFB496CCA67E13B",
+         "C3FCD3D76192E4007DFB496CCA67E13B"},
+        {"alphanumeric", "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789",
+         "D174AB98D277D9F5A5611C2C9F419D9F", "D174AB98D277D9F5A5611C2C9F419D9F"},
+        {"digits_80", "12345678901234567890123456789012345678901234567890123456789012345678901234567890",
+         "57EDF4A22BE3C955AC49DA2E2107B67A", "57EDF4A22BE3C955AC49DA2E2107B67A"},
+        // e acute: C3 A9 with the flag, E9 without; the euro sign: E2 82 AC, or its low byte AC.
+        {"e_acute", FromCodePoints({0xE9}), "66DDCD97CFDEABB2F6FB8A999B4BC76F", "3406877694691DDD1DFB0ACA54681407"},
+        {"euro", FromCodePoints({0x20AC}), "BCA53FDE466A76B7BEE3E18997E94A7A", "20A7F30FB9F8E145422B66B3D4F4DA70"},
+        // U+0000 ends the UTF-8 bytes; without the flag it is one more byte.
+        {"inner_nul", FromCodePoints({'a', 'b', 0, 'c', 'd'}), "187EF4436122D1CC2F40DC2B92F0EBA0",
+         "5D622B3D4D8CC07754FD386E7F29326E"},
+        // Beyond the BMP: four UTF-8 bytes, or the low bytes of the two UTF-16 units D83D DE00.
+        {"surrogate_pair", FromCodePoints({0x1F600}), "2A02EAC39D716A70ECF37579185927B6",
+         "C151C5FA0F424DBF71E349896C45EC16"},
+    };
+}
 
 class MD5DigestTest : public testing::TestWithParam<DigestCase>
 {
@@ -53,7 +57,7 @@ TEST_P(MD5DigestTest, MatchesKnownDigests)
     EXPECT_EQ(MD5String(GetParam().text, false), GetParam().withoutUtf8);
 }
 
-INSTANTIATE_TEST_SUITE_P(MD5, MD5DigestTest, testing::ValuesIn(kDigests),
+INSTANTIATE_TEST_SUITE_P(MD5, MD5DigestTest, testing::ValuesIn(Digests()),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST(MD5, FinalClearsTheContext)

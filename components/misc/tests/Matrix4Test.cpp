@@ -174,18 +174,21 @@ TvkMatrix4 Compose(const TvkMatrixComponents& c)
 
 const TvkMatrixComponents kGeneral = {2, 3, 0.5, 0.25, -0.5, 0.125, 0.4, -0.7, 2.9, 10, -20, 30, 0, 0, 0, 0};
 
-const DecomposeCase kDecomposeCases[] = {
-    {"identity", Identity(), {1, 1, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}},
-    {"general", Compose(kGeneral), kGeneral},
-    // Everything is divided by the last element first.
-    {"normalised", {{{4, 0, 0, 0}, {0, 2, 0, 0}, {0, 0, 2, 0}, {6, 8, 10, 2}}},
-     {2, 1, 1, 0, 0, 0, 0, 0, 0, 3, 4, 5, 0, 0, 0, 0}},
-    // A mirror negates every scale; the rows then describe a half turn about x.
-    {"mirrored", {{{-1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 1}}},
-     {-1, -1, -1, 0, 0, 0, -M_PI, 0, 0, 0, 0, 0, 0, 0, 0, 0}},
-    {"perspective", {{{1, 0, 0, 0.5}, {0, 1, 0, 0}, {0, 0, 1, -0.25}, {0, 0, 0, 1}}},
-     {1, 1, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0.5, 0, -0.25, 1}},
-};
+std::vector<DecomposeCase> DecomposeCases()
+{
+    return {
+        {"identity", Identity(), {1, 1, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}},
+        {"general", Compose(kGeneral), kGeneral},
+        // Everything is divided by the last element first.
+        {"normalised", {{{4, 0, 0, 0}, {0, 2, 0, 0}, {0, 0, 2, 0}, {6, 8, 10, 2}}},
+         {2, 1, 1, 0, 0, 0, 0, 0, 0, 3, 4, 5, 0, 0, 0, 0}},
+        // A mirror negates every scale; the rows then describe a half turn about x.
+        {"mirrored", {{{-1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 1}}},
+         {-1, -1, -1, 0, 0, 0, -M_PI, 0, 0, 0, 0, 0, 0, 0, 0, 0}},
+        {"perspective", {{{1, 0, 0, 0.5}, {0, 1, 0, 0}, {0, 0, 1, -0.25}, {0, 0, 0, 1}}},
+         {1, 1, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0.5, 0, -0.25, 1}},
+    };
+}
 
 class DecomposeTest : public testing::TestWithParam<DecomposeCase>
 {
@@ -205,7 +208,7 @@ TEST_P(DecomposeTest, RecoversComponents)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Matrix4, DecomposeTest, testing::ValuesIn(kDecomposeCases),
+INSTANTIATE_TEST_SUITE_P(Matrix4, DecomposeTest, testing::ValuesIn(DecomposeCases()),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST(Matrix4, DecomposeRefusals)
