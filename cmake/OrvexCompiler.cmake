@@ -30,6 +30,12 @@ if(DEFINED ENV{CI} AND "$ENV{CI}" STREQUAL "true")
   add_compile_options(-Werror)
 endif()
 
+# mold links several times faster than the default linker; used where it is installed.
+find_program(MOLD_PROGRAM mold)
+if(MOLD_PROGRAM)
+  add_link_options(-fuse-ld=mold)
+endif()
+
 # Keep assert-style checks of libraries active in optimised builds too.
 string(REPLACE "-DNDEBUG" "" CMAKE_CXX_FLAGS_RELWITHDEBINFO "${CMAKE_CXX_FLAGS_RELWITHDEBINFO}")
 

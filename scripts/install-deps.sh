@@ -5,7 +5,7 @@ set -euo pipefail
 
 packages=(
   # toolchain
-  cmake ninja-build g++ pkg-config ccache clang libclang-rt-14-dev
+  cmake ninja-build g++ pkg-config ccache mold clang libclang-rt-14-dev
   # libraries
   libwxgtk3.2-dev
   # tests and benchmarks
