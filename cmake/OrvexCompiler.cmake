@@ -26,8 +26,10 @@ if(source_from_build AND NOT IS_ABSOLUTE "${source_from_build}")
   add_compile_options(-fmacro-prefix-map=${source_from_build}/=)
 endif()
 
+# CI reads failures from test output, never from a debugger: line tables are enough for the
+# sanitizers' stack traces, and full debug information adds about a fifth to the compile time.
 if(DEFINED ENV{CI} AND "$ENV{CI}" STREQUAL "true")
-  add_compile_options(-Werror)
+  add_compile_options(-Werror -g1)
 endif()
 
 # mold links several times faster than the default linker; used where it is installed.
