@@ -6,6 +6,10 @@
 # its size. Not run by CI.
 # Usage: scripts/ci-profile.sh [commit]   (ORVEX_PROFILE_CORES: taskset core list, default 0,1)
 set -euo pipefail
+if [[ ! -x /usr/bin/time ]]; then
+  echo "ci-profile.sh needs /usr/bin/time (package time; scripts/install-deps.sh installs it)" >&2
+  exit 1
+fi
 repo=$(cd "$(dirname "$0")/.." && git rev-parse --show-toplevel)
 commit=$(git -C "$repo" rev-parse "${1:-HEAD}")
 cores=${ORVEX_PROFILE_CORES:-0,1}

@@ -9,7 +9,7 @@ packages=(
   # libraries
   libwxgtk3.2-dev
   # tests and benchmarks
-  libgtest-dev libgmock-dev libbenchmark-dev locales
+  libgtest-dev libgmock-dev libbenchmark-dev locales time
   # GUI tests under a virtual display
   xvfb xauth
   # oracles and outside checkers used by tests
