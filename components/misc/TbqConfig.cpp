@@ -187,7 +187,7 @@ void TbqConfig::CheckFileChanged()
         return;
     m_Checked = true;
     m_LastCheckTime = now;
-    const platform::FileIdentity current = platform::GetFileIdentity(m_FilePath.utf8_string());
+    const platform::FileIdentity current = platform::GetFileIdentity(NativePath(m_FilePath));
     // A missing file is never reloaded: the store keeps what it has.
     if (current.exists && !(current == m_LoadedFile))
         Reload(current);
@@ -244,7 +244,7 @@ void TbqConfig::Save()
     {
         WriteConfigFile(std::move(stream), m_Values);
         ReachedSaveStep(SaveStep::TemporaryWritten);
-        const platform::FileIdentity written = platform::GetFileIdentity(temporary.utf8_string());
+        const platform::FileIdentity written = platform::GetFileIdentity(NativePath(temporary));
         ReachedSaveStep(SaveStep::TemporaryTimeRead);
         Tvk64BitFileStream::CommitReplace(temporary, m_FilePath);
         replaced = true;

@@ -2,6 +2,7 @@
 #include "TbqTextFiles.h"
 
 #include "PosixFileIo.h"
+#include "TbqFileSystem.h"
 #include "TvkException.h"
 #include "TvkTranslation.h"
 
@@ -92,13 +93,6 @@ private:
     sigset_t m_Previous;
     bool m_WasBlocked = false;
 };
-
-// The file-system form of a path; empty when the path has no such form.
-std::string NativePath(const wxString& path)
-{
-    const wxCharBuffer native = path.fn_str();
-    return native.data() ? std::string(native.data()) : std::string();
-}
 
 bool WriteAll(int fd, const char* bytes, size_t count)
 {

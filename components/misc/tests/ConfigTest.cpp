@@ -289,6 +289,21 @@ TEST_P(ConfigTwoProcessTest, LaterSaveMergesTheOtherProcessesKeys)
 INSTANTIATE_TEST_SUITE_P(Config, ConfigTwoProcessTest, testing::Values(false, true),
                          [](const auto& info) { return std::string(info.param ? "same_tick" : "later_tick"); });
 
+TEST_F(ConfigTest, FolderNameThatIsNotUtf8IsKeptByteForByte)
+{
+    const std::string folder = m_Folder.Native("cfg-\xff");
+    m_Environment.Set("XDG_CONFIG_HOME", folder.c_str());
+    {
+        TbqConfig config("Orvex", false, true);
+        config.SetValue("k", TbqVariant(7));
+        config.Flush();
+    }
+    EXPECT_TRUE(std::filesystem::exists(folder + "/Orvex/配置.xml"));
+    EXPECT_EQ(m_Folder.Names(), std::set<std::string>{"cfg-\xff"});
+    TbqConfig other("Orvex", false, true);
+    EXPECT_EQ(other.GetValue("k").AsInt(), 7);
+}
+
 TEST_F(ConfigTest, LocalChangesAndRemovalsWinOverTheFile)
 {
     TbqConfig b("Orvex", false, true);
