@@ -18,6 +18,9 @@ enum class FileAccess
     Create      // read and write, created when missing (mode 0666 less the umask)
 };
 
+// The folder part of a path without its trailing '/': "." for a bare name, "/" at the root.
+std::string FolderOf(const std::string& path);
+
 // Close-on-exec descriptor of the file.
 int OpenFile(const std::string& path, FileAccess access);
 // A new file, mode 0600, read and write; never follows a link. Returns -1 when a file,
@@ -35,6 +38,8 @@ void TruncateFile(int fd, std::int64_t size);
 
 // Makes the finished temporary file durable and moves it over the target in one step:
 // fsync of the file, rename(2), fsync of the folder. A crash leaves the old or the new file.
+// Once the rename is done only a failing fsync of the folder throws; a folder that cannot
+// be opened for it does not.
 void CommitReplace(const std::string& temporaryPath, const std::string& targetPath);
 
 // What tells two versions of a file apart: a replaced file has a new inode even when
