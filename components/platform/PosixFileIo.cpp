@@ -1,11 +1,12 @@
 // File descriptors of the streams and writers: opening, whole transfers, exclusive
-// creation and replacing a file by a finished temporary one.
+// creation, replacing a file by a finished temporary one and lock files.
 #include "PosixFileIo.h"
 
 #include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <system_error>
 #include <unistd.h>
@@ -179,6 +180,28 @@ void CommitReplace(const std::string& temporaryPath, const std::string& targetPa
     if (::rename(temporaryPath.c_str(), targetPath.c_str()) != 0)
         ThrowErrno("rename");
     SyncFolder(FolderOf(targetPath));
+}
+
+int LockFileExclusively(const std::string& path)
+{
+    int fd;
+    do
+        fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+    while (fd < 0 && errno == EINTR);
+    if (fd < 0)
+        ThrowErrno("open");
+    int result;
+    do
+        result = ::flock(fd, LOCK_EX);
+    while (result != 0 && errno == EINTR);
+    if (result != 0)
+    {
+        const int error = errno;
+        ::close(fd);
+        errno = error;
+        ThrowErrno("flock");
+    }
+    return fd;
 }
 
 FileIdentity GetFileIdentity(const std::string& path)

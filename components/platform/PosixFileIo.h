@@ -1,5 +1,5 @@
 // File descriptors of the streams and writers: opening, whole transfers, exclusive
-// creation and replacing a file by a finished temporary one.
+// creation, replacing a file by a finished temporary one and lock files.
 #pragma once
 
 #include <cstddef>
@@ -41,6 +41,11 @@ void TruncateFile(int fd, std::int64_t size);
 // Once the rename is done only a failing fsync of the folder throws; a folder that cannot
 // be opened for it does not.
 void CommitReplace(const std::string& temporaryPath, const std::string& targetPath);
+
+// Opens the lock file (created, mode 0600, never through a link) and waits until this
+// descriptor holds its exclusive flock; closing the descriptor releases it. Processes
+// that lock the same file take turns.
+int LockFileExclusively(const std::string& path);
 
 // What tells two versions of a file apart: a replaced file has a new inode even when
 // both versions were written within one tick of the file clock.
