@@ -1,6 +1,7 @@
 // Drives the decoding of text files with an encoding line, and the conversions behind it,
 // with arbitrary bytes.
 #include "TbqTextEncoding.h"
+#include "TbqUtf8.h"
 #include "TvkException.h"
 
 #include <wx/strconv.h>
@@ -8,6 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <string>
 
 namespace
 {
@@ -22,6 +24,15 @@ void CheckUtf8RoundTrip(const char* bytes, std::size_t size)
     std::string back(length == wxCONV_FAILED ? 0 : length, '\0');
     if (length == wxCONV_FAILED || utf8.FromWChar(back.data(), length, text.wc_str(), text.length()) != size ||
         std::memcmp(back.data(), bytes, size) != 0)
+        __builtin_trap();
+}
+
+// Any bytes, such as a file name, come back unchanged from the decoding that keeps them.
+void CheckBytesKept(const std::uint8_t* data, std::size_t size)
+{
+    std::string back;
+    if (!EncodeUtf8KeepingBytes(DecodeUtf8KeepingBytes(data, size), back) || back.size() != size ||
+        (size > 0 && std::memcmp(back.data(), data, size) != 0))
         __builtin_trap();
 }
 
@@ -50,5 +61,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     DetectTextEncoding(wxString(bytes, wxConvISO8859_1, size));
     CheckUtf8RoundTrip(bytes, size);
     CheckLocalTextWritable(bytes, size);
+    CheckBytesKept(data, size);
     return 0;
 }

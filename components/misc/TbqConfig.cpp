@@ -13,6 +13,7 @@
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
+#include <system_error>
 #include <unistd.h>
 
 namespace
@@ -52,6 +53,35 @@ wxString FolderOf(const wxString& path)
 {
     return path.substr(0, path.rfind('/') + 1);
 }
+
+[[noreturn]] void ThrowCannotWrite(const wxString& path, int code)
+{
+    throw TvkException(TranslateText(wxString::FromUTF8("未能写入到文件:\n")) + path + ": " + GetErrorCodeText(code));
+}
+
+// The turn of one save among all running instances: the exclusive lock of a file beside
+// the options file, held from the last look at the file to the rename.
+class SaveTurn
+{
+public:
+    explicit SaveTurn(const wxString& optionsPath)
+    {
+        try
+        {
+            m_Fd = platform::LockFileExclusively(NativePath(optionsPath + ".lock"));
+        }
+        catch (const std::system_error& error)
+        {
+            ThrowCannotWrite(optionsPath, error.code().value());
+        }
+    }
+    ~SaveTurn() { platform::CloseFile(m_Fd); }
+    SaveTurn(const SaveTurn&) = delete;
+    SaveTurn& operator=(const SaveTurn&) = delete;
+
+private:
+    int m_Fd = -1;
+};
 }
 
 void SetConfigMessageHook(TbqConfigMessageHook hook)
@@ -187,9 +217,14 @@ void TbqConfig::CheckFileChanged()
         return;
     m_Checked = true;
     m_LastCheckTime = now;
-    const platform::FileIdentity current = platform::GetFileIdentity(m_FilePath.utf8_string());
+    MergeFile(false);
+}
+
+void TbqConfig::MergeFile(bool evenWhenUnchanged)
+{
+    const platform::FileIdentity current = platform::GetFileIdentity(NativePath(m_FilePath));
     // A missing file is never reloaded: the store keeps what it has.
-    if (current.exists && !(current == m_LoadedFile))
+    if (current.exists && (evenWhenUnchanged || !(current == m_LoadedFile)))
         Reload(current);
 }
 
@@ -229,13 +264,16 @@ wxString TbqConfig::CreateTemporaryFile(std::unique_ptr<Tvk64BitFileStream>& str
         if (stream)
             return name;
     }
-    throw TvkException(TranslateText(wxString::FromUTF8("未能写入到文件:\n")) + m_FilePath + ": " +
-                       GetErrorCodeText(EEXIST));
+    ThrowCannotWrite(m_FilePath, EEXIST);
 }
 
 void TbqConfig::Save()
 {
     CreateFolder(FolderOf(m_FilePath), 0777);
+    const SaveTurn turn(m_FilePath);
+    // No other instance replaces the file until this save is done, so what it holds now is
+    // all this save must keep; the check interval does not apply here.
+    MergeFile(true);
     std::unique_ptr<Tvk64BitFileStream> stream;
     const wxString temporary = CreateTemporaryFile(stream);
     ReachedSaveStep(SaveStep::TemporaryCreated);
@@ -244,7 +282,7 @@ void TbqConfig::Save()
     {
         WriteConfigFile(std::move(stream), m_Values);
         ReachedSaveStep(SaveStep::TemporaryWritten);
-        const platform::FileIdentity written = platform::GetFileIdentity(temporary.utf8_string());
+        const platform::FileIdentity written = platform::GetFileIdentity(NativePath(temporary));
         ReachedSaveStep(SaveStep::TemporaryTimeRead);
         Tvk64BitFileStream::CommitReplace(temporary, m_FilePath);
         replaced = true;

@@ -17,7 +17,9 @@ class Tvk64BitFileStream;
 // Typed values under '/'-separated keys, with defaults the program registers. Every
 // access first merges what other processes saved (key-level, last writer wins), and
 // changes reach the file soon after they are made, through an exclusively created
-// temporary file that replaces the old one. Any thread may use a store.
+// temporary file that replaces the old one. Saves of all instances take turns through a
+// lock file beside the options file, each merging the file afresh before it writes, so no
+// save drops a key another instance saved. Any thread may use a store.
 class TbqConfig : public wxEvtHandler
 {
 public:
@@ -62,6 +64,8 @@ private:
     void PostChangedEvent();
     void OnChangedEvent(wxThreadEvent& event);
     void CheckFileChanged();
+    // Reloads the file when it differs from the version the values reflect, or always.
+    void MergeFile(bool evenWhenUnchanged);
     void Reload(const platform::FileIdentity& identity);
     void Save();
     // An exclusively created file beside the options file; returns its name.

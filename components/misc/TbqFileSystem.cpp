@@ -1,14 +1,15 @@
-// Special folders, folder creation, existence tests, deletion and file times.
+// The byte form of paths, special folders, folder creation, existence tests, deletion and
+// file times.
 #include "TbqFileSystem.h"
 
 #include "XdgFolders.h"
 #include "TbqPaths.h"
+#include "TbqUtf8.h"
 #include "TvkException.h"
 #include "TvkTranslation.h"
 
-#include <wx/filefn.h>
-
 #include <cerrno>
+#include <cstdlib>
 #include <ctime>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -23,12 +24,31 @@ std::int64_t MicrosecondsSince1601(const timespec& time)
     return (static_cast<std::int64_t>(time.tv_sec) + kSecondsFrom1601To1970) * 1000000 + time.tv_nsec / 1000;
 }
 
+bool HasMode(const wxString& path, mode_t kind)
+{
+    struct stat info{};
+    return stat(NativePath(path).c_str(), &info) == 0 && (info.st_mode & S_IFMT) == kind;
+}
+
 platform::SpecialFolder FolderKind(bool allUsers, bool roaming)
 {
     if (allUsers)
         return platform::SpecialFolder::AllUsers;
     return roaming ? platform::SpecialFolder::UserRoaming : platform::SpecialFolder::UserLocal;
 }
+}
+
+std::string NativePath(const wxString& path)
+{
+    std::string bytes;
+    if (!EncodeUtf8KeepingBytes(path, bytes) || bytes.find('\0') != std::string::npos)
+        return std::string();
+    return bytes;
+}
+
+wxString PathFromNative(const std::string& path)
+{
+    return DecodeUtf8KeepingBytes(reinterpret_cast<const std::uint8_t*>(path.data()), path.size());
 }
 
 wxString GetSpecialFolder(const wxString& subfolder, bool allUsers, bool roaming)
@@ -41,36 +61,41 @@ wxString GetSpecialFolder(const wxString& subfolder, bool allUsers, bool roaming
         errno = code;
         ThrowLastError(prefix);
     }
-    return IncludeTrailingBackslash(IncludeTrailingBackslash(wxString(folder.c_str(), *wxConvFileName)) + subfolder);
+    return IncludeTrailingBackslash(IncludeTrailingBackslash(PathFromNative(folder)) + subfolder);
 }
 
 void CreateFolder(const wxString& path, int permissions)
 {
     if (DirExists(path))
         return;
-    if (mkdir(path.fn_str(), static_cast<mode_t>(permissions)) != 0 && !(errno == EEXIST && DirExists(path)))
+    if (mkdir(NativePath(path).c_str(), static_cast<mode_t>(permissions)) != 0 && !(errno == EEXIST && DirExists(path)))
         throw TvkException(wxString::Format(TranslateText(wxString::FromUTF8("未能创建文件夹: %s")), path));
 }
 
 bool FileExists(const wxString& path)
 {
-    return wxFileExists(path);
+    return HasMode(path, S_IFREG);
 }
 
 bool DirExists(const wxString& path)
 {
-    return wxDirExists(path);
+    return HasMode(path, S_IFDIR);
 }
 
 wxString GetCurrentDir()
 {
-    return wxGetCwd();
+    char* folder = getcwd(nullptr, 0);
+    if (!folder)
+        return wxString();
+    const wxString path = PathFromNative(folder);
+    std::free(folder);
+    return path;
 }
 
 void RemoveFileIfExists(const wxString& path)
 {
     if (FileExists(path))
-        unlink(path.fn_str());
+        unlink(NativePath(path).c_str());
 }
 
 void DeleteFiles(const std::vector<wxString>& paths)
@@ -82,7 +107,7 @@ void DeleteFiles(const std::vector<wxString>& paths)
 std::int64_t GetFileTimeMicroseconds(const wxString& path)
 {
     struct stat info{};
-    if (stat(path.fn_str(), &info) != 0)
+    if (stat(NativePath(path).c_str(), &info) != 0)
         return 0;
     return MicrosecondsSince1601(info.st_mtim);
 }

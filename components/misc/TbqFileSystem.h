@@ -1,10 +1,19 @@
-// Special folders, folder creation, existence tests, deletion and file times.
+// The byte form of paths, special folders, folder creation, existence tests, deletion and
+// file times.
 #pragma once
 
 #include <wx/string.h>
 
 #include <cstdint>
+#include <string>
 #include <vector>
+
+// Every path crosses to and from the system through this one pair: UTF-8, with each byte
+// of a name that is not valid UTF-8 kept as a stand-in character, so a path the system
+// gives names the same file when it goes back. NativePath is empty when the text has no
+// byte form (a character without UTF-8 form, a zero character).
+std::string NativePath(const wxString& path);
+wxString PathFromNative(const std::string& path);
 
 // The all-users configuration folder when allUsers is set, else the user's roaming
 // (configuration) or local (data) folder, with subfolder and a trailing '/' appended. The

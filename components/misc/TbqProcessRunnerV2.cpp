@@ -221,9 +221,11 @@ void TbqProcessRunnerV2::WaitForExit(TvkProgressReceiver* progress, int maximumP
 
 void TbqProcessRunnerV2::Kill(int exitCode, TvkProgressReceiver* progress)
 {
-    if (ProcessEnded())
-        return;
-    Terminate(exitCode);
+    // Until the reap the pid still names the child's group, so the group is ended first:
+    // what the child started goes too, even when the child itself has just ended. A child
+    // that ended by itself keeps its own exit code.
+    if (m_ProcessHandle && !m_Reaped)
+        Terminate(exitCode);
     WaitForExit(progress, 0);
 }
 

@@ -44,11 +44,13 @@ public:
     int ReadPipe(int maximum, void* buffer, bool fromStdErr, bool& ended);
     // True once the process has ended; only then is its exit code stored through exitCode.
     bool CheckExitCode(int* exitCode);
-    // Kills the process; its exit code becomes the one given.
+    // Kills the process with its group (what it started); its exit code becomes the one given.
     void Terminate(int exitCode);
     // Waits until the process ends, or for maximumPolls polls 1 ms apart when positive,
     // checking the progress object for cancellation between polls.
     void WaitForExit(TvkProgressReceiver* progress, int maximumPolls);
+    // Terminates the process unless it was already reaped, then waits for it; a process
+    // that had ended by itself keeps its own exit code.
     void Kill(int exitCode, TvkProgressReceiver* progress);
     // With kill, a process still running is killed with exit code -1; without, it goes
     // on by itself (and is reaped in the background when it ends). Makes the runner reusable.

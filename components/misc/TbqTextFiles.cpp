@@ -2,6 +2,7 @@
 #include "TbqTextFiles.h"
 
 #include "PosixFileIo.h"
+#include "TbqFileSystem.h"
 #include "TvkException.h"
 #include "TvkTranslation.h"
 
@@ -93,13 +94,6 @@ private:
     bool m_WasBlocked = false;
 };
 
-// The file-system form of a path; empty when the path has no such form.
-std::string NativePath(const wxString& path)
-{
-    const wxCharBuffer native = path.fn_str();
-    return native.data() ? std::string(native.data()) : std::string();
-}
-
 bool WriteAll(int fd, const char* bytes, size_t count)
 {
     while (count > 0)
@@ -140,7 +134,8 @@ std::string RandomSuffix()
     return suffix;
 }
 
-// A new file beside the target, created exclusively. It takes the target's permissions
+// A new file beside the target, created exclusively. Its short name fits wherever the
+// target's name does, however long that is. It takes the target's permissions
 // when the target exists, else those the process's umask leaves of 0666.
 class TemporaryFile
 {
@@ -152,7 +147,7 @@ public:
         const mode_t mode = replacing ? (existing.st_mode & 07777) : 0666;
         for (int attempt = 0; attempt < 100 && !m_Fd.IsOpen(); ++attempt)
         {
-            m_Name = target + ".~" + RandomSuffix();
+            m_Name = platform::FolderOf(target) + "/.~" + RandomSuffix() + ".tmp";
             m_Fd.Reset(open(m_Name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode));
             if (!m_Fd.IsOpen() && errno != EEXIST)
                 break;
@@ -206,11 +201,12 @@ bool Encode(const wxString& text, const wxMBConv& conversion, std::string& bytes
 
 std::string ReadTextFileBytes(const wxString& path)
 {
-    FileDescriptor file(open(NativePath(path).c_str(), O_RDONLY | O_CLOEXEC));
+    // Without O_NONBLOCK the open of a FIFO would wait for a writer that may never come.
+    FileDescriptor file(open(NativePath(path).c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
     struct stat info{};
-    if (!file.IsOpen() || fstat(file.Get(), &info) != 0)
+    if (!file.IsOpen() || fstat(file.Get(), &info) != 0 || S_ISDIR(info.st_mode))
         ThrowCannotRead(path);
-    if (info.st_size > static_cast<off_t>(kMaxTextFileBytes))
+    if (!S_ISREG(info.st_mode) || info.st_size > static_cast<off_t>(kMaxTextFileBytes))
         ThrowInvalidFormat(path);
 
     // The size is only a hint: the file may change while it is read, so read to its end.
@@ -267,6 +263,9 @@ void WriteTextFile(const wxString& text, const wxString& path, const wxMBConv& c
     if (native.empty())
         ThrowCannotWrite(path);
     const std::string target = ResolvedTarget(native);
+    // The rename would replace a file that this user may not write: its protection holds.
+    if (faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0 && errno != ENOENT)
+        ThrowCannotWrite(path);
     FileSizeSignalBlock fileSizeSignal;
     TemporaryFile temporary(target);
     if (!temporary.IsOpen() || !temporary.WriteAndReplace(bytes, target))

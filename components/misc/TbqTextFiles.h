@@ -12,15 +12,17 @@ class wxMBConv;
 const std::size_t kMaxTextFileBytes = 256u << 20;
 
 // The whole file decoded with conversion; a zero byte ends the text. Throws
-// "未能打开文件 <path> 对于读取" when the file cannot be opened or read and
-// "无效的文件格式: <path>" when it is too large or the conversion rejects its bytes.
+// "未能打开文件 <path> 对于读取" when the file cannot be opened or read (a folder included)
+// and "无效的文件格式: <path>" when it is no regular file (a FIFO, a device), is too large
+// or the conversion rejects its bytes. Nothing waits for a FIFO's writer.
 // wxWidgets logging is off meanwhile, so library errors cannot surface as exceptions.
 wxString ReadTextFile(const wxString& path, const wxMBConv& conversion);
 
 // Writes the text in conversion, without a byte-order mark, to a new file beside path,
 // flushes it to disk and renames it over path: the old file survives every failure and
 // no temporary file stays behind. Throws "不能打开文件 <path> 写入" on any failure, before
-// creating anything when the conversion cannot represent the text.
+// creating anything when the conversion cannot represent the text or the existing file
+// may not be written by this user.
 void WriteTextFile(const wxString& text, const wxString& path, const wxMBConv& conversion);
 
 // The bytes of ReadTextFile before decoding, up to the first zero byte; same failures.

@@ -1,8 +1,13 @@
-// UTF-8 forms of code points and lenient decoding of bytes from outside programs.
+// UTF-8 forms of code points, lenient decoding of bytes from outside programs and the
+// lossless decoding of byte strings such as file names.
 #include "TbqUtf8.h"
 
 namespace
 {
+// The stand-in of byte b that starts no valid sequence is kKeptByteBase + b; only bytes
+// 0x80..0xFF occur, since every byte below 0x80 is a valid sequence of its own.
+constexpr std::uint32_t kKeptByteBase = 0xDC00;
+
 enum class Sequence
 {
     Valid,
@@ -115,4 +120,43 @@ wxString DecodeUtf8Leniently(const std::uint8_t* bytes, std::size_t count, bool 
             text += wxUniChar(0xFFFD);
     }
     return text;
+}
+
+wxString DecodeUtf8KeepingBytes(const std::uint8_t* bytes, std::size_t count)
+{
+    wxString text;
+    text.reserve(count);
+    for (std::size_t position = 0; position < count;)
+    {
+        const Decoded decoded = DecodeOne(bytes + position, count - position);
+        if (decoded.kind == Sequence::Valid)
+        {
+            text += wxUniChar(decoded.codePoint);
+            position += decoded.length;
+        }
+        else
+            text += wxUniChar(kKeptByteBase + bytes[position++]);
+    }
+    return text;
+}
+
+bool EncodeUtf8KeepingBytes(const wxString& text, std::string& bytes)
+{
+    bytes.clear();
+    bytes.reserve(text.length());
+    for (const wxUniChar ch : text)
+    {
+        const std::uint32_t codePoint = ch.GetValue();
+        if (codePoint >= kKeptByteBase + 0x80 && codePoint <= kKeptByteBase + 0xFF)
+        {
+            bytes += static_cast<char>(codePoint - kKeptByteBase);
+            continue;
+        }
+        std::uint8_t encoded[4];
+        const int length = EncodeUtf8(codePoint, encoded);
+        if (length == 0)
+            return false;
+        bytes.append(reinterpret_cast<const char*>(encoded), static_cast<std::size_t>(length));
+    }
+    return true;
 }

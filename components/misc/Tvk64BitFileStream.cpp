@@ -2,6 +2,7 @@
 #include "Tvk64BitFileStream.h"
 
 #include "PosixFileIo.h"
+#include "TbqFileSystem.h"
 #include "TvkException.h"
 #include "TvkTranslation.h"
 
@@ -50,7 +51,7 @@ Tvk64BitFileStream::Tvk64BitFileStream(const wxString& path, int mode)
     const AccessMode& access = CheckedAccessMode(mode);
     try
     {
-        m_File = platform::OpenFile(path.utf8_string(), access.access);
+        m_File = platform::OpenFile(NativePath(path), access.access);
     }
     catch (const std::system_error& error)
     {
@@ -136,7 +137,7 @@ std::unique_ptr<Tvk64BitFileStream> Tvk64BitFileStream::CreateExclusive(const wx
 {
     try
     {
-        const int fd = platform::CreateExclusiveFile(path.utf8_string());
+        const int fd = platform::CreateExclusiveFile(NativePath(path));
         if (fd < 0)
             return nullptr;
         return std::unique_ptr<Tvk64BitFileStream>(new Tvk64BitFileStream(fd));
@@ -151,7 +152,7 @@ void Tvk64BitFileStream::CommitReplace(const wxString& temporaryPath, const wxSt
 {
     try
     {
-        platform::CommitReplace(temporaryPath.utf8_string(), targetPath.utf8_string());
+        platform::CommitReplace(NativePath(temporaryPath), NativePath(targetPath));
     }
     catch (const std::system_error& error)
     {

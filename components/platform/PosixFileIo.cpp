@@ -1,11 +1,12 @@
 // File descriptors of the streams and writers: opening, whole transfers, exclusive
-// creation and replacing a file by a finished temporary one.
+// creation, replacing a file by a finished temporary one and lock files.
 #include "PosixFileIo.h"
 
 #include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <system_error>
 #include <unistd.h>
@@ -35,29 +36,50 @@ int OpenFlags(FileAccess access)
     return O_RDONLY;
 }
 
+// fsync of the descriptor, which is then closed; 0 or the fsync's error.
+int SyncAndClose(int fd)
+{
+    const int result = ::fsync(fd);
+    const int error = errno;
+    ::close(fd);
+    return result == 0 ? 0 : error;
+}
+
+void SyncFile(const std::string& path)
+{
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0)
+        ThrowErrno("open");
+    if (const int error = SyncAndClose(fd))
+    {
+        errno = error;
+        ThrowErrno("fsync");
+    }
+}
+
+// Runs after the rename, when the new file is in place whatever happens here: a folder
+// this user may not open (write and enter rights only) and a file system that cannot
+// sync folders leave the sync undone, not the write. Only a sync that failed is an error.
+void SyncFolder(const std::string& path)
+{
+    const int fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return;
+    const int error = SyncAndClose(fd);
+    if (error != 0 && error != EINVAL)
+    {
+        errno = error;
+        ThrowErrno("fsync");
+    }
+}
+}
+
 std::string FolderOf(const std::string& path)
 {
     const std::string::size_type slash = path.rfind('/');
     if (slash == std::string::npos)
         return ".";
     return slash == 0 ? "/" : path.substr(0, slash);
-}
-
-void SyncPath(const std::string& path, int flags)
-{
-    const int fd = ::open(path.c_str(), flags | O_CLOEXEC);
-    if (fd < 0)
-        ThrowErrno("open");
-    const int result = ::fsync(fd);
-    const int error = errno;
-    ::close(fd);
-    // Some file systems cannot sync a folder; the rename itself has still happened.
-    if (result != 0 && !(error == EINVAL && (flags & O_DIRECTORY)))
-    {
-        errno = error;
-        ThrowErrno("fsync");
-    }
-}
 }
 
 int OpenFile(const std::string& path, FileAccess access)
@@ -154,10 +176,32 @@ void TruncateFile(int fd, std::int64_t size)
 
 void CommitReplace(const std::string& temporaryPath, const std::string& targetPath)
 {
-    SyncPath(temporaryPath, O_RDONLY | O_NOFOLLOW);
+    SyncFile(temporaryPath);
     if (::rename(temporaryPath.c_str(), targetPath.c_str()) != 0)
         ThrowErrno("rename");
-    SyncPath(FolderOf(targetPath), O_RDONLY | O_DIRECTORY);
+    SyncFolder(FolderOf(targetPath));
+}
+
+int LockFileExclusively(const std::string& path)
+{
+    int fd;
+    do
+        fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+    while (fd < 0 && errno == EINTR);
+    if (fd < 0)
+        ThrowErrno("open");
+    int result;
+    do
+        result = ::flock(fd, LOCK_EX);
+    while (result != 0 && errno == EINTR);
+    if (result != 0)
+    {
+        const int error = errno;
+        ::close(fd);
+        errno = error;
+        ThrowErrno("flock");
+    }
+    return fd;
 }
 
 FileIdentity GetFileIdentity(const std::string& path)

@@ -1,5 +1,5 @@
 // File descriptors of the streams and writers: opening, whole transfers, exclusive
-// creation and replacing a file by a finished temporary one.
+// creation, replacing a file by a finished temporary one and lock files.
 #pragma once
 
 #include <cstddef>
@@ -18,6 +18,9 @@ enum class FileAccess
     Create      // read and write, created when missing (mode 0666 less the umask)
 };
 
+// The folder part of a path without its trailing '/': "." for a bare name, "/" at the root.
+std::string FolderOf(const std::string& path);
+
 // Close-on-exec descriptor of the file.
 int OpenFile(const std::string& path, FileAccess access);
 // A new file, mode 0600, read and write; never follows a link. Returns -1 when a file,
@@ -35,7 +38,14 @@ void TruncateFile(int fd, std::int64_t size);
 
 // Makes the finished temporary file durable and moves it over the target in one step:
 // fsync of the file, rename(2), fsync of the folder. A crash leaves the old or the new file.
+// Once the rename is done only a failing fsync of the folder throws; a folder that cannot
+// be opened for it does not.
 void CommitReplace(const std::string& temporaryPath, const std::string& targetPath);
+
+// Opens the lock file (created, mode 0600, never through a link) and waits until this
+// descriptor holds its exclusive flock; closing the descriptor releases it. Processes
+// that lock the same file take turns.
+int LockFileExclusively(const std::string& path);
 
 // What tells two versions of a file apart: a replaced file has a new inode even when
 // both versions were written within one tick of the file clock.

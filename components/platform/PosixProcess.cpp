@@ -70,7 +70,9 @@ public:
         sigfillset(&all);
         posix_spawnattr_setsigmask(&m_Attributes, &none);
         posix_spawnattr_setsigdefault(&m_Attributes, &all);
-        posix_spawnattr_setflags(&m_Attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+        // A group of its own: what the child starts ends with it (KillChild).
+        posix_spawnattr_setpgroup(&m_Attributes, 0);
+        posix_spawnattr_setflags(&m_Attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETPGROUP);
     }
     ~SpawnSetup()
     {
@@ -112,12 +114,28 @@ private:
     posix_spawn_file_actions_t m_Actions;
     posix_spawnattr_t m_Attributes;
 };
+
+// An ignored SIGCHLD (or SA_NOCLDWAIT) survives exec from a parent that set it; the kernel
+// then reaps every child itself and waitpid never sees an exit code.
+void RestoreChildSignal()
+{
+    struct sigaction current{};
+    if (::sigaction(SIGCHLD, nullptr, &current) != 0)
+        return;
+    if (current.sa_handler != SIG_IGN && !(current.sa_flags & SA_NOCLDWAIT))
+        return;
+    struct sigaction standard{};
+    standard.sa_handler = SIG_DFL;
+    sigemptyset(&standard.sa_mask);
+    ::sigaction(SIGCHLD, &standard, nullptr);
+}
 }
 
 ChildProcess SpawnChild(const std::vector<std::string>& arguments, bool redirect, int stdOutPipeSize)
 {
     if (arguments.empty() || arguments.front().empty())
         ThrowCode(ENOENT, "posix_spawn");
+    RestoreChildSignal();
     SpawnSetup setup;
     PipeEnds output;
     PipeEnds error;
@@ -198,7 +216,7 @@ bool TryReapChild(pid_t pid, int& exitCode)
 
 void KillChild(pid_t pid)
 {
-    if (::kill(pid, SIGKILL) != 0)
+    if (::kill(-pid, SIGKILL) != 0)
         ThrowCode(errno, "kill");
 }
 

@@ -19,7 +19,9 @@ struct ChildProcess
 
 // Starts arguments[0] with the whole vector as its argument list, never through a shell;
 // a first argument without '/' is searched on PATH. The child gets the caller's
-// environment and folder, default signal handling and an empty signal mask. With
+// environment and folder, default signal handling, an empty signal mask and a process
+// group of its own, whose id is its pid. SIGCHLD is put back to its default first when
+// it is ignored, so that this process's waitpid sees its children's exit codes. With
 // redirect, its standard input reads /dev/null and its standard output and error go to
 // pipes whose read ends (non-blocking, close-on-exec, so no other child inherits them)
 // are returned; the output pipe is grown to stdOutPipeSize bytes where the system allows.
@@ -36,6 +38,8 @@ void ClosePipe(int fd) noexcept;
 // waitpid without waiting: true once the child has ended, with its exit status, or
 // 128 + the signal number when a signal ended it. The child is reaped by this call.
 bool TryReapChild(pid_t pid, int& exitCode);
+// Kills the child's whole process group: the child and whatever it started that stayed
+// in its group. Call it only before the child is reaped, while its pid still names it.
 void KillChild(pid_t pid);
 // Waits for the child on a thread of its own, so that it never stays a zombie.
 void ReapInBackground(pid_t pid);

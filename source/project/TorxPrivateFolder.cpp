@@ -1,6 +1,7 @@
 // Folders of this process alone for its temporary files.
 #include "TorxPrivateFolder.h"
 
+#include "TbqFileSystem.h"
 #include "TbqPaths.h"
 #include "TvkException.h"
 #include "TvkTranslation.h"
@@ -13,18 +14,18 @@
 TorxPrivateFolder::TorxPrivateFolder(const wxString& parent)
 {
     const wxString pattern = IncludeTrailingBackslash(parent) + "orvex-XXXXXX";
-    std::string name(pattern.fn_str());
+    std::string name = NativePath(pattern);
     // mkdtemp creates the folder exclusively with mode 0700.
     if (!mkdtemp(name.data()))
         throw TvkException(wxString::Format(TranslateText(wxString::FromUTF8("未能创建文件夹: %s")), pattern));
-    m_Path = IncludeTrailingBackslash(wxString(name.c_str(), *wxConvFileName));
+    m_Path = IncludeTrailingBackslash(PathFromNative(name));
 }
 
 TorxPrivateFolder::~TorxPrivateFolder()
 {
     // Links inside are removed, never followed.
     std::error_code ignored;
-    std::filesystem::remove_all(std::string(m_Path.fn_str()), ignored);
+    std::filesystem::remove_all(NativePath(m_Path), ignored);
 }
 
 const wxString& GetTemporaryOutputFolder()

@@ -51,6 +51,12 @@ std::int64_t SteppingClock()
     return g_FakeNow += 100;
 }
 
+// Never moves: every look at the file after the first falls within the check interval.
+std::int64_t FrozenClock()
+{
+    return 1;
+}
+
 // Runs body in a child process and returns its wait status.
 int RunInChild(const std::function<void()>& body)
 {
@@ -166,7 +172,7 @@ TEST_F(ConfigTest, SaveLeavesOnlyTheFileAndUsesAPrivateTemporaryName)
     TbqConfig config("Orvex", false, true);
     config.SetValue("k", TbqVariant(1));
     config.Flush();
-    EXPECT_EQ(Saved(), std::set<std::string>{"配置.xml"});
+    EXPECT_EQ(Saved(), (std::set<std::string>{"配置.xml", "配置.xml.lock"}));
     EXPECT_EQ(g_Steps, (std::vector<TbqConfig::SaveStep>{TbqConfig::SaveStep::TemporaryCreated,
                                                          TbqConfig::SaveStep::TemporaryWritten,
                                                          TbqConfig::SaveStep::TemporaryTimeRead,
@@ -220,7 +226,7 @@ TEST_F(ConfigTest, FailedSaveKeepsTheStoreDirtyAndRemovesItsTemporary)
     config.SetValue("k", TbqVariant(1));
     std::filesystem::create_directories(FilePath());  // a folder where the file belongs
     EXPECT_EQ(MessageOf([&] { config.Flush(); }), "未能写入到文件:\n" + FilePath() + ": Is a directory\n0x15");
-    EXPECT_EQ(Saved(), std::set<std::string>{"配置.xml"});
+    EXPECT_EQ(Saved(), (std::set<std::string>{"配置.xml", "配置.xml.lock"}));
     std::filesystem::remove(FilePath());
     config.Flush();
     TbqConfig other("Orvex", false, true);
@@ -288,6 +294,43 @@ TEST_P(ConfigTwoProcessTest, LaterSaveMergesTheOtherProcessesKeys)
 
 INSTANTIATE_TEST_SUITE_P(Config, ConfigTwoProcessTest, testing::Values(false, true),
                          [](const auto& info) { return std::string(info.param ? "same_tick" : "later_tick"); });
+
+TEST_F(ConfigTest, SaveKeepsWhatAnotherProcessSavedSinceTheLastLook)
+{
+    TbqConfig a("Orvex", false, true);
+    a.SetClock(FrozenClock);
+    a.SetValue("z", TbqVariant(5));
+    a.Flush();
+    ASSERT_EQ(WEXITSTATUS(RunInChild([] {
+                  TbqConfig b("Orvex", false, true);
+                  b.SetValue("y", TbqVariant(2));
+              })),
+              0);
+    a.SetValue("x", TbqVariant(1));
+    a.Flush();
+    TbqConfigValues values;
+    ReadConfigFile(wxString::FromUTF8(FilePath()), values);
+    EXPECT_EQ(values.size(), 3u);
+    EXPECT_EQ(values["y"].AsInt(), 2) << "the other process's key survives";
+    TbqConfigValues held;
+    a.GetAllValues(held);
+    EXPECT_EQ(held.count("y"), 1u);
+}
+
+TEST_F(ConfigTest, FolderNameThatIsNotUtf8IsKeptByteForByte)
+{
+    const std::string folder = m_Folder.Native("cfg-\xff");
+    m_Environment.Set("XDG_CONFIG_HOME", folder.c_str());
+    {
+        TbqConfig config("Orvex", false, true);
+        config.SetValue("k", TbqVariant(7));
+        config.Flush();
+    }
+    EXPECT_TRUE(std::filesystem::exists(folder + "/Orvex/配置.xml"));
+    EXPECT_EQ(m_Folder.Names(), std::set<std::string>{"cfg-\xff"});
+    TbqConfig other("Orvex", false, true);
+    EXPECT_EQ(other.GetValue("k").AsInt(), 7);
+}
 
 TEST_F(ConfigTest, LocalChangesAndRemovalsWinOverTheFile)
 {

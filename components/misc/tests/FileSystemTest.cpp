@@ -146,6 +146,17 @@ TEST_P(DocumentsFolderTest, ReadsUserDirsElseHome)
 INSTANTIATE_TEST_SUITE_P(FileSystem, DocumentsFolderTest, testing::ValuesIn(kDocuments),
                          [](const auto& info) { return std::string(info.param.name); });
 
+TEST(FileSystem, NativePathsComeBackByteForByte)
+{
+    const std::string names[] = {"/plain/a.txt", "/全景/方案.orp", "/cfg-\xff", "/cut-\xe5\x85", "/\xc0\xaf-overlong",
+                                 "/\xed\xa0\x80-surrogate", "/\xf4\x90\x80\x80-beyond", "/\x80\xbf-alone"};
+    for (const std::string& name : names)
+        EXPECT_EQ(NativePath(PathFromNative(name)), name) << name;
+    EXPECT_EQ(PathFromNative("/全景"), U("/全景")) << "valid UTF-8 reads as its characters";
+    EXPECT_NE(PathFromNative("/\xff"), PathFromNative("/\xc3\xbf")) << "a lone byte is not the letter ÿ";
+    EXPECT_EQ(NativePath(wxString(wxUniChar(0xD800))), "") << "a character without bytes has no native form";
+}
+
 TEST(FileSystem, CreateFolderMakesOneLevelAndAcceptsAnExistingOne)
 {
     TemporaryFolder folder;

@@ -10,12 +10,14 @@
 
 #include <cerrno>
 #include <cmath>
+#include <cstdlib>
 #include <condition_variable>
 #include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <mutex>
 #include <set>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 
 namespace
@@ -196,6 +198,70 @@ TEST(ProcessRunner, CancelKillsAndReapsTheChild)
     EXPECT_TRUE(runner.CheckExitCode(&code));
     EXPECT_EQ(code, -1);
     runner.CloseNoThrow();
+}
+
+// A sink that cancels the collection once the first whole line has arrived.
+class CancelAfterFirstLine : public Tvk64BitStream
+{
+public:
+    int Write(const void* buffer, int count) override
+    {
+        line.append(static_cast<const char*>(buffer), static_cast<std::size_t>(count));
+        if (line.find('\n') != std::string::npos)
+            throw TvkAbort();
+        return count;
+    }
+
+    std::string line;
+};
+
+// Each script starts a worker that holds the output pipe and prints its pid; the shell
+// waits for it, or ends at once and leaves it behind.
+class CancelTest : public testing::TestWithParam<const char*>
+{
+protected:
+    // The worker, orphaned when its shell dies, comes to this process, which can then wait for it.
+    void SetUp() override { ASSERT_EQ(prctl(PR_SET_CHILD_SUBREAPER, 1), 0); }
+    void TearDown() override { prctl(PR_SET_CHILD_SUBREAPER, 0); }
+};
+
+TEST_P(CancelTest, AlsoEndsWhatTheChildStarted)
+{
+    CancelAfterFirstLine sink;
+    wxString err;
+    TbqProcessRunnerV2 runner;
+    runner.Start(Shell(GetParam()));
+    EXPECT_THROW(runner.CollectOutput(nullptr, &sink, &err, 0, wxConvUTF8), TvkAbort);
+    runner.CloseNoThrow();
+    const pid_t worker = static_cast<pid_t>(std::atoi(sink.line.c_str()));
+    ASSERT_GT(worker, 0) << sink.line;
+    int status = 0;
+    EXPECT_EQ(waitpid(worker, &status, 0), worker);
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "the worker ran on after the cancel";
+}
+
+INSTANTIATE_TEST_SUITE_P(ProcessRunner, CancelTest, testing::Values("sleep 20 & echo $!; wait", "sleep 20 & echo $!"),
+                         [](const auto& info) { return std::string(info.index == 0 ? "shell_waits" : "shell_ends"); });
+
+TEST(ProcessRunner, InheritedIgnoredChildSignalStillGivesTheExitCode)
+{
+    // An ignored SIGCHLD survives exec: this child stands for a program started that way.
+    const pid_t child = fork();
+    if (child == 0)
+    {
+        signal(SIGCHLD, SIG_IGN);
+        try
+        {
+            _exit(RunCollecting(Shell("exit 3"), nullptr, nullptr) == 3 ? 0 : 1);
+        }
+        catch (...)
+        {
+            _exit(2);
+        }
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
 }
 
 TEST(ProcessRunner, KillGivesTheExitCodeAskedFor)

@@ -86,6 +86,14 @@ TEST(TextFiles, FolderCannotBeReadAsAFile)
               U("未能打开文件 ") + folder.Path() + U(" 对于读取"));
 }
 
+TEST(TextFiles, FifoAndDeviceAreRefusedWithoutWaitingForAWriter)
+{
+    TemporaryFolder folder;
+    ASSERT_EQ(mkfifo(folder.Native("lensdb.orl").c_str(), 0600), 0);
+    for (const wxString& path : {folder.Path("lensdb.orl"), wxString("/dev/zero")})
+        EXPECT_EQ(ThrownMessage([&] { ReadTextFile(path, wxConvUTF8); }), U("无效的文件格式: ") + path);
+}
+
 TEST(TextFiles, FileAboveTheSizeCapIsRefusedUnread)
 {
     TemporaryFolder folder;
@@ -148,6 +156,20 @@ TEST_F(WriteTextFileTest, NewFileAndEmptyText)
     EXPECT_EQ(ReadBytes(m_Folder.Native("new.txt")), "");
 }
 
+TEST_F(WriteTextFileTest, LongestNamesAreWritten)
+{
+    std::string chinese;
+    for (int i = 0; i < 82; ++i)
+        chinese += "全";
+    for (const std::string& name : {chinese + ".orp", std::string(255, 'a')})
+    {
+        WriteBytes(m_Folder.Native(name), "# old project\n");
+        WriteTextFile("# new project\n", wxString::FromUTF8(m_Folder.Native(name)), wxConvUTF8);
+        EXPECT_EQ(ReadBytes(m_Folder.Native(name)), "# new project\n") << name.size() << " bytes";
+    }
+    EXPECT_EQ(m_Folder.Names().size(), 3u) << "no temporary file stays behind";
+}
+
 TEST_F(WriteTextFileTest, WritesThroughASymbolicLink)
 {
     ASSERT_EQ(symlink(m_Target.c_str(), m_Folder.Native("link").c_str()), 0);
@@ -203,6 +225,16 @@ int ExitCodeInChild(const std::function<int()>& body)
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
+// The same for a user without root's rights to ignore permissions.
+int ExitCodeAsUnprivilegedUser(const std::function<int()>& body)
+{
+    return ExitCodeInChild([&] {
+        if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0))
+            return 2;
+        return body();
+    });
+}
+
 // 0 when writing throws exactly the expected message, else 1.
 int WriteFailsWith(const wxString& text, const wxString& path, const wxString& expected)
 {
@@ -220,15 +252,45 @@ int WriteFailsWith(const wxString& text, const wxString& path, const wxString& e
 TEST_F(WriteTextFileTest, ReadOnlyFolderLeavesTheOldFile)
 {
     ASSERT_EQ(chmod(m_Folder.Native().c_str(), 0555), 0);
-    // Root writes into read-only folders; the child gives that up first.
-    const int code = ExitCodeInChild([&] {
-        if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0))
-            return 2;
-        return WriteFailsWith("new", Target(), WriteFailure());
-    });
+    const int code = ExitCodeAsUnprivilegedUser([&] { return WriteFailsWith("new", Target(), WriteFailure()); });
     chmod(m_Folder.Native().c_str(), 0755);
     EXPECT_EQ(code, 0);
     ExpectOldFileAlone();
+}
+
+TEST_F(WriteTextFileTest, ReadOnlyFileInAWritableFolderIsRefusedAndKept)
+{
+    ASSERT_EQ(chmod(m_Target.c_str(), 0444), 0);
+    ASSERT_EQ(chmod(m_Folder.Native().c_str(), 0777), 0);
+    const int code = ExitCodeAsUnprivilegedUser([&] { return WriteFailsWith("new", Target(), WriteFailure()); });
+    EXPECT_EQ(code, 0);
+    ExpectOldFileAlone();
+}
+
+TEST_F(WriteTextFileTest, ReplacingInAFolderThatCannotBeListedSucceeds)
+{
+    // The folder cannot be opened for its sync, but the rename has put the new file in place.
+    const std::string drop = m_Folder.Native("drop");
+    ASSERT_EQ(mkdir(drop.c_str(), 0700), 0);
+    WriteBytes(drop + "/a.txt", "old");
+    ASSERT_EQ(chmod((drop + "/a.txt").c_str(), 0666), 0);
+    ASSERT_EQ(chmod(drop.c_str(), 0333), 0);
+    ASSERT_EQ(chmod(m_Folder.Native().c_str(), 0755), 0);
+    const int code = ExitCodeAsUnprivilegedUser([&] {
+        try
+        {
+            WriteTextFile("new", wxString::FromUTF8(drop + "/a.txt"), wxConvUTF8);
+            return 0;
+        }
+        catch (const TvkException&)
+        {
+            return 1;
+        }
+    });
+    chmod(drop.c_str(), 0755);
+    EXPECT_EQ(code, 0) << "a completed replace is a success";
+    EXPECT_EQ(ReadBytes(drop + "/a.txt"), "new");
+    EXPECT_EQ(m_Folder.Names("drop"), std::set<std::string>{"a.txt"});
 }
 
 TEST_F(WriteTextFileTest, FileSizeLimitLeavesTheOldFileAndNoTemporary)

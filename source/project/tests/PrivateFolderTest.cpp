@@ -1,5 +1,6 @@
 // Private folders for temporary files: mode, names and removal with their contents.
 #include "RecordTestSupport.h"
+#include "TbqFileSystem.h"
 #include "TorxPrivateFolder.h"
 
 #include <gtest/gtest.h>
@@ -34,6 +35,22 @@ TEST(PrivateFolder, OwnerOnlyAndRemovedWithItsContents)
     }
     EXPECT_FALSE(std::filesystem::exists(std::string(path.fn_str())));
     EXPECT_EQ(ReadBytes(parent.Native("outside.txt")), "kept");
+}
+
+TEST(PrivateFolder, ParentWhoseNameIsNotUtf8IsKeptByteForByte)
+{
+    TemporaryFolder base;
+    const std::string parent = base.Native("tmp-\xfe");
+    ASSERT_EQ(mkdir(parent.c_str(), 0700), 0);
+    std::string made;
+    {
+        TorxPrivateFolder folder(PathFromNative(parent));
+        made = NativePath(folder.GetPath());
+        EXPECT_EQ(made.rfind(parent + "/orvex-", 0), 0u) << made;
+        EXPECT_TRUE(std::filesystem::is_directory(made));
+    }
+    EXPECT_FALSE(std::filesystem::exists(made));
+    EXPECT_EQ(base.Names(), std::set<std::string>{"tmp-\xfe"});
 }
 
 TEST(PrivateFolder, TwoFoldersTwoNames)
