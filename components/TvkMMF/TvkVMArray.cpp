@@ -495,6 +495,7 @@ std::int64_t TvkVMArray::FreeOldestCleanChunk(bool& freed)
 std::int64_t TvkVMArray::FreeChunkMemory(std::int32_t c, bool& freed)
 {
     freed = false;
+    std::int64_t accounted;
     {
         std::scoped_lock lock(m_Lock);
         if (c >= m_NumChunks)
@@ -505,9 +506,10 @@ std::int64_t TvkVMArray::FreeChunkMemory(std::int32_t c, bool& freed)
         AlignedFree(chunk.m_Buffer);
         chunk.m_Buffer = nullptr;
         RemoveChunkPriority(c, TvkVMIndexKind::Clean);
+        // The size of the buffer just freed: once the lock is gone, the owner may resize.
+        accounted = GetAccountedChunkBytes();
         freed = true;
     }
-    const std::int64_t accounted = GetAccountedChunkBytes();
     m_Manager.ChangeCounters({.mapped = -accounted});
     return accounted;
 }
