@@ -90,6 +90,9 @@ public:
     // Puts every unlocked chunk in memory before all others in the eviction order.
     void MarkForEviction();
 
+    // Held by an accessor while it joins or leaves: resizes rebuild the tables of the
+    // attached accessors under the same lock.
+    std::unique_lock<std::recursive_mutex> LockArray() { return std::unique_lock(m_Lock); }
     void AddAccessor(TvkVMAccessor* accessor);
     void RemoveAccessor(TvkVMAccessor* accessor);
     void ResizeAccessors();
