@@ -161,4 +161,42 @@ TEST(VirtualMemoryThreads, EvictionsCountTheBufferTheyFreeWhileOwnersResize)
     RunOnThreads(kThreads, work);
     EXPECT_TRUE(StatisticsAreZero(manager)) << "mapped " << manager.GetStatistics().mapped;
 }
+
+// Writers lock and unlock dirty chunks, and each such change may start the lazy writer,
+// while another thread stops it again and again: a start must never wake a pool that the
+// stop has already deleted.
+TEST(VirtualMemoryThreads, StartingTheLazyWriterWhileItIsStoppedIsSafe)
+{
+    constexpr int kWriters = 4;
+    constexpr int kRounds = 400;
+
+    TestMachine machine;
+    TvkVirtualMemoryManagerV2 manager(machine.Services());
+    std::atomic<int> running{kWriters};
+    auto work = [&] {
+        TestRecord record(manager);
+        record->SetTargetChunkBytes(4096);
+        // Strides of 316 bytes: rows 0, 12, 24 and 36 start the four chunks.
+        record->SetSize(48, 300);
+        TvkVMAccessor accessor;
+        accessor.Attach(&record.Array());
+        for (int round = 0; round < kRounds; ++round)
+        {
+            for (std::int32_t row : {0, 12, 24, 36})
+                WriteRow(accessor, row, round % 200);
+            accessor.UnmapAll();
+        }
+        accessor.Release();
+        --running;
+    };
+    std::vector<std::thread> writers;
+    for (int w = 0; w < kWriters; ++w)
+        writers.emplace_back(work);
+    while (running > 0)
+        manager.StopLazyWriter();
+    for (std::thread& writer : writers)
+        writer.join();
+    manager.StopLazyWriter();
+    EXPECT_TRUE(StatisticsAreZero(manager));
+}
 }
