@@ -10,14 +10,28 @@ void TvkVMAccessor::Attach(TvkVMArray* array)
 {
     if (array == m_VMArray)
         return;
-    if (m_VMArray)
+    Detach();
+    if (array == nullptr)
+        return;
+    // Joined and sized in one critical section: a resize on another thread rebuilds the
+    // tables of every attached accessor.
+    const auto lock = array->LockArray();
+    m_VMArray = array;
+    m_VMArray->AddAccessor(this);
+    Resize();
+}
+
+void TvkVMAccessor::Detach()
+{
+    if (m_VMArray == nullptr)
+        return;
     {
+        const auto lock = m_VMArray->LockArray();
         TVK_VM_ASSERT(m_MappedChunks.GetNumSelectedElements() == 0);
         m_VMArray->RemoveAccessor(this);
     }
-    m_VMArray = array;
-    if (m_VMArray)
-        m_VMArray->AddAccessor(this);
+    // No resize of the array reaches the tables any more.
+    m_VMArray = nullptr;
     Resize();
 }
 
@@ -148,12 +162,11 @@ void TvkVMAccessor::Release()
 {
     try
     {
-        UnmapAll();
         if (m_VMArray)
         {
-            m_VMArray->RemoveAccessor(this);
-            m_VMArray = nullptr;
-            Resize();
+            const auto lock = m_VMArray->LockArray();
+            UnmapAll();
+            Detach();
         }
     }
     catch (...)

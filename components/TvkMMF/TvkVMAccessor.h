@@ -49,6 +49,9 @@ public:
     const TvkIndexSelection& GetMappedChunks() const { return m_MappedChunks; }
 
 private:
+    // Leaves the array, which must have nothing mapped, and empties the tables.
+    void Detach();
+
     TvkVMArray* m_VMArray = nullptr;
     TvkIndexSelection m_MappedChunks;
     std::unique_ptr<std::uint8_t[]> m_DirtyMarks;

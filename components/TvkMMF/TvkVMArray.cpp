@@ -36,18 +36,20 @@ private:
     bool m_Write;
 };
 
-TvkVMChunkGeometry ComputeChunkGeometry(std::int32_t rows, std::int32_t rowBytes, std::int32_t alignment,
-                                        std::int32_t targetChunkBytes)
+std::optional<TvkVMChunkGeometry> FitChunkGeometry(std::int32_t rows, std::int32_t rowBytes, std::int32_t alignment,
+                                                   std::int32_t targetChunkBytes)
 {
     TvkVMChunkGeometry geometry;
     if (rows == 0 || rowBytes == 0)
         return geometry;
     const std::int64_t stride = (std::int64_t{rowBytes} + 31) & ~std::int64_t{15};
-    TVK_VM_ASSERT(stride <= kLargestInt32);
+    if (stride > kLargestInt32)
+        return std::nullopt;
     const std::int64_t rowsPerChunk =
         std::max<std::int64_t>(std::min<std::int64_t>(std::max(alignment, targetChunkBytes) / stride, rows), 1);
     const std::int64_t chunkBytes = alignment * ((stride * rowsPerChunk - 1) / alignment + 1);
-    TVK_VM_ASSERT(chunkBytes <= kLargestInt32);
+    if (chunkBytes > kLargestInt32)
+        return std::nullopt;
     const std::int64_t chunks = (rows - 1) / rowsPerChunk + 1;
     const std::int64_t chunksPerFile = std::max<std::int64_t>(std::min(kFileLimitBytes / chunkBytes, chunks), 1);
     const std::int64_t rest = chunks % chunksPerFile;
@@ -64,6 +66,14 @@ TvkVMChunkGeometry ComputeChunkGeometry(std::int32_t rows, std::int32_t rowBytes
     geometry.lastFileBytes = chunksInLastFile * chunkBytes;
     geometry.totalBytes = geometry.lastFileBytes + (files - 1) * geometry.fileBytes;
     return geometry;
+}
+
+TvkVMChunkGeometry ComputeChunkGeometry(std::int32_t rows, std::int32_t rowBytes, std::int32_t alignment,
+                                        std::int32_t targetChunkBytes)
+{
+    const std::optional<TvkVMChunkGeometry> geometry = FitChunkGeometry(rows, rowBytes, alignment, targetChunkBytes);
+    TVK_VM_ASSERT(geometry.has_value());
+    return *geometry;
 }
 
 TvkVMArray::TvkVMArray(TvkVirtualMemoryManagerV2& manager) : m_Manager(manager) {}
@@ -95,6 +105,12 @@ void TvkVMArray::SetGeometry(std::int32_t rows, std::int32_t rowBytes)
     m_FileBytes = geometry.fileBytes;
     m_LastFileBytes = geometry.lastFileBytes;
     m_TotalBytes = geometry.totalBytes;
+}
+
+bool TvkVMArray::CanHold(std::int32_t rows, std::int32_t rowBytes)
+{
+    std::scoped_lock lock(m_Lock);
+    return FitChunkGeometry(rows, rowBytes, m_Manager.GetAlignment(), m_TargetChunkBytes).has_value();
 }
 
 void TvkVMArray::SetSize(std::int32_t rows, std::int32_t rowBytes)
@@ -495,6 +511,7 @@ std::int64_t TvkVMArray::FreeOldestCleanChunk(bool& freed)
 std::int64_t TvkVMArray::FreeChunkMemory(std::int32_t c, bool& freed)
 {
     freed = false;
+    std::int64_t accounted;
     {
         std::scoped_lock lock(m_Lock);
         if (c >= m_NumChunks)
@@ -505,9 +522,10 @@ std::int64_t TvkVMArray::FreeChunkMemory(std::int32_t c, bool& freed)
         AlignedFree(chunk.m_Buffer);
         chunk.m_Buffer = nullptr;
         RemoveChunkPriority(c, TvkVMIndexKind::Clean);
+        // The size of the buffer just freed: once the lock is gone, the owner may resize.
+        accounted = GetAccountedChunkBytes();
         freed = true;
     }
-    const std::int64_t accounted = GetAccountedChunkBytes();
     m_Manager.ChangeCounters({.mapped = -accounted});
     return accounted;
 }

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <vector>
 
@@ -43,8 +44,11 @@ struct TvkVMChunkGeometry
     std::int64_t totalBytes = 0;
 };
 
-// Rows or row bytes of 0 give the empty geometry. Fails an assertion when a stride or a
-// chunk would not fit 32 bits.
+// Rows or row bytes of 0 give the empty geometry. Nothing when a stride or a chunk, rounded
+// up to the alignment unit, would not fit 32 bits.
+std::optional<TvkVMChunkGeometry> FitChunkGeometry(std::int32_t rows, std::int32_t rowBytes, std::int32_t alignment,
+                                                   std::int32_t targetChunkBytes);
+// The same, failing an assertion where FitChunkGeometry gives nothing.
 TvkVMChunkGeometry ComputeChunkGeometry(std::int32_t rows, std::int32_t rowBytes, std::int32_t alignment,
                                         std::int32_t targetChunkBytes);
 
@@ -68,6 +72,9 @@ public:
     TvkVMArray& operator=(const TvkVMArray&) = delete;
     ~TvkVMArray();
 
+    // Whether SetSize(rows, rowBytes) finds a geometry at the present alignment unit and
+    // chunk target, so that a caller can refuse a size before changing anything.
+    bool CanHold(std::int32_t rows, std::int32_t rowBytes);
     // New geometry and zero contents; only while no chunk is locked. The same size keeps
     // everything.
     void SetSize(std::int32_t rows, std::int32_t rowBytes);
@@ -90,6 +97,9 @@ public:
     // Puts every unlocked chunk in memory before all others in the eviction order.
     void MarkForEviction();
 
+    // Held by an accessor while it joins or leaves: resizes rebuild the tables of the
+    // attached accessors under the same lock.
+    std::unique_lock<std::recursive_mutex> LockArray() { return std::unique_lock(m_Lock); }
     void AddAccessor(TvkVMAccessor* accessor);
     void RemoveAccessor(TvkVMAccessor* accessor);
     void ResizeAccessors();

@@ -377,28 +377,38 @@ void TvkVirtualMemoryManagerV2::GetLazyWriterWork(bool& hasWork, bool& paced)
         hasWork = paced = false;
 }
 
+std::shared_ptr<TvkVMLazyWriterThreadPool> TvkVirtualMemoryManagerV2::LazyWriter()
+{
+    std::scoped_lock lock(m_ManagerLock);
+    return m_LazyWriter;
+}
+
 void TvkVirtualMemoryManagerV2::StartLazyWriter()
 {
-    if (m_LazyWriter.load() == nullptr)
+    std::shared_ptr<TvkVMLazyWriterThreadPool> pool = LazyWriter();
+    if (!pool)
     {
         // Made outside the manager lock: the worker takes the pool lock and then the
         // manager lock, so the two are never taken the other way round.
-        auto pool = std::make_unique<TvkVMLazyWriterThreadPool>(*this);
-        pool->CreateThreads(1);
+        auto made = std::make_shared<TvkVMLazyWriterThreadPool>(*this);
+        made->CreateThreads(1);
         std::scoped_lock lock(m_ManagerLock);
-        if (m_LazyWriter.load() == nullptr)
-            m_LazyWriter.store(pool.release());
+        if (!m_LazyWriter)
+            m_LazyWriter = made;
         // else another thread was quicker; this pool ends with its holder.
+        pool = m_LazyWriter;
     }
-    m_LazyWriter.load()->WakeAllThreads();
+    // Outside the manager lock, for the same order. A stop meanwhile ends the workers before
+    // or after this wake; the pool itself lasts until its last holder lets go.
+    pool->WakeAllThreads();
 }
 
 void TvkVirtualMemoryManagerV2::StopLazyWriter()
 {
-    std::unique_ptr<TvkVMLazyWriterThreadPool> pool;
+    std::shared_ptr<TvkVMLazyWriterThreadPool> pool;
     {
         std::scoped_lock lock(m_ManagerLock);
-        pool.reset(m_LazyWriter.exchange(nullptr));
+        pool.swap(m_LazyWriter);
     }
     // Outside the lock: a write-back under way may need it to finish.
     if (pool)
@@ -407,5 +417,5 @@ void TvkVirtualMemoryManagerV2::StopLazyWriter()
 
 bool TvkVirtualMemoryManagerV2::HasLazyWriter()
 {
-    return m_LazyWriter.load() != nullptr;
+    return LazyWriter() != nullptr;
 }

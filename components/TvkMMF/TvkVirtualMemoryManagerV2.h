@@ -9,7 +9,6 @@
 
 #include <wx/string.h>
 
-#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -134,6 +133,8 @@ private:
     // The order and the folder names in one lock section, so the list cannot change between.
     std::vector<FolderChoice> SwapFolderChoices(std::int64_t required);
     ArrayIndex& IndexOf(TvkVMIndexKind which);
+    // A counted copy of the pool, taken under the manager lock; empty when none runs.
+    std::shared_ptr<TvkVMLazyWriterThreadPool> LazyWriter();
     // The array with the oldest stamp of an index, with a counted reference; empty when none.
     ArrayPointer OldestArray(TvkVMIndexKind which);
     bool DirtyIndexIsEmpty();
@@ -155,8 +156,9 @@ private:
     std::int64_t m_Reserved = 0;
     std::int64_t m_HalfBudget = 0;
     std::int64_t m_Budget = 0;
-    // Read without the lock by every start; created under it; owned.
-    std::atomic<TvkVMLazyWriterThreadPool*> m_LazyWriter{nullptr};
+    // Manager lock. A start wakes the pool through a counted copy, so a concurrent stop
+    // that drops this reference cannot delete it under the start.
+    std::shared_ptr<TvkVMLazyWriterThreadPool> m_LazyWriter;
     std::int32_t m_Alignment = 65536;
     bool m_LargeMemory = false;
 };

@@ -11,11 +11,15 @@
 
 namespace
 {
-// Line bytes with the array's row padding, and line counts, must fit 32 bits.
-void CheckLayoutFits(std::int64_t width, std::int64_t height, int bytesPerPixel, int tileWidth)
+// Line bytes with the array's row padding, and line counts, must fit 32 bits, and so must
+// the rows and chunks once the array has rounded them up to whole disk sectors.
+void CheckLayoutFits(TvkVMArray& array, std::int64_t width, std::int64_t height, int bytesPerPixel, int tileWidth)
 {
     const std::int64_t tiles = TilesPerRow(tileWidth, static_cast<int>(width));
     if (width * bytesPerPixel + 31 > INT32_MAX || height * tiles > INT32_MAX)
+        ThrowBitmapSizeTooLarge();
+    const int lineBytes = EffectiveTileWidth(tileWidth, static_cast<int>(width)) * bytesPerPixel;
+    if (!array.CanHold(static_cast<std::int32_t>(height * tiles), lineBytes))
         ThrowBitmapSizeTooLarge();
 }
 }
@@ -26,7 +30,7 @@ void TvkMemBitmap::LayOutLines(int width, int height)
     const int bytesPerPixel = data.m_PixelFormat.BytesPerPixel();
     if (width < 0 || height < 0)
         ThrowNegativeBitmapSize();
-    CheckLayoutFits(width, height, bytesPerPixel, data.m_TileWidth);
+    CheckLayoutFits(*data.m_VMArray, width, height, bytesPerPixel, data.m_TileWidth);
     if (width > 0 && height > 0)
         data.m_VMArray->SetSize(height * TilesPerRow(data.m_TileWidth, width),
                                 EffectiveTileWidth(data.m_TileWidth, width) * bytesPerPixel);
@@ -44,7 +48,7 @@ void TvkMemBitmap::SetSizeAndFormat(int width, int height, int channels, TvkPixe
     if (width < 0 || height < 0)
         ThrowNegativeBitmapSize();
     TVK_ASSERT(format.IsValid());
-    CheckLayoutFits(width, height, format.BytesPerPixel(), data.m_TileWidth);
+    CheckLayoutFits(*data.m_VMArray, width, height, format.BytesPerPixel(), data.m_TileWidth);
     if (keepContents && width > 0 && height > 0)
     {
         // The old pixels are converted into a new record, which then replaces this one's

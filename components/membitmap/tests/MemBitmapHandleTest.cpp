@@ -49,6 +49,10 @@ TEST(MemBitmapHandle, SizeErrorsLeaveTheBitmapUnchanged)
         {715827884, 1, 3, vkpf8BitInt, 0, "位图尺寸太大"},
         {INT_MAX, 1, 1, vkpf8BitInt, 0, "位图尺寸太大"},
         {3, 715827883, 1, vkpf8BitInt, 1, "位图尺寸太大"},      // 3 tile columns: lines > INT32_MAX
+        // Row bytes + 31 fit, but the stride rounded up to whole sectors (512 bytes or more) is 2^31.
+        {134217726, 1, 4, vkpf32BitFloat, 0, "位图尺寸太大"},
+        {2147483616, 1, 1, vkpf8BitInt, 0, "位图尺寸太大"},
+        {715827800, 1, 3, vkpf8BitInt, 0, "位图尺寸太大"},
     };
     for (const auto& c : cases)
     {

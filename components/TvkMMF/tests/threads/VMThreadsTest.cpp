@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <latch>
 #include <random>
 #include <thread>
@@ -15,6 +16,16 @@ using namespace vmtest;
 namespace
 {
 constexpr std::int64_t kHundredMiB = 104857600;
+
+// Runs work(t) for t = 0 .. count - 1, each on a thread of its own, and waits for them all.
+void RunOnThreads(int count, const std::function<void(int)>& work)
+{
+    std::vector<std::thread> threads;
+    for (int t = 0; t < count; ++t)
+        threads.emplace_back(work, t);
+    for (std::thread& thread : threads)
+        thread.join();
+}
 
 // Each thread's write stays inside the file layer until the other's has arrived there too.
 TEST(SwapFileThreads, TwoWritersShareTheOneDescriptorAtOnce)
@@ -98,11 +109,7 @@ TEST(VirtualMemoryThreads, SharedArraysKeepEveryRowUnderPagingAndWriteBack)
             for (TvkVMAccessor& accessor : accessors)
                 accessor.Release();
         };
-        std::vector<std::thread> threads;
-        for (int t = 0; t < kThreads; ++t)
-            threads.emplace_back(work, t);
-        for (std::thread& thread : threads)
-            thread.join();
+        RunOnThreads(kThreads, work);
         EXPECT_EQ(failures.load(), 0);
 
         for (int a = 0; a < kArrays; ++a)
@@ -120,6 +127,76 @@ TEST(VirtualMemoryThreads, SharedArraysKeepEveryRowUnderPagingAndWriteBack)
         manager.StopLazyWriter();
         manager.ChangeCounters({.dirty = -kHundredMiB});
     }
+    EXPECT_TRUE(StatisticsAreZero(manager));
+}
+
+// With a budget of 0 every chunk load evicts some other thread's clean chunk, while that
+// thread resizes its array between two chunk sizes: each eviction must count the size of the
+// buffer it freed, not the size the array has since been given.
+TEST(VirtualMemoryThreads, EvictionsCountTheBufferTheyFreeWhileOwnersResize)
+{
+    constexpr int kThreads = 4;
+    constexpr int kRounds = 300;
+
+    TestMachine machine;
+    TvkVMServices services = machine.Services();
+    services.totalPhysicalMemory = [] { return std::uint64_t{0}; };
+    TvkVirtualMemoryManagerV2 manager(services);
+    std::latch start(kThreads);
+    auto work = [&](int t) {
+        TestRecord record(manager);
+        record->SetTargetChunkBytes(512);
+        TvkVMAccessor accessor;
+        accessor.Attach(&record.Array());
+        start.arrive_and_wait();
+        for (int round = 0; round < kRounds; ++round)
+        {
+            // Strides of 316 and 616 bytes: one row a chunk, of 512 or 1024 bytes.
+            record->SetSize(8 + t, round % 2 == 0 ? 300 : 600);
+            accessor.MapAll();
+            accessor.UnmapAll();
+        }
+        accessor.Release();
+    };
+    RunOnThreads(kThreads, work);
+    EXPECT_TRUE(StatisticsAreZero(manager)) << "mapped " << manager.GetStatistics().mapped;
+}
+
+// Writers lock and unlock dirty chunks, and each such change may start the lazy writer,
+// while another thread stops it again and again: a start must never wake a pool that the
+// stop has already deleted.
+TEST(VirtualMemoryThreads, StartingTheLazyWriterWhileItIsStoppedIsSafe)
+{
+    constexpr int kWriters = 4;
+    constexpr int kRounds = 400;
+
+    TestMachine machine;
+    TvkVirtualMemoryManagerV2 manager(machine.Services());
+    std::atomic<int> running{kWriters};
+    auto work = [&] {
+        TestRecord record(manager);
+        record->SetTargetChunkBytes(4096);
+        // Strides of 316 bytes: rows 0, 12, 24 and 36 start the four chunks.
+        record->SetSize(48, 300);
+        TvkVMAccessor accessor;
+        accessor.Attach(&record.Array());
+        for (int round = 0; round < kRounds; ++round)
+        {
+            for (std::int32_t row : {0, 12, 24, 36})
+                WriteRow(accessor, row, round % 200);
+            accessor.UnmapAll();
+        }
+        accessor.Release();
+        --running;
+    };
+    std::vector<std::thread> writers;
+    for (int w = 0; w < kWriters; ++w)
+        writers.emplace_back(work);
+    while (running > 0)
+        manager.StopLazyWriter();
+    for (std::thread& writer : writers)
+        writer.join();
+    manager.StopLazyWriter();
     EXPECT_TRUE(StatisticsAreZero(manager));
 }
 }

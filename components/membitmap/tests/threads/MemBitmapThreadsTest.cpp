@@ -1,4 +1,4 @@
-// Bitmap handles on several threads: readers and a writer of one image, a move that waits for readers, and refusals that do not wait.
+// Bitmap handles on several threads: readers and a writer of one image, a move that waits for readers, refusals that do not wait, and handles made while the image is resized.
 #include "BitmapTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -127,6 +127,38 @@ TEST(MemBitmapThreads, CopyWithinOneRecordThrowsInsteadOfWaiting)
     held.arrive_and_wait();
     other.join();
     EXPECT_NE(message.find("m_Data != source.m_Data"), std::string::npos) << message;
+    ExpectIdle(image);
+}
+
+// Handles of an image are copied, assigned and destroyed on one thread while another thread
+// resizes the image through its own handle; no bracket is needed for either.
+TEST(MemBitmapThreads, HandlesComeAndGoWhileAnotherThreadResizesTheImage)
+{
+    constexpr int kResizes = 3000;
+    TestMemory memory;
+    TvkMemBitmap image, other;
+    image.SetSizeAndFormat(10, 10, pf24bit, false);
+    other.SetSizeAndFormat(3, 3, pf24bit, false);
+    std::atomic<bool> done{false};
+    std::thread resizer([&done, mine = TvkMemBitmap(image)]() mutable {
+        for (int r = 0; r < kResizes; ++r)
+            mine.SetSizeAndFormat(10 + r % 7, 10 + r % 5, pf24bit, false);
+        done = true;
+    });
+    TvkMemBitmap assigned;
+    while (!done)
+    {
+        TvkMemBitmap copy(image);
+        assigned = copy;
+        assigned = other;
+    }
+    resizer.join();
+    constexpr int kLast = kResizes - 1;
+    EXPECT_EQ(image.GetWidth(), 10 + kLast % 7);
+    EXPECT_EQ(image.GetHeight(), 10 + kLast % 5);
+    const auto pixels = FillRandomly(image, image.GetWidth(), image.GetHeight(), pf24bit, 3);
+    TvkMemBitmap copy(image);
+    EXPECT_EQ(ReadPixels(copy), pixels);
     ExpectIdle(image);
 }
 }
