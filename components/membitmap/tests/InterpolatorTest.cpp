@@ -124,45 +124,14 @@ TEST(InterpolatorKinds, AnUnknownKindIsRefusedAndChangesNothing)
     }
 }
 
-// Every entry of every kind, clamped and not, recomputed by numpy: the weight at the square
-// root of a running double sum of 1/250, as a float32, and that weight x 127 rounded to a
-// float32 and then to an integer, ties to even.
-const char* const kTableOracle = R"(
-import sys
-import numpy as np
-
-def keys(r, a):
-    t = abs(2.0 * r)
-    if t < 1.0:
-        return (a + 2.0) * t * t * t - (a + 3.0) * t * t + 1.0
-    if t < 2.0:
-        return a * t * t * t - 5.0 * a * t * t + 8.0 * a * t - 4.0 * a
-    return 0.0
-
-def weight(kind, r):
-    if r >= 1.0:
-        return 0.0
-    if kind <= 4:
-        return float(np.sinc(kind * r) * np.sinc(r))
-    return keys(r, {5: 0.0, 6: -0.25, 7: -0.75}[kind])
-
-for kind in range(2, 8):
-    for clamp in (0, 1):
-        x, step = 0.0, 1.0 / 250
-        for i in range(250):
-            w = weight(kind, np.sqrt(x))
-            if clamp and w < 0.0:
-                w = 0.0
-            print(kind, clamp, i, np.float32(w).view(np.uint32), int(np.rint(np.float32(w * 127.0))))
-            x += step
-)";
-
+// Every entry of every kind, clamped and not, recomputed by numpy (oracles/kernel_weights.py).
 TEST(InterpolatorTables, NumpyRecomputesEveryEntry)
 {
     const std::string missing = oracle::NumpyMissingReason();
     if (!missing.empty())
         GTEST_SKIP() << missing;
-    const auto expected = oracle::RunPython(kTableOracle, "");
+    const auto expected = oracle::Run(
+        oracle::PythonPath(), {oracle::SourcePath("components/membitmap/tests/oracles/kernel_weights.py")}, "");
     ASSERT_TRUE(expected.has_value());
     std::istringstream lines(*expected);
     int rows = 0;
