@@ -35,7 +35,8 @@ __m128 BilinearSample(TvkMemBitmap& source, const TvkPixelKindTraits<Source>& ki
     const int iy0 = RoundToInt(py - 0.5f);
     const int width = source.GetWidth();
     const int height = source.GetHeight();
-    if (iy0 >= height || iy0 + 1 < 0 || ix0 >= width || ix0 + 1 < 0)
+    // A bitmap of width 0 may have a height, but no rows to look up.
+    if (iy0 >= height || iy0 + 1 < 0 || ix0 >= width || ix0 + 1 < 0 || width <= 0)
         return _mm_setzero_ps();
     const float fx = px - static_cast<float>(ix0);
     const float fy = py - static_cast<float>(iy0);

@@ -35,8 +35,9 @@ __m128 KernelSample(const TvkInterpolator& interpolator, TvkMemBitmap& source, c
     const int x1 = RoundToInt(x + radius);
     const int y0 = RoundToInt(y - radius);
     const int y1 = RoundToInt(y + radius);
-    // RoundToInt's INT_MIN for NaN and overflow makes x1 or y1 fail here.
-    if (y0 >= height || y1 <= 0 || x0 >= width || x1 <= 0 || x0 >= x1)
+    // RoundToInt's INT_MIN for NaN and overflow makes x1 or y1 fail here. A bitmap of width 0
+    // may have a height, but no rows to look up.
+    if (y0 >= height || y1 <= 0 || x0 >= width || x1 <= 0 || x0 >= x1 || width <= 0)
         return _mm_setzero_ps();
 
     const float s = interpolator.GetTableScale() * distanceScale;

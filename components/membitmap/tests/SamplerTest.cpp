@@ -181,6 +181,20 @@ TEST(KernelSamplers, FloatDestinationsKeepOvershoots)
     EXPECT_EQ(rgba[3], 1.0);
 }
 
+// A bitmap of width 0 may keep a height but has no rows: nothing may be looked up.
+TEST(KernelSamplers, AnImageWithoutPixelsGivesZeros)
+{
+    bitmaptest::TestMemory memory;
+    for (const auto& [width, height] : {std::pair{0, 3}, std::pair{3, 0}})
+    {
+        TvkMemBitmap source;
+        source.SetSizeAndFormat(width, height, kRGBA8, false);
+        for (int kind = vkipNearest; kind <= vkipBicubicSharp; ++kind)
+            EXPECT_EQ(Sample(InterpolatorOf(kind), source, {-0.2f, 1.2f, 3.0f, 1.0f / 3}, kRGBA32F), Values(4, 0.0))
+                << width << " x " << height << " " << kind;
+    }
+}
+
 // Sampling must not depend on the bytes after a row, nor write beyond the destination pixel,
 // wherever that pixel lies.
 TEST(KernelSamplers, RowSlackAndDestinationAddressesDoNotMatter)
