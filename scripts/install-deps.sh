@@ -13,7 +13,9 @@ packages=(
   # GUI tests under a virtual display
   xvfb xauth
   # oracles and outside checkers used by tests
-  python3-numpy python3-scipy libxml2-utils proj-bin imagemagick libtiff-tools libimage-exiftool-perl
+  python3-numpy python3-scipy libxml2-utils proj-bin imagemagick libtiff-tools libimage-exiftool-perl binutils
+  # peers the benchmarks time in the same run
+  python3-opencv libvips-tools
   # outside programs the system starts
   xdg-utils libpano13-bin hugin-tools
 )

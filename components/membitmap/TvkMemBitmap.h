@@ -190,6 +190,11 @@ public:
     // The source's size times factor (rounded, at least 1; a NaN, infinite or <= 0 factor
     // gives 1); "位图尺寸太大" beyond 32 bits.
     void ScaleFrom(float factor, TvkMemBitmap& source, bool keepOwnFormat);
+    // Fills the bitmap, at the size and format it has, with the source resampled by the
+    // bicubic kernel (negative lobes dropped for float sources), over a radius of 2 source
+    // pixels or 2 x the diagonal shrink factor, whichever is larger. Both bitmaps must be
+    // untiled ("位图是平铺") and hold different records. Reports per row to m_Progress.
+    void ResampleFrom(TvkMemBitmap& source);
     // The source turned clockwise by a multiple of 90 degrees ("仅旋转在 90°的倍数" otherwise);
     // quarter turns refuse tiled bitmaps ("位图是平铺") before any bracket opens.
     void RotateFrom(TvkMemBitmap& source, int angle);

@@ -65,6 +65,22 @@ public:
                m_DataType <= vkpf32BitFloat;
     }
 
+    // Samples of this format's data type converted by the rules of TvkSampleConversion.h: runs
+    // of count samples, or sample sourceIndex into sample destinationIndex.
+    void ConvertSamplesTo8(const void* source, std::uint8_t* destination, int count) const;
+    void ConvertSampleTo8(const void* source, int sourceIndex, std::uint8_t* destination,
+                          int destinationIndex) const;
+    void ConvertSamplesTo16(const void* source, std::uint16_t* destination, int count) const;
+    void ConvertSampleTo16(const void* source, int sourceIndex, std::uint16_t* destination,
+                           int destinationIndex) const;
+    void ConvertSamplesToFloat(const void* source, float* destination, int count) const;
+    void ConvertSampleToFloat(const void* source, int sourceIndex, float* destination, int destinationIndex) const;
+    // Into the data type of destinationFormat.
+    void ConvertSamplesTo(const void* source, void* destination, int count,
+                          const TvkPixelFormat& destinationFormat) const;
+    void ConvertSampleTo(const void* source, int sourceIndex, void* destination, int destinationIndex,
+                         const TvkPixelFormat& destinationFormat) const;
+
     constexpr bool operator==(const TvkPixelFormat& other) const
     {
         return m_NumChannels == other.m_NumChannels && m_DataType == other.m_DataType;

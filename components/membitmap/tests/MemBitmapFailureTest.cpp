@@ -50,6 +50,11 @@ const Operation kOperations[] = {
     {"RotateFrom180", true, SourceAfterFailure::Unchanged, [](TvkMemBitmap& s, TvkMemBitmap& t) { t.RotateFrom(s, 180); }},
     {"RotateFrom270", true, SourceAfterFailure::Unchanged, [](TvkMemBitmap& s, TvkMemBitmap& t) { t.RotateFrom(s, 270); }},
     {"Rotate", false, SourceAfterFailure::Unchanged, [](TvkMemBitmap& s, TvkMemBitmap&) { s.Rotate(270); }},
+    {"ResampleFrom", true, SourceAfterFailure::Unchanged,
+     [](TvkMemBitmap& s, TvkMemBitmap& t) {
+         t.SetSizeAndFormat(7, 9, pf24bit, false);
+         t.ResampleFrom(s);
+     }},
 };
 
 void PrintTo(const Operation& operation, std::ostream* out)
