@@ -36,9 +36,7 @@ float FullScale(TvkPixelDataType type)
 template <bool Nearest>
 float LookUp(const TvkLookupTable& table, float v)
 {
-    v = v > 0.0f ? v : 0.0f;
-    v = v < 1.0f ? v : 1.0f;
-    const float s = v * table.scale;
+    const float s = ClampToUnit(v) * table.scale;
     if constexpr (Nearest)
         return table.values[RoundToInt(s)];
     const int i = RoundToInt(s - 0.5f);
