@@ -1,4 +1,5 @@
 // The row blurs against scipy.ndimage: explicit kernels with and without wrap, box cascades, and 8-bit boxes against an integer model.
+#include "JsonNumbers.h"
 #include "LineConversionSupport.h"
 #include "OutsideProgram.h"
 #include "Random15.h"
@@ -7,25 +8,14 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <cstdio>
 #include <random>
 #include <string>
 
 namespace
 {
-using namespace linetest;
+using oracle::JsonNumbers;
 
-std::string Numbers(const std::vector<double>& values)
-{
-    std::string text = "[";
-    char number[32];
-    for (std::size_t i = 0; i < values.size(); ++i)
-    {
-        std::snprintf(number, sizeof number, "%s%.17g", i ? "," : "", values[i]);
-        text += number;
-    }
-    return text + "]";
-}
+using namespace linetest;
 
 // A row of pixels as a JSON list of lists.
 std::string Rows(const std::vector<double>& samples, int channels)
@@ -33,7 +23,7 @@ std::string Rows(const std::vector<double>& samples, int channels)
     std::string text = "[";
     for (std::size_t i = 0; i < samples.size(); i += channels)
         text += (i ? "," : "") +
-                Numbers(std::vector<double>(samples.begin() + static_cast<std::ptrdiff_t>(i),
+                JsonNumbers(std::vector<double>(samples.begin() + static_cast<std::ptrdiff_t>(i),
                                             samples.begin() + static_cast<std::ptrdiff_t>(i) + channels));
     return text + "]";
 }
@@ -61,7 +51,7 @@ std::string Case(const std::string& name, const std::string& kind, const std::ve
                  const std::vector<double>& result, const std::string& extra)
 {
     return "{\"name\":\"" + name + "\",\"kind\":\"" + kind + "\",\"row\":" + Rows(row, channels) +
-           ",\"result\":" + Numbers(result) + "," + extra + "}";
+           ",\"result\":" + JsonNumbers(result) + "," + extra + "}";
 }
 
 std::vector<std::string> ExplicitCases(std::mt19937& generator)
@@ -73,7 +63,7 @@ std::vector<std::string> ExplicitCases(std::mt19937& generator)
         kernel.Create(sigma, 0);
         const int n = kernel.GetSize();
         const std::vector<double> weights(kernel.GetWeights(), kernel.GetWeights() + n);
-        const std::string weightText = "\"weights\":" + Numbers(weights);
+        const std::string weightText = "\"weights\":" + JsonNumbers(weights);
         for (const TvkPixelFormat& format : {kMono32F, kRGB32F})
         {
             const int count = 29, channels = format.NumChannels();
@@ -130,7 +120,7 @@ std::vector<std::string> CascadeCases(std::mt19937& generator)
                 total -= width;
             }
             cases.push_back(Case("cascade " + std::to_string(c.width) + "x" + std::to_string(c.passes), "cascade", row,
-                                 1, result, "\"widths\":" + Numbers(widths)));
+                                 1, result, "\"widths\":" + JsonNumbers(widths)));
         }
     return cases;
 }
