@@ -2,7 +2,6 @@
 #include "ConvertCopiedPixels.h"
 
 #include "TvkMemBitmapImpl.h"
-#include "TvkRounding.h"
 
 #include <cstring>
 
@@ -47,31 +46,6 @@ void GreyToByteColour(const std::uint8_t* source, std::uint8_t* destination, int
     }
 }
 
-float ClampToUnit(float value)
-{
-    value = value > 0.0f ? value : 0.0f; // NaN fails the test and becomes 0
-    return value < 1.0f ? value : 1.0f;
-}
-
-void StoreSample(std::uint8_t* pixel, TvkPixelDataType type, int channel, float value)
-{
-    switch (type)
-    {
-    case vkpf8BitInt:
-        pixel[channel] = static_cast<std::uint8_t>(RoundToInt(value * 255.0f));
-        break;
-    case vkpf16BitInt:
-    {
-        const auto sample = static_cast<std::uint16_t>(RoundToInt(value * 65535.0f));
-        std::memcpy(pixel + 2 * channel, &sample, sizeof sample);
-        break;
-    }
-    default:
-        std::memcpy(pixel + 4 * channel, &value, sizeof value);
-        break;
-    }
-}
-
 void ConvertGenerally(const std::uint8_t* source, std::uint8_t* destination, const TvkPixelFormat& from,
                       const TvkPixelFormat& to, int count)
 {
@@ -91,12 +65,12 @@ void ConvertGenerally(const std::uint8_t* source, std::uint8_t* destination, con
             for (float& value : rgba)
                 value = ClampToUnit(value);
         if (destinationChannels <= 2)
-            StoreSample(destination, destinationType, 0, (rgba[0] + rgba[1] + rgba[2]) / 3.0f);
+            StoreNormalisedSample(destination, destinationType, 0, (rgba[0] + rgba[1] + rgba[2]) / 3.0f);
         else
             for (int c = 0; c < 3; ++c)
-                StoreSample(destination, destinationType, c, rgba[c]);
+                StoreNormalisedSample(destination, destinationType, c, rgba[c]);
         if (to.HasAlpha())
-            StoreSample(destination, destinationType, destinationChannels - 1, rgba[3]);
+            StoreNormalisedSample(destination, destinationType, destinationChannels - 1, rgba[3]);
     }
 }
 }

@@ -75,6 +75,11 @@ void ThrowBitmapSizeTooLarge()
     throw TvkException(Translated("位图尺寸太大"));
 }
 
+void ThrowChannelCountsDiffer()
+{
+    throw TvkException(Translated("通道数应该是相同的!"));
+}
+
 TvkMemBitmap::TvkMemBitmap() : m_Data(new TvkMemBitmapData)
 {
     m_Accessor.Attach(m_Data->m_VMArray.Get());

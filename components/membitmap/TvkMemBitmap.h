@@ -9,6 +9,7 @@
 #include <vector>
 
 class TvkMultiLevelProgress;
+struct TvkPhotometricTransform;
 
 // The only pixel container. Copies of a handle share one TvkMemBitmapData record; each handle
 // has its own accessor (the chunks it has mapped), bracket state and progress pointer, and is
@@ -200,6 +201,13 @@ public:
     void RotateFrom(TvkMemBitmap& source, int angle);
     // The same in place, through a new record (file properties of a new one, untiled).
     void Rotate(int angle);
+
+    // Makes the bitmap the source corrected by the transform, row by row, in its own current
+    // format (keepOwnFormat) or the source's. "通道数应该是相同的!" when the channel counts
+    // differ, before anything changes. A source sharing this record is corrected in place.
+    // Reports a step before each row to m_Progress; on a failure or cancel the rows done stay
+    // corrected, the others keep what they held.
+    void ApplyPhotometricCorrection(TvkMemBitmap& source, bool keepOwnFormat, const TvkPhotometricTransform& transform);
 
     // Diagnostics for tests and statistics windows.
     const TvkVMAccessor& GetAccessor() const { return m_Accessor; }

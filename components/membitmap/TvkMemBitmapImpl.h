@@ -2,15 +2,18 @@
 #pragma once
 
 #include "TvkMemBitmap.h"
+#include "TvkRounding.h"
 
 #include <cstdint>
 #include <cstring>
 
-// "位图是平铺", "位图不是平铺", "位图尺寸不能为负数!" and "位图尺寸太大", translated.
+// "位图是平铺", "位图不是平铺", "位图尺寸不能为负数!", "位图尺寸太大" and "通道数应该是相同的!",
+// translated.
 [[noreturn]] void ThrowBitmapIsTiled();
 [[noreturn]] void ThrowBitmapNotTiled();
 [[noreturn]] void ThrowNegativeBitmapSize();
 [[noreturn]] void ThrowBitmapSizeTooLarge();
+[[noreturn]] void ThrowChannelCountsDiffer();
 
 // Opens a read or write bracket. Close ends it on the normal path, where a failure of the
 // End may propagate; the destructor ends a bracket still open and swallows such failures,
@@ -75,18 +78,18 @@ inline int TilesPerRow(int tileWidth, int width)
     return tileWidth <= 0 || width <= 0 ? 1 : (width - 1) / tileWidth + 1;
 }
 
-// A sample as a value of 0..1: integers times the single-precision 1/255 or 1/65535, floats as stored.
-inline float NormalisedSample(const std::uint8_t* pixel, TvkPixelDataType type, int channel)
+// A sample in its own units: 0..255, 0..65535, or the float as stored.
+inline float RawSample(const std::uint8_t* pixel, TvkPixelDataType type, int channel)
 {
     switch (type)
     {
     case vkpf8BitInt:
-        return static_cast<float>(pixel[channel]) * (1.0f / 255.0f);
+        return static_cast<float>(pixel[channel]);
     case vkpf16BitInt:
     {
         std::uint16_t sample;
         std::memcpy(&sample, pixel + 2 * channel, sizeof sample);
-        return static_cast<float>(sample) * (1.0f / 65535.0f);
+        return static_cast<float>(sample);
     }
     default:
     {
@@ -94,5 +97,39 @@ inline float NormalisedSample(const std::uint8_t* pixel, TvkPixelDataType type, 
         std::memcpy(&sample, pixel + 4 * channel, sizeof sample);
         return sample;
     }
+    }
+}
+
+// A sample as a value of 0..1: integers times the single-precision 1/255 or 1/65535, floats as stored.
+inline float NormalisedSample(const std::uint8_t* pixel, TvkPixelDataType type, int channel)
+{
+    const float scale = type == vkpf8BitInt ? 1.0f / 255.0f : type == vkpf16BitInt ? 1.0f / 65535.0f : 1.0f;
+    return RawSample(pixel, type, channel) * scale;
+}
+
+inline float ClampToUnit(float value)
+{
+    value = value > 0.0f ? value : 0.0f; // NaN fails the test and becomes 0
+    return value < 1.0f ? value : 1.0f;
+}
+
+// A value of 0..1 stored as a sample: integers clamped to 0..1 and rounded ties to even,
+// floats as they are.
+inline void StoreNormalisedSample(std::uint8_t* pixel, TvkPixelDataType type, int channel, float value)
+{
+    switch (type)
+    {
+    case vkpf8BitInt:
+        pixel[channel] = static_cast<std::uint8_t>(RoundToInt(ClampToUnit(value) * 255.0f));
+        break;
+    case vkpf16BitInt:
+    {
+        const auto sample = static_cast<std::uint16_t>(RoundToInt(ClampToUnit(value) * 65535.0f));
+        std::memcpy(pixel + 2 * channel, &sample, sizeof sample);
+        break;
+    }
+    default:
+        std::memcpy(pixel + 4 * channel, &value, sizeof value);
+        break;
     }
 }

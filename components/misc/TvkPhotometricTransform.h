@@ -3,15 +3,24 @@
 
 #include "TorxCurve.h"
 
-// Applied per pixel in the order inverse response, vignetting, multipliers, offset,
-// response. Every transform holds a table in each of the three curves, possibly empty; a
+// Applied per pixel in the order response (pixel values to linear), multipliers,
+// vignetting, offset, inverse response (linear back to pixel values). Every transform holds a table in each of the three curves, possibly empty; a
 // table counts as present when its count is above 0. The tables are shared and never
 // changed once published, so a transform may be copied to worker threads.
 struct TvkPhotometricTransform
 {
     TvkPhotometricTransform();
 
+    // A red, green or blue multiplier other than 1 (NaN included).
+    bool HasChannelMultipliers() const;
+    // Whether applying the transform can change a pixel: exactly one of the two response
+    // tables present (a pair is taken to cancel), channel multipliers, a vignetting table,
+    // or an offset other than 0 (NaN included).
+    bool NeedsCorrection() const;
+
+    // Linear values to pixel values; applied last.
     TorxCurvePtr inverseResponse;
+    // Pixel values to linear values; applied first.
     TorxCurvePtr response;
     // Looked up by the squared distance from the centre, normalised by the radius scale.
     TorxCurvePtr vignetting;
