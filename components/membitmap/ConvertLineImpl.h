@@ -1,54 +1,13 @@
 // Private to the line conversion: pixel kinds, the member tables of both routes and the rules' constants.
 #pragma once
 
-#include "TvkPixelFormat.h"
+#include "TvkPixelKind.h"
 
 #include <array>
 #include <cstddef>
 #include <cstdint>
 #include <iterator>
 #include <utility>
-
-// The fixed order of every pixel-kernel family; Any is the fallback of every dispatch and
-// receives its format as an argument.
-enum class TvkPixelKind : int
-{
-    RGB8,
-    RGBA8,
-    RGB16,
-    RGBA16,
-    RGB32F,
-    RGBA32F,
-    Mono32F,
-    Any,
-};
-inline constexpr int kPixelKindCount = 8;
-
-inline constexpr TvkPixelFormat kLabelledFormats[] = {
-    {3, vkpf8BitInt},  {4, vkpf8BitInt},    {3, vkpf16BitInt},  {4, vkpf16BitInt},
-    {3, vkpf32BitFloat}, {4, vkpf32BitFloat}, {1, vkpf32BitFloat},
-};
-static_assert(std::size(kLabelledFormats) + 1 == kPixelKindCount,
-              "every kind but Any has its labelled format");
-
-constexpr TvkPixelKind KindOf(const TvkPixelFormat& format)
-{
-    for (int kind = 0; kind < kPixelKindCount - 1; ++kind)
-        if (kLabelledFormats[kind] == format)
-            return static_cast<TvkPixelKind>(kind);
-    return TvkPixelKind::Any;
-}
-
-// The format a member works on: fixed for the labelled kinds, so the compiler folds every
-// layout decision away; the argument for Any.
-template <TvkPixelKind Kind>
-constexpr TvkPixelFormat MemberFormat(TvkPixelFormat anyFormat)
-{
-    if constexpr (Kind == TvkPixelKind::Any)
-        return anyFormat;
-    else
-        return kLabelledFormats[static_cast<int>(Kind)];
-}
 
 // Rules shared by both routes. Integer samples are normalised by multiplying with the
 // single-precision reciprocals; 255 and 65535 times them give exactly 1.0f.

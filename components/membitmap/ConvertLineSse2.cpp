@@ -1,5 +1,6 @@
 // The SSE2 members of ConvertLine: one pixel per 128-bit register, elements r, g, b, a.
 #include "ConvertLineImpl.h"
+#include "Sse2PixelBytes.h"
 
 #include <emmintrin.h>
 
@@ -7,6 +8,9 @@
 
 namespace
 {
+using sse2bytes::LoadBytes;
+using sse2bytes::StoreBytes;
+
 // Constants broadcast once per call, before the pixel loop.
 struct VectorConstants
 {
@@ -15,87 +19,6 @@ struct VectorConstants
     __m128 alphaOne = _mm_setr_ps(0.0f, 0.0f, 0.0f, 1.0f);
     __m128 colourMask = _mm_castsi128_ps(_mm_setr_epi32(-1, -1, -1, 0));
 };
-
-// Moves of whole pixels of 1 to 16 bytes, assembled from words of 8, 4, 2 and 1 bytes, so no
-// access reaches past the pixel (the last pixel of a run may end at an unmapped page) and
-// none assumes alignment. With a constant size the words stay in registers.
-template <class T>
-T LoadWord(const std::uint8_t* p)
-{
-    T word;
-    std::memcpy(&word, p, sizeof word);
-    return word;
-}
-
-template <class T>
-void StoreWord(std::uint8_t* p, T word)
-{
-    std::memcpy(p, &word, sizeof word);
-}
-
-std::uint64_t LoadUpTo8(const std::uint8_t* p, int bytes)
-{
-    if (bytes == 8)
-        return LoadWord<std::uint64_t>(p);
-    std::uint64_t value = 0;
-    int offset = 0;
-    if (bytes & 4)
-    {
-        value = LoadWord<std::uint32_t>(p);
-        offset = 4;
-    }
-    if (bytes & 2)
-    {
-        value |= std::uint64_t{LoadWord<std::uint16_t>(p + offset)} << (8 * offset);
-        offset += 2;
-    }
-    if (bytes & 1)
-        value |= std::uint64_t{p[offset]} << (8 * offset);
-    return value;
-}
-
-void StoreUpTo8(std::uint8_t* p, std::uint64_t value, int bytes)
-{
-    if (bytes == 8)
-    {
-        StoreWord(p, value);
-        return;
-    }
-    int offset = 0;
-    if (bytes & 4)
-    {
-        StoreWord(p, static_cast<std::uint32_t>(value));
-        offset = 4;
-    }
-    if (bytes & 2)
-    {
-        StoreWord(p + offset, static_cast<std::uint16_t>(value >> (8 * offset)));
-        offset += 2;
-    }
-    if (bytes & 1)
-        p[offset] = static_cast<std::uint8_t>(value >> (8 * offset));
-}
-
-__m128i LoadBytes(const std::uint8_t* p, int bytes)
-{
-    if (bytes == 16)
-        return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-    const std::uint64_t low = LoadUpTo8(p, bytes < 8 ? bytes : 8);
-    const std::uint64_t high = bytes > 8 ? LoadUpTo8(p + 8, bytes - 8) : 0;
-    return _mm_set_epi64x(static_cast<long long>(high), static_cast<long long>(low));
-}
-
-void StoreBytes(std::uint8_t* p, __m128i v, int bytes)
-{
-    if (bytes == 16)
-    {
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(p), v);
-        return;
-    }
-    StoreUpTo8(p, static_cast<std::uint64_t>(_mm_cvtsi128_si64(v)), bytes < 8 ? bytes : 8);
-    if (bytes > 8)
-        StoreUpTo8(p + 8, static_cast<std::uint64_t>(_mm_cvtsi128_si64(_mm_unpackhi_epi64(v, v))), bytes - 8);
-}
 
 template <bool Aligned>
 __m128 LoadVector(const std::uint8_t* p)
