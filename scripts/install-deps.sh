@@ -14,6 +14,8 @@ packages=(
   xvfb xauth
   # oracles and outside checkers used by tests
   python3-numpy python3-scipy libxml2-utils proj-bin imagemagick libtiff-tools libimage-exiftool-perl
+  # peers the benchmarks time in the same run
+  python3-opencv
   # outside programs the system starts
   xdg-utils libpano13-bin hugin-tools
 )
