@@ -46,26 +46,6 @@ inline SampleRule LoadRuleOf(const TvkPixelFormat& format, bool convert)
     return {scale, FullScaleOf(type, convert)};
 }
 
-// Samples as floats in the order the pixel is laid out; grey fills red, green and blue.
-inline void PlaceSamples(const float* samples, int channels, float defaultAlpha, float (&rgba)[4])
-{
-    switch (channels)
-    {
-    case 1:
-        rgba[0] = rgba[1] = rgba[2] = samples[0];
-        rgba[3] = defaultAlpha;
-        break;
-    case 2:
-        rgba[0] = rgba[1] = rgba[2] = samples[0];
-        rgba[3] = samples[1];
-        break;
-    default:
-        std::copy(samples, samples + 3, rgba);
-        rgba[3] = channels == 4 ? samples[3] : defaultAlpha;
-        break;
-    }
-}
-
 // The load step of one source kind: a single pass converting, gathering the statistics,
 // premultiplying and summing.
 template <class Ops, TvkPixelKind Kind>
@@ -74,12 +54,13 @@ void LoadPremultipliedRowWith(const void* source, const TvkPixelFormat* format, 
 {
     if (n <= 0)
         return;
-    TvkPixelFormat memberFormat;
+    TvkPixelFormat sourceFormat = MemberFormat<Kind>({});
     if constexpr (Kind == TvkPixelKind::Any)
-        memberFormat = *format;
-    else
-        memberFormat = MemberFormat<Kind>({});
-    const TvkPixelFormat sourceFormat = memberFormat;
+    {
+        // A pixel is read into four floats by its channel count.
+        TVK_ASSERT(format->IsValid());
+        sourceFormat = *format;
+    }
     const SampleRule rule = LoadRuleOf(sourceFormat, convert);
     const int bytesPerPixel = sourceFormat.BytesPerPixel();
     const auto* pixel = static_cast<const std::uint8_t*>(source);

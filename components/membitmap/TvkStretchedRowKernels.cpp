@@ -14,6 +14,26 @@ float ReadSample(const std::uint8_t* pixel, TvkPixelDataType type, int channel, 
     return type == vkpf32BitFloat ? sample : sample * scale;
 }
 
+// Samples as floats in the order the pixel is laid out; grey fills red, green and blue.
+void PlaceSamples(const float* samples, int channels, float defaultAlpha, float (&rgba)[4])
+{
+    switch (channels)
+    {
+    case 1:
+        rgba[0] = rgba[1] = rgba[2] = samples[0];
+        rgba[3] = defaultAlpha;
+        break;
+    case 2:
+        rgba[0] = rgba[1] = rgba[2] = samples[0];
+        rgba[3] = samples[1];
+        break;
+    default:
+        std::copy(samples, samples + 3, rgba);
+        rgba[3] = channels == 4 ? samples[3] : defaultAlpha;
+        break;
+    }
+}
+
 // Comparisons are those of the SSE2 minimum and maximum instructions (the second operand
 // wins unless the first is strictly smaller or larger), so NaN goes the same way in both routes.
 float Lesser(float a, float b)

@@ -127,6 +127,21 @@ TEST(LoadPremultipliedRow, NothingHappensForNoPixels)
     }
 }
 
+TEST(LoadPremultipliedRow, TheAnyMemberRefusesFormatsItCannotRead)
+{
+    const float samples[8] = {};
+    const TvkPixelFormat fiveChannels(5, vkpf32BitFloat);
+    Pixel row[2], lowest{}, highest{}, sums{};
+    for (Route route : kRoutes)
+    {
+        const TvkRowLoadTable& members = route == Route::Plain ? PlainRowLoadMembers() : Sse2RowLoadMembers();
+        EXPECT_THROW(members[static_cast<int>(TvkPixelKind::Any)](samples, &fiveChannels, 1, row[0].data(),
+                                                                  lowest.data(), highest.data(), sums.data(), false),
+                     TvkException)
+            << RouteName(route);
+    }
+}
+
 // Whole numbers keep every single-precision sum exact, so scipy's sums must match bit for bit.
 TEST(BoxSumRow, RandomRowsMatchScipy)
 {
