@@ -47,11 +47,12 @@ inline std::vector<Pixel> BoxSum(Route route, const std::vector<Pixel>& source, 
                                  const Pixel& initial)
 {
     std::vector<Pixel> destination(static_cast<std::size_t>(std::max(n, 0)), Pixel{-7, -7, -7, -7});
-    const float* from = source.empty() ? nullptr : source[0].data();
+    const auto* from = reinterpret_cast<const float*>(source.data());
+    auto* to = reinterpret_cast<float*>(destination.data());
     if (route == Route::Plain)
-        BoxSumRow(from, destination.data()->data(), w, a, c0, n, S, initial.data());
+        BoxSumRow(from, to, w, a, c0, n, S, initial.data());
     else
-        BoxSumRowSSE(from, destination.data()->data(), w, a, c0, n, S, _mm_loadu_ps(initial.data()));
+        BoxSumRowSSE(from, to, w, a, c0, n, S, _mm_loadu_ps(initial.data()));
     return destination;
 }
 
