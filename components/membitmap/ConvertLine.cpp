@@ -17,23 +17,8 @@ namespace
 
 float ReadSample(const std::uint8_t* pixel, TvkPixelDataType type, int channel)
 {
-    switch (type)
-    {
-    case vkpf8BitInt:
-        return static_cast<float>(pixel[channel]) * kExpandScale8;
-    case vkpf16BitInt:
-    {
-        std::uint16_t sample;
-        std::memcpy(&sample, pixel + 2 * channel, sizeof sample);
-        return static_cast<float>(sample) * kExpandScale16;
-    }
-    default:
-    {
-        float sample;
-        std::memcpy(&sample, pixel + 4 * channel, sizeof sample);
-        return sample;
-    }
-    }
+    const float sample = SampleAsFloat(pixel, type, channel);
+    return type == vkpf8BitInt ? sample * kExpandScale8 : type == vkpf16BitInt ? sample * kExpandScale16 : sample;
 }
 
 // Grey fills red, green and blue; a missing alpha is opaque.

@@ -4,6 +4,7 @@
 #include "TvkPixelFormat.h"
 
 #include <cstdint>
+#include <cstring>
 #include <iterator>
 
 // The fixed order of every pixel-kernel family; Any is the fallback of every dispatch and
@@ -80,4 +81,26 @@ static_assert(255.0f * kExpandScale8 == 1.0f && 65535.0f * kExpandScale16 == 1.0
 constexpr float FullScaleOf(TvkPixelDataType type)
 {
     return type == vkpf8BitInt ? 255.0f : type == vkpf16BitInt ? 65535.0f : 1.0f;
+}
+
+// Sample channel of a packed pixel as a float, integers unscaled (0..255, 0..65535).
+inline float SampleAsFloat(const std::uint8_t* pixel, TvkPixelDataType type, int channel)
+{
+    switch (type)
+    {
+    case vkpf8BitInt:
+        return static_cast<float>(pixel[channel]);
+    case vkpf16BitInt:
+    {
+        std::uint16_t sample;
+        std::memcpy(&sample, pixel + 2 * channel, sizeof sample);
+        return static_cast<float>(sample);
+    }
+    default:
+    {
+        float sample;
+        std::memcpy(&sample, pixel + 4 * channel, sizeof sample);
+        return sample;
+    }
+    }
 }

@@ -1,5 +1,6 @@
 // Runs that touch unmapped pages on either side, and the agreement of the two routes, for every format pair.
 #include "GuardedPage.h"
+#include "KernelRouteHarness.h"
 #include "LineConversionSupport.h"
 #include "RouteComparison.h"
 
@@ -55,29 +56,6 @@ TEST_P(ConvertLineBounds, RunsStayWithinTheirBytes)
     }
 }
 
-const double kNaN = std::numeric_limits<double>::quiet_NaN();
-const double kInf = std::numeric_limits<double>::infinity();
-
-// Integer samples anywhere; float samples in 0..1, or, when wide, also specials beyond it.
-std::vector<std::uint8_t> RandomRun(const TvkPixelFormat& format, int count, bool wide, std::mt19937& generator)
-{
-    static const double specials[] = {kNaN, kInf, -kInf, -0.5, 1.5, 1e-40, 0.999995, 0.0, 1.0, 1e30};
-    std::vector<double> samples(static_cast<std::size_t>(count) * format.NumChannels());
-    std::uniform_real_distribution<float> unit(0.0f, 1.0f), beyond(-1.0f, 4.0f);
-    std::uniform_int_distribution<int> integer(0, format.DataType() == vkpf8BitInt ? 255 : 65535);
-    std::uniform_int_distribution<std::size_t> special(0, std::size(specials) - 1);
-    for (double& sample : samples)
-    {
-        if (format.DataType() != vkpf32BitFloat)
-            sample = integer(generator);
-        else if (!wide)
-            sample = unit(generator);
-        else
-            sample = generator() % 3 == 0 ? specials[special(generator)] : beyond(generator);
-    }
-    return Pack(format, samples);
-}
-
 // Plain and SSE2 agree exactly, except unpremultiplied colour (one step or one ulp) and, for
 // samples outside 0..1, the flatten and unpremultiply deviations of the plain route.
 TEST_P(ConvertLineBounds, RoutesAgreeWithinTheirKnownDifferences)
@@ -91,7 +69,7 @@ TEST_P(ConvertLineBounds, RoutesAgreeWithinTheirKnownDifferences)
             const bool premultiply = options & 1, unpremultiply = options & 2;
             // Both options cancel, so the intermediate then carries straight alpha.
             const bool expandPremultiplies = premultiply && !unpremultiply;
-            const auto src = RandomRun(srcFormat, count, wide, generator);
+            const auto src = routeharness::RandomRun(srcFormat, count, wide, generator);
             const auto plainIntermediate = ConvertWith(Route::Plain, VariantsOf(Route::Plain)[0], src, srcFormat,
                                                        kRGBA32F, count, expandPremultiplies, false);
             const auto sse2Intermediate = ConvertWith(Route::Sse2, VariantsOf(Route::Sse2)[0], src, srcFormat,
