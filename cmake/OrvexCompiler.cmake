@@ -30,6 +30,12 @@ endif()
 # sanitizers' stack traces, and full debug information adds about a fifth to the compile time.
 if(DEFINED ENV{CI} AND "$ENV{CI}" STREQUAL "true")
   add_compile_options(-Werror -g1)
+  # g++ 12 reports out-of-bounds copies inside std::string's own concatenation once it has
+  # inlined constant paths (GCC bugs 105329, 105651); whether it does depends on the length of
+  # the checkout's path, so these stay warnings rather than fail one clone and pass another.
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
+    add_compile_options(-Wno-error=array-bounds -Wno-error=stringop-overflow -Wno-error=restrict)
+  endif()
 endif()
 
 # mold links several times faster than the default linker; used where it is installed.
