@@ -2,6 +2,9 @@
 # GoogleTest program from tests/*.cpp. Tests under tests/threads/ form a second
 # program labelled "threads" (run under ThreadSanitizer by scripts/tsan.sh).
 
+# Every program of tests/threads/: scripts/tsan.sh builds only what it runs.
+add_custom_target(orvex_threads_tests)
+
 function(orvex_component name)
   cmake_parse_arguments(ARG "" "" "DEPS;TEST_DEPS" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
@@ -38,6 +41,7 @@ function(orvex_component_tests name folder label)
   target_precompile_headers(${exe} PRIVATE ${PROJECT_SOURCE_DIR}/cmake/OrvexPrecompiled.h <gtest/gtest.h>)
   if(label)
     gtest_discover_tests(${exe} DISCOVERY_MODE PRE_TEST PROPERTIES LABELS ${label})
+    add_dependencies(orvex_${label}_tests ${exe})
   else()
     gtest_discover_tests(${exe} DISCOVERY_MODE PRE_TEST)
   endif()
