@@ -18,8 +18,10 @@ function(orvex_component name)
     target_include_directories(${name} INTERFACE ${CMAKE_CURRENT_SOURCE_DIR} ${CMAKE_BINARY_DIR}/generated)
     target_link_libraries(${name} INTERFACE ${ARG_DEPS})
   endif()
-  orvex_component_tests(${name} tests "" ${ARG_TEST_DEPS})
-  orvex_component_tests(${name} tests/threads "threads" ${ARG_TEST_DEPS})
+  if(ORVEX_TESTS)
+    orvex_component_tests(${name} tests "" ${ARG_TEST_DEPS})
+    orvex_component_tests(${name} tests/threads "threads" ${ARG_TEST_DEPS})
+  endif()
 endfunction()
 
 function(orvex_component_tests name folder label)
@@ -51,6 +53,9 @@ endfunction()
 # reproduce the committed CSV that the C++ tests read. Skipped when numpy or
 # scipy is missing.
 function(orvex_oracle_test name script csv)
+  if(NOT ORVEX_TESTS)
+    return()
+  endif()
   add_test(NAME ${name}
     COMMAND ${CMAKE_COMMAND}
       -DSCRIPT=${CMAKE_CURRENT_SOURCE_DIR}/${script}
