@@ -47,7 +47,9 @@ for pass in "${passes[@]}"; do
   [[ -f $costs ]] || continue
   echo
   echo "== 20 slowest tests of the $pass pass (seconds)"
-  sed '/^---/q' "$costs" | grep -v '^---' | sort -k3 -gr | head -n 20 | awk '{ printf "%8.2f  %s\n", $3, $1 }'
+  # "name runs seconds": names may hold blanks, so the figures are counted from the end.
+  sed '/^---/q' "$costs" | grep -v '^---' |
+    awk '{ cost = $NF; NF -= 2; sub(/ # GetParam\(\).*/, ""); printf "%8.2f  %s\n", cost, $0 }' | sort -gr | head -n 20
 done
 
 # A filter that selects nothing: what remains is the program's start and exit.
