@@ -7,10 +7,4 @@ cd "$(dirname "$0")"
 ./scripts/install-deps.sh
 cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release
 cmake --build build/release --parallel "$(nproc)"
-
-project=${1:-examples/rowA}
-orvex=build/release/source/orvex
-if [[ -x "$orvex" ]]; then
-  exec "$orvex" -stitchnogui "$project"
-fi
-echo "Orvex built; the console stitch (orvex -stitchnogui) is not built yet, so $project was not stitched."
+exec ./scripts/stitch.sh build/release "$@"

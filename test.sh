@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds, and runs every test through ctest (GUI tests under Xvfb).
-# With CI=true the suite is built and run a second time under AddressSanitizer and UBSan.
+# With CI=true the suite runs under AddressSanitizer and UBSan instead, and the normal
+# configuration is built without tests and runs the stitch.
 # With ORVEX_PHASE_TIMES set to a file, each phase appends "name wall user system" (seconds)
 # to it; scripts/ci-profile.sh reads them.
 set -euo pipefail
@@ -19,22 +20,31 @@ phase() {
 phase install ./scripts/install-deps.sh
 jobs=$(nproc)
 
-run_suite() {
+configure_and_build() {
   local build=$1
   shift
   local pass
   pass=$(basename "$build")
   phase "$pass/configure" cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@"
   phase "$pass/build" cmake --build "$build" --parallel "$jobs"
+}
+
+run_suite() {
+  local build=$1
+  configure_and_build "$@" -DORVEX_TESTS=ON
   local wrapper=()
   if command -v xvfb-run >/dev/null; then
     wrapper=(xvfb-run -a -s "-screen 0 1280x1024x24")
   fi
-  phase "$pass/tests" "${wrapper[@]}" ctest --test-dir "$build" --output-on-failure --parallel "$jobs"
+  phase "$(basename "$build")/tests" "${wrapper[@]}" ctest --test-dir "$build" --output-on-failure --parallel "$jobs"
 }
 
 if [[ "${CI:-}" == "true" ]]; then
+  # The suite once, under the stricter judge; the normal configuration is only built,
+  # without its test programs, and runs the main job as ./run.sh does.
   run_suite build/sanitize -DORVEX_SANITIZE=ON -DORVEX_BENCH=OFF
+  configure_and_build build/test -DORVEX_TESTS=OFF
+  phase test/stitch ./scripts/stitch.sh build/test
+else
+  run_suite build/test
 fi
-# Last, so that its summary closes the output.
-run_suite build/test

@@ -2,6 +2,9 @@
 # GoogleTest program from tests/*.cpp. Tests under tests/threads/ form a second
 # program labelled "threads" (run under ThreadSanitizer by scripts/tsan.sh).
 
+# Every program of tests/threads/: scripts/tsan.sh builds only what it runs.
+add_custom_target(orvex_threads_tests)
+
 function(orvex_component name)
   cmake_parse_arguments(ARG "" "" "DEPS;TEST_DEPS" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
@@ -15,8 +18,10 @@ function(orvex_component name)
     target_include_directories(${name} INTERFACE ${CMAKE_CURRENT_SOURCE_DIR} ${CMAKE_BINARY_DIR}/generated)
     target_link_libraries(${name} INTERFACE ${ARG_DEPS})
   endif()
-  orvex_component_tests(${name} tests "" ${ARG_TEST_DEPS})
-  orvex_component_tests(${name} tests/threads "threads" ${ARG_TEST_DEPS})
+  if(ORVEX_TESTS)
+    orvex_component_tests(${name} tests "" ${ARG_TEST_DEPS})
+    orvex_component_tests(${name} tests/threads "threads" ${ARG_TEST_DEPS})
+  endif()
 endfunction()
 
 function(orvex_component_tests name folder label)
@@ -38,6 +43,7 @@ function(orvex_component_tests name folder label)
   target_precompile_headers(${exe} PRIVATE ${PROJECT_SOURCE_DIR}/cmake/OrvexPrecompiled.h <gtest/gtest.h>)
   if(label)
     gtest_discover_tests(${exe} DISCOVERY_MODE PRE_TEST PROPERTIES LABELS ${label})
+    add_dependencies(orvex_${label}_tests ${exe})
   else()
     gtest_discover_tests(${exe} DISCOVERY_MODE PRE_TEST)
   endif()
@@ -47,6 +53,9 @@ endfunction()
 # reproduce the committed CSV that the C++ tests read. Skipped when numpy or
 # scipy is missing.
 function(orvex_oracle_test name script csv)
+  if(NOT ORVEX_TESTS)
+    return()
+  endif()
   add_test(NAME ${name}
     COMMAND ${CMAKE_COMMAND}
       -DSCRIPT=${CMAKE_CURRENT_SOURCE_DIR}/${script}

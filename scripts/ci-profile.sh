@@ -47,29 +47,30 @@ for pass in "${passes[@]}"; do
   [[ -f $costs ]] || continue
   echo
   echo "== 20 slowest tests of the $pass pass (seconds)"
-  sed '/^---/q' "$costs" | grep -v '^---' | sort -k3 -gr | head -n 20 | awk '{ printf "%8.2f  %s\n", $3, $1 }'
+  # "name runs seconds": names may hold blanks, so the figures are counted from the end.
+  sed '/^---/q' "$costs" | grep -v '^---' |
+    awk '{ cost = $NF; NF -= 2; sub(/ # GetParam\(\).*/, ""); printf "%8.2f  %s\n", cost, $0 }' | sort -gr | head -n 20
 done
 
-# A filter that selects nothing: what remains is the program's start and exit.
-empty_starts() {
-  local program
+# A filter that selects nothing: what remains is the program's start and exit. The loop is
+# a script of its own because xvfb-run's /bin/sh drops exported bash functions.
+empty_starts='
   for program in "$@"; do
-    local start=$EPOCHREALTIME
-    (cd "$(dirname "$program")" && "$program" --gtest_filter=-* >/dev/null 2>&1) || true
-    awk -v start="$start" -v end="$EPOCHREALTIME" -v name="$program" \
-      'BEGIN { printf "%8.3f  %s\n", end - start, name }'
-  done
-}
-export -f empty_starts
+    (cd "$(dirname "$program")" &&
+      /usr/bin/time -f "%e %U %S $program" "$program" --gtest_filter=-* 2>&1 >/dev/null | tail -n 1) || true
+  done'
 display=()
-command -v xvfb-run >/dev/null && display=(xvfb-run -a -s "-screen 0 1280x1024x24")
+if command -v xvfb-run >/dev/null; then
+  display=(xvfb-run -a -s "-screen 0 1280x1024x24")
+fi
 for pass in "${passes[@]}"; do
   mapfile -t programs < <(find "$tree/build/$pass" -name '*_tests' -type f -perm -u+x | sort)
   ((${#programs[@]})) || continue
   echo
-  echo "== Empty start of each test program of the $pass pass (seconds, slowest first)"
-  "${pinned[@]}" "${display[@]}" bash -c 'empty_starts "$@"' empty_starts "${programs[@]}" |
-    sort -gr | sed "s|$tree/build/$pass/||"
+  echo "== Empty start of each test program of the $pass pass (slowest first)"
+  "${pinned[@]}" "${display[@]}" bash -c "$empty_starts" empty_starts "${programs[@]}" |
+    awk '{ printf "wall %6.3f  core-s %6.3f  %s\n", $1, $2 + $3, $4 }' | sort -k2 -gr |
+    sed "s|$tree/build/$pass/||" || echo "(measuring the empty starts failed)"
 done
 
 echo

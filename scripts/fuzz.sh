@@ -6,7 +6,7 @@ cd "$(dirname "$0")/.."
 runs=${1:-20000}
 ./scripts/install-deps.sh
 CC=clang CXX=clang++ cmake -S . -B build/fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DORVEX_FUZZ=ON
-cmake --build build/fuzz --parallel "$(nproc)"
+cmake --build build/fuzz --parallel "$(nproc)" --target orvex_fuzzers
 for target in build/fuzz/fuzz/*Fuzzer; do
   name=$(basename "$target")
   corpus=fuzz/corpus/$name
