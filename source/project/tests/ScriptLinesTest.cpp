@@ -290,6 +290,26 @@ TEST(ScriptLinesReading, MorphResultsBecomeTheStitcherScriptsMorphData)
     EXPECT_FALSE(WriteProjectFile(project, kProjectFile, "").Contains("C i1"));
 }
 
+TEST(ScriptLinesReading, MorphResultsChangeNothingButTheMorphData)
+{
+    TorxProject project(false);
+    TorxProject snapshot(false);
+    for (TorxProject* p : {&project, &snapshot})
+    {
+        GenerateProjectWithContent(*p, 5);
+        // Values that differ from what a project file lacking their lines would give.
+        p->hdrSettings.enabled = true;
+        p->outputSettings.cropLeft = 0.25;
+        p->defaults.projectFileNameCustom = "mine";
+    }
+    const wxString line = "C i0 c0  x1 y2 X3 Y4  D0 Dx0 Dy0";
+    ReadProjectFile(Lines({U("# ptOptimizer (变体适用)脚本文件由 orVex 创建"), "*", line}), kMorphOptimizerScript, project,
+                    true, false, "");
+    EXPECT_EQ(project.morphData, line + "\r\n");
+    snapshot.morphData = project.morphData;
+    EXPECT_EQ(Join(DifferingFields(project, snapshot)), "");
+}
+
 TEST(ScriptLinesReading, OptimizerVariablesOfImagesAndProject)
 {
     TorxProject project(false);
