@@ -482,6 +482,13 @@ wxString QuotedValue(const wxString& value)
     return '"' + CheckedValue(value) + '"';
 }
 
+wxString QuotedFileName(const wxString& name)
+{
+    if (name.empty())
+        ThrowInvalidValue(name);
+    return QuotedValue(name);
+}
+
 wxString WriteProjectScript(TorxProject& project, int kind, const wxString& destinationPath)
 {
     TVK_ASSERT(kind >= kStitcherScript && kind <= kMorphOptimizerScript);
