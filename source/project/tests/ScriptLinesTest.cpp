@@ -195,6 +195,48 @@ TEST(ScriptLines, MorphImagesAndTheMorphOptimizer)
     EXPECT_EQ(LinesStartingWith(morph, "v "), std::vector<wxString>{"v y3"});
 }
 
+TEST(ScriptLines, TheMorphOptimizerNamesNoOwnValuesOfTheFirstImage)
+{
+    // Without a dummy image a reference names the first image's values.
+    const struct
+    {
+        const char* name;
+        void (*own)(TorxImage& first);
+        const char* secondImage;
+    } cases[] = {
+        {"none", [](TorxImage&) {}, "i w1200 h900 f0 y10 r0 p0 v=0 a=0 b=0 c=0 d=0 e=0 g=0 t=0"},
+        {"lens",
+         [](TorxImage& i) {
+             i.ownLens = true;
+             i.lens.hfov = 90;
+         },
+         "i w1200 h900 f0 y10 r0 p0 v40 a0 b0 c0 d0 e0 g0 t0"},
+        {"shift",
+         [](TorxImage& i) {
+             i.ownShift = true;
+             i.shift = {5, 6};
+         },
+         "i w1200 h900 f0 y10 r0 p0 v40 a0 b0 c0 d0 e0 g0 t0"},
+        {"shear",
+         [](TorxImage& i) {
+             i.ownShear = true;
+             i.shear = {0.5, 0.25};
+         },
+         "i w1200 h900 f0 y10 r0 p0 v40 a0 b0 c0 d0 e0 g0 t0"},
+    };
+    for (const auto& c : cases)
+    {
+        TorxProject project(false);
+        AddImages(project, 2);
+        AddPoint(project, 0, 1);
+        project.morphMode = 1;
+        c.own(*project.images[0]);
+        const std::vector<wxString> images = LinesStartingWith(WriteProjectFile(project, kMorphOptimizerScript, ""), "i ");
+        ASSERT_EQ(images.size(), 3u) << c.name;
+        EXPECT_EQ(Utf8(images[1]), c.secondImage) << c.name;
+    }
+}
+
 TEST(ScriptLines, PointsOfAnOptimizerScript)
 {
     TorxProject project(false);
