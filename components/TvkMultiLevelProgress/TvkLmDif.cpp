@@ -24,6 +24,17 @@ double Norm(const TvkMatrix<double>& v)
     return std::sqrt(v.Dot(v));
 }
 
+bool AllFinite(const TvkSparseVectorSet& set)
+{
+    for (int i = 0; i < set.GetCount(); ++i)
+    {
+        const double* values = set[i].GetValues();
+        if (!std::all_of(values, values + set[i].GetStored(), [](double v) { return std::isfinite(v); }))
+            return false;
+    }
+    return true;
+}
+
 // Counts consecutive iterations whose value stayed at or below the tolerance and ends
 // with code when there were limit of them; otherwise advances the progress percent.
 int TrackSmallChanges(double value, double reference, double tolerance, int& count, int limit, double floor,
@@ -178,6 +189,9 @@ int TvkLmDif::Minimize(TvkMultiLevelProgress* progress, TvkMatrix<double>& x, Tv
 
 int TvkLmDif::Iterate(Iteration& it, TvkMatrix<double>& x, TvkMatrix<double>& f)
 {
+    // No step could ever lower an infinite or NaN error.
+    if (!std::isfinite(it.error))
+        return LmNotANumber;
     for (;;)
     {
         if (it.k >= iterationLimit)
@@ -190,6 +204,9 @@ int TvkLmDif::Iterate(Iteration& it, TvkMatrix<double>& x, TvkMatrix<double>& f)
             return code;
 
         ComputeJacobian(x, f, it.jacobian, it.progress, false);
+        // An infinite or NaN slope makes every damped system unsolvable.
+        if (!AllFinite(it.jacobian))
+            return LmNotANumber;
         it.jacobian.RemoveZeroVectors(it.kept);
         if (it.jacobian.GetCount() == 0)
             return LmNoParameterMatters;
@@ -232,6 +249,9 @@ int TvkLmDif::SolveDamped(Iteration& it, TvkMatrix<double>& x, TvkMatrix<double>
     for (;;)
     {
         ReportStep(it);
+        // The damping limit below can never fire with these: inf > inf and NaN compare false.
+        if (!std::isfinite(it.largestDiagonal) || !std::isfinite(it.mu))
+            return LmNotANumber;
         if (it.mu > 10000 * it.largestDiagonal)
             return LmDampingLimit;
         it.diagonal.AddScalar(it.mu, damped);
@@ -250,6 +270,9 @@ int TvkLmDif::SolveDamped(Iteration& it, TvkMatrix<double>& x, TvkMatrix<double>
             return LmDampingLimit;
         ++m_StepCount;
         ++it.k;
+        // Rejected steps count against the limit too, so a run ends even when no step is taken.
+        if (it.k >= iterationLimit)
+            return LmIterationLimit;
         it.mu *= nu;
         nu *= 2;
     }

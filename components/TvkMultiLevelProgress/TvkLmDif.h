@@ -25,7 +25,7 @@ using TvkLmDifPrepareFunction = void (*)(void* userData, TvkLmDif* minimiser, co
 // Why Minimize stopped.
 enum TvkLmDifResult
 {
-    LmIterationLimit = 1,
+    LmIterationLimit = 1,      // iterationLimit accepted and rejected steps
     LmCancelled = 2,           // only with returnOnCancel
     LmTooFewResiduals = 3,     // fewer residuals than parameters
     LmErrorReached = 4,        // error at or below errorTolerance
@@ -33,7 +33,7 @@ enum TvkLmDifResult
     LmSmallDecreases = 6,      // relative decrease at or below decreaseTolerance, smallDecreaseLimit times
     LmDampingLimit = 7,        // damping beyond 10000 x the largest diagonal element, or zero and rejected
     LmNoParameterMatters = 8,  // every Jacobian column is zero
-    LmNotANumber = 9,          // the residual norm became NaN
+    LmNotANumber = 9,          // the residual norm, a Jacobian column or the damping is not finite
 };
 
 class TvkLmDif

@@ -294,7 +294,7 @@ const DirectiveRow kDirectives[] = {
     {"#-cpinactive", 12, true, [](Reader& r, const wxString& v) { r.controlPointsInactive = v; }},
     {"#-imginactive", 13, true, [](Reader& r, const wxString& v) { r.imagesInactive = v; }},
     {"#-previewinactive", 17, true, [](Reader& r, const wxString& v) { r.previewInactive = v; }},
-    {"#-hasbeenoptimized", 18, true, [](Reader& r, const wxString& v) { P(r).hasBeenOptimized = StringToBool(v); }},
+    {"#-hasbeenoptimized", 18, true, [](Reader& r, const wxString& v) { r.hasBeenOptimized = StringToBool(v); }},
     {"#-outputfile ", 13, true, [](Reader& r, const wxString& v) { Output(r).outputFile = TrimString(v); }},
     {"#-imgfile ", 10, true, ReadImageFile},
     {"#-metadata ", 11, true, ReadMetadata},

@@ -282,9 +282,11 @@ const WrittenDirective kProjectDirectives[] = {
 wxString StoredImagePath(const TorxProject& project, const TorxImage& image, const wxString& destinationPath)
 {
     const wxString path = image.fileName.Get();
-    if (project.defaults.useRelativeSourceImagePaths && IsAbsolutePath(destinationPath))
-        return MakeRelativePath(path, destinationPath);
-    return path;
+    if (!project.defaults.useRelativeSourceImagePaths || !IsAbsolutePath(destinationPath))
+        return path;
+    // The destination's own folder has no relative name; the reader needs one.
+    const wxString relative = MakeRelativePath(path, destinationPath);
+    return relative.empty() ? path : relative;
 }
 
 wxString MetadataFields(const TorxImageMetadata& m)
@@ -322,7 +324,7 @@ void WriteProjectDirectives(TorxScriptText& out, TorxProject& project, const wxS
 void WriteImageDirectives(TorxScriptText& out, TorxProject& project, TorxImage& image, const wxString& destinationPath)
 {
     // The path is checked as the user knows it, before it is made relative.
-    QuotedValue(image.fileName.Get());
+    QuotedFileName(image.fileName.Get());
     out.AddLine(wxString::Format("#-imgfile %d %d ", image.width, image.height) +
                 QuotedValue(StoredImagePath(project, image, destinationPath)));
     out.AddLine("#-metadata " + MetadataFields(image.metadata));

@@ -22,7 +22,8 @@ enum TorxScriptKind : int
 // The text of the kind, lines ending in CR LF, under the project's read lock. The
 // destination is the file the text is meant for (empty: clipboard or temporary file); image
 // paths are made relative to it when the project asks for that. A text value with CR or LF
-// (or a quoted value with '"') is refused with "无效值: " and the value; nothing is written.
+// (or a quoted value with '"', or an image without a file name) is refused with "无效值: " and
+// the value; nothing is written.
 wxString WriteProjectFile(TorxProject& project, int kind, const wxString& destinationPath);
 
 // Fills the project from the text under its write lock. With checkHeader, kinds 1 and 2

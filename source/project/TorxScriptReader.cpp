@@ -126,7 +126,8 @@ void TorxScriptReader::Read(const wxString& text, bool checkHeader)
 void TorxScriptReader::ResetBeforeReading()
 {
     TorxProject& p = project;
-    if (kind != kStitcherScript)
+    // Optimiser results hold none of these: their image lines, or their "C" lines for morph-to-fit.
+    if (kind != kStitcherScript && kind != kMorphOptimizerScript)
     {
         TorxOutputSettings& output = p.outputSettings;
         output.cropLeft = output.cropTop = 0.0;
@@ -148,7 +149,6 @@ void TorxScriptReader::ResetBeforeReading()
         p.morphData.clear();
         break;
     case kProjectFile:
-        p.hasBeenOptimized = true;
         p.autoControlPointsDone = false;
         p.templateApplied = false;
         p.morphMode = kNoMorphing;
@@ -307,6 +307,7 @@ void TorxScriptReader::ConvertProjectFile()
         p.simpleProject = false;
     if (!hasGlobalCrop)
         ConvertLegacyCropRects();
+    p.hasBeenOptimized = hasBeenOptimized;
 }
 
 void TorxScriptReader::ResolveImagePaths()

@@ -60,6 +60,9 @@ public:
     bool disableEnblend = false;
     bool simpleOptimizer = false;
     bool hasGlobalCrop = false;
+    // A project file's "#-hasbeenoptimized" (on without the line). Stored after the last line:
+    // a live project clears the flag at every point and lens value the reading adds.
+    bool hasBeenOptimized = true;
 
     // The first directive whose prefix starts the line takes it; false when none does.
     bool ReadDirective(const wxString& line);

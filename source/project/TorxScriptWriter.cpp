@@ -76,11 +76,22 @@ bool AnyImage(const TorxProject& project, bool (*test)(const TorxImage&))
     return std::any_of(project.images.begin(), project.images.end(), [&](const auto& image) { return test(*image); });
 }
 
+// Whether the first image has lens, shift or shear values of its own, so that it cannot carry
+// the values the other images share.
+bool FirstImageOwnsValues(const TorxProject& project)
+{
+    if (project.images.empty())
+        return false;
+    const TorxImage& first = *project.images.front();
+    return first.ownLens || first.ownShift || first.ownShear;
+}
+
 class ScriptWriter
 {
 public:
     ScriptWriter(TorxProject& project, int kind, const wxString& destinationPath)
-        : m_Project(project), m_Kind(kind), m_DestinationPath(destinationPath), m_HasDummy(WritesDummyImage())
+        : m_Project(project), m_Kind(kind), m_DestinationPath(destinationPath), m_HasDummy(WritesDummyImage()),
+          m_EveryImageFull(WritesFullValuesForEveryImage())
     {
     }
 
@@ -92,6 +103,7 @@ private:
         return std::find(kinds.begin(), kinds.end(), m_Kind) != kinds.end();
     }
     bool WritesDummyImage() const;
+    bool WritesFullValuesForEveryImage() const;
     bool IsLeftOut(const TorxImage& image) const;
     int ScriptNumber(int index) const { return index + (m_HasDummy ? 1 : 0); }
 
@@ -115,6 +127,7 @@ private:
     const int m_Kind;
     const wxString& m_DestinationPath;
     const bool m_HasDummy;
+    const bool m_EveryImageFull;
     TorxScriptText m_Out;
 };
 
@@ -124,9 +137,16 @@ bool ScriptWriter::WritesDummyImage() const
         return true;
     if (m_Kind != kOptimizerScript || m_Project.images.empty())
         return false;
-    // The first image cannot carry the shared values when it has values of its own.
-    const TorxImage& first = *m_Project.images.front();
-    return first.ownLens || first.ownShift || first.ownShear || m_Project.linkPitch || m_Project.linkRoll;
+    return FirstImageOwnsValues(m_Project) || m_Project.linkPitch || m_Project.linkRoll;
+}
+
+bool ScriptWriter::WritesFullValuesForEveryImage() const
+{
+    if (Is({kStitcherScript, kPreviewStitcherScript}))
+        return true;
+    // The morph optimiser script has no dummy image, and a reference to the first image's own
+    // values would give another image the wrong lens.
+    return m_Kind == kMorphOptimizerScript && FirstImageOwnsValues(m_Project);
 }
 
 bool ScriptWriter::IsLeftOut(const TorxImage& image) const
@@ -301,7 +321,7 @@ wxString ScriptWriter::ImageItems(TorxImage& image, int index)
     items += optimizerLinks && m_Project.linkRoll && image.optimizeR ? wxString(" r=0") : Item('r', image.roll);
     items += optimizerLinks && m_Project.linkPitch && image.optimizeP ? wxString(" p=0") : Item('p', image.pitch);
     // Values shared with the image carrying the project's values are named by reference.
-    const bool fullValues = stitcher || (index == 0 && !m_HasDummy);
+    const bool fullValues = m_EveryImageFull || (index == 0 && !m_HasDummy);
     items += image.ownLens || fullValues ? LensItems(lens) : wxString(" v=0 a=0 b=0 c=0");
     items += image.ownShift || fullValues ? PairItems('d', 'e', image.ownShift ? image.shift : m_Project.shift)
                                           : wxString(" d=0 e=0");
@@ -480,6 +500,13 @@ wxString QuotedValue(const wxString& value)
     if (value.find('"') != wxString::npos)
         ThrowInvalidValue(value);
     return '"' + CheckedValue(value) + '"';
+}
+
+wxString QuotedFileName(const wxString& name)
+{
+    if (name.empty())
+        ThrowInvalidValue(name);
+    return QuotedValue(name);
 }
 
 wxString WriteProjectScript(TorxProject& project, int kind, const wxString& destinationPath)

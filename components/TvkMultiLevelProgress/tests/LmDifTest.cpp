@@ -104,6 +104,12 @@ void Rosenbrock(const double* x, double* f)
     f[1] = 1 - x[0];
 }
 
+// A minimum at a kink so sharp that every damped step is rejected.
+void Kink(const double* x, double* f)
+{
+    f[0] = 1 + 1e6 * std::fabs(x[0] - 1);
+}
+
 TEST(LmDif, LogProgress)
 {
     const struct
@@ -251,8 +257,10 @@ const CodeCase kCodeCases[] = {
      },
      &Defaults, 0, LmDampingLimit, {1.9999999999282234}, {0.99999999992822342, -7.1776584675831145e-11, -1.0000000000717766},
      0.81649658092772615, 9, -1},
-    {"7_kink", {1}, 1, [](const double* x, double* f) { f[0] = 1 + 1e6 * std::fabs(x[0] - 1); }, &Defaults, 0,
-     LmDampingLimit, {1}, {1}, 1, 5, -1},
+    {"7_kink", {1}, 1, &Kink, &Defaults, 0, LmDampingLimit, {1}, {1}, 1, 5, -1},
+    // Rejected steps count against the limit too.
+    {"1_rejected_steps", {1}, 1, &Kink, [](TvkLmDif& lm) { lm.iterationLimit = 3; }, 0, LmIterationLimit, {1}, {1}, 1,
+     3, -1},
     {"8_no_parameter_matters", {1}, 2,
      [](const double*, double* f) {
          f[0] = 1;
@@ -301,6 +309,91 @@ TEST_P(LmDifCode, EndsWithItsCode)
 }
 
 INSTANTIATE_TEST_SUITE_P(LmDif, LmDifCode, testing::ValuesIn(kCodeCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// Residuals that are infinite or NaN where the minimiser looks: at the start, in a Jacobian
+// column, or a finite jump too steep for a finite slope.
+struct NonFiniteCase
+{
+    const char* name;
+    std::vector<double> start;
+    int residualCount;
+    void (*residuals)(const double* x, double* f);
+    std::vector<double> x; // the last accepted point
+    int steps;
+};
+
+void PrintTo(const NonFiniteCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+const NonFiniteCase kNonFiniteCases[] = {
+    {"infinite_at_start", {0, 1}, 2,
+     [](const double* x, double* f) {
+         f[0] = x[0] == 0 ? HUGE_VAL : 1 / x[0];
+         f[1] = x[1];
+     },
+     {0, 1}, 0},
+    {"nan_in_a_column", {0, 0.5}, 3,
+     [](const double* x, double* f) {
+         f[0] = x[0] - 1 + x[1];
+         f[1] = x[0] == 0 ? 1.0 : NAN;
+         f[2] = x[1];
+     },
+     {0, 0.5}, 0},
+    {"infinite_slope", {0, 0}, 2,
+     [](const double* x, double* f) {
+         f[0] = x[0] > 0 ? 1e300 : 1.0;
+         f[1] = x[1] - 2;
+     },
+     {0, 0}, 0},
+    // The first step is taken (x[1] is not in the system then), the second Jacobian is NaN.
+    {"nan_after_a_step", {1, 0}, 2,
+     [](const double* x, double* f) {
+         f[0] = x[0] - 3;
+         f[1] = x[0] > 2 && x[1] != 0 ? NAN : 0.0;
+     },
+     {1 + 2 / 1.001, 0}, 1},
+};
+
+// Step texts come with every inner step; a run that would never end is cancelled.
+void CancelAfterManySteps(void* userData, TvkMultiLevelProgress* progress, const wxString*, int)
+{
+    if (++*static_cast<int*>(userData) > 10000)
+        progress->Abort();
+}
+
+class LmDifNonFinite : public testing::TestWithParam<NonFiniteCase>
+{
+protected:
+    SteppingClock m_Clock;
+};
+
+TEST_P(LmDifNonFinite, EndsWithCode9AtTheLastAcceptedPoint)
+{
+    const NonFiniteCase& c = GetParam();
+    Problem problem{c.residuals};
+    TvkLmDif lm;
+    Attach(lm, problem);
+    lm.showStepTexts = true;
+    TvkMultiLevelProgress progress;
+    int texts = 0;
+    progress.SetTextCallback(&CancelAfterManySteps, &texts);
+    Matrix x = RowVector(c.start);
+    Matrix f(c.residualCount, 1);
+    EXPECT_EQ(lm.Minimize(&progress, x, f), LmNotANumber);
+    ASSERT_EQ(x.GetCount(), static_cast<int>(c.x.size()));
+    for (size_t i = 0; i < c.x.size(); ++i)
+        EXPECT_NEAR(x.GetData()[i], c.x[i], 1e-9) << i;
+    std::vector<double> expected(c.residualCount);
+    c.residuals(x.GetData(), expected.data());
+    EXPECT_EQ(Values(f), expected);
+    EXPECT_EQ(lm.GetStepCount(), c.steps);
+    EXPECT_EQ(progress.GetLevels().size(), 1u);
+}
+
+INSTANTIATE_TEST_SUITE_P(LmDif, LmDifNonFinite, testing::ValuesIn(kNonFiniteCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST(LmDif, CancelWithoutReturnReachesCaller)

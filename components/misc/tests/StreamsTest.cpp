@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 #include <numeric>
 #include <sys/stat.h>
@@ -58,7 +59,16 @@ TEST_P(UnsupportedTest, ThrowsOperationText)
 INSTANTIATE_TEST_SUITE_P(Stream, UnsupportedTest, testing::ValuesIn(kUnsupported),
                          [](const auto& info) { return std::string(info.param.name); });
 
-// Opening files: mode checks and the texts of failures.
+// What a stream must allow once its mode opened it.
+enum class Allows
+{
+    Nothing,         // the open fails
+    Reading,         // reads the file, refuses writing
+    ReadingWriting,  // reads and writes the file in place
+    CreatingEmpty,   // a new, empty file
+};
+
+// Opening files: mode checks, the texts of failures and what an open stream allows.
 struct OpenCase
 {
     const char* name;
@@ -66,20 +76,61 @@ struct OpenCase
     bool fileExists;
     const char* messagePrefix;  // null: opens
     bool withSystemText;
+    Allows allows;
 };
 
 const OpenCase kOpenCases[] = {
-    {"missing_read", 0x31, false, "未能读取文件: ", true},
-    {"missing_write", 0x02, false, "未能写入文件: ", true},
-    {"missing_read_write", 0x03, false, "未能读取/写入文件: ", true},
-    {"mode_00", 0x00, true, "非法方式", false},
-    {"mode_05", 0x05, true, "非法方式", false},
-    {"mode_51", 0x51, true, "非法方式", false},
-    {"mode_01_is_valid", 0x01, true, nullptr, false},
-    {"mode_31", 0x31, true, nullptr, false},
-    {"mode_43", 0x43, true, nullptr, false},
-    {"create_missing", 4, false, nullptr, false},
+    {"missing_read", 0x31, false, "未能读取文件: ", true, Allows::Nothing},
+    {"missing_write", 0x02, false, "未能写入文件: ", true, Allows::Nothing},
+    {"missing_read_write", 0x03, false, "未能读取/写入文件: ", true, Allows::Nothing},
+    {"mode_00", 0x00, true, "非法方式", false, Allows::Nothing},
+    {"mode_05", 0x05, true, "非法方式", false, Allows::Nothing},
+    {"mode_51", 0x51, true, "非法方式", false, Allows::Nothing},
+    {"mode_01_is_valid", 0x01, true, nullptr, false, Allows::Reading},
+    {"mode_31", 0x31, true, nullptr, false, Allows::Reading},
+    {"mode_43", 0x43, true, nullptr, false, Allows::ReadingWriting},
+    {"create_missing", 4, false, nullptr, false, Allows::CreatingEmpty},
 };
+
+std::string ReadAll(Tvk64BitStream& stream)
+{
+    std::string bytes(16, '\0');
+    bytes.resize(stream.Read(bytes.data(), static_cast<int>(bytes.size())));
+    return bytes;
+}
+
+// Uses the open stream as its mode allows; the file on disk holds what it must afterwards.
+void ExpectAllowed(Allows allows, const std::string& path, int mode)
+{
+    std::string onDisk;
+    {
+        Tvk64BitFileStream stream(wxString::FromUTF8(path), mode);
+        switch (allows)
+        {
+        case Allows::Nothing:
+            ADD_FAILURE() << "a mode that opens must say what the stream allows";
+            return;
+        case Allows::Reading:
+            EXPECT_EQ(ReadAll(stream), "abc");
+            EXPECT_EQ(MessageOf([&] { stream.Write("x", 1); }).rfind("WriteFile: ", 0), 0u);
+            onDisk = "abc";
+            break;
+        case Allows::ReadingWriting:
+            EXPECT_EQ(ReadAll(stream), "abc");
+            stream.Seek(1, 0);
+            EXPECT_EQ(stream.Write("XY", 2), 2);
+            stream.Seek(0, 0);
+            EXPECT_EQ(ReadAll(stream), "aXY");
+            onDisk = "aXY";
+            break;
+        case Allows::CreatingEmpty:
+            EXPECT_EQ(stream.GetSize(), 0);
+            break;
+        }
+    }
+    ASSERT_TRUE(std::filesystem::is_regular_file(path));
+    EXPECT_EQ(ReadBytes(path), onDisk);
+}
 
 class FileOpenTest : public testing::TestWithParam<OpenCase>
 {
@@ -94,8 +145,7 @@ TEST_P(FileOpenTest, OpensOrThrowsItsText)
         WriteBytes(path, "abc");
     if (!c.messagePrefix)
     {
-        Tvk64BitFileStream stream(wxString::FromUTF8(path), c.mode);
-        SUCCEED();
+        ExpectAllowed(c.allows, path, c.mode);
         return;
     }
     std::string expected = c.messagePrefix;

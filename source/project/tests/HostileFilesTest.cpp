@@ -205,6 +205,7 @@ struct RefusalCase
 TEST(WriterRefusals, ValuesThatWouldBreakTheFileAreRefusedAndTheFileStays)
 {
     const RefusalCase cases[] = {
+        {"empty path", [](TorxProject& p) { p.images[0]->fileName.Set(""); }, kProjectFile, "无效值: "},
         {"path with quote", [](TorxProject& p) { p.images[0]->fileName.Set("/a/\"b\".jpg"); }, kProjectFile, "无效值: /a/\"b\".jpg"},
         {"path with line feed", [](TorxProject& p) { p.images[0]->fileName.Set("/a/b\n.jpg"); }, kProjectFile, "无效值: /a/b\n.jpg"},
         {"name with quote", [](TorxProject& p) { p.images[0]->fileName.Set("/a/\"b\".jpg"); }, kStitcherScript, "无效值: \"b\".jpg"},

@@ -1,6 +1,7 @@
 // Scripts run by the Panorama Tools programs on the rowA shots: PToptimizer finds the true
 // orientations from control points and its results are read back; PTmender and nona render
 // the true orientations, and ImageMagick compares the result with the reference rendering.
+// PToptimizer also runs a morph-to-fit script and must see each image's own lens.
 #include "ProjectFileTestSupport.h"
 #include "TbqNumberText.h"
 #include "TbqProcessRunnerV2.h"
@@ -11,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -173,6 +175,59 @@ TEST_P(Optimizer, FindsTheTrueYawsAndItsResultsReadBack)
 
 INSTANTIATE_TEST_SUITE_P(Rolls, Optimizer, testing::Values(false, true),
                          [](const auto& info) { return info.param ? "LinkedRoll" : "OwnRolls"; });
+
+// The image lines that PToptimizer writes after the "*" line of its results.
+std::vector<wxString> ResultImageLines(const wxString& result)
+{
+    const std::vector<wxString> lines = SplitLines(result);
+    std::vector<wxString> images;
+    for (auto line = std::find(lines.begin(), lines.end(), "*"); line != lines.end(); ++line)
+        if (line->StartsWith("o "))
+            images.push_back(*line);
+    return images;
+}
+
+TEST(MorphOptimizer, KeepsTheLensOfEveryImage)
+{
+    if (!ToolExists("PToptimizer"))
+        GTEST_SKIP() << "PToptimizer is missing (scripts/install-deps.sh installs libpano13-bin)";
+    TemporaryFolder folder;
+    TorxProject project(false);
+    for (int i = 0; i < 2; ++i)
+    {
+        TorxImage& image = *project.AppendImage();
+        image.fileName.Set(folder.Path("IMG_" + std::to_string(i) + ".jpg"));
+        image.width = 1200;
+        image.height = 900;
+        image.yaw = 10.0 * i;
+    }
+    project.lens.hfov = 40;
+    project.SyncLinkedImageValues();
+    // The first image has a lens of its own; the second is on the project's.
+    project.images[0]->ownLens = true;
+    project.images[0]->lens.hfov = 90;
+    TorxControlPoint point;
+    point.image1 = 0;
+    point.image2 = 1;
+    point.x1 = 1100;
+    point.y1 = 450;
+    point.x2 = 100;
+    point.y2 = 455;
+    project.AddControlPoint(&point);
+    project.morphMode = 1;
+
+    const wxString path = folder.Path("morph.txt");
+    WriteTextFile(WriteProjectFile(project, kMorphOptimizerScript, path), path, wxConvUTF8);
+    const ProgramRun run = RunProgram({"PToptimizer", path});
+    ASSERT_EQ(run.exitCode, 0) << Utf8(run.output + run.errors);
+    const wxString result = ReadTextFileLines(path);
+    const std::vector<wxString> images = ResultImageLines(result);
+    ASSERT_EQ(images.size(), 3u) << Utf8(result);
+    EXPECT_TRUE(images[0].Contains(" v90 ")) << Utf8(images[0]);
+    EXPECT_TRUE(images[1].Contains(" v40 ")) << Utf8(images[1]);
+    ReadProjectFile(result, kMorphOptimizerScript, project, true, false, path);
+    EXPECT_EQ(LinesStartingWith(project.morphData, "C i").size(), 2u);
+}
 
 // The PSNR that ImageMagick's compare reports for one region of both files.
 double RegionPsnr(const std::string& file, const std::string& reference, const std::string& region)

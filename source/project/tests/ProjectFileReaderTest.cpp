@@ -368,6 +368,22 @@ TEST(ImagePaths, RelativeOnlyWithADestination)
     EXPECT_TRUE(project.defaults.useRelativeSourceImagePaths);
 }
 
+TEST(ImagePaths, APathWithoutARelativeNameStaysAbsolute)
+{
+    // The destination's own folder: its relative name would be empty.
+    for (const char* path : {"/photos/", "/photos/."})
+    {
+        TorxProject project(false);
+        project.AppendImage()->fileName.Set(path);
+        const wxString written = WriteProjectFile(project, kProjectFile, "/photos/pano.orp");
+        EXPECT_TRUE(HasLine(written, "#-imgfile 0 0 \"" + wxString(path) + "\"")) << path;
+        TorxProject read(false);
+        ReadProjectFile(written, kProjectFile, read, true, false, "/photos/pano.orp");
+        ASSERT_EQ(read.images.size(), 1u) << path;
+        EXPECT_EQ(read.images[0]->fileName.Get(), path);
+    }
+}
+
 struct EdgeCase
 {
     const char* name;

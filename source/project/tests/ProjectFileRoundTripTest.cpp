@@ -24,6 +24,28 @@ TEST_P(GeneratedProjects, ReadBackFieldByFieldAndWrittenAgainByteForByte)
 }
 
 INSTANTIATE_TEST_SUITE_P(StartValues, GeneratedProjects, testing::Range(1u, 201u));
+
+TEST(RoundTripTargets, AnEmptyLiveProjectEndsWithTheFilesValues)
+{
+    // A live project takes every control point and linked value the reader adds as an edit
+    // that invalidates the alignment.
+    for (bool optimized : {true, false})
+    {
+        TorxProject original(false);
+        GenerateProjectWithContent(original, 1);
+        original.hasBeenOptimized = optimized;
+        // Links left out: a live project spreads linked values through reactions of its own.
+        for (auto& image : original.images)
+            image->linkToPrevious = false;
+        const wxString written = WriteProjectFile(original, kProjectFile, kDestination);
+        for (bool live : {false, true})
+        {
+            TorxProject read(live);
+            ReadProjectFile(written, kProjectFile, read, true, false, kDestination);
+            EXPECT_EQ(Join(DifferingFields(original, read)), "") << "live " << live << " optimized " << optimized;
+        }
+    }
+}
 }
 
 namespace

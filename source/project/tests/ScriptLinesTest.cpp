@@ -195,6 +195,48 @@ TEST(ScriptLines, MorphImagesAndTheMorphOptimizer)
     EXPECT_EQ(LinesStartingWith(morph, "v "), std::vector<wxString>{"v y3"});
 }
 
+TEST(ScriptLines, TheMorphOptimizerNamesNoOwnValuesOfTheFirstImage)
+{
+    // Without a dummy image a reference names the first image's values.
+    const struct
+    {
+        const char* name;
+        void (*own)(TorxImage& first);
+        const char* secondImage;
+    } cases[] = {
+        {"none", [](TorxImage&) {}, "i w1200 h900 f0 y10 r0 p0 v=0 a=0 b=0 c=0 d=0 e=0 g=0 t=0"},
+        {"lens",
+         [](TorxImage& i) {
+             i.ownLens = true;
+             i.lens.hfov = 90;
+         },
+         "i w1200 h900 f0 y10 r0 p0 v40 a0 b0 c0 d0 e0 g0 t0"},
+        {"shift",
+         [](TorxImage& i) {
+             i.ownShift = true;
+             i.shift = {5, 6};
+         },
+         "i w1200 h900 f0 y10 r0 p0 v40 a0 b0 c0 d0 e0 g0 t0"},
+        {"shear",
+         [](TorxImage& i) {
+             i.ownShear = true;
+             i.shear = {0.5, 0.25};
+         },
+         "i w1200 h900 f0 y10 r0 p0 v40 a0 b0 c0 d0 e0 g0 t0"},
+    };
+    for (const auto& c : cases)
+    {
+        TorxProject project(false);
+        AddImages(project, 2);
+        AddPoint(project, 0, 1);
+        project.morphMode = 1;
+        c.own(*project.images[0]);
+        const std::vector<wxString> images = LinesStartingWith(WriteProjectFile(project, kMorphOptimizerScript, ""), "i ");
+        ASSERT_EQ(images.size(), 3u) << c.name;
+        EXPECT_EQ(Utf8(images[1]), c.secondImage) << c.name;
+    }
+}
+
 TEST(ScriptLines, PointsOfAnOptimizerScript)
 {
     TorxProject project(false);
@@ -288,6 +330,26 @@ TEST(ScriptLinesReading, MorphResultsBecomeTheStitcherScriptsMorphData)
     EXPECT_TRUE(stitcher.EndsWith(U("# 变体适合数据:\r\nC i0  x1 y2 X3 Y4\r\nC i1 x5 y6 X7 Y8\r\n")));
     // A project file does not keep it.
     EXPECT_FALSE(WriteProjectFile(project, kProjectFile, "").Contains("C i1"));
+}
+
+TEST(ScriptLinesReading, MorphResultsChangeNothingButTheMorphData)
+{
+    TorxProject project(false);
+    TorxProject snapshot(false);
+    for (TorxProject* p : {&project, &snapshot})
+    {
+        GenerateProjectWithContent(*p, 5);
+        // Values that differ from what a project file lacking their lines would give.
+        p->hdrSettings.enabled = true;
+        p->outputSettings.cropLeft = 0.25;
+        p->defaults.projectFileNameCustom = "mine";
+    }
+    const wxString line = "C i0 c0  x1 y2 X3 Y4  D0 Dx0 Dy0";
+    ReadProjectFile(Lines({U("# ptOptimizer (变体适用)脚本文件由 orVex 创建"), "*", line}), kMorphOptimizerScript, project,
+                    true, false, "");
+    EXPECT_EQ(project.morphData, line + "\r\n");
+    snapshot.morphData = project.morphData;
+    EXPECT_EQ(Join(DifferingFields(project, snapshot)), "");
 }
 
 TEST(ScriptLinesReading, OptimizerVariablesOfImagesAndProject)
