@@ -40,11 +40,12 @@ run_suite() {
 }
 
 if [[ "${CI:-}" == "true" ]]; then
-  # The suite once, under the stricter judge; the normal configuration is only built,
-  # without its test programs, and runs the main job as ./run.sh does.
-  run_suite build/sanitize -DORVEX_SANITIZE=ON -DORVEX_BENCH=OFF
+  # The normal configuration is only built, without its test programs, and runs the main
+  # job as ./run.sh does; the suite runs once, under the stricter judge, last so that
+  # ctest's summary closes the output.
   configure_and_build build/test -DORVEX_TESTS=OFF
   phase test/stitch ./scripts/stitch.sh build/test
+  run_suite build/sanitize -DORVEX_SANITIZE=ON -DORVEX_BENCH=OFF
 else
   run_suite build/test
 fi
