@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <limits>
+#include <optional>
 
 using namespace vmtest;
 
@@ -78,6 +79,21 @@ TEST(ChunkGeometryLimits, StrideOrChunkBeyond32BitsFailsAnAssertion)
             failed = true;
         }
         EXPECT_TRUE(failed) << rowBytes;
+    }
+}
+
+// The largest row that fits and the first that does not, for each sector size: the stride
+// (row bytes + 31, cut to 16) rounded up to the unit must stay below 2^31.
+TEST(ChunkGeometryLimits, FitStopsWhereTheRoundedStrideReaches2To31)
+{
+    for (std::int32_t alignment : {512, 4096, 65536})
+    {
+        const std::int32_t largest = static_cast<std::int32_t>((std::int64_t{1} << 31) - alignment - 16);
+        const std::optional<TvkVMChunkGeometry> fits = FitChunkGeometry(1, largest, alignment, 2000000);
+        ASSERT_TRUE(fits.has_value()) << alignment;
+        EXPECT_EQ(fits->chunkBytes, (std::int64_t{1} << 31) - alignment) << alignment;
+        EXPECT_FALSE(FitChunkGeometry(1, largest + 1, alignment, 2000000).has_value()) << alignment;
+        EXPECT_FALSE(FitChunkGeometry(3, largest + 1, alignment, 512).has_value()) << alignment;
     }
 }
 }

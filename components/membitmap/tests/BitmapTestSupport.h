@@ -56,7 +56,8 @@ class TestMemory
 public:
     // physicalBytes sets the budget (half of it); 0 gives a budget of 0, so every chunk that
     // is not mapped goes to its swap file at the next load.
-    explicit TestMemory(std::uint64_t physicalBytes = std::uint64_t{8} << 30)
+    // sectorBytes is the sector size every folder reports, the unit chunks are rounded up to.
+    explicit TestMemory(std::uint64_t physicalBytes = std::uint64_t{8} << 30, std::int32_t sectorBytes = 512)
     {
         const char* base = std::getenv("TMPDIR");
         std::string pattern = std::string(base && *base ? base : "/tmp") + "/orvex-bitmap-XXXXXX";
@@ -66,7 +67,7 @@ public:
         TvkVMServices services = TvkVMServices::System();
         services.totalPhysicalMemory = [physicalBytes] { return physicalBytes; };
         services.totalVirtualMemory = [] { return std::uint64_t{4} << 30; };
-        services.volumeSectorSize = [](const wxString&) { return 512; };
+        services.volumeSectorSize = [sectorBytes](const wxString&) { return sectorBytes; };
         services.fileLayer = files;
         services.defaultFolder = wxString::FromUTF8(m_Folder + "/");
         services.largeMemory = true;

@@ -33,6 +33,25 @@ TEST(MemBitmapHandle, UnchangedSizeAndFormatReturnAtOnce)
     }
 }
 
+// The size guard rounds the row up to the sector size the manager reports now: the narrowest
+// one-byte row whose rounded stride reaches 2^31 is refused, whatever that size.
+TEST(MemBitmapHandle, SizeGuardRoundsRowsToTheSectorSizeInUse)
+{
+    for (std::int32_t sector : {512, 4096, 65536})
+    {
+        TestMemory memory(std::uint64_t{8} << 30, sector);
+        TvkMemBitmap bitmap;
+        const auto pixels = FillRandomly(bitmap, 5, 3, pf32bit);
+        // Row bytes + 31, cut to 16, is 2^31 - sector + 16: one sector more once rounded up.
+        const int width = static_cast<int>((std::int64_t{1} << 31) - sector - 15);
+        EXPECT_EQ(MessageOf([&] { bitmap.SetSizeAndFormat(width, 1, 1, vkpf8BitInt, false); }), "位图尺寸太大")
+            << sector;
+        EXPECT_EQ(bitmap.GetWidth(), 5);
+        EXPECT_EQ(ReadPixels(bitmap), pixels);
+        ExpectIdle(bitmap);
+    }
+}
+
 TEST(MemBitmapHandle, SizeErrorsLeaveTheBitmapUnchanged)
 {
     const struct

@@ -199,4 +199,46 @@ TEST(VirtualMemoryThreads, StartingTheLazyWriterWhileItIsStoppedIsSafe)
     manager.StopLazyWriter();
     EXPECT_TRUE(StatisticsAreZero(manager));
 }
+
+// Handles leave their arrays with dirty chunks still mapped, so the leave unlocks them under
+// the array's lock and starts the lazy writer from there, while the writer flushes those arrays,
+// every load evicts another thread's chunk and the main thread stops the writer again and
+// again: no two of these may take the array, manager and pool locks in opposite orders.
+TEST(VirtualMemoryThreads, LeavingWithDirtyChunksWhileTheWriterFlushesAndStops)
+{
+    constexpr int kWriters = 4;
+    constexpr int kRounds = 150;
+
+    TestMachine machine;
+    TvkVMServices services = machine.Services();
+    services.totalPhysicalMemory = [] { return std::uint64_t{0}; };
+    TvkVirtualMemoryManagerV2 manager(services);
+    // Keeps the writer at full speed, as if dirty rows lay elsewhere.
+    manager.ChangeCounters({.dirty = kHundredMiB});
+    std::atomic<int> running{kWriters};
+    auto work = [&](int w) {
+        TestRecord record(manager);
+        record->SetTargetChunkBytes(512);
+        record->SetSize(16, 300 + 8 * w);
+        for (int round = 0; round < kRounds; ++round)
+        {
+            TvkVMAccessor accessor;
+            accessor.Attach(&record.Array());
+            for (std::int32_t row = round % 3; row < 16; row += 3)
+                WriteRow(accessor, row, round % 200);
+            accessor.Release();
+        }
+        --running;
+    };
+    std::vector<std::thread> writers;
+    for (int w = 0; w < kWriters; ++w)
+        writers.emplace_back(work, w);
+    while (running > 0)
+        manager.StopLazyWriter();
+    for (std::thread& writer : writers)
+        writer.join();
+    manager.StopLazyWriter();
+    manager.ChangeCounters({.dirty = -kHundredMiB});
+    EXPECT_TRUE(StatisticsAreZero(manager));
+}
 }
