@@ -96,9 +96,16 @@ void TvkGaussKernel::CreateExplicit(double sigma, int size)
         weights[i] = static_cast<float>(w);
         sum += w;
     }
-    if (sum > 0.0)
-        for (float& w : weights)
-            w = static_cast<float>(w / sum);
+    // A sigma so small that 2 sigma^2 underflows gives 0 / 0 at the centre (NaN) or only zeros
+    // between two middle weights; its limit puts all the weight on the middle.
+    if (!(sum > 0.0 && std::isfinite(sum)))
+    {
+        for (int i = 0; i < n; ++i)
+            weights[i] = std::abs(i - centre) <= 0.5 ? 1.0f : 0.0f;
+        sum = n % 2 != 0 ? 1.0 : 2.0;
+    }
+    for (float& w : weights)
+        w = static_cast<float>(w / sum);
     SetWeights(n, weights.data());
 }
 

@@ -106,6 +106,40 @@ TEST(GaussKernel, BelowTheFirstBoundGetsNormalisedWeights)
     EXPECT_EQ(kernel.GetWeights()[1], kernel.GetWeights()[2]);
 }
 
+// So small a sigma that 2 sigma^2 underflows to 0: the centre's exponent would be 0 / 0.
+// The weights must still be finite, sum to 1 and sit on the centre (split between the two
+// middle weights of an even size).
+TEST(GaussKernel, TinySigmaKeepsFiniteWeights)
+{
+    struct TinyCase
+    {
+        double sigma;
+        int size;
+    };
+    const TinyCase cases[] = {{1e-200, 0}, {1e-200, 4}, {std::numeric_limits<double>::denorm_min(), 0},
+                              {std::numeric_limits<double>::denorm_min(), 6}};
+    for (const TinyCase& c : cases)
+    {
+        TvkGaussKernel kernel;
+        kernel.Create(c.sigma, c.size);
+        const int n = kernel.GetSize();
+        ASSERT_GE(n, 3);
+        double sum = 0;
+        for (int i = 0; i < n; ++i)
+        {
+            const float w = kernel.GetWeights()[i];
+            ASSERT_TRUE(std::isfinite(w)) << c.sigma << " weight " << i;
+            sum += w;
+            const bool middle = n % 2 != 0 ? i == n / 2 : i == n / 2 - 1 || i == n / 2;
+            if (!middle)
+            {
+                EXPECT_EQ(w, 0.0f) << c.sigma << " weight " << i;
+            }
+        }
+        EXPECT_NEAR(sum, 1.0, 1e-6) << c.sigma;
+    }
+}
+
 TEST(GaussKernel, CopiesOwnTheirWeightsAndDropTheFraction)
 {
     auto* source = new TvkGaussKernel;
