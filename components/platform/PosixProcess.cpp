@@ -216,8 +216,12 @@ bool TryReapChild(pid_t pid, int& exitCode)
 
 void KillChild(pid_t pid)
 {
-    if (::kill(-pid, SIGKILL) != 0)
-        ThrowCode(errno, "kill");
+    // The child may have moved to another group, leaving its own empty: it is signalled by
+    // its pid as well, which stays its own until the reap.
+    const bool groupKilled = ::kill(-pid, SIGKILL) == 0;
+    const int groupError = errno;
+    if (::kill(pid, SIGKILL) != 0 && !groupKilled)
+        ThrowCode(groupError == ESRCH ? errno : groupError, "kill");
 }
 
 void ReapInBackground(pid_t pid)

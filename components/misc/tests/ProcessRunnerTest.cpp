@@ -243,6 +243,22 @@ TEST_P(CancelTest, AlsoEndsWhatTheChildStarted)
 INSTANTIATE_TEST_SUITE_P(ProcessRunner, CancelTest, testing::Values("sleep 20 & echo $!; wait", "sleep 20 & echo $!"),
                          [](const auto& info) { return std::string(info.index == 0 ? "shell_waits" : "shell_ends"); });
 
+TEST(ProcessRunner, CancelKillsAChildThatLeftItsOwnGroup)
+{
+    // The child moves into this process's group, so its own group is left empty.
+    CancelAfterFirstLine sink;
+    wxString err;
+    TbqProcessRunnerV2 runner;
+    runner.Start({"perl", "-e", "$|=1; setpgrp(0, getpgrp(getppid())) or die; print \"moved\\n\"; sleep 20"});
+    const pid_t pid = runner.GetProcessId();
+    EXPECT_THROW(runner.CollectOutput(nullptr, &sink, &err, 0, wxConvUTF8), TvkAbort);
+    EXPECT_EQ(sink.line, "moved\n") << err;
+    EXPECT_TRUE(IsReaped(pid)) << "the child ran on after the cancel";
+    if (!IsReaped(pid))
+        kill(pid, SIGKILL);
+    runner.CloseNoThrow();
+}
+
 TEST(ProcessRunner, InheritedIgnoredChildSignalStillGivesTheExitCode)
 {
     // An ignored SIGCHLD survives exec: this child stands for a program started that way.
