@@ -124,10 +124,16 @@ void RestoreChildSignal()
         return;
     if (current.sa_handler != SIG_IGN && !(current.sa_flags & SA_NOCLDWAIT))
         return;
-    struct sigaction standard{};
-    standard.sa_handler = SIG_DFL;
-    sigemptyset(&standard.sa_mask);
-    ::sigaction(SIGCHLD, &standard, nullptr);
+    // A handler the program installed stays; only the automatic reaping goes.
+    struct sigaction waited = current;
+    if (current.sa_handler == SIG_IGN)
+    {
+        waited.sa_handler = SIG_DFL;
+        waited.sa_flags = 0;
+        sigemptyset(&waited.sa_mask);
+    }
+    waited.sa_flags &= ~SA_NOCLDWAIT;
+    ::sigaction(SIGCHLD, &waited, nullptr);
 }
 }
 

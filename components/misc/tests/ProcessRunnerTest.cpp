@@ -280,6 +280,41 @@ TEST(ProcessRunner, InheritedIgnoredChildSignalStillGivesTheExitCode)
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
 }
 
+void NoteChildSignal(int)
+{
+}
+
+TEST(ProcessRunner, OwnChildSignalHandlerStaysWhenItsNoWaitFlagGoes)
+{
+    // A handler installed with SA_NOCLDWAIT also has the kernel reap the children: the
+    // flag must go for the exit code, the program's handler must not.
+    const pid_t child = fork();
+    if (child == 0)
+    {
+        struct sigaction own{};
+        own.sa_handler = NoteChildSignal;
+        own.sa_flags = SA_NOCLDWAIT;
+        sigemptyset(&own.sa_mask);
+        sigaction(SIGCHLD, &own, nullptr);
+        int code = -1;
+        try
+        {
+            code = RunCollecting(Shell("exit 3"), nullptr, nullptr);
+        }
+        catch (...)
+        {
+            _exit(2);
+        }
+        struct sigaction now{};
+        sigaction(SIGCHLD, nullptr, &now);
+        _exit(code != 3 ? 3 : now.sa_handler != NoteChildSignal ? 4 : (now.sa_flags & SA_NOCLDWAIT) ? 5 : 0);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "2: run failed, 3: wrong exit code, 4: handler dropped, 5: flag kept";
+}
+
 TEST(ProcessRunner, KillGivesTheExitCodeAskedFor)
 {
     TbqProcessRunnerV2 runner;
