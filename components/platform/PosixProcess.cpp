@@ -124,10 +124,16 @@ void RestoreChildSignal()
         return;
     if (current.sa_handler != SIG_IGN && !(current.sa_flags & SA_NOCLDWAIT))
         return;
-    struct sigaction standard{};
-    standard.sa_handler = SIG_DFL;
-    sigemptyset(&standard.sa_mask);
-    ::sigaction(SIGCHLD, &standard, nullptr);
+    // A handler the program installed stays; only the automatic reaping goes.
+    struct sigaction waited = current;
+    if (current.sa_handler == SIG_IGN)
+    {
+        waited.sa_handler = SIG_DFL;
+        waited.sa_flags = 0;
+        sigemptyset(&waited.sa_mask);
+    }
+    waited.sa_flags &= ~SA_NOCLDWAIT;
+    ::sigaction(SIGCHLD, &waited, nullptr);
 }
 }
 
@@ -216,8 +222,12 @@ bool TryReapChild(pid_t pid, int& exitCode)
 
 void KillChild(pid_t pid)
 {
-    if (::kill(-pid, SIGKILL) != 0)
-        ThrowCode(errno, "kill");
+    // The child may have moved to another group, leaving its own empty: it is signalled by
+    // its pid as well, which stays its own until the reap.
+    const bool groupKilled = ::kill(-pid, SIGKILL) == 0;
+    const int groupError = errno;
+    if (::kill(pid, SIGKILL) != 0 && !groupKilled)
+        ThrowCode(groupError == ESRCH ? errno : groupError, "kill");
 }
 
 void ReapInBackground(pid_t pid)

@@ -38,8 +38,9 @@ void ClosePipe(int fd) noexcept;
 // waitpid without waiting: true once the child has ended, with its exit status, or
 // 128 + the signal number when a signal ended it. The child is reaped by this call.
 bool TryReapChild(pid_t pid, int& exitCode);
-// Kills the child's whole process group: the child and whatever it started that stayed
-// in its group. Call it only before the child is reaped, while its pid still names it.
+// Kills the child's whole process group: the child (even one that left the group) and
+// whatever it started that stayed in the group. Call it only before the child is reaped,
+// while its pid still names it.
 void KillChild(pid_t pid);
 // Waits for the child on a thread of its own, so that it never stays a zombie.
 void ReapInBackground(pid_t pid);

@@ -20,14 +20,16 @@
 #include <utility>
 #include <vector>
 
-// A fresh folder under $TMPDIR or /tmp, removed with everything in it at the end.
+// A fresh folder under base, or else under $TMPDIR or /tmp, removed with everything in it
+// at the end.
 class TemporaryFolder
 {
 public:
-    TemporaryFolder()
+    explicit TemporaryFolder(const std::string& base = "")
     {
-        const char* base = std::getenv("TMPDIR");
-        std::string pattern = std::string(base && *base ? base : "/tmp") + "/orvex-test-XXXXXX";
+        const char* temporary = std::getenv("TMPDIR");
+        const std::string parent = !base.empty() ? base : temporary && *temporary ? temporary : "/tmp";
+        std::string pattern = parent + "/orvex-test-XXXXXX";
         if (!mkdtemp(pattern.data()))
             throw std::runtime_error("mkdtemp failed");
         m_Folder = pattern;

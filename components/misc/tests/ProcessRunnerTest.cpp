@@ -243,6 +243,22 @@ TEST_P(CancelTest, AlsoEndsWhatTheChildStarted)
 INSTANTIATE_TEST_SUITE_P(ProcessRunner, CancelTest, testing::Values("sleep 20 & echo $!; wait", "sleep 20 & echo $!"),
                          [](const auto& info) { return std::string(info.index == 0 ? "shell_waits" : "shell_ends"); });
 
+TEST(ProcessRunner, CancelKillsAChildThatLeftItsOwnGroup)
+{
+    // The child moves into this process's group, so its own group is left empty.
+    CancelAfterFirstLine sink;
+    wxString err;
+    TbqProcessRunnerV2 runner;
+    runner.Start({"perl", "-e", "$|=1; setpgrp(0, getpgrp(getppid())) or die; print \"moved\\n\"; sleep 20"});
+    const pid_t pid = runner.GetProcessId();
+    EXPECT_THROW(runner.CollectOutput(nullptr, &sink, &err, 0, wxConvUTF8), TvkAbort);
+    EXPECT_EQ(sink.line, "moved\n") << err;
+    EXPECT_TRUE(IsReaped(pid)) << "the child ran on after the cancel";
+    if (!IsReaped(pid))
+        kill(pid, SIGKILL);
+    runner.CloseNoThrow();
+}
+
 TEST(ProcessRunner, InheritedIgnoredChildSignalStillGivesTheExitCode)
 {
     // An ignored SIGCHLD survives exec: this child stands for a program started that way.
@@ -262,6 +278,41 @@ TEST(ProcessRunner, InheritedIgnoredChildSignalStillGivesTheExitCode)
     int status = 0;
     ASSERT_EQ(waitpid(child, &status, 0), child);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+}
+
+void NoteChildSignal(int)
+{
+}
+
+TEST(ProcessRunner, OwnChildSignalHandlerStaysWhenItsNoWaitFlagGoes)
+{
+    // A handler installed with SA_NOCLDWAIT also has the kernel reap the children: the
+    // flag must go for the exit code, the program's handler must not.
+    const pid_t child = fork();
+    if (child == 0)
+    {
+        struct sigaction own{};
+        own.sa_handler = NoteChildSignal;
+        own.sa_flags = SA_NOCLDWAIT;
+        sigemptyset(&own.sa_mask);
+        sigaction(SIGCHLD, &own, nullptr);
+        int code = -1;
+        try
+        {
+            code = RunCollecting(Shell("exit 3"), nullptr, nullptr);
+        }
+        catch (...)
+        {
+            _exit(2);
+        }
+        struct sigaction now{};
+        sigaction(SIGCHLD, nullptr, &now);
+        _exit(code != 3 ? 3 : now.sa_handler != NoteChildSignal ? 4 : (now.sa_flags & SA_NOCLDWAIT) ? 5 : 0);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "2: run failed, 3: wrong exit code, 4: handler dropped, 5: flag kept";
 }
 
 TEST(ProcessRunner, KillGivesTheExitCodeAskedFor)

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -73,10 +74,22 @@ TEST_F(ConfigThreads, ChangesFromEightThreadsAllReachTheFile)
     _exit(started ? 0 : 4);
 }
 
+// A memory-backed folder when the system has one: each save syncs the file and its folder,
+// which costs nothing there, while the lock, the merges and the renames are the same.
+std::string MemoryBackedBase()
+{
+    struct stat info{};
+    return stat("/dev/shm", &info) == 0 && S_ISDIR(info.st_mode) && access("/dev/shm", W_OK | X_OK) == 0
+               ? "/dev/shm"
+               : "";
+}
+
 TEST_F(ConfigThreads, TwoProcessesSavingTwoHundredKeysEachKeepAllFourHundred)
 {
     constexpr int kProcesses = 2;
     constexpr int kKeys = 200;
+    const TemporaryFolder folder(MemoryBackedBase());
+    m_Environment.Set("XDG_CONFIG_HOME", folder.Native().c_str());
     // Both start when the write end closes, so their saves overlap.
     int startSignal[2];
     ASSERT_EQ(pipe(startSignal), 0);
@@ -99,7 +112,7 @@ TEST_F(ConfigThreads, TwoProcessesSavingTwoHundredKeysEachKeepAllFourHundred)
         EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
     }
     TbqConfigValues values;
-    ReadConfigFile(wxString::FromUTF8(m_Folder.Native("Orvex/配置.xml")), values);
+    ReadConfigFile(wxString::FromUTF8(folder.Native("Orvex/配置.xml")), values);
     EXPECT_EQ(values.size(), static_cast<std::size_t>(kProcesses * kKeys));
 }
 }
