@@ -3,7 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <vector>
 
 namespace
@@ -204,6 +206,97 @@ TEST(ResampleFrom, AFloatPeakDoesNotRing)
         EXPECT_GE(value, 0.0);
         EXPECT_LE(value, 100.0);
     }
+}
+
+// What the source's handle holds mapped when a row's first pixel is sampled, so after the
+// previous row, and what the manager allows it then.
+struct MappedAtRowStart
+{
+    std::int64_t mapped;
+    std::int64_t allowance;
+};
+
+struct BudgetWatch
+{
+    TvkVirtualMemoryManagerV2* manager = nullptr;
+    std::vector<MappedAtRowStart> rows;
+    float lastY = NAN;
+};
+
+BudgetWatch& Watch()
+{
+    static BudgetWatch watch;
+    return watch;
+}
+
+// Samples with the SSE2 member of the pair after noting the source's mapping at each new row.
+template <TvkPixelKind Source, TvkPixelKind Destination>
+void Watched(const TvkInterpolator& interpolator, TvkMemBitmap& source, const TvkPixelFormat& sourceFormat, float x,
+             float y, float radius, float distanceScale, std::uint8_t* destination,
+             const TvkPixelFormat& destinationFormat)
+{
+    BudgetWatch& watch = Watch();
+    if (!(y == watch.lastY))
+    {
+        const std::int64_t mapped = source.GetAccessor().GetMappedBytes();
+        watch.rows.push_back({mapped, watch.manager->GetMappedAllowance(mapped)});
+        watch.lastY = y;
+    }
+    Sse2SamplerTable().members[TvkSamplerTable::Index(Source, Destination)](
+        interpolator, source, sourceFormat, x, y, radius, distanceScale, destination, destinationFormat);
+}
+
+template <std::size_t... I>
+constexpr TvkSamplerTable WatchingTable(std::index_sequence<I...>)
+{
+    return TvkSamplerTable{{&Watched<static_cast<TvkPixelKind>(I / kPixelKindCount),
+                                     static_cast<TvkPixelKind>(I % kPixelKindCount)>...}};
+}
+
+constexpr TvkSamplerTable kWatching = WatchingTable(std::make_index_sequence<TvkSamplerTable::kSize>{});
+
+class WatchingScope
+{
+public:
+    explicit WatchingScope(TvkVirtualMemoryManagerV2* manager)
+    {
+        Watch() = BudgetWatch{manager, {}, NAN};
+        SetSamplerTableOverride(&kWatching);
+    }
+    ~WatchingScope() { SetSamplerTableOverride(nullptr); }
+    WatchingScope(const WatchingScope&) = delete;
+    WatchingScope& operator=(const WatchingScope&) = delete;
+};
+
+// The samplers map source rows as they go and never unmap them. The manager's allowance never
+// falls below 100 MiB, so the source must hold more than that for the trimming to matter: a
+// 128 MiB source, 8 times the budget, shrunk to one column so that each destination row maps
+// about 128 new source rows and the sampling stays cheap.
+TEST(ResampleFrom, KeepsTheSourcesMappedBytesWithinTheAllowanceAfterEveryRow)
+{
+    TestMemory memory(std::uint64_t{32} << 20);
+    const int sourceWidth = 64, sourceHeight = 131072, height = 1024;
+    TvkMemBitmap source, destination;
+    source.SetSizeAndFormat(sourceWidth, sourceHeight, linetest::kRGBA32F, false);
+    ASSERT_GE(std::int64_t{sourceWidth} * sourceHeight * 16, 8 * memory.manager->GetBudget());
+    destination.SetSizeAndFormat(1, height, linetest::kRGBA32F, false);
+    {
+        WatchingScope watching(memory.manager.get());
+        destination.ResampleFrom(source);
+    }
+    const std::vector<MappedAtRowStart>& rows = Watch().rows;
+    ASSERT_EQ(rows.size(), static_cast<std::size_t>(height));
+    std::int64_t peak = 0;
+    for (std::size_t y = 0; y < rows.size(); ++y)
+    {
+        ASSERT_LE(rows[y].mapped, rows[y].allowance) << "after row " << y - 1;
+        peak = std::max(peak, rows[y].mapped);
+    }
+    // The rows did map memory, and the closed bracket released it.
+    EXPECT_GT(peak, 0);
+    EXPECT_EQ(source.GetAccessor().GetMappedBytes(), 0);
+    ExpectIdle(source);
+    ExpectIdle(destination);
 }
 
 TEST(ResampleFrom, ReportsEveryRow)
