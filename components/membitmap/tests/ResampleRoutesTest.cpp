@@ -53,9 +53,11 @@ TEST(ResampleFromRoutes, TheSwitchIsReadAtEachCall)
         {
             const double integerPath = from.DataType() == vkpf8BitInt ? 0.02 * FullScaleOf(to.DataType()) : 0.0;
             const std::vector<double> sse2 = Resampled(source, to, 11, 7);
-            SetSSE2Disabled(true);
-            const std::vector<double> plain = Resampled(source, to, 11, 7);
-            SetSSE2Disabled(false);
+            std::vector<double> plain;
+            {
+                const linetest::RouteScope plainRoute(linetest::Route::Plain);
+                plain = Resampled(source, to, 11, 7);
+            }
             EXPECT_NE(plain, std::vector<double>()) << "the plain route wrote nothing";
             ExpectRoutesAgree(plain, sse2, to, integerPath);
             EXPECT_EQ(Resampled(source, to, 11, 7), sse2) << "the SSE2 route is back";
