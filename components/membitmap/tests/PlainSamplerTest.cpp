@@ -131,12 +131,12 @@ TEST(SampleX87, BoundedWindowEqualsTheWholeWindowLoop)
         samples.push_back(std::sin(0.7 * i) + 1.0);
     TvkMemBitmap source;
     Fill(source, linetest::kMono32F, width, height, samples);
+    const float positions[][2] = {{2.3f, 1.9f}, {-3.1f, 4.6f}, {7.4f, -0.2f}};
     for (int kind : {vkipLanczos2, vkipLanczos4, vkipBicubicSharp})
     {
         const TvkInterpolator interpolator = InterpolatorOf(kind);
         for (float radius : {0.3f, 0.9f, 2.0f, 3.7f, 11.0f, 40.0f})
-            for (const float* at : {std::array<float, 2>{2.3f, 1.9f}.data(), std::array<float, 2>{-3.1f, 4.6f}.data(),
-                                    std::array<float, 2>{7.4f, -0.2f}.data()})
+            for (const auto& at : positions)
             {
                 const Window window{at[0], at[1], radius, static_cast<float>(TvkInterpolator::GetRadius(kind)) / radius};
                 EXPECT_EQ(SamplePlain(interpolator, source, window, linetest::kMono32F),
