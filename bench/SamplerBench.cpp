@@ -118,6 +118,24 @@ const Pair kPairs[] = {
     {"Mono32F_to_Mono32F", {1, vkpf32BitFloat}, {1, vkpf32BitFloat}, "f32"},
 };
 
+// One pass of a route's member over the grid, in seconds.
+double TimeGrid(TvkSamplerRoute route, TvkMemBitmap& source, const Pair& pair, const TvkInterpolator& interpolator,
+                float radius)
+{
+    const TvkSamplerMember member = SelectSampler(route, KindOf(pair.source), KindOf(pair.destination));
+    std::vector<std::uint8_t> row(static_cast<std::size_t>(kGridSide) * pair.destination.BytesPerPixel());
+    source.BeginRead();
+    const auto start = std::chrono::steady_clock::now();
+    for (int j = 0; j < kGridSide; ++j)
+        for (int i = 0; i < kGridSide; ++i)
+            member(interpolator, source, pair.source, PositionX(i, j), PositionY(i, j), radius, 1.0f / radius,
+                   row.data() + static_cast<std::size_t>(i) * pair.destination.BytesPerPixel(), pair.destination);
+    benchmark::DoNotOptimize(row.data());
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    source.EndRead();
+    return seconds;
+}
+
 // One pass over the grid at radius 2, timed as a whole, then the peer on the same work.
 void SampleGrid(benchmark::State& state, const Pair& pair, const KindPeer& kind)
 {
@@ -125,22 +143,9 @@ void SampleGrid(benchmark::State& state, const Pair& pair, const KindPeer& kind)
     FillSource(source, pair.source);
     TvkInterpolator interpolator;
     interpolator.SetKind(kind.kind, false);
-    const TvkSamplerMember member =
-        SelectSampler(TvkSamplerRoute::Sse2, KindOf(pair.source), KindOf(pair.destination));
-    std::vector<std::uint8_t> row(static_cast<std::size_t>(kGridSide) * pair.destination.BytesPerPixel());
     double seconds = 0;
-    source.BeginRead();
     for (auto _ : state)
-    {
-        const auto start = std::chrono::steady_clock::now();
-        for (int j = 0; j < kGridSide; ++j)
-            for (int i = 0; i < kGridSide; ++i)
-                member(interpolator, source, pair.source, PositionX(i, j), PositionY(i, j), 2.0f, 0.5f,
-                       row.data() + static_cast<std::size_t>(i) * pair.destination.BytesPerPixel(), pair.destination);
-        benchmark::DoNotOptimize(row.data());
-        seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    }
-    source.EndRead();
+        seconds = TimeGrid(TvkSamplerRoute::Sse2, source, pair, interpolator, 2.0f);
     state.SetItemsProcessed(state.iterations() * kGridSide * kGridSide);
     const std::string what = std::string("SampleSSE ") + pair.name + " " + kind.name;
     if (!kind.opencv)
@@ -151,6 +156,26 @@ void SampleGrid(benchmark::State& state, const Pair& pair, const KindPeer& kind)
     peer::PrintRatio(what, seconds,
                      peer::TimeInPython(RemapProgram(pair.source.NumChannels(), pair.dtype, kind.opencv)),
                      "cv2.remap");
+}
+
+// The plain route against the SSE2 one on the same grid; at radius 14.99 an 8-bit source takes
+// the plain integer path, at 15 the float path. With a peer, the plain pass against it too.
+void PlainAgainstSse2(benchmark::State& state, const Pair& pair, const KindPeer& kind, float radius)
+{
+    TvkMemBitmap source;
+    FillSource(source, pair.source);
+    TvkInterpolator interpolator;
+    interpolator.SetKind(kind.kind, false);
+    double plain = 0;
+    for (auto _ : state)
+        plain = TimeGrid(TvkSamplerRoute::Plain, source, pair, interpolator, radius);
+    const double sse2 = TimeGrid(TvkSamplerRoute::Sse2, source, pair, interpolator, radius);
+    const std::string what = std::string("SampleX87 ") + pair.name + " " + kind.name + " radius " + std::to_string(radius);
+    std::printf("%s: plain %.6f s, SSE2 %.6f s, ratio %.3f\n", what.c_str(), plain, sse2, plain / sse2);
+    if (kind.opencv && radius == 2.0f)
+        peer::PrintRatio(what, plain,
+                         peer::TimeInPython(RemapProgram(pair.source.NumChannels(), pair.dtype, kind.opencv)),
+                         "cv2.remap");
 }
 
 // A 6000 x 4000 RGB8 photo shrunk to 1500 x 1000; vips reads the same pixels from a PPM file
@@ -203,6 +228,22 @@ const bool g_Registered = [] {
                                          pair, kind)
                 ->Iterations(1)
                 ->Unit(benchmark::kMillisecond);
+    const KindPeer lanczos3{vkipLanczos3, "Lanczos3", nullptr};
+    const KindPeer bicubic{vkipBicubicSharp, "BicubicSharp", "INTER_CUBIC"};
+    const struct
+    {
+        const Pair& pair;
+        KindPeer kind;
+        float radius;
+    } routeCases[] = {{kPairs[0], lanczos3, 14.99f}, {kPairs[0], lanczos3, 15.0f}, {kPairs[1], bicubic, 14.99f},
+                      {kPairs[1], bicubic, 15.0f},   {kPairs[1], bicubic, 2.0f}};
+    for (const auto& c : routeCases)
+        benchmark::RegisterBenchmark((std::string("SampleX87/") + c.pair.name + "/" + c.kind.name + "/" +
+                                      std::to_string(c.radius))
+                                         .c_str(),
+                                     PlainAgainstSse2, c.pair, c.kind, c.radius)
+            ->Iterations(1)
+            ->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("ResampleFrom/RGB8_6000x4000_to_1500x1000", ResampleRGB8)
         ->Iterations(1)
         ->Unit(benchmark::kMillisecond);

@@ -1,5 +1,5 @@
-// Feeds arbitrary pixels, formats, kinds, positions, radii and scales to the SSE2 samplers: each
-// must write exactly its destination pixel, and zeros wherever the position lies far outside.
+// Feeds arbitrary pixels, formats, kinds, positions, radii and scales to the samplers of both
+// routes: each must write exactly its destination pixel, and zeros wherever the position lies far outside.
 #include "TvkInterpolator.h"
 #include "TvkMemBitmap.h"
 #include "TvkSampler.h"
@@ -82,20 +82,22 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     interpolator.SetKind(kind, (data[2] & 8) != 0);
 
     const std::size_t pixelBytes = destinationFormat.BytesPerPixel();
-    std::vector<std::uint8_t> destination(pixelBytes + 32, kUntouched);
-    std::uint8_t* pixel = destination.data() + 16;
-    const TvkSamplerMember member =
-        SelectSampler(TvkSamplerRoute::Sse2, KindOf(sourceFormat), KindOf(destinationFormat));
-    source.BeginRead();
-    member(interpolator, source, sourceFormat, x, y, radius, distanceScale, pixel, destinationFormat);
-    source.EndRead();
-    for (std::size_t i = 0; i < destination.size(); ++i)
-        if ((i < 16 || i >= 16 + pixelBytes) && destination[i] != kUntouched)
-            Fail("a byte outside the destination pixel was written");
     const bool farOutside = !(std::fabs(x) < 1e8f) || !(std::fabs(y) < 1e8f);
-    if (farOutside)
-        for (std::size_t i = 0; i < pixelBytes; ++i)
-            if (pixel[i] != 0)
-                Fail("a position far outside the source gave a pixel that is not zero");
+    for (const TvkSamplerRoute route : {TvkSamplerRoute::Plain, TvkSamplerRoute::Sse2})
+    {
+        std::vector<std::uint8_t> destination(pixelBytes + 32, kUntouched);
+        std::uint8_t* pixel = destination.data() + 16;
+        const TvkSamplerMember member = SelectSampler(route, KindOf(sourceFormat), KindOf(destinationFormat));
+        source.BeginRead();
+        member(interpolator, source, sourceFormat, x, y, radius, distanceScale, pixel, destinationFormat);
+        source.EndRead();
+        for (std::size_t i = 0; i < destination.size(); ++i)
+            if ((i < 16 || i >= 16 + pixelBytes) && destination[i] != kUntouched)
+                Fail("a byte outside the destination pixel was written");
+        if (farOutside)
+            for (std::size_t i = 0; i < pixelBytes; ++i)
+                if (pixel[i] != 0)
+                    Fail("a position far outside the source gave a pixel that is not zero");
+    }
     return 0;
 }

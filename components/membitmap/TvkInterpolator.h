@@ -67,6 +67,13 @@ public:
     static void SampleSSE(const TvkInterpolator& interpolator, TvkMemBitmap& source,
                           const TvkPixelFormat& sourceFormat, float x, float y, float radius, float distanceScale,
                           std::uint8_t* destination, const TvkPixelFormat& destinationFormat);
+    // The plain route's form of SampleSSE, with the same arguments: nearest converts the source
+    // pixel straight into the destination format, and 8-bit colour sources with a radius below
+    // 15 sum the integer table.
+    template <TvkPixelKind Source, TvkPixelKind Destination>
+    static void SampleX87(const TvkInterpolator& interpolator, TvkMemBitmap& source,
+                          const TvkPixelFormat& sourceFormat, float x, float y, float radius, float distanceScale,
+                          std::uint8_t* destination, const TvkPixelFormat& destinationFormat);
 
 private:
     TvkInterpolatorKind m_Kind = vkipNearest;

@@ -16,13 +16,6 @@ TvkSamplerRoute CurrentSamplerRoute()
     return UseSSE2() ? TvkSamplerRoute::Sse2 : TvkSamplerRoute::Plain;
 }
 
-// The plain members arrive with the plain fetchers; until then every plain slot is empty.
-const TvkSamplerTable& PlainSamplerTable()
-{
-    static const TvkSamplerTable table{};
-    return table;
-}
-
 TvkSamplerMember SelectSampler(TvkSamplerRoute route, TvkPixelKind source, TvkPixelKind destination)
 {
     const TvkSamplerTable* override = g_TableOverride.load();

@@ -1,4 +1,5 @@
 // The SSE2 samplers: one template for all 64 (source, destination) pairs and their table.
+#include "TvkKernelWindow.h"
 #include "TvkSampleFetchSse2.h"
 #include "TvkSampler.h"
 
@@ -7,67 +8,33 @@
 
 namespace
 {
-// Moves a scaled offset across steps columns or rows by repeated addition, as the summing
-// loop would, so every route reaches the same values. Stops early once an addition no longer
-// changes the value, which is exact and keeps huge windows cheap.
-float AdvanceOffset(float offset, float step, long long steps)
-{
-    for (long long k = 0; k < steps; ++k)
-    {
-        const float next = offset + step;
-        if (next == offset)
-            break;
-        offset = next;
-    }
-    return offset;
-}
-
-// The kernel's weighted sum over the window of half-side radius around (x, y). Window edges,
-// offsets and weight indices are single precision; a pixel counts while its squared scaled
-// distance is below the table size - 0.5, which also leaves out NaN and infinite distances.
+// The kernel's weighted sum over the window of half-side radius around (x, y).
 template <TvkPixelKind Source>
 __m128 KernelSample(const TvkInterpolator& interpolator, TvkMemBitmap& source, const TvkPixelKindTraits<Source>& kind,
                     float x, float y, float radius, float distanceScale, bool normalise)
 {
-    const int width = source.GetWidth();
-    const int height = source.GetHeight();
-    const int x0 = RoundToInt(x - radius);
-    const int x1 = RoundToInt(x + radius);
-    const int y0 = RoundToInt(y - radius);
-    const int y1 = RoundToInt(y + radius);
-    // RoundToInt's INT_MIN for NaN and overflow makes x1 or y1 fail here. A bitmap of width 0
-    // may have a height, but no rows to look up.
-    if (y0 >= height || y1 <= 0 || x0 >= width || x1 <= 0 || x0 >= x1 || width <= 0)
+    const TvkKernelWindow window = KernelWindowOf(interpolator, source.GetWidth(), source.GetHeight(), x, y,
+                                                  radius, distanceScale);
+    if (window.empty)
         return _mm_setzero_ps();
-
-    const float s = interpolator.GetTableScale() * distanceScale;
+    const float s = window.step;
     const float* table = interpolator.GetFloatTable().Data();
-    const __m128 limit = _mm_set1_ps(static_cast<float>(interpolator.GetFloatTable().Count()) - 0.5f);
-    const float px = x - 0.5f;
-    const float py = y - 0.5f;
-    const int nearestX = RoundToInt(px);
-    const int nearestY = RoundToInt(py);
-
-    // Only rows and columns inside the image are visited; their first offsets are reached by
-    // the same additions that would have crossed the outside ones.
-    const int firstRow = std::max(y0, 0);
-    const int endRow = std::min(y1, height);
-    const int firstColumn = std::max(x0, 0);
-    const int endColumn = std::min(x1, width);
-    float dy = AdvanceOffset((static_cast<float>(y0) - py) * s, s, static_cast<long long>(firstRow) - y0);
-    const float firstDx =
-        AdvanceOffset((static_cast<float>(x0) - px) * s, s, static_cast<long long>(firstColumn) - x0);
+    const __m128 limit = _mm_set1_ps(window.limit);
+    const int nearestX = window.nearestX;
+    const int nearestY = window.nearestY;
+    const int endColumn = window.endColumn;
+    float dy = window.firstDy;
     const int bytesPerPixel = kind.BytesPerPixel();
 
     __m128 colourSum = _mm_setzero_ps();
     float divisor = 0.0f;
     float alpha = 0.0f;
-    for (int iy = firstRow; iy < endRow; ++iy, dy += s)
+    for (int iy = window.firstRow; iy < window.endRow; ++iy, dy += s)
     {
         const __m128 dy2 = _mm_set1_ps(dy * dy);
         const std::uint8_t* row = source.GetLine(iy);
-        float dx = firstDx;
-        for (int ix = firstColumn; ix < endColumn; ix += 4)
+        float dx = window.firstDx;
+        for (int ix = window.firstColumn; ix < endColumn; ix += 4)
         {
             const int lanes = std::min(4, endColumn - ix);
             alignas(16) float offsets[4] = {0.0f, 0.0f, 0.0f, 0.0f};

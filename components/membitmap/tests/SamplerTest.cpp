@@ -200,7 +200,6 @@ TEST(KernelSamplers, AnImageWithoutPixelsGivesZeros)
 TEST(KernelSamplers, RowSlackAndDestinationAddressesDoNotMatter)
 {
     bitmaptest::TestMemory memory;
-    const float nan = std::numeric_limits<float>::quiet_NaN();
     for (const TvkPixelFormat& format : linetest::AllFormats())
     {
         TvkMemBitmap source;
@@ -208,19 +207,7 @@ TEST(KernelSamplers, RowSlackAndDestinationAddressesDoNotMatter)
         std::vector<std::vector<std::uint8_t>> results[2];
         for (int fill = 0; fill < 2; ++fill)
         {
-            source.BeginWrite();
-            for (int y = 0; y < 3; ++y)
-            {
-                std::uint8_t* slack = source.GetLine(y) + bitmaptest::RowBytes(source);
-                for (int i = 0; i < 16; i += 4)
-                {
-                    if (fill == 0)
-                        std::memset(slack + i, 0xFF, 4);
-                    else
-                        std::memcpy(slack + i, &nan, 4);
-                }
-            }
-            source.EndWrite();
+            PoisonRowSlack(source, fill);
             for (int kind : {vkipNearest, vkipBilinear, vkipLanczos3})
             {
                 const TvkInterpolator interpolator = InterpolatorOf(kind);

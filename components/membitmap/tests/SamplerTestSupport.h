@@ -8,6 +8,8 @@
 #include "TvkSampler.h"
 
 #include <array>
+#include <cstring>
+#include <limits>
 #include <vector>
 
 namespace samplertest
@@ -51,6 +53,25 @@ inline std::vector<double> Sample(const TvkInterpolator& interpolator, TvkMemBit
            destinationFormat);
     source.EndRead();
     return linetest::Unpack(destinationFormat, pixel);
+}
+
+// Fills the 16 bytes after every row's last pixel with 0xFF (fill 0) or float NaNs (fill 1).
+inline void PoisonRowSlack(TvkMemBitmap& source, int fill)
+{
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    source.BeginWrite();
+    for (int y = 0; y < source.GetHeight(); ++y)
+    {
+        std::uint8_t* slack = source.GetLine(y) + bitmaptest::RowBytes(source);
+        for (int i = 0; i < 16; i += 4)
+        {
+            if (fill == 0)
+                std::memset(slack + i, 0xFF, 4);
+            else
+                std::memcpy(slack + i, &nan, 4);
+        }
+    }
+    source.EndWrite();
 }
 
 inline TvkInterpolator InterpolatorOf(int kind, bool clamp = false)
