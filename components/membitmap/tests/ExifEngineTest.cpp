@@ -1,6 +1,7 @@
 // The TIFF directory engine on files written byte by byte: JPEG markers, chains, values, writing and dumps.
 #include "ExifTestSupport.h"
 #include "TvkEXIFReader.h"
+#include "TbqWallClock.h"
 #include "TvkExifDateTime.h"
 
 #include <gtest/gtest.h>
@@ -267,5 +268,10 @@ TEST(ExifDates, ParseAndFormat)
             EXPECT_EQ(MessageOf([&] { ParseExifDateTime(text); }), "无效的日期") << c.text;
     }
     EXPECT_EQ(ParseExifDateTime("1970:01:02 00:00:01"), 86401000);
+
+    // The wx form shows the same wall-clock fields in the local zone.
+    const wxDateTime shown = WallClockToDateTime(ParseExifDateTime("2008:03:15 12:34:56"));
+    EXPECT_EQ(shown.Format("%Y-%m-%d %H:%M:%S"), "2008-03-15 12:34:56");
+    EXPECT_FALSE(WallClockToDateTime(-1).IsValid());
 }
 }
