@@ -324,7 +324,7 @@ bool TvkEXIFEntry::ReadLinkIfAny(Tvk64BitStream& stream, std::int64_t valueField
         if (childType == kIfdNikonMakerNote)
         {
             // The directory follows the rest of the note's own TIFF header.
-            ReadChild(stream, stream.Seek(6, 1), nikonBase, nikonBigEndian, kIfdNikonMakerNote);
+            ReadChild(stream, stream.Seek(0, 1) + 6, nikonBase, nikonBigEndian, kIfdNikonMakerNote);
             return true;
         }
         if (childType == kIfdPlainMakerNote)
@@ -347,7 +347,7 @@ int TvkEXIFEntry::MakerNoteType(Tvk64BitStream& stream, std::int64_t valueField,
     SeekTo(stream, valueField);
     const std::int64_t noteStart = base + ReadUInt32(stream, BigEndian());
     const std::int64_t noteEnd = noteStart + m_Count;
-    SeekTo(stream, noteStart);
+    SeekWithin(stream, noteStart, m_Directory->GetReader()->Budget().streamSize);
     std::uint8_t header[12];
     ReadExact(stream, header, sizeof header);
     if (std::memcmp(header, "Nikon", 5) == 0 && header[10] == header[11] && (header[10] == 'I' || header[10] == 'M'))
@@ -379,7 +379,7 @@ int TvkEXIFEntry::MakerNoteType(Tvk64BitStream& stream, std::int64_t valueField,
 void TvkEXIFEntry::ReadChild(Tvk64BitStream& stream, std::int64_t position, std::int64_t base, bool bigEndian,
                              int childType)
 {
-    SeekTo(stream, position);
+    SeekWithin(stream, position, m_Directory->GetReader()->Budget().streamSize);
     m_Child = TvkEXIFIFD::Read(*m_Directory->GetReader(), stream, base, bigEndian, childType);
     m_Type = kExifLink;
     m_Position = -1;

@@ -171,7 +171,7 @@ void TvkEXIFApp1Marker::Read(Tvk64BitStream& stream)
         if (m_Directories.size() >= TvkEXIFParseBudget::kMaxChainLength)
             ThrowInvalidExifData();
         const int type = m_Directories.empty() ? kIfdMain : m_Directories.size() == 1 ? kIfdThumbnail : kIfdFurther;
-        SeekTo(stream, position);
+        SeekWithin(stream, position, m_Reader.Budget().streamSize);
         m_Directories.push_back(TvkEXIFIFD::Read(m_Reader, stream, base, m_BigEndian, type));
     }
 }

@@ -142,6 +142,9 @@ std::unique_ptr<TvkEXIFMarker> TvkEXIFReader::ReadJpegMarker(int id, bool& start
         throw;
     }
     const std::int64_t payloadSize = length - 2;
+    // The end of a segment that claims more than the stream holds is the stream's end: the
+    // next read fails there, and the stream is never grown by a seek.
+    const std::int64_t segmentEnd = std::min(lengthField + length, m_Budget.streamSize);
     std::unique_ptr<TvkEXIFMarker> marker;
     try
     {
@@ -171,10 +174,10 @@ std::unique_ptr<TvkEXIFMarker> TvkEXIFReader::ReadJpegMarker(int id, bool& start
     }
     catch (...)
     {
-        SeekTo(stream, lengthField + length);
+        SeekTo(stream, segmentEnd);
         throw;
     }
-    SeekTo(stream, lengthField + length);
+    SeekTo(stream, segmentEnd);
     return marker;
 }
 

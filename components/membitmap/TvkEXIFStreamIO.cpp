@@ -163,6 +163,12 @@ TvkStreamPositionKeeper::~TvkStreamPositionKeeper()
     }
 }
 
+void SeekWithin(Tvk64BitStream& stream, std::int64_t position, std::int64_t streamSize)
+{
+    CheckStreamRange(position, 0, streamSize);
+    SeekTo(stream, position);
+}
+
 void CopyStreamRange(Tvk64BitStream& target, Tvk64BitStream& source, std::int64_t position, std::int64_t count)
 {
     if (count <= 0)

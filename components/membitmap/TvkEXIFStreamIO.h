@@ -52,6 +52,9 @@ void WriteUInt32(Tvk64BitStream& stream, std::uint32_t value, bool bigEndian);
 void WriteBytes(Tvk64BitStream& stream, const void* bytes, std::int64_t count);
 void ReverseBytes(void* buffer, int count);
 void SeekTo(Tvk64BitStream& stream, std::int64_t position);
+// Seeks only within [0, streamSize], since a memory stream grows when a seek passes its end
+// and a reader must leave its input as it found it; beyond it "意外的 EOF".
+void SeekWithin(Tvk64BitStream& stream, std::int64_t position, std::int64_t streamSize);
 // Copies count bytes from position of source to the current position of target; the source's
 // position is put back. A count of 0 copies nothing.
 void CopyStreamRange(Tvk64BitStream& target, Tvk64BitStream& source, std::int64_t position, std::int64_t count);

@@ -48,6 +48,11 @@ std::vector<HostileCase> HostileCases()
         cases.push_back({"ValuePastTheEnd", b.Data(), "意外的 EOF", nullptr});
     }
     cases.push_back({"FirstDirectoryPastTheEnd", Bytes().Header(4000).Data(), "意外的 EOF", nullptr});
+    cases.push_back({"SubDirectoryPastTheEnd", Bytes().Header(8).U16(1).Entry(34665, 4, 1, 0x7FFFFFF0).U32(0).Data(),
+                     "意外的 EOF", nullptr});
+    cases.push_back({"SegmentLongerThanTheFile",
+                     std::string("\xFF\xD8") + Segment(0xE0, "x").substr(0, 2) + std::string("\xFF\xF0x", 3),
+                     "意外的 EOF", nullptr});
     cases.push_back({"EntryTablePastTheEnd", Bytes().Header(8).U16(900).Data(), "意外的 EOF", nullptr});
     {
         Bytes b; // a JPEG thumbnail of 100 bytes at 200 in a file of 60 bytes
@@ -89,6 +94,8 @@ TEST(ExifHostileFiles, StructuralLimitsGiveTheirTexts)
             }
             EXPECT_EQ(MessageOf([&] { parsed.reader.Parse(); }), c.message) << c.name << " load " << load;
             EXPECT_EQ(parsed.reader.GetMarkerCount(), 0u) << c.name;
+            // Seeks past the end would grow a memory stream; the input stays as it was.
+            EXPECT_EQ(parsed.stream.GetSize(), static_cast<std::int64_t>(c.bytes.size())) << c.name;
         }
 }
 
