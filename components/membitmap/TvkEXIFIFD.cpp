@@ -92,8 +92,9 @@ void TvkEXIFIFD::ReadStrips(Tvk64BitStream& stream)
         return;
     TvkStreamPositionKeeper keeper(stream);
     TvkEXIFParseBudget& budget = m_Reader->Budget();
+    // Strips are added one by one as they are read: a count in an entry of an unknown type
+    // holds no values, and only values that are there are trusted for allocating.
     const std::uint32_t count = std::min(offsets->GetCount(), sizes->GetCount());
-    m_Strips.resize(count);
     for (std::uint32_t i = 0; i < count; ++i)
     {
         const std::int64_t position = m_Base + static_cast<std::uint32_t>(offsets->GetInt(i));
@@ -101,9 +102,9 @@ void TvkEXIFIFD::ReadStrips(Tvk64BitStream& stream)
         if (position + size > budget.streamSize)
             ThrowExifError("意外结束文件当读取 strip 时");
         budget.TakeBytes(position, size);
-        m_Strips[i].resize(static_cast<std::size_t>(size));
+        std::vector<std::uint8_t>& strip = m_Strips.emplace_back(static_cast<std::size_t>(size));
         SeekTo(stream, position);
-        if (size > 0 && stream.Read(m_Strips[i].data(), static_cast<int>(size)) != size)
+        if (size > 0 && stream.Read(strip.data(), static_cast<int>(size)) != size)
             ThrowExifError("意外结束文件当读取 strip 时");
     }
 }

@@ -117,6 +117,11 @@ TEST(ExifHostileFiles, StripsPastTheEndFailOnlyWhenLoaded)
         repeated.U32(8038);
     Parsed many(repeated.Data(), true);
     EXPECT_EQ(MessageOf([&] { many.reader.Parse(); }), "无效的 EXIF 数据");
+
+    Bytes unknownType; // four billion strip offsets of a type without values
+    unknownType.Header(8).U16(2).Entry(273, 0xFE04, 0xFFFFFFFF, 0).Entry(279, 4, 1, 0).U32(0);
+    Parsed noValues(unknownType.Data(), true);
+    EXPECT_EQ(MessageOf([&] { noValues.reader.Parse(); }), "未能获得 EXIF 值");
 }
 
 // The peak memory a child process adds while parsing, and what the parse threw.
