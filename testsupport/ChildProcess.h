@@ -1,4 +1,4 @@
-// Runs a piece of a test in a forked child, so that it may exhaust limits, crash or be killed
+// Runs part of a test in a forked child, so that it may exhaust limits, crash or be killed
 // without touching the test program; the child reports back through a pipe.
 #pragma once
 

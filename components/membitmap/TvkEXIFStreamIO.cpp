@@ -66,11 +66,11 @@ void ReadExact(Tvk64BitStream& stream, void* buffer, std::int64_t count)
     auto* bytes = static_cast<std::uint8_t*>(buffer);
     while (count > 0)
     {
-        const int piece = static_cast<int>(std::min<std::int64_t>(count, INT_MAX));
-        if (stream.Read(bytes, piece) != piece)
+        const int chunk = static_cast<int>(std::min<std::int64_t>(count, INT_MAX));
+        if (stream.Read(bytes, chunk) != chunk)
             ThrowExifError("意外的 EOF");
-        bytes += piece;
-        count -= piece;
+        bytes += chunk;
+        count -= chunk;
     }
 }
 
@@ -113,11 +113,11 @@ void WriteBytes(Tvk64BitStream& stream, const void* bytes, std::int64_t count)
     const auto* data = static_cast<const std::uint8_t*>(bytes);
     while (count > 0)
     {
-        const int piece = static_cast<int>(std::min<std::int64_t>(count, INT_MAX));
-        if (stream.Write(data, piece) != piece)
+        const int chunk = static_cast<int>(std::min<std::int64_t>(count, INT_MAX));
+        if (stream.Write(data, chunk) != chunk)
             ThrowExifError("CopyFrom: 流写入失败!");
-        data += piece;
-        count -= piece;
+        data += chunk;
+        count -= chunk;
     }
 }
 
