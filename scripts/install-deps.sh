@@ -6,14 +6,14 @@ set -euo pipefail
 packages=(
   # toolchain
   cmake ninja-build g++ pkg-config ccache mold clang libclang-rt-14-dev
-  # libraries
-  libwxgtk3.2-dev
+  # libraries, and the lens database that the camera sensor table is generated from
+  libwxgtk3.2-dev libjpeg-dev libpng-dev liblensfun-data-v1
   # tests and benchmarks
   libgtest-dev libgmock-dev libbenchmark-dev locales time
   # GUI tests under a virtual display
   xvfb xauth
   # oracles and outside checkers used by tests
-  python3-numpy python3-scipy libxml2-utils proj-bin imagemagick libtiff-tools libimage-exiftool-perl binutils
+  python3-numpy python3-scipy python3-pil libxml2-utils proj-bin imagemagick libtiff-tools libimage-exiftool-perl binutils
   # peers the benchmarks time in the same run
   python3-opencv libvips-tools
   # outside programs the system starts

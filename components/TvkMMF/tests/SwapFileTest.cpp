@@ -1,6 +1,8 @@
 // Swap files on disk: no name while in use, private mode, exclusive creation, transfers, sizing and cache bypass.
 #include "VMTestSupport.h"
 
+#include "ChildProcess.h"
+
 #include "Random15.h"
 #include "SwapFiles.h"
 #include "TbqAlignedMemory.h"
@@ -19,6 +21,9 @@
 #include <iterator>
 
 using namespace vmtest;
+using childtest::ChildRun;
+using childtest::RunInChild;
+using childtest::WaitFor;
 
 namespace
 {
@@ -34,47 +39,6 @@ enum class Naming
 std::string NamingName(const testing::TestParamInfo<Naming>& info)
 {
     return info.param == Naming::Nameless ? "nameless" : "named_then_removed";
-}
-
-struct ChildRun
-{
-    pid_t child;
-    std::string report;
-};
-
-// Runs body in a forked child, which sends body's text through a pipe and closes it; the
-// child then ends, or with waitForSignal stays until a signal ends it.
-ChildRun RunInChild(const std::function<std::string()>& body, bool waitForSignal)
-{
-    int report[2];
-    if (pipe(report) != 0)
-        return {-1, "pipe failed"};
-    const pid_t child = fork();
-    if (child == 0)
-    {
-        close(report[0]);
-        const std::string text = body();
-        const bool sent = write(report[1], text.data(), text.size()) == static_cast<ssize_t>(text.size());
-        close(report[1]);
-        while (sent && waitForSignal)
-            pause();
-        _exit(sent ? 0 : 2);
-    }
-    close(report[1]);
-    std::string text;
-    char buffer[512];
-    for (ssize_t n; (n = read(report[0], buffer, sizeof buffer)) > 0;)
-        text.append(buffer, static_cast<std::size_t>(n));
-    close(report[0]);
-    return {child, text};
-}
-
-int WaitFor(pid_t child)
-{
-    int status = -1;
-    if (child > 0)
-        waitpid(child, &status, 0);
-    return status;
 }
 
 class SwapFileNaming : public testing::TestWithParam<Naming>

@@ -1,0 +1,240 @@
+// libjpeg glue: source and destination managers over Tvk64BitStream, the error exit, and the JPEG size probe.
+#include "TvkJpegGlue.h"
+
+#include "TbqLocalText.h"
+#include "Tvk64BitStream.h"
+#include "TvkEXIFStreamIO.h"
+#include "TvkException.h"
+#include "TvkImageFileType.h"
+#include "TvkTranslation.h"
+
+#include <jerror.h>
+#include <wx/log.h>
+
+#include <utility>
+
+namespace
+{
+constexpr int kBufferSize = 4096;
+
+struct StreamSource
+{
+    jpeg_source_mgr pub;
+    Tvk64BitStream* stream;
+    JOCTET* buffer;
+    boolean startOfFile;
+};
+
+struct StreamDestination
+{
+    jpeg_destination_mgr pub;
+    Tvk64BitStream* stream;
+    JOCTET* buffer;
+};
+
+// Stream calls may throw; no exception may cross libjpeg's frames, so failures become counts.
+int ReadSome(Tvk64BitStream& stream, JOCTET* buffer, int count)
+{
+    try
+    {
+        return stream.Read(buffer, count);
+    }
+    catch (...)
+    {
+        return -1;
+    }
+}
+
+bool WriteAll(Tvk64BitStream& stream, const JOCTET* buffer, int count)
+{
+    try
+    {
+        return stream.Write(buffer, count) == count;
+    }
+    catch (...)
+    {
+        return false;
+    }
+}
+
+void OutputMessage(j_common_ptr common)
+{
+    wxLogWarning("%s", GetJpegErrorText(common));
+}
+
+void JpegInitSource(j_decompress_ptr decompressor)
+{
+    reinterpret_cast<StreamSource*>(decompressor->src)->startOfFile = TRUE;
+}
+
+boolean JpegFillInputBuffer(j_decompress_ptr decompressor)
+{
+    auto* source = reinterpret_cast<StreamSource*>(decompressor->src);
+    int count = ReadSome(*source->stream, source->buffer, kBufferSize);
+    if (count < 0)
+        ERREXIT(decompressor, JERR_FILE_READ);
+    if (count == 0)
+    {
+        if (source->startOfFile)
+            ERREXIT(decompressor, JERR_INPUT_EMPTY);
+        WARNMS(decompressor, JWRN_JPEG_EOF);
+        source->buffer[0] = 0xFF;
+        source->buffer[1] = JPEG_EOI;
+        count = 2;
+    }
+    source->pub.next_input_byte = source->buffer;
+    source->pub.bytes_in_buffer = static_cast<std::size_t>(count);
+    source->startOfFile = FALSE;
+    return TRUE;
+}
+
+void JpegSkipInputData(j_decompress_ptr decompressor, long count)
+{
+    if (count <= 0)
+        return;
+    jpeg_source_mgr* source = decompressor->src;
+    while (count > static_cast<long>(source->bytes_in_buffer))
+    {
+        count -= static_cast<long>(source->bytes_in_buffer);
+        JpegFillInputBuffer(decompressor);
+    }
+    source->next_input_byte += count;
+    source->bytes_in_buffer -= static_cast<std::size_t>(count);
+}
+
+void JpegTermSource(j_decompress_ptr) {}
+
+void JpegInitDestination(j_compress_ptr compressor)
+{
+    auto* destination = reinterpret_cast<StreamDestination*>(compressor->dest);
+    destination->buffer = static_cast<JOCTET*>(
+        (*compressor->mem->alloc_small)(reinterpret_cast<j_common_ptr>(compressor), JPOOL_IMAGE, kBufferSize));
+    destination->pub.next_output_byte = destination->buffer;
+    destination->pub.free_in_buffer = kBufferSize;
+}
+
+boolean JpegEmptyOutputBuffer(j_compress_ptr compressor)
+{
+    auto* destination = reinterpret_cast<StreamDestination*>(compressor->dest);
+    if (!WriteAll(*destination->stream, destination->buffer, kBufferSize))
+        ERREXIT(compressor, JERR_FILE_WRITE);
+    destination->pub.next_output_byte = destination->buffer;
+    destination->pub.free_in_buffer = kBufferSize;
+    return TRUE;
+}
+
+void JpegTermDestination(j_compress_ptr compressor)
+{
+    auto* destination = reinterpret_cast<StreamDestination*>(compressor->dest);
+    const int count = kBufferSize - static_cast<int>(destination->pub.free_in_buffer);
+    if (count > 0 && !WriteAll(*destination->stream, destination->buffer, count))
+        ERREXIT(compressor, JERR_FILE_WRITE);
+}
+
+// The frame size, with the setjmp in a frame that holds no object with a destructor; false
+// with libjpeg's message in message on failure.
+bool ReadJpegFrameSize(Tvk64BitStream& stream, int& width, int& height, char (&message)[JMSG_LENGTH_MAX])
+{
+    jpeg_decompress_struct decompressor{};
+    TvkJpegErrorManager errors;
+    decompressor.err = SetJpegErrorManager(errors);
+    if (setjmp(errors.jump))
+    {
+        (*decompressor.err->format_message)(reinterpret_cast<j_common_ptr>(&decompressor), message);
+        jpeg_destroy_decompress(&decompressor);
+        return false;
+    }
+    jpeg_create_decompress(&decompressor);
+    SetJpegStreamSource(&decompressor, stream);
+    jpeg_read_header(&decompressor, TRUE);
+    width = static_cast<int>(decompressor.image_width);
+    height = static_cast<int>(decompressor.image_height);
+    jpeg_destroy_decompress(&decompressor);
+    return true;
+}
+}
+
+jpeg_error_mgr* SetJpegErrorManager(TvkJpegErrorManager& manager)
+{
+    jpeg_error_mgr* errors = jpeg_std_error(&manager.pub);
+    errors->error_exit = JpegErrorExit;
+    errors->output_message = OutputMessage;
+    return errors;
+}
+
+void JpegErrorExit(j_common_ptr common)
+{
+    std::longjmp(reinterpret_cast<TvkJpegErrorManager*>(common->err)->jump, 1);
+}
+
+wxString GetJpegErrorText(j_common_ptr common)
+{
+    char message[JMSG_LENGTH_MAX];
+    (*common->err->format_message)(common, message);
+    return LocalTextToString(message);
+}
+
+void SetJpegStreamSource(j_decompress_ptr decompressor, Tvk64BitStream& stream)
+{
+    if (!decompressor->src)
+    {
+        const auto common = reinterpret_cast<j_common_ptr>(decompressor);
+        auto* source = static_cast<StreamSource*>(
+            (*decompressor->mem->alloc_small)(common, JPOOL_PERMANENT, sizeof(StreamSource)));
+        source->buffer =
+            static_cast<JOCTET*>((*decompressor->mem->alloc_small)(common, JPOOL_PERMANENT, kBufferSize));
+        decompressor->src = &source->pub;
+    }
+    auto* source = reinterpret_cast<StreamSource*>(decompressor->src);
+    source->pub.init_source = JpegInitSource;
+    source->pub.fill_input_buffer = JpegFillInputBuffer;
+    source->pub.skip_input_data = JpegSkipInputData;
+    source->pub.resync_to_restart = jpeg_resync_to_restart;
+    source->pub.term_source = JpegTermSource;
+    source->stream = &stream;
+    source->pub.bytes_in_buffer = 0;
+    source->pub.next_input_byte = nullptr;
+}
+
+void SetJpegStreamDestination(j_compress_ptr compressor, Tvk64BitStream& stream)
+{
+    if (!compressor->dest)
+        compressor->dest = static_cast<jpeg_destination_mgr*>((*compressor->mem->alloc_small)(
+            reinterpret_cast<j_common_ptr>(compressor), JPOOL_PERMANENT, sizeof(StreamDestination)));
+    auto* destination = reinterpret_cast<StreamDestination*>(compressor->dest);
+    destination->pub.init_destination = JpegInitDestination;
+    destination->pub.empty_output_buffer = JpegEmptyOutputBuffer;
+    destination->pub.term_destination = JpegTermDestination;
+    destination->stream = &stream;
+}
+
+void GetJpegFileInfo(Tvk64BitStream& stream, int* width, int* height, bool honourExif, int* orientation)
+{
+    int degrees = 0;
+    if (honourExif || orientation)
+    {
+        SeekTo(stream, 0);
+        if (orientation)
+            *orientation = 0;
+        try
+        {
+            const int turn = GetStreamExifOrientation(stream);
+            (honourExif ? degrees : *orientation) = turn;
+        }
+        catch (const TvkException&)
+        {
+            // The orientation is best effort: a file without readable EXIF data is not turned.
+        }
+        SeekTo(stream, 0);
+    }
+    int frameWidth = 0, frameHeight = 0;
+    char message[JMSG_LENGTH_MAX] = {0};
+    if (!ReadJpegFrameSize(stream, frameWidth, frameHeight, message))
+        throw TvkException(TranslateText(wxString::FromUTF8("错误读取 JPEG 文件: ")) + LocalTextToString(message));
+    if (degrees == 90 || degrees == 270)
+        std::swap(frameWidth, frameHeight);
+    if (width)
+        *width = frameWidth;
+    if (height)
+        *height = frameHeight;
+}

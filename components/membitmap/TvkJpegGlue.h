@@ -1,0 +1,50 @@
+// libjpeg glue: source and destination managers over Tvk64BitStream, the error exit, and the JPEG size probe.
+#pragma once
+
+#include <csetjmp>
+#include <cstdio>
+
+#include <jpeglib.h>
+#include <wx/string.h>
+
+class Tvk64BitStream;
+
+// The error manager of the JPEG readers and writers: the standard one with JpegErrorExit,
+// followed by the jump buffer that the caller sets before its first libjpeg call. Warnings go
+// to the wx log.
+struct TvkJpegErrorManager
+{
+    jpeg_error_mgr pub;
+    std::jmp_buf jump;
+};
+
+// Installs the standard routines with JpegErrorExit and the wx-log message output.
+jpeg_error_mgr* SetJpegErrorManager(TvkJpegErrorManager& manager);
+// Jumps to the jump buffer of the TvkJpegErrorManager behind the common struct.
+[[noreturn]] void JpegErrorExit(j_common_ptr common);
+// libjpeg's message of the last error, decoded from the local 8-bit text.
+wxString GetJpegErrorText(j_common_ptr common);
+
+// Reads the compressed data from the stream's position (not owned). A stream that ends early
+// gets a fake end-of-image marker and a warning; an empty one fails with JERR_INPUT_EMPTY.
+void SetJpegStreamSource(j_decompress_ptr decompressor, Tvk64BitStream& stream);
+// Writes the compressed data to the stream's position in blocks of 4096 bytes; a short write
+// fails with JERR_FILE_WRITE.
+void SetJpegStreamDestination(j_compress_ptr compressor, Tvk64BitStream& stream);
+inline void JpegStreamSource(j_decompress_ptr decompressor, Tvk64BitStream& stream)
+{
+    SetJpegStreamSource(decompressor, stream);
+}
+inline void JpegStreamDestination(j_compress_ptr compressor, Tvk64BitStream& stream)
+{
+    SetJpegStreamDestination(compressor, stream);
+}
+
+// Width and height of the frame; with honourExif turned as the reader turns the image (and 0
+// in orientation), else the EXIF turn in degrees in orientation when it is asked for. libjpeg
+// failures throw "错误读取 JPEG 文件: " and its message.
+void GetJpegFileInfo(Tvk64BitStream& stream, int* width, int* height, bool honourExif, int* orientation);
+inline void GetJPEGFileInfo(Tvk64BitStream& stream, int* width, int* height, bool honourExif, int* orientation)
+{
+    GetJpegFileInfo(stream, width, height, honourExif, orientation);
+}

@@ -1,0 +1,88 @@
+// The EXIF tags of saved images: which entries an info adds, in which directories, and the Software text.
+#include "ExifTestSupport.h"
+#include "TvkEXIFReader.h"
+#include "TvkExifWriteInfo.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+using namespace exiftest;
+
+std::string TreeDump(const TvkExifWriteInfo& info)
+{
+    TvkEXIFReader tree;
+    WriteExifTags(tree, info);
+    return DumpAll(tree);
+}
+
+TEST(ExifWriteInfo, ResetValuesWriteNothing)
+{
+    TvkExifWriteInfo info;
+    info.iso = 0;
+    info.focalLength = 0;
+    TvkEXIFReader tree;
+    WriteExifTags(tree, info);
+    EXPECT_EQ(tree.GetMarkerCount(), 0u);
+}
+
+TEST(ExifWriteInfo, EachFieldGoesToItsDirectory)
+{
+    const auto with = [](auto change) {
+        TvkExifWriteInfo info;
+        change(info);
+        return TreeDump(info);
+    };
+    const struct
+    {
+        const char* name;
+        std::string dump;
+        const char* expected;
+    } cases[] = {
+        {"Latitude", with([](TvkExifWriteInfo& i) { i.latitude = -33.8568, i.latitudeValid = true; }),
+         "App1Marker: bigendian=0\n  IFD: type=Main\n    IFD: type=GPS\n"
+         "      GPSLatitude:        33,        51,     24.48\n      GPSLatitudeRef: \"S\"\n"},
+        {"Longitude", with([](TvkExifWriteInfo& i) { i.longitude = 151.2153, i.longitudeValid = true; }),
+         "App1Marker: bigendian=0\n  IFD: type=Main\n    IFD: type=GPS\n"
+         "      GPSLongitude:       151,        12,     55.08\n      GPSLongitudeRef: \"E\"\n"},
+        {"AltitudeOnly", with([](TvkExifWriteInfo& i) { i.altitude = 120.5, i.altitudeValid = true; }),
+         "App1Marker: bigendian=0\n  IFD: type=Main\n    IFD: type=GPS\n      GPSAltitude:     120.5\n"},
+        {"BelowSeaLevel", with([](TvkExifWriteInfo& i) { i.altitude = -28, i.altitudeValid = true; }),
+         "App1Marker: bigendian=0\n  IFD: type=Main\n    IFD: type=GPS\n      GPSAltitude:        28\n"
+         "      GPSAltitudeRef:         1\n"},
+        {"IsoRounded", with([](TvkExifWriteInfo& i) { i.iso = 99.5; }),
+         "App1Marker: bigendian=0\n  IFD: type=Main\n    IFD: type=Sub\n      ISOSpeedRatings:       100\n"},
+        {"IsoCapped", with([](TvkExifWriteInfo& i) { i.iso = 70000; }),
+         "App1Marker: bigendian=0\n  IFD: type=Main\n    IFD: type=Sub\n      ISOSpeedRatings:     65535\n"},
+        {"Interoperability3", with([](TvkExifWriteInfo& i) { i.interoperability = 3; }),
+         "App1Marker: bigendian=0\n  IFD: type=Main\n    IFD: type=Sub\n      IFD: type=Interoperability\n"
+         "        0x1: \"R03\"\n"},
+        {"Interoperability0", with([](TvkExifWriteInfo& i) { i.interoperability = 0; }),
+         "App1Marker: bigendian=0\n  IFD: type=Main\n    IFD: type=Sub\n      IFD: type=Interoperability\n"
+         "        0x1: \"R98\"\n"},
+        {"Interoperability1", with([](TvkExifWriteInfo& i) { i.interoperability = 1; }),
+         "App1Marker: bigendian=0\n  IFD: type=Main\n    IFD: type=Sub\n      IFD: type=Interoperability\n"
+         "        0x1: \"R98\"\n"},
+        {"FocalLengthTwice", with([](TvkExifWriteInfo& i) { i.focalLength = 24; }),
+         "App1Marker: bigendian=0\n  IFD: type=Main\n    IFD: type=Sub\n      FocalLengthIn35mmFilm:        24\n"
+         "      FocalLength:        24\n"},
+        {"Camera", with([](TvkExifWriteInfo& i) { i.make = "Canon", i.model = "EOS 5D", i.fNumber = 8, i.exposureTime = 0.004, i.colorSpace = 1; }),
+         "App1Marker: bigendian=0\n  IFD: type=Main\n    Make: \"Canon\"\n    Model: \"EOS 5D\"\n    IFD: type=Sub\n"
+         "      ExposureTime:     0.004\n      FNumber:         8\n      ColorSpace:         1\n"},
+        {"Dates", with([](TvkExifWriteInfo& i) { i.captureTime = 1616898600000, i.digitizedTime = 0; }),
+         "App1Marker: bigendian=0\n  IFD: type=Main\n    IFD: type=Sub\n"
+         "      DateTimeOriginal: \"2021:03:28 02:30:00\"\n      DateTimeDigitized: \"1970:01:01 00:00:00\"\n"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(c.dump, c.expected) << c.name;
+}
+
+TEST(ExifWriteInfo, SoftwareTextIsWhatTheApplicationSet)
+{
+    SetSoftwareName("Orvex 0.1");
+    EXPECT_EQ(GetDefaultSoftwareText(), "Orvex 0.1");
+    EXPECT_EQ(GetSoftwareName(), "Orvex 0.1");
+    SetSoftwareName("");
+    EXPECT_TRUE(GetDefaultSoftwareText().empty());
+}
+}
