@@ -51,13 +51,13 @@ void LoadPixel(const std::uint8_t* pixel, const TvkPixelFormat& format, float sc
     const int channels = format.NumChannels();
     if (channels <= 2)
     {
-        rgba[0] = rgba[1] = rgba[2] = RawSample(pixel, type, 0) * scale;
-        rgba[3] = channels == 2 ? RawSample(pixel, type, 1) * scale : 0.0f;
+        rgba[0] = rgba[1] = rgba[2] = SampleAsFloat(pixel, type, 0) * scale;
+        rgba[3] = channels == 2 ? SampleAsFloat(pixel, type, 1) * scale : 0.0f;
         return;
     }
     for (int channel = 0; channel < 3; ++channel)
-        rgba[channel] = RawSample(pixel, type, channel) * scale;
-    rgba[3] = channels == 4 ? RawSample(pixel, type, 3) * scale : 0.0f;
+        rgba[channel] = SampleAsFloat(pixel, type, channel) * scale;
+    rgba[3] = channels == 4 ? SampleAsFloat(pixel, type, 3) * scale : 0.0f;
 }
 
 // The values are not negative here. Integer samples are scaled, saturated and rounded ties to even.

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "TvkMemBitmap.h"
+#include "TvkPixelKind.h"
 #include "TvkRounding.h"
 
 #include <cstdint>
@@ -78,33 +79,11 @@ inline int TilesPerRow(int tileWidth, int width)
     return tileWidth <= 0 || width <= 0 ? 1 : (width - 1) / tileWidth + 1;
 }
 
-// A sample in its own units: 0..255, 0..65535, or the float as stored.
-inline float RawSample(const std::uint8_t* pixel, TvkPixelDataType type, int channel)
-{
-    switch (type)
-    {
-    case vkpf8BitInt:
-        return static_cast<float>(pixel[channel]);
-    case vkpf16BitInt:
-    {
-        std::uint16_t sample;
-        std::memcpy(&sample, pixel + 2 * channel, sizeof sample);
-        return static_cast<float>(sample);
-    }
-    default:
-    {
-        float sample;
-        std::memcpy(&sample, pixel + 4 * channel, sizeof sample);
-        return sample;
-    }
-    }
-}
-
 // A sample as a value of 0..1: integers times the single-precision 1/255 or 1/65535, floats as stored.
 inline float NormalisedSample(const std::uint8_t* pixel, TvkPixelDataType type, int channel)
 {
     const float scale = type == vkpf8BitInt ? 1.0f / 255.0f : type == vkpf16BitInt ? 1.0f / 65535.0f : 1.0f;
-    return RawSample(pixel, type, channel) * scale;
+    return SampleAsFloat(pixel, type, channel) * scale;
 }
 
 inline float ClampToUnit(float value)
