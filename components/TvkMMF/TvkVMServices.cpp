@@ -2,6 +2,7 @@
 #include "TvkVMServices.h"
 
 #include "SwapFiles.h"
+#include "TbqFileSystem.h"
 #include "TbqSystemUtilities.h"
 
 #include <chrono>
@@ -67,11 +68,11 @@ TvkVMServices TvkVMServices::System()
     TvkVMServices services;
     services.totalPhysicalMemory = GetTotalPhysicalMemory;
     services.totalVirtualMemory = GetTotalVirtualMemory;
-    services.folderFreeBytes = [](const wxString& folder) { return platform::FreeDiskBytes(std::string(folder.fn_str())); };
-    services.volumeSectorSize = [](const wxString& folder) { return platform::FileSystemBlockSize(std::string(folder.fn_str())); };
+    services.folderFreeBytes = [](const wxString& folder) { return platform::FreeDiskBytes(NativePath(folder)); };
+    services.volumeSectorSize = [](const wxString& folder) { return platform::FileSystemBlockSize(NativePath(folder)); };
     services.nowMilliseconds = SteadyMilliseconds;
     services.sleep = [](int milliseconds) { std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds)); };
     services.fileLayer = std::make_shared<TvkVMFileLayer>();
-    services.defaultFolder = wxString::FromUTF8(platform::TemporaryFolderPath());
+    services.defaultFolder = PathFromNative(platform::TemporaryFolderPath());
     return services;
 }

@@ -3,6 +3,7 @@
 
 #include "PosixThreads.h"
 #include "SwapFiles.h"
+#include "TbqFileSystem.h"
 #include "TbqPaths.h"
 #include "TbqRandom.h"
 #include "TvkException.h"
@@ -22,11 +23,6 @@ wxString ErrorText(int error)
 {
     errno = error;
     return GetLastErrorText();
-}
-
-std::string NativePath(const wxString& path)
-{
-    return std::string(path.fn_str());
 }
 
 [[noreturn]] void ThrowCreationFailure(const wxString& path, int error)

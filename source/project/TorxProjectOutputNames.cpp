@@ -5,12 +5,12 @@
 #include "TorxProject.h"
 #include "TorxProjectCodes.h"
 
-#include "XdgFolders.h"
 #include "TbqFileSystem.h"
 #include "TbqPaths.h"
 #include "TbqStringSplitting.h"
 #include "TvkException.h"
 #include "TvkTranslation.h"
+#include "XdgFolders.h"
 
 #include <charconv>
 #include <cmath>
@@ -20,7 +20,7 @@ namespace
 // The folder a project without an absolute first image is placed in.
 wxString GetDocumentsFolder()
 {
-    const wxString documents(platform::GetDocumentsFolderPath().c_str(), *wxConvFileName);
+    const wxString documents = PathFromNative(platform::GetDocumentsFolderPath());
     // Not even the home folder is known: the root is the only folder left to name.
     return IsAbsolutePath(documents) ? IncludeTrailingBackslash(documents) : wxString("/");
 }

@@ -44,18 +44,18 @@ const char* const kPsd4GBMessage =
 // The path with its symbolic links, '.' and '..' resolved as far as the file system allows.
 wxString CanonicalPath(const wxString& path)
 {
-    if (char* resolved = realpath(path.fn_str(), nullptr))
+    if (char* resolved = realpath(NativePath(path).c_str(), nullptr))
     {
-        const wxString result(resolved, *wxConvFileName);
+        const wxString result = PathFromNative(resolved);
         std::free(resolved);
         return result;
     }
     // A file not written yet: its folder may still resolve.
     const wxString folder = ExtractFilePath(path);
     if (!folder.empty() && folder != path)
-        if (char* resolved = realpath(folder.fn_str(), nullptr))
+        if (char* resolved = realpath(NativePath(folder).c_str(), nullptr))
         {
-            const wxString result = IncludeTrailingBackslash(wxString(resolved, *wxConvFileName)) + ExtractFileName(path);
+            const wxString result = IncludeTrailingBackslash(PathFromNative(resolved)) + ExtractFileName(path);
             std::free(resolved);
             return result;
         }
@@ -71,7 +71,7 @@ bool NamesSameFile(const wxString& a, const wxString& b)
 {
     struct stat first;
     struct stat second;
-    if (stat(a.fn_str(), &first) == 0 && stat(b.fn_str(), &second) == 0 && first.st_dev == second.st_dev &&
+    if (stat(NativePath(a).c_str(), &first) == 0 && stat(NativePath(b).c_str(), &second) == 0 && first.st_dev == second.st_dev &&
         first.st_ino == second.st_ino)
         return true;
     return CanonicalPath(a) == CanonicalPath(b);

@@ -2,6 +2,7 @@
 // the dispatch of every line, and the conversions after the last one.
 #include "TorxScriptReader.h"
 
+#include "TbqFileSystem.h"
 #include "TbqNumberText.h"
 #include "TbqPaths.h"
 #include "TbqStringSplitting.h"
@@ -42,7 +43,7 @@ const wxString kOptimizerComment = wxString::FromUTF8("# 优化器:");
 bool IsRegularFile(const wxString& path)
 {
     struct stat status;
-    return stat(path.utf8_str(), &status) == 0 && S_ISREG(status.st_mode);
+    return stat(NativePath(path).c_str(), &status) == 0 && S_ISREG(status.st_mode);
 }
 
 // Every index of the blank-separated list that lies in [0, count).

@@ -1,6 +1,7 @@
 // Unique names for temporary files, reserved by creating the file.
 #include "TorxUniqueFileName.h"
 
+#include "TbqFileSystem.h"
 #include "TbqRandom.h"
 #include "TvkException.h"
 
@@ -31,7 +32,7 @@ wxString MakeUniqueFileName(const wxString& prefix, const wxString& suffix)
     for (int attempt = 0; attempt < kMaxAttempts; ++attempt)
     {
         const wxString name = prefix + RandomString(6) + suffix;
-        const int fd = open(name.fn_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        const int fd = open(NativePath(name).c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
         if (fd >= 0)
         {
             close(fd);

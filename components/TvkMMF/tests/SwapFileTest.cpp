@@ -6,6 +6,7 @@
 #include "Random15.h"
 #include "SwapFiles.h"
 #include "TbqAlignedMemory.h"
+#include "TbqFileSystem.h"
 #include "TvkVMTempFile.h"
 
 #include <gtest/gtest.h>
@@ -202,6 +203,24 @@ TEST(SwapFile, CreationInAMissingFolderFailsAndTheObjectStaysUsable)
     file.Create(MakeSwapFileName(SwapFolder(folder)), 4096);
     EXPECT_TRUE(file.IsCreated());
     EXPECT_TRUE(MessageOf([&] { file.Create(MakeSwapFileName(SwapFolder(folder)), 4096); }).Contains("!m_Created"));
+}
+
+// A folder name that is not UTF-8 reaches the system byte for byte: the swap file lands in
+// it, and the system services measure that folder rather than failing on its name.
+TEST(SwapFile, FolderWhoseNameIsNotUtf8)
+{
+    TemporaryFolder base;
+    const std::string folder = base.Native("swap-\xfe");
+    ASSERT_EQ(mkdir(folder.c_str(), 0700), 0);
+    const wxString swapFolder = PathFromNative(folder) + "/";
+
+    TvkVMTempFile file(std::make_shared<TvkVMFileLayer>(), false);
+    file.Create(swapFolder + "BQ1_2_3.tmp", 4096);
+    EXPECT_TRUE(file.IsCreated());
+
+    const TvkVMServices services = TvkVMServices::System();
+    EXPECT_GT(services.folderFreeBytes(swapFolder), 0);
+    EXPECT_GT(services.volumeSectorSize(swapFolder), 0);
 }
 
 // Writes a pattern through the file and reads it back into a second aligned buffer.

@@ -1,6 +1,7 @@
 // The services the project model takes from the preview code: capture dates as text, the
 // periods of exposure series, unique file names, and the image probe and warning hooks.
 #include "RecordTestSupport.h"
+#include "TbqFileSystem.h"
 #include "TbqRandom.h"
 #include "TorxExposureSeries.h"
 #include "TorxImageInfo.h"
@@ -196,6 +197,16 @@ TEST_F(UniqueFileNames, APlantedLinkIsNeverFollowed)
     kept >> contents;
     EXPECT_EQ(contents, "keep");
     EXPECT_FALSE(std::filesystem::exists(dangling));
+}
+
+TEST_F(UniqueFileNames, AFolderWhoseNameIsNotUtf8KeepsItsBytes)
+{
+    const std::filesystem::path odd = folder / "tmp-\xfe";
+    ASSERT_TRUE(std::filesystem::create_directory(odd));
+    const wxString name = MakeUniqueFileName(PathFromNative(odd.string() + "/orxtmp_"), ".tif");
+    const std::string native = NativePath(name);
+    EXPECT_EQ(native.rfind(odd.string() + "/orxtmp_", 0), 0u) << native;
+    EXPECT_TRUE(std::filesystem::is_regular_file(native));
 }
 
 TEST_F(UniqueFileNames, AFolderThatCannotHoldThemThrows)

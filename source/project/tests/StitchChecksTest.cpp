@@ -1,6 +1,7 @@
 // The checks before a stitch: refusals, silenceable warnings, the overwrite question and
 // the temporary copies they may run on.
 #include "RecordTestSupport.h"
+#include "TbqFileSystem.h"
 #include "TorxPrivateFolder.h"
 #include "TorxProject.h"
 #include "TorxWarnings.h"
@@ -147,6 +148,16 @@ const RefusalCase kRefusalCases[] = {
      [](TorxProject& p, const TemporaryFolder& f) {
          std::filesystem::create_symlink(f.Native("img.jpg"), f.Native("link.jpg"));
          p.outputSettings.outputFile = f.Path("link.jpg");
+     },
+     kSameAsSource},
+    {"OutputIsTheSourceThroughALinkInAFolderNotUtf8",
+     [](TorxProject& p, const TemporaryFolder& f) {
+         const std::string odd = f.Native("odd-\xfe");
+         std::filesystem::create_directory(odd);
+         WriteBytes(odd + "/img.jpg", "source");
+         std::filesystem::create_symlink(odd + "/img.jpg", odd + "/link.jpg");
+         p.images[0]->fileName.Set(PathFromNative(odd + "/img.jpg"));
+         p.outputSettings.outputFile = PathFromNative(odd + "/link.jpg");
      },
      kSameAsSource},
     {"LayerIsTheSource",
