@@ -38,6 +38,10 @@ if(DEFINED ENV{CI} AND "$ENV{CI}" STREQUAL "true")
   endif()
 endif()
 
+# Lets POSITION_INDEPENDENT_CODE OFF pass -no-pie to the link (g++ builds PIE by default).
+include(CheckPIESupported)
+check_pie_supported()
+
 # mold links several times faster than the default linker; used where it is installed.
 find_program(MOLD_PROGRAM mold)
 if(MOLD_PROGRAM)
