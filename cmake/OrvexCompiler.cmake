@@ -6,8 +6,11 @@ endif()
 
 find_program(CCACHE_PROGRAM ccache)
 if(CCACHE_PROGRAM)
-  # Sources compiled with a precompiled header are cached only with this sloppiness.
-  set(launcher ${CMAKE_COMMAND} -E env CCACHE_SLOPPINESS=pch_defines,time_macros ${CCACHE_PROGRAM})
+  # Sources compiled with a precompiled header are cached only with this sloppiness. Paths
+  # below the checkout are hashed relative to it, so a second clone reuses the first one's
+  # results.
+  set(launcher ${CMAKE_COMMAND} -E env CCACHE_SLOPPINESS=pch_defines,time_macros
+      CCACHE_BASEDIR=${CMAKE_SOURCE_DIR} CCACHE_NOHASHDIR=true ${CCACHE_PROGRAM})
   set(CMAKE_C_COMPILER_LAUNCHER ${launcher})
   set(CMAKE_CXX_COMPILER_LAUNCHER ${launcher})
 endif()
@@ -38,6 +41,10 @@ if(DEFINED ENV{CI} AND "$ENV{CI}" STREQUAL "true")
   endif()
 endif()
 
+# Lets POSITION_INDEPENDENT_CODE OFF pass -no-pie to the link (g++ builds PIE by default).
+include(CheckPIESupported)
+check_pie_supported()
+
 # mold links several times faster than the default linker; used where it is installed.
 find_program(MOLD_PROGRAM mold)
 if(MOLD_PROGRAM)
@@ -48,6 +55,10 @@ endif()
 string(REPLACE "-DNDEBUG" "" CMAKE_CXX_FLAGS_RELWITHDEBINFO "${CMAKE_CXX_FLAGS_RELWITHDEBINFO}")
 
 if(ORVEX_SANITIZE)
+  # The sanitizer build is read only for its verdicts: -O1 keeps the checks and the line
+  # numbers of their reports and compiles about a fifth faster than -O2.
+  string(REPLACE "-O2" "-O1" CMAKE_CXX_FLAGS_RELWITHDEBINFO "${CMAKE_CXX_FLAGS_RELWITHDEBINFO}")
+  string(REPLACE "-O2" "-O1" CMAKE_C_FLAGS_RELWITHDEBINFO "${CMAKE_C_FLAGS_RELWITHDEBINFO}")
   add_compile_options(-fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer)
   add_link_options(-fsanitize=address,undefined -fno-sanitize-recover=all)
 endif()

@@ -1,4 +1,6 @@
-// Test program of the GUI helpers: starts wxWidgets' GUI once for every test when a display exists.
+// Test program of the GUI helpers: starts wxWidgets' GUI once, before the first test that runs,
+// when a display exists. A run that selects no test (ctest's listing, an empty filter) never
+// pays for starting GTK.
 #include "GuiTestMain.h"
 
 #include <wx/app.h>
@@ -15,6 +17,7 @@ extern "C" const char* __lsan_default_suppressions()
 
 namespace
 {
+bool g_GuiEntered = false;
 bool g_GuiStarted = false;
 
 class TestApp : public wxApp
@@ -26,6 +29,27 @@ public:
         return true;
     }
 };
+
+class GuiStarter : public testing::EmptyTestEventListener
+{
+public:
+    GuiStarter(int argc, char** argv) : m_argc(argc), m_argv(argv) {}
+
+    void OnTestStart(const testing::TestInfo&) override
+    {
+        if (m_tried)
+            return;
+        m_tried = true;
+        wxApp::SetInstance(new TestApp);
+        g_GuiEntered = wxEntryStart(m_argc, m_argv);
+        g_GuiStarted = g_GuiEntered && wxTheApp->CallOnInit();
+    }
+
+private:
+    int m_argc;
+    char** m_argv;
+    bool m_tried = false;
+};
 }
 
 bool GuiStarted()
@@ -36,18 +60,11 @@ bool GuiStarted()
 int main(int argc, char** argv)
 {
     testing::InitGoogleTest(&argc, argv);
-    // Listing the tests needs no display.
-    bool entered = false;
-    if (!GTEST_FLAG_GET(list_tests))
-    {
-        wxApp::SetInstance(new TestApp);
-        entered = wxEntryStart(argc, argv);
-        g_GuiStarted = entered && wxTheApp->CallOnInit();
-    }
+    testing::UnitTest::GetInstance()->listeners().Append(new GuiStarter(argc, argv));
     const int result = RUN_ALL_TESTS();
     if (g_GuiStarted)
         wxTheApp->OnExit();
-    if (entered)
+    if (g_GuiEntered)
         wxEntryCleanup();
     return result;
 }
