@@ -12,3 +12,13 @@ inline bool FakeImageProbe(const wxString&, int* width, int* height, int*, bool,
     metadata->pixelFormat = TvkPixelFormat(1, vkpf32BitFloat);
     return true;
 }
+
+// Puts the probe in place once per process.
+inline void InstallFakeImageProbe()
+{
+    static const bool installed = [] {
+        SetImageInfoFunction(&FakeImageProbe);
+        return true;
+    }();
+    (void)installed;
+}

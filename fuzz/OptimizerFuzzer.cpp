@@ -18,11 +18,7 @@ const wxString kProjectPath = "/fuzz/project.orp";
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    static const TorxImageInfoFunction installed = [] {
-        SetImageInfoFunction(&FakeImageProbe);
-        return &FakeImageProbe;
-    }();
-    (void)installed;
+    InstallFakeImageProbe();
     if (size == 0)
         return 0;
     const bool allowLines = (data[0] & 1) != 0;

@@ -51,11 +51,7 @@ bool Written(TorxProject& project, wxString& text)
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    static const TorxImageInfoFunction installed = [] {
-        SetImageInfoFunction(&FakeImageProbe);
-        return &FakeImageProbe;
-    }();
-    (void)installed;
+    InstallFakeImageProbe();
     if (size == 0)
         return 0;
     static const int kKinds[] = {kStitcherScript, kOptimizerScript, kProjectFile, kMorphOptimizerScript};
