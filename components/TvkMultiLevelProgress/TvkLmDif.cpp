@@ -162,7 +162,17 @@ int TvkLmDif::Minimize(TvkMultiLevelProgress* progress, TvkMatrix<double>& x, Tv
     // Row vectors from here on; the element counts stay, so do the values.
     x.Resize(n, 1);
     f.Resize(m, 1);
-    Evaluate(x, f, -1, progress);
+    try
+    {
+        // The residual function may test for a cancel in this first evaluation as well.
+        Evaluate(x, f, -1, progress);
+    }
+    catch (const TvkAbort&)
+    {
+        if (!returnOnCancel)
+            throw;
+        return LmCancelled;
+    }
 
     Iteration it;
     it.progress = progress;

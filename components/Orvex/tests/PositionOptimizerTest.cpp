@@ -176,6 +176,9 @@ struct SpiedOptimizer : TvkPositionOptimizer
             throw TvkAbort();
         if (index < 0 && self.progress.GetLevels().back().text == wxString::FromUTF8("对准控制点..."))
         {
+            // The same, in the full evaluation that starts a run.
+            if (self.runCount == self.abortAtStartOfRun)
+                throw TvkAbort();
             Run run{{}, self.m_Model.m_SharedFlags[ovHfov], 0};
             for (size_t i = 0; i < self.m_Model.m_Images.size(); ++i)
                 run.free.push_back(self.m_Model.m_ImageFlags[i].Combine(self.m_Model.m_OwnFlags[i])[ovYaw]);
@@ -193,6 +196,7 @@ struct SpiedOptimizer : TvkPositionOptimizer
     std::vector<Run> runs;
     int runCount = 0;
     int abortAtRun = -1;
+    int abortAtStartOfRun = -1;
 };
 
 // A closed ring of equirectangular images, which show every direction, so no run fails.
@@ -300,6 +304,29 @@ TEST(PositionOptimizer, CancelStopsOrPassesAndLeavesTheProject)
             EXPECT_THROW(optimizer.Optimize(), TvkAbort);
         EXPECT_EQ(optimizer.progress.GetLevels().size(), 1u);
         EXPECT_EQ(project.images[2]->yaw, yawBefore);
+    }
+}
+
+// The residual callback's first abort test comes before the first point of a run's first
+// evaluation; a cancel found there is a cancel of the run like any other.
+TEST(PositionOptimizer, CancelAtTheStartOfARunStopsWithStopOnCancel)
+{
+    const std::vector<Shot> shots = ReadTruth();
+    for (int run : {0, 1})
+    {
+        TorxProject project(false);
+        MakeRowAProject(project, shots, 0);
+        project.optimizeV = true;
+        SpiedOptimizer optimizer;
+        optimizer.m_StopOnCancel = true;
+        optimizer.m_Model.SetupFromProject(project, false);
+        optimizer.abortAtStartOfRun = run;
+        int status = -1;
+        EXPECT_NO_THROW(status = optimizer.Optimize()) << "run " << run;
+        EXPECT_EQ(status, LmCancelled) << "run " << run;
+        EXPECT_EQ(optimizer.runs.size(), static_cast<size_t>(run)) << "run " << run;
+        EXPECT_TRUE(std::isfinite(optimizer.m_Error));
+        EXPECT_EQ(optimizer.progress.GetLevels().size(), 1u);
     }
 }
 
