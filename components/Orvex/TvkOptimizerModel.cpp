@@ -25,6 +25,8 @@ double MaxHfov(const TvkWarpImageParams& record)
 // Any real number stands for a field of view strictly inside (kMinHfov, max).
 double EncodeHfov(double hfov, double max)
 {
+    // The tangent repeats outside the range: 180 degrees would come back as 1, and 0 as max.
+    hfov = std::clamp(hfov, kMinHfov, max);
     return std::tan(((hfov - kMinHfov) * 180 / (max - kMinHfov) - 90) / kDegreesPerRadian);
 }
 

@@ -90,6 +90,30 @@ TEST(OptimizerVariables, AnyVectorGivesAFieldOfViewInRangeAndClampedLens)
     }
 }
 
+// A start value outside the range of the encoding (a lens type changed to rectilinear under
+// a fisheye's field of view, an unset 0) must not come back from the other end of the range.
+TEST(OptimizerVariables, StartFieldOfViewOutsideTheRangeKeepsToItsNearEnd)
+{
+    const struct
+    {
+        int projection;
+        double hfov, expected;
+    } cases[] = {{0, 180, 179},   {0, 250, 179},    {0, 0, 0.0001}, {0, -10, 0.0001},
+                 {4, 400, 361},   {4, -5, 0.0001},  {0, 120, 120},  {4, 360, 360}};
+    for (const auto& c : cases)
+    {
+        TvkOptimizerModel model;
+        model.m_Shared.projection = static_cast<TvkWarpProjection>(c.projection);
+        model.m_Shared.hfov = c.hfov;
+        model.m_SharedFlags[ovHfov] = true;
+        const std::vector<double> x = Variables(model);
+        int position = 0;
+        model.SetVariables(x.data(), position);
+        EXPECT_NEAR(model.m_Shared.hfov, c.expected, 1e-9 * c.expected)
+            << "projection " << c.projection << " hfov " << c.hfov;
+    }
+}
+
 TvkOptimizerModel TwoImageModel(double secondYaw)
 {
     TvkOptimizerModel model;
