@@ -1,6 +1,6 @@
 // Drives the project-file reader with arbitrary texts of kinds 0, 1, 2 and 4: the first
 // byte chooses the kind and the target, the rest is the text.
-#include "TorxImageInfo.h"
+#include "FakeImageProbe.h"
 #include "TorxProject.h"
 #include "TorxProjectFile.h"
 #include "TvkException.h"
@@ -11,15 +11,6 @@
 
 namespace
 {
-// Never opens a file: every existing regular file is a small float image.
-bool FakeProbe(const wxString&, int* width, int* height, int*, bool, TorxImageMetadata* metadata)
-{
-    *width = 64;
-    *height = 48;
-    metadata->pixelFormat = TvkPixelFormat(1, vkpf32BitFloat);
-    return true;
-}
-
 // Three images and two points, so that the reader works on a private copy.
 void AddContent(TorxProject& project)
 {
@@ -60,8 +51,7 @@ bool Written(TorxProject& project, wxString& text)
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    static const TorxImageInfoFunction installed = [] { SetImageInfoFunction(&FakeProbe); return &FakeProbe; }();
-    (void)installed;
+    InstallFakeImageProbe();
     if (size == 0)
         return 0;
     static const int kKinds[] = {kStitcherScript, kOptimizerScript, kProjectFile, kMorphOptimizerScript};

@@ -112,7 +112,9 @@ void TvkLmDif::ComputeColumn(int i, const TvkMatrix<double>& x, const TvkMatrix<
         h = 1e-10;
     perturbed.GetData()[i] += h;
     const int m = f0.GetCount();
-    column.Resize(m, 1);
+    // A residual function may leave out entries that the parameter cannot move; they must
+    // then hold f0, not what the buffer held from the previous column.
+    column.Copy(f0);
     if (usePool)
         m_Pool->Compute(perturbed, column, i, progress);
     else
@@ -160,7 +162,17 @@ int TvkLmDif::Minimize(TvkMultiLevelProgress* progress, TvkMatrix<double>& x, Tv
     // Row vectors from here on; the element counts stay, so do the values.
     x.Resize(n, 1);
     f.Resize(m, 1);
-    Evaluate(x, f, -1, progress);
+    try
+    {
+        // The residual function may test for a cancel in this first evaluation as well.
+        Evaluate(x, f, -1, progress);
+    }
+    catch (const TvkAbort&)
+    {
+        if (!returnOnCancel)
+            throw;
+        return LmCancelled;
+    }
 
     Iteration it;
     it.progress = progress;

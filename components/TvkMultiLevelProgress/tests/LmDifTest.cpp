@@ -410,6 +410,30 @@ TEST(LmDif, CancelWithoutReturnReachesCaller)
     EXPECT_EQ(lm.GetFinalError(), -1);
 }
 
+// The residual function's own abort test may fire in the first evaluation, before any step.
+TEST(LmDif, CancelInTheFirstEvaluation)
+{
+    for (bool returnOnCancel : {true, false})
+    {
+        Problem problem{[](const double*, double*) { throw TvkAbort(); }};
+        TvkLmDif lm;
+        Attach(lm, problem);
+        lm.returnOnCancel = returnOnCancel;
+        TvkMultiLevelProgress progress;
+        Matrix x = RowVector({-1.2, 1}), f(2, 1);
+        if (returnOnCancel)
+        {
+            EXPECT_EQ(lm.Minimize(&progress, x, f), LmCancelled);
+            EXPECT_EQ(Values(x), (std::vector<double>{-1.2, 1}));
+        }
+        else
+            EXPECT_THROW(lm.Minimize(&progress, x, f), TvkAbort);
+        EXPECT_EQ(progress.GetLevels().size(), 1u) << returnOnCancel;
+        EXPECT_EQ(lm.GetFinalError(), -1) << returnOnCancel;
+        EXPECT_EQ(problem.calls, 1) << returnOnCancel;
+    }
+}
+
 TEST(LmDif, FailureOfTheResidualsPopsTheLevel)
 {
     Problem problem{[](const double* x, double* f) {

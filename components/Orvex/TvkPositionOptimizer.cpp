@@ -1,0 +1,358 @@
+// Least-squares orientation and lens values of a panorama from its control points: single
+// runs, the phased optimisation and the image-by-image build-up.
+#include "TvkPositionOptimizer.h"
+
+#include "TvkLmDif.h"
+#include "TvkMultiLevelProgress.h"
+#include "TvkTranslation.h"
+
+#include <cmath>
+#include <set>
+
+namespace
+{
+constexpr int kLensValues[] = {ovLensA, ovLensB, ovLensC, ovHfov};
+
+struct Settings
+{
+    double stepTolerance;
+    double improvementTolerance;
+    double errorTolerance;
+    int maxIterations;
+    int stepCount;
+    int improvementCount;
+};
+
+// Puts the optimiser's minimiser settings back on every way out of a phase.
+class SettingsRestorer
+{
+public:
+    explicit SettingsRestorer(TvkPositionOptimizer& optimizer)
+        : m_Optimizer(optimizer),
+          m_Saved{optimizer.m_StepTolerance,  optimizer.m_ImprovementTolerance, optimizer.m_ErrorTolerance,
+                  optimizer.m_MaxIterations,  optimizer.m_StepCount,            optimizer.m_ImprovementCount}
+    {
+    }
+    ~SettingsRestorer()
+    {
+        m_Optimizer.m_StepTolerance = m_Saved.stepTolerance;
+        m_Optimizer.m_ImprovementTolerance = m_Saved.improvementTolerance;
+        m_Optimizer.m_ErrorTolerance = m_Saved.errorTolerance;
+        m_Optimizer.m_MaxIterations = m_Saved.maxIterations;
+        m_Optimizer.m_StepCount = m_Saved.stepCount;
+        m_Optimizer.m_ImprovementCount = m_Saved.improvementCount;
+    }
+    SettingsRestorer(const SettingsRestorer&) = delete;
+    SettingsRestorer& operator=(const SettingsRestorer&) = delete;
+
+private:
+    TvkPositionOptimizer& m_Optimizer;
+    Settings m_Saved;
+};
+
+wxString AligningText()
+{
+    return TranslateText(wxString::FromUTF8("对准控制点..."));
+}
+
+bool OptimisesLens(const TvkOptimizerModel& model)
+{
+    for (int value : kLensValues)
+    {
+        if (model.m_SharedFlags[value])
+            return true;
+        for (const TvkOptimizerFlags& flags : model.m_ImageFlags)
+            if (flags[value])
+                return true;
+    }
+    return false;
+}
+
+void ClearLensFlags(TvkOptimizerModel& model)
+{
+    for (int value : kLensValues)
+    {
+        model.m_SharedFlags[value] = false;
+        for (TvkOptimizerFlags& flags : model.m_ImageFlags)
+            flags[value] = false;
+    }
+}
+} // namespace
+
+TvkPositionOptimizer::TvkPositionOptimizer() : m_LmDif(std::make_unique<TvkLmDif>())
+{
+    m_LmDif->residualFunction = ComputeResiduals;
+    m_LmDif->prepareFunction = PrepareParameters;
+    m_LmDif->userData = this;
+}
+
+TvkPositionOptimizer::~TvkPositionOptimizer() = default;
+
+void TvkPositionOptimizer::StepTo(double percent)
+{
+    if (m_Progress)
+        m_Progress->StepTo(percent);
+}
+
+void TvkPositionOptimizer::PrepareParameters(void* userData, TvkLmDif*, const double* parameters, int parameterIndex)
+{
+    auto& self = *static_cast<TvkPositionOptimizer*>(userData);
+    self.m_VariedImage = self.m_Model.ImageOfVariable(parameterIndex);
+    int position = 0;
+    self.m_Model.SetVariables(parameters, position);
+}
+
+void TvkPositionOptimizer::ComputeResiduals(void* userData, TvkLmDif*, const double*, double* residuals, int,
+                                            TvkMultiLevelProgress* progress, int start, int step)
+{
+    const auto& self = *static_cast<const TvkPositionOptimizer*>(userData);
+    const TvkOptimizerModel& model = self.m_Model;
+    const int pointCount = static_cast<int>(model.m_ControlPoints.size());
+    int position = 0;
+    int visited = 0;
+    for (int i = 0; i < pointCount; ++i)
+    {
+        const TvkOptimizerControlPoint& point = model.m_ControlPoints[i];
+        const bool inBlock = step == 0 || (i >= start && (i - start) % step == 0);
+        if (inBlock && progress && visited++ % 128 == 0)
+            progress->CheckAbort();
+        // Points that the changed variable cannot move keep their residuals.
+        const bool evaluate = inBlock && point.m_Active &&
+                              (self.m_VariedImage < 0 || point.m_Image1 == self.m_VariedImage ||
+                               point.m_Image2 == self.m_VariedImage);
+        if (!evaluate)
+            position += TvkOptimizerModel::ResidualCount(point, self.m_ResidualMode);
+        else if (model.ComputeControlPointResiduals(point, self.m_ResidualMode, residuals, position))
+            throw ECPProjectionFailed();
+    }
+}
+
+int TvkPositionOptimizer::RunPositionOptimizer(int mode, bool& projectionFailed)
+{
+    TvkProgressLevelScope level(m_Progress, 0);
+    if (m_Progress)
+        m_Progress->SetText(AligningText());
+    projectionFailed = false;
+    m_ResidualMode = mode;
+    if (m_FixLensStart)
+        m_Model.FixLensStartValues();
+    int residualCount = 0;
+    for (const TvkOptimizerControlPoint& point : m_Model.m_ControlPoints)
+        residualCount += TvkOptimizerModel::ResidualCount(point, mode);
+    std::vector<double> x(ovValueCount * (m_Model.m_Images.size() + 1));
+    int n = 0;
+    m_Model.GetVariables(x.data(), n);
+    std::vector<double> residuals(residualCount);
+
+    TvkLmDif& lm = *m_LmDif;
+    lm.iterationLimit = m_MaxIterations;
+    lm.relativeStep = m_StepTolerance;
+    lm.smallStepLimit = m_StepCount;
+    lm.errorTolerance = m_ErrorTolerance;
+    lm.decreaseTolerance = m_ImprovementTolerance;
+    lm.smallDecreaseLimit = m_ImprovementCount;
+    lm.returnOnCancel = m_StopOnCancel;
+    lm.showStepTexts = m_ShowStatus;
+    lm.threadCount = m_NumThreads;
+    int status;
+    try
+    {
+        status = lm.MinimizeArrays(m_Progress, x.data(), n, residuals.data(), residualCount);
+    }
+    catch (const ECPProjectionFailed&)
+    {
+        // x still holds the start values.
+        projectionFailed = true;
+        status = 0;
+    }
+    int position = 0;
+    m_Model.SetVariables(x.data(), position);
+    m_Model.NormalizeAngles();
+    m_Error = m_Model.MeanControlPointDistance();
+    return status;
+}
+
+int TvkPositionOptimizer::RunWithAngularFallback(double failurePercent)
+{
+    bool failed;
+    const TvkOptimizerModel backup = m_Model;
+    int status = RunPositionOptimizer(rmOneDirection, failed);
+    if (!failed)
+        return status;
+    // The angular mode cannot fail, and its solution is a start from which the points map.
+    StepTo(failurePercent);
+    m_Model = backup;
+    status = RunPositionOptimizer(rmAngular, failed);
+    if (status == 2)
+        return status;
+    const TvkOptimizerModel angular = m_Model;
+    StepTo(100);
+    status = RunPositionOptimizer(rmOneDirection, failed);
+    if (failed)
+        m_Model = angular;
+    return status;
+}
+
+int TvkPositionOptimizer::Optimize()
+{
+    TvkProgressLevelScope level(m_Progress, 0);
+    if (m_Progress)
+        m_Progress->SetText(AligningText());
+    const TvkOptimizerModel backup = m_Model;
+    int status = 0;
+    if (OptimisesLens(m_Model))
+    {
+        // The orientations first, with the lens held, so that the lens starts from a sane fit.
+        ClearLensFlags(m_Model);
+        StepTo(30);
+        TvkProgressLevelScope prePhase(m_Progress, 0);
+        StepTo(80);
+        {
+            SettingsRestorer restorer(*this);
+            m_StepTolerance = 0.001;
+            m_ImprovementTolerance = 0.1;
+            m_StepCount = 2;
+            m_ImprovementCount = 4;
+            m_MaxIterations = 80;
+            const TvkOptimizerModel start = m_Model;
+            bool failed;
+            status = RunPositionOptimizer(rmOneDirection, failed);
+            if (failed)
+            {
+                // Repeating mode 2 from the same start would fail again.
+                StepTo(100);
+                m_Model = start;
+                status = RunPositionOptimizer(rmAngular, failed);
+            }
+        }
+        m_Model.m_SharedFlags = backup.m_SharedFlags;
+        m_Model.m_ImageFlags = backup.m_ImageFlags;
+    }
+    if (status == 2)
+        return status;
+    StepTo(100);
+    TvkProgressLevelScope mainPhase(m_Progress, 0);
+    StepTo(80);
+    return RunWithAngularFallback(90);
+}
+
+void TvkPositionOptimizer::OptimizeIncrementally()
+{
+    const TvkOptimizerModel backup = m_Model;
+    TvkProgressLevelScope level(m_Progress, 0);
+    std::vector<std::vector<int>> groups;
+    m_Model.ConnectedGroups(groups);
+
+    const TvkOptimizerFlags orientationOnly = [] {
+        TvkOptimizerFlags flags;
+        flags.SetOrientation(true);
+        return flags;
+    }();
+    auto clearTransform = [](TvkWarpImageParams& params) {
+        for (int value = 0; value < ovValueCount; ++value)
+            if (value != ovHfov)
+                OptimizerValue(params, value) = 0;
+    };
+    for (size_t i = 0; i < m_Model.m_Images.size(); ++i)
+    {
+        m_Model.m_OwnFlags[i] = orientationOnly;
+        clearTransform(m_Model.m_Images[i]);
+    }
+    clearTransform(m_Model.m_Shared);
+    m_Model.m_SharedFlags = TvkOptimizerFlags();
+
+    const int imageCount = static_cast<int>(m_Model.m_Images.size());
+    std::set<int> added, anchors;
+    int counter = 0;
+    for (const std::vector<int>& group : groups)
+    {
+        for (TvkOptimizerControlPoint& point : m_Model.m_ControlPoints)
+            point.m_Active = false;
+        for (TvkOptimizerFlags& flags : m_Model.m_ImageFlags)
+            flags = TvkOptimizerFlags();
+        const int last = static_cast<int>(group.size()) - 1;
+        for (int o = 0; o <= last; ++o)
+        {
+            ++counter;
+            StepTo(counter * 100.0 / imageCount);
+            added.insert(group[o]);
+            if (o == 0)
+            {
+                anchors.insert(group[o]);
+                continue;
+            }
+            const int w = static_cast<int>(added.size());
+            const bool fullStep = w >= 10 && w % 10 == 0;
+            for (size_t i = 0; i < m_Model.m_ImageFlags.size(); ++i)
+            {
+                const int image = static_cast<int>(i);
+                m_Model.m_ImageFlags[i] = TvkOptimizerFlags();
+                if (fullStep)
+                    m_Model.m_ImageFlags[i].SetOrientation(added.contains(image) && !anchors.contains(image));
+            }
+            if (!fullStep)
+            {
+                // Early in a group and at its end every image moves; otherwise only the newcomer.
+                const int first = o <= 10 || o == last ? 1 : o;
+                for (int k = first; k <= o; ++k)
+                    m_Model.m_ImageFlags[group[k]].SetOrientation(true);
+            }
+            for (size_t p = 0; p < m_Model.m_ControlPoints.size(); ++p)
+            {
+                TvkOptimizerControlPoint& point = m_Model.m_ControlPoints[p];
+                const bool both = added.contains(point.m_Image1) && added.contains(point.m_Image2);
+                const bool moves =
+                    m_Model.m_ImageFlags[point.m_Image1][ovYaw] || m_Model.m_ImageFlags[point.m_Image2][ovYaw];
+                point.m_Active = backup.m_ControlPoints[p].m_Active && both && (fullStep || moves);
+            }
+            m_Model.m_SharedFlags[ovHfov] = fullStep;
+            if (!fullStep)
+                m_Model.m_SharedFlags[ovLensB] = false;
+
+            SettingsRestorer restorer(*this);
+            m_StepTolerance = 0.00001;
+            m_ImprovementTolerance = 0.001;
+            m_StepCount = 4;
+            m_ErrorTolerance = 5;
+            m_ImprovementCount = 4;
+            TvkProgressLevelScope step(m_Progress, 0);
+            Optimize();
+        }
+    }
+
+    for (size_t i = 0; i < m_Model.m_ImageFlags.size(); ++i)
+    {
+        m_Model.m_ImageFlags[i] = TvkOptimizerFlags();
+        m_Model.m_ImageFlags[i].SetOrientation(!anchors.contains(static_cast<int>(i)));
+    }
+    for (size_t p = 0; p < m_Model.m_ControlPoints.size(); ++p)
+        m_Model.m_ControlPoints[p].m_Active = backup.m_ControlPoints[p].m_Active;
+    bool failed;
+    StepTo(90);
+    m_Model.m_SharedFlags[ovHfov] = true;
+    RunPositionOptimizer(rmOneDirection, failed);
+    m_Model.m_SharedFlags[ovLensB] = true;
+    StepTo(100);
+    RunPositionOptimizer(rmOneDirection, failed);
+}
+
+bool TvkPositionOptimizer::IsResultPlausible() const
+{
+    // A NaN error would pass "above 100".
+    if (!std::isfinite(m_Error) || m_Error > 100)
+        return false;
+    auto plausible = [](const TvkWarpImageParams& record, const TvkOptimizerFlags& optimised) {
+        for (int value : {ovLensA, ovLensB, ovLensC})
+        {
+            if (optimised[value] && !(std::fabs(OptimizerValue(record, value)) <= 5))
+                return false;
+        }
+        return true;
+    };
+    if (!plausible(m_Model.m_Shared, m_Model.m_SharedFlags))
+        return false;
+    for (size_t i = 0; i < m_Model.m_Images.size(); ++i)
+        if (!plausible(m_Model.m_Images[i], m_Model.m_ImageFlags[i].Combine(m_Model.m_OwnFlags[i])))
+            return false;
+    return true;
+}

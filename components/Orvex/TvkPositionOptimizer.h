@@ -1,0 +1,59 @@
+// Least-squares orientation and lens values of a panorama from its control points: single
+// runs, the phased optimisation and the image-by-image build-up.
+#pragma once
+
+#include "TvkOptimizerModel.h"
+
+#include <cstdint>
+#include <memory>
+
+class TvkLmDif;
+class TvkMultiLevelProgress;
+
+// A control point has no position in an image; ends the run. Deliberately not a
+// TvkException, so that no general handler takes it for a failure of the job.
+class ECPProjectionFailed
+{
+};
+
+class TvkPositionOptimizer
+{
+public:
+    TvkPositionOptimizer();
+    ~TvkPositionOptimizer();
+    TvkPositionOptimizer(const TvkPositionOptimizer&) = delete;
+    TvkPositionOptimizer& operator=(const TvkPositionOptimizer&) = delete;
+
+    // One minimiser run in the residual mode; the minimiser's status, 0 after a mapping failure.
+    int RunPositionOptimizer(int mode, bool& projectionFailed);
+    // Orientation first, then lens values; the status of the last run.
+    int Optimize();
+    // Adds the images one by one from the first of every connected group.
+    void OptimizeIncrementally();
+    bool IsResultPlausible() const;
+
+    std::unique_ptr<TvkLmDif> m_LmDif;
+    std::int32_t m_ResidualMode = rmOneDirection;
+    std::int32_t m_VariedImage = -1;
+    std::int32_t m_MaxIterations = 500;
+    double m_StepTolerance = 0.000001;
+    std::int32_t m_StepCount = 3;
+    double m_ErrorTolerance = 0.000001;
+    double m_ImprovementTolerance = 0.001;
+    std::int32_t m_ImprovementCount = 4;
+    bool m_StopOnCancel = false;
+    bool m_ShowStatus = false;
+    TvkOptimizerModel m_Model;
+    double m_Error = 0;
+    TvkMultiLevelProgress* m_Progress = nullptr;
+    bool m_FixLensStart = true;
+    std::int32_t m_NumThreads = -1;
+
+private:
+    static void PrepareParameters(void* userData, TvkLmDif* minimiser, const double* parameters, int parameterIndex);
+    static void ComputeResiduals(void* userData, TvkLmDif* minimiser, const double* parameters, double* residuals,
+                                 int parameterIndex, TvkMultiLevelProgress* progress, int start, int step);
+    void StepTo(double percent);
+    // Runs mode 2, and after a mapping failure falls back as the main phase describes.
+    int RunWithAngularFallback(double failurePercent);
+};
