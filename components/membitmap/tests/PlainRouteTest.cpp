@@ -124,3 +124,41 @@ TEST(SamplerRoutes, IntegerPathStaysNearSse2InsideTheImage)
     }
 }
 }
+
+// Nearest 16-bit samples near zero: the plain conversion's 8-bit step takes 128 to 1 and 127
+// to 0, the SSE2 route takes 128 / 65535 x 255 = 0.498 to 0 and 127 to 127 / 65535 in float.
+// Both are the conversions' own rules, within the pair's bound, and one pixel is all zero.
+TEST(SamplerRoutes, NearestSixteenBitNearZeroMayBeAllZeroOnOneRoute)
+{
+    bitmaptest::TestMemory memory;
+    struct Case
+    {
+        TvkPixelFormat from, to;
+        std::vector<double> pixel;
+        int zeroRoute; // 0 plain, 1 SSE2
+    };
+    const Case cases[] = {
+        {linetest::kRGB16, linetest::kRGB8, {128, 128, 128}, 1},
+        {linetest::kRGBA16, linetest::kRGBA8, {128, 128, 128, 128}, 1},
+        {TvkPixelFormat{1, vkpf16BitInt}, TvkPixelFormat{1, vkpf8BitInt}, {128}, 1},
+        {linetest::kRGBA16, TvkPixelFormat{2, vkpf8BitInt}, {128, 9000, 9000, 128}, 1},
+        {linetest::kRGB16, linetest::kRGB32F, {127, 127, 127}, 0},
+        {linetest::kRGBA16, linetest::kRGBA32F, {127, 127, 127, 127}, 0},
+        {linetest::kRGB16, linetest::kMono32F, {127, 9000, 9000}, 0},
+    };
+    const TvkInterpolator interpolator = InterpolatorOf(vkipNearest);
+    for (const Case& c : cases)
+    {
+        TvkMemBitmap source;
+        FillUniform(source, c.from, 1, 1, c.pixel);
+        source.BeginRead();
+        const auto bytes = OnBothRoutes(interpolator, source, c.from, c.to, {0.5f, 0.5f, 1.0f, 1.0f});
+        source.EndRead();
+        const std::string name = linetest::FormatName(c.from) + " -> " + linetest::FormatName(c.to);
+        const std::vector<std::uint8_t> zero(c.to.BytesPerPixel(), 0);
+        EXPECT_EQ(bytes[c.zeroRoute], zero) << name;
+        EXPECT_NE(bytes[1 - c.zeroRoute], zero) << name;
+        const samplerrules::Sampled sampled{c.from, c.to, vkipNearest, 1.0f, true};
+        EXPECT_EQ(samplerrules::ComparePixels(sampled, bytes[0].data(), bytes[1].data()), "") << name;
+    }
+}

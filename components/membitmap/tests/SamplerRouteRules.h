@@ -61,21 +61,38 @@ inline bool IntegerPathBounded(const Sampled& s)
     return s.windowInside && s.radius >= kIntegerPathBoundRadius;
 }
 
-// How far one sample of the plain result may lie from the SSE2 one.
-inline double Tolerance(const Sampled& s, double sse2)
+// How far one sample may lie from the other route's by the rounding of the conversions alone.
+inline double RoundingTolerance(const Sampled& s, double sse2)
 {
-    if (OnIntegerPath(s.from, s.kind, s.radius))
-        {
-        if (!IntegerPathBounded(s))
-            return HUGE_VAL;
-        return FullScale(s.to) * (s.from.HasAlpha() ? kIntegerPathBoundWithAlpha : kIntegerPathBoundOpaque);
-    }
     // The plain nearest conversion takes a 16-bit sample to float through its 8-bit value.
     if (s.kind == vkipNearest && s.from.DataType() == vkpf16BitInt && s.to.DataType() == vkpf32BitFloat)
         return 129.0 / 65535.0 + 1e-7;
     if (s.to.DataType() == vkpf32BitFloat)
         return 1e-5 * std::fabs(sse2) + 1e-7;
     return 1.0;
+}
+
+// How far one sample of the plain result may lie from the SSE2 one.
+inline double Tolerance(const Sampled& s, double sse2)
+{
+    if (OnIntegerPath(s.from, s.kind, s.radius))
+    {
+        if (!IntegerPathBounded(s))
+            return HUGE_VAL;
+        return FullScale(s.to) * (s.from.HasAlpha() ? kIntegerPathBoundWithAlpha : kIntegerPathBoundOpaque);
+    }
+    return RoundingTolerance(s, sse2);
+}
+
+// Whether every sample of the pixel lies within rounding of zero: the all-zero pixel of the
+// other route is then no missed window, as where a 16-bit 128 becomes 1 through the plain
+// nearest conversion's 8-bit step and 0.498 on the SSE2 route.
+inline bool RoundsToZero(const Sampled& s, const std::uint8_t* pixel)
+{
+    for (std::size_t i = 0; i < static_cast<std::size_t>(s.to.NumChannels()); ++i)
+        if (!(std::fabs(linecompare::SampleValue(s.to, pixel, i)) <= RoundingTolerance(s, 0.0)))
+            return false;
+    return true;
 }
 
 // "" or what is wrong with the plain pixel against the SSE2 one: a sample beyond its
@@ -97,7 +114,7 @@ inline std::string ComparePixels(const Sampled& s, const std::uint8_t* plain, co
         (OnIntegerPath(s.from, s.kind, s.radius) && !IntegerPathBounded(s));
     if (zeroAllowed && (plainZero || sse2Zero))
         return {};
-    if (plainZero != sse2Zero)
+    if (plainZero != sse2Zero && !RoundsToZero(s, plainZero ? sse2 : plain))
         return plainZero ? "only the plain pixel is all zero" : "only the SSE2 pixel is all zero";
     for (std::size_t i = 0; i < samples; ++i)
     {
