@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <limits>
@@ -161,4 +162,31 @@ TEST(SamplerRoutes, NearestSixteenBitNearZeroMayBeAllZeroOnOneRoute)
         const samplerrules::Sampled sampled{c.from, c.to, vkipNearest, 1.0f, true};
         EXPECT_EQ(samplerrules::ComparePixels(sampled, bytes[0].data(), bytes[1].data()), "") << name;
     }
+}
+
+// Sharp bicubic at (5.284132, 1.8744977), radius 1.0520015, scale 0.95056903 visits four
+// pixels with the table entries 171, 42, 227 and 99: float weights -0.0587, 0.1766, -0.0060
+// and -0.1066 sum to 0.00526, the integer ones -7 + 22 - 1 - 14 to 0. The integer path thus
+// writes the all-zero pixel where the float sum saturates, with the window inside the image:
+// the integer path's bound cannot hold for small windows.
+TEST(SamplerRoutes, IntegerWeightsCancelWhereFloatWeightsDoNot)
+{
+    bitmaptest::TestMemory memory;
+    std::vector<double> samples(8 * 8 * 3, 0.0);
+    const auto set = [&](int row, int column, std::vector<double> pixel) {
+        std::copy(pixel.begin(), pixel.end(), samples.begin() + (row * 8 + column) * 3);
+    };
+    set(1, 4, {77, 253, 19});
+    set(1, 5, {210, 125, 215});
+    set(2, 4, {66, 138, 194});
+    set(2, 5, {77, 7, 180});
+    TvkMemBitmap source;
+    Fill(source, linetest::kRGB8, 8, 8, samples);
+    const Window at{5.284132f, 1.8744977f, 1.0520015f, 0.95056903f};
+    ASSERT_TRUE(samplerrules::WindowInside(at.x, at.y, at.radius, 8, 8));
+    source.BeginRead();
+    const auto bytes = OnBothRoutes(InterpolatorOf(vkipBicubicSharp), source, linetest::kRGB8, linetest::kRGB8, at);
+    source.EndRead();
+    EXPECT_EQ(bytes[0], (std::vector<std::uint8_t>{0, 0, 0}));
+    EXPECT_EQ(bytes[1], (std::vector<std::uint8_t>{255, 255, 255}));
 }
