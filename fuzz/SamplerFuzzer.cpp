@@ -1,5 +1,8 @@
 // Feeds arbitrary pixels, formats, kinds, positions, radii and scales to the samplers of both
-// routes: each must write exactly its destination pixel, and zeros wherever the position lies far outside.
+// routes: each must write exactly its destination pixel, and zeros wherever the position lies far
+// outside. Inputs shaped as the callers shape them (float samples in 0..1, distance scale
+// 1 / radius) must also give pixels of the two routes within the route tests' bounds.
+#include "SamplerRouteRules.h"
 #include "TvkInterpolator.h"
 #include "TvkMemBitmap.h"
 #include "TvkSampler.h"
@@ -9,6 +12,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <string>
 #include <vector>
 
 namespace
@@ -34,8 +38,11 @@ float FloatAt(const std::uint8_t* data)
     __builtin_trap();
 }
 
-// The pixels repeat the input's bytes from its start; every float is replaced by a finite one.
-void FillSource(TvkMemBitmap& source, const std::uint8_t* bytes, std::size_t count)
+// The pixels repeat the input's bytes from its start; every float is replaced by a finite one,
+// or, for unitFloats, by its fraction in 0..1 cut to a multiple of 1/65536: a denormal alpha,
+// or a weight sum made of one, has no finite reciprocal, where the routes' division and
+// reciprocal part ways.
+void FillSource(TvkMemBitmap& source, const std::uint8_t* bytes, std::size_t count, bool unitFloats)
 {
     if (source.IsEmpty())
         return;
@@ -50,7 +57,9 @@ void FillSource(TvkMemBitmap& source, const std::uint8_t* bytes, std::size_t cou
         if (source.GetPixelFormat().DataType() == vkpf32BitFloat)
             for (std::size_t i = 0; i < rowBytes; i += 4)
             {
-                const float value = std::isfinite(FloatAt(row + i)) ? FloatAt(row + i) : 0.5f;
+                float value = std::isfinite(FloatAt(row + i)) ? FloatAt(row + i) : 0.5f;
+                if (unitFloats)
+                    value = std::floor((value - std::floor(value)) * 65536.0f) / 65536.0f;
                 std::memcpy(row + i, &value, sizeof value);
             }
     }
@@ -70,22 +79,26 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const float x = FloatAt(data + 5);
     const float y = FloatAt(data + 9);
     float radius = FloatAt(data + 13);
-    const float distanceScale = FloatAt(data + 17);
+    // Bit 4 of the kind byte asks for inputs as the callers give them.
+    const bool asCallersGive = (data[2] & 16) != 0;
     // Finite radii beyond a million only cost time: the offsets before the image are walked by addition.
     if (std::isfinite(radius) && std::fabs(radius) > 1e6f)
         radius = std::copysign(1e6f, radius);
+    const float distanceScale = asCallersGive ? 1.0f / radius : FloatAt(data + 17);
 
     TvkMemBitmap source;
     source.SetSizeAndFormat(width, height, sourceFormat, false);
-    FillSource(source, data + kHeaderBytes, size - kHeaderBytes);
+    FillSource(source, data + kHeaderBytes, size - kHeaderBytes, asCallersGive);
     TvkInterpolator interpolator;
     interpolator.SetKind(kind, (data[2] & 8) != 0);
 
     const std::size_t pixelBytes = destinationFormat.BytesPerPixel();
     const bool farOutside = !(std::fabs(x) < 1e8f) || !(std::fabs(y) < 1e8f);
+    std::vector<std::uint8_t> destinations[2];
     for (const TvkSamplerRoute route : {TvkSamplerRoute::Plain, TvkSamplerRoute::Sse2})
     {
-        std::vector<std::uint8_t> destination(pixelBytes + 32, kUntouched);
+        std::vector<std::uint8_t>& destination = destinations[route == TvkSamplerRoute::Sse2];
+        destination.assign(pixelBytes + 32, kUntouched);
         std::uint8_t* pixel = destination.data() + 16;
         const TvkSamplerMember member = SelectSampler(route, KindOf(sourceFormat), KindOf(destinationFormat));
         source.BeginRead();
@@ -98,6 +111,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             for (std::size_t i = 0; i < pixelBytes; ++i)
                 if (pixel[i] != 0)
                     Fail("a position far outside the source gave a pixel that is not zero");
+    }
+    if (asCallersGive)
+    {
+        const samplerrules::Sampled sampled{sourceFormat, destinationFormat, kind, radius,
+                                            samplerrules::WindowInside(x, y, radius, width, height)};
+        const std::string fault =
+            samplerrules::ComparePixels(sampled, destinations[0].data() + 16, destinations[1].data() + 16);
+        if (!fault.empty())
+            Fail(("the routes differ: " + fault).c_str());
     }
     return 0;
 }

@@ -257,35 +257,4 @@ TEST(SampleX87, AFailedSwapReadPassesThroughWithTheDestinationUnwritten)
         source.EndRead();
     }
 }
-
-// Results must not depend on the bytes after a row's last pixel.
-TEST(SampleX87, RowSlackDoesNotMatter)
-{
-    bitmaptest::TestMemory memory;
-    const std::vector<TvkPixelFormat> sources = {kRGB8, kRGB16, kRGB32F, TvkPixelFormat{2, vkpf16BitInt},
-                                                 TvkPixelFormat{3, vkpf8BitInt}, kRGBA32F};
-    for (const TvkPixelFormat& format : sources)
-    {
-        TvkMemBitmap source;
-        bitmaptest::FillRandomly(source, 7, 3, format);
-        std::vector<std::vector<std::uint8_t>> results[2];
-        for (int fill = 0; fill < 2; ++fill)
-        {
-            PoisonRowSlack(source, fill);
-            for (int kind : {vkipNearest, vkipBilinear, vkipLanczos3})
-            {
-                const TvkInterpolator interpolator = InterpolatorOf(kind);
-                for (const TvkPixelFormat& to : {kRGBA32F, kRGBA16, TvkPixelFormat{2, vkpf32BitFloat}, kRGB8})
-                {
-                    source.BeginRead();
-                    results[fill].push_back(SampleBytes(TvkSamplerRoute::Plain, KindOf(format), KindOf(to),
-                                                        interpolator, source, format, {6.7f, 2.6f, 3.0f, 1.0f / 3},
-                                                        to));
-                    source.EndRead();
-                }
-            }
-        }
-        EXPECT_EQ(results[0], results[1]) << linetest::FormatName(format);
-    }
-}
 }

@@ -1,4 +1,4 @@
-// Every SSE2 sampler pair and kind over edge positions, radii and scales, recomputed by a numpy oracle.
+// Every sampler pair and kind of both routes over edge positions, radii and scales, recomputed by a numpy oracle.
 #include "OutsideProgram.h"
 #include "SamplerTestSupport.h"
 
@@ -66,8 +66,11 @@ void AppendInts(std::vector<std::uint8_t>& out, std::initializer_list<std::int32
     Append(out, values.begin(), values.size());
 }
 
-std::vector<std::uint8_t> DumpSamples(bitmaptest::TestMemory&)
+// The plain route's nearest and bilinear fetchers have their own table and scipy checks; its
+// kernel kinds are recomputed here, with the integer table where the plain route uses it.
+std::vector<std::uint8_t> DumpSamples(bitmaptest::TestMemory&, TvkSamplerRoute route)
 {
+    const int firstKind = route == TvkSamplerRoute::Plain ? vkipBilinear + 1 : vkipNearest;
     std::vector<std::uint8_t> dump{'S', 'A', 'M', 'P', 'L', 'E', 'R', '1'};
     const auto formats = SlotFormats();
     std::vector<TvkMemBitmap> sources(formats.size());
@@ -93,12 +96,12 @@ std::vector<std::uint8_t> DumpSamples(bitmaptest::TestMemory&)
         for (const TvkPixelFormat& destination : formats)
         {
             const TvkSamplerMember member =
-                SelectSampler(TvkSamplerRoute::Sse2, s < 7 ? KindOf(formats[s]) : TvkPixelKind::Any,
+                SelectSampler(route, s < 7 ? KindOf(formats[s]) : TvkPixelKind::Any,
                               KindOf(destination));
             // The huge radius costs a million additions per call: its cases go through the
             // working-sample destination only.
             const int lists = destination == TvkPixelFormat{4, vkpf32BitFloat} ? 2 : 1;
-            for (int kind = 0; kind < 8; ++kind)
+            for (int kind = firstKind; kind < 8; ++kind)
                 for (int list = 0; list < lists; ++list)
                 {
                     AppendInts(dump, {static_cast<std::int32_t>(s), destination.NumChannels(), destination.DataType(),
@@ -117,20 +120,30 @@ std::vector<std::uint8_t> DumpSamples(bitmaptest::TestMemory&)
     return dump;
 }
 
-TEST(SamplerOracle, NumpyRecomputesEveryPairAndKind)
+class SamplerOracle : public ::testing::TestWithParam<TvkSamplerRoute>
+{
+};
+
+TEST_P(SamplerOracle, NumpyRecomputesEveryPairAndKind)
 {
     bitmaptest::TestMemory memory;
-    const auto dump = DumpSamples(memory);
+    const bool plain = GetParam() == TvkSamplerRoute::Plain;
+    const auto dump = DumpSamples(memory, GetParam());
     const std::string missing = oracle::NumpyMissingReason();
     if (!missing.empty())
         GTEST_SKIP() << missing;
-    const std::string dumpPath = std::string(ORVEX_TEST_BINARY_DIR) + "/sampler_sse2.bin";
+    const std::string dumpPath =
+        std::string(ORVEX_TEST_BINARY_DIR) + (plain ? "/sampler_plain.bin" : "/sampler_sse2.bin");
     {
         std::ofstream file(dumpPath, std::ios::binary | std::ios::trunc);
         file.write(reinterpret_cast<const char*>(dump.data()), static_cast<std::streamsize>(dump.size()));
         ASSERT_TRUE(file.good()) << dumpPath;
     }
-    EXPECT_EQ(
-        oracle::RunPython({oracle::SourcePath("components/membitmap/tests/oracles/sampler_check.py"), dumpPath}), 0);
+    EXPECT_EQ(oracle::RunPython({oracle::SourcePath("components/membitmap/tests/oracles/sampler_check.py"), dumpPath,
+                                 plain ? "plain" : "sse2"}),
+              0);
 }
+
+INSTANTIATE_TEST_SUITE_P(Routes, SamplerOracle, ::testing::ValuesIn(kSamplerRoutes),
+                         SamplerRouteName{});
 }

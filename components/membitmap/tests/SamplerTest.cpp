@@ -1,4 +1,4 @@
-// The SSE2 fetchers and samplers on the cases where their rules decide: edges, alpha, lobes, stores and row slack.
+// The SSE2 fetchers and samplers on the cases where their rules decide: edges, alpha, lobes and stores; row slack on both routes.
 #include "SamplerTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -195,9 +195,13 @@ TEST(KernelSamplers, AnImageWithoutPixelsGivesZeros)
     }
 }
 
-// Sampling must not depend on the bytes after a row, nor write beyond the destination pixel,
-// wherever that pixel lies.
-TEST(KernelSamplers, RowSlackAndDestinationAddressesDoNotMatter)
+// Sampling on either route must not depend on the bytes after a row (3-, 6- and 12-byte and
+// any-format pixels among them), nor write beyond the destination pixel, wherever that pixel lies.
+class RowSlack : public ::testing::TestWithParam<TvkSamplerRoute>
+{
+};
+
+TEST_P(RowSlack, AndDestinationAddressesDoNotMatter)
 {
     bitmaptest::TestMemory memory;
     for (const TvkPixelFormat& format : linetest::AllFormats())
@@ -211,12 +215,13 @@ TEST(KernelSamplers, RowSlackAndDestinationAddressesDoNotMatter)
             for (int kind : {vkipNearest, vkipBilinear, vkipLanczos3})
             {
                 const TvkInterpolator interpolator = InterpolatorOf(kind);
-                for (const TvkPixelFormat& destination : {kRGBA32F, linetest::kRGBA16, TvkPixelFormat{2, vkpf32BitFloat}})
+                for (const TvkPixelFormat& destination :
+                     {kRGBA32F, linetest::kRGBA16, TvkPixelFormat{2, vkpf32BitFloat}, kRGB8})
                 {
                     // Odd addresses inside a guarded buffer.
                     std::vector<std::uint8_t> buffer(destination.BytesPerPixel() + 2, 0xA5);
                     source.BeginRead();
-                    SelectSampler(TvkSamplerRoute::Sse2, KindOf(format), KindOf(destination))(
+                    SelectSampler(GetParam(), KindOf(format), KindOf(destination))(
                         interpolator, source, format, 6.7f, 2.6f, 3.0f, 1.0f / 3, buffer.data() + 1, destination);
                     source.EndRead();
                     EXPECT_EQ(buffer.front(), 0xA5);
@@ -228,6 +233,9 @@ TEST(KernelSamplers, RowSlackAndDestinationAddressesDoNotMatter)
         EXPECT_EQ(results[0], results[1]) << linetest::FormatName(format);
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Routes, RowSlack, ::testing::ValuesIn(kSamplerRoutes),
+                         SamplerRouteName{});
 
 // Rows at the ends of small chunks, mapped on demand; the sampler maps each chunk once and
 // never unmaps.

@@ -10,6 +10,7 @@
 #include <array>
 #include <cstring>
 #include <limits>
+#include <string>
 #include <vector>
 
 namespace samplertest
@@ -73,6 +74,18 @@ inline void PoisonRowSlack(TvkMemBitmap& source, int fill)
     }
     source.EndWrite();
 }
+
+inline constexpr TvkSamplerRoute kSamplerRoutes[] = {TvkSamplerRoute::Sse2, TvkSamplerRoute::Plain};
+
+// Names the instances of a test parameterised by route.
+struct SamplerRouteName
+{
+    template <class ParamInfo>
+    std::string operator()(const ParamInfo& info) const
+    {
+        return info.param == TvkSamplerRoute::Plain ? "Plain" : "Sse2";
+    }
+};
 
 inline TvkInterpolator InterpolatorOf(int kind, bool clamp = false)
 {

@@ -42,8 +42,14 @@ def float_table(kind, clamp=False):
     return np.array([float(np.float32(w)) for w in weights(kind, clamp)])
 
 
+def integer_table(kind, clamp=False):
+    """The weights x 127 rounded to float32, then to the nearest integer, ties to even."""
+    return np.array([int(np.rint(np.float32(w * 127.0))) for w in weights(kind, clamp)])
+
+
 if __name__ == "__main__":
     for kind in range(2, 8):
         for clamp in (0, 1):
+            integers = integer_table(kind, clamp)
             for i, w in enumerate(weights(kind, clamp)):
-                print(kind, clamp, i, np.float32(w).view(np.uint32), int(np.rint(np.float32(w * 127.0))))
+                print(kind, clamp, i, np.float32(w).view(np.uint32), integers[i])

@@ -1,7 +1,12 @@
 #!/usr/bin/python3
-"""Recomputes the SSE2 fetchers and kernel samplers of a dump with numpy and checks every result.
+"""Recomputes the fetchers and kernel samplers of a dump with numpy and checks every result.
 
-Usage: sampler_check.py DUMP
+Usage: sampler_check.py DUMP ROUTE
+
+ROUTE is sse2 or plain. The plain dump holds the kernel kinds only; there 8-bit sources
+with three or four channels at radii below 15 sum raw bytes with the integer table (the
+float weights x 127, rounded), exactly, and scale by the float32 1/255 afterwards when
+normalising.
 
 The dump holds the source images (format, size, pixel bytes), two lists of sample cases
 (x, y, radius, distance scale as float32) and records of (source index, destination
@@ -16,7 +21,7 @@ import sys
 
 import numpy as np
 
-from kernel_weights import TABLE_SIZE, float_table
+from kernel_weights import TABLE_SIZE, float_table, integer_table
 
 F = np.float32
 INT_MIN = -2147483648
@@ -194,12 +199,33 @@ def read(data):
     return sources, case_lists, records
 
 
+def on_integer_path(source, case):
+    return source.data_type == 0 and source.channels >= 3 and case[2] < F(15)
+
+
+def integer_kernel_sample(source, window, table, normalise):
+    """The plain integer path: raw bytes and alpha, integer weights, scaled once at the end."""
+    sample = kernel_sample(source.pixels(False), source.has_alpha(), window, table)
+    return sample * SCALE[0] if normalise else sample
+
+
 def main():
     sources, case_lists, records = read(open(sys.argv[1], "rb").read())
+    plain = sys.argv[2] == "plain"
     width, height = sources[0].width, sources[0].height
     tables = {kind: float_table(kind) for kind in range(2, 8)}
+    integer_tables = {kind: integer_table(kind) for kind in range(2, 8)}
     windows = [[kernel_window(case, width, height) for case in cases] for cases in case_lists]
     working = {}
+
+    def kernel_rows(source, kind, case_list, pixels, normalise):
+        rows = []
+        for case, window in zip(case_lists[case_list], windows[case_list]):
+            if plain and on_integer_path(source, case):
+                rows.append(integer_kernel_sample(source, window, integer_tables[kind], normalise))
+            else:
+                rows.append(kernel_sample(pixels, source.has_alpha(), window, tables[kind]))
+        return rows
 
     def expected(source_index, kind, case_list, normalise):
         key = (source_index, kind, case_list, normalise)
@@ -212,8 +238,7 @@ def main():
             elif kind == 1:
                 rows = [np.tile(bilinear_sample(pixels, source.has_alpha(), case), 2) for case in cases]
             else:
-                rows = [kernel_sample(pixels, source.has_alpha(), window, tables[kind])
-                        for window in windows[case_list]]
+                rows = kernel_rows(source, kind, case_list, pixels, normalise)
             working[key] = np.array(rows)
         return working[key]
 
