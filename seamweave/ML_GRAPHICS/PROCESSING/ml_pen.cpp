@@ -32,7 +32,7 @@ const std::array<float, 256>& byte_to_unit_table()
 
 std::uint8_t unit_to_byte(float v)
 {
-    return truncate_saturating<std::uint8_t>(v * 255.0f + 0.5f, 0, 255);
+    return truncate_saturating<std::uint8_t>(static_cast<double>(v) * 255 + 0.5, 0, 255);
 }
 
 pen_rgb8::pen_rgb8(i_dib& dib) : m_dib(dib), m_bytes_per_pixel(dib.bits_per_pixel() / 8)

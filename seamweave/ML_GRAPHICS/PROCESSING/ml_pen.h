@@ -15,7 +15,8 @@ using float4 = std::array<float, 4>;
 // Entry i is i x (1/255 as a float).
 const std::array<float, 256>& byte_to_unit_table();
 
-// v x 255 + 0.5 truncated toward zero, saturated to 0..255; NaN gives 0.
+// v x 255 + 0.5 truncated toward zero, saturated to 0..255; NaN gives 0. Worked in double
+// precision, so that a float just below a step is not rounded up onto it first.
 std::uint8_t unit_to_byte(float v);
 
 class i_pen
