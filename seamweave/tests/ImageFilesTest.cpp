@@ -247,6 +247,20 @@ TEST(image_files, RefusedTiffLayouts)
         write_raw_tiff(name, c.tiff);
         EXPECT_EQ(failure_text([&] { load_image_file(name); }), format_text) << c.what;
     }
+
+    // A header claiming far more pixels than the file's strips could ever expand to.
+    TIFF* tiff = TIFFOpen(name.c_str(), "w");
+    ASSERT_NE(tiff, nullptr);
+    TIFFSetField(tiff, TIFFTAG_IMAGEWIDTH, 20000u);
+    TIFFSetField(tiff, TIFFTAG_IMAGELENGTH, 20000u);
+    TIFFSetField(tiff, TIFFTAG_BITSPERSAMPLE, 8);
+    TIFFSetField(tiff, TIFFTAG_SAMPLESPERPIXEL, 3);
+    TIFFSetField(tiff, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_RGB);
+    TIFFSetField(tiff, TIFFTAG_ROWSPERSTRIP, 1u);
+    std::vector<std::uint8_t> row(60000);
+    ASSERT_EQ(TIFFWriteScanline(tiff, row.data(), 0, 0), 1);
+    TIFFClose(tiff);
+    EXPECT_EQ(failure_text([&] { load_image_file(name); }), format_text) << "claimed size";
     EXPECT_EQ(failure_text([&] { load_image_file(folder.file("missing.tif")); }),
               "LibTiff Error : Can't read image: " + folder.file("missing.tif"));
     seamweave_test::write_bytes(name, "not a TIFF at all");

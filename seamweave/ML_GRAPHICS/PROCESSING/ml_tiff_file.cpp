@@ -24,6 +24,10 @@ namespace
 // libtiff refuses single allocations above this, whatever a file's header claims.
 constexpr tmsize_t max_tiff_allocation = tmsize_t{1} << 31;
 
+// No codec libtiff reads expands its data more than this; a header claiming a picture far
+// larger than its strips could hold would otherwise make us claim memory or disk for it.
+constexpr std::uint64_t max_expansion = 4096;
+
 // The nearest float to 1/65535, the step of a 16-bit sample.
 constexpr float unit_per_sample = 1.0f / 65535.0f;
 
@@ -70,6 +74,23 @@ struct tiff_layout
     std::uint16_t samples;
 };
 
+// Whether the strips, which must lie within the file, can expand to image_bytes.
+bool strips_can_hold(TIFF* tiff, std::uint64_t image_bytes)
+{
+    std::uint64_t* counts = nullptr;
+    if (!TIFFGetField(tiff, TIFFTAG_STRIPBYTECOUNTS, &counts) || counts == nullptr)
+        return false;
+    const std::uint64_t file_size = TIFFGetSizeProc(tiff)(TIFFClientdata(tiff));
+    std::uint64_t stored = 0;
+    for (std::uint32_t strip = 0; strip < TIFFNumberOfStrips(tiff); ++strip)
+    {
+        stored += counts[strip];
+        if (stored > file_size)
+            return false;
+    }
+    return image_bytes / max_expansion <= stored;
+}
+
 // The one layout read: contiguous RGB or RGBA, 8 or 16 bits, a sane size. Anything else
 // would make the loops below read past a scanline.
 bool read_layout(TIFF* tiff, tiff_layout& layout)
@@ -92,6 +113,8 @@ bool read_layout(TIFF* tiff, tiff_layout& layout)
         return false;
     const std::uint64_t row_bytes = std::uint64_t{width} * samples * bits / 8;
     if (row_bytes >= max_side || TIFFScanlineSize64(tiff) != row_bytes)
+        return false;
+    if (!strips_can_hold(tiff, row_bytes * height))
         return false;
     layout = {static_cast<std::int32_t>(width), static_cast<std::int32_t>(height), bits, samples};
     return true;
