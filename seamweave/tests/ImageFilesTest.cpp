@@ -17,7 +17,7 @@
 #include <cstring>
 #include <filesystem>
 #include <random>
-#include <regex>
+#include <sstream>
 #include <stdexcept>
 
 namespace
@@ -129,14 +129,20 @@ std::vector<std::string> tiffdump_tags(const std::string& path)
     const std::optional<std::string> dump = oracle::Run("tiffdump", {path}, "");
     if (!dump)
         return {"tiffdump failed"};
+    // Lines such as "ImageWidth (256) SHORT (3) 1<7>": the tag number and the values.
     std::vector<std::string> tags;
-    const std::regex tag_line(R"(^\S+ \((\d+)\) \S+ \(\d+\) (\d+)<([^>]*)>)");
     std::istringstream lines(*dump);
     for (std::string line; std::getline(lines, line);)
     {
-        std::smatch match;
-        if (std::regex_search(line, match, tag_line))
-            tags.push_back(match[1].str() + "=" + (match[1] == "273" || match[1] == "279" ? "*" : match[3].str()));
+        const std::string::size_type open = line.find(" (");
+        const std::string::size_type close = line.find(')', open);
+        const std::string::size_type first = line.find('<', close);
+        const std::string::size_type last = line.rfind('>');
+        if (open == std::string::npos || close == std::string::npos || first == std::string::npos ||
+            last == std::string::npos || last < first)
+            continue;
+        const std::string tag = line.substr(open + 2, close - open - 2);
+        tags.push_back(tag + "=" + (tag == "273" || tag == "279" ? "*" : line.substr(first + 1, last - first - 1)));
     }
     return tags;
 }
