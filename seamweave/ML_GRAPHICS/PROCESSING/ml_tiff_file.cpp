@@ -84,9 +84,9 @@ bool strips_can_hold(TIFF* tiff, std::uint64_t image_bytes)
     std::uint64_t stored = 0;
     for (std::uint32_t strip = 0; strip < TIFFNumberOfStrips(tiff); ++strip)
     {
-        stored += counts[strip];
-        if (stored > file_size)
+        if (counts[strip] > file_size - stored)
             return false;
+        stored += counts[strip];
     }
     return image_bytes / max_expansion <= stored;
 }
@@ -192,7 +192,8 @@ dib_ptr read_tiff(const std::string& name, i_progress* progress)
         throw tiff_format_error(name);
     const dib_ptr dib = layout.bits == 8 ? create_dib(layout.width, layout.height, 32, false)
                                          : dib_ptr(new dib_rgba_f32(layout.width, layout.height));
-    std::vector<std::uint8_t> buffer(static_cast<std::size_t>(layout.width) * layout.samples * layout.bits / 8);
+    // 16-bit storage, which 8-bit samples may be read through as bytes.
+    std::vector<std::uint16_t> buffer(static_cast<std::size_t>(layout.width) * layout.samples);
     const pen_handle pen = dib->create_pen();
     for (std::int32_t y = 0; y < layout.height; ++y)
     {
@@ -200,9 +201,10 @@ dib_ptr read_tiff(const std::string& name, i_progress* progress)
             throw tiff_error(name);
         pen->move_to(0, y);
         if (layout.bits == 8)
-            store_row8(buffer.data(), layout.samples, layout.width, pen->pointer());
+            store_row8(reinterpret_cast<const std::uint8_t*>(buffer.data()), layout.samples, layout.width,
+                       pen->pointer());
         else
-            store_row16(reinterpret_cast<const std::uint16_t*>(buffer.data()), layout.samples, layout.width, *pen);
+            store_row16(buffer.data(), layout.samples, layout.width, *pen);
         set_position(progress, static_cast<double>(std::int64_t{y} * 100 / layout.height));
     }
     return dib;
@@ -227,15 +229,15 @@ void write_tiff(const std::string& name, const dib_ptr& dib, i_progress* progres
         const std::uint16_t bits = dib->bits_per_pixel() / channels > 8 ? 16 : 8;
         if (!set_tags(tiff.get(), *dib, bits))
             throw tiff_error(name);
-        std::vector<std::uint8_t> buffer(static_cast<std::size_t>(area.width) * channels * bits / 8);
+        std::vector<std::uint16_t> buffer(static_cast<std::size_t>(area.width) * channels);
         const pen_handle pen = dib->create_pen();
         for (std::int32_t y = 0; y < area.height; ++y)
         {
             pen->move_to(0, y);
             if (bits == 8)
-                fill_scanline(*pen, area.width, channels, buffer.data());
+                fill_scanline(*pen, area.width, channels, reinterpret_cast<std::uint8_t*>(buffer.data()));
             else
-                fill_scanline(*pen, area.width, channels, reinterpret_cast<std::uint16_t*>(buffer.data()));
+                fill_scanline(*pen, area.width, channels, buffer.data());
             if (TIFFWriteScanline(tiff.get(), buffer.data(), static_cast<std::uint32_t>(y), 0) < 0)
                 throw tiff_error(name);
             set_position(progress, static_cast<double>(std::int64_t{y} * 100 / area.height));
