@@ -273,6 +273,66 @@ TEST(image_files, RefusedTiffLayouts)
     EXPECT_EQ(failure_text([&] { load_image_file(name); }), "LibTiff Error : Can't read image: " + name);
 }
 
+// A little-endian TIFF of one directory whose entries are given as {tag, type, count, value};
+// value is the datum itself for one LONG or SHORT, else an offset into extra, which follows
+// the directory.
+struct tiff_entry
+{
+    std::uint16_t tag;
+    std::uint16_t type;
+    std::uint32_t count;
+    std::uint32_t value;
+};
+
+std::string hand_made_tiff(const std::vector<tiff_entry>& entries, const std::string& extra)
+{
+    std::string bytes = "II";
+    const auto put16 = [&](std::uint32_t v) { bytes += {char(v & 0xff), char(v >> 8 & 0xff)}; };
+    const auto put32 = [&](std::uint32_t v) {
+        put16(v & 0xffff);
+        put16(v >> 16);
+    };
+    put16(42);
+    put32(8);
+    put16(static_cast<std::uint32_t>(entries.size()));
+    const std::uint32_t extra_offset = 8 + 2 + 12 * static_cast<std::uint32_t>(entries.size()) + 4;
+    for (const tiff_entry& e : entries)
+    {
+        put16(e.tag);
+        put16(e.type);
+        put32(e.count);
+        const bool inline_value = e.count == 1 && (e.type == TIFF_LONG || e.type == TIFF_SHORT);
+        put32(inline_value ? e.value : extra_offset + e.value);
+    }
+    put32(0);
+    return bytes + extra;
+}
+
+// Tiles are not strips: a tiled file whose RowsPerStrip promises one strip per row holds
+// far fewer byte counts than that many strips, and must be refused without reading them.
+TEST(image_files, TiledTiffRefused)
+{
+    scratch_folder folder;
+    const std::string name = folder.file("tiled.tif");
+    const std::uint32_t height = 4096;
+    const std::vector<tiff_entry> entries = {
+        {TIFFTAG_IMAGEWIDTH, TIFF_LONG, 1, 16},
+        {TIFFTAG_IMAGELENGTH, TIFF_LONG, 1, height},
+        {TIFFTAG_BITSPERSAMPLE, TIFF_SHORT, 1, 8},
+        {TIFFTAG_COMPRESSION, TIFF_SHORT, 1, COMPRESSION_NONE},
+        {TIFFTAG_PHOTOMETRIC, TIFF_SHORT, 1, PHOTOMETRIC_RGB},
+        {TIFFTAG_SAMPLESPERPIXEL, TIFF_SHORT, 1, 3},
+        {TIFFTAG_ROWSPERSTRIP, TIFF_LONG, 1, 1},
+        {TIFFTAG_PLANARCONFIG, TIFF_SHORT, 1, PLANARCONFIG_CONTIG},
+        {TIFFTAG_TILEWIDTH, TIFF_LONG, 1, 16},
+        {TIFFTAG_TILELENGTH, TIFF_LONG, 1, height},
+        {TIFFTAG_TILEOFFSETS, TIFF_LONG, 1, 8},  // inline: the first byte of the directory
+        {TIFFTAG_TILEBYTECOUNTS, TIFF_LONG, 1, 1},
+    };
+    seamweave_test::write_bytes(name, hand_made_tiff(entries, std::string(64, '\0')));
+    EXPECT_EQ(failure_text([&] { load_image_file(name); }), "Image Load Error: Can't read image format: " + name);
+}
+
 TEST(image_files, CutTiffFailsWithAMessage)
 {
     scratch_folder folder;

@@ -108,6 +108,10 @@ bool read_layout(TIFF* tiff, tiff_layout& layout)
         !TIFFGetField(tiff, TIFFTAG_PHOTOMETRIC, &photometric))
         return false;
     constexpr std::uint32_t max_side = std::numeric_limits<std::int32_t>::max();
+    // Tiles are read by other calls than scanlines, and a tiled file's byte counts are one per
+    // tile, not one per strip as RowsPerStrip would have them counted.
+    if (TIFFIsTiled(tiff))
+        return false;
     if ((bits != 8 && bits != 16) || (samples != 3 && samples != 4) || planar != PLANARCONFIG_CONTIG ||
         photometric != PHOTOMETRIC_RGB || width < 1 || width > max_side || height < 1 || height > max_side)
         return false;
