@@ -427,6 +427,21 @@ TEST(devil_files, UnknownExtensionSavesNothing)
     EXPECT_TRUE(std::filesystem::is_empty(folder.path()));
 }
 
+// DevIL sizes an image in 32 bits: 65536 x 16385 RGBA bytes wrap to a single row's worth, and
+// filling all rows would run far past what the library allocated. The DIB lives in a file
+// that is only reserved, and the save must refuse before any row is copied.
+TEST(devil_files, ImageTooLargeForDevilRefused)
+{
+    scratch_folder folder;
+    const std::string path = folder.file("huge.png");
+    const childtest::ChildRun run = childtest::RunInChild([&] {
+        return failure_text([&] { save_image(create_dib(65536, 16385, 24, false), path); });
+    });
+    const int status = childtest::WaitFor(run.child);
+    EXPECT_EQ(run.report, "DEVIL Error : Can't create image") << "wait status " << status;
+    EXPECT_FALSE(std::filesystem::exists(path));
+}
+
 TEST(image_files, MissingFolder)
 {
     const std::string tiff = "/nonexistent/folder/out.tif";

@@ -112,7 +112,9 @@ void write_devil(const std::string& name, const dib_ptr& dib, i_progress* progre
     const ILint height = ilGetInteger(IL_IMAGE_HEIGHT);
     const ILint bytes_per_pixel = ilGetInteger(IL_IMAGE_BYTES_PER_PIXEL);
     std::uint8_t* data = ilGetData();
-    if (width != area.width || height != area.height || bytes_per_pixel < 3 || bytes_per_pixel > 4 || !data)
+    // The library sizes images in 32 bits; a wrapped size holds fewer bytes than the rows.
+    if (width != area.width || height != area.height || bytes_per_pixel < 3 || bytes_per_pixel > 4 || !data ||
+        std::int64_t{width} * height * bytes_per_pixel != ilGetInteger(IL_IMAGE_SIZE_OF_DATA))
         throw std::runtime_error("DEVIL Error : Can't create image");
     const pen_handle pen = dib->create_pen();
     for (std::int32_t y = 0; y < height; ++y)
