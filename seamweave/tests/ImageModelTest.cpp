@@ -311,3 +311,51 @@ TEST(image_model, SamePixelsInMemoryAndFileStorage)
     }
 }
 }
+
+namespace
+{
+// Several pens jumping between rows in random order, so that views are recycled while other
+// rows stay held, must see what one pen wrote row by row; a file DIB against a memory one.
+TEST(image_model, RandomRowOrderWithHeldPensInFileStorage)
+{
+    const std::int32_t width = 333;  // a stride that no page size divides
+    const std::int32_t height = 203;
+    const dib_ptr in_memory = create_dib(width, height, 32, false);
+    dib_ptr in_file;
+    {
+        seamweave_test::scoped_file_storage forced;
+        in_file = create_dib(width, height, 32, false);
+    }
+    ASSERT_EQ(in_file->whole_image_address(), nullptr);
+    std::mt19937 random(5);
+    std::vector<pen_handle> memory_pens;
+    std::vector<pen_handle> file_pens;
+    for (int i = 0; i < 4; ++i)
+    {
+        memory_pens.push_back(in_memory->create_pen());
+        file_pens.push_back(in_file->create_pen());
+    }
+    for (int step = 0; step < 3000; ++step)
+    {
+        const std::size_t which = random() % memory_pens.size();
+        const std::int32_t y = static_cast<std::int32_t>(random() % static_cast<unsigned>(height));
+        const std::int32_t x = static_cast<std::int32_t>(random() % static_cast<unsigned>(width));
+        memory_pens[which]->move_to(x, y);
+        file_pens[which]->move_to(x, y);
+        ASSERT_EQ(file_pens[which]->get_byte4(), memory_pens[which]->get_byte4()) << step;
+        const byte4 pixel = {static_cast<std::uint8_t>(random()), static_cast<std::uint8_t>(random()),
+                             static_cast<std::uint8_t>(random()), static_cast<std::uint8_t>(random())};
+        memory_pens[which]->set_byte4(pixel);
+        file_pens[which]->set_byte4(pixel);
+    }
+    file_pens.clear();
+    const pen_handle a = in_memory->create_pen();
+    const pen_handle b = in_file->create_pen();
+    for (std::int32_t y = height - 1; y >= 0; --y)
+    {
+        a->move_to(0, y);
+        b->move_to(0, y);
+        ASSERT_EQ(std::memcmp(a->pointer(), b->pointer(), static_cast<std::size_t>(width) * 4), 0) << y;
+    }
+}
+}
