@@ -417,6 +417,34 @@ TEST(devil_files, AlphaKeptThroughTifNamesOfDevil)
     EXPECT_EQ(pixels_of(load_image_file(folder.file("a.tif.png"))), pixels_of(original));
 }
 
+// Saves through DevIL succeed for every name DevIL can write: sizes whose byte count is a
+// multiple of 256 (a 63 x 4 PPM is 768 bytes) and formats DevIL writes only by file name.
+TEST(devil_files, SavesWhatTheNameChooses)
+{
+    struct save_case
+    {
+        const char* name;
+        std::int32_t width;
+        std::int32_t height;
+    };
+    const save_case cases[] = {
+        {"out.ppm", 63, 4},
+        {"out.sgi", 16, 4},
+        {"out.pcx", 5, 3},
+    };
+    scratch_folder folder;
+    for (const save_case& c : cases)
+    {
+        const std::string path = folder.file(c.name);
+        const dib_ptr opaque = patterned_dib(c.width, c.height, 24);
+        EXPECT_EQ(failure_text([&] { save_image(opaque, path); }), "no failure") << c.name;
+        if (std::filesystem::exists(path))
+        {
+            EXPECT_EQ(pixels_of(load_image_file(path)), pixels_of(opaque)) << c.name;
+        }
+    }
+}
+
 TEST(devil_files, UnknownExtensionSavesNothing)
 {
     scratch_folder folder;

@@ -137,10 +137,23 @@ void write_devil(const std::string& name, const dib_ptr& dib, i_progress* progre
         std::FILE* stream = fdopen(file.take_descriptor(), "wb");
         if (stream == nullptr)
             throw std::system_error(errno, std::generic_category(), "fdopen");
-        const bool saved = ilSaveF(ilTypeFromExt(name.c_str()), stream) != 0;
-        const ILenum error = ilGetError();
+        const ILenum type = ilTypeFromExt(name.c_str());
+        const ILuint result = ilSaveF(type, stream);
+        ILenum error = ilGetError();
         const bool written = std::fflush(stream) == 0 && !std::ferror(stream);
+        const long length = std::ftell(stream);
         const bool closed = std::fclose(stream) == 0;
+        // ilSaveF passes the savers' byte counts through a boolean, so an output whose size
+        // is a multiple of 256 comes back as 0 with no error: the error code tells failure.
+        bool saved = result != 0 || (error == IL_NO_ERROR && length > 0);
+        if (!saved && error == IL_INVALID_ENUM && type != IL_TYPE_UNKNOWN)
+        {
+            // A format that DevIL writes only by file name (PCX, raw, C header): saved under
+            // the temporary name, which keeps the extension. Its write errors go unseen.
+            ilEnable(IL_FILE_OVERWRITE);
+            saved = ilSaveImage(file.path().c_str()) != 0;
+            error = ilGetError();
+        }
         if (!saved)
             throw std::runtime_error(failure + devil_text(error == IL_NO_ERROR ? IL_INVALID_EXTENSION : error) + saving);
         if (!written || !closed)
