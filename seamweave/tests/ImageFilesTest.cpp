@@ -86,6 +86,7 @@ struct raw_tiff
     std::uint16_t planar = PLANARCONFIG_CONTIG;
     std::uint16_t photometric = PHOTOMETRIC_RGB;
     std::vector<std::uint8_t> data = {};  // the rows, zero when empty
+    std::uint16_t sample_format = SAMPLEFORMAT_UINT;
 };
 
 // Writes a TIFF with libtiff directly, for layouts our writer never makes.
@@ -100,6 +101,8 @@ void write_raw_tiff(const std::string& path, const raw_tiff& t)
     TIFFSetField(tiff, TIFFTAG_PLANARCONFIG, t.planar);
     TIFFSetField(tiff, TIFFTAG_PHOTOMETRIC, t.photometric);
     TIFFSetField(tiff, TIFFTAG_ROWSPERSTRIP, 1u);
+    if (t.sample_format != SAMPLEFORMAT_UINT)
+        TIFFSetField(tiff, TIFFTAG_SAMPLEFORMAT, t.sample_format);
     const tmsize_t row_bytes = TIFFScanlineSize(tiff);
     std::vector<std::uint8_t> row(static_cast<std::size_t>(row_bytes));
     const std::uint32_t planes = t.planar == PLANARCONFIG_SEPARATE ? t.samples : 1;
@@ -271,6 +274,33 @@ TEST(image_files, RefusedTiffLayouts)
               "LibTiff Error : Can't read image: " + folder.file("missing.tif"));
     seamweave_test::write_bytes(name, "not a TIFF at all");
     EXPECT_EQ(failure_text([&] { load_image_file(name); }), "LibTiff Error : Can't read image: " + name);
+}
+
+// Samples that are not unsigned integers (16-bit floats, signed values) would be read as if
+// they were, giving a wrong picture without a word.
+TEST(image_files, NonIntegerSamplesRefused)
+{
+    scratch_folder folder;
+    const std::string name = folder.file("samples.tif");
+    struct format_case
+    {
+        const char* what;
+        std::uint16_t bits;
+        std::uint16_t sample_format;
+    };
+    const format_case cases[] = {
+        {"HalfFloat", 16, SAMPLEFORMAT_IEEEFP},
+        {"Signed16", 16, SAMPLEFORMAT_INT},
+        {"Signed8", 8, SAMPLEFORMAT_INT},
+    };
+    for (const format_case& c : cases)
+    {
+        raw_tiff t{4, 3, c.bits, 4};
+        t.sample_format = c.sample_format;
+        write_raw_tiff(name, t);
+        EXPECT_EQ(failure_text([&] { load_image_file(name); }), "Image Load Error: Can't read image format: " + name)
+            << c.what;
+    }
 }
 
 // A little-endian TIFF of one directory whose entries are given as {tag, type, count, value};

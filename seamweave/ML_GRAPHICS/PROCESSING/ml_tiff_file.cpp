@@ -101,6 +101,9 @@ bool read_layout(TIFF* tiff, tiff_layout& layout)
     std::uint16_t samples = 0;
     std::uint16_t planar = 0;
     std::uint16_t photometric = 0;
+    std::uint16_t sample_format = 0;
+    if (!TIFFGetFieldDefaulted(tiff, TIFFTAG_SAMPLEFORMAT, &sample_format) || sample_format != SAMPLEFORMAT_UINT)
+        return false;
     if (!TIFFGetField(tiff, TIFFTAG_IMAGEWIDTH, &width) || !TIFFGetField(tiff, TIFFTAG_IMAGELENGTH, &height) ||
         !TIFFGetFieldDefaulted(tiff, TIFFTAG_BITSPERSAMPLE, &bits) ||
         !TIFFGetFieldDefaulted(tiff, TIFFTAG_SAMPLESPERPIXEL, &samples) ||
