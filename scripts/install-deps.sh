@@ -16,6 +16,8 @@ packages=(
   python3-numpy python3-scipy python3-pil libxml2-utils proj-bin imagemagick libtiff-tools libimage-exiftool-perl binutils
   # peers the benchmarks time in the same run
   python3-opencv libvips-tools
+  # Seamweave's image libraries
+  libdevil-dev libtiff-dev
   # outside programs the system starts
   xdg-utils libpano13-bin hugin-tools
 )

@@ -6,6 +6,8 @@
 
 #include <algorithm>
 #include <fstream>
+#include <functional>
+#include <limits>
 #include <sstream>
 #include <vector>
 
@@ -82,14 +84,18 @@ std::string PathBelowMount(const std::string& cgroupPath, const std::string& mou
     return "/";
 }
 
-std::optional<std::uint64_t> LowestLimitUpwards(const std::string& top, std::string path, const char* fileName)
+// What one folder of a memory cgroup yields (its limit, or its room left), nothing when unknown.
+using CgroupFolderValue = std::function<std::optional<std::uint64_t>(const std::string& folder, bool unified)>;
+
+std::optional<std::uint64_t> LowestUpwards(const std::string& top, std::string path, bool unified,
+                                           const CgroupFolderValue& valueOf)
 {
     std::optional<std::uint64_t> lowest;
     while (true)
     {
         const std::string folder = path == "/" ? top : top + path;
-        if (const std::optional<std::uint64_t> limit = ReadLimitFile(folder + "/" + fileName))
-            lowest = std::min(lowest.value_or(*limit), *limit);
+        if (const std::optional<std::uint64_t> value = valueOf(folder, unified))
+            lowest = std::min(lowest.value_or(*value), *value);
         if (path == "/")
             return lowest;
         path.erase(path.rfind('/'));
@@ -98,17 +104,24 @@ std::optional<std::uint64_t> LowestLimitUpwards(const std::string& top, std::str
     }
 }
 
-std::string ReadWholeFile(const char* path)
+std::optional<std::uint64_t> FolderLimit(const std::string& folder, bool unified)
 {
-    std::ifstream file(path);
-    std::ostringstream text;
-    text << file.rdbuf();
-    return text.str();
-}
+    return ReadLimitFile(folder + (unified ? "/memory.max" : "/memory.limit_in_bytes"));
 }
 
-std::optional<std::uint64_t> CgroupMemoryLimit(const std::string& mountInfo, const std::string& procSelfCgroup,
-                                               const std::string& fileRoot)
+// The limit minus the usage beside it, 0 when the group is over its limit.
+std::optional<std::uint64_t> FolderRoom(const std::string& folder, bool unified)
+{
+    const std::optional<std::uint64_t> limit = FolderLimit(folder, unified);
+    const std::optional<std::uint64_t> usage =
+        ReadLimitFile(folder + (unified ? "/memory.current" : "/memory.usage_in_bytes"));
+    if (!limit || !usage)
+        return std::nullopt;
+    return *limit > *usage ? *limit - *usage : 0;
+}
+
+std::optional<std::uint64_t> LowestOverCgroups(const std::string& mountInfo, const std::string& procSelfCgroup,
+                                               const std::string& fileRoot, const CgroupFolderValue& valueOf)
 {
     const std::vector<CgroupMount> mounts = MemoryCgroupMounts(mountInfo);
     std::optional<std::uint64_t> lowest;
@@ -130,13 +143,58 @@ std::optional<std::uint64_t> CgroupMemoryLimit(const std::string& mountInfo, con
         {
             if (mount.unified != unified)
                 continue;
-            const std::optional<std::uint64_t> limit = LowestLimitUpwards(
-                fileRoot + mount.mountPoint, PathBelowMount(path, mount.root), unified ? "memory.max" : "memory.limit_in_bytes");
+            const std::optional<std::uint64_t> limit =
+                LowestUpwards(fileRoot + mount.mountPoint, PathBelowMount(path, mount.root), unified, valueOf);
             if (limit)
                 lowest = std::min(lowest.value_or(*limit), *limit);
         }
     }
     return lowest;
+}
+
+std::string ReadWholeFile(const char* path)
+{
+    std::ifstream file(path);
+    std::ostringstream text;
+    text << file.rdbuf();
+    return text.str();
+}
+}
+
+std::optional<std::uint64_t> CgroupMemoryLimit(const std::string& mountInfo, const std::string& procSelfCgroup,
+                                               const std::string& fileRoot)
+{
+    return LowestOverCgroups(mountInfo, procSelfCgroup, fileRoot, FolderLimit);
+}
+
+std::optional<std::uint64_t> CgroupMemoryRoom(const std::string& mountInfo, const std::string& procSelfCgroup,
+                                              const std::string& fileRoot)
+{
+    return LowestOverCgroups(mountInfo, procSelfCgroup, fileRoot, FolderRoom);
+}
+
+std::uint64_t AvailableMemoryAndSwap(const std::string& memInfo, std::optional<std::uint64_t> cgroupRoom)
+{
+    std::uint64_t available = 0;
+    std::istringstream lines(memInfo);
+    std::string line;
+    while (std::getline(lines, line))
+    {
+        std::istringstream words(line);
+        std::string key;
+        std::uint64_t kibibytes = 0;
+        if ((words >> key >> kibibytes) && (key == "MemAvailable:" || key == "SwapFree:") &&
+            kibibytes <= (std::numeric_limits<std::uint64_t>::max() - available) / 1024)
+            available += kibibytes * 1024;
+    }
+    return cgroupRoom ? std::min(available, *cgroupRoom) : available;
+}
+
+std::uint64_t AvailableMemoryAndSwap()
+{
+    return AvailableMemoryAndSwap(
+        ReadWholeFile("/proc/meminfo"),
+        CgroupMemoryRoom(ReadWholeFile("/proc/self/mountinfo"), ReadWholeFile("/proc/self/cgroup"), std::string()));
 }
 
 std::uint64_t TotalPhysicalMemory()

@@ -20,4 +20,15 @@ std::uint64_t TotalVirtualMemory();
 // fileRoot is put before every path that is read (empty for the real files).
 std::optional<std::uint64_t> CgroupMemoryLimit(const std::string& mountInfo, const std::string& procSelfCgroup,
                                                const std::string& fileRoot);
+
+// The room left below those limits: at each level the limit minus the usage beside it (v2
+// "memory.current", v1 "memory.usage_in_bytes"), the lowest of them; nothing without limits.
+std::optional<std::uint64_t> CgroupMemoryRoom(const std::string& mountInfo, const std::string& procSelfCgroup,
+                                              const std::string& fileRoot);
+
+// What the process may still claim before running out: MemAvailable plus SwapFree of a
+// /proc/meminfo text, lowered to cgroupRoom when there is one. In bytes.
+std::uint64_t AvailableMemoryAndSwap(const std::string& memInfo, std::optional<std::uint64_t> cgroupRoom);
+// The same for this process, from /proc.
+std::uint64_t AvailableMemoryAndSwap();
 }

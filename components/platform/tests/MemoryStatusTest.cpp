@@ -102,6 +102,79 @@ INSTANTIATE_TEST_SUITE_P(
         CgroupCase{"MalformedLines", "garbage\n- cgroup2\n", "nonsense\n0::relative\n", {}, std::nullopt}),
     [](const testing::TestParamInfo<CgroupCase>& info) { return info.param.name; });
 
+// The same fake hierarchies, asked for the room left: the limit minus the usage beside it.
+class CgroupRooms : public CgroupLimits
+{
+};
+
+TEST_P(CgroupRooms, LowestRoomUpTheHierarchy)
+{
+    EXPECT_EQ(platform::CgroupMemoryRoom(GetParam().mountInfo, GetParam().procSelfCgroup, m_Root), GetParam().limit);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Hierarchies, CgroupRooms,
+    testing::Values(
+        CgroupCase{"V2ParentRoomBinds", kV2Mount, "0::/a/b\n",
+                   {{"/sys/fs/cgroup/a/b/memory.max", "1000\n"}, {"/sys/fs/cgroup/a/b/memory.current", "100\n"},
+                    {"/sys/fs/cgroup/a/memory.max", "2000\n"}, {"/sys/fs/cgroup/a/memory.current", "1500\n"}},
+                   500},
+        CgroupCase{"V2OverLimitHasNoRoom", kV2Mount, "0::/a\n",
+                   {{"/sys/fs/cgroup/a/memory.max", "1000\n"}, {"/sys/fs/cgroup/a/memory.current", "4000\n"}}, 0},
+        CgroupCase{"V2UnlimitedHasNoRoomValue", kV2Mount, "0::/a\n",
+                   {{"/sys/fs/cgroup/a/memory.max", "max\n"}, {"/sys/fs/cgroup/a/memory.current", "4000\n"}},
+                   std::nullopt},
+        CgroupCase{"V2LimitWithoutUsageIgnored", kV2Mount, "0::/a\n", {{"/sys/fs/cgroup/a/memory.max", "1000\n"}},
+                   std::nullopt},
+        CgroupCase{"V1UsageBesideLimit", kHybridMounts, "4:memory:/job\n",
+                   {{"/sys/fs/cgroup/memory/job/memory.limit_in_bytes", "8192\n"},
+                    {"/sys/fs/cgroup/memory/job/memory.usage_in_bytes", "4096\n"}},
+                   4096}),
+    [](const testing::TestParamInfo<CgroupCase>& info) { return info.param.name; });
+
+struct AvailableCase
+{
+    const char* name;
+    const char* memInfo;
+    std::optional<std::uint64_t> cgroupRoom;
+    std::uint64_t available;
+};
+
+void PrintTo(const AvailableCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+class AvailableMemory : public testing::TestWithParam<AvailableCase>
+{
+};
+
+TEST_P(AvailableMemory, AvailablePlusFreeSwapUnderTheCgroupRoom)
+{
+    EXPECT_EQ(platform::AvailableMemoryAndSwap(GetParam().memInfo, GetParam().cgroupRoom), GetParam().available);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    MemInfoTexts, AvailableMemory,
+    testing::Values(
+        AvailableCase{"AvailableAndSwap",
+                      "MemTotal:       16000000 kB\nMemFree:  100 kB\nMemAvailable:    2000 kB\n"
+                      "SwapTotal:  9000 kB\nSwapFree:        1000 kB\n",
+                      std::nullopt, 3000 * 1024},
+        AvailableCase{"CgroupRoomLowers", "MemAvailable: 2000 kB\nSwapFree: 1000 kB\n", 1024, 1024},
+        AvailableCase{"CgroupRoomAboveChangesNothing", "MemAvailable: 2000 kB\nSwapFree: 0 kB\n",
+                      std::uint64_t{1} << 40, 2000 * 1024},
+        AvailableCase{"NoSwapLine", "MemAvailable: 7 kB\n", std::nullopt, 7 * 1024},
+        AvailableCase{"OverflowingValueIgnored", "MemAvailable: 99999999999999999 kB\nSwapFree: 1 kB\n",
+                      std::nullopt, 1024},
+        AvailableCase{"EmptyText", "", std::nullopt, 0}),
+    [](const testing::TestParamInfo<AvailableCase>& info) { return info.param.name; });
+
+TEST(AvailableMemory, ThisMachineReportsSomething)
+{
+    EXPECT_GT(platform::AvailableMemoryAndSwap(), 0u);
+}
+
 std::string ReadFile(const std::string& path)
 {
     std::ifstream file(path);

@@ -1,0 +1,88 @@
+// A new file written beside its target and moved over it only once complete, so a failed
+// write leaves an existing target as it was.
+#include "ml_replacing_file.h"
+
+#include "PosixFileIo.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <system_error>
+
+namespace seamweave
+{
+namespace
+{
+// ".png" of "out/a.tif.png", nothing for a name without a dot.
+std::string extension_of(const std::string& path)
+{
+    const std::string::size_type slash = path.rfind('/');
+    const std::string::size_type dot = path.rfind('.');
+    if (dot == std::string::npos || (slash != std::string::npos && dot < slash))
+        return {};
+    return path.substr(dot);
+}
+
+mode_t target_mode(const std::string& target)
+{
+    struct stat facts{};
+    if (stat(target.c_str(), &facts) == 0)
+        return facts.st_mode & 07777;
+    const mode_t mask = umask(0);
+    umask(mask);
+    return 0666 & ~mask;
+}
+}
+
+replacing_file::replacing_file(const std::string& target) : m_target(target)
+{
+    const std::string extension = extension_of(target);
+    std::string folder = platform::FolderOf(target);
+    m_path = (folder == "/" ? std::string() : folder) + "/.seamweave-XXXXXX" + extension;
+    m_descriptor = mkostemps(m_path.data(), static_cast<int>(extension.size()), O_CLOEXEC);
+    if (m_descriptor < 0)
+        throw std::system_error(errno, std::generic_category(), "mkostemps");
+}
+
+replacing_file::~replacing_file()
+{
+    if (m_descriptor >= 0)
+        close(m_descriptor);
+    if (!m_committed)
+        unlink(m_path.c_str());
+}
+
+int replacing_file::take_descriptor()
+{
+    const int descriptor = m_descriptor;
+    m_descriptor = -1;
+    return descriptor;
+}
+
+void replacing_file::commit()
+{
+    if (chmod(m_path.c_str(), target_mode(m_target)) != 0)
+        throw std::system_error(errno, std::generic_category(), "chmod");
+    if (m_descriptor >= 0)
+        close(take_descriptor());
+    platform::CommitReplace(m_path, m_target);
+    m_committed = true;
+}
+
+bool write_text_file(const std::string& path, const std::string& text)
+{
+    try
+    {
+        replacing_file file(path);
+        platform::WriteFully(file.descriptor(), text.data(), text.size());
+        file.commit();
+        return true;
+    }
+    catch (const std::exception&)
+    {
+        return false;
+    }
+}
+}
