@@ -3,6 +3,7 @@
 // the true orientations, and ImageMagick compares the result with the reference rendering.
 // PToptimizer also runs a morph-to-fit script and must see each image's own lens.
 #include "ProjectFileTestSupport.h"
+#include "RowATestSupport.h"
 #include "TbqNumberText.h"
 #include "TbqProcessRunnerV2.h"
 #include "TbqStringSplitting.h"
@@ -20,34 +21,7 @@
 
 namespace
 {
-const std::string kRowA = ORVEX_SOURCE_DIR "/examples/rowA/";
-
-struct Shot
-{
-    std::string file;
-    double yaw;
-    double pitch;
-    double roll;
-    double hfov;
-};
-
-// The shots and their true orientations from truth.txt.
-std::vector<Shot> ReadTruth()
-{
-    std::vector<Shot> shots;
-    std::ifstream truth(kRowA + "truth.txt");
-    std::string line;
-    while (std::getline(truth, line))
-    {
-        Shot shot;
-        if (std::sscanf(line.c_str(), "%*s yaw=%lf pitch=%lf roll=%lf hfov=%lf", &shot.yaw, &shot.pitch, &shot.roll,
-                        &shot.hfov) != 4)
-            continue;
-        shot.file = line.substr(0, line.find(' '));
-        shots.push_back(shot);
-    }
-    return shots;
-}
+using namespace rowa;
 
 struct ProgramRun
 {
@@ -64,34 +38,6 @@ ProgramRun RunProgram(const std::vector<wxString>& arguments)
     run.exitCode = runner.CollectOutput(nullptr, &run.output, &run.errors, 1 << 20, wxConvUTF8);
     runner.CloseNoThrow();
     return run;
-}
-
-TvkWarpImageParams ShotParams(const Shot& shot)
-{
-    TvkWarpImageParams params;
-    params.width = 1200;
-    params.height = 900;
-    params.cropRight = 1200;
-    params.cropBottom = 900;
-    params.hfov = shot.hfov;
-    params.yaw = shot.yaw;
-    params.pitch = shot.pitch;
-    params.roll = shot.roll;
-    return params;
-}
-
-// The shots as a project: paths in the folder, the lens of the truth, no own values.
-void AddShots(TorxProject& project, const std::vector<Shot>& shots, const std::string& folder)
-{
-    for (const Shot& shot : shots)
-    {
-        TorxImage& image = *project.AppendImage();
-        image.fileName.Set(wxString::FromUTF8(folder + shot.file));
-        image.width = 1200;
-        image.height = 900;
-    }
-    project.lens.hfov = shots[0].hfov;
-    project.SyncLinkedImageValues();
 }
 
 // Points of a grid in each shot, mapped into the next one with the true orientations.
@@ -262,20 +208,7 @@ TEST_P(Renderers, RenderTheTrueOrientationsLikeTheReference)
     const std::vector<Shot> shots = ReadTruth();
     ASSERT_EQ(shots.size(), 4u);
     TemporaryFolder folder;
-    for (const Shot& shot : shots)
-        std::filesystem::copy_file(kRowA + shot.file, folder.Native(shot.file));
-    TorxProject project(false);
-    AddShots(project, shots, folder.Native() + "/");
-    for (size_t i = 0; i < shots.size(); ++i)
-        project.images[i]->yaw = shots[i].yaw;
-    project.outputSettings.projection = 2;
-    project.outputSettings.hfov = 100;
-    project.outputWidth = 2400;
-    project.outputHeight = 1200;
-    project.stitcher = 2;
-    project.outputSettings.panoramaToolsFileType = 8;
-    const wxString script = folder.Path("script.txt");
-    WriteTextFile(WriteProjectFile(project, kStitcherScript, ""), script, wxConvUTF8);
+    const wxString script = WriteRowAScript(folder, shots, 8);
 
     const ProgramRun run = RunProgram({renderer.program, "-o", folder.Path("out"), script});
     ASSERT_EQ(run.exitCode, 0) << Utf8(run.output + run.errors);

@@ -1,0 +1,102 @@
+// The rowA shots of the examples folder for the tests that run outside programs on them:
+// their true orientations, their warper description and their project.
+#pragma once
+
+#include "ProjectFileTestSupport.h"
+#include "TbqTextFiles.h"
+#include "TorxProject.h"
+#include "TvkWarpImageParams.h"
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace rowa
+{
+inline const std::string kRowA = ORVEX_SOURCE_DIR "/examples/rowA/";
+
+struct Shot
+{
+    std::string file;
+    double yaw;
+    double pitch;
+    double roll;
+    double hfov;
+};
+
+// The shots and their true orientations from truth.txt.
+inline std::vector<Shot> ReadTruth()
+{
+    std::vector<Shot> shots;
+    std::ifstream truth(kRowA + "truth.txt");
+    std::string line;
+    while (std::getline(truth, line))
+    {
+        Shot shot;
+        if (std::sscanf(line.c_str(), "%*s yaw=%lf pitch=%lf roll=%lf hfov=%lf", &shot.yaw, &shot.pitch, &shot.roll,
+                        &shot.hfov) != 4)
+            continue;
+        shot.file = line.substr(0, line.find(' '));
+        shots.push_back(shot);
+    }
+    return shots;
+}
+
+inline TvkWarpImageParams ShotParams(const Shot& shot)
+{
+    TvkWarpImageParams params;
+    params.width = 1200;
+    params.height = 900;
+    params.cropRight = 1200;
+    params.cropBottom = 900;
+    params.hfov = shot.hfov;
+    params.yaw = shot.yaw;
+    params.pitch = shot.pitch;
+    params.roll = shot.roll;
+    return params;
+}
+
+// The shots as a project: paths in the folder, the lens of the truth, no own values.
+inline void AddShots(TorxProject& project, const std::vector<Shot>& shots, const std::string& folder)
+{
+    for (const Shot& shot : shots)
+    {
+        TorxImage& image = *project.AppendImage();
+        image.fileName.Set(wxString::FromUTF8(folder + shot.file));
+        image.width = 1200;
+        image.height = 900;
+    }
+    project.lens.hfov = shots[0].hfov;
+    project.SyncLinkedImageValues();
+}
+
+// The panorama of the reference rendering: 2400 x 1200 equirectangular, 100 degrees wide,
+// every shot at its true yaw, rendered by the Panorama Tools stitcher as the file type given.
+inline void SetRowAPanorama(TorxProject& project, const std::vector<Shot>& shots, int panoramaToolsFileType)
+{
+    for (size_t i = 0; i < shots.size(); ++i)
+        project.images[i]->yaw = shots[i].yaw;
+    project.outputSettings.projection = 2;
+    project.outputSettings.hfov = 100;
+    project.outputWidth = 2400;
+    project.outputHeight = 1200;
+    project.stitcher = 2;
+    project.outputSettings.panoramaToolsFileType = panoramaToolsFileType;
+}
+
+// The shots copied into the folder and the stitcher script of their panorama, written there
+// as "script.txt" for the Panorama Tools file type given; returns the script's path.
+inline wxString WriteRowAScript(TemporaryFolder& folder, const std::vector<Shot>& shots, int panoramaToolsFileType)
+{
+    for (const Shot& shot : shots)
+        std::filesystem::copy_file(kRowA + shot.file, folder.Native(shot.file));
+    TorxProject project(false);
+    AddShots(project, shots, folder.Native() + "/");
+    SetRowAPanorama(project, shots, panoramaToolsFileType);
+    const wxString script = folder.Path("script.txt");
+    WriteTextFile(WriteProjectFile(project, kStitcherScript, ""), script, wxConvUTF8);
+    return script;
+}
+}
