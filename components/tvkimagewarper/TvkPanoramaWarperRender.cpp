@@ -16,7 +16,8 @@
 
 namespace
 {
-// The cell size of the level map and the spacing from which its pixels count as 50 megapixels.
+// The cell size of the level map, and the size of a source above which the kernels keep its
+// mapped memory within the allowance.
 constexpr int kLevelCellSize = 4;
 constexpr std::int64_t kBudgetMegapixels = 50;
 
