@@ -294,4 +294,49 @@ TEST(WarpRender, FailuresReleaseEveryBracket)
     EXPECT_EQ(MessageOf([&] { setup.Render(nullptr, {0, 0, 10, 6}, 0, 0); }), "位图是平铺");
     setup.ExpectAllIdle();
 }
+
+// Every swap transfer failing in turn, with no memory budget and one destination row a chunk,
+// so that mapping a destination row, building a level and opening the level brackets all
+// page: afterwards no bracket or lock is left and the rows the kernel wrote stay.
+TEST(WarpRender, SwapFailuresReleaseEveryBracketAndKeepTheRows)
+{
+    RecordingKernels kernels;
+    TestMemory memory(0, 64);
+    int failed = 0;
+    int failedBetweenRows = 0;
+    for (int transfer = 1; transfer < 400; ++transfer)
+    {
+        RenderSetup setup;
+        setup.job.antiAlias = true;
+        setup.job.destination = TvkMemBitmap();
+        setup.job.destination.SetSwapChunkSize(64);
+        setup.job.destination.SetSizeAndFormat(8, 5, {4, vkpf16BitInt}, false);
+        WritePixels(setup.job.destination, std::vector<std::uint8_t>(RowBytes(setup.job.destination) * 5, 0));
+        KernelLog::calls.clear();
+        memory.files->transfers = 0;
+        memory.files->failingTransfer = transfer;
+        const std::string message = MessageOf([&] { setup.Render(nullptr, {0, 0, 10, 6}, 0, 0); });
+        memory.files->failingTransfer = 0;
+        if (message.empty())
+            break;
+        ++failed;
+        failedBetweenRows += !KernelLog::calls.empty();
+        SCOPED_TRACE(transfer);
+        setup.ExpectAllIdle();
+        for (int k = 0; k < setup.pyramid.NumLevels(); ++k)
+        {
+            TvkMemBitmap other(setup.pyramid.GetLevel(k));
+            other.BeginWrite();
+            other.EndWrite();
+        }
+        TvkMemBitmap other(setup.job.destination);
+        other.BeginWrite();
+        other.EndWrite();
+        const std::vector<int> marks = Marks(setup.job.destination);
+        for (std::size_t r = 0; r < KernelLog::calls.size(); ++r)
+            EXPECT_EQ(marks[r * 8], static_cast<int>(r + 1)) << "row " << r << " stays";
+    }
+    EXPECT_GT(failed, 1);
+    EXPECT_GT(failedBetweenRows, 0) << "a destination row failed to map after rows were written";
+}
 }
