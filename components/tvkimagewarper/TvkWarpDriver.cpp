@@ -7,6 +7,7 @@
 #include "TvkWarpProgress.h"
 
 #include <algorithm>
+#include <climits>
 
 namespace
 {
@@ -17,7 +18,9 @@ int WarpStripRows(int width, int step)
 {
     step = std::max(1, step);
     const std::int64_t fitting = kStripCoordinateBytes / (8 * std::int64_t{std::max(1, width)});
-    return static_cast<int>(step * std::max<std::int64_t>(1, (fitting + step / 2) / step) + 1);
+    // A step near INT_MAX would wrap the count negative and drop every strip.
+    const std::int64_t rows = step * std::max<std::int64_t>(1, (fitting + step / 2) / step) + 1;
+    return static_cast<int>(std::min<std::int64_t>(rows, INT_MAX));
 }
 
 void WarpImages(TvkMultiLevelProgress* progress, const TvkWarpImageParams& panorama,

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 
 namespace
@@ -23,7 +24,8 @@ TEST(WarpDriver, StripRowsCases)
     const struct
     {
         int width, step, rows;
-    } cases[] = {{10000, 8, 25}, {1000, 1, 263}, {300000, 8, 9}, {20000, 8, 17}, {1, 8, 262145}, {50, 0, 5243}};
+    } cases[] = {{10000, 8, 25}, {1000, 1, 263}, {300000, 8, 9}, {20000, 8, 17}, {1, 8, 262145}, {50, 0, 5243},
+                 {1, INT_MAX, INT_MAX}, {60, INT_MAX - 1, INT_MAX}};
     for (const auto& c : cases)
         EXPECT_EQ(WarpStripRows(c.width, c.step), c.rows) << c.width << " step " << c.step;
 }
@@ -211,6 +213,8 @@ TEST(WarpDriver, StepsAndShortStrips)
     const auto exact = rowXs(60, 30, 1);
     EXPECT_EQ(rowXs(60, 30, 0), exact);
     EXPECT_EQ(rowXs(60, 30, -4), exact);
+    // A step no strip can hold: every pixel is transformed, no row is dropped.
+    EXPECT_EQ(rowXs(60, 30, INT_MAX), exact);
     EXPECT_EQ(rowXs(60, 1, 8).size(), 1u);
     const int stripRows = WarpStripRows(60, 8);
     EXPECT_EQ(rowXs(60, stripRows + 1, 8).size(), std::size_t(stripRows + 1));
