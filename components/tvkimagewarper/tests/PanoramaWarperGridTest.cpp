@@ -126,12 +126,13 @@ TEST(PanoramaWarper, ProgressStepsOfTheGridAndOfShortStrips)
 }
 
 // Strips of every height below two steps and every width up to half the panorama, at every
-// row the panorama allows: the visible area at step 8 (and 2) is exactly that at step 1.
+// row the panorama allows: the visible area at step 8 (and 2, and the odd steps 3, 5, 7) is
+// exactly that at step 1.
 TEST(PanoramaWarper, ShortAndOddStripsLoseNoPixel)
 {
     const TransformPair pair = PitchedRectilinear();
     TvkPanoramaWarper exact, coarse;
-    for (int step : {8, 2})
+    for (int step : {8, 2, 3, 5, 7})
         for (int rows = 1; rows <= 13; ++rows)
             for (int width = 1; width <= 20; ++width)
                 for (int y0 = 0; y0 + rows <= 20; ++y0)
