@@ -250,4 +250,44 @@ TEST(WarpDriver, CancelAtEveryStep)
         ASSERT_LT(abortAt, 2000);
     }
 }
+
+// Every swap transfer failing in turn, with no memory budget and one destination row a chunk,
+// so that the coverage, the crop mask and the rows all map destination rows that page: no
+// bracket or lock stays and the rows rendered before stay rendered.
+TEST(WarpDriver, SwapFailureAtEveryTransfer)
+{
+    RecordingKernels kernels;
+    TestMemory memory(0, 64);
+    int failed = 0;
+    int failedBetweenRows = 0;
+    for (int transfer = 1; transfer < 400; ++transfer)
+    {
+        DriverSetup setup(400, 64, 12);
+        TvkMemBitmap& destination = setup.jobs[0].destination;
+        destination = TvkMemBitmap();
+        destination.SetSwapChunkSize(256);
+        destination.SetSizeAndFormat(64, 12, {4, vkpf8BitInt}, false);
+        WritePixels(destination, std::vector<std::uint8_t>(RowBytes(destination) * 12, 0));
+        KernelLog::calls.clear();
+        memory.files->transfers = 0;
+        memory.files->failingTransfer = transfer;
+        const std::string message =
+            MessageOf([&] { WarpImages(nullptr, setup.panorama, setup.source, 8, setup.jobs); });
+        memory.files->failingTransfer = 0;
+        if (message.empty())
+            break;
+        ++failed;
+        failedBetweenRows += !KernelLog::calls.empty();
+        SCOPED_TRACE(transfer);
+        setup.ExpectAllIdle();
+        TvkMemBitmap other(destination);
+        other.BeginWrite();
+        other.EndWrite();
+        const auto pixels = ReadPixels(destination);
+        for (std::size_t r = 0; r < KernelLog::calls.size(); ++r)
+            EXPECT_EQ(pixels[r * 64 * 4], static_cast<std::uint8_t>(r + 1)) << "row " << r << " stays";
+    }
+    EXPECT_GT(failed, 1);
+    EXPECT_GT(failedBetweenRows, 0) << "a destination row failed to map after rows were rendered";
+}
 }
