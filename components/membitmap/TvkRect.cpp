@@ -106,6 +106,43 @@ int TvkRect::Subtract(const TvkRect& a, const TvkRect& b, TvkRect out[4])
     return count;
 }
 
+namespace
+{
+// A negative start on one axis moves the start to 0, shrinks the extent and moves the
+// partner position the same way.
+void CutNegativeStart(int& start, int& extent, int& partner)
+{
+    if (start >= 0)
+        return;
+    partner = SaturateToInt(std::int64_t{partner} - start);
+    extent = SaturateToInt(std::int64_t{extent} + start);
+    start = 0;
+}
+
+void CutAtEnd(int start, int& extent, int size)
+{
+    if (std::int64_t{start} + extent > size)
+        extent = SaturateToInt(std::int64_t{size} - start);
+}
+}
+
+void ClipRect(TvkRect& rect, int sizeWidth, int sizeHeight, int& offsetX, int& offsetY)
+{
+    CutNegativeStart(rect.x, rect.width, offsetX);
+    CutNegativeStart(rect.y, rect.height, offsetY);
+    CutAtEnd(rect.x, rect.width, sizeWidth);
+    CutAtEnd(rect.y, rect.height, sizeHeight);
+}
+
+void ClipCopyRects(TvkRect& rect, int srcWidth, int srcHeight, int& dstX, int& dstY, int dstWidth, int dstHeight)
+{
+    ClipRect(rect, srcWidth, srcHeight, dstX, dstY);
+    CutAtEnd(dstX, rect.width, dstWidth);
+    CutAtEnd(dstY, rect.height, dstHeight);
+    CutNegativeStart(dstX, rect.width, rect.x);
+    CutNegativeStart(dstY, rect.height, rect.y);
+}
+
 void FitSize(int srcWidth, int srcHeight, int boxWidth, int boxHeight, bool noEnlarge, int& outWidth,
              int& outHeight)
 {

@@ -30,6 +30,14 @@ struct TvkRect
     static int Subtract(const TvkRect& a, const TvkRect& b, TvkRect out[4]);
 };
 
+// Clips a copy rectangle rect against a source of size.width x size.height, moving the
+// destination offset along with every edge cut on the left or top. The width or height may
+// come out zero or negative: nothing to copy. Sums are taken in 64 bits and saturate.
+void ClipRect(TvkRect& rect, int sizeWidth, int sizeHeight, int& offsetX, int& offsetY);
+// Clips rect, a region of a source to be copied to (dstX, dstY) of a destination, first
+// against the source and then against the destination, keeping both positions in step.
+void ClipCopyRects(TvkRect& rect, int srcWidth, int srcHeight, int& dstX, int& dstY, int dstWidth, int dstHeight);
+
 // Fits srcWidth x srcHeight into boxWidth x boxHeight keeping the aspect ratio. An empty box
 // gives 0 x 0; an empty source gives the box (0 x 0 with noEnlarge); with noEnlarge a source
 // that already fits keeps its size. The computed side is rounded in single precision, ties to even.

@@ -12,6 +12,8 @@
 
 namespace
 {
+using namespace rowa;
+
 ControlPointConsensusFilter PairFilter(double hfov)
 {
     ControlPointConsensusFilter filter;

@@ -17,6 +17,8 @@
 
 namespace
 {
+using namespace rowa;
+
 // 20 random points per overlapping pair of shots, mapped with the true orientations and
 // moved by Gaussian noise of sigma pixels before they are rounded to pixels.
 void AddRandomTruePoints(TorxProject& project, const std::vector<Shot>& shots, double sigma, std::mt19937& random)

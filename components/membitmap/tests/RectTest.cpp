@@ -194,3 +194,80 @@ TEST(Rect, FitSizeCases)
     }
 }
 }
+
+namespace
+{
+struct CopyClip
+{
+    TvkRect rect;
+    int dstX, dstY;
+};
+
+CopyClip ClipCopy(TvkRect rect, int srcWidth, int srcHeight, int dstX, int dstY, int dstWidth, int dstHeight)
+{
+    ClipCopyRects(rect, srcWidth, srcHeight, dstX, dstY, dstWidth, dstHeight);
+    return {rect, dstX, dstY};
+}
+
+TEST(Rect, ClipRectCases)
+{
+    const struct
+    {
+        TvkRect rect;
+        int sizeWidth, sizeHeight;
+        TvkRect expected;
+        int offsetX, offsetY;
+    } cases[] = {
+        {{-5, 0, 20, 10}, 10, 10, {0, 0, 10, 10}, 5, 0},
+        {{2, -3, 4, 4}, 10, 10, {2, 0, 4, 1}, 0, 3},
+        {{8, 8, 5, 5}, 10, 10, {8, 8, 2, 2}, 0, 0},
+        {{12, 0, 5, 5}, 10, 10, {12, 0, -2, 5}, 0, 0}, // beyond the right edge: negative width
+        {{INT_MIN, 0, INT_MAX, 1}, 10, 10, {0, 0, -1, 1}, INT_MAX, 0},
+    };
+    for (const auto& c : cases)
+    {
+        TvkRect rect = c.rect;
+        int offsetX = 0;
+        int offsetY = 0;
+        ClipRect(rect, c.sizeWidth, c.sizeHeight, offsetX, offsetY);
+        EXPECT_EQ(rect, c.expected);
+        EXPECT_EQ(offsetX, c.offsetX);
+        EXPECT_EQ(offsetY, c.offsetY);
+    }
+}
+
+// Every source pixel the clipped copy keeps lies inside both bitmaps, every pixel it drops
+// lies outside one of them, and source and destination stay in step.
+TEST(Rect, ClipCopyRectsAgreesWithPixelSets)
+{
+    std::mt19937 generator(11);
+    std::uniform_int_distribution<int> coordinate(-12, 12);
+    std::uniform_int_distribution<int> extent(0, 14);
+    for (int round = 0; round < 3000; ++round)
+    {
+        const TvkRect rect{coordinate(generator), coordinate(generator), extent(generator), extent(generator)};
+        const int srcWidth = extent(generator), srcHeight = extent(generator);
+        const int dstWidth = extent(generator), dstHeight = extent(generator);
+        const int dstX = coordinate(generator), dstY = coordinate(generator);
+        const CopyClip clipped = ClipCopy(rect, srcWidth, srcHeight, dstX, dstY, dstWidth, dstHeight);
+        std::set<std::pair<int, int>> expected, kept;
+        for (int y = rect.y; y < rect.y + rect.height; ++y)
+            for (int x = rect.x; x < rect.x + rect.width; ++x)
+            {
+                const int toX = dstX + x - rect.x, toY = dstY + y - rect.y;
+                if (x >= 0 && y >= 0 && x < srcWidth && y < srcHeight && toX >= 0 && toY >= 0 && toX < dstWidth &&
+                    toY < dstHeight)
+                    expected.insert({x, y});
+            }
+        if (!clipped.rect.IsEmpty())
+        {
+            EXPECT_EQ(clipped.dstX - clipped.rect.x, dstX - rect.x);
+            EXPECT_EQ(clipped.dstY - clipped.rect.y, dstY - rect.y);
+            for (int y = clipped.rect.y; y < clipped.rect.y + clipped.rect.height; ++y)
+                for (int x = clipped.rect.x; x < clipped.rect.x + clipped.rect.width; ++x)
+                    kept.insert({x, y});
+        }
+        ASSERT_EQ(kept, expected) << "round " << round;
+    }
+}
+}

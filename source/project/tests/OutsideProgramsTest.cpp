@@ -21,6 +21,8 @@
 
 namespace
 {
+using namespace rowa;
+
 struct ProgramRun
 {
     int exitCode;
@@ -181,20 +183,7 @@ TEST_P(Renderers, RenderTheTrueOrientationsLikeTheReference)
     const std::vector<Shot> shots = ReadTruth();
     ASSERT_EQ(shots.size(), 4u);
     TemporaryFolder folder;
-    for (const Shot& shot : shots)
-        std::filesystem::copy_file(kRowA + shot.file, folder.Native(shot.file));
-    TorxProject project(false);
-    AddShots(project, shots, folder.Native() + "/");
-    for (size_t i = 0; i < shots.size(); ++i)
-        project.images[i]->yaw = shots[i].yaw;
-    project.outputSettings.projection = 2;
-    project.outputSettings.hfov = 100;
-    project.outputWidth = 2400;
-    project.outputHeight = 1200;
-    project.stitcher = 2;
-    project.outputSettings.panoramaToolsFileType = 8;
-    const wxString script = folder.Path("script.txt");
-    WriteTextFile(WriteProjectFile(project, kStitcherScript, ""), script, wxConvUTF8);
+    const wxString script = WriteRowAScript(folder, shots, 8);
 
     const ProgramRun run = RunProgram({renderer.program, "-o", folder.Path("out"), script});
     ASSERT_EQ(run.exitCode, 0) << Utf8(run.output + run.errors);

@@ -1,16 +1,22 @@
-// The rowA shots of examples/rowA: their true orientations, the shots as a project, and
-// control points mapped with the true orientations.
+// The rowA shots of the examples folder: their true orientations, their warper description,
+// the shots as a project with its script, and control points mapped with the truth.
 #pragma once
 
+#include "ProjectFileTestSupport.h"
+#include "TbqTextFiles.h"
 #include "TorxProject.h"
 #include "TvkPointMapping.h"
+#include "TvkWarpImageParams.h"
 
 #include <cmath>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
 
+namespace rowa
+{
 inline const std::string kRowA = ORVEX_SOURCE_DIR "/examples/rowA/";
 
 struct Shot
@@ -68,6 +74,34 @@ inline void AddShots(TorxProject& project, const std::vector<Shot>& shots, const
     project.SyncLinkedImageValues();
 }
 
+// The panorama of the reference rendering: 2400 x 1200 equirectangular, 100 degrees wide,
+// every shot at its true yaw, rendered by the Panorama Tools stitcher as the file type given.
+inline void SetRowAPanorama(TorxProject& project, const std::vector<Shot>& shots, int panoramaToolsFileType)
+{
+    for (size_t i = 0; i < shots.size(); ++i)
+        project.images[i]->yaw = shots[i].yaw;
+    project.outputSettings.projection = 2;
+    project.outputSettings.hfov = 100;
+    project.outputWidth = 2400;
+    project.outputHeight = 1200;
+    project.stitcher = 2;
+    project.outputSettings.panoramaToolsFileType = panoramaToolsFileType;
+}
+
+// The shots copied into the folder and the stitcher script of their panorama, written there
+// as "script.txt" for the Panorama Tools file type given; returns the script's path.
+inline wxString WriteRowAScript(TemporaryFolder& folder, const std::vector<Shot>& shots, int panoramaToolsFileType)
+{
+    for (const Shot& shot : shots)
+        std::filesystem::copy_file(kRowA + shot.file, folder.Native(shot.file));
+    TorxProject project(false);
+    AddShots(project, shots, folder.Native() + "/");
+    SetRowAPanorama(project, shots, panoramaToolsFileType);
+    const wxString script = folder.Path("script.txt");
+    WriteTextFile(WriteProjectFile(project, kStitcherScript, ""), script, wxConvUTF8);
+    return script;
+}
+
 // Points of a grid in each shot, mapped into the next one with the true orientations.
 inline void AddTruePoints(TorxProject& project, const std::vector<Shot>& shots)
 {
@@ -91,4 +125,5 @@ inline void AddTruePoints(TorxProject& project, const std::vector<Shot>& shots)
                 point.y2 = static_cast<int>(std::floor(toY));
                 project.AddControlPoint(&point);
             }
+}
 }
