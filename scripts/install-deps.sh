@@ -16,6 +16,8 @@ packages=(
   python3-numpy python3-scipy python3-pil libxml2-utils proj-bin imagemagick libtiff-tools libimage-exiftool-perl binutils
   # peers the benchmarks time in the same run
   python3-opencv libvips-tools
+  # TIFF files: zlib for ZIP strips, tifffile as the decoding oracle of the TIFF tests
+  zlib1g-dev python3-tifffile
   # outside programs the system starts
   xdg-utils libpano13-bin hugin-tools
 )
