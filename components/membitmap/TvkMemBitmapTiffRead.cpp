@@ -155,7 +155,15 @@ void ReadICCProfile(const TvkEXIFIFD& directory, Tvk64BitStream& stream, std::in
         return;
     const std::int64_t size = entry->GetValueSize();
     const std::int64_t position = entry->GetValuePosition();
-    if (position < 0 || size > streamSize - position || size > INT32_MAX)
+    if (position < 0)
+    {
+        // A directory read with its values in memory (an EXIF thumbnail's) holds the bytes itself.
+        profile.SetData(nullptr, static_cast<std::int32_t>(size));
+        for (std::int32_t i = 0; i < profile.GetSize(); ++i)
+            profile.GetData()[i] = static_cast<std::uint8_t>(entry->GetInt(static_cast<std::uint32_t>(i), kExifByte));
+        return;
+    }
+    if (size > streamSize - position || size > INT32_MAX)
         ThrowUnexpectedEnd();
     profile.SetData(nullptr, static_cast<std::int32_t>(size));
     stream.Seek(position, 0);
@@ -212,7 +220,8 @@ public:
           m_BottomUp(image.orientation == 3 || image.orientation == 4),
           m_Unassociate(image.format.HasAlpha() && image.associatedAlpha),
           m_Line(static_cast<std::size_t>(image.LineBytes())),
-          m_Converted(static_cast<std::size_t>(image.width) * std::max(image.format.BytesPerPixel(), 16))
+          // Repacked pixels are smaller than the file's; a converted planar sample is at most 4 bytes.
+          m_Converted(static_cast<std::size_t>(image.width) * std::max(image.format.BytesPerPixel(), 4))
     {
     }
 

@@ -1,5 +1,6 @@
 // Reading TIFF files built by hand: refusals with their texts, layouts, orientation, alpha, resolution and hostile files.
 #include "TiffTestSupport.h"
+#include "TvkEXIFReader.h"
 #include "TvkLZWCodec.h"
 #include "TvkMultiLevelProgress.h"
 #include "TvkPackBits.h"
@@ -296,5 +297,28 @@ TEST(TiffReader, HostileCutsAndCancellation)
         },
         TvkAbort);
     EXPECT_EQ(bitmap.GetAccessCount(), 0);
+}
+}
+
+namespace
+{
+TEST(TiffReader, DirectoryWithValuesInMemory)
+{
+    // As for an EXIF thumbnail: the directory was parsed with its values loaded.
+    TiffBuilder builder = Rgb();
+    builder.Set(34675, kUndefined, {9, 8, 7, 6, 5, 4, 3});
+    Tvk64BitMemoryStream stream;
+    const std::string bytes = builder.Build();
+    stream.Write(bytes.data(), static_cast<int>(bytes.size()));
+    stream.Seek(0, 0);
+    TvkEXIFReader reader;
+    reader.SetStream(&stream);
+    reader.SetLoadData(true);
+    reader.ParseTiff();
+    TvkMemBitmap bitmap;
+    bitmap.ReadTIFFImage(*reader.GetIFD(1, false), false);
+    EXPECT_EQ(Pixels(bitmap), RgbPixels());
+    const TvkICCProfile& profile = bitmap.GetRecord().m_ICCProfile;
+    EXPECT_EQ(std::string(profile.GetData(), profile.GetData() + profile.GetSize()), "\x09\x08\x07\x06\x05\x04\x03");
 }
 }
