@@ -268,16 +268,28 @@ TEST(TiffReader, ChannelsAndAlpha)
 
 TEST(TiffReader, HostileCutsAndCancellation)
 {
-    TiffBuilder builder = Rgb();
-    builder.Set(282, kRational, {300, 1});
-    builder.Set(34675, kUndefined, {1, 2, 3, 4, 5, 6});
-    const std::string file = builder.Build();
-    for (int i = 0; i < 16; ++i)
-    {
-        const std::string cut = file.substr(0, file.size() * i / 16);
-        const std::string message = LoadMessage(cut);
-        EXPECT_EQ(message.rfind(kPrefix, 0), 0u) << i << ": " << message;
-    }
+    // Each compression with its strip before the directory and at the end of the file.
+    std::string file;
+    for (int compression : {1, 5, 8, 32773})
+        for (bool stripLast : {false, true})
+        {
+            TiffBuilder builder = Rgb();
+            builder.Set(282, kRational, {300, 1});
+            builder.Set(34675, kUndefined, {1, 2, 3, 4, 5, 6});
+            builder.Set(259, kShort, {static_cast<std::uint32_t>(compression)});
+            const std::string strip = compression == 1 ? RgbPixels() : Packed(compression);
+            if (stripLast)
+                builder.StripAtTheEnd(strip);
+            else
+                builder.strips[0] = strip;
+            file = builder.Build();
+            for (int i = 0; i < 16; ++i)
+            {
+                const std::string message = LoadMessage(file.substr(0, file.size() * i / 16));
+                EXPECT_EQ(message.rfind(kPrefix, 0), 0u) << compression << " " << i << ": " << message;
+            }
+            EXPECT_EQ(LoadMessage(file), "") << compression;
+        }
     TvkMemBitmap bitmap;
     TvkMultiLevelProgress progress;
     progress.SetPumpMessages(false);
