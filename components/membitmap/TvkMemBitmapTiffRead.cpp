@@ -111,6 +111,10 @@ TiffImage DescribeTiffImage(const TvkEXIFIFD& directory)
     image.planar = directory.GetIntDefault(kPlanarConfiguration, 1) == 2;
     image.associatedAlpha = directory.GetIntDefault(kExtraSamples, 2) == 1;
     image.orientation = directory.GetIntDefault(kOrientation, 1);
+    // A count no SHORT holds (or none) would size the file line and channel map from hostile bytes.
+    const std::int32_t samples = directory.GetIntDefault(kSamplesPerPixel, 1);
+    if (samples < 1 || samples > 0xFFFF)
+        ThrowTiff("无效的文件格式");
     image.format = GetTiffPixelFormat(directory);
     image.compression = directory.GetIntDefault(kCompression, kNoCompression);
     image.predictor = directory.GetIntDefault(kPredictor, 1);
@@ -122,6 +126,9 @@ TiffImage DescribeTiffImage(const TvkEXIFIFD& directory)
         throw TvkException(wxString::Format(TranslateText(wxString::FromUTF8("不被支持的光度解释: %d")), photometric));
     if (image.width <= 0 || image.height <= 0)
         ThrowTiff("无效的文件格式");
+    // Compressed strips need no file bytes per line, so the bitmap's guard alone does not bound it.
+    if (image.LineBytes() > INT32_MAX)
+        ThrowTiff("位图尺寸太大");
     const auto rowsPerStrip = static_cast<std::uint32_t>(directory.GetIntDefault(kRowsPerStrip, image.height));
     image.rowsPerStrip = rowsPerStrip == 0 || rowsPerStrip >= static_cast<std::uint32_t>(image.height)
                              ? image.height

@@ -334,3 +334,37 @@ TEST(TiffReader, DirectoryWithValuesInMemory)
     EXPECT_EQ(std::string(profile.GetData(), profile.GetData() + profile.GetSize()), "\x09\x08\x07\x06\x05\x04\x03");
 }
 }
+
+// A sample count no pixel format can hold is refused before anything is sized from it; a
+// compressed strip makes the file line's size independent of the file's length.
+TEST(TiffReader, SampleCountsOutsideThePixelFormatsAreRefused)
+{
+    struct Case
+    {
+        const char* name;
+        int type;
+        std::uint32_t samples;
+        int bits;
+        std::string message;
+    };
+    const std::vector<Case> cases{
+        {"no samples", kShort, 0, 8, "无效的文件格式"},
+        {"beyond a short", kLong, 0x10000, 8, "无效的文件格式"},
+        {"largest positive long", kLong, 0x7FFFFFFF, 8, "无效的文件格式"},
+        {"negative as long", kLong, 0xFFFFFFFF, 8, "无效的文件格式"},
+        {"line beyond 2 GB", kShort, 0xFFFF, 32, "位图尺寸太大"},
+    };
+    for (const Case& c : cases)
+    {
+        TiffBuilder builder = Rgb();
+        builder.Set(259, kShort, {5});
+        builder.strips[0] = Packed(5);
+        builder.Set(256, kLong, {20000});
+        builder.Set(257, kLong, {1});
+        builder.Set(277, c.type, {c.samples});
+        builder.Set(258, kShort, {static_cast<std::uint32_t>(c.bits)});
+        if (c.bits == 32)
+            builder.Set(339, kShort, {3});
+        EXPECT_EQ(LoadMessage(builder.Build()), kPrefix + c.message) << c.name;
+    }
+}
