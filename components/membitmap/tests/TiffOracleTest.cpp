@@ -1,6 +1,7 @@
 // TIFF files against libtiff's tools and tifffile: files they write load as tifffile decodes them, files we write pass their checks.
 #include "Tvk64BitFileStream.h"
 #include "TiffTestSupport.h"
+#include "TvkLZWCodec.h"
 
 #include "FileTestSupport.h"
 
@@ -8,6 +9,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <fstream>
+#include <iterator>
 #include <map>
 #include <random>
 #include <set>
@@ -363,4 +366,110 @@ TEST_F(TiffOracle, FilesWeWritePassLibtiffAndImageMagick)
         }
     }
 }
+}
+
+namespace
+{
+// The decoder's table size when the end code is read (0 without an end code), and whether a
+// clear came before it: the widths of the end code change at 511, 1023 and 2047 entries.
+std::pair<int, bool> TableAtEnd(const std::string& bytes, std::size_t start)
+{
+    long bit = static_cast<long>(start) * 8;
+    const long bits = static_cast<long>(bytes.size()) * 8;
+    int count = 258;
+    bool first = true;
+    bool cleared = false;
+    while (bit + 9 <= bits)
+    {
+        const int width = count < 511 ? 9 : count < 1023 ? 10 : count < 2047 ? 11 : 12;
+        int code = 0;
+        for (int i = 0; i < width; ++i, ++bit)
+            code = code << 1 | (bit < bits && (static_cast<std::uint8_t>(bytes[bit / 8]) & (0x80 >> (bit % 8))) ? 1 : 0);
+        if (code == 257)
+            return {count, cleared};
+        if (code == 256)
+        {
+            cleared = cleared || bit > static_cast<long>(start) * 8 + 9;
+            count = 258;
+            first = true;
+        }
+        else if (!first)
+            ++count;
+        else
+            first = false;
+    }
+    return {0, cleared};
+}
+
+void WriteFile(const std::string& path, const std::string& bytes)
+{
+    std::ofstream(path, std::ios::binary) << bytes;
+}
+
+std::string ReadWholeFile(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+}
+
+// Strips whose table ends at each width step, and where libtiff's encoder fills it (4093
+// entries, then a clear): our files read back by libtiff, libtiff's read back by us.
+TEST_F(TiffOracle, LZWTablesEndingAtEachWidthStepAgreeWithLibtiff)
+{
+    std::mt19937 random(18);
+    std::string data(5000, '\0');
+    for (char& c : data)
+        c = static_cast<char>(random());
+    // The table size at the end code for each length of the data's start, as our encoder writes it.
+    std::map<int, int> lengthForTable;
+    for (int length = 1; length <= 4200; ++length)
+    {
+        TvkLZWEncoder encoder;
+        encoder.Encode(reinterpret_cast<const std::uint8_t*>(data.data()), length);
+        int size = 0;
+        const std::uint8_t* packed = encoder.GetData(size);
+        const auto [count, cleared] = TableAtEnd(std::string(reinterpret_cast<const char*>(packed), size), 0);
+        if (!cleared && !lengthForTable.count(count))
+            lengthForTable[count] = length;
+    }
+    std::set<int> libtiffTables;
+    int files = 0;
+    for (int table : {511, 1023, 2047, 4090})
+    {
+        ASSERT_TRUE(lengthForTable.count(table)) << table;
+        const int centre = lengthForTable[table];
+        const int spread = table == 4090 ? 40 : 2;
+        for (int length = centre - 2; length <= centre + spread; ++length)
+        {
+            const std::string name = "t" + std::to_string(files++);
+            const std::string pixels = data.substr(0, length);
+            TiffBuilder plain = TiffBuilder::Image(length, 1, 1, 8, pixels);
+            plain.Set(278, kLong, {1});
+            WriteFile(Path(name + ".none.tif"), plain.Build());
+            TiffBuilder ours = plain;
+            ours.Set(259, kShort, {5});
+            TvkLZWEncoder encoder;
+            encoder.Encode(reinterpret_cast<const std::uint8_t*>(pixels.data()), length);
+            int size = 0;
+            const std::uint8_t* packed = encoder.GetData(size);
+            ours.strips[0] = std::string(reinterpret_cast<const char*>(packed), size);
+            WriteFile(Path(name + ".ours.tif"), ours.Build());
+            std::string output;
+            RunTool({"tiffcmp", Path(name + ".none.tif"), Path(name + ".ours.tif")}, &output);
+            // Only the compression tag differs; a pixel that differs would be listed too.
+            EXPECT_EQ(output, "Compression: 1 5\n") << length;
+            Tool({"tiffcp", "-c", "lzw", Path(name + ".none.tif"), Path(name + ".libtiff.tif")});
+            const std::string theirs = ReadWholeFile(Path(name + ".libtiff.tif"));
+            // tiffcp writes the one strip straight after the header.
+            libtiffTables.insert(TableAtEnd(theirs, 8).first);
+            TvkMemBitmap bitmap;
+            EXPECT_EQ(ThrownMessageIfAny([&] { LoadFile(bitmap, Path(name + ".libtiff.tif")); }), wxString()) << length;
+            EXPECT_EQ(Pixels(bitmap), pixels) << length;
+        }
+    }
+    for (int table : {511, 1023, 2047})
+        EXPECT_TRUE(libtiffTables.count(table)) << table;
+    // A table libtiff filled ends with a clear, then the end code at 9 bits.
+    EXPECT_TRUE(libtiffTables.count(258)) << "no strip filled libtiff's table";
 }
