@@ -143,8 +143,12 @@ int TvkLZWDecoderStream::FillBuffer(int wanted)
         }
         if (code == kClearCode)
         {
-            m_Table.Reset();
-            code = ReadCode();
+            // Clears in a row reset an empty table again; none of them stands for a byte.
+            do
+            {
+                m_Table.Reset();
+                code = ReadCode();
+            } while (code == kClearCode);
             if (code == kEndCode)
             {
                 m_Ended = true;

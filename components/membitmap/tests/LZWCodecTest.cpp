@@ -97,6 +97,24 @@ TEST(LZWCodec, BadStreamsAreRefusedAndAnEmptyStripDecodesToNothing)
     EXPECT_EQ(MessageOf([] { DecodeAll<TvkLZWDecoderStream>({0x80}); }), "遇到无效的 LZW 数据");
 }
 
+// A clear code straight after a clear code only clears again: it stands for no byte.
+TEST(LZWCodec, RepeatedClearCodesAddNoBytes)
+{
+    const std::vector<std::vector<int>> streams{
+        {256, 256, 65, 66, 257},
+        {256, 65, 256, 256, 256, 66, 257},
+        {256, 256, 257},
+    };
+    const std::vector<std::vector<std::uint8_t>> expected{{65, 66}, {65, 66}, {}};
+    for (std::size_t i = 0; i < streams.size(); ++i)
+    {
+        CodeWriter writer;
+        for (int code : streams[i])
+            writer.Put(static_cast<std::uint32_t>(code), 9);
+        EXPECT_EQ(DecodeAll<TvkLZWDecoderStream>(writer.Bytes()), expected[i]) << i;
+    }
+}
+
 TEST(LZWCodec, TableFullWithoutClearIsInvalid)
 {
     // 4000 codes that each add an entry: the table would pass 4096 entries.
