@@ -421,17 +421,34 @@ TEST_F(TiffOracle, LZWTablesEndingAtEachWidthStepAgreeWithLibtiff)
     std::string data(5000, '\0');
     for (char& c : data)
         c = static_cast<char>(random());
-    // The table size at the end code for each length of the data's start, as our encoder writes it.
-    std::map<int, int> lengthForTable;
-    for (int length = 1; length <= 4200; ++length)
-    {
-        TvkLZWEncoder encoder;
+    // The table size at the end code for the data's first bytes, as our encoder writes them;
+    // up to the first clear it never falls as the length grows, so each step's length is
+    // found by bisection.
+    TvkLZWEncoder encoder;
+    const auto tableAt = [&](int length) {
         encoder.Encode(reinterpret_cast<const std::uint8_t*>(data.data()), length);
         int size = 0;
         const std::uint8_t* packed = encoder.GetData(size);
-        const auto [count, cleared] = TableAtEnd(std::string(reinterpret_cast<const char*>(packed), size), 0);
-        if (!cleared && !lengthForTable.count(count))
-            lengthForTable[count] = length;
+        return TableAtEnd(std::string(reinterpret_cast<const char*>(packed), size), 0);
+    };
+    std::map<int, int> lengthForTable;
+    for (int table : {511, 1023, 2047, 4090})
+    {
+        int low = 1;
+        int high = 4200;
+        while (low < high)
+        {
+            const int middle = (low + high) / 2;
+            // Past a clear the table starts again: such a length is beyond every step.
+            const auto [count, cleared] = tableAt(middle);
+            if (!cleared && count < table)
+                low = middle + 1;
+            else
+                high = middle;
+        }
+        const auto [count, cleared] = tableAt(low);
+        if (count == table && !cleared)
+            lengthForTable[table] = low;
     }
     std::set<int> libtiffTables;
     int files = 0;
@@ -449,7 +466,6 @@ TEST_F(TiffOracle, LZWTablesEndingAtEachWidthStepAgreeWithLibtiff)
             WriteFile(Path(name + ".none.tif"), plain.Build());
             TiffBuilder ours = plain;
             ours.Set(259, kShort, {5});
-            TvkLZWEncoder encoder;
             encoder.Encode(reinterpret_cast<const std::uint8_t*>(pixels.data()), length);
             int size = 0;
             const std::uint8_t* packed = encoder.GetData(size);
