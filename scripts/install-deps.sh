@@ -18,6 +18,8 @@ packages=(
   python3-opencv libvips-tools
   # Seamweave's image libraries
   libdevil-dev libtiff-dev
+  # TIFF files: zlib for ZIP strips, tifffile as the decoding oracle of the TIFF tests
+  zlib1g-dev python3-tifffile
   # outside programs the system starts
   xdg-utils libpano13-bin hugin-tools
 )

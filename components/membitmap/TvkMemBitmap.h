@@ -8,7 +8,10 @@
 #include <cstdint>
 #include <vector>
 
+class Tvk64BitStream;
+class TvkEXIFIFD;
 class TvkMultiLevelProgress;
+struct TvkExifWriteInfo;
 struct TvkPhotometricTransform;
 
 // The only pixel container. Copies of a handle share one TvkMemBitmapData record; each handle
@@ -209,6 +212,16 @@ public:
     // corrected, the others keep what they held.
     void ApplyPhotometricCorrection(TvkMemBitmap& source, bool keepOwnFormat, const TvkPhotometricTransform& transform);
 
+    // TIFF files. Loading reads the main image; failures read "Error loading TIFF file: " and
+    // the reason, a cancellation passes as it is. to8Bit gives pf24bit or pf32bit.
+    void LoadTIFF(Tvk64BitStream& stream, bool to8Bit);
+    // The strip image one directory describes, read from its reader's stream (also the
+    // uncompressed EXIF thumbnail); failures are not prefixed.
+    void ReadTIFFImage(TvkEXIFIFD& directory, bool to8Bit);
+    // Writes a little-endian strip TIFF from offset 0 of the stream, in the bitmap's own data
+    // type, compressed and marked as the record's TIFF compression and alpha mode say.
+    void SaveTIFF(Tvk64BitStream& stream, const TvkExifWriteInfo* exifInfo);
+
     // Diagnostics for tests and statistics windows.
     const TvkVMAccessor& GetAccessor() const { return m_Accessor; }
 
@@ -235,6 +248,10 @@ private:
 // format has: 8-bit as is, 16-bit times 257, float times 1/255.
 void ColourToPixel(std::uint8_t red, std::uint8_t green, std::uint8_t blue, std::uint8_t alpha, void* pixel,
                    const TvkPixelFormat& format);
+
+// Bitmaps of more pixels than this fail with "位图尺寸太大"; 0, the start value, sets no limit.
+// Only fuzz targets set it, so that hostile headers cannot make them allocate gigabytes.
+void SetBitmapAreaLimit(std::int64_t pixels);
 
 // Turns a gain into numerator / denominator with the larger of them equal to limit; a
 // negative gain negates the numerator, NaN gives 0 / limit.

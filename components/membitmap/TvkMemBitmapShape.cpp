@@ -5,12 +5,15 @@
 #include "TvkMultiLevelProgress.h"
 #include "TvkVMArray.h"
 
+#include <atomic>
 #include <climits>
 #include <cstdint>
 #include <vector>
 
 namespace
 {
+std::atomic<std::int64_t> g_AreaLimit{0};
+
 // Line bytes with the array's row padding, and line counts, must fit 32 bits, and so must
 // the rows and chunks once the array has rounded them up to whole disk sectors.
 void CheckLayoutFits(TvkVMArray& array, std::int64_t width, std::int64_t height, int bytesPerPixel, int tileWidth)
@@ -18,10 +21,18 @@ void CheckLayoutFits(TvkVMArray& array, std::int64_t width, std::int64_t height,
     const std::int64_t tiles = TilesPerRow(tileWidth, static_cast<int>(width));
     if (width * bytesPerPixel + 31 > INT32_MAX || height * tiles > INT32_MAX)
         ThrowBitmapSizeTooLarge();
+    const std::int64_t areaLimit = g_AreaLimit.load();
+    if (areaLimit > 0 && width * height > areaLimit)
+        ThrowBitmapSizeTooLarge();
     const int lineBytes = EffectiveTileWidth(tileWidth, static_cast<int>(width)) * bytesPerPixel;
     if (!array.CanHold(static_cast<std::int32_t>(height * tiles), lineBytes))
         ThrowBitmapSizeTooLarge();
 }
+}
+
+void SetBitmapAreaLimit(std::int64_t pixels)
+{
+    g_AreaLimit.store(pixels);
 }
 
 void TvkMemBitmap::LayOutLines(int width, int height)
