@@ -82,4 +82,48 @@ TEST(PyramidRowRoutes, ReduceAndExpandAgreeUpToTheAlphaDivision)
             }
         }
 }
+
+// The Laplacian line and the line store take the same steps in both routes: the same bytes for
+// every pair of formats, both inputs of the line read from against guard pages, and the store
+// leaves the same dither state.
+TEST(PyramidRowRoutes, LaplacianLineAndLineStoreAgreeExactly)
+{
+    const auto exact = [](std::size_t) { return Agreement::Exact; };
+    std::mt19937 generator(29);
+    std::uniform_int_distribution<int> width(0, 67);
+    for (const TvkPixelFormat& from : AllFormats())
+        for (const TvkPixelFormat& to : AllFormats())
+            for (bool atEnd : {true, false})
+            {
+                const bool wide = atEnd;
+                const int n = width(generator);
+                const std::string where = FormatName(from) + " to " + FormatName(to) + ", n " + std::to_string(n) +
+                                          (atEnd ? ", at the guard page" : "");
+                // B first and A after it, so A's last pixel ends at the guard page.
+                auto lines = RandomRun(from, n, wide, generator);
+                const std::size_t lineBytes = lines.size();
+                const auto second = RandomRun(from, n, wide, generator);
+                lines.insert(lines.end(), second.begin(), second.end());
+                for (bool difference : {true, false})
+                {
+                    const auto result = RunOnEveryWay(lines, static_cast<std::size_t>(n) * to.BytesPerPixel(), atEnd,
+                                                      [&](const std::uint8_t* both, std::uint8_t* out) {
+                        LaplacianLine(both + lineBytes, both, out, from, from, to, n, difference);
+                    });
+                    ASSERT_EQ(result.fault, "") << where;
+                    EXPECT_EQ(CompareSamples(to, result.plain, result.sse2, exact), "") << "Laplacian " << where;
+                }
+                std::vector<std::uint32_t> states;
+                const auto stored = RunOnEveryWay(second, static_cast<std::size_t>(n) * to.BytesPerPixel(), atEnd,
+                                                  [&](const std::uint8_t* row, std::uint8_t* out) {
+                    std::uint32_t state = 123456789;
+                    ConvertFloatLine(row, out, from, to, n, &state);
+                    states.push_back(state);
+                });
+                ASSERT_EQ(stored.fault, "") << where;
+                EXPECT_EQ(CompareSamples(to, stored.plain, stored.sse2, exact), "") << "line store " << where;
+                ASSERT_EQ(states.size(), 3u);
+                EXPECT_TRUE(states[0] == states[1] && states[1] == states[2]) << "line store " << where;
+            }
+}
 }
