@@ -10,6 +10,7 @@
 #include "TvkPixelKind.h"
 #include "TvkRounding.h"
 #include "TvkStretchedRowKernels.h"
+#include "TvkWorkingPixel.h"
 
 #include <algorithm>
 #include <cmath>
@@ -19,32 +20,12 @@
 
 namespace stretchedrow
 {
-// How the load rule forms a working pixel from samples: integers times scale, and the alpha
-// of pixels whose format has none.
-struct SampleRule
-{
-    float scale;
-    float defaultAlpha;
-};
-
-// Full scale of the source's own scale: 1.0 once samples are normalised or are floats.
-inline float FullScaleOf(TvkPixelDataType sourceType, bool convert)
-{
-    if (convert)
-        return 1.0f;
-    return sourceType == vkpf8BitInt ? 255.0f : sourceType == vkpf16BitInt ? 65535.0f : 1.0f;
-}
-
-inline SampleRule LoadRuleOf(const TvkPixelFormat& format, bool convert)
-{
-    const TvkPixelDataType type = format.DataType();
-    float scale = 1.0f;
-    if (convert && type == vkpf8BitInt)
-        scale = 1.0f / 255.0f;
-    else if (convert && type == vkpf16BitInt)
-        scale = 1.0f / 65535.0f;
-    return {scale, FullScaleOf(type, convert)};
-}
+using workingpixel::FullScaleOf;
+using workingpixel::LoadRuleOf;
+using workingpixel::ReserveScratch;
+using workingpixel::StoreFinishedPixel;
+using workingpixel::WrapPosition;
+using workingpixel::SampleRule;
 
 // The load step of one source kind: a single pass converting, gathering the statistics,
 // premultiplying and summing.
@@ -89,13 +70,6 @@ template <class Ops>
 constexpr TvkRowLoadTable RowLoadTableOf()
 {
     return RowLoadTableOf<Ops>(std::make_index_sequence<kPixelKindCount>{});
-}
-
-// Position modulo a positive period, in 0..period-1.
-inline std::int64_t WrapPosition(std::int64_t position, std::int64_t period)
-{
-    const std::int64_t remainder = position % period;
-    return remainder < 0 ? remainder + period : remainder;
 }
 
 // The running box sum: one addition and at most one subtraction per step, whatever w is.
@@ -199,13 +173,6 @@ void UpsampleWith(const void* source, void* destination, const TvkPixelFormat& s
         return UpsampleMember<Ops, TvkPixelKind::Any>(from, to, sourceFormat, n, wrap);
     }
 }
-
-// Scratch sizes are worked out in 64 bits; one that an int32 size cannot hold is more memory
-// than a row may take.
-void ReserveScratch(TvkByteBuffer& buffer, std::int64_t size);
-
-// Stores a finished working pixel in the destination format; integer samples saturate, NaN to 0.
-void StoreFinishedPixel(std::uint8_t* destination, const TvkPixelFormat& format, const float (&rgba)[4], float scale);
 
 // The sum of pixels 0 .. min(valid, S) - 1: one turn of a wrapping row.
 template <class Ops>

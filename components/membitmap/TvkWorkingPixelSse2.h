@@ -1,0 +1,101 @@
+// The SSE2 operations on a working pixel: one vector of four floats.
+#pragma once
+
+#include "Sse2PixelIo.h"
+#include "TvkPixelKind.h"
+#include "TvkWorkingPixel.h"
+
+#include <emmintrin.h>
+
+#include <cstdint>
+
+namespace workingpixel
+{
+inline __m128 ColourMask()
+{
+    return _mm_castsi128_ps(_mm_setr_epi32(-1, -1, -1, 0));
+}
+
+// Colour from the first vector, alpha from the second.
+inline __m128 KeepAlpha(__m128 colour, __m128 alphaSource)
+{
+    const __m128 mask = ColourMask();
+    return _mm_or_ps(_mm_and_ps(mask, colour), _mm_andnot_ps(mask, alphaSource));
+}
+
+inline __m128 BroadcastAlpha(__m128 v)
+{
+    return _mm_shuffle_ps(v, v, _MM_SHUFFLE(3, 3, 3, 3));
+}
+
+// The pixel's samples in their layout order, normalised by scale; integers through unpack and convert.
+inline __m128 LoadSamples(const std::uint8_t* pixel, int channels, TvkPixelDataType type, float scale)
+{
+    if (type == vkpf32BitFloat)
+        return channels == 4 ? _mm_loadu_ps(reinterpret_cast<const float*>(pixel))
+                             : _mm_castsi128_ps(sse2pixels::LoadBytes(pixel, 4 * channels));
+    const __m128i zero = _mm_setzero_si128();
+    __m128i samples;
+    if (type == vkpf8BitInt)
+        samples = _mm_unpacklo_epi16(_mm_unpacklo_epi8(sse2pixels::LoadBytes(pixel, channels), zero), zero);
+    else
+        samples = _mm_unpacklo_epi16(sse2pixels::LoadBytes(pixel, 2 * channels), zero);
+    return _mm_mul_ps(_mm_cvtepi32_ps(samples), _mm_set1_ps(scale));
+}
+
+struct Sse2PixelOps
+{
+    using Pixel = __m128;
+
+    static Pixel Load(const float* p) { return _mm_loadu_ps(p); }
+    static void Store(float* p, Pixel pixel) { _mm_storeu_ps(p, pixel); }
+    static Pixel Zero() { return _mm_setzero_ps(); }
+    static Pixel Add(Pixel a, Pixel b) { return _mm_add_ps(a, b); }
+    static Pixel Sub(Pixel a, Pixel b) { return _mm_sub_ps(a, b); }
+    static Pixel Scale(Pixel pixel, float factor) { return _mm_mul_ps(pixel, _mm_set1_ps(factor)); }
+
+    static Pixel Premultiply(Pixel pixel) { return KeepAlpha(_mm_mul_ps(pixel, BroadcastAlpha(pixel)), pixel); }
+    // Divides by alpha.
+    static Pixel Unpremultiply(Pixel pixel)
+    {
+        const __m128 alpha = BroadcastAlpha(pixel);
+        if (!(_mm_cvtss_f32(alpha) > 0.0f))
+            return _mm_setzero_ps();
+        return KeepAlpha(_mm_div_ps(pixel, alpha), pixel);
+    }
+
+    static Pixel MinColour(Pixel pixel, Pixel lowest) { return KeepAlpha(_mm_min_ps(pixel, lowest), lowest); }
+    static Pixel MaxColour(Pixel pixel, Pixel highest) { return KeepAlpha(_mm_max_ps(pixel, highest), highest); }
+    static Pixel Clamp(Pixel pixel, Pixel lowest, Pixel highest)
+    {
+        return _mm_max_ps(lowest, _mm_min_ps(highest, pixel));
+    }
+
+    static Pixel Read(const std::uint8_t* pixel, const TvkPixelFormat& format, const SampleRule& rule)
+    {
+        const int channels = format.NumChannels();
+        const __m128 samples = LoadSamples(pixel, channels, format.DataType(), rule.scale);
+        const __m128 defaultAlpha = _mm_set1_ps(rule.defaultAlpha);
+        switch (channels)
+        {
+        case 1:
+            return KeepAlpha(_mm_shuffle_ps(samples, samples, 0), defaultAlpha);
+        case 2:
+            return _mm_shuffle_ps(samples, samples, _MM_SHUFFLE(1, 0, 0, 0));
+        case 3:
+            return KeepAlpha(samples, defaultAlpha);
+        default:
+            return samples;
+        }
+    }
+    static Pixel Splat(float value) { return _mm_set1_ps(value); }
+    static Pixel Min(Pixel a, Pixel b) { return _mm_min_ps(a, b); }
+    static Pixel Max(Pixel a, Pixel b) { return _mm_max_ps(a, b); }
+    static Pixel WithAlphaOf(Pixel colour, Pixel alphaSource) { return KeepAlpha(colour, alphaSource); }
+    static Pixel ScaleAlpha(Pixel pixel, float factor)
+    {
+        return _mm_mul_ps(pixel, _mm_setr_ps(1.0f, 1.0f, 1.0f, factor));
+    }
+    static float Alpha(Pixel pixel) { return _mm_cvtss_f32(BroadcastAlpha(pixel)); }
+};
+}
