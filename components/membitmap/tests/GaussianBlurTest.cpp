@@ -41,20 +41,21 @@ TEST(GaussianBlur, AgreesWithScipy)
         bool wrap;
         bool explicitWeights;
         int size;
+        int passes;
     } cases[] = {
-        {kRGB32F, true, true, 5},  {kRGB32F, false, true, 5}, {kMono32F, true, false, 7},
-        {kRGB32F, false, false, 9}, {kRGB8, true, false, 5},   {kRGB16, false, true, 5},
+        {kRGB32F, true, true, 5, 0},  {kRGB32F, false, true, 5, 0}, {kMono32F, true, false, 7, 1},
+        {kRGB32F, false, false, 9, 1}, {kRGB8, true, false, 5, 1},   {kRGB16, false, true, 5, 0},
+        {kRGB32F, true, false, 5, 3},  {kMono32F, false, false, 7, 4}, {kRGB8, true, false, 5, 3},
     };
     int start = 90;
     for (const auto& c : cases)
     {
         TvkMemBitmap source, target;
         FillRandomly(source, 41, 23, c.format, start++);
-        const TvkGaussKernel kernel = c.explicitWeights ? Weights(weights) : Box(c.size, 1);
+        const TvkGaussKernel kernel = c.explicitWeights ? Weights(weights) : Box(c.size, c.passes);
         const int horizontalWrap = c.wrap ? 41 : 0, verticalWrap = c.wrap ? 23 : 0;
         source.GaussianBlur(false, horizontalWrap, verticalWrap, kernel, &target, true, 0, 0);
-        std::vector<double> parameters{double(c.wrap), double(c.wrap), c.explicitWeights ? 0.0 : 1.0,
-                                       double(kernel.GetSize())};
+        std::vector<double> parameters{double(c.wrap), double(c.wrap), double(c.passes), double(kernel.GetSize())};
         if (c.explicitWeights)
             parameters.insert(parameters.end(), weights.begin(), weights.end());
         dump.Record(opsoracle::Kind::Blur, parameters, {&source, &target});

@@ -12,7 +12,7 @@ the packed pixels. Kinds, parameters and bitmaps:
   4 corner:      none; source, result
   5 distance:    centre x, centre y, radius, squared; image, result (max 0.1 px from scipy's EDT)
   6 gamma table: gamma, count; one row of the count + 1 entries (exact)
-  7 blur:        horizontal wrap, vertical wrap, passes (0 or 1), size, the weights of passes 0;
+  7 blur:        horizontal wrap, vertical wrap, passes (0: weights, n: n boxes), size, the weights of passes 0;
                  source, result (vertical pass then horizontal, colour without alpha; integer
                  results rounded after each pass as stored, within one level)
 Floats must agree within 1e-6 (relative for large values), integers within one level.
@@ -242,9 +242,11 @@ def check_blur(parameters, bitmaps):
     source, result = bitmaps
     values = source.normalised().astype(np.float64)
     for axis, wrap in ((0, vertical_wrap), (1, horizontal_wrap)):
-        values = blur_pass(values, axis, wrap, passes, size, weights)
-        if result.data_type != 2:
-            values = stored(result, values) / FULL[result.data_type]
+        # A cascade of boxes of equal width: every box is a pass of its own, stored as such.
+        for _ in range(max(int(passes), 1)):
+            values = blur_pass(values, axis, wrap, passes, size, weights)
+            if result.data_type != 2:
+                values = stored(result, values) / FULL[result.data_type]
     expected = stored(result, values.astype(F)) if result.data_type != 2 else values
     if result.data_type == 2:
         bad = np.abs(result.pixels - expected) > 1e-5
