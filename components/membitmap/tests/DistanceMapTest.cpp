@@ -25,7 +25,8 @@ std::vector<float> DistancesOf(TvkMemBitmap& image, bool squared, double centreX
     ExpectIdle(target);
     const auto bytes = ReadPixels(target);
     std::vector<float> values(bytes.size() / 4);
-    std::memcpy(values.data(), bytes.data(), bytes.size());
+    if (!bytes.empty())
+        std::memcpy(values.data(), bytes.data(), bytes.size());
     return values;
 }
 
