@@ -258,7 +258,8 @@ public:
     // Three taps down a column, divided by 3 (difference, box) or 81 (smoothing); the first and
     // last row become 0.
     void Filter3VertFrom(TvkMemBitmap& input, TvkFilter3Kind kind);
-    // This bitmap becomes gx x gy; then gx and gy are squared in place.
+    // This bitmap becomes gx x gy; then gx and gy are squared in place. The inputs of this
+    // step and the next must share one size (an assertion fails otherwise, before any change).
     void CreateGradientProducts(TvkMemBitmap& gx, TvkMemBitmap& gy);
     // (ixx iyy - ixy²) / (ixx + iyy), 0 where the sum is 0.
     void CreateCornerMeasure(TvkMemBitmap& ixx, TvkMemBitmap& iyy, TvkMemBitmap& ixy);

@@ -40,6 +40,14 @@ void RequireMonoFloat(std::initializer_list<const TvkMemBitmap*> bitmaps)
             throw TvkException(TranslateText(wxString::FromUTF8("像素格式应该是 pfFloat!")));
 }
 
+// The steps read every input over the first one's rows and columns, so all must share its size.
+void RequireSameSize(std::initializer_list<const TvkMemBitmap*> bitmaps)
+{
+    const TvkMemBitmap& first = **bitmaps.begin();
+    for (const TvkMemBitmap* bitmap : bitmaps)
+        TVK_ASSERT(bitmap->GetWidth() == first.GetWidth() && bitmap->GetHeight() == first.GetHeight());
+}
+
 // Opens a step's brackets (the first bitmap written, the others read, or all written) and maps
 // every row of each; closes them again, inputs first, also when an exception passes.
 class TvkStepAccess
@@ -131,6 +139,7 @@ void TvkMemBitmap::CreateGradientProducts(TvkMemBitmap& gx, TvkMemBitmap& gy)
     RequireOtherRecord(gy);
     gx.RequireOtherRecord(gy);
     RequireMonoFloat({&gx, &gy});
+    RequireSameSize({&gx, &gy});
     const int width = gx.GetWidth(), height = gx.GetHeight();
     SetSizeAndFormat(width, height, pfFloat, false);
     if (width == 0 || height == 0)
@@ -154,6 +163,7 @@ void TvkMemBitmap::CreateCornerMeasure(TvkMemBitmap& ixx, TvkMemBitmap& iyy, Tvk
     for (TvkMemBitmap* input : {&ixx, &iyy, &ixy})
         RequireOtherRecord(*input);
     RequireMonoFloat({&ixx, &iyy, &ixy});
+    RequireSameSize({&ixx, &iyy, &ixy});
     const int width = ixx.GetWidth(), height = ixx.GetHeight();
     SetSizeAndFormat(width, height, pfFloat, false);
     if (width == 0 || height == 0)

@@ -92,6 +92,32 @@ TEST(CornerResponse, StepsRefuseOtherFormatsBeforeAnyChange)
     }
 }
 
+TEST(CornerResponse, StepsRefuseInputsOfDifferentSizesBeforeAnyChange)
+{
+    // The steps read every input over the first one's rows and columns.
+    TvkMemBitmap large = MonoImage(40, 30, [](int x, int) { return float(x); });
+    TvkMemBitmap other = MonoImage(40, 30, [](int, int y) { return float(y); });
+    TvkMemBitmap narrow = MonoImage(4, 30, [](int x, int) { return float(x); });
+    TvkMemBitmap low = MonoImage(40, 3, [](int x, int) { return float(x); });
+    TvkMemBitmap output;
+    const auto before = FillRandomly(output, 4, 3, kRGB8);
+    const std::function<void()> steps[] = {
+        [&] { output.CreateGradientProducts(large, narrow); },
+        [&] { output.CreateGradientProducts(large, low); },
+        [&] { output.CreateCornerMeasure(large, narrow, other); },
+        [&] { output.CreateCornerMeasure(large, other, low); },
+    };
+    for (const auto& step : steps)
+    {
+        EXPECT_THROW(step(), TvkException);
+        EXPECT_EQ(output.GetPixelFormat(), kRGB8);
+        EXPECT_EQ(ReadPixels(output), before);
+        ExpectIdle(output);
+    }
+    for (TvkMemBitmap* input : {&large, &other, &narrow, &low})
+        ExpectIdle(*input);
+}
+
 TEST(CornerResponse, AgreesWithNumpy)
 {
     ORVEX_NEED_SCIPY();
