@@ -10,9 +10,24 @@
 
 class Tvk64BitStream;
 class TvkEXIFIFD;
+class TvkGammaTable;
+class TvkGaussKernel;
 class TvkMultiLevelProgress;
+class wxColour;
+class wxImage;
+enum class TvkFilter3Kind;
 struct TvkExifWriteInfo;
 struct TvkPhotometricTransform;
+
+// One local maximum of a mono float bitmap; larger values sort first.
+struct TvkLocalMaximum
+{
+    float value;
+    int x;
+    int y;
+
+    bool operator<(const TvkLocalMaximum& other) const { return value > other.value; }
+};
 
 // The only pixel container. Copies of a handle share one TvkMemBitmapData record; each handle
 // has its own accessor (the chunks it has mapped), bracket state and progress pointer, and is
@@ -222,6 +237,148 @@ public:
     // type, compressed and marked as the record's TIFF compression and alpha mode say.
     void SaveTIFF(Tvk64BitStream& stream, const TvkExifWriteInfo* exifInfo);
 
+    // Copies the source (which may share this record: in place) into the bitmap's own format
+    // at the source's size, each colour sample through exp (when exponentialFirst), the
+    // factor, the table (when given with a gamma other than 1), the source alpha (source with
+    // alpha into a bitmap without) and ln (when logarithmLast). A grey source fills every
+    // colour channel. Integer stores saturate. Reports a step before each row to m_Progress.
+    void ApplyCurve(TvkMemBitmap& source, const TvkGammaTable* table, float factor, bool exponentialFirst,
+                    bool logarithmLast);
+
+    // Distance of every pixel to the nearest outside point (a transparent pixel, a pixel at or
+    // beyond the circle when radius >= 0, or the row or column just beyond the border), into
+    // target as pfFloat at this bitmap's size; squared distances with squared. Reports to this
+    // bitmap's m_Progress.
+    void CreateDistanceMap(TvkMemBitmap& target, bool squared, double centreX, double centreY, double radius);
+    // Applies one operation with value to every colour sample of a float bitmap (alpha is
+    // skipped): 0 add, 1 multiply, 2 power, 3 minimum, 4 square root; other codes change
+    // nothing. Returns this bitmap when in place, else a new one whose alpha stays 0.
+    // "PixelFormat 应该是 32 bit 浮点型!" for other data types.
+    TvkMemBitmap ApplyArithmetic(int code, double value, bool inPlace);
+    // Sample 0 of every pixel becomes the weighted sum of the source's red, green and blue
+    // (normalised; channel 0 three times for grey), at the source's size in the bitmap's own
+    // format; integer stores saturate. Reports a step before each row to m_Progress.
+    void CreateLuminanceFrom(TvkMemBitmap& source, double weight0, double weight1, double weight2);
+
+    // Corner strength of a mono float source: Prewitt gradients Ix, Iy (divided by 3), their
+    // products smoothed by [1 7 1] x [1 7 1] / 81, then (Ixx Iyy - Ixy²) / (Ixx + Iyy); 0 on
+    // the outermost rows and columns.
+    void CreateCornerResponse(TvkMemBitmap& source);
+    // Its steps; each sizes this bitmap to its input as pfFloat and refuses any other input
+    // format with "像素格式应该是 pfFloat!" before it changes anything.
+    // Three taps across a row; the first and last column become 0.
+    void Filter3HorzFrom(TvkMemBitmap& input, TvkFilter3Kind kind);
+    // Three taps down a column, divided by 3 (difference, box) or 81 (smoothing); the first and
+    // last row become 0.
+    void Filter3VertFrom(TvkMemBitmap& input, TvkFilter3Kind kind);
+    // This bitmap becomes gx x gy; then gx and gy are squared in place. The inputs of this
+    // step and the next must share one size (an assertion fails otherwise, before any change).
+    void CreateGradientProducts(TvkMemBitmap& gx, TvkMemBitmap& gy);
+    // (ixx iyy - ixy²) / (ixx + iyy), 0 where the sum is 0.
+    void CreateCornerMeasure(TvkMemBitmap& ixx, TvkMemBitmap& iyy, TvkMemBitmap& ixy);
+
+    // Tone adjustments in place; alpha never changes.
+    // To logarithm: every colour sample becomes ln(max(v, 1e-15)), and none stays more than
+    // ln 100 below the pixel's largest; back: exp(v), below 1.1e-15 giving 0. Integer stores
+    // saturate. Reports a step before each row to m_Progress.
+    void LimitChannelRatio(bool toLogarithm);
+    // Colour samples above maximum (normalised) become maximum. Reports a step before each row.
+    void ClampValues(float maximum);
+    // Brightness and contrast from the mean and spread of the 8-bit colour values of the pixels
+    // that are not fully transparent; amount 0 changes nothing, 0.5 gives the full brightness.
+    void AutoContrast(double amount);
+    // Shifts colour samples by brightness / 255 around a mid-grey and multiplies their distance
+    // from it by 10^(contrast / 100), limited to the full range.
+    void ApplyBrightnessContrast(signed char brightness, signed char contrast);
+    // The same on an 8-bit RGB image (defined with the GUI helpers) or on a bitmap; giving both
+    // fails an assertion.
+    static void ApplyBrightnessContrast(wxImage* image, TvkMemBitmap* bitmap, signed char brightness,
+                                        signed char contrast);
+
+    // Compositing and drawing. Colours are packed 0x00BBGGRR; a grey bitmap takes red, green
+    // and blue one after the other in its one colour channel, so blue remains.
+    // Blends the source's rectangle from, placed at (toX, toY), over this bitmap with the
+    // source's alpha times opacity / 255; both are clipped to their bitmaps. pf24bit and
+    // pf32bit pairs blend in integers, others in single precision with saturating stores.
+    void BlendBitmap(TvkMemBitmap& source, int toX, int toY, TvkRect from, std::uint8_t opacity);
+    // Clears the alpha of this pf32bit bitmap and stacks the pf32bit layers at their offsets,
+    // layer 0 at the back; a layer is drawn a second time at its second x offset when that
+    // differs. Formats are checked (assertions) before anything changes.
+    void ComposeLayers(int count, TvkMemBitmap* const* layers, const int* yOffsets, const int* xOffsets,
+                       const int* secondXOffsets);
+    // Copies the bytes of the source's rectangle from to (toX, toY), clipped; with clearRest
+    // every other byte of this bitmap becomes 0. "Pixelformat 应该相同" when the formats differ.
+    void PasteRect(TvkMemBitmap& source, TvkRect from, int toX, int toY, bool clearRest);
+    // count pixels from (x, y) on in steps of (stepX, stepY), blended with opacity in 8-bit
+    // precision; alpha stays.
+    void DrawLine(int x, int y, int stepX, int stepY, int colour, int count, std::uint8_t opacity);
+    // Mid-grey on the pixels of the rectangle whose x + y is odd; alpha stays.
+    void HatchRect(const TvkRect& rect);
+    // Squares of size (<= 0: 8) alternating between two pixels of this bitmap's format, square
+    // (0, 0) at (-xOffset, -yOffset) holding pixel1.
+    void FillCheckerboard(const std::uint8_t* pixel1, const std::uint8_t* pixel2, int size, int xOffset, int yOffset);
+    // The same with colours; defined with the GUI helpers.
+    void FillCheckerboard(const wxColour& colour1, const wxColour& colour2, int size, int xOffset, int yOffset);
+    // An image with alpha blended onto a checkerboard as a new RGB bitmap (8-bit, or of this
+    // bitmap's data type); a bitmap without alpha returns itself.
+    TvkMemBitmap FlattenOnCheckerboard(bool eightBit, int size, int colour1, int colour2);
+    // The same with colours; defined with the GUI helpers.
+    TvkMemBitmap FlattenOnCheckerboard(bool eightBit, int size, const wxColour& colour1, const wxColour& colour2);
+
+    // Measurements; they change no pixel.
+    // How well this bitmap, centred at (centreX, centreY) on other, matches it: the
+    // alpha-weighted RMS colour difference over every step-th row and column (step <= 0: 1),
+    // normalised to 0..1; 1 with weightSum 0 when nothing overlaps. Other's last column and
+    // row never take part.
+    void GetDifferenceAt(TvkMemBitmap& other, double centreX, double centreY, int step, double& difference,
+                         double& weightSum);
+    // The offset within radius of (centreX, centreY) at which the patch, centred there and
+    // with the window's brightness matched to its own, differs least from this bitmap:
+    // score is the relative RMS difference (the first of equal scores wins), or -1 at the
+    // centre when no candidate overlapped enough.
+    void MatchPatch(TvkMemBitmap& patch, int centreX, int centreY, int radius, double& score, int& bestX, int& bestY);
+    // The first largest value above threshold of every cell of 2 radius + 1 pixels that no
+    // pixel within radius (radius - 1 to the right and below) outside the cell exceeds, largest
+    // first. "半径应该是正数" for radius < 1 and "像素格式应该是 pfFloat!" for other formats.
+    void FindLocalMaxima(int radius, float threshold, std::vector<TvkLocalMaximum>& maxima);
+    // The alpha-weighted mean of all colour samples, normalised. Reports per row to m_Progress.
+    float GetAverageValue();
+    // Every channel at (x, y), bilinear with alpha weights; the alpha output is the summed
+    // weight. All 0 outside the bitmap or where the weights vanish.
+    void GetPixelBilinear(double x, double y, float* values);
+
+    // Blurs. The kernels of TvkGaussKernel; a wrap period at least the line length wraps the
+    // lines around (a full-turn panorama), smaller ones do not. Targets take this bitmap's
+    // format, or with ownFormat the first target's; channel counts must agree ("通道数应该是相同的!").
+    // keepAlpha copies every target pixel's alpha from the source. stretchMode 1 to 3 widens the
+    // horizontal box kernels of each row by 1 / cos(latitude) (equirectangular, cylindrical,
+    // Mercator) over a horizontal span in degrees, at most to the image width.
+    // Vertical, then horizontal pass, every kernel into its own target.
+    void GaussianBlurMultiple(bool ownFormat, int horizontalWrap, int verticalWrap,
+                              const std::vector<TvkGaussKernel>& kernels, const std::vector<TvkMemBitmap*>& targets,
+                              bool keepAlpha, int stretchMode, double span);
+    void GaussianBlur(bool ownFormat, int horizontalWrap, int verticalWrap, const TvkGaussKernel& kernel,
+                      TvkMemBitmap* target, bool keepAlpha, int stretchMode, double span);
+    // One pass in one direction; a target sharing this record is blurred in place. Targets
+    // must hold different records.
+    void BlurPassMultiple(bool ownFormat, bool vertical, int wrap, std::vector<TvkGaussKernel> kernels,
+                          const std::vector<TvkMemBitmap*>& targets, bool keepAlpha, int stretchMode, double span);
+    void BlurPass(bool ownFormat, bool vertical, int wrap, const TvkGaussKernel& kernel, TvkMemBitmap* target,
+                  bool keepAlpha, int stretchMode, double span);
+    // The source's vertical box mean over boxHeight rows (those inside the image), by running
+    // column sums, in the source's size and format.
+    void BoxBlurVertFrom(TvkMemBitmap& source, int boxHeight, bool keepAlpha);
+    // source + (source - source blurred by sigma) x amount, in the source's channels and its
+    // data type or, with ownType, this bitmap's; alpha is copied. Integer stores saturate.
+    void UnsharpMaskFrom(TvkMemBitmap& source, double sigma, double amount, bool ownType, int horizontalWrap,
+                         int verticalWrap, int stretchMode, double span);
+    // The name other parts of the system use for the unsharp mask.
+    void GaussianBlurFrom(TvkMemBitmap& source, double sigma, double amount, bool ownType, int horizontalWrap,
+                          int verticalWrap, int stretchMode, double span)
+    {
+        UnsharpMaskFrom(source, sigma, amount, ownType, horizontalWrap, verticalWrap, stretchMode, span);
+    }
+
     // Diagnostics for tests and statistics windows.
     const TvkVMAccessor& GetAccessor() const { return m_Accessor; }
 
@@ -236,12 +393,26 @@ private:
     void FillUncovered(const TvkRect& covered, int fillColour);
     void RotateRowWise(TvkMemBitmap& source, bool halfTurn);
     void RotateInBlocks(TvkMemBitmap& source, bool clockwise);
+    void BlurRows(const std::vector<TvkMemBitmap*>& targets, std::vector<TvkGaussKernel>& kernels,
+                  const TvkPixelFormat& sourceFormat, const TvkPixelFormat& targetFormat, int wrap, bool keepAlpha,
+                  int stretchMode, double span, bool inPlace, TvkMultiLevelProgress* progress);
+    void BlurColumns(const std::vector<TvkMemBitmap*>& targets, std::vector<TvkGaussKernel>& kernels,
+                     const TvkPixelFormat& sourceFormat, const TvkPixelFormat& targetFormat, int wrap, bool keepAlpha,
+                     TvkMultiLevelProgress* progress);
 
     TbqSmartPointer<TvkMemBitmapData> m_Data;
     TvkVMAccessor m_Accessor;
     bool m_Writing = false;
     std::vector<bool> m_AccessModes;
     int m_AccessCount = 0;
+};
+
+// The three-tap kernels of the corner response: (-1, 0, 1), (1, 1, 1) and (1, 7, 1).
+enum class TvkFilter3Kind
+{
+    Difference,
+    Box,
+    Smoothing,
 };
 
 // Writes red, green, blue and alpha (0..255) into channels 0 to 3 of one pixel, as many as the

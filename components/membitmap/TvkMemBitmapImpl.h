@@ -112,3 +112,38 @@ inline void StoreNormalisedSample(std::uint8_t* pixel, TvkPixelDataType type, in
         break;
     }
 }
+
+// The normalised alpha of a pixel, 1 for formats without alpha.
+inline float NormalisedAlpha(const std::uint8_t* pixel, const TvkPixelFormat& format)
+{
+    return format.HasAlpha() ? NormalisedSample(pixel, format.DataType(), format.NumChannels() - 1) : 1.0f;
+}
+
+// A sample as the 8-bit value it is shown with: 16-bit v as (v - (v >> 8) + 128) >> 8, floats
+// times 255 rounded and limited to 0..255 (NaN as 0).
+inline int SampleAs8Bit(const std::uint8_t* pixel, TvkPixelDataType type, int channel)
+{
+    const float v = SampleAsFloat(pixel, type, channel);
+    if (type == vkpf8BitInt)
+        return static_cast<int>(v);
+    if (type == vkpf16BitInt)
+    {
+        const int sample = static_cast<int>(v);
+        return (sample - (sample >> 8) + 128) >> 8;
+    }
+    if (v >= 1.0f)
+        return 255;
+    return v > 0.0f ? RoundToInt(v * 255.0f) : 0;
+}
+
+// The channels that are not alpha.
+inline int ColourChannelCount(const TvkPixelFormat& format)
+{
+    return format.NumChannels() - (format.HasAlpha() ? 1 : 0);
+}
+
+// pf24bit and pf32bit, the formats that composite and compare in integers.
+inline bool IsByteRGB(const TvkPixelFormat& format)
+{
+    return format == pf24bit || format == pf32bit;
+}

@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include "TvkGammaTable.h"
+#include "TvkGaussKernel.h"
+
 #include <functional>
 
 namespace
@@ -55,6 +58,81 @@ const Operation kOperations[] = {
          t.SetSizeAndFormat(7, 9, pf24bit, false);
          t.ResampleFrom(s);
      }},
+    {"ApplyCurve", true, SourceAfterFailure::Unchanged,
+     [](TvkMemBitmap& s, TvkMemBitmap& t) {
+         const TvkGammaTable table(0.45, 64);
+         t.ApplyCurve(s, &table, 1.2f, false, true);
+     }},
+    {"ApplyCurveInPlace", true, SourceAfterFailure::PartlyWritten,
+     [](TvkMemBitmap& s, TvkMemBitmap&) {
+         const TvkGammaTable table(0.45, 64);
+         s.ApplyCurve(s, &table, 1.2f, false, false);
+     }},
+    {"CreateDistanceMap", true, SourceAfterFailure::Unchanged,
+     [](TvkMemBitmap& s, TvkMemBitmap& t) { s.CreateDistanceMap(t, false, 20, 50, 30); }},
+    {"CreateLuminanceFrom", true, SourceAfterFailure::Unchanged,
+     [](TvkMemBitmap& s, TvkMemBitmap& t) { t.CreateLuminanceFrom(s, 0.27, 0.67, 0.06); }},
+    {"ApplyArithmetic", false, SourceAfterFailure::Unchanged,
+     [](TvkMemBitmap&, TvkMemBitmap& t) {
+         t.SetSizeAndFormat(40, 100, kRGBA32F, false);
+         t.ApplyArithmetic(1, 2.0, false);
+     }},
+    {"CreateCornerResponse", false, SourceAfterFailure::Unchanged,
+     [](TvkMemBitmap&, TvkMemBitmap& t) {
+         TvkMemBitmap mono;
+         mono.SetSwapChunkSize(1024);
+         mono.SetSizeAndFormat(40, 100, pfFloat, false);
+         t.CreateCornerResponse(mono);
+     }},
+    {"BlendBitmap", true, SourceAfterFailure::Unchanged,
+     [](TvkMemBitmap& s, TvkMemBitmap& t) {
+         t.SetSizeAndFormat(30, 80, pf32bit, false);
+         t.BlendBitmap(s, -3, 5, TvkRect{0, 0, 40, 100}, 200);
+     }},
+    {"ComposeLayers", true, SourceAfterFailure::Unchanged,
+     [](TvkMemBitmap&, TvkMemBitmap& t) {
+         TvkMemBitmap back, front;
+         for (TvkMemBitmap* layer : {&back, &front})
+         {
+             layer->SetSwapChunkSize(1024);
+             layer->SetSizeAndFormat(40, 100, pf32bit, false);
+         }
+         TvkMemBitmap* layers[] = {&back, &front};
+         const int ys[] = {5, -3}, xs[] = {-3, 4}, seconds[] = {20, 4};
+         t.SetSizeAndFormat(30, 80, pf32bit, false);
+         t.ComposeLayers(2, layers, ys, xs, seconds);
+     }},
+    {"PasteRect", true, SourceAfterFailure::Unchanged,
+     [](TvkMemBitmap& s, TvkMemBitmap& t) {
+         t.SetSizeAndFormat(30, 80, kRGBA16, false);
+         t.PasteRect(s, TvkRect{2, 3, 30, 60}, 1, 1, true);
+     }},
+    {"DrawLine", false, SourceAfterFailure::PartlyWritten,
+     [](TvkMemBitmap& s, TvkMemBitmap&) { s.DrawLine(0, 0, 1, 1, 0x102030, 100, 128); }},
+    {"HatchRect", true, SourceAfterFailure::PartlyWritten,
+     [](TvkMemBitmap& s, TvkMemBitmap&) { s.HatchRect(TvkRect{0, 0, 40, 100}); }},
+    {"FlattenOnCheckerboard", false, SourceAfterFailure::Unchanged,
+     [](TvkMemBitmap& s, TvkMemBitmap& t) { t = s.FlattenOnCheckerboard(false, 4, 0xFFFFFF, 0x808080); }},
+    {"GetAverageValue", true, SourceAfterFailure::Unchanged, [](TvkMemBitmap& s, TvkMemBitmap&) { s.GetAverageValue(); }},
+    {"MatchPatch", false, SourceAfterFailure::Unchanged,
+     [](TvkMemBitmap& s, TvkMemBitmap& t) {
+         double score;
+         int x, y;
+         s.MatchPatch(t, 20, 50, 4, score, x, y);
+     }},
+    {"LimitChannelRatio", true, SourceAfterFailure::PartlyWritten,
+     [](TvkMemBitmap& s, TvkMemBitmap&) { s.LimitChannelRatio(true); }},
+    {"AutoContrast", false, SourceAfterFailure::PartlyWritten, [](TvkMemBitmap& s, TvkMemBitmap&) { s.AutoContrast(0.7); }},
+    {"GaussianBlur", true, SourceAfterFailure::Unchanged,
+     [](TvkMemBitmap& s, TvkMemBitmap& t) {
+         TvkGaussKernel kernel;
+         kernel.Create(3.0);
+         s.GaussianBlur(false, 40, 0, kernel, &t, true, 1, 360);
+     }},
+    {"BoxBlurVertFrom", true, SourceAfterFailure::Unchanged,
+     [](TvkMemBitmap& s, TvkMemBitmap& t) { t.BoxBlurVertFrom(s, 9, false); }},
+    {"UnsharpMaskFrom", true, SourceAfterFailure::Unchanged,
+     [](TvkMemBitmap& s, TvkMemBitmap& t) { t.UnsharpMaskFrom(s, 2.0, 0.5, true, 0, 0, 0, 0); }},
 };
 
 void PrintTo(const Operation& operation, std::ostream* out)
