@@ -27,6 +27,20 @@ bool TakesControlPoint(const TorxProject& project, const std::vector<int>& model
            (point.type == 0 || (line && allowLines));
 }
 
+// The lens, shift and shear flags of an image or of the project: both carry the same fields.
+template <class Holder>
+void SetLensFlags(TvkOptimizerFlags& flags, const Holder& holder)
+{
+    flags[ovHfov] = holder.optimizeV;
+    flags[ovLensA] = holder.optimizeA;
+    flags[ovLensB] = holder.optimizeB;
+    flags[ovLensC] = holder.optimizeC;
+    flags[ovShiftD] = holder.optimizeD;
+    flags[ovShiftE] = holder.optimizeE;
+    flags[ovShearG] = holder.optimizeG;
+    flags[ovShearT] = holder.optimizeT;
+}
+
 void AddModelImage(TvkOptimizerModel& model, TorxImage& image, const TorxProject& project)
 {
     TvkWarpImageParams params;
@@ -42,14 +56,7 @@ void AddModelImage(TvkOptimizerModel& model, TorxImage& image, const TorxProject
     optimised[ovYaw] = image.optimizeY;
     optimised[ovPitch] = image.optimizeP && !project.linkPitch;
     optimised[ovRoll] = image.optimizeR && !project.linkRoll;
-    optimised[ovHfov] = image.optimizeV;
-    optimised[ovLensA] = image.optimizeA;
-    optimised[ovLensB] = image.optimizeB;
-    optimised[ovLensC] = image.optimizeC;
-    optimised[ovShiftD] = image.optimizeD;
-    optimised[ovShiftE] = image.optimizeE;
-    optimised[ovShearG] = image.optimizeG;
-    optimised[ovShearT] = image.optimizeT;
+    SetLensFlags(optimised, image);
     for (int i = ovViewpointFirst; i < ovValueCount; ++i)
         own[i] = true, optimised[i] = image.optimizeViewpoint;
     // One pitch (or roll) for every image that optimises it; the last such image starts it.
@@ -104,14 +111,7 @@ void TvkOptimizerModel::SetupFromProject(TorxProject& project, bool allowLines)
     m_Shared.viewpointLogDistance = 1;
     m_Shared.viewpointYaw = m_Shared.viewpointPitch = 0;
     m_Shared.projection = ToWarperLensType(project.lens.lensType);
-    m_SharedFlags[ovHfov] = project.optimizeV;
-    m_SharedFlags[ovLensA] = project.optimizeA;
-    m_SharedFlags[ovLensB] = project.optimizeB;
-    m_SharedFlags[ovLensC] = project.optimizeC;
-    m_SharedFlags[ovShiftD] = project.optimizeD;
-    m_SharedFlags[ovShiftE] = project.optimizeE;
-    m_SharedFlags[ovShearG] = project.optimizeG;
-    m_SharedFlags[ovShearT] = project.optimizeT;
+    SetLensFlags(m_SharedFlags, project);
     for (int i = ovViewpointFirst; i < ovValueCount; ++i)
         m_SharedFlags[i] = false;
 
