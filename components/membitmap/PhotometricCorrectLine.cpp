@@ -10,13 +10,6 @@
 
 namespace
 {
-TvkLookupTable TableOf(const TorxCurvePtr& curve)
-{
-    if (!curve || curve->GetCount() < 1)
-        return {};
-    return {curve->GetValues(), curve->GetCount(), curve->GetScale()};
-}
-
 float LoadScale(TvkPixelDataType type)
 {
     return type == vkpf8BitInt ? kExpandScale8 : type == vkpf16BitInt ? kExpandScale16 : 1.0f;
@@ -29,20 +22,6 @@ float FullScale(TvkPixelDataType type)
 
 // The plain members work pixel by pixel on four floats, with the SSE2 members' operations in
 // the same order, so that both give the same bits wherever the distances agree.
-
-// The value v of 0..1 read from the table at v x (count - 1), interpolated or at the nearest
-// entry. NaN fails the first test and counts as 0; the clamp keeps every index in the table,
-// and the linear form may read the guard entry after the last one, with weight 0.
-template <bool Nearest>
-float LookUp(const TvkLookupTable& table, float v)
-{
-    const float s = ClampToUnit(v) * table.scale;
-    if constexpr (Nearest)
-        return table.values[RoundToInt(s)];
-    const int i = RoundToInt(s - 0.5f);
-    const float f = s - static_cast<float>(i);
-    return (1.0f - f) * table.values[i] + f * table.values[i + 1];
-}
 
 // Grey fills red, green and blue; alpha is only meaningful for formats that have one.
 void LoadPixel(const std::uint8_t* pixel, const TvkPixelFormat& format, float scale, float (&rgba)[4])
@@ -109,13 +88,13 @@ void CorrectLinePlain(const std::uint8_t* src, std::uint8_t* dst, int count, con
         LoadPixel(src, srcFormat, row.loadScale, rgba);
         if (row.useResponse)
             for (int c = 0; c < 3; ++c)
-                rgba[c] = LookUp<Nearest>(row.response, rgba[c]);
+                rgba[c] = LookUpCurve<Nearest>(row.response, rgba[c]);
         if (row.useMultipliers)
             for (int c = 0; c < 3; ++c)
                 rgba[c] *= row.multipliers[c];
         if (row.useVignetting)
         {
-            const float factor = LookUp<Nearest>(row.vignetting, dx * dx + row.dy2);
+            const float factor = LookUpCurve<Nearest>(row.vignetting, dx * dx + row.dy2);
             for (int c = 0; c < 3; ++c)
                 rgba[c] *= factor;
             dx += row.step;
@@ -125,7 +104,7 @@ void CorrectLinePlain(const std::uint8_t* src, std::uint8_t* dst, int count, con
                 rgba[c] += row.offset;
         if (row.useInverseResponse)
             for (int c = 0; c < 3; ++c)
-                rgba[c] = LookUp<Nearest>(row.inverseResponse, rgba[c]);
+                rgba[c] = LookUpCurve<Nearest>(row.inverseResponse, rgba[c]);
         for (float& value : rgba)
             value = value > 0.0f ? value : 0.0f;
         StorePixel(dst, dstFormat, rgba, row);
@@ -163,9 +142,9 @@ TvkPhotometricRow MakePhotometricRow(const TvkPixelFormat& srcFormat, const TvkP
     TvkPhotometricRow row;
     row.srcFormat = srcFormat;
     row.dstFormat = dstFormat;
-    row.response = TableOf(t.response);
-    row.vignetting = TableOf(t.vignetting);
-    row.inverseResponse = TableOf(t.inverseResponse);
+    row.response = LookupTableOf(t.response);
+    row.vignetting = LookupTableOf(t.vignetting);
+    row.inverseResponse = LookupTableOf(t.inverseResponse);
     row.useResponse = row.response.count > 1;
     row.useInverseResponse = row.inverseResponse.count > 1;
     row.useVignetting = row.vignetting.count > 0;

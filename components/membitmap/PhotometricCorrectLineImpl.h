@@ -2,7 +2,7 @@
 #pragma once
 
 #include "ConvertLineImpl.h"
-#include "TorxCurve.h"
+#include "TvkCurveLookup.h"
 
 #include <array>
 #include <cstddef>
@@ -10,14 +10,6 @@
 #include <utility>
 
 struct TvkPhotometricTransform;
-
-// A curve as the kernels read it: count entries and the guard entry after them.
-struct TvkLookupTable
-{
-    const float* values = nullptr;
-    int count = 0;
-    float scale = 0.0f; // count - 1
-};
 
 // Everything a member reads, decided once per row so that the pixel loop only tests flags.
 struct TvkPhotometricRow

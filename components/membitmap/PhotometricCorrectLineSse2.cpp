@@ -24,28 +24,6 @@ constexpr int BoundedTail(const TvkPixelFormat& format)
     return (WideBytes(format) - bytes + bytes - 1) / bytes;
 }
 
-// Each element of v read from the table as the plain route reads it: NaN counts as 0 through
-// the operand order of maxps, and the clamp to 0..1 keeps every index inside the table.
-template <bool Nearest>
-__m128 LookUp4(const TvkLookupTable& table, __m128 v, __m128 zero, __m128 one)
-{
-    const __m128 s = _mm_mul_ps(_mm_min_ps(_mm_max_ps(v, zero), one), _mm_set1_ps(table.scale));
-    const float* values = table.values;
-    alignas(16) int index[4];
-    if constexpr (Nearest)
-    {
-        _mm_store_si128(reinterpret_cast<__m128i*>(index), _mm_cvtps_epi32(s));
-        return _mm_setr_ps(values[index[0]], values[index[1]], values[index[2]], values[index[3]]);
-    }
-    const __m128i i = _mm_cvtps_epi32(_mm_sub_ps(s, _mm_set1_ps(0.5f)));
-    const __m128 f = _mm_sub_ps(s, _mm_cvtepi32_ps(i));
-    _mm_store_si128(reinterpret_cast<__m128i*>(index), i);
-    const __m128 low = _mm_setr_ps(values[index[0]], values[index[1]], values[index[2]], values[index[3]]);
-    const __m128 high =
-        _mm_setr_ps(values[index[0] + 1], values[index[1] + 1], values[index[2] + 1], values[index[3] + 1]);
-    return _mm_add_ps(_mm_mul_ps(_mm_sub_ps(one, f), low), _mm_mul_ps(f, high));
-}
-
 // Colour from the first vector, alpha from the second.
 __m128 KeepAlpha(__m128 colour, __m128 original, __m128 colourMask)
 {
@@ -87,7 +65,6 @@ void CorrectLineSse2(const std::uint8_t* src, std::uint8_t* dst, int count, cons
     const int wideCount = count - BoundedTail(srcFormat);
 
     const __m128 zero = _mm_setzero_ps();
-    const __m128 one = _mm_set1_ps(1.0f);
     const __m128 colourMask = _mm_castsi128_ps(_mm_setr_epi32(-1, -1, -1, 0));
     const __m128 loadScale = _mm_set1_ps(row.loadScale);
     const __m128 storeScale = _mm_set1_ps(row.storeScale);
@@ -110,13 +87,13 @@ void CorrectLineSse2(const std::uint8_t* src, std::uint8_t* dst, int count, cons
     {
         if (row.useVignetting && i % 4 == 0)
         {
-            _mm_store_ps(factors, LookUp4<Nearest>(row.vignetting, _mm_add_ps(_mm_mul_ps(dx, dx), dy2), zero, one));
+            _mm_store_ps(factors, LookUpCurve4<Nearest>(row.vignetting, _mm_add_ps(_mm_mul_ps(dx, dx), dy2)));
             dx = _mm_add_ps(dx, groupStep);
         }
         const __m128i raw = LoadBytes(src, i < wideCount ? wideBytes : srcBytes);
         __m128 v = ExpandGrey(ToFloatSamples(raw, srcType, loadScale), srcChannels);
         if (row.useResponse)
-            v = KeepAlpha(LookUp4<Nearest>(row.response, v, zero, one), v, colourMask);
+            v = KeepAlpha(LookUpCurve4<Nearest>(row.response, v), v, colourMask);
         if (row.useMultipliers)
             v = _mm_mul_ps(v, multipliers);
         if (row.useVignetting)
@@ -127,7 +104,7 @@ void CorrectLineSse2(const std::uint8_t* src, std::uint8_t* dst, int count, cons
         if (row.useOffset)
             v = _mm_add_ps(v, offset);
         if (row.useInverseResponse)
-            v = KeepAlpha(LookUp4<Nearest>(row.inverseResponse, v, zero, one), v, colourMask);
+            v = KeepAlpha(LookUpCurve4<Nearest>(row.inverseResponse, v), v, colourMask);
         v = _mm_max_ps(v, zero);
         if (dstType != vkpf32BitFloat)
             v = _mm_min_ps(v, storeLimit);

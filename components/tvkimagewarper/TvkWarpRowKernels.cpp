@@ -1,15 +1,18 @@
 // The table of warp row kernels that the row rendering dispatches through.
 #include "TvkWarpRowKernels.h"
 
+#include "TvkWarpRowMembers.h"
+
 #include <atomic>
+
+static_assert(vkwfPlain == 0 && vkwfSSE2 == 1, "the table lists the plain form first");
 
 namespace
 {
-// The members for every form and pair of kinds. None is registered yet: rendering through
-// an empty member fails its assertion.
+// The members for every form and pair of kinds, laid out on first use.
 const TvkWarpRowTable& BuiltInWarpRowTable()
 {
-    static const TvkWarpRowTable table{};
+    static const TvkWarpRowTable table{warprow::BuiltInPlainForm(), warprow::BuiltInSse2Form()};
     return table;
 }
 
