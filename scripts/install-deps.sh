@@ -16,6 +16,8 @@ packages=(
   python3-numpy python3-scipy python3-pil libxml2-utils proj-bin imagemagick libtiff-tools libimage-exiftool-perl binutils
   # peers the benchmarks time in the same run
   python3-opencv libvips-tools
+  # the multi-resolution blending peer and oracle
+  enblend
   # Seamweave's image libraries
   libdevil-dev libtiff-dev
   # TIFF files: zlib for ZIP strips, tifffile as the decoding oracle of the TIFF tests

@@ -175,8 +175,13 @@ int TvkBitmapStreamer::ReceiveLine(int input, const std::uint8_t* row, const Tvk
         return needed;
     if (y > needed)
         throw TvkException("Line skipped!");
+    // A finished input must not hold its producer back when other consumers of that
+    // producer still need rows: it asks for no row ever again.
     if (y >= std::int64_t{required.y} + required.height)
-        return y;
+    {
+        m_NextRequiredLines[static_cast<std::size_t>(input)] = INT_MAX;
+        return INT_MAX;
+    }
     TvkPixelFormat wanted = format;
     bool wantPremultiplied = premultiplied;
     GetInputPixelFormat(wanted, wantPremultiplied);

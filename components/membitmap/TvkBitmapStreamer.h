@@ -11,6 +11,37 @@
 
 class TvkMultiLevelProgress;
 
+// The last rows a filter node has received, newest first: GetLine(0) is the newest row,
+// GetLine(-1) the one before it. Rows start on 16-byte boundaries.
+class TvkBitmapLineRing
+{
+public:
+    TvkBitmapLineRing() = default;
+    TvkBitmapLineRing(const TvkBitmapLineRing&) = delete;
+    TvkBitmapLineRing& operator=(const TvkBitmapLineRing&) = delete;
+    ~TvkBitmapLineRing() { Free(); }
+
+    // No memory and no rows, without freeing what was held (a node's constructor).
+    void Reset();
+    // numLines rows of rowBytes each; the same shape as now keeps memory and rows.
+    void Allocate(int numLines, int rowBytes);
+    // index 0 is the newest row, -(NumLines() - 1) the oldest; others fail an assertion.
+    std::uint8_t* GetLine(int index);
+    // Moves on by one row; the new newest row receives row's bytes when row is not null.
+    void Push(const void* row);
+    void Free();
+    int NumLines() const { return m_NumLines; }
+
+private:
+    void CheckIndex(int index) const;
+
+    int m_NumLines = 0;
+    int m_RowBytes = 0;
+    int m_Stride = 16;
+    int m_Newest = 0;
+    std::uint8_t* m_Rows = nullptr;
+};
+
 // A node of a push-model graph of rows. Before rows flow, Start fixes from the sinks back
 // which rectangle each node needs (GetRequiredInputRect) and must deliver (GetOutputRect, the
 // union of its consumers' needs); while they flow every node answers each row with the next

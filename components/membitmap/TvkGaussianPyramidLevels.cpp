@@ -1,0 +1,312 @@
+// The single-step pyramid level operations: reduce with an optional band, expand with an
+// optional band, and the row-wise band difference and sum of two bitmaps.
+#include "TvkGaussianPyramid.h"
+
+#include "RowBlur.h"
+#include "TvkMemBitmapImpl.h"
+#include "TvkPyramidLevelSupport.h"
+#include "TvkPyramidRowKernels.h"
+#include "TvkStretchedRowKernels.h"
+
+#include <algorithm>
+#include <atomic>
+#include <ctime>
+
+using namespace pyramidlevel;
+
+namespace
+{
+std::uint32_t ClockDitherStart()
+{
+    timespec now{};
+    clock_gettime(CLOCK_REALTIME, &now);
+    const std::int64_t milliseconds = std::int64_t{now.tv_sec} * 1000 + now.tv_nsec / 1000000;
+    return static_cast<std::uint32_t>(milliseconds);
+}
+
+std::atomic<TvkDitherStartSource> g_DitherStartSource{&ClockDitherStart};
+
+// Horizontal filtering of one row of a level: stretched with a stretch mode, fixed otherwise.
+struct HorizontalFilter
+{
+    const TvkPyramidProjectionParams& params;
+    TvkByteBuffer scratch1;
+    TvkByteBuffer scratch2;
+
+    bool Stretched() const { return params.horzstretchmode != vkhsNone; }
+
+    void Reduce(const void* row, void* line, const TvkPixelFormat& sourceFormat, const TvkPixelFormat& lineFormat,
+                int sx, int sw, int dx, int dw, int r)
+    {
+        if (Stretched())
+            ReduceRowStretched(row, line, sourceFormat, &lineFormat, sx, sw, dx, dw, params.full360width,
+                               RowStretch(r, params), scratch1, scratch2);
+        else
+            ReduceRow(row, line, sourceFormat, lineFormat, sx, sw, dx, dw, params.full360width);
+    }
+
+    // From the coarse level (full turn coarseWidth) into row r of the finer one.
+    void Expand(const void* line, void* row, const TvkPixelFormat& lineFormat, const TvkPixelFormat& rowFormat,
+                int cx, int cw, int fx, int fw, int coarseWidth, int r)
+    {
+        if (Stretched())
+            ExpandRowStretched(line, row, lineFormat, &rowFormat, cx, cw, fx, fw, coarseWidth, RowStretch(r, params),
+                               scratch1, scratch2);
+        else
+            ExpandRow(line, row, lineFormat, rowFormat, cx, cw, fx, fw, coarseWidth);
+    }
+};
+
+// Row y of a bitmap that may be tiled, copied out of the tiles when it is.
+const std::uint8_t* ReadableRow(TvkMemBitmap& bitmap, int y, WorkLine& copy, bool keepMapped)
+{
+    if (bitmap.IsTiled())
+    {
+        bitmap.KeepTiledLineMapped(y);
+        bitmap.ReadLine(y, copy.Data());
+        return copy.Data();
+    }
+    if (keepMapped)
+        bitmap.KeepLineMapped(y);
+    return bitmap.GetLine(y);
+}
+}
+
+void SetDitherStartSource(TvkDitherStartSource source)
+{
+    g_DitherStartSource.store(source ? source : &ClockDitherStart);
+}
+
+std::uint32_t NextDitherStartValue()
+{
+    const std::uint32_t value = g_DitherStartSource.load()();
+    return value == 0 ? 1 : value;
+}
+
+void ReducePyramidRect(int& x, int& y, int& width, int& height, const TvkPyramidProjectionParams& params)
+{
+    int firstColumn = 0, columnCount = 0, firstRow = 0, rowCount = 0;
+    GetReducedColumnRange(x, width, height, firstColumn, columnCount, params);
+    GetReducedRowRange(y, height, firstRow, rowCount, params);
+    x = firstColumn;
+    width = columnCount;
+    y = firstRow;
+    height = rowCount;
+}
+
+void TvkGaussianPyramid::ReduceBitmap(TvkMemBitmap& source, TvkMemBitmap& destination, TvkMemBitmap* band,
+                                      bool keepFormat, TvkMultiLevelProgress* progress, TvkPyramidOrigin sourceOrigin,
+                                      TvkPyramidOrigin& destinationOrigin, const TvkPyramidProjectionParams& params)
+{
+    const TvkPixelFormat sourceFormat = source.GetPixelFormat();
+    const int channels = CheckedChannels(sourceFormat);
+    const TvkPixelFormat destinationFormat = keepFormat ? destination.GetPixelFormat() : sourceFormat;
+    const TvkPixelFormat workFormat(CheckedChannels(destinationFormat), vkpf32BitFloat);
+    const TvkPixelFormat bandFormat(channels, band && keepFormat ? band->GetPixelFormat().DataType()
+                                                                 : sourceFormat.DataType());
+    RequireSeparate(destination, source, "destination != source");
+    if (band)
+    {
+        RequireSeparate(*band, source, "band != source");
+        RequireSeparate(*band, destination, "band != destination");
+    }
+    const int sx = sourceOrigin.x, sy = sourceOrigin.y;
+    const int sw = source.GetWidth(), sh = source.GetHeight();
+    int dx = sx, dy = sy, dw = sw, dh = sh;
+    ReducePyramidRect(dx, dy, dw, dh, params);
+    destinationOrigin = {dx, dy};
+    const int coarseWidth = static_cast<int>((std::int64_t{params.full360width} + 1) / 2);
+
+    destination.SetSizeAndFormat(dw, dh, destinationFormat, false);
+    if (band)
+        band->SetSizeAndFormat(sw, sh, bandFormat, false);
+    TvkBitmapAccess reading(source, TvkBitmapAccess::Read);
+    TvkBitmapAccess writing(destination, TvkBitmapAccess::Write);
+    TvkMemBitmap bandHandle = band ? *band : TvkMemBitmap();
+    TvkBitmapAccess bandWriting(bandHandle, TvkBitmapAccess::Write);
+    TvkProgressLevelScope level(progress, 0);
+
+    WorkLine lines[2] = {WorkLine(dw, workFormat), WorkLine(dw, workFormat)};
+    WorkLine mirrorLine(dw, workFormat);
+    WorkLine scratchRow(dw, destinationFormat);
+    HorizontalFilter filter{params, {}, {}};
+    TvkByteBuffer reduceRing, expandRing;
+    std::int32_t reduceIndex = 0, oddIndex = 0, expandIndex = 0;
+    const int firstBandRow = 2 * dy - 6;
+    for (int n = 0;; ++n)
+    {
+        const int k = dy + n - 2;
+        const int firstRow = 2 * k - 2;
+        if (std::int64_t{firstRow} - sy >= sh)
+            break;
+        StepTo(progress, std::min(100.0, 100.0 * (firstRow - firstBandRow + 1) / (std::int64_t{sy} + sh - firstBandRow)));
+        const std::uint8_t* reduced[2] = {nullptr, nullptr};
+        for (int j = 0; j < 2; ++j)
+        {
+            const int r = 2 * k + 1 + j - sy;
+            bool mirrored = false;
+            const int row = ResolveMirroredRow(r, sh, params, mirrored);
+            if (row < 0)
+                continue;
+            source.KeepLineMapped(row);
+            std::uint8_t* target = mirrored ? mirrorLine.Data() : lines[j].Data();
+            filter.Reduce(source.GetLine(row), target, sourceFormat, workFormat, sx, sw, dx, dw, r);
+            if (mirrored)
+                MirrorLine(mirrorLine.Data(), lines[j].Data(), workFormat, dw);
+            reduced[j] = lines[j].Data();
+        }
+        std::uint8_t* out = scratchRow.Data();
+        if (k >= dy && k < std::int64_t{dy} + dh)
+        {
+            destination.KeepLineMapped(k - dy);
+            out = destination.GetLine(k - dy);
+        }
+        VerticalReduceStep(n == 0, &reduceIndex, &oddIndex, reduced[0], reduced[1], out, workFormat,
+                           destinationFormat, dw, reduceRing);
+        if (!band)
+            continue;
+        VerticalExpandStep(n == 0, &expandIndex, out, lines[0].Data(), lines[1].Data(), destinationFormat, workFormat,
+                           dw, expandRing);
+        for (int j = 0; j < 2; ++j)
+        {
+            const int b = firstRow + j - sy;
+            if (b < 0 || b >= sh)
+                continue;
+            bandHandle.KeepLineMapped(b);
+            std::uint8_t* bandRow = bandHandle.GetLine(b);
+            filter.Expand(lines[j].Data(), bandRow, workFormat, bandFormat, dx, dw, sx, sw, coarseWidth, b);
+            source.KeepLineMapped(b);
+            LaplacianLine(source.GetLine(b), bandRow, bandRow, sourceFormat, bandFormat, bandFormat, sw, true);
+        }
+    }
+    bandWriting.Close();
+    writing.Close();
+    reading.Close();
+}
+
+void TvkGaussianPyramid::ExpandBitmap(TvkMemBitmap& source, TvkMemBitmap& destination, const TvkMemBitmap* band,
+                                      bool keepFormat, TvkPyramidOrigin sourceOrigin,
+                                      TvkPyramidOrigin destinationOrigin, int width, int height,
+                                      const TvkPyramidProjectionParams& params, TvkMultiLevelProgress* progress)
+{
+    const TvkPixelFormat sourceFormat = source.GetPixelFormat();
+    const int channels = CheckedChannels(sourceFormat);
+    const TvkPixelFormat destinationFormat(channels, keepFormat ? destination.GetPixelFormat().DataType()
+                                                                : sourceFormat.DataType());
+    const TvkPixelFormat workFormat(channels, vkpf32BitFloat);
+    if (band)
+    {
+        if (band->GetWidth() != width || band->GetHeight() != height)
+            ThrowTranslated("ExpandBitmap: 错误的拉普拉斯尺寸");
+        if (band->GetPixelFormat().NumChannels() != channels)
+            ThrowTranslated("ExpandBitmap: 错误的拉普拉期数字通道");
+        RequireSeparate(destination, *band, "destination != band");
+    }
+    RequireSeparate(destination, source, "destination != source");
+    const int sx = sourceOrigin.x, sy = sourceOrigin.y;
+    const int sw = source.GetWidth(), sh = source.GetHeight();
+    const int dx = destinationOrigin.x, dy = destinationOrigin.y;
+    const int coarseWidth = static_cast<int>((std::int64_t{params.full360width} + 1) / 2);
+
+    destination.SetSizeAndFormat(width, height, destinationFormat, false);
+    std::uint32_t ditherState = NextDitherStartValue();
+    TvkBitmapAccess reading(source, TvkBitmapAccess::Read);
+    TvkBitmapAccess writing(destination, TvkBitmapAccess::Write);
+    TvkMemBitmap bandHandle = band ? *band : TvkMemBitmap();
+    TvkBitmapAccess bandReading(bandHandle, TvkBitmapAccess::Read);
+    TvkProgressLevelScope level(progress, 0);
+
+    WorkLine lines[2] = {WorkLine(sw, workFormat), WorkLine(sw, workFormat)};
+    WorkLine reversed(sw, sourceFormat);
+    WorkLine fineLine(width, workFormat);
+    WorkLine bandCopy(band ? width : 0, band ? band->GetPixelFormat() : workFormat);
+    HorizontalFilter filter{params, {}, {}};
+    TvkByteBuffer expandRing;
+    std::int32_t expandIndex = 0;
+    const int firstCoarse = static_cast<int>(std::floor((dy - 2) / 2.0));
+    const int firstFine = 2 * firstCoarse - 2;
+    for (int n = 0;; ++n)
+    {
+        const int f = firstFine + 2 * n;
+        if (std::int64_t{f} - dy >= height)
+            break;
+        StepTo(progress, 100.0 * (f - firstFine + 1) / (std::int64_t{dy} + height - firstFine));
+        bool mirrored = false;
+        const int row = ResolveMirroredRow(firstCoarse + n - sy, sh, params, mirrored);
+        const std::uint8_t* coarse = nullptr;
+        if (row >= 0)
+        {
+            source.KeepLineMapped(row);
+            coarse = source.GetLine(row);
+            if (mirrored)
+            {
+                MirrorLine(coarse, reversed.Data(), sourceFormat, sw);
+                coarse = reversed.Data();
+            }
+        }
+        VerticalExpandStep(n == 0, &expandIndex, coarse, lines[0].Data(), lines[1].Data(), sourceFormat, workFormat,
+                           sw, expandRing);
+        for (int j = 0; j < 2; ++j)
+        {
+            const int g = f + j - dy;
+            if (g < 0 || g >= height)
+                continue;
+            filter.Expand(lines[j].Data(), fineLine.Data(), workFormat, workFormat, sx, sw, dx, width, coarseWidth, g);
+            if (band)
+            {
+                const std::uint8_t* bandRow = ReadableRow(bandHandle, g, bandCopy, true);
+                LaplacianLine(bandRow, fineLine.Data(), fineLine.Data(), band->GetPixelFormat(), workFormat,
+                              workFormat, width, false);
+            }
+            destination.KeepLineMapped(g);
+            ConvertFloatLine(fineLine.Data(), destination.GetLine(g), workFormat, destinationFormat, width,
+                             &ditherState);
+        }
+    }
+    bandReading.Close();
+    writing.Close();
+    reading.Close();
+}
+
+void TvkGaussianPyramid::AddOrSubtractBitmap(TvkMemBitmap& source1, TvkMemBitmap& source2, TvkMemBitmap& destination,
+                                             bool subtract, bool dither, TvkMultiLevelProgress* progress)
+{
+    const int width = source1.GetWidth();
+    const int height = source1.GetHeight();
+    if (source2.GetWidth() != width)
+        ThrowAssertionFailure("source2bmp->GetWidth() == width", __FILE__, __LINE__);
+    if (source2.GetHeight() != height)
+        ThrowAssertionFailure("source2bmp->GetHeight() == height", __FILE__, __LINE__);
+    RequireSeparate(destination, source1, "destination != source1");
+    RequireSeparate(destination, source2, "destination != source2");
+    destination.SetSize(width, height);
+    const TvkPixelFormat format1 = source1.GetPixelFormat();
+    const TvkPixelFormat format2 = source2.GetPixelFormat();
+    const TvkPixelFormat destinationFormat = destination.GetPixelFormat();
+    const bool throughFloat = dither && destinationFormat.DataType() != vkpf32BitFloat;
+    const TvkPixelFormat outputFormat = throughFloat ? TvkPixelFormat(destinationFormat.NumChannels(), vkpf32BitFloat)
+                                                     : destinationFormat;
+    std::uint32_t ditherState = throughFloat ? NextDitherStartValue() : 1;
+    WorkLine floatLine(throughFloat ? width : 0, outputFormat);
+    WorkLine copy1(width, format1);
+
+    TvkBitmapAccess reading1(source1, TvkBitmapAccess::Read);
+    TvkBitmapAccess reading2(source2, TvkBitmapAccess::Read);
+    TvkBitmapAccess writing(destination, TvkBitmapAccess::Write);
+    TvkProgressLevelScope level(progress, height);
+    for (int i = 0; i < height; ++i)
+    {
+        level.StepToItem(i);
+        const std::uint8_t* row1 = ReadableRow(source1, i, copy1, true);
+        source2.KeepLineMapped(i);
+        destination.KeepLineMapped(i);
+        std::uint8_t* out = destination.GetLine(i);
+        LaplacianLine(row1, source2.GetLine(i), throughFloat ? floatLine.Data() : out, format1, format2, outputFormat,
+                      width, subtract);
+        if (throughFloat)
+            ConvertFloatLine(floatLine.Data(), out, outputFormat, destinationFormat, width, &ditherState);
+    }
+    writing.Close();
+    reading2.Close();
+    reading1.Close();
+}

@@ -1,0 +1,133 @@
+// The four pixel rules of the incremental blender, over one run of pixels.
+#include "TvkIncrementalBlendKernels.h"
+
+#include "TvkMemBitmapImpl.h"
+
+#include <cstring>
+
+namespace
+{
+// Reads and writes the pixels of one run in normalised samples; integer stores saturate.
+struct RunPixels
+{
+    std::uint8_t* base;
+    TvkPixelFormat format;
+    int bytes = format.BytesPerPixel();
+    TvkPixelDataType type = format.DataType();
+
+    std::uint8_t* Pixel(int i) const { return base + std::ptrdiff_t{i} * bytes; }
+    float Get(int i, int channel) const { return NormalisedSample(Pixel(i), type, channel); }
+    void Set(int i, int channel, float value) const { StoreNormalisedSample(Pixel(i), type, channel, value); }
+    float Alpha(int i) const { return Get(i, format.NumChannels() - 1); }
+};
+
+RunPixels Run(const std::uint8_t* base, const TvkPixelFormat& format)
+{
+    return RunPixels{const_cast<std::uint8_t*>(base), format};
+}
+
+// Colour channel c of a layer pixel: a grey layer gives its one colour to all three.
+float LayerColour(const RunPixels& layer, int i, int c)
+{
+    return layer.Get(i, ColourChannelCount(layer.format) < 3 ? 0 : c);
+}
+
+void TakeLayerColour(const RunPixels& layer, const RunPixels& level, int i)
+{
+    if (layer.format == level.format)
+    {
+        std::memcpy(level.Pixel(i), layer.Pixel(i), static_cast<std::size_t>(3 * layer.format.BytesPerSample()));
+        return;
+    }
+    for (int c = 0; c < 3; ++c)
+        level.Set(i, c, LayerColour(layer, i, c));
+}
+
+// Level alpha becomes the layer's where that is greater, copied as stored in equal formats.
+void RaiseAlpha(const RunPixels& layer, const RunPixels& level, int i)
+{
+    const float alpha = layer.Alpha(i);
+    if (!(alpha > level.Alpha(i)))
+        return;
+    if (layer.format == level.format)
+    {
+        const int size = layer.format.BytesPerSample();
+        std::memcpy(level.Pixel(i) + 3 * size, layer.Pixel(i) + 3 * size, static_cast<std::size_t>(size));
+    }
+    else
+        level.Set(i, 3, alpha);
+}
+}
+
+void BlendRunByWeight(const std::uint8_t* layerPixels, const std::uint8_t* maskSamples, std::uint8_t* levelPixels,
+                      std::uint8_t* weightSamples, int count, const TvkPixelFormat& layerFormat,
+                      const TvkPixelFormat& maskFormat, const TvkPixelFormat& levelFormat, float weightFactor,
+                      bool strongestWins)
+{
+    const RunPixels layer = Run(layerPixels, layerFormat);
+    const RunPixels mask = Run(maskSamples, maskFormat);
+    const RunPixels level = Run(levelPixels, levelFormat);
+    const RunPixels weight = Run(weightSamples, maskFormat);
+    for (int i = 0; i < count; ++i)
+    {
+        const float g = layer.Alpha(i) * mask.Get(i, 0) * weightFactor;
+        const float f = weight.Get(i, 0);
+        if (strongestWins)
+        {
+            if (f <= g)
+            {
+                TakeLayerColour(layer, level, i);
+                weight.Set(i, 0, g);
+            }
+        }
+        else
+        {
+            const float sum = f + g;
+            for (int c = 0; c < 3; ++c)
+                level.Set(i, c, sum == 0 ? 0.0f : (g * LayerColour(layer, i, c) + f * level.Get(i, c)) / sum);
+            weight.Set(i, 0, sum);
+        }
+        RaiseAlpha(layer, level, i);
+    }
+}
+
+void SelectWinningRun(const std::uint8_t* maskSamples, std::uint8_t* winnerSamples, std::uint8_t* weightSamples,
+                      int count, const TvkPixelFormat& maskFormat, float weightFactor)
+{
+    const RunPixels mask = Run(maskSamples, maskFormat);
+    const RunPixels winner = Run(winnerSamples, maskFormat);
+    const RunPixels weight = Run(weightSamples, maskFormat);
+    for (int i = 0; i < count; ++i)
+    {
+        const float e = mask.Get(i, 0) * weightFactor;
+        const bool wins = weight.Get(i, 0) < e;
+        if (wins)
+            weight.Set(i, 0, e);
+        winner.Set(i, 0, wins ? 1.0f : 0.0f);
+    }
+}
+
+void ComposeRunByTransition(const std::uint8_t* layerPixels, std::uint8_t* levelPixels,
+                            const std::uint8_t* transitionSamples, int count, const TvkPixelFormat& layerFormat,
+                            const TvkPixelFormat& levelFormat, const TvkPixelFormat& transitionFormat)
+{
+    if (transitionFormat != pfFloat)
+        ThrowAssertionFailure("(maskpf_spec.NumChannels() == maskpf.NumChannels()) && "
+                              "(maskpf_spec.DataType() == maskpf.DataType())",
+                              __FILE__, __LINE__);
+    const RunPixels layer = Run(layerPixels, layerFormat);
+    const RunPixels level = Run(levelPixels, levelFormat);
+    const RunPixels transition = Run(transitionSamples, transitionFormat);
+    for (int i = 0; i < count; ++i)
+    {
+        const float t = (level.Alpha(i) != 0 ? transition.Get(i, 0) : 1.0f) * layer.Alpha(i);
+        if (t == 0)
+            continue;
+        if (t >= 1)
+            TakeLayerColour(layer, level, i);
+        else
+            for (int c = 0; c < 3; ++c)
+                level.Set(i, c, t * LayerColour(layer, i, c) + (1 - t) * level.Get(i, c));
+        RaiseAlpha(layer, level, i);
+    }
+}

@@ -1,0 +1,218 @@
+// The incremental blender: set-up and its refusals, level geometry, what a layer changes,
+// the log domain and cancellation.
+#include "PyramidTestSupport.h"
+#include "TvkIncrementalBlender.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace
+{
+using namespace bitmaptest;
+using namespace pyramidtest;
+
+TvkMemBitmap UnitMask(int width, int height)
+{
+    return FloatImage(width, height, 1, [](int, int, int) { return 1.0f; });
+}
+
+void SetUpFloat(TvkIncrementalBlender& blender, int levels, int offset, int width, int height,
+                const TvkPyramidProjectionParams& params = {})
+{
+    blender.Setup(levels, offset, vkpf32BitFloat, width, height, false, false, params, 0, false, false);
+}
+
+TEST(IncrementalBlender, LevelsAreTiledByTheHundredColumnRuleButTheCoarsest)
+{
+    EXPECT_EQ(TvkIncrementalBlender::LevelTileWidth(100999, 1000), 1000);
+    EXPECT_EQ(TvkIncrementalBlender::LevelTileWidth(101000, 1000), 1010);
+    EXPECT_EQ(TvkIncrementalBlender::LevelTileWidth(3000, 1000), 1000);
+    TvkIncrementalBlender blender;
+    SetUpFloat(blender, 2, 0, 2500, 20);
+    TvkMemBitmap result;
+    result.SetSizeAndFormat(0, 0, 4, vkpf32BitFloat, false);
+    blender.GetResult(nullptr, result, false);
+    const TvkGaussianPyramid& pyramid = blender.GetPyramid();
+    ASSERT_EQ(pyramid.Laplacians.size(), 3u);
+    EXPECT_TRUE(pyramid.Laplacians[0].IsTiled());
+    EXPECT_EQ(pyramid.Laplacians[0].GetActualTileWidth(), 1000);
+    EXPECT_TRUE(blender.GetWeightLevels()[0].IsTiled());
+    EXPECT_FALSE(pyramid.Laplacians[2].IsTiled());
+    EXPECT_EQ(result.GetWidth(), 2500);
+    const std::vector<float> samples = FloatSamples(result);
+    for (std::size_t i = 3; i < samples.size(); i += 4)
+        ASSERT_EQ(samples[i], 0.0f) << "nothing was added, so nothing is opaque: pixel " << i / 4;
+}
+
+TEST(IncrementalBlender, RefusalsLeaveTheBlenderAsItWas)
+{
+    TvkIncrementalBlender blender;
+    TvkMemBitmap layer = SmoothImage(10, 8), mask = UnitMask(10, 8), shortMask = UnitMask(10, 7),
+                 narrowMask = UnitMask(9, 8);
+    TvkPyramidProjectionParams params, turn, stretched;
+    turn.full360width = 40;
+    stretched.horzstretchmode = vkhsCylindrical;
+    EXPECT_EQ(MessageOf([&] { blender.AddBitmap(nullptr, layer, mask, false, 0, 0, 1.0, params); }),
+              "首先设置数字等级!");
+    SetUpFloat(blender, 2, 0, 40, 30);
+    const struct
+    {
+        TvkMemBitmap* mask;
+        TvkPyramidProjectionParams* params;
+        const char* expression;
+    } cases[] = {
+        {&narrowMask, &params, "width == maskbmp->GetWidth()"},
+        {&shortMask, &params, "height == maskbmp->GetHeight()"},
+        {&mask, &turn, "m_BlendedProjectionParams.full360width == projectionparams.full360width"},
+        {&mask, &stretched, "m_BlendedProjectionParams.horzstretchmode == projectionparams.horzstretchmode"},
+    };
+    for (const auto& c : cases)
+        EXPECT_NE(MessageOf([&] { blender.AddBitmap(nullptr, layer, *c.mask, false, 0, 0, 1.0, *c.params); })
+                      .find(c.expression),
+                  std::string::npos)
+            << c.expression;
+    EXPECT_EQ(MessageOf([&] { SetUpFloat(blender, 2, 0, 40, 30); }), "已初始化");
+    blender.FreeWorkBitmaps();
+    EXPECT_NE(MessageOf([&] { blender.AddBitmap(nullptr, layer, mask, false, 0, 0, 1.0, params); })
+                  .find("m_WeightLevels.size() == m_Pyramid.Laplacians.size()"),
+              std::string::npos);
+    blender.Clear();
+    EXPECT_EQ(MessageOf([&] { SetUpFloat(blender, 2, 0, 40, 30); }), "");
+    EXPECT_EQ(MessageOf([&] { blender.AddBitmap(nullptr, layer, mask, false, 0, 0, 1.0, params); }), "");
+    ExpectIdle(layer);
+    ExpectIdle(mask);
+}
+
+TEST(IncrementalBlender, ALayerCoveringThePanoramaComesBackAsItWas)
+{
+    for (int offset : {0, 2})
+    {
+        TvkIncrementalBlender blender;
+        SetUpFloat(blender, 3, offset, 64, 48);
+        TvkMemBitmap layer = SmoothImage(64, 48);
+        TvkMemBitmap mask = UnitMask(64, 48);
+        blender.AddBitmap(nullptr, layer, mask, false, 0, 0, 1.0, {});
+        TvkMemBitmap result;
+        result.SetSizeAndFormat(0, 0, 4, vkpf32BitFloat, false);
+        blender.GetResult(nullptr, result, true);
+        const std::vector<float> want = FloatSamples(layer);
+        const std::vector<float> got = FloatSamples(result);
+        ASSERT_EQ(got.size(), want.size());
+        for (std::size_t i = 0; i < got.size(); ++i)
+            ASSERT_NEAR(got[i], want[i], 1e-5) << "offset " << offset << " sample " << i;
+        EXPECT_TRUE(blender.GetPyramid().Laplacians.empty()) << "the levels were released";
+    }
+}
+
+TEST(IncrementalBlender, EmptyAndOutlyingLayersChangeNothing)
+{
+    auto blend = [](bool addLayers) {
+        TvkIncrementalBlender blender;
+        SetUpFloat(blender, 2, 0, 30, 20);
+        if (addLayers)
+        {
+            TvkMemBitmap empty = SmoothImage(0, 5), emptyMask = UnitMask(0, 5);
+            blender.AddBitmap(nullptr, empty, emptyMask, false, 0, 0, 1.0, {});
+            TvkMemBitmap layer = SmoothImage(10, 4), mask = UnitMask(10, 4);
+            blender.AddBitmap(nullptr, layer, mask, false, 5, 40, 1.0, {});
+            blender.AddBitmap(nullptr, layer, mask, false, 5, -30, 1.0, {});
+        }
+        TvkMemBitmap result = EmptyBitmap(TvkPixelFormat(4, vkpf32BitFloat));
+        blender.GetResult(nullptr, result, true);
+        return FloatSamples(result);
+    };
+    EXPECT_EQ(blend(true), blend(false));
+}
+
+TEST(IncrementalBlender, ALayerAcrossTheSeamOfAFullTurnLandsOnBothSides)
+{
+    TvkPyramidProjectionParams turn;
+    turn.full360width = 64;
+    TvkIncrementalBlender blender;
+    SetUpFloat(blender, 2, 0, 64, 32, turn);
+    TvkMemBitmap layer = FloatImage(16, 32, 4, [](int, int, int c) { return c == 3 ? 1.0f : 0.25f * (c + 1); });
+    TvkMemBitmap mask = UnitMask(16, 32);
+    blender.AddBitmap(nullptr, layer, mask, false, 56, 0, 1.0, turn);
+    TvkMemBitmap result = EmptyBitmap(TvkPixelFormat(4, vkpf32BitFloat));
+    blender.GetResult(nullptr, result, true);
+    const std::vector<float> got = FloatSamples(result);
+    for (int x : {58, 63, 0, 5})
+        EXPECT_NEAR(got[std::size_t(16 * 64 + x) * 4 + 3], 1.0f, 1e-4) << "column " << x;
+    EXPECT_NEAR(got[std::size_t(16 * 64 + 30) * 4 + 3], 0.0f, 1e-4);
+}
+
+TEST(IncrementalBlender, IdenticalLayersTieToTheNewerExceptAtTheCoarsestLevel)
+{
+    TvkIncrementalBlender blender;
+    SetUpFloat(blender, 2, 0, 40, 30);
+    TvkMemBitmap layer = SmoothImage(40, 30);
+    TvkMemBitmap mask = FloatImage(40, 30, 1, [](int x, int, int) { return 0.5f + x / 100.0f; });
+    blender.AddBitmap(nullptr, layer, mask, false, 0, 0, 1.0, {});
+    std::vector<std::vector<float>> once;
+    for (TvkMemBitmap weight : blender.GetWeightLevels())
+        once.push_back(FloatSamples(weight));
+    blender.AddBitmap(nullptr, layer, mask, false, 0, 0, 1.0, {});
+    std::vector<TvkMemBitmap> twice = blender.GetWeightLevels();
+    EXPECT_EQ(FloatSamples(twice[0]), once[0]);
+    EXPECT_EQ(FloatSamples(twice[1]), once[1]);
+    const std::vector<float> coarsest = FloatSamples(twice[2]);
+    for (std::size_t i = 0; i < coarsest.size(); ++i)
+        ASSERT_FLOAT_EQ(coarsest[i], 2 * once[2][i]) << i;
+}
+
+TEST(IncrementalBlender, TheLogDomainMapsColoursButNeverAlpha)
+{
+    TvkMemBitmap image = FloatImage(3, 1, 4, [](int x, int, int c) {
+        const float values[3] = {0.0f, -1.0f, 2.0f};
+        return c == 3 ? 0.5f : values[x];
+    });
+    TvkMemBitmap logarithms = EmptyBitmap(pfFloat);
+    ConvertLogDomain(nullptr, image, logarithms, true);
+    const std::vector<float> logs = FloatSamples(logarithms);
+    EXPECT_FLOAT_EQ(logs[0], std::log(1e-15f));
+    EXPECT_FLOAT_EQ(logs[4], std::log(1e-15f));
+    EXPECT_FLOAT_EQ(logs[8], std::log(2.0f));
+    EXPECT_EQ(logs[3], 0.5f);
+    ConvertLogDomain(nullptr, logarithms, logarithms, false);
+    const std::vector<float> back = FloatSamples(logarithms);
+    EXPECT_EQ(back[0], 0.0f) << "exp(ln 1e-15) is below 1.1e-15";
+    EXPECT_NEAR(back[8], 2.0f, 1e-6);
+    EXPECT_EQ(back[7], 0.5f);
+    TvkMemBitmap bytes = EmptyBitmap(pf32bit);
+    EXPECT_NE(MessageOf([&] { ConvertLogDomain(nullptr, bytes, bytes, true); }).find("pf.DataType() == vkpf32BitFloat"),
+              std::string::npos);
+}
+
+TEST(IncrementalBlender, CancellingAtAnyStepLeavesItClosedAndUsable)
+{
+    TvkMemBitmap layer = SmoothImage(40, 30), mask = UnitMask(40, 30);
+    for (int offset : {0, 1})
+        for (int abortAt = 1;; ++abortAt)
+        {
+            TvkIncrementalBlender blender;
+            SetUpFloat(blender, 2, offset, 50, 40);
+            CountedProgress counted;
+            counted.abortAt = abortAt;
+            bool aborted = false;
+            try
+            {
+                blender.AddBitmap(counted.progress.get(), layer, mask, false, 3, 4, 1.0, {});
+            }
+            catch (const TvkAbort&)
+            {
+                aborted = true;
+            }
+            EXPECT_EQ(counted.Depth(), 1u) << abortAt;
+            ExpectIdle(layer);
+            ExpectIdle(mask);
+            for (const TvkMemBitmap& level : blender.GetPyramid().Laplacians)
+                ExpectIdle(level);
+            for (const TvkMemBitmap& weight : blender.GetWeightLevels())
+                ExpectIdle(weight);
+            blender.AddBitmap(nullptr, layer, mask, false, 3, 4, 1.0, {});
+            if (!aborted)
+                break;
+        }
+}
+}
