@@ -76,7 +76,8 @@ TEST(DCRawFake, DecodeFailuresGiveTheirMessagesAndLeaveTheBitmapUnlocked)
         {"width -5", "cat out.ppm", "P6\n-5 2\n65535\n", "DCRaw 返回无效的 PPM 格式"},
         {"width 2^31", "cat out.ppm", "P6\n2147483648 2\n65535\n", "DCRaw 返回无效的 PPM 格式"},
         {"width too large for rows", "cat out.ppm", "P6\n400000000 1\n65535\n", "DCRaw 返回无效的 PPM 格式"},
-        {"height beyond the bitmap", "cat out.ppm", "P6\n2147483647 2147483647\n65535\n", "DCRaw 返回无效的 PPM 格式"},
+        // Rows that fit 32-bit byte counts but not with the bitmap's line padding.
+        {"width beyond the bitmap", "cat out.ppm", "P6\n357913941 2\n65535\n", "DCRaw 返回无效的 PPM 格式"},
         {"maximum not a number", "cat out.ppm", "P6\n4 2\n6e4\n", "DCRaw 返回无效的 PPM 格式"},
         {"half the rows", "cat out.ppm", full.substr(0, full.size() - 24), "dcraw 错误: Premature end of file"},
         {"one byte short", "cat out.ppm", full.substr(0, full.size() - 1), "dcraw 错误: Premature end of file"},
