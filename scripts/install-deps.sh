@@ -24,6 +24,8 @@ packages=(
   zlib1g-dev python3-tifffile
   # outside programs the system starts
   xdg-utils libpano13-bin hugin-tools
+  # raw camera files are decoded by dcraw
+  dcraw
 )
 
 missing=()

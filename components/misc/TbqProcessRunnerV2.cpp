@@ -158,6 +158,11 @@ int TbqProcessRunnerV2::ReadPipe(int maximum, void* buffer, bool fromStdErr, boo
     }
 }
 
+void TbqProcessRunnerV2::WaitForStdOut() const
+{
+    platform::WaitForInput(&m_ProcessStdOutReadPipe, 1, kPollMilliseconds);
+}
+
 bool TbqProcessRunnerV2::CheckExitCode(int* exitCode)
 {
     Check(m_ProcessHandle != 0, "m_ProcessHandle", 541);

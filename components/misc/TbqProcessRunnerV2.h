@@ -42,6 +42,9 @@ public:
     // Reads what is waiting on one pipe, at most maximum bytes, without blocking; ended
     // tells that the stream is over.
     int ReadPipe(int maximum, void* buffer, bool fromStdErr, bool& ended);
+    // Returns when standard output has bytes or has ended, or after the runner's 1 ms poll:
+    // a reader that found the pipe empty waits here instead of sleeping.
+    void WaitForStdOut() const;
     // True once the process has ended; only then is its exit code stored through exitCode.
     bool CheckExitCode(int* exitCode);
     // Kills the process with its group (what it started); its exit code becomes the one given.
