@@ -7,6 +7,7 @@
 #include "TvkWarpRowKernels.h"
 #include "TvkMemBitmap.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <functional>
@@ -115,26 +116,66 @@ inline int CheckDumpWithOracle(const std::string& script, const std::string& nam
     return oracle::RunPython(std::vector<std::string>{scriptPath, path});
 }
 
-// Warps render coverage only while it lives, for tests of geometry, counts and failures that
-// need no warped colours.
-class CoverageOnlyWarps
+// Brightness 0..1 of a field of blobs, one per 6-pixel cell placed by a hash of the cell, so
+// that any point of the plane can be evaluated at once.
+inline float BlobField(double x, double y)
+{
+    const int cellX = static_cast<int>(std::floor(x / 6));
+    const int cellY = static_cast<int>(std::floor(y / 6));
+    double value = 0.5;
+    for (int j = cellY - 1; j <= cellY + 1; ++j)
+        for (int i = cellX - 1; i <= cellX + 1; ++i)
+        {
+            std::uint32_t h = static_cast<std::uint32_t>(i) * 73856093u ^ static_cast<std::uint32_t>(j) * 19349663u;
+            h = (h ^ (h >> 13)) * 0x5bd1e995u;
+            h ^= h >> 15;
+            const double blobX = i * 6 + (h & 0xFF) / 255.0 * 6;
+            const double blobY = j * 6 + ((h >> 8) & 0xFF) / 255.0 * 6;
+            const double weight = ((h >> 16) & 0xFF) / 255.0 * 0.6 - 0.3;
+            const double d2 = (x - blobX) * (x - blobX) + (y - blobY) * (y - blobY);
+            value += weight * std::exp(-d2 / 8);
+        }
+    return static_cast<float>(std::clamp(value, 0.0, 1.0));
+}
+
+// While it lives, warps render coverage only (kPaint false), for tests of geometry, counts and
+// failures that need no colours, or paint BlobField of the source position into every 8-bit
+// colour channel (kPaint true), so that strips show texture where a source image would.
+template <bool kPaint>
+class TestWarps
 {
 public:
-    CoverageOnlyWarps() { SetWarpRowTable(&Table()); }
-    ~CoverageOnlyWarps() { SetWarpRowTable(nullptr); }
-    CoverageOnlyWarps(const CoverageOnlyWarps&) = delete;
-    CoverageOnlyWarps& operator=(const CoverageOnlyWarps&) = delete;
+    TestWarps() { SetWarpRowTable(&Table()); }
+    ~TestWarps() { SetWarpRowTable(nullptr); }
+    TestWarps(const TestWarps&) = delete;
+    TestWarps& operator=(const TestWarps&) = delete;
 
 private:
-    static void Photometric(int, const float*, const float*, bool, const TvkPixelFormat&, const TvkPixelFormat&,
-                            TvkRectPyramid&, std::uint8_t*, const TvkInterpolator&, float, bool,
-                            const TvkPhotometricTransform*, float, TvkWarpLevelMap*, const float*)
+    static void Paint(int count, const float* xs, const float* ys, const TvkPixelFormat& format,
+                      std::uint8_t* destination)
     {
+        if (!kPaint)
+            return;
+        const int channels = format.NumChannels();
+        for (int i = 0; i < count; ++i)
+        {
+            const auto value = static_cast<std::uint8_t>(BlobField(xs[i], ys[i]) * 255 + 0.5f);
+            for (int c = 0; c < channels; ++c)
+                destination[i * channels + c] = format.HasAlpha() && c == channels - 1 ? 255 : value;
+        }
     }
-    static void Plain(int, const float*, const float*, bool, const TvkPixelFormat&, const TvkPixelFormat&,
-                      TvkRectPyramid&, std::uint8_t*, const TvkInterpolator&, float, bool, TvkWarpLevelMap*,
-                      const float*)
+    static void Photometric(int count, const float* xs, const float* ys, bool, const TvkPixelFormat&,
+                            const TvkPixelFormat& format, TvkRectPyramid&, std::uint8_t* destination,
+                            const TvkInterpolator&, float, bool, const TvkPhotometricTransform*, float,
+                            TvkWarpLevelMap*, const float*)
     {
+        Paint(count, xs, ys, format, destination);
+    }
+    static void Plain(int count, const float* xs, const float* ys, bool, const TvkPixelFormat&,
+                      const TvkPixelFormat& format, TvkRectPyramid&, std::uint8_t* destination,
+                      const TvkInterpolator&, float, bool, TvkWarpLevelMap*, const float*)
+    {
+        Paint(count, xs, ys, format, destination);
     }
     static const TvkWarpRowTable& Table()
     {
@@ -149,6 +190,9 @@ private:
         return table;
     }
 };
+
+using CoverageOnlyWarps = TestWarps<false>;
+using BlobFieldWarps = TestWarps<true>;
 
 inline TacpCorner CornerWithDescriptor(std::int16_t fill, int component = -1, std::int16_t value = 0)
 {
