@@ -1,0 +1,75 @@
+// The worker pool that renders every image's strips and finds and describes its corners, one job per image.
+#include "TacpCornerFindThreadPool.h"
+
+#include "Random15.h"
+#include "TacpGenerator.h"
+#include "TacpImageCornerFinder.h"
+#include "TvkTranslation.h"
+
+#include <cmath>
+
+namespace
+{
+// Leaves the finder without a progress object however the job ends.
+class FinderProgressScope
+{
+public:
+    FinderProgressScope(TacpImageCornerFinder& finder, TvkMultiLevelProgress* progress) : m_Finder(finder)
+    {
+        m_Finder.m_Progress = progress;
+    }
+    ~FinderProgressScope() { m_Finder.m_Progress = nullptr; }
+    FinderProgressScope(const FinderProgressScope&) = delete;
+    FinderProgressScope& operator=(const FinderProgressScope&) = delete;
+
+private:
+    TacpImageCornerFinder& m_Finder;
+};
+}
+
+TacpCornerFindThreadPool::TacpCornerFindThreadPool(const TacpGenerator& generator,
+                                                   const std::vector<TacpImageCornerFinder*>& finders,
+                                                   int sampleCount, const double* xOffsets, const double* yOffsets)
+    : m_Generator(generator), m_Finders(finders), m_SampleCount(sampleCount), m_XOffsets(xOffsets),
+      m_YOffsets(yOffsets)
+{
+    SetPoolName("CornerFind");
+    SetJobCount(static_cast<int>(m_Finders.size()));
+}
+
+void TacpCornerFindThreadPool::DoJob(const int& job, TvkMultiLevelProgress* progress)
+{
+    TacpImageCornerFinder& finder = *m_Finders[job];
+    FinderProgressScope finderProgress(finder, progress);
+    TvkProgressLevelScope level(progress, 0);
+    const TacpGenerator& settings = m_Generator;
+    const int border = static_cast<int>(std::trunc(settings.m_DescriptorRadius));
+    if (progress)
+        progress->StepTo(50);
+    finder.GenerateStrips(settings.m_MaxStripAngle, border, settings.m_ScaleFactor);
+    if (progress)
+        progress->StepTo(95);
+    TacpCornerSearch search;
+    search.cellRadius = static_cast<int>(
+        std::trunc(GetJobCount() < 200 ? settings.m_MaximaRadius : settings.m_MaximaRadiusMany));
+    search.border = border;
+    search.threshold = static_cast<float>(settings.m_CornerThreshold);
+    search.maxCorners = settings.m_MaxCornersPerImage;
+    search.pattern = {m_SampleCount, m_XOffsets, m_YOffsets, settings.m_DescriptorRadius * 2 / 10,
+                      settings.m_MinContrast};
+    search.ambiguityDistance = static_cast<float>(settings.m_AmbiguityDistance);
+    // Each image thins its corners from its own start value, so the result does not depend
+    // on which worker ran the job.
+    platform::SetRandomStart(static_cast<std::uint32_t>(job + 1));
+    finder.GetCorners(search);
+    finder.ClearStrips();
+}
+
+void TacpCornerFindThreadPool::GetStatusText(wxString& text, const std::vector<int>& runningJobs)
+{
+    std::vector<int> numbers;
+    for (int job : runningJobs)
+        numbers.push_back(job + 1);
+    text = wxString::Format(TranslateText(wxString::FromUTF8("分析图像 %s (共 %d 个图像)")),
+                            FormatIntegerList(numbers), GetJobCount());
+}

@@ -1,0 +1,79 @@
+// A kd-tree over int16 descriptor vectors, queried best-bin-first with a bounded amount of work.
+#pragma once
+
+#include "TacpPointTable.h"
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+struct TacpTreeSplit;
+
+// Lower and upper bound of every coordinate under a node, in one allocation.
+struct TacpBoundingBox
+{
+    explicit TacpBoundingBox(int dimension) : count(dimension), bounds(new std::int16_t[2 * dimension]) {}
+    TacpBoundingBox(const TacpBoundingBox& other);
+
+    std::int16_t* Lower() { return bounds.get(); }
+    std::int16_t* Upper() { return bounds.get() + count; }
+    const std::int16_t* Lower() const { return bounds.get(); }
+    const std::int16_t* Upper() const { return bounds.get() + count; }
+
+    int count;
+    std::unique_ptr<std::int16_t[]> bounds;
+};
+
+// An inner node has a split, a leaf node a list of points; neither before a build.
+struct TacpTreeNode
+{
+    std::unique_ptr<TacpTreeSplit> split;
+    std::unique_ptr<std::vector<const TacpTreePoint*>> leaf;
+    std::unique_ptr<TacpBoundingBox> box;
+};
+
+// Points whose coordinate `dimension` lies below value go left, the others right.
+struct TacpTreeSplit
+{
+    int dimension = 0;
+    std::int16_t value = 0;
+    TacpTreeNode left;
+    TacpTreeNode right;
+};
+
+// Built once on one thread, then queried by many threads without a lock.
+class TacpDescriptorTree
+{
+public:
+    explicit TacpDescriptorTree(int dimension) : m_Dimension(dimension) {}
+    TacpDescriptorTree(const TacpDescriptorTree&) = delete;
+    TacpDescriptorTree& operator=(const TacpDescriptorTree&) = delete;
+
+    // The vector is referenced, not copied, and must outlive the tree. Discards a built tree.
+    // "零向量!" for a null vector.
+    void AddPoint(std::int32_t key, const std::int16_t* vector);
+    // Splits every node on its coordinate of highest variance at the value change nearest the
+    // median, until a node holds one point or identical vectors only.
+    void Build();
+    bool IsBuilt() const { return m_Root.split || m_Root.leaf; }
+    // Appends up to k neighbours of query in ascending distance (int16 units), leaving out
+    // excludedKey and, when limit is not negative, every point farther than limit. At most
+    // queueSize pending branches are kept and revisited. "未构建!" before Build.
+    void FindNearest(const std::int16_t* query, int queueSize, int k, float limit, std::vector<std::int32_t>& keys,
+                     std::vector<float>& distances, std::int32_t excludedKey) const;
+
+    int GetDimension() const { return m_Dimension; }
+    const TacpTreeNode& GetRoot() const { return m_Root; }
+
+private:
+    class Search;
+
+    void BuildNode(TacpPointTable& table, TacpTreeNode& node, std::vector<__int128>& variances);
+
+    int m_Dimension;
+    std::vector<TacpTreePoint> m_Points;
+    TacpTreeNode m_Root;
+};
+
+// Σ (a_i - b_i)², accumulated in single precision.
+float SquaredDistance(const std::int16_t* a, const std::int16_t* b, int dimension);

@@ -1,0 +1,92 @@
+// The corner finder of one image: its equirectangular strips, the mapping back to source pixels, and its corners.
+#pragma once
+
+#include "TacpCornerLists.h"
+#include "TacpDescriptor.h"
+#include "TvkMemBitmap.h"
+#include "TvkWarpImageParams.h"
+
+#include <vector>
+
+class TvkMultiLevelProgress;
+
+// What GetCorners needs besides the strips; the corner-finding pool fills it from the settings.
+struct TacpCornerSearch
+{
+    int cellRadius = 8;
+    int border = 16;
+    float threshold = 0.00004f;
+    int maxCorners = 0;
+    TacpDescriptorPattern pattern;
+    float ambiguityDistance = 0.3f;
+};
+
+// Corners are found on strips: horizontal bands of the image re-projected to
+// equirectangular, each centred on another pitch, so that every lens is seen with the same
+// pixels per degree and little local distortion. Strip i is centred on pitch
+// (i - (n - 1) / 2) x step; strip 0 is the lowest band.
+class TacpImageCornerFinder
+{
+public:
+    // bitmap: the full-resolution source, sharing its pixels. The description keeps its lens
+    // type, hfov, size and crop; orientation and lens coefficients become 0.
+    TacpImageCornerFinder(const TvkMemBitmap& bitmap, const TvkWarpImageParams& description);
+    TacpImageCornerFinder(const TacpImageCornerFinder&) = delete;
+    TacpImageCornerFinder& operator=(const TacpImageCornerFinder&) = delete;
+
+    // Renders the strips, each at most maxAngle degrees high plus border pixels above and
+    // below, at the source's scale divided by reduction (at least 1). A description without a
+    // usable field of view or crop is refused with "无效的视场: %g" before anything is made.
+    void GenerateStrips(double maxAngle, int border, double reduction);
+    // Finds, describes and thins the corners of every strip (replacing any old ones).
+    void GetCorners(const TacpCornerSearch& search);
+
+    // The source position of a strip pixel; false when it lies outside the crop or the bitmap.
+    bool StripToImage(int stripX, int stripY, int strip, double& x, double& y) const;
+    // The strip whose centre line the direction (degrees) lies nearest; -1 without strips.
+    int FindBestStrip(double yaw, double pitch) const;
+    int FindBestStripForPixel(double x, double y) const;
+    void ClearStrips();
+    void TruncateCorners(int first);
+
+    // The pitch of strip i's centre, degrees.
+    double GetStripPitch(int strip) const;
+    int GetStripCount() const { return static_cast<int>(m_Strips.size()); }
+    TvkMemBitmap& GetStrip(int strip) { return m_Strips[strip]; }
+    double GetSourcePixelsPerDegree() const { return m_SourcePixelsPerDegree; }
+    double GetStripPixelsPerDegree() const { return m_StripPixelsPerDegree; }
+    double GetStripStep() const { return m_StripStep; }
+    const TvkWarpImageParams& GetDescription() const { return m_Description; }
+    TacpCornerList& GetCornerList() { return m_Corners; }
+
+    // The job working on the finder; may be null.
+    TvkMultiLevelProgress* m_Progress = nullptr;
+
+private:
+    void CheckDescription() const;
+    // A reduced copy of the source when the warp alone would shrink it by 2.3 or more.
+    TvkMemBitmap ReducedSource(double& reduction);
+    // Horizontal field of view of strip centred on pitch.
+    double StripFov(double pitch) const;
+    void RenderStrip(int strip, const TvkMemBitmap& source, const TvkWarpImageParams& sourceDescription,
+                     double samplingRadius);
+    void FindStripCorners(int strip, const TacpCornerSearch& search);
+
+    TvkMemBitmap m_Bitmap;
+    TvkWarpImageParams m_Description;
+    double m_StripStep = 0;
+    double m_StripHeightAngle = 0;
+    double m_CropLeft = 0;
+    double m_CropTop = 0;
+    int m_CropWidth = 0;
+    int m_CropHeight = 0;
+    int m_BitmapWidth = 0;
+    int m_BitmapHeight = 0;
+    // Of the crop, degrees, and the strips planned for it.
+    double m_VerticalFov = 0;
+    int m_StripCount = 0;
+    double m_SourcePixelsPerDegree = 0;
+    double m_StripPixelsPerDegree = 0;
+    std::vector<TvkMemBitmap> m_Strips;
+    TacpCornerList m_Corners;
+};

@@ -1,0 +1,136 @@
+// Corner detection on strips: corners found on textured strips, their fields, and cancellation at every progress step.
+#include "BitmapTestSupport.h"
+#include "CornerTestSupport.h"
+#include "TacpGenerator.h"
+#include "TacpImageCornerFinder.h"
+
+#include <gtest/gtest.h>
+
+#include <set>
+
+namespace
+{
+// Paints every strip with a texture of blobs, alpha full where the strip has alpha.
+void PaintStrips(TacpImageCornerFinder& finder)
+{
+    for (int s = 0; s < finder.GetStripCount(); ++s)
+    {
+        TvkMemBitmap& strip = finder.GetStrip(s);
+        const int size = std::max(strip.GetWidth(), strip.GetHeight());
+        const cornertest::Texture texture(100 + s, size, size * size / 100);
+        const int channels = strip.GetPixelFormat().NumChannels();
+        strip.BeginWrite();
+        for (int y = 0; y < strip.GetHeight(); ++y)
+        {
+            std::uint8_t* row = strip.GetLine(y);
+            for (int x = 0; x < strip.GetWidth(); ++x)
+                for (int c = 0; c < channels; ++c)
+                    row[x * channels + c] = static_cast<std::uint8_t>(std::clamp(texture(x, y) * 255, 0.0f, 255.0f));
+        }
+        strip.EndWrite();
+    }
+}
+
+struct Detection
+{
+    Detection()
+    {
+        search.pattern.count = MakeDescriptorSamples(16, xs, ys, 10);
+        search.pattern.xOffsets = xs;
+        search.pattern.yOffsets = ys;
+        search.pattern.windowRadius = 3.2;
+        search.pattern.minContrast = 0.02;
+        search.threshold = 0.00004f;
+    }
+    double xs[100];
+    double ys[100];
+    TacpCornerSearch search;
+};
+}
+
+TEST(CornerDetection, CornersOfTexturedStripsLieInsideAndAreSortedAndCapped)
+{
+    const cornertest::CoverageOnlyWarps warps;
+    const Detection detection;
+    TvkMemBitmap bitmap;
+    bitmap.SetSizeAndFormat(400, 300, 3, vkpf8BitInt, false);
+    TacpImageCornerFinder finder(bitmap, cornertest::Description(vkwpRectilinear, 60, 400, 300));
+    finder.GenerateStrips(25, 16, 1);
+    ASSERT_EQ(finder.GetStripCount(), 2);
+    PaintStrips(finder);
+    finder.GetCorners(detection.search);
+    const TacpCornerList& corners = finder.GetCornerList();
+    ASSERT_GT(corners.size(), 10u);
+    std::set<int> strips;
+    for (std::size_t i = 0; i < corners.size(); ++i)
+    {
+        const TacpCorner& corner = *corners[i];
+        EXPECT_EQ(corner.index, static_cast<int>(i));
+        EXPECT_EQ(corner.finder, &finder);
+        if (i > 0)
+        {
+            EXPECT_GE(corners[i - 1]->response, corner.response);
+        }
+        EXPECT_GE(corner.x, 16);
+        EXPECT_LT(corner.x, 400 - 16);
+        EXPECT_GE(corner.y, 16);
+        EXPECT_LT(corner.y, 300 - 16);
+        EXPECT_GE(corner.strength, 0.01f);
+        double x = 0;
+        double y = 0;
+        EXPECT_TRUE(finder.StripToImage(corner.stripX, corner.stripY, corner.strip, x, y));
+        EXPECT_FLOAT_EQ(corner.x, static_cast<float>(x));
+        EXPECT_EQ(finder.FindBestStripForPixel(x, y), corner.strip);
+        strips.insert(corner.strip);
+    }
+    EXPECT_EQ(strips.size(), 2u) << "both strips contribute";
+
+    Detection capped;
+    capped.search.maxCorners = static_cast<int>(corners.size()) - 3;
+    const std::size_t all = corners.size();
+    finder.GetCorners(capped.search);
+    EXPECT_EQ(finder.GetCornerList().size(), all - 3);
+    capped.search.maxCorners = static_cast<int>(all);
+    finder.GetCorners(capped.search);
+    EXPECT_EQ(finder.GetCornerList().size(), all) << "exactly as many as the cap: nothing goes";
+    finder.TruncateCorners(5);
+    EXPECT_EQ(finder.GetCornerList().size(), 5u);
+}
+
+TEST(CornerDetection, CancellingAtAnyStepLeavesNoLevelOpen)
+{
+    const cornertest::CoverageOnlyWarps warps;
+    const Detection detection;
+    TvkMemBitmap bitmap;
+    bitmap.SetSizeAndFormat(200, 150, 3, vkpf8BitInt, false);
+    for (const bool corners : {false, true})
+    {
+        int completedAt = 0;
+        for (int abortAt = 1; abortAt < 5000 && completedAt == 0; ++abortAt)
+        {
+            TacpImageCornerFinder finder(bitmap, cornertest::Description(vkwpRectilinear, 60, 200, 150));
+            if (corners)
+            {
+                finder.GenerateStrips(25, 16, 1);
+                PaintStrips(finder);
+            }
+            bitmaptest::CountedProgress progress;
+            progress.abortAt = abortAt;
+            progress.progress->Push();
+            finder.m_Progress = progress.progress.get();
+            try
+            {
+                if (corners)
+                    finder.GetCorners(detection.search);
+                else
+                    finder.GenerateStrips(25, 16, 3);
+                completedAt = abortAt;
+            }
+            catch (const TvkAbort&)
+            {
+            }
+            EXPECT_EQ(progress.Depth(), 2u) << (corners ? "GetCorners" : "GenerateStrips") << " aborted at " << abortAt;
+        }
+        EXPECT_GT(completedAt, 3) << (corners ? "GetCorners" : "GenerateStrips") << " has several steps";
+    }
+}

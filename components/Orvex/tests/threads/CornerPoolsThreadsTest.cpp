@@ -1,0 +1,97 @@
+// The corner pools on several workers: the same corners as on one, and the matching pool's shared flags.
+#include "CornerTestSupport.h"
+#include "TacpCornerFindThreadPool.h"
+#include "TacpCornerMatchThreadPool.h"
+#include "TacpDescriptorTree.h"
+#include "TacpGenerator.h"
+#include "TacpImageCornerFinder.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <set>
+#include <tuple>
+
+namespace
+{
+using CornerKey = std::tuple<int, int, int, std::array<std::int16_t, kDescriptorLength>>;
+
+struct FindingRun
+{
+    FindingRun(const TacpGenerator& generator, int workers)
+    {
+        double xs[100];
+        double ys[100];
+        const int count = MakeDescriptorSamples(generator.m_DescriptorRadius, xs, ys, 10);
+        TvkMemBitmap bitmap;
+        bitmap.SetSizeAndFormat(480, 360, 3, vkpf8BitInt, false);
+        std::vector<TacpImageCornerFinder*> pointers;
+        for (int i = 0; i < 5; ++i)
+        {
+            const TvkWarpProjection lens = i % 2 ? vkwpFullFrameFisheye : vkwpRectilinear;
+            finders.push_back(std::make_unique<TacpImageCornerFinder>(
+                bitmap, cornertest::Description(lens, 40 + 15 * i, 480, 360)));
+            pointers.push_back(finders.back().get());
+        }
+        TacpCornerFindThreadPool pool(generator, pointers, count, xs, ys);
+        pool.SetThreadCount(workers);
+        pool.Run(nullptr);
+    }
+
+    std::vector<std::vector<CornerKey>> Corners() const
+    {
+        std::vector<std::vector<CornerKey>> corners;
+        for (const auto& finder : finders)
+        {
+            corners.emplace_back();
+            for (const auto& corner : finder->GetCornerList())
+                corners.back().emplace_back(corner->strip, corner->stripX, corner->stripY, corner->descriptor);
+        }
+        return corners;
+    }
+
+    std::vector<std::unique_ptr<TacpImageCornerFinder>> finders;
+};
+}
+
+TEST(CornerPoolsThreads, OneOrEightWorkersFindTheSameCorners)
+{
+    const cornertest::BlobFieldWarps warps;
+    TacpGenerator generator;
+    generator.m_MaxCornersPerImage = 100;
+    const FindingRun one(generator, 1);
+    const FindingRun eight(generator, 8);
+    const auto corners = one.Corners();
+    for (const auto& image : corners)
+        EXPECT_EQ(image.size(), 100u) << "every image has more corners than the cap";
+    EXPECT_EQ(eight.Corners(), corners);
+
+    // The matching pool: workers flag entries of other blocks while those are being matched.
+    std::vector<TacpCornerEntry> entries;
+    TacpDescriptorTree tree(kDescriptorLength);
+    for (std::size_t image = 0; image < eight.finders.size(); ++image)
+        for (const auto& corner : eight.finders[image]->GetCornerList())
+        {
+            TacpCornerEntry entry;
+            entry.corner = corner.get();
+            entry.image = static_cast<int>(image);
+            tree.AddPoint(static_cast<std::int32_t>(entries.size()), corner->descriptor.data());
+            entries.push_back(entry);
+        }
+    tree.Build();
+    // Blocks of 500 entries: make several by matching the corners three times over.
+    std::vector<TacpCornerEntry> many;
+    for (int copy = 0; copy < 3; ++copy)
+        many.insert(many.end(), entries.begin(), entries.end());
+    TacpCornerMatchThreadPool pool(many, 0.3, 0.3, static_cast<int>(eight.finders.size()), tree);
+    pool.SetThreadCount(8);
+    pool.Run(nullptr);
+    std::set<std::int32_t> ambiguous;
+    pool.GetAmbiguousEntries(ambiguous);
+    // The second and third copies meet their first copy in their own image.
+    EXPECT_GE(ambiguous.size(), 2 * entries.size());
+    for (const TacpCornerEntry& entry : many)
+    {
+        EXPECT_EQ(entry.neighbourKeys.size(), entry.neighbourDistances.size());
+    }
+}
