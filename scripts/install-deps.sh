@@ -22,6 +22,8 @@ packages=(
   libdevil-dev libtiff-dev
   # TIFF files: zlib for ZIP strips, tifffile as the decoding oracle of the TIFF tests
   zlib1g-dev python3-tifffile
+  # Photoshop and QuickTime VR files: psd-tools reads layer masks back, ffprobe reads movies
+  python3-psd-tools ffmpeg
   # outside programs the system starts
   xdg-utils libpano13-bin hugin-tools
   # raw camera files are decoded by dcraw

@@ -232,6 +232,11 @@ TvkProgressLevelScope::~TvkProgressLevelScope()
 
 void TvkProgressLevelScope::StepToItem(int index)
 {
+    StepTo((index + 1) * m_Step);
+}
+
+void TvkProgressLevelScope::StepTo(double percent)
+{
     if (m_Progress)
-        m_Progress->StepTo((index + 1) * m_Step);
+        m_Progress->StepTo(percent);
 }

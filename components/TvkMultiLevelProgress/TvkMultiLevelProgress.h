@@ -101,6 +101,8 @@ public:
 
     // StepTo ((index + 1) x step) when a progress object is held.
     void StepToItem(int index);
+    // StepTo (percent) of the level when a progress object is held.
+    void StepTo(double percent);
     double GetStep() const { return m_Step; }
 
 private:

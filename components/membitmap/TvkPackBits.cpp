@@ -55,37 +55,45 @@ void TvkPackBitsEncoder::Encode(const std::uint8_t* data, int size, int rowLengt
 
 void TvkPackBitsEncoder::EncodeRow(const std::uint8_t* data, int length)
 {
+    if (m_Output.Count() < m_Count + PackBitsBound(length))
+        TvkArrayBuffer::Resize(m_Output, 2 * m_Output.Count() + PackBitsBound(length) + 10000);
+    int packed = 0;
+    PackBitsEncodeRow(data, length, m_Output.Data() + m_Count, packed);
+    m_Count += packed;
+}
+
+void PackBitsEncodeRow(const std::uint8_t* source, int length, std::uint8_t* destination, int& packedLength)
+{
     int pos = 0;
+    int out = 0;
     int literalHeader = -1; // where the open literal's header byte is, -1 for none
     while (pos < length)
     {
-        if (m_Output.Count() < m_Count + 2)
-            TvkArrayBuffer::Resize(m_Output, 2 * m_Output.Count() + 10000);
-        std::uint8_t* out = m_Output.Data();
-        const std::uint8_t b = data[pos];
+        const std::uint8_t b = source[pos];
         const int limit = std::min(length - pos, 128);
         int run = 1;
-        while (run < limit && data[pos + run] == b)
+        while (run < limit && source[pos + run] == b)
             ++run;
         if (run > 2)
         {
-            out[m_Count++] = static_cast<std::uint8_t>(1 - run);
-            out[m_Count++] = b;
+            destination[out++] = static_cast<std::uint8_t>(1 - run);
+            destination[out++] = b;
             pos += run;
             literalHeader = -1;
             continue;
         }
         if (literalHeader >= 0)
         {
-            if (++out[literalHeader] == 127)
+            if (++destination[literalHeader] == 127)
                 literalHeader = -1;
         }
         else
         {
-            literalHeader = m_Count;
-            out[m_Count++] = 0;
+            literalHeader = out;
+            destination[out++] = 0;
         }
-        out[m_Count++] = b;
+        destination[out++] = b;
         ++pos;
     }
+    packedLength = out;
 }

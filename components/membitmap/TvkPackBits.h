@@ -19,7 +19,15 @@ protected:
 };
 
 // Runs of three or more equal bytes become runs of at most 128; everything else goes into
-// literals of at most 128 bytes.
+// literals of at most 128 bytes. destination holds at least PackBitsBound (length) bytes;
+// packedLength gets the bytes written.
+void PackBitsEncodeRow(const std::uint8_t* source, int length, std::uint8_t* destination, int& packedLength);
+inline int PackBitsBound(int length)
+{
+    return length + length / 127 + 1;
+}
+
+// The rows of TIFF strips, packed one after another into a growing buffer.
 class TvkPackBitsEncoder
 {
 public:

@@ -153,6 +153,41 @@ private:
     size_t m_Produced = 0;
 };
 
+// One character at a time, so that the caller learns where each one ends.
+class IconvEncoder
+{
+public:
+    explicit IconvEncoder(const std::string& codePage) : m_Handle(iconv_open(codePage.c_str(), "WCHAR_T")) {}
+    IconvEncoder(const IconvEncoder&) = delete;
+    IconvEncoder& operator=(const IconvEncoder&) = delete;
+    ~IconvEncoder()
+    {
+        if (IsOpen())
+            iconv_close(m_Handle);
+    }
+
+    bool IsOpen() const { return m_Handle != reinterpret_cast<iconv_t>(-1); }
+
+    // The bytes of one character, empty when the code page has none for it.
+    std::string Encode(wchar_t character)
+    {
+        char bytes[16];
+        char* input = reinterpret_cast<char*>(&character);
+        size_t inputLeft = sizeof character;
+        char* output = bytes;
+        size_t outputLeft = sizeof bytes;
+        if (iconv(m_Handle, &input, &inputLeft, &output, &outputLeft) == static_cast<size_t>(-1))
+        {
+            iconv(m_Handle, nullptr, nullptr, nullptr, nullptr);
+            return {};
+        }
+        return std::string(bytes, output);
+    }
+
+private:
+    iconv_t m_Handle;
+};
+
 // wxMBConv's contract: without a length the input ends at its NUL, which is converted too.
 size_t InputLength(const char* bytes, size_t length)
 {
@@ -256,6 +291,22 @@ bool SetLegacyCodePage(const wxString& name)
 wxString GetLegacyCodePage()
 {
     return wxString::FromUTF8(CurrentCodePage());
+}
+
+std::string EncodeLegacyText(const wxString& text, std::size_t maxBytes)
+{
+    IconvEncoder encoder(CurrentCodePage());
+    std::string bytes;
+    for (const wxUniChar character : text)
+    {
+        std::string code = encoder.IsOpen() ? encoder.Encode(static_cast<wchar_t>(character.GetValue())) : "";
+        if (code.empty())
+            code = "?";
+        if (bytes.size() + code.size() > maxBytes)
+            break;
+        bytes += code;
+    }
+    return bytes;
 }
 
 wxString DetectTextEncoding(const wxString& text)

@@ -4,6 +4,7 @@
 #include <wx/string.h>
 
 #include <cstddef>
+#include <string>
 
 class wxMBConv;
 
@@ -19,6 +20,10 @@ const wxMBConv& LocalTextConversion();
 // Returns false and keeps the old one when iconv does not know the name.
 bool SetLegacyCodePage(const wxString& name);
 wxString GetLegacyCodePage();
+// The text in the legacy code page, each character that has no code there written as '?'.
+// The bytes stop before the first character that would take them beyond maxBytes, so a
+// cut never splits a character.
+std::string EncodeLegacyText(const wxString& text, std::size_t maxBytes);
 
 // The encoding word of the first line that begins with "#-encoding ", lower-cased and
 // trimmed, or "local" when there is none.

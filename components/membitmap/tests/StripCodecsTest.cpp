@@ -9,6 +9,8 @@
 #include <zlib.h>
 
 #include <cstring>
+#include <random>
+#include <utility>
 
 namespace
 {
@@ -66,6 +68,35 @@ TEST(PackBits, DecodingAndRoundTrips)
             EXPECT_EQ(DecodeAll<TvkPackBitsDecoderStream>(packed, 5), data) << maxRun << " " << rowLength;
             EXPECT_EQ(DecodeAll<TvkPackBitsDecoderStream>(packed, 4096), data) << maxRun << " " << rowLength;
         }
+    }
+}
+
+// The row encoder of the Photoshop writer: one row into a buffer of exactly the bound.
+Bytes PackRow(const Bytes& row)
+{
+    Bytes packed(static_cast<std::size_t>(PackBitsBound(static_cast<int>(row.size()))));
+    int length = -1;
+    PackBitsEncodeRow(row.data(), static_cast<int>(row.size()), packed.data(), length);
+    EXPECT_LE(length, PackBitsBound(static_cast<int>(row.size())));
+    packed.resize(static_cast<std::size_t>(length));
+    return packed;
+}
+
+TEST(PackBits, RowsWithinTheirBoundDecodeToThemselves)
+{
+    const std::vector<std::pair<Bytes, Bytes>> cases{
+        {Bytes(128, 7), {0x81, 7}},
+        {Bytes(129, 7), {0x81, 7, 0x00, 7}},
+        {{'a', 'b', 'a', 'b'}, {0x03, 'a', 'b', 'a', 'b'}},
+        {{}, {}},
+    };
+    for (const auto& [row, packed] : cases)
+        EXPECT_EQ(PackRow(row), packed);
+    std::mt19937 generator(11);
+    for (int i = 0; i < 300; ++i)
+    {
+        const Bytes row = TestBytes(generator() % 2000, generator(), 1 + static_cast<int>(generator() % 6));
+        EXPECT_EQ(DecodeAll<TvkPackBitsDecoderStream>(PackRow(row), 333), row) << i;
     }
 }
 

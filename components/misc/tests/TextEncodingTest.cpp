@@ -197,6 +197,30 @@ TEST(TextEncoding, LegacyCodePageIsAProcessWideSetting)
     EXPECT_EQ(wxString(kLegacy.c_str(), LocalTextConversion()), U("全景"));
 }
 
+TEST(TextEncoding, LegacyEncodingMarksMissingCharactersAndCutsBetweenCharacters)
+{
+    struct Case
+    {
+        const char* codePage;
+        const char* text; // UTF-8
+        std::size_t maxBytes;
+        std::string expected;
+    };
+    const std::vector<Case> cases{
+        {"CP936", "a全景", 100, "a\xC8\xAB\xBE\xB0"},
+        {"CP936", "a全景", 4, "a\xC8\xAB"}, // the second character would need bytes 4 and 5
+        {"CP936", "\xF0\x9F\x98\x80x", 100, "?x"},
+        {"CP1252", "€全", 100, "\x80?"},
+        {"CP936", "", 0, ""},
+    };
+    for (const Case& c : cases)
+    {
+        ASSERT_TRUE(SetLegacyCodePage(c.codePage));
+        EXPECT_EQ(EncodeLegacyText(U(c.text), c.maxBytes), c.expected) << c.codePage << " " << c.text;
+    }
+    SetLegacyCodePage("CP936");
+}
+
 TEST(TextEncoding, WrittenProjectTextReadsBackUnchanged)
 {
     TemporaryFolder folder;

@@ -1,0 +1,14 @@
+// Writing a file through a new temporary file beside it, moved over the target only when complete.
+#pragma once
+
+#include <wx/string.h>
+
+#include <functional>
+
+class Tvk64BitStream;
+
+// Creates an exclusive temporary file in the target's folder, lets write fill it (seeking
+// back is allowed), closes it, gives it the old target's permissions (a new target those
+// the umask leaves of 0666) and moves it over the target. When write or anything after it
+// throws, the temporary file goes and the old target stays as it was.
+void WriteReplacingFile(const wxString& target, const std::function<void(Tvk64BitStream&)>& write);
