@@ -122,6 +122,16 @@ std::int64_t build_seam_error(dib_ptr& d1, dib_ptr& d2, const dib_ptr& e, const 
     return count;
 }
 
+std::uint8_t distance_raised_error(std::uint8_t error, std::int32_t dist, float inv_max_dist, const blend_params& options)
+{
+    const float c = options.dec * 255.0f;
+    const float a = 1.0f - options.der;
+    const float t = 1.0f - static_cast<float>(dist) * inv_max_dist;
+    const float t4 = (t * t) * (t * t);
+    const float v = std::min((options.der * t4 + a) * static_cast<float>(error) + t4 * c, 255.0f);
+    return truncate_saturating<std::uint8_t>(v, 0, 255);
+}
+
 std::vector<std::int32_t> seam_distance_map(i_dib& e, i_progress* progress)
 {
     const std::int64_t width = e.width();
@@ -166,8 +176,6 @@ void add_distance_error(i_dib& e, const blend_params& options, i_progress* progr
     if (max_dist == 0)
         return;
     const float inv = 1.0f / static_cast<float>(max_dist);
-    const float c = options.dec * 255.0f;
-    const float a = 1.0f - options.der;
     for (std::int32_t y = 0; y < e.height(); ++y)
     {
         const locked_row row(e, y);
@@ -176,10 +184,8 @@ void add_distance_error(i_dib& e, const blend_params& options, i_progress* progr
             std::uint8_t* pixel = row.bytes() + 4 * x;
             if (!undecided(pixel))
                 continue;
-            const float t = 1.0f - static_cast<float>(map[static_cast<std::size_t>((y + 1) * (width + 2) + x + 1)]) * inv;
-            const float t4 = (t * t) * (t * t);
-            const float v = std::min((options.der * t4 + a) * static_cast<float>(pixel[red]) + t4 * c, 255.0f);
-            pixel[red] = truncate_saturating<std::uint8_t>(v, 0, 255);
+            pixel[red] = distance_raised_error(
+                pixel[red], map[static_cast<std::size_t>((y + 1) * (width + 2) + x + 1)], inv, options);
         }
     }
 }

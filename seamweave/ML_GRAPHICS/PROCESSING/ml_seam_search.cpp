@@ -20,23 +20,6 @@ dib_rect moved(const dib_rect& r, std::int32_t dx, std::int32_t dy)
     return {r.x0 + dx, r.y0 + dy, r.x1 + dx, r.y1 + dy};
 }
 
-// The common zone grown by a margin that doubles while a quarter of its area still exceeds
-// MaxComp, clipped to the union of both layers.
-dib_rect seam_region(const dib_rect& r, const dib_rect& both, std::int64_t max_comp)
-{
-    std::int64_t area = std::int64_t{r.width()} * r.height();
-    std::int64_t margin = 3;
-    while (area > max_comp)
-    {
-        area /= 4;
-        margin *= 2;
-    }
-    return {static_cast<std::int32_t>(std::max<std::int64_t>(r.x0 - margin, both.x0)),
-            static_cast<std::int32_t>(std::max<std::int64_t>(r.y0 - margin, both.y0)),
-            static_cast<std::int32_t>(std::min<std::int64_t>(r.x1 + margin, both.x1)),
-            static_cast<std::int32_t>(std::min<std::int64_t>(r.y1 + margin, both.y1))};
-}
-
 // Paints {255, g, b, 255} where the image (moved by dx, dy) is opaque inside aligned.
 void paint_opaque(i_dib& image, std::int32_t dx, std::int32_t dy, i_dib& n, const dib_rect& aligned,
                   std::uint8_t g, std::uint8_t b)
@@ -54,6 +37,21 @@ void paint_opaque(i_dib& image, std::int32_t dx, std::int32_t dy, i_dib& n, cons
                 set(row.bytes() + 4 * (x - aligned.x0), 255, g, b, 255);
     }
 }
+}
+
+dib_rect seam_search_region(const dib_rect& r, const dib_rect& both, std::int64_t max_comp)
+{
+    std::int64_t area = std::int64_t{r.width()} * r.height();
+    std::int64_t margin = 3;
+    while (area > max_comp)
+    {
+        area /= 4;
+        margin *= 2;
+    }
+    return {static_cast<std::int32_t>(std::max<std::int64_t>(r.x0 - margin, both.x0)),
+            static_cast<std::int32_t>(std::max<std::int64_t>(r.y0 - margin, both.y0)),
+            static_cast<std::int32_t>(std::min<std::int64_t>(r.x1 + margin, both.x1)),
+            static_cast<std::int32_t>(std::min<std::int64_t>(r.y1 + margin, both.y1))};
 }
 
 void dump_seam_image(const blend_params& options, const std::string& name, const dib_ptr& dib)
@@ -101,7 +99,7 @@ dib_ptr search_seam_mask(i_dib& a, i_dib& b, std::int32_t xoff, std::int32_t yof
     const dib_rect r = intersection(intersection(full_rect(a), b_moved), bbox);
     dib_rect both = full_rect(a);
     unite(both, b_moved);
-    const dib_rect seam = seam_region(r, both, options.max_comp);
+    const dib_rect seam = seam_search_region(r, both, options.max_comp);
     const std::int32_t width = seam.width();
     const std::int32_t height = seam.height();
     set_step_end(progress, 6);

@@ -50,6 +50,9 @@ inline void set(std::uint8_t* p, std::uint8_t r, std::uint8_t g, std::uint8_t b,
 // bounds the pixels where both are opaque.
 dib_ptr search_seam_mask(i_dib& a, i_dib& b, std::int32_t xoff, std::int32_t yoff, const dib_rect& bbox,
                          const dib_rect& aligned, const blend_params& options, i_progress* progress);
+// The common zone r grown by a margin that doubles while a quarter of its area still exceeds
+// max_comp, clipped to both (the union of the two layers).
+dib_rect seam_search_region(const dib_rect& r, const dib_rect& both, std::int64_t max_comp);
 // The seam mask of two same-size dib_rgba8 copies, which it consumes.
 dib_ptr search_seam_core(dib_ptr d1, dib_ptr d2, const blend_params& options, i_progress* progress);
 
@@ -58,6 +61,9 @@ dib_ptr search_seam_core(dib_ptr d1, dib_ptr d2, const blend_params& options, i_
 std::int64_t build_seam_error(dib_ptr& d1, dib_ptr& d2, const dib_ptr& e, const blend_params& options, i_progress* progress);
 // Raises the error of undecided pixels towards the border of the undecided zone.
 void add_distance_error(i_dib& e, const blend_params& options, i_progress* progress);
+// An undecided pixel's error raised by the distance term: plus DEC x 255 on the border,
+// times 1 - DER at the largest distance.
+std::uint8_t distance_raised_error(std::uint8_t error, std::int32_t dist, float inv_max_dist, const blend_params& options);
 // The distances of add_distance_error, (W + 2) x (H + 2) entries with a zero frame.
 std::vector<std::int32_t> seam_distance_map(i_dib& e, i_progress* progress);
 
