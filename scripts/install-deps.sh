@@ -20,8 +20,8 @@ packages=(
   libdevil-dev libtiff-dev
   # TIFF files: zlib for ZIP strips, tifffile as the decoding oracle of the TIFF tests
   zlib1g-dev python3-tifffile
-  # Seamweave: the max-flow oracle of its solver tests and benchmark
-  libboost-graph-dev
+  # Seamweave: the max-flow oracle of its solver tests, and the peer blender of its benchmark
+  libboost-graph-dev enblend
   # outside programs the system starts
   xdg-utils libpano13-bin hugin-tools
 )
