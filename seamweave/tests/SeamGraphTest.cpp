@@ -2,6 +2,9 @@
 // sparse graphs against Boost.Graph's solver of the same algorithm family.
 #include "ml_seam_graph.h"
 
+// Boost's edge iterator trips a false maybe-uninitialized warning where its templates are
+// instantiated, which is this whole file.
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
 #include <boost/graph/adjacency_list.hpp>
 #include <boost/graph/boykov_kolmogorov_max_flow.hpp>
 #include <gtest/gtest.h>
