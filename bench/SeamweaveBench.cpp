@@ -5,12 +5,9 @@
 #include "RowATestSupport.h"
 #include "ml_seam_graph.h"
 
+#include "BoostMaxFlowOracle.h"
+
 #include <benchmark/benchmark.h>
-// Boost's edge iterator trips a false maybe-uninitialized warning where its templates are
-// instantiated, which is this whole file.
-#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
-#include <boost/graph/adjacency_list.hpp>
-#include <boost/graph/boykov_kolmogorov_max_flow.hpp>
 
 #include <spawn.h>
 #include <sys/resource.h>
@@ -210,45 +207,27 @@ double time_ours(const grid_graph& g)
 double time_boost(const grid_graph& g)
 {
     const auto start = std::chrono::steady_clock::now();
-    using traits = boost::adjacency_list_traits<boost::vecS, boost::vecS, boost::directedS>;
-    using graph_type = boost::adjacency_list<
-        boost::vecS, boost::vecS, boost::directedS,
-        boost::property<boost::vertex_color_t, boost::default_color_type,
-                        boost::property<boost::vertex_distance_t, long,
-                                        boost::property<boost::vertex_predecessor_t, traits::edge_descriptor>>>,
-        boost::property<boost::edge_capacity_t, long,
-                        boost::property<boost::edge_residual_capacity_t, long,
-                                        boost::property<boost::edge_reverse_t, traits::edge_descriptor>>>>;
     const auto count = static_cast<std::size_t>(g.width * g.height);
-    graph_type oracle_graph(count + 2);
-    auto capacity = boost::get(boost::edge_capacity, oracle_graph);
-    auto reverse = boost::get(boost::edge_reverse, oracle_graph);
-    const auto add = [&](std::size_t u, std::size_t v, long cap, long rev_cap) {
-        const auto forward = boost::add_edge(u, v, oracle_graph).first;
-        const auto backward = boost::add_edge(v, u, oracle_graph).first;
-        capacity[forward] = cap;
-        capacity[backward] = rev_cap;
-        reverse[forward] = backward;
-        reverse[backward] = forward;
-    };
+    seamweave_test::boost_max_flow oracle(count);
     for (int y = 0; y < g.height; ++y)
     {
         const auto left = static_cast<std::size_t>(y * g.width);
-        add(count, left, 100, 0);
-        add(left, count + 1, 0x10000000, 0);
-        add(count, left + static_cast<std::size_t>(g.width - 1), 0x10000000, 0);
-        add(left + static_cast<std::size_t>(g.width - 1), count + 1, 100, 0);
+        const auto right = left + static_cast<std::size_t>(g.width - 1);
+        oracle.add(oracle.source(), left, 100, 0);
+        oracle.add(left, oracle.sink(), 0x10000000, 0);
+        oracle.add(oracle.source(), right, 0x10000000, 0);
+        oracle.add(right, oracle.sink(), 100, 0);
     }
     for (int y = 0; y < g.height; ++y)
         for (int x = 0; x < g.width; ++x)
         {
             const auto p = static_cast<std::size_t>(y * g.width + x);
             if (y + 1 < g.height)
-                add(p, p + static_cast<std::size_t>(g.width), g.down[p], g.down[p]);
+                oracle.add(p, p + static_cast<std::size_t>(g.width), g.down[p], g.down[p]);
             if (x + 1 < g.width)
-                add(p, p + 1, g.right[p], g.right[p]);
+                oracle.add(p, p + 1, g.right[p], g.right[p]);
         }
-    benchmark::DoNotOptimize(boykov_kolmogorov_max_flow(oracle_graph, count, count + 1));
+    benchmark::DoNotOptimize(oracle.flow());
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 

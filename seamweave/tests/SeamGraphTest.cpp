@@ -2,11 +2,7 @@
 // sparse graphs against Boost.Graph's solver of the same algorithm family.
 #include "ml_seam_graph.h"
 
-// Boost's edge iterator trips a false maybe-uninitialized warning where its templates are
-// instantiated, which is this whole file.
-#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
-#include <boost/graph/adjacency_list.hpp>
-#include <boost/graph/boykov_kolmogorov_max_flow.hpp>
+#include "BoostMaxFlowOracle.h"
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -85,37 +81,16 @@ std::int64_t cut_capacity(const graph_case& g, const std::vector<bool>& sink_sid
 
 std::int64_t boost_flow(const graph_case& g)
 {
-    using traits = boost::adjacency_list_traits<boost::vecS, boost::vecS, boost::directedS>;
-    using graph = boost::adjacency_list<
-        boost::vecS, boost::vecS, boost::directedS,
-        boost::property<boost::vertex_color_t, boost::default_color_type,
-                        boost::property<boost::vertex_distance_t, long,
-                                        boost::property<boost::vertex_predecessor_t, traits::edge_descriptor>>>,
-        boost::property<boost::edge_capacity_t, long,
-                        boost::property<boost::edge_residual_capacity_t, long,
-                                        boost::property<boost::edge_reverse_t, traits::edge_descriptor>>>>;
     const auto count = g.terminals.size();
-    graph oracle(count + 2);
-    const auto source = static_cast<traits::vertex_descriptor>(count);
-    const auto sink = static_cast<traits::vertex_descriptor>(count + 1);
-    auto capacity = boost::get(boost::edge_capacity, oracle);
-    auto reverse = boost::get(boost::edge_reverse, oracle);
-    const auto add = [&](traits::vertex_descriptor u, traits::vertex_descriptor v, long cap, long rev_cap) {
-        const auto forward = boost::add_edge(u, v, oracle).first;
-        const auto backward = boost::add_edge(v, u, oracle).first;
-        capacity[forward] = cap;
-        capacity[backward] = rev_cap;
-        reverse[forward] = backward;
-        reverse[backward] = forward;
-    };
+    seamweave_test::boost_max_flow oracle(count);
     for (std::size_t i = 0; i < count; ++i)
     {
-        add(source, i, g.terminals[i].source, 0);
-        add(i, sink, g.terminals[i].sink, 0);
+        oracle.add(oracle.source(), i, g.terminals[i].source, 0);
+        oracle.add(i, oracle.sink(), g.terminals[i].sink, 0);
     }
     for (const auto& e : g.edges)
-        add(static_cast<std::size_t>(e.p), static_cast<std::size_t>(e.q), e.cap, e.rev_cap);
-    return boykov_kolmogorov_max_flow(oracle, source, sink);
+        oracle.add(static_cast<std::size_t>(e.p), static_cast<std::size_t>(e.q), e.cap, e.rev_cap);
+    return oracle.flow();
 }
 
 struct known_case
