@@ -24,6 +24,8 @@ packages=(
   zlib1g-dev python3-tifffile
   # Photoshop and QuickTime VR files: psd-tools reads layer masks back, ffprobe reads movies
   python3-psd-tools ffmpeg
+  # Seamweave: the max-flow oracle of its solver tests
+  libboost-graph-dev
   # outside programs the system starts
   xdg-utils libpano13-bin hugin-tools
   # raw camera files are decoded by dcraw

@@ -37,30 +37,48 @@ struct Outcome
 {
     int exitCode = -1; // -1 when the program could not run or ended by a signal
     std::string output;
+    std::string errorOutput; // standard error
+    int signal = 0;          // the signal that ended the program, else 0
 };
+
+// A private temporary file, already unlinked; -1 when none could be made.
+inline int AnonymousTemporaryFile()
+{
+    char name[] = "/tmp/orvex-test-stream-XXXXXX";
+    const int fd = mkstemp(name);
+    if (fd >= 0)
+        unlink(name);
+    return fd;
+}
 
 // Runs arguments[0] (looked up on PATH) with input on its standard input, which comes from a
 // private temporary file so that a long output never blocks the writer.
 inline Outcome Execute(const std::vector<std::string>& arguments, const std::string& input = {})
 {
     Outcome outcome;
-    char inputName[] = "/tmp/orvex-test-input-XXXXXX";
-    const int inputFd = mkstemp(inputName);
+    const int inputFd = AnonymousTemporaryFile();
     if (inputFd < 0)
         return outcome;
-    unlink(inputName);
+    const int errorFd = AnonymousTemporaryFile();
+    if (errorFd < 0)
+    {
+        close(inputFd);
+        return outcome;
+    }
     const bool written = write(inputFd, input.data(), input.size()) == static_cast<ssize_t>(input.size()) &&
                          lseek(inputFd, 0, SEEK_SET) == 0;
     int pipeFds[2];
     if (!written || pipe2(pipeFds, O_CLOEXEC) != 0)
     {
         close(inputFd);
+        close(errorFd);
         return outcome;
     }
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, inputFd, STDIN_FILENO);
     posix_spawn_file_actions_adddup2(&actions, pipeFds[1], STDOUT_FILENO);
+    posix_spawn_file_actions_adddup2(&actions, errorFd, STDERR_FILENO);
     std::vector<std::string> words = arguments;
     std::vector<char*> argv;
     for (std::string& word : words)
@@ -84,8 +102,18 @@ inline Outcome Execute(const std::vector<std::string>& arguments, const std::str
     }
     close(pipeFds[0]);
     int status = 0;
-    if (spawned == 0 && waitpid(child, &status, 0) == child && WIFEXITED(status))
-        outcome.exitCode = WEXITSTATUS(status);
+    if (spawned == 0 && waitpid(child, &status, 0) == child)
+    {
+        if (WIFEXITED(status))
+            outcome.exitCode = WEXITSTATUS(status);
+        else if (WIFSIGNALED(status))
+            outcome.signal = WTERMSIG(status);
+    }
+    char buffer[4096];
+    lseek(errorFd, 0, SEEK_SET);
+    for (ssize_t count; (count = read(errorFd, buffer, sizeof buffer)) > 0;)
+        outcome.errorOutput.append(buffer, static_cast<std::size_t>(count));
+    close(errorFd);
     return outcome;
 }
 
@@ -134,7 +162,7 @@ inline int RunPython(const std::vector<std::string>& arguments)
     words.insert(words.end(), arguments.begin(), arguments.end());
     const Outcome outcome = Execute(words);
     if (outcome.exitCode != 0)
-        std::cout << outcome.output;
+        std::cout << outcome.output << outcome.errorOutput;
     return outcome.exitCode;
 }
 

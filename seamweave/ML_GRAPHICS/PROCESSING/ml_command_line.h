@@ -1,0 +1,50 @@
+// Seamweave's command line: inputs with their offsets, the output name, the blend and wrap
+// options, and the checks and clamps applied before a run.
+#pragma once
+
+#include "ml_blend_params.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace seamweave
+{
+struct input_image
+{
+    std::string name;
+    std::int32_t x = 0;
+    std::int32_t y = 0;
+};
+
+struct wrap_params
+{
+    std::int32_t wrap_mode = 0;
+    std::int32_t hor_wrap = 0;
+    bool profile = false;
+};
+
+struct command_line
+{
+    std::vector<input_image> inputs;
+    std::string output = "blended.tif";
+    blend_params params;
+    wrap_params wrap;
+    // A value option stood last, with nothing to read as its value.
+    bool value_missing = false;
+};
+
+// The arguments behind the program name, read left to right; never reads past the last.
+command_line parse_command_line(const std::vector<std::string>& arguments);
+
+// atoi's reading (blanks, sign, digits, stop at anything else), saturated to 32 bits.
+std::int32_t read_integer(const std::string& text);
+// atof's reading, saturated to the float range.
+float read_number(const std::string& text);
+
+// Answers whether WrapMode was out of range (it is then 0).
+bool check_wrap_mode(wrap_params& wrap);
+void clamp_params(blend_params& params);
+// The usage text, one line each.
+std::string usage_text();
+}

@@ -1,0 +1,131 @@
+// Seamweave's command line: what each argument does, the number forms, the clamps.
+#include "ml_command_line.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+namespace
+{
+using namespace seamweave;
+
+std::vector<std::string> words(const std::string& line)
+{
+    std::vector<std::string> result;
+    std::istringstream stream(line);
+    for (std::string word; stream >> word;)
+        result.push_back(word);
+    return result;
+}
+
+TEST(CommandLine, OffsetsApplyToTheInputsThatFollow)
+{
+    const command_line line = parse_command_line(words("-xoff 100 a.tif b.tif -yoff 5 c.tif -O -wrapmode -xoff -7 d"));
+    const std::vector<std::tuple<std::string, std::int32_t, std::int32_t>> expected = {
+        {"a.tif", 100, 0}, {"b.tif", 100, 0}, {"c.tif", 100, 5}, {"-O", 100, 5}, {"-wrapmode", 100, 5}, {"d", -7, 5}};
+    ASSERT_EQ(line.inputs.size(), expected.size());
+    for (std::size_t i = 0; i < expected.size(); ++i)
+    {
+        EXPECT_EQ(line.inputs[i].name, std::get<0>(expected[i]));
+        EXPECT_EQ(line.inputs[i].x, std::get<1>(expected[i]));
+        EXPECT_EQ(line.inputs[i].y, std::get<2>(expected[i]));
+    }
+    EXPECT_EQ(line.output, "blended.tif");
+    EXPECT_FALSE(line.value_missing);
+}
+
+TEST(CommandLine, OptionsAndTheirValues)
+{
+    const command_line line = parse_command_line(
+        words("-o out.png -o last.tif -MinSize 7 -TSmooth 3 -HiPassLevel 2 -DEC 0.5 -DER 0.125 -SeamVerbose "
+              "-PyramidVerbose -MaxComp 99 -HorWrap 4000 -v -profile -WrapMode 2 -o -xoff"));
+    EXPECT_EQ(line.output, "-xoff");
+    EXPECT_EQ(line.params.min_size, 7);
+    EXPECT_EQ(line.params.t_smooth, 3);
+    EXPECT_EQ(line.params.hi_pass_level, 2);
+    EXPECT_EQ(line.params.dec, 0.5f);
+    EXPECT_EQ(line.params.der, 0.125f);
+    EXPECT_TRUE(line.params.seam_verbose);
+    EXPECT_TRUE(line.params.pyramid_verbose);
+    EXPECT_EQ(line.params.max_comp, 99);
+    EXPECT_EQ(line.wrap.hor_wrap, 4000);
+    EXPECT_EQ(line.wrap.wrap_mode, 2);
+    EXPECT_TRUE(line.wrap.profile);
+    // A value option's value is taken whatever it looks like.
+    EXPECT_EQ(line.inputs.size(), 0u);
+    EXPECT_EQ(parse_command_line(words("-w")).wrap.wrap_mode, 1);
+}
+
+TEST(CommandLine, ValueOptionLastHasNoValue)
+{
+    for (const char* option : {"-o", "-xoff", "-yoff", "-DER", "-DEC", "-MinSize", "-MaxComp", "-HiPassLevel", "-TSmooth",
+                               "-HorWrap", "-WrapMode"})
+    {
+        SCOPED_TRACE(option);
+        const command_line line = parse_command_line({"a.tif", "b.tif", option});
+        EXPECT_TRUE(line.value_missing);
+    }
+    EXPECT_FALSE(parse_command_line({"a.tif", "b.tif", "-w"}).value_missing);
+}
+
+TEST(CommandLine, NumbersReadTheirPrefix)
+{
+    const struct
+    {
+        const char* text;
+        std::int32_t integer;
+        float number;
+    } cases[] = {
+        {"12abc", 12, 12.0f},
+        {"  -7", -7, -7.0f},
+        {"+3.75e1x", 3, 37.5f},
+        {"abc", 0, 0.0f},
+        {"", 0, 0.0f},
+        {"99999999999999999999", std::numeric_limits<std::int32_t>::max(), 1e20f},
+        {"-99999999999999999999", std::numeric_limits<std::int32_t>::min(), -1e20f},
+        {"1e999", 1, std::numeric_limits<float>::max()},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(read_integer(c.text), c.integer);
+        EXPECT_EQ(read_number(c.text), c.number);
+    }
+    EXPECT_TRUE(std::isnan(read_number("nan")));
+}
+
+TEST(CommandLine, ClampsAndWrapMode)
+{
+    blend_params params;
+    params.der = 3;
+    params.dec = -1;
+    params.max_comp = 0;
+    params.hi_pass_level = -2;
+    params.min_size = -5;
+    params.t_smooth = std::numeric_limits<std::int32_t>::min();
+    clamp_params(params);
+    EXPECT_EQ(params.der, 1.0f);
+    EXPECT_EQ(params.dec, 0.0f);
+    EXPECT_EQ(params.max_comp, 1);
+    EXPECT_EQ(params.hi_pass_level, 0);
+    EXPECT_EQ(params.min_size, 0);
+    EXPECT_EQ(params.t_smooth, 0);
+    params.dec = std::numeric_limits<float>::quiet_NaN();
+    params.der = std::numeric_limits<float>::quiet_NaN();
+    clamp_params(params);
+    EXPECT_EQ(params.dec, 0.0f);
+    EXPECT_EQ(params.der, 0.0f);
+
+    for (const auto& [mode, invalid, kept] : {std::tuple{3, true, 0}, std::tuple{-1, true, 0}, std::tuple{2, false, 2},
+                                               std::tuple{0, false, 0}})
+    {
+        wrap_params wrap;
+        wrap.wrap_mode = mode;
+        wrap.hor_wrap = 77;
+        EXPECT_EQ(check_wrap_mode(wrap), invalid);
+        EXPECT_EQ(wrap.wrap_mode, kept);
+        EXPECT_EQ(wrap.hor_wrap, 77);
+    }
+}
+}
