@@ -20,6 +20,8 @@ packages=(
   libdevil-dev libtiff-dev
   # TIFF files: zlib for ZIP strips, tifffile as the decoding oracle of the TIFF tests
   zlib1g-dev python3-tifffile
+  # Weftmaker: libpano13 to link, PTmender and libtiff's tools as test oracles
+  libpano13-dev libpano13-3 libpano13-bin libtiff-dev libtiff-tools imagemagick
   # outside programs the system starts
   xdg-utils libpano13-bin hugin-tools
 )
