@@ -18,6 +18,7 @@ namespace
 {
 bool g_quiet = false;
 bool g_failureShown = false;
+ProgressObserver g_observer = nullptr;
 
 void ErrorHook(char* format, va_list arguments)
 {
@@ -34,7 +35,7 @@ int ProgressHook(int command, char* argument)
         return 0;
     if (!g_quiet && (command == _initProgress || command == _setProgress) && argument)
         std::fprintf(stderr, command == _initProgress ? "%.200s\n" : "  %.8s%%\n", argument);
-    return 1;
+    return g_observer ? g_observer(command, argument) : 1;
 }
 }
 
@@ -78,6 +79,11 @@ void InstallHooks(bool quiet)
     g_quiet = quiet;
     PT_setErrorFcn(ErrorHook);
     PT_setProgressFcn(ProgressHook);
+}
+
+void SetProgressObserver(ProgressObserver observer)
+{
+    g_observer = observer;
 }
 
 bool FailureShown()

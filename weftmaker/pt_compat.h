@@ -29,6 +29,9 @@ void ShowError(const std::string& message);
 // lines left out when quiet. True once any message has been shown.
 void InstallHooks(bool quiet);
 bool FailureShown();
+// Tests see every progress call after the display; a result of 0 answers "cancel".
+using ProgressObserver = int (*)(int command, const char* argument);
+void SetProgressObserver(ProgressObserver observer);
 void ResetFailureShown();
 }
 
