@@ -81,7 +81,7 @@ std::optional<int> ParseCommandLine(int argc, char** argv, Invocation& invocatio
 {
     // The option parser's own complaints are printed here, in the old wording.
     opterr = 0;
-    optind = 1;
+    optind = 0;  // a full restart, which also reads POSIXLY_CORRECT again
     const char* program = argc > 0 ? argv[0] : "weftmaker";
     for (int option; (option = getopt(argc, argv, ":o:f:hsq")) != -1;)
     {

@@ -12,9 +12,7 @@
 
 namespace weft
 {
-namespace
-{
-std::optional<int> Prepare(int argc, char** argv, std::FILE* input, bool inputIsTerminal, Invocation& invocation)
+std::optional<int> PrepareRun(int argc, char** argv, std::FILE* input, bool inputIsTerminal, Invocation& invocation)
 {
     if (auto ended = ParseCommandLine(argc, argv, invocation))
         return ended;
@@ -29,14 +27,13 @@ std::optional<int> Prepare(int argc, char** argv, std::FILE* input, bool inputIs
         std::sort(invocation.images.begin(), invocation.images.end());
     return std::nullopt;
 }
-}
 
 int RunWeftmaker(int argc, char** argv, std::FILE* input, bool inputIsTerminal)
 {
     ResetFailureShown();
     InstallHooks(false);
     Invocation invocation;
-    std::optional<int> status = Prepare(argc, argv, input, inputIsTerminal, invocation);
+    std::optional<int> status = PrepareRun(argc, argv, input, inputIsTerminal, invocation);
     if (!status)
     {
         const int result = RunStitch(invocation.images, invocation.output, invocation.script);

@@ -43,8 +43,10 @@ bool ToSlot(fullPath& slot, const std::string& path)
 {
     if (path.empty() || path.size() > kMaxPathLength || path.find('\0') != std::string::npos)
         return false;
-    std::string text = path;
-    return StringtoFullPath(&slot, text.data()) == 0;
+    // On POSIX the library's path form is the path itself; its StringtoFullPath refuses
+    // everything from 256 bytes on, half of what the slot holds.
+    std::memcpy(slot.name, path.c_str(), path.size() + 1);
+    return true;
 }
 
 void SplitFormatText(const std::string& text, std::string& word, std::string& options)

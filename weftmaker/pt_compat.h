@@ -12,7 +12,7 @@ namespace weft
 // The longest path a slot holds, its terminating zero not counted.
 constexpr std::size_t kMaxPathLength = sizeof(fullPath::name) - 1;
 
-// Fills the slot; false when the text does not fit or the library rejects it.
+// Fills the slot; false when the text is empty, holds a zero byte or does not fit.
 bool ToSlot(fullPath& slot, const std::string& path);
 
 // The format word at the start of a panorama name text and the viewer options behind it.
