@@ -1,11 +1,11 @@
 // Feathering.
 #include "Feather.h"
 
+#include "AlphaSample.h"
 #include "Random15.h"
 
 #include <algorithm>
 #include <cstdlib>
-#include <cstring>
 
 namespace weft
 {
@@ -63,29 +63,6 @@ void FeatherLine(std::vector<int>& a, int w, int maxAlpha)
     }
 }
 
-namespace
-{
-int GetAlpha(const std::uint8_t* pixel, int bitsPerSample)
-{
-    if (bitsPerSample == 8)
-        return pixel[0];
-    std::uint16_t value;
-    std::memcpy(&value, pixel, 2);
-    return value;
-}
-
-void SetAlpha(std::uint8_t* pixel, int bitsPerSample, int value)
-{
-    if (bitsPerSample == 8)
-        pixel[0] = static_cast<std::uint8_t>(value);
-    else
-    {
-        const std::uint16_t word = static_cast<std::uint16_t>(value);
-        std::memcpy(pixel, &word, 2);
-    }
-}
-}
-
 void FeatherAlpha(std::uint8_t* pixels, int width, int height, std::size_t bytesPerLine, int bitsPerSample, int w)
 {
     const std::size_t pixelBytes = std::size_t(bitsPerSample) / 2;
@@ -97,24 +74,24 @@ void FeatherAlpha(std::uint8_t* pixels, int width, int height, std::size_t bytes
         for (int y = 0; y < height; ++y)
         {
             for (int x = 0; x < width; ++x)
-                line[x] = GetAlpha(at(x, y), bitsPerSample);
+                line[x] = AlphaOf(at(x, y), bitsPerSample);
             FeatherLine(line, w, maxAlpha);
             for (int x = 0; x < width; ++x)
-                SetAlpha(at(x, y), bitsPerSample, line[x]);
+                SetAlphaOf(at(x, y), bitsPerSample, line[x]);
         }
         line.resize(height);
         for (int x = 0; x < width; ++x)
         {
             for (int y = 0; y < height; ++y)
-                line[y] = GetAlpha(at(x, y), bitsPerSample);
+                line[y] = AlphaOf(at(x, y), bitsPerSample);
             FeatherLine(line, w, maxAlpha);
             for (int y = 0; y < height; ++y)
-                SetAlpha(at(x, y), bitsPerSample, line[y]);
+                SetAlphaOf(at(x, y), bitsPerSample, line[y]);
         }
     }
     for (int y = 0; y < height; ++y)
         for (int x = 0; x < width; ++x)
-            if (GetAlpha(at(x, y), bitsPerSample) == 1)
-                SetAlpha(at(x, y), bitsPerSample, 0);
+            if (AlphaOf(at(x, y), bitsPerSample) == 1)
+                SetAlphaOf(at(x, y), bitsPerSample, 0);
 }
 }

@@ -1,6 +1,7 @@
 // Seam masks: distances, winners, feathering, then the alpha inserted into the layers.
 #include "SeamMasks.h"
 
+#include "AlphaSample.h"
 #include "Feather.h"
 #include "LayerTiff.h"
 #include "SeamDistances.h"
@@ -37,13 +38,47 @@ void Title(const char* title)
 // 8-bit layers, the red word for 16-bit ones; both start at byte 2.
 constexpr std::size_t kDistanceOffset = 2;
 
-int AlphaOf(const std::uint8_t* pixel, int bitsPerSample)
+// Reads a file as an image record, lets change work on it and writes the result into a new
+// temporary file beside it; the temporary's name, or empty after a message.
+template <typename Change>
+std::string ChangedCopy(const std::string& path, const char* readFailure, const Change& change)
 {
-    if (bitsPerSample == 8)
-        return pixel[0];
-    std::uint16_t value;
-    std::memcpy(&value, pixel, 2);
-    return value;
+    Image image;
+    SetImageDefaults(&image);
+    if (!ReadLayerImage(path, image))
+    {
+        ShowError(readFailure);
+        return {};
+    }
+    change(image);
+    const std::string file = NewTemporaryBeside(path);
+    const bool written = !file.empty() && WriteLayerImage(image, file);
+    ReleasePixels(image);
+    if (!file.empty() && !written)
+    {
+        ShowError("Could not create TIFF-file");
+        return {};
+    }
+    return file;
+}
+
+// The distances of one layer written into the colour samples that carry them.
+void StoreDistances(Image& image)
+{
+    const int bits = static_cast<int>(image.bitsPerPixel / 4);
+    const std::size_t pixelBytes = image.bitsPerPixel / 8;
+    const auto pixel = [&](std::uint32_t x, std::uint32_t y) {
+        return *image.data + std::size_t(y) * image.bytesPerLine + x * pixelBytes;
+    };
+    std::vector<bool> opaque(std::size_t(image.width) * image.height);
+    for (std::uint32_t y = 0; y < image.height; ++y)
+        for (std::uint32_t x = 0; x < image.width; ++x)
+            opaque[std::size_t(y) * image.width + x] = AlphaOf(pixel(x, y), bits) != 0;
+    const std::vector<std::uint16_t> distance =
+        LayerDistances(opaque, static_cast<int>(image.width), static_cast<int>(image.height));
+    for (std::uint32_t y = 0; y < image.height; ++y)
+        for (std::uint32_t x = 0; x < image.width; ++x)
+            std::memcpy(pixel(x, y) + kDistanceOffset, &distance[std::size_t(y) * image.width + x], 2);
 }
 
 // Step 1: one distance file per layer.
@@ -55,30 +90,9 @@ bool WriteDistanceFiles(const std::vector<std::string>& layers, std::vector<std:
     {
         if (!GoesOn(100 * k / n))
             return false;
-        Image image;
-        SetImageDefaults(&image);
-        if (!ReadLayerImage(layers[k], image))
-            return Fail("Could not read TIFF-file");
-        const int bits = static_cast<int>(image.bitsPerPixel / 4);
-        const std::size_t pixelBytes = image.bitsPerPixel / 8;
-        std::vector<bool> opaque(std::size_t(image.width) * image.height);
-        for (std::uint32_t y = 0; y < image.height; ++y)
-            for (std::uint32_t x = 0; x < image.width; ++x)
-                opaque[std::size_t(y) * image.width + x] =
-                    AlphaOf(*image.data + std::size_t(y) * image.bytesPerLine + x * pixelBytes, bits) != 0;
-        const std::vector<std::uint16_t> distance =
-            LayerDistances(opaque, static_cast<int>(image.width), static_cast<int>(image.height));
-        for (std::uint32_t y = 0; y < image.height; ++y)
-            for (std::uint32_t x = 0; x < image.width; ++x)
-                std::memcpy(*image.data + std::size_t(y) * image.bytesPerLine + x * pixelBytes + kDistanceOffset,
-                            &distance[std::size_t(y) * image.width + x], 2);
-        const std::string file = NewTemporaryBeside(layers[k]);
-        const bool written = !file.empty() && WriteLayerImage(image, file);
-        ReleasePixels(image);
+        const std::string file = ChangedCopy(layers[k], "Could not read TIFF-file", StoreDistances);
         if (file.empty())
             return false;
-        if (!written)
-            return Fail("Could not create TIFF-file");
         distanceFiles.push_back(file);
     }
     return true;
@@ -131,10 +145,7 @@ bool WriteWinnerFiles(const std::vector<std::string>& distanceFiles, std::vector
             {
                 std::uint8_t* pixel = rows[k].data() + x * pixelBytes;
                 if (AlphaOf(pixel, bits) != 0)
-                {
-                    std::memset(pixel, 0, bits / 8);
-                    pixel[0] = 1;  // little-endian: the 16-bit word 1 as well
-                }
+                    SetAlphaOf(pixel, bits, 1);
             }
         }
         for (std::size_t k = 0; k < n; ++k)
@@ -161,19 +172,12 @@ bool WriteFeatheredFiles(const std::vector<std::string>& winnerFiles, int w, std
     {
         if (!GoesOn(100 * k / n))
             return false;
-        Image image;
-        SetImageDefaults(&image);
-        if (!ReadLayerImage(winnerFiles[k], image))
-            return Fail("Could not open TIFF-file");
-        FeatherAlpha(*image.data, static_cast<int>(image.width), static_cast<int>(image.height), image.bytesPerLine,
-                     static_cast<int>(image.bitsPerPixel / 4), w);
-        const std::string file = NewTemporaryBeside(winnerFiles[k]);
-        const bool written = !file.empty() && WriteLayerImage(image, file);
-        ReleasePixels(image);
+        const std::string file = ChangedCopy(winnerFiles[k], "Could not open TIFF-file", [w](Image& image) {
+            FeatherAlpha(*image.data, static_cast<int>(image.width), static_cast<int>(image.height),
+                         image.bytesPerLine, static_cast<int>(image.bitsPerPixel / 4), w);
+        });
         if (file.empty())
             return false;
-        if (!written)
-            return Fail("Could not create TIFF-file");
         featheredFiles.push_back(file);
         DeleteTemporary(winnerFiles[k]);
     }

@@ -9,6 +9,7 @@
 #include "TemporaryFiles.h"
 #include "pt_compat.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -70,9 +71,24 @@ std::string Shape(const ViewerContext& viewer)
     return Cylinder(viewer) ? "CYLINDER" : "SPHERE";
 }
 
-void ReleaseImage(Image& image)
+// The library's filter with the stored size preferences (or their defaults); false when it
+// cleared the success flag.
+bool RunFilter(Image& source, Image& destination, int tool, void* data)
 {
-    ReleasePixels(image);
+    sPrefs preferences;
+    if (readPrefs(reinterpret_cast<char*>(&preferences), 5) != 0)
+        SetSizeDefaults(&preferences);
+    TrformStr request = {};
+    request.src = &source;
+    request.dest = &destination;
+    request.success = 1;
+    request.tool = tool;
+    request.mode = 19;
+    request.data = data;
+    request.interpolator = preferences.interpolator;
+    request.gamma = preferences.gamma;
+    filter_main(&request, &preferences);
+    return request.success != 0;
 }
 }
 
@@ -126,9 +142,6 @@ int WriteIvrJava(Image& flat, const ViewerContext& viewer)
 
 int WriteVrmlCube(Image& flat, const ViewerContext& viewer)
 {
-    sPrefs preferences;
-    if (readPrefs(reinterpret_cast<char*>(&preferences), 5) != 0)
-        SetSizeDefaults(&preferences);
     aPrefs adjust;
     SetAdjustDefaults(&adjust);
     adjust.mode = 3;
@@ -141,15 +154,6 @@ int WriteVrmlCube(Image& flat, const ViewerContext& viewer)
     adjust.pano.data = nullptr;
     Image face;
     SetImageDefaults(&face);
-    TrformStr request = {};
-    request.src = &flat;
-    request.dest = &face;
-    request.success = 1;
-    request.tool = 3;
-    request.mode = 19;
-    request.data = &adjust;
-    request.interpolator = preferences.interpolator;
-    request.gamma = preferences.gamma;
     struct Face
     {
         const char* suffix;
@@ -162,11 +166,10 @@ int WriteVrmlCube(Image& flat, const ViewerContext& viewer)
     {
         adjust.im.yaw = f.yaw;
         adjust.im.pitch = f.pitch;
-        filter_main(&request, &preferences);
-        if (!request.success)
+        if (!RunFilter(flat, face, 3, &adjust))
             return -1;
         const bool written = WriteJpeg(face, ReplaceExtension(viewer.output, f.suffix), viewer.options);
-        ReleaseImage(face);
+        ReleasePixels(face);
         if (!written)
             return -1;
     }
@@ -197,7 +200,8 @@ int WritePanContainer(Image& flat, const ViewerContext& viewer)
     const std::vector<std::uint8_t> data((std::istreambuf_iterator<char>(input)), std::istreambuf_iterator<char>());
     if (data.size() > 0xFFFFFFFFu - 64)
         return FailWith("Not enough Memory to load image file");
-    std::vector<std::uint8_t> bytes(64);
+    std::vector<std::uint8_t> bytes(64 + data.size());
+    std::copy(data.begin(), data.end(), bytes.begin() + 64);
     const std::uint32_t length = static_cast<std::uint32_t>(data.size());
     std::copy_n("IPSM", 4, bytes.begin());
     Put32(bytes, 4, length + 64);
@@ -208,7 +212,6 @@ int WritePanContainer(Image& flat, const ViewerContext& viewer)
     std::copy_n("BTMP", 4, bytes.begin() + 32);
     Put32(bytes, 36, 64);
     Put32(bytes, 40, length);
-    bytes.insert(bytes.end(), data.begin(), data.end());
     const bool written = WriteBeside(ReplaceExtension(viewer.output, ".PAN"), "Error opening pano file",
                                      [&](const std::string& path) {
                                          std::ofstream file(path, std::ios::binary);
@@ -236,20 +239,7 @@ int WriteQuickTimeSource(Image& flat, const ViewerContext& viewer)
         correction.resize = 1;
         correction.width = flat.width / 96 * 96;
         correction.height = flat.height / 4 * 4;
-        sPrefs preferences;
-        if (readPrefs(reinterpret_cast<char*>(&preferences), 5) != 0)
-            SetSizeDefaults(&preferences);
-        TrformStr request = {};
-        request.src = &flat;
-        request.dest = &resized;
-        request.success = 1;
-        request.tool = 1;
-        request.mode = 19;
-        request.data = &correction;
-        request.interpolator = preferences.interpolator;
-        request.gamma = preferences.gamma;
-        filter_main(&request, &preferences);
-        if (!request.success)
+        if (!RunFilter(flat, resized, 1, &correction))
             return FailWith("Could not resize image");
         source = &resized;
     }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "OutsideProgram.h"
+#include "RowAScript.h"
 
 #include <gtest/gtest.h>
 
@@ -65,45 +66,18 @@ inline void WriteFile(const std::string& path, const std::string& text)
     std::ofstream(path, std::ios::binary) << text;
 }
 
-struct Shot
-{
-    std::string file;
-    double yaw;
-};
+using rowa_script::Shot;
 
-// The rowA shots and their yaws from truth.txt.
 inline std::vector<Shot> RowAShots()
 {
-    std::vector<Shot> shots;
-    std::ifstream truth(oracle::SourcePath("examples/rowA/truth.txt"));
-    for (std::string line; std::getline(truth, line);)
-    {
-        double yaw = 0;
-        if (std::sscanf(line.c_str(), "%*s yaw=%lf", &yaw) == 1)
-            shots.push_back({line.substr(0, line.find(' ')), yaw});
-    }
-    return shots;
+    return rowa_script::Shots(oracle::SourcePath("examples/rowA"));
 }
 
-// The stitcher script of the rowA panorama (equirectangular, 100 degrees wide) for the format
-// text given, with the shots copied into the folder under their names (or the names given).
+// The rowA script in the folder (see RowAScript.h).
 inline std::string WriteRowAScript(const Folder& folder, int width, int height, const std::string& format,
                                    const std::vector<std::string>& imageNames = {})
 {
-    std::ostringstream script;
-    script << "p f2 w" << width << " h" << height << " v100 n\"" << format << "\"\nm g1 i0\n\n";
-    const std::vector<Shot> shots = RowAShots();
-    for (std::size_t i = 0; i < shots.size(); ++i)
-    {
-        const std::string name = imageNames.empty() ? shots[i].file : imageNames[i];
-        if (imageNames.empty())
-            fs::copy_file(oracle::SourcePath("examples/rowA/" + shots[i].file), folder / name,
-                          fs::copy_options::overwrite_existing);
-        script << "o f0 w1200 h900 v40 y" << shots[i].yaw << " p0 r0 n\"" << name << "\"\n";
-    }
-    const std::string path = folder / "script.txt";
-    WriteFile(path, script.str());
-    return path;
+    return rowa_script::Write(oracle::SourcePath("examples/rowA"), folder.Path(), width, height, format, imageNames);
 }
 
 inline oracle::Outcome RunWeftmaker(const std::vector<std::string>& arguments)
