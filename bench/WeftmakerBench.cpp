@@ -7,6 +7,8 @@
 
 #include <unistd.h>
 
+#include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <string>
 
@@ -19,12 +21,19 @@ void StitchRowA(benchmark::State& state, const std::string& format)
         return;
     const std::string script =
         rowa_script::Write(std::string(ORVEX_SOURCE_DIR) + "/examples/rowA", folder, 2400, 1200, format);
-    peer::Timing ours;
+    double ours = 0;
+    int status = 0;
     for (auto _ : state)
-        ours = peer::TimeProcess({WEFTMAKER_PROGRAM, "-q", "-o", std::string(folder) + "/A", script}, 1);
-    if (ours.seconds)
-        peer::PrintRatio("weftmaker rowA " + format, *ours.seconds,
+    {
+        const auto start = std::chrono::steady_clock::now();
+        status = oracle::Execute({WEFTMAKER_PROGRAM, "-q", "-o", std::string(folder) + "/A", script}).exitCode;
+        ours = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    }
+    if (status == 0)
+        peer::PrintRatio("weftmaker rowA " + format, ours,
                          peer::TimeProcess({"PTmender", "-o", std::string(folder) + "/B", script}, 1), "PTmender");
+    else
+        std::printf("weftmaker rowA %s failed with status %d\n", format.c_str(), status);
     std::filesystem::remove_all(folder);
 }
 
