@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <fstream>
+#include <sstream>
 #include <iterator>
 
 namespace
@@ -151,6 +152,45 @@ TEST_F(ColourCorrectionRun, EveryModeMatchesTheNeighbourAndLogs)
         if (mode != weft::CorrectionMode::Colour)
             EXPECT_LT(after, before);
     }
+}
+
+// The quality numbers of one log section, in their order.
+std::vector<double> QualityValues(const std::string& section)
+{
+    std::vector<double> values;
+    std::istringstream lines(section);
+    for (std::string line; std::getline(lines, line);)
+    {
+        const std::size_t at = line.find("Pixels: ");
+        if (at == std::string::npos)
+            continue;
+        std::istringstream numbers(line.substr(at + 8));
+        for (double value; numbers >> value;)
+            values.push_back(value);
+    }
+    return values;
+}
+
+// libpano13's script parser drops the colour-correction option, so the rowA layers that the
+// program renders are corrected here directly. Shots 1 and 2 were taken at 0.8 and 1.25.
+TEST_F(ColourCorrectionRun, RowAExposuresComeCloser)
+{
+    const std::string script = WriteRowAScript(folder, 600, 300, "TIFF_m");
+    ASSERT_EQ(RunWeftmaker({"-q", "-o", folder / "pano", script}).exitCode, 0);
+    std::vector<std::string> layers;
+    for (int k = 0; k < 4; ++k)
+        layers.push_back(folder / ("pano000" + std::to_string(k) + ".tif"));
+    platform::SetRandomStart(1);
+    weft::CorrectColourAndBrightness(layers, 0, weft::CorrectionMode::ColourAndBrightness);
+    const std::string log = Contents("Debug.txt");
+    const std::size_t split = log.find("Quality after optimization");
+    ASSERT_NE(split, std::string::npos) << log;
+    const std::vector<double> before = QualityValues(log.substr(0, log.find("Results of Optimization")));
+    const std::vector<double> after = QualityValues(log.substr(split));
+    ASSERT_EQ(before.size(), 9u) << log.substr(0, 400);
+    ASSERT_EQ(after.size(), before.size());
+    for (std::size_t i = 0; i < before.size(); ++i)
+        EXPECT_LT(after[i], before[i]) << "value " << i;
 }
 
 TEST_F(ColourCorrectionRun, NoCorrectionForBadReferencesOrSmallOverlaps)
