@@ -60,9 +60,11 @@ bool ProgressGoesOn(const char* text)
     return Progress(_setProgress, const_cast<char*>(text)) != 0;
 }
 
-// The first image fixes the panorama's size when the script leaves it open.
-bool SetPanoramaSize(aPrefs& record, const Image& image)
+// The first image (its cropped size, written into the record) fixes the panorama's size when the
+// script leaves it open.
+bool SetPanoramaSize(aPrefs& record)
 {
+    const Image& image = record.im;
     if (record.pano.width == 0 && image.hfov != 0)
     {
         const double width = image.width * record.pano.hfov / image.hfov;
@@ -163,7 +165,7 @@ bool RenderImage(Rendering& run, std::size_t k)
     adjust.im.height = image.height;
     if (!ProgressGoesOn("5"))
         return false;
-    if (k == 0 && !SetPanoramaSize(adjust, image))
+    if (k == 0 && !SetPanoramaSize(adjust))
         return false;
 
     LayerFormat format;
