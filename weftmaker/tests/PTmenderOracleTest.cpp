@@ -52,20 +52,32 @@ std::string OnBlack(const Folder& folder, const std::string& input, const std::s
     return folder / name;
 }
 
-TEST_F(PTmenderOracle, LayersEqualPTmenderLayers)
+// Our full-size layers, cut to the page of PTmender's, hold the same pictures.
+void ExpectLayersEqual(const Folder& folder, int width, int height, const std::vector<int>& compared)
 {
-    const std::string script = WriteRowAScript(folder, 600, 300, "TIFF_m");
+    const std::string script = WriteRowAScript(folder, width, height, "TIFF_m");
     ASSERT_EQ(RunWeftmaker({"-q", "-o", folder / "A", script}).exitCode, 0);
     ASSERT_EQ(oracle::Execute({"PTmender", "-o", folder / "B", script}).exitCode, 0);
-    for (int k = 0; k < 4; ++k)
+    for (int k : compared)
     {
         const std::string ours = folder / ("A000" + std::to_string(k) + ".tif");
         const std::string theirs = folder / ("B000" + std::to_string(k) + ".tif");
-        EXPECT_EQ(Size(ours), "600 300");
+        EXPECT_EQ(Size(ours), std::to_string(width) + " " + std::to_string(height));
         const std::string a = OnBlack(folder, ours, Page(theirs), "a.png");
         const std::string b = OnBlack(folder, theirs, "", "b.png");
         EXPECT_GT(Psnr(a, b), 60) << k;
     }
+}
+
+TEST_F(PTmenderOracle, LayersEqualPTmenderLayers)
+{
+    ExpectLayersEqual(folder, 600, 300, {0, 1, 2, 3});
+}
+
+TEST_F(PTmenderOracle, FullSizeLayersEqualPTmenderLayers)
+{
+    // One layer at the reference size keeps the test short under the sanitizers.
+    ExpectLayersEqual(folder, 2400, 1200, {2});
 }
 
 TEST_F(PTmenderOracle, FlatPicturesAgreeWithStackedLayers)
