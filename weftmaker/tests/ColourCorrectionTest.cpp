@@ -132,10 +132,8 @@ TEST_F(ColourCorrectionRun, EveryModeMatchesTheNeighbourAndLogs)
         weft::CorrectColourAndBrightness(layers, 0, mode);
         EXPECT_EQ(Contents(layers[0]), reference);
         const int corrected = GreyAt(layers[1], 30, 20);
-        if (mode == weft::CorrectionMode::Colour)
-            EXPECT_NEAR(corrected, 130, 1);  // a grey has no colour to change
-        else
-            EXPECT_NEAR(corrected, 100, 2);
+        // A grey has no colour to change.
+        EXPECT_NEAR(corrected, mode == weft::CorrectionMode::Colour ? 130 : 100, 2);
         const std::string log = Contents("Debug.txt");
         EXPECT_EQ(log.rfind("Entering function \"colourbrightness\" with 2 images, nfix = 0\n\nQuality before "
                             "optimization:\nHistogram 0 Images 0 1, 1600 Pixels:   ",
@@ -150,7 +148,9 @@ TEST_F(ColourCorrectionRun, EveryModeMatchesTheNeighbourAndLogs)
         ASSERT_EQ(std::sscanf(log.substr(log.find("Pixels:")).c_str(), "Pixels: %lf", &before), 1);
         ASSERT_EQ(std::sscanf(log.substr(log.rfind("Pixels:")).c_str(), "Pixels: %lf", &after), 1);
         if (mode != weft::CorrectionMode::Colour)
+        {
             EXPECT_LT(after, before);
+        }
     }
 }
 

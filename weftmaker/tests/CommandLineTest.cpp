@@ -78,7 +78,9 @@ TEST_F(CommandLine, TableOfCommandLines)
         const std::string label = testing::PrintToString(line.words);
         EXPECT_EQ(prepared.status, line.status) << label;
         if (!line.message.empty())
+        {
             EXPECT_NE(prepared.messages.find(line.message), std::string::npos) << label << ": " << prepared.messages;
+        }
         if (prepared.status)
             continue;
         std::vector<std::string> expected;

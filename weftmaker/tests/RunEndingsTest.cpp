@@ -64,7 +64,7 @@ protected:
     {
         for (const std::string& name : folder.Names())
             EXPECT_TRUE(name.rfind("IMG_", 0) == 0 || name == "script.txt" || name == "notes.txt" ||
-                        name.find(".tif") != std::string::npos && name.rfind("pano", 0) != 0)
+                        (name.find(".tif") != std::string::npos && name.rfind("pano", 0) != 0))
                 << label << ": " << name;
     }
 
