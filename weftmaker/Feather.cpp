@@ -29,9 +29,22 @@ struct Ramp
 
 void FeatherLine(std::vector<int>& a, int w, int maxAlpha)
 {
-    const Ramp ramp{maxAlpha == 255 ? 65024 / w : 16776704 / w, w, maxAlpha};
+    // A width past the maximum would make the step 0 and the ramp endless: it is as wide as
+    // the arithmetic allows instead.
+    const Ramp ramp{std::max(1, maxAlpha == 255 ? 65024 / w : 16776704 / w), w, maxAlpha};
     const int length = static_cast<int>(a.size());
-    const auto inside = [&](int k) { return k >= 0 && k < length && a[k] != 0; };
+    // Positions outside the line change nothing, so each run is cut to the line; c is still
+    // counted from the run's nominal start.
+    const auto rise = [&](long long from, long long to, int direction, long long firstC, int sign, int offset) {
+        const long long first = direction > 0 ? std::max<long long>(from, 0) : std::min<long long>(from, length - 1);
+        const long long last = direction > 0 ? std::min<long long>(to, length - 1) : std::max<long long>(to, 0);
+        for (long long k = first; direction > 0 ? k <= last : k >= last; k += direction)
+            if (a[k] != 0)
+            {
+                const int c = static_cast<int>(firstC + (k - from) * direction);
+                a[k] = ramp.Limit(a[k] + ramp.Rise(c) + offset + sign * ramp.Noise());
+            }
+    };
     for (int j = 0; j + 1 < length; ++j)
     {
         if (a[j] == 0 || a[j + 1] == 0)
@@ -40,25 +53,16 @@ void FeatherLine(std::vector<int>& a, int w, int maxAlpha)
         const long long len = static_cast<long long>(std::abs(diff)) * 256 / ramp.step;
         if (len <= 1)
             continue;
-        const int half = static_cast<int>(len / 2);
-        int c = 1;
+        const long long half = len / 2;
         if (diff > 0)
         {
-            for (int k = j - half; k <= j; ++k, ++c)
-                if (inside(k))
-                    a[k] = ramp.Limit(a[k] + ramp.Rise(c) + ramp.Noise());
-            for (int k = j + 1; k <= j + half - 1; ++k, ++c)
-                if (inside(k))
-                    a[k] = ramp.Limit(a[k] + ramp.Rise(c) - diff - ramp.Noise());
+            rise(j - half, j, 1, 1, 1, 0);
+            rise(j + 1, j + half - 1, 1, half + 2, -1, -diff);
         }
         else
         {
-            for (int k = j + half; k >= j + 1; --k, ++c)
-                if (inside(k))
-                    a[k] = ramp.Limit(a[k] + ramp.Rise(c) + ramp.Noise());
-            for (int k = j; k >= j - half + 1; --k, ++c)
-                if (inside(k))
-                    a[k] = ramp.Limit(a[k] + ramp.Rise(c) + diff - ramp.Noise());
+            rise(j + half, j + 1, -1, 1, 1, 0);
+            rise(j, j - half + 1, -1, half + 1, -1, diff);
         }
     }
 }

@@ -108,7 +108,9 @@ TEST(Feather, RampEqualsTheModel)
     std::vector<int> falling(12, 65535);
     falling.resize(24, 1);
     falling.insert(falling.begin(), 3, 0);
-    const Case cases[] = {{10, 255, rising}, {7, 65535, falling}, {30, 255, rising}};
+    std::vector<int> nearStart(2, 1);
+    nearStart.resize(12, 255);
+    const Case cases[] = {{10, 255, rising}, {7, 65535, falling}, {30, 255, rising}, {10, 255, nearStart}};
     for (const Case& c : cases)
     {
         std::ostringstream input;
@@ -135,6 +137,32 @@ TEST(Feather, RampEqualsTheModel)
     EXPECT_LT(line[8], line[11]);
     EXPECT_LT(line[12], 255);
     EXPECT_EQ(line[23], 255);
+}
+
+// A script's feather width is any int: widths past the ramp's step arithmetic (step 0) and
+// steps so small that the ramp is far longer than the line must neither divide by zero nor walk
+// millions of positions outside the line.
+TEST(Feather, WidthsBeyondTheStepArithmeticStayBounded)
+{
+    struct Case
+    {
+        int w;
+        int maxAlpha;
+    };
+    const Case cases[] = {{65025, 255}, {2000000000, 255}, {16776705, 65535}};
+    for (const Case& c : cases)
+    {
+        std::vector<int> line(8, 1);
+        line.resize(16, c.maxAlpha);
+        std::vector<int> widest = line;
+        platform::SetRandomStart(1);
+        weft::FeatherLine(line, c.w, c.maxAlpha);
+        platform::SetRandomStart(1);
+        weft::FeatherLine(widest, c.maxAlpha == 255 ? 65024 : 16776704, c.maxAlpha);
+        for (int v : line)
+            EXPECT_TRUE(v >= 0 && v <= c.maxAlpha) << "w " << c.w << ": " << v;
+        EXPECT_EQ(line, widest) << "w " << c.w;
+    }
 }
 
 TEST(Feather, WidthZeroOnlyClearsHiddenPixelsAndDrawsNothing)
