@@ -12,7 +12,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
-#include <cstdio>
 #include <fstream>
 #include <iterator>
 #include <numbers>
@@ -92,14 +91,21 @@ bool RunFilter(Image& source, Image& destination, int tool, void* data)
 }
 }
 
-bool WriteJpeg(Image& image, const std::string& target, const VRPanoOptions& options)
+namespace
+{
+bool WriteJpegTo(Image& image, const std::string& path, const VRPanoOptions& options)
 {
     if (image.bitsPerPixel == 64 || image.bitsPerPixel == 48)
         TwoToOneByte(&image);
-    return WriteBeside(target, "Could not write JPEG file", [&](const std::string& path) {
-        fullPath slot;
-        return ToSlot(slot, path) && writeJPEG(&image, &slot, options.cquality, options.progressive) == 0;
-    });
+    fullPath slot;
+    return ToSlot(slot, path) && writeJPEG(&image, &slot, options.cquality, options.progressive) == 0;
+}
+}
+
+bool WriteJpeg(Image& image, const std::string& target, const VRPanoOptions& options)
+{
+    return WriteBeside(target, "Could not write JPEG file",
+                       [&](const std::string& path) { return WriteJpegTo(image, path, options); });
 }
 
 std::optional<std::string> LoadTemplate(const std::string& name)
@@ -191,13 +197,18 @@ void Put32(std::vector<std::uint8_t>& bytes, std::size_t at, std::uint32_t value
 
 int WritePanContainer(Image& flat, const ViewerContext& viewer)
 {
-    const std::string jpeg = ReplaceExtension(viewer.output, ".JPG");
-    if (!WriteJpeg(flat, jpeg, viewer.options))
+    // The JPEG only feeds the container, so it goes to a temporary file: a JPEG already kept
+    // under the output's ".JPG" name stays untouched.
+    const std::string jpeg = NewTemporaryBeside(viewer.output);
+    if (jpeg.empty())
         return -1;
+    if (!WriteJpegTo(flat, jpeg, viewer.options))
+        return FailWith("Could not write JPEG file");
     std::ifstream input(jpeg, std::ios::binary);
     if (!input)
         return FailWith("Could not read JPEG image");
     const std::vector<std::uint8_t> data((std::istreambuf_iterator<char>(input)), std::istreambuf_iterator<char>());
+    DeleteTemporary(jpeg);
     if (data.size() > 0xFFFFFFFFu - 64)
         return FailWith("Not enough Memory to load image file");
     std::vector<std::uint8_t> bytes(64 + data.size());
@@ -220,7 +231,6 @@ int WritePanContainer(Image& flat, const ViewerContext& viewer)
                                          file.close();
                                          return !file.fail();
                                      });
-    std::remove(jpeg.c_str());
     return written ? 0 : -1;
 }
 

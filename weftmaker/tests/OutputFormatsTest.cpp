@@ -162,4 +162,14 @@ TEST_F(OutputFormats, ExistingOutputIsReplaced)
     ASSERT_EQ(Run("TIFF"), std::vector<std::string>{"pano.tif"});
     EXPECT_EQ(Identify("%w %h", folder / "pano.tif"), "600 300");
 }
+
+// The container's JPEG is only a step on the way: a JPEG the user already keeps under the
+// output's ".JPG" name is neither replaced nor deleted.
+TEST_F(OutputFormats, PanContainerLeavesAnExistingJpegAlone)
+{
+    WriteFile(folder / "pano.JPG", "kept");
+    ASSERT_EQ(Run("PAN"), (std::vector<std::string>{"pano.JPG", "pano.PAN"}));
+    std::ifstream kept(folder / "pano.JPG", std::ios::binary);
+    EXPECT_EQ(std::string((std::istreambuf_iterator<char>(kept)), std::istreambuf_iterator<char>()), "kept");
+}
 }
