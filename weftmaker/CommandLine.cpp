@@ -135,10 +135,19 @@ std::optional<int> AskForOutput(Invocation& invocation, std::FILE* input, bool i
         return kNoOutputExitCode;
     }
     std::fprintf(stderr, "Save Panorama as...\n");
-    char line[sizeof(fullPath::name)];
+    // Room for a whole slot and its line end: a line that still does not fit is refused as a
+    // whole rather than cut to a shorter, different path.
+    char line[sizeof(fullPath::name) + 2];
     if (!std::fgets(line, sizeof line, input))
         return 0;
     std::string answer(line);
+    if (!answer.empty() && answer.back() != '\n' && !std::feof(input))
+    {
+        for (int c = std::fgetc(input); c != EOF && c != '\n'; c = std::fgetc(input))
+        {
+        }
+        return InvalidPath();
+    }
     while (!answer.empty() && (answer.back() == '\n' || answer.back() == '\r'))
         answer.pop_back();
     const auto full = FullPath(answer.empty() ? "pano" : answer);

@@ -141,6 +141,10 @@ TEST_F(CommandLine, OutputAskedFromATerminal)
     const Prepared empty = Prepare({P("script.txt"), P("b.jpg")}, "\n", true);
     EXPECT_EQ(empty.invocation.output, "pano");
     EXPECT_EQ(Prepare({P("script.txt"), P("b.jpg")}, "", true).status, 0);
+    // A typed name longer than the slot is refused as a whole, never cut to what fits.
+    const Prepared tooLong = Prepare({P("script.txt"), P("b.jpg")}, "/" + std::string(600, 'x') + "\n", true);
+    EXPECT_EQ(tooLong.status, weft::kInvalidPathExitCode);
+    EXPECT_TRUE(tooLong.invocation.output.empty()) << tooLong.invocation.output.size();
 }
 
 TEST_F(CommandLine, ImagesFromTheScriptInItsOrder)
