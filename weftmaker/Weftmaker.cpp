@@ -37,11 +37,11 @@ int RunWeftmaker(int argc, char** argv, std::FILE* input, bool inputIsTerminal)
     if (!status)
     {
         const int result = RunStitch(invocation.images, invocation.output, invocation.script);
-        if (CancelRequested())
-            status = kSignalExitCode;
-        else
-            status = result == 0 && !FailureShown() ? 0 : kFailureExitCode;
+        status = result == 0 && !FailureShown() ? 0 : kFailureExitCode;
     }
+    // A signal also ends the prompt's read early, which alone would look like an answered cancel.
+    if (CancelRequested())
+        status = kSignalExitCode;
     RemoveTemporaries();
     return *status;
 }

@@ -5,7 +5,9 @@
 #include "WeftmakerTestSupport.h"
 #include "pt_compat.h"
 
+#include <cerrno>
 #include <csignal>
+#include <cstdio>
 
 namespace
 {
@@ -195,5 +197,29 @@ TEST_F(RunEndings, SignalsRemoveTemporaries)
     ExpectOnlyInputs("SIGTERM");
     EXPECT_EXIT(runUntil(SIGSEGV), testing::KilledBySignal(SIGSEGV), "");
     ExpectOnlyInputs("SIGSEGV");
+}
+
+// Ctrl-C while the output name is asked for interrupts the read: a cancel by signal, not an
+// answered prompt.
+TEST_F(RunEndings, SignalAtThePromptIsACancel)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const std::string script = WriteRowAScript(folder, 600, 300, "TIFF");
+    const auto interruptedRead = [](void*, char*, std::size_t) -> ssize_t {
+        std::raise(SIGINT);
+        errno = EINTR;
+        return -1;
+    };
+    const auto runAtPrompt = [&]() {
+        weft::InstallSignalHandlers();
+        cookie_io_functions_t functions = {};
+        functions.read = interruptedRead;
+        std::FILE* terminal = fopencookie(nullptr, "r", functions);
+        std::string words[] = {"weftmaker", "-q", script};
+        char* argv[] = {words[0].data(), words[1].data(), words[2].data(), nullptr};
+        std::exit(weft::RunWeftmaker(3, argv, terminal, true));
+    };
+    EXPECT_EXIT(runAtPrompt(), testing::ExitedWithCode(weft::kSignalExitCode), "");
+    ExpectOnlyInputs("SIGINT at the prompt");
 }
 }
