@@ -26,6 +26,8 @@ packages=(
   python3-psd-tools ffmpeg
   # Seamweave: the max-flow oracle of its solver tests
   libboost-graph-dev
+  # Weftmaker links libpano13; PTmender (below) is its test oracle
+  libpano13-dev libpano13-3
   # outside programs the system starts
   xdg-utils libpano13-bin hugin-tools
   # raw camera files are decoded by dcraw

@@ -1,0 +1,114 @@
+// Output dispatch by format word.
+#include "OutputFormats.h"
+
+#include "Flatten.h"
+#include "LayerTiff.h"
+#include "OutputFile.h"
+#include "PathRules.h"
+#include "PhotoshopFile.h"
+#include "SeamMasks.h"
+#include "TemporaryFiles.h"
+#include "ViewerFiles.h"
+#include "pt_compat.h"
+
+
+namespace weft
+{
+namespace
+{
+int FailWith(const std::string& message)
+{
+    ShowError(message);
+    return -1;
+}
+
+// Each layer moved to its numbered ".tif" name, replacing what was there.
+int MoveNumberedLayers(const StitchState& state)
+{
+    for (std::size_t k = 0; k < state.layers.size(); ++k)
+        if (!MoveTemporary(state.layers[k], NumberedName(state.output, static_cast<int>(k), ".tif")))
+            return -1;
+    return 0;
+}
+
+bool WithSlot(const std::string& path, const std::function<int(fullPath&)>& write)
+{
+    fullPath slot;
+    return ToSlot(slot, path) && write(slot) == 0;
+}
+
+int WriteFlatImage(const std::string& word, Image& flat, const StitchState& state, const VRPanoOptions& options)
+{
+    ViewerContext viewer{state.output, state.projection, state.hfov, options};
+    if (word == "QTVR")
+        return WriteQuickTimeSource(flat, viewer);
+    if (word == "IVR_java")
+        return WriteIvrJava(flat, viewer);
+    if (word == "VRML")
+        return WriteVrmlCube(flat, viewer);
+    if (word == "IVR")
+        return WriteIvr(flat, viewer);
+    if (word == "PAN")
+        return WritePanContainer(flat, viewer);
+    if (word == "JPEG" || word == "JPG")
+        return WriteJpeg(flat, ReplaceExtension(state.output, ".JPG"), options) ? 0 : -1;
+    if (word == "PSD")
+        return WriteBeside(ReplaceExtension(state.output, ".PSD"), "Could not write PSD-file",
+                           [&](const std::string& path) { return WithSlot(path, [&](fullPath& s) { return writePSD(&flat, &s); }); })
+                   ? 0
+                   : -1;
+    if (word == "PNG")
+        return WriteBeside(ReplaceExtension(state.output, ".PNG"), "Could not write PNG-file",
+                           [&](const std::string& path) { return WithSlot(path, [&](fullPath& s) { return writePNG(&flat, &s); }); })
+                   ? 0
+                   : -1;
+    return WriteBeside(ReplaceExtension(state.output, ".BMP"), "Could not write bmp-file",
+                       [&](const std::string& path) { return WithSlot(path, [&](fullPath& s) { return writeImage(&flat, &s); }); })
+               ? 0
+               : -1;
+}
+
+// The flattened layers as one image: TIFF as it stands, any other word from the image read back.
+int WriteFlattened(const std::string& word, StitchState& state, const VRPanoOptions& options)
+{
+    if (FlattenLayers(state.layers) != 0)
+        return FailWith("Error while flattening TIFF-image");
+    const std::string flatTiff = state.layers[0];
+    if (word == "TIFF" || word == "TIF")
+        return MoveTemporary(flatTiff, ReplaceExtension(state.output, ".tif")) ? 0 : -1;
+    Image flat;
+    SetImageDefaults(&flat);
+    if (!ReadLayerImage(flatTiff, flat))
+        return FailWith("Could not read result image");
+    DeleteTemporary(flatTiff);
+    flat.format = state.projection;
+    flat.hfov = state.hfov;
+    const int result = WriteFlatImage(word, flat, state, options);
+    ReleasePixels(flat);
+    return result;
+}
+}
+
+int WriteOutput(StitchState& state)
+{
+    VRPanoOptions options;
+    SetVRPanoOptionsDefaults(&options);
+    std::string format;
+    std::string optionText;
+    SplitFormatText(state.formatText, format, optionText);
+    getVRPanoOptions(&options, optionText.data());
+
+    if (format == "TIFF_m")
+        return MoveNumberedLayers(state);
+    if (format == "PSD_nomask" || format == "PSD_m")
+        return WriteLayeredPhotoshop(state.layers, ReplaceExtension(state.output, ".psd"), "Error creating PSD file");
+    if (BuildSeamMasks(state.layers, state.settings.feather) != 0)
+        return FailWith("Could not create stitching masks");
+    if (format == "TIFF_mask")
+        return MoveNumberedLayers(state);
+    if (format == "PSD_mask")
+        return WriteLayeredPhotoshop(state.layers, ReplaceExtension(state.output, ".psd"),
+                                     "Error while creating PSD file");
+    return WriteFlattened(format, state, options);
+}
+}

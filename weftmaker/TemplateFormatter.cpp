@@ -1,0 +1,62 @@
+// The template formatter.
+#include "TemplateFormatter.h"
+
+#include <cstdio>
+#include <cstring>
+
+namespace weft
+{
+namespace
+{
+// One conversion formatted whole, however long.
+template <typename Value>
+std::string FormatOne(const std::string& conversion, Value value)
+{
+    const int length = std::snprintf(nullptr, 0, conversion.c_str(), value);
+    if (length < 0)
+        return {};
+    std::string text(static_cast<std::size_t>(length) + 1, '\0');
+    std::snprintf(text.data(), text.size(), conversion.c_str(), value);
+    text.resize(static_cast<std::size_t>(length));
+    return text;
+}
+}
+
+std::optional<std::string> FormatTemplate(const std::string& text, const std::vector<TemplateArgument>& arguments)
+{
+    std::string result;
+    std::size_t next = 0;
+    for (std::size_t i = 0; i < text.size(); ++i)
+    {
+        if (text[i] != '%')
+        {
+            result += text[i];
+            continue;
+        }
+        std::size_t end = i + 1;
+        while (end < text.size() && std::strchr("-+ #0123456789.", text[end]))
+            ++end;
+        if (end >= text.size())
+            return std::nullopt;
+        const char kind = text[end];
+        if (kind == '%' && end == i + 1)
+        {
+            result += '%';
+            i = end;
+            continue;
+        }
+        const std::string conversion = text.substr(i, end - i + 1);
+        if (next >= arguments.size())
+            return std::nullopt;
+        const TemplateArgument& argument = arguments[next++];
+        if (std::strchr("aefgAEFG", kind) && std::holds_alternative<double>(argument))
+            result += FormatOne(conversion, std::get<double>(argument));
+        else if (kind == 's' && std::holds_alternative<std::string>(argument))
+            result += FormatOne(conversion, std::get<std::string>(argument).c_str());
+        else
+            return std::nullopt;
+        i = end;
+    }
+    return result;
+}
+}

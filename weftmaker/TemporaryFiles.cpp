@@ -1,0 +1,95 @@
+// The table of temporary files of one run.
+#include "TemporaryFiles.h"
+
+#include "PosixFileIo.h"
+#include "pt_compat.h"
+
+#include <unistd.h>
+
+#include <csignal>
+#include <cstring>
+#include <system_error>
+
+namespace weft
+{
+namespace
+{
+constexpr int kTableSize = 4096;
+
+// Written on the main thread only; a signal handler reads it. An entry is in use while its
+// first byte is not zero.
+char g_names[kTableSize][sizeof(fullPath::name)];
+volatile std::sig_atomic_t g_used = 0;
+}
+
+bool RememberTemporary(const std::string& path)
+{
+    if (path.size() > kMaxPathLength)
+        return false;
+    for (int i = 0; i < g_used; ++i)
+        if (g_names[i][0] == '\0')
+        {
+            std::memcpy(g_names[i], path.c_str(), path.size() + 1);
+            return true;
+        }
+    if (g_used == kTableSize)
+        return false;
+    std::memcpy(g_names[g_used], path.c_str(), path.size() + 1);
+    g_used = g_used + 1;
+    return true;
+}
+
+void ForgetTemporary(const std::string& path)
+{
+    for (int i = 0; i < g_used; ++i)
+        if (path == g_names[i])
+            g_names[i][0] = '\0';
+}
+
+// Async-signal-safe: unlink and plain memory only.
+void RemoveTemporaries()
+{
+    for (int i = 0; i < g_used; ++i)
+        if (g_names[i][0] != '\0')
+        {
+            unlink(g_names[i]);
+            g_names[i][0] = '\0';
+        }
+    g_used = 0;
+}
+
+void DeleteTemporary(const std::string& path)
+{
+    unlink(path.c_str());
+    ForgetTemporary(path);
+}
+
+bool MoveTemporary(const std::string& temporary, const std::string& target)
+{
+    try
+    {
+        platform::CommitReplace(temporary, target);
+    }
+    catch (const std::system_error&)
+    {
+        ShowError("Could not rename " + target);
+        return false;
+    }
+    ForgetTemporary(temporary);
+    return true;
+}
+}
+
+namespace weft
+{
+std::string NewTemporaryBeside(const std::string& path)
+{
+    fullPath slot;
+    if (!ToSlot(slot, path) || makeTempPath(&slot) != 0)
+    {
+        ShowError("Could not make Tempfile");
+        return {};
+    }
+    return slot.name;
+}
+}

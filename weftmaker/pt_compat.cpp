@@ -1,0 +1,136 @@
+// The program's side of the Panorama Tools library: slots, hooks, and the functions the
+// library declares without defining them.
+#include "pt_compat.h"
+
+#include "BitmapFile.h"
+#include "Signals.h"
+#include "TemporaryFiles.h"
+
+#include <unistd.h>
+
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+
+namespace weft
+{
+namespace
+{
+bool g_quiet = false;
+bool g_failureShown = false;
+ProgressObserver g_observer = nullptr;
+
+void ErrorHook(char* format, va_list arguments)
+{
+    char line[1024];
+    std::vsnprintf(line, sizeof line, format, arguments);
+    std::fprintf(stderr, "%s\n", line);
+    g_failureShown = true;
+}
+
+// A cancel signal makes every progress call answer "cancel".
+int ProgressHook(int command, char* argument)
+{
+    if (CancelRequested())
+        return 0;
+    if (!g_quiet && (command == _initProgress || command == _setProgress) && argument)
+        std::fprintf(stderr, command == _initProgress ? "%.200s\n" : "  %.8s%%\n", argument);
+    return g_observer ? g_observer(command, argument) : 1;
+}
+}
+
+bool ToSlot(fullPath& slot, const std::string& path)
+{
+    if (path.empty() || path.size() > kMaxPathLength || path.find('\0') != std::string::npos)
+        return false;
+    // On POSIX the library's path form is the path itself; its StringtoFullPath refuses
+    // everything from 256 bytes on, half of what the slot holds.
+    std::memcpy(slot.name, path.c_str(), path.size() + 1);
+    return true;
+}
+
+void SplitFormatText(const std::string& text, std::string& word, std::string& options)
+{
+    // Both buffers have the size of the panorama name, so no word can overrun them.
+    char line[sizeof(Image::name)];
+    std::snprintf(line, sizeof line, " %s", text.c_str());
+    char buffer[sizeof(Image::name)] = {};
+    char* cursor = line;
+    nextWord(buffer, &cursor);
+    word = buffer;
+    options = cursor;
+}
+
+std::string ProgramFolder()
+{
+    char buffer[4096];
+    const ssize_t length = readlink("/proc/self/exe", buffer, sizeof buffer - 1);
+    if (length <= 0)
+        return {};
+    const std::string path(buffer, static_cast<std::size_t>(length));
+    return path.substr(0, path.rfind('/') + 1);
+}
+
+void ShowError(const std::string& message)
+{
+    PrintError(const_cast<char*>("%s"), message.c_str());
+}
+
+void InstallHooks(bool quiet)
+{
+    g_quiet = quiet;
+    PT_setErrorFcn(ErrorHook);
+    PT_setProgressFcn(ProgressHook);
+}
+
+void SetProgressObserver(ProgressObserver observer)
+{
+    g_observer = observer;
+}
+
+bool FailureShown()
+{
+    return g_failureShown;
+}
+
+void ResetFailureShown()
+{
+    g_failureShown = false;
+}
+}
+
+extern "C" {
+int readImage(Image* image, fullPath* file)
+{
+    // panoImageRead reports success with a value other than 0.
+    return panoImageRead(image, file) != 0 ? 0 : -1;
+}
+
+int writeImage(Image* image, fullPath* file)
+{
+    if (image->bitsPerPixel == 48 || image->bitsPerPixel == 64)
+        TwoToOneByte(image);
+    return weft::WriteBitmapFile(*image, file->name) ? 0 : -1;
+}
+
+// A new empty file, mode 0600, beside the path the slot holds; the slot receives its name.
+int makeTempPath(fullPath* path)
+{
+    const std::string old = path->name;
+    const std::string folder = old.substr(0, old.rfind('/') + 1);
+    std::string name = folder + "_Weftmaker_tmp_XXXXXX";
+    if (name.size() > weft::kMaxPathLength)
+        return -1;
+    const int fd = mkstemp(name.data());
+    if (fd < 0)
+        return -1;
+    close(fd);
+    if (!weft::RememberTemporary(name))
+    {
+        unlink(name.c_str());
+        return -1;
+    }
+    std::memcpy(path->name, name.c_str(), name.size() + 1);
+    return 0;
+}
+}

@@ -1,0 +1,225 @@
+// How runs end: failures, cancels, signals and crashes report, set the exit status and leave
+// no temporary file; hostile scripts get a clear message and no output.
+#include "Signals.h"
+#include "Weftmaker.h"
+#include "WeftmakerTestSupport.h"
+#include "pt_compat.h"
+
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+
+namespace
+{
+using namespace weftest;
+
+struct Ending
+{
+    int status;
+    std::string messages;
+};
+
+Ending RunInProcess(std::vector<std::string> words)
+{
+    words.insert(words.begin(), "weftmaker");
+    std::vector<char*> argv;
+    for (std::string& word : words)
+        argv.push_back(word.data());
+    argv.push_back(nullptr);
+    testing::internal::CaptureStderr();
+    const int status = weft::RunWeftmaker(static_cast<int>(words.size()), argv.data(), stdin, false);
+    return {status, testing::internal::GetCapturedStderr()};
+}
+
+// Progress calls seen by the observer, and the call that answers "cancel" (0 for none).
+std::vector<std::string> g_titles;
+int g_calls = 0;
+int g_cancelAt = 0;
+int g_signalAt = 0;
+int g_signal = 0;
+
+int Observe(int command, const char* argument)
+{
+    if (command == _initProgress)
+        g_titles.push_back(argument);
+    if (command != _setProgress)
+        return 1;
+    ++g_calls;
+    if (g_signalAt != 0 && g_calls == g_signalAt)
+        std::raise(g_signal);
+    return g_cancelAt == 0 || g_calls < g_cancelAt;
+}
+
+class RunEndings : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        g_titles.clear();
+        g_calls = g_cancelAt = g_signalAt = g_signal = 0;
+        weft::SetProgressObserver(Observe);
+    }
+    void TearDown() override { weft::SetProgressObserver(nullptr); }
+
+    // Only the inputs stay: no output, no temporary.
+    void ExpectOnlyInputs(const std::string& label)
+    {
+        for (const std::string& name : folder.Names())
+            EXPECT_TRUE(name.rfind("IMG_", 0) == 0 || name == "script.txt" || name == "notes.txt" ||
+                        (name.find(".tif") != std::string::npos && name.rfind("pano", 0) != 0))
+                << label << ": " << name;
+    }
+
+    Folder folder;
+};
+
+TEST_F(RunEndings, ProgressCountsImagesFromZero)
+{
+    const std::string script = WriteRowAScript(folder, 600, 300, "TIFF");
+    ASSERT_EQ(RunInProcess({"-q", "-o", folder / "pano", script}).status, 0);
+    const std::vector<std::string> first(g_titles.begin(), g_titles.begin() + 4);
+    EXPECT_EQ(first, (std::vector<std::string>{"Converting Image 0", "Converting Image 1", "Converting Image 2",
+                                               "Converting Image 3"}));
+    EXPECT_NE(std::find(g_titles.begin(), g_titles.end(), "Flattening Image"), g_titles.end());
+    EXPECT_TRUE(folder.Leftovers().empty());
+}
+
+TEST_F(RunEndings, CancelAtAnyStageLeavesNoTemporary)
+{
+    const std::string script = WriteRowAScript(folder, 600, 300, "TIFF");
+    ASSERT_EQ(RunInProcess({"-q", "-o", folder / "pano", script}).status, 0);
+    const int total = g_calls;
+    std::filesystem::remove(folder / "pano.tif");
+    for (int at : {1, 2, 5, total / 2, total - 1, total})
+    {
+        g_calls = 0;
+        g_cancelAt = at;
+        EXPECT_EQ(RunInProcess({"-q", "-o", folder / "pano", script}).status, weft::kFailureExitCode) << at;
+        ExpectOnlyInputs("cancel at " + std::to_string(at));
+    }
+}
+
+TEST_F(RunEndings, MovedLayersStayAfterALaterFailure)
+{
+    const std::string script = WriteRowAScript(folder, 600, 300, "TIFF_m");
+    std::filesystem::create_directory(folder / "pano0002.tif");
+    WriteFile(folder / "pano0002.tif/keep", "");
+    const Ending ending = RunInProcess({"-q", "-o", folder / "pano", script});
+    EXPECT_EQ(ending.status, weft::kFailureExitCode);
+    EXPECT_NE(ending.messages.find("Could not rename " + folder / "pano0002.tif"), std::string::npos)
+        << ending.messages;
+    EXPECT_TRUE(std::filesystem::exists(folder / "pano0000.tif"));
+    EXPECT_TRUE(std::filesystem::exists(folder / "pano0001.tif"));
+    EXPECT_TRUE(folder.Leftovers().empty());
+}
+
+TEST_F(RunEndings, MixedDepthsStopAtTheSecondKind)
+{
+    const std::vector<Shot> shots = RowAShots();
+    std::vector<std::string> names;
+    for (const Shot& shot : shots)
+        names.push_back(shot.file);
+    names[2] = "deep.tif";
+    for (std::size_t i = 0; i < shots.size(); ++i)
+        if (i != 2)
+            std::filesystem::copy_file(oracle::SourcePath("examples/rowA/" + shots[i].file), folder / names[i]);
+    if (!HaveTool("convert"))
+        GTEST_SKIP() << "ImageMagick is missing (scripts/install-deps.sh installs it)";
+    ASSERT_EQ(oracle::Execute({"convert", oracle::SourcePath("examples/rowA/" + shots[2].file), "-depth", "16",
+                               folder / "deep.tif"})
+                  .exitCode,
+              0);
+    const std::string script = WriteRowAScript(folder, 600, 300, "TIFF", names);
+    const Ending ending = RunInProcess({"-q", "-o", folder / "pano", script});
+    EXPECT_EQ(ending.status, weft::kFailureExitCode);
+    EXPECT_NE(ending.messages.find("All source images must have the same pixelsize."), std::string::npos)
+        << ending.messages;
+    ExpectOnlyInputs("mixed depths");
+}
+
+struct HostileCase
+{
+    const char* name;
+    std::string script;
+    const char* message;
+};
+
+TEST_F(RunEndings, HostileScriptsGiveAMessageAndNoOutput)
+{
+    WriteRowAScript(folder, 600, 300, "TIFF");
+    WriteFile(folder / "notes.txt", "not an image\n");
+    const std::string images = "m g1 i0\no f0 w1200 h900 v40 y-30 n\"IMG_100.jpg\"\no f0 w1200 h900 v40 y-10 n\"IMG_101.jpg\"\n";
+    const std::vector<HostileCase> cases = {
+        {"empty", "", "No Input Images"},
+        {"no p-line", images, ""},
+        {"w0 v0", "p f2 w0 h0 v0 n\"TIFF\"\n" + images, "Please set Panorama width/height"},
+        {"huge width", "p f2 w2147483647 h300 v100 n\"TIFF\"\n" + images, "Not enough memory"},
+        {"missing image", "p f2 w600 h300 v100 n\"TIFF\"\nm g1 i0\no f0 w1200 h900 v40 n\"gone.jpg\"\n",
+         "Could not read image"},
+        {"text as image", "p f2 w600 h300 v100 n\"TIFF\"\nm g1 i0\no f0 w1200 h900 v40 n\"notes.txt\"\n",
+         "Could not read image"},
+    };
+    for (const HostileCase& c : cases)
+    {
+        WriteFile(folder / "script.txt", c.script);
+        const Ending ending = RunInProcess({"-q", "-o", folder / "pano", folder / "script.txt"});
+        EXPECT_NE(ending.status, 0) << c.name;
+        EXPECT_FALSE(ending.messages.empty()) << c.name;
+        EXPECT_NE(ending.messages.find(c.message), std::string::npos) << c.name << ": " << ending.messages;
+        ExpectOnlyInputs(c.name);
+    }
+}
+
+// A format text of 300 characters is one more unknown word: bounded buffers, the bitmap.
+TEST_F(RunEndings, LongFormatTextIsAnUnknownWord)
+{
+    WriteRowAScript(folder, 600, 300, "TIFF");
+    WriteFile(folder / "script.txt", "p f2 w600 h300 v100 n\"" + std::string(300, 'F') + "\"\nm g1 i0\n" +
+                                         "o f0 w1200 h900 v40 y-30 n\"IMG_100.jpg\"\n");
+    EXPECT_EQ(RunInProcess({"-q", "-o", folder / "pano", folder / "script.txt"}).status, 0);
+    EXPECT_TRUE(std::filesystem::exists(folder / "pano.BMP"));
+    EXPECT_TRUE(folder.Leftovers().empty());
+}
+
+TEST_F(RunEndings, SignalsRemoveTemporaries)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const std::string script = WriteRowAScript(folder, 600, 300, "TIFF");
+    const auto runUntil = [&](int signalNumber) {
+        weft::InstallSignalHandlers();
+        g_signalAt = 3;
+        g_signal = signalNumber;
+        std::string words[] = {"weftmaker", "-q", "-o", folder / "pano", script};
+        char* argv[] = {words[0].data(), words[1].data(), words[2].data(), words[3].data(), words[4].data(), nullptr};
+        std::exit(weft::RunWeftmaker(5, argv, stdin, false));
+    };
+    EXPECT_EXIT(runUntil(SIGTERM), testing::ExitedWithCode(weft::kSignalExitCode), "");
+    ExpectOnlyInputs("SIGTERM");
+    EXPECT_EXIT(runUntil(SIGSEGV), testing::KilledBySignal(SIGSEGV), "");
+    ExpectOnlyInputs("SIGSEGV");
+}
+
+// Ctrl-C while the output name is asked for interrupts the read: a cancel by signal, not an
+// answered prompt.
+TEST_F(RunEndings, SignalAtThePromptIsACancel)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const std::string script = WriteRowAScript(folder, 600, 300, "TIFF");
+    const auto interruptedRead = [](void*, char*, std::size_t) -> ssize_t {
+        std::raise(SIGINT);
+        errno = EINTR;
+        return -1;
+    };
+    const auto runAtPrompt = [&]() {
+        weft::InstallSignalHandlers();
+        cookie_io_functions_t functions = {};
+        functions.read = interruptedRead;
+        std::FILE* terminal = fopencookie(nullptr, "r", functions);
+        std::string words[] = {"weftmaker", "-q", script};
+        char* argv[] = {words[0].data(), words[1].data(), words[2].data(), nullptr};
+        std::exit(weft::RunWeftmaker(3, argv, terminal, true));
+    };
+    EXPECT_EXIT(runAtPrompt(), testing::ExitedWithCode(weft::kSignalExitCode), "");
+    ExpectOnlyInputs("SIGINT at the prompt");
+}
+}
