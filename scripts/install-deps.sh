@@ -20,6 +20,8 @@ packages=(
   libdevil-dev libtiff-dev
   # TIFF files: zlib for ZIP strips, tifffile as the decoding oracle of the TIFF tests
   zlib1g-dev python3-tifffile
+  # OpenEXR files, and the JPEG, PNG and OpenEXR checkers of the image-file tests
+  libopenexr-dev libimath-dev libjpeg-turbo-progs pngcheck openexr
   # outside programs the system starts
   xdg-utils libpano13-bin hugin-tools
 )
