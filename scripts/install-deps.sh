@@ -28,6 +28,8 @@ packages=(
   libboost-graph-dev
   # Weftmaker links libpano13; PTmender (below) is its test oracle
   libpano13-dev libpano13-3
+  # OpenEXR files, and the JPEG, PNG and OpenEXR checkers of the image-file tests
+  libopenexr-dev libimath-dev libjpeg-turbo-progs pngcheck openexr
   # outside programs the system starts
   xdg-utils libpano13-bin hugin-tools
   # raw camera files are decoded by dcraw

@@ -59,3 +59,10 @@ inline int ReadJpegExifOrientation(Tvk64BitStream& stream)
 {
     return GetStreamExifOrientation(stream);
 }
+
+// Width, height and pixel format of an image file (each output only when given), from the
+// header for TIFF, JPEG, PNG and Radiance files and by loading (8-bit) for others. JPEG sizes
+// are turned as the reader would turn the image when honourExif is set; otherwise the EXIF
+// turn in degrees goes to orientation, which is 0 in every other case. Throws on failure.
+void GetImageFileInfo(const wxString& name, int* width, int* height, TvkPixelFormat* format, bool honourExif,
+                      int* orientation);

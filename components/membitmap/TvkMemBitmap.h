@@ -13,6 +13,7 @@ class TvkEXIFIFD;
 class TvkGammaTable;
 class TvkGaussKernel;
 class TvkMultiLevelProgress;
+class wxBitmap;
 class wxColour;
 class wxImage;
 enum class TvkFilter3Kind;
@@ -237,6 +238,40 @@ public:
     // type, compressed and marked as the record's TIFF compression and alpha mode say.
     void SaveTIFF(Tvk64BitStream& stream, const TvkExifWriteInfo* exifInfo);
 
+    // JPEG streams. Loading decodes from the stream's position (from 0 when the record's
+    // honour-EXIF flag is set, and then turns the image upright, keeping the file properties)
+    // into pf24bit with the profile of the ICC_PROFILE chunks. Saving writes 8-bit RGB with
+    // alpha composited onto black, a JFIF density, an EXIF segment and the ICC chunks.
+    void LoadJPEG(Tvk64BitStream& stream);
+    void SaveJPEG(Tvk64BitStream& stream, const TvkExifWriteInfo* exifInfo);
+
+    // PNG files, in the file's format (a transparency chunk adding alpha) or, with to8Bit,
+    // pf24bit or pf32bit; with the iCCP profile and the pHYs resolution (72 dpi without).
+    void LoadPNG(Tvk64BitStream& stream, bool to8Bit);
+    // Radiance RGBE files: loading gives three float channels (flat and run-length scanlines),
+    // saving writes flat scanlines of the colours (channel 0 repeated for grey) times alpha.
+    void LoadRadiance(Tvk64BitStream& stream);
+    void SaveRadiance(Tvk64BitStream& stream);
+
+    // Image files by type (TvkImageFileType). to8Bit asks the TIFF and PNG readers for pf24bit
+    // or pf32bit. LoadFromFile picks the reader by the name's extension (BMP through the
+    // wx loader that SetWxImageLoader installed); LoadFromStream by the type given, detecting
+    // it from the content for vkifUnknown.
+    void LoadFromFile(const wxString& name, bool to8Bit);
+    void LoadFromStream(Tvk64BitStream& stream, int type, bool to8Bit);
+    // Any file wxImage reads, as pf24bit or (with alpha) pf32bit; defined with the GUI helpers.
+    void LoadViaWxImage(const wxString& name);
+    // The thumbnail in the EXIF data of a TIFF or JPEG stream or file.
+    void LoadExifThumbnail(Tvk64BitStream& stream);
+    void LoadExifThumbnailFromFile(const wxString& name);
+    void LoadFromFileDetect(const wxString& name) { LoadExifThumbnailFromFile(name); }
+    // TIFF, JPEG and Radiance only ("不被支持的文件类型" before any file is made). A file is
+    // written beside the target and renamed over it when complete: a failure or cancellation
+    // leaves the old target as it was.
+    void SaveToFile(const wxString& name, const TvkExifWriteInfo* exifInfo);
+    void SaveToFileAs(const wxString& name, int type, const TvkExifWriteInfo* exifInfo);
+    void SaveToStream(Tvk64BitStream& stream, int type, const TvkExifWriteInfo* exifInfo);
+
     // Copies the source (which may share this record: in place) into the bitmap's own format
     // at the source's size, each colour sample through exp (when exponentialFirst), the
     // factor, the table (when given with a gamma other than 1), the source alpha (source with
@@ -379,10 +414,22 @@ public:
         UnsharpMaskFrom(source, sigma, amount, ownType, horizontalWrap, verticalWrap, stretchMode, span);
     }
 
+    // wxImage bridge (defined with the GUI helpers). ToWxImage writes the bitmap, or the
+    // rectangle of it, as 8-bit RGB with an alpha array when the bitmap has alpha; an image of
+    // another size or alpha kind is first replaced by a black one, a matching one is reused
+    // and keeps the pixels that lie outside the bitmap. A null image does nothing.
+    void ToWxImage(wxImage* image);
+    void ToWxImage(wxImage* image, TvkRect rect);
+    // pf32bit when the image has an alpha array (its mask is ignored), else pf24bit.
+    void FromWxImage(const wxImage& image);
+    void FromWxBitmap(const wxBitmap& bitmap);
+
     // Diagnostics for tests and statistics windows.
     const TvkVMAccessor& GetAccessor() const { return m_Accessor; }
 
 private:
+    // The image turned clockwise by 360 - angle degrees into a new record with this one's file properties.
+    void TurnUpright(int angle);
     void BeginAccess(bool write);
     void EndAccess(bool wasWrite);
     void RequireUntiled() const;
@@ -419,6 +466,11 @@ enum class TvkFilter3Kind
 // format has: 8-bit as is, 16-bit times 257, float times 1/255.
 void ColourToPixel(std::uint8_t red, std::uint8_t green, std::uint8_t blue, std::uint8_t alpha, void* pixel,
                    const TvkPixelFormat& format);
+
+// How LoadFromFile reads BMP files; the GUI library installs it (RegisterWxImageLoading).
+// Without one they are refused with "不被支持的文件类型". Returns the loader installed before.
+using TvkWxImageLoader = void (*)(TvkMemBitmap& bitmap, const wxString& name);
+TvkWxImageLoader SetWxImageLoader(TvkWxImageLoader loader);
 
 // Bitmaps of more pixels than this fail with "位图尺寸太大"; 0, the start value, sets no limit.
 // Only fuzz targets set it, so that hostile headers cannot make them allocate gigabytes.

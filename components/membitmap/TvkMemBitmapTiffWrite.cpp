@@ -4,6 +4,7 @@
 #include "TvkEXIFReader.h"
 #include "TvkEXIFStreamIO.h"
 #include "TvkExifWriteInfo.h"
+#include "TvkImageWriteTags.h"
 #include "TvkLZWCodec.h"
 #include "TvkMemBitmapImpl.h"
 #include "TvkMultiLevelProgress.h"
@@ -13,7 +14,6 @@
 #include "TvkTranslation.h"
 
 #include <algorithm>
-#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <vector>
@@ -94,22 +94,6 @@ void ConvertRow(const std::uint8_t* source, std::uint8_t* target, int width, con
     }
 }
 
-// Whole dots per inch of at least 1 and at most 2^32 - 1; anything not finite gives 1.
-std::uint32_t ResolutionValue(double dpi)
-{
-    if (!std::isfinite(dpi) || dpi < 1.0)
-        return 1;
-    return dpi >= 4294967295.0 ? 4294967295u : static_cast<std::uint32_t>(dpi);
-}
-
-wxString SoftwareText(const TvkMemBitmap& bitmap)
-{
-    wxString text = bitmap.GetSoftwareText();
-    if (text.empty())
-        text = GetSoftwareName();
-    return text.empty() ? wxString("Larkmoor") : text;
-}
-
 void AddShort(TvkEXIFIFD& directory, int tag, int value)
 {
     directory.AddEntry(TvkEXIFEntry(&directory, tag, value, kExifShort));
@@ -125,13 +109,6 @@ void AddValues(TvkEXIFIFD& directory, int tag, int type, const std::vector<std::
     TvkEXIFEntry entry(&directory, tag, type, static_cast<std::uint32_t>(values.size()));
     for (std::size_t i = 0; i < values.size(); ++i)
         entry.SetInt(static_cast<std::uint32_t>(i), static_cast<std::int32_t>(values[i]));
-    directory.AddEntry(std::move(entry));
-}
-
-void AddResolution(TvkEXIFIFD& directory, int tag, double dpi)
-{
-    TvkEXIFEntry entry(&directory, tag, kExifRational, 1);
-    entry.SetRational(0, static_cast<std::int32_t>(ResolutionValue(dpi)), 1);
     directory.AddEntry(std::move(entry));
 }
 
@@ -151,8 +128,8 @@ void AddImageEntries(TvkEXIFIFD& main, const TvkMemBitmap& bitmap, const TiffSam
     AddShort(main, kPhotometric, samples.written <= 2 ? 1 : 2);
     AddShort(main, kSamplesPerPixel, samples.written);
     AddLong(main, kRowsPerStrip, static_cast<std::uint32_t>(rowsPerStrip));
-    AddResolution(main, kXResolution, record.m_XResolution);
-    AddResolution(main, kYResolution, record.m_YResolution);
+    AddResolutionEntry(main, kXResolution, record.m_XResolution);
+    AddResolutionEntry(main, kYResolution, record.m_YResolution);
     AddShort(main, kPlanarConfiguration, 1);
     AddShort(main, kResolutionUnit, 2);
     main.AddEntry(TvkEXIFEntry(&main, kSoftware, SoftwareText(bitmap)));

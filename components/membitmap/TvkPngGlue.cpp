@@ -99,6 +99,8 @@ void OpenPngStream(Tvk64BitStream& stream, png_structp& png, png_infop& info)
         ThrowExifError("png_create_info_struct 失败");
     png_set_read_fn(created.png, &stream, PngReadData);
     png_set_sig_bytes(created.png, 8);
+    // Profiles that libpng's sRGB check dislikes would otherwise be dropped unseen.
+    png_set_option(created.png, PNG_SKIP_sRGB_CHECK_PROFILE, PNG_OPTION_ON);
     if (!ReadPngInfo(created.png, created.info))
         throw TvkException(TakePngErrorText());
     png = created.png;

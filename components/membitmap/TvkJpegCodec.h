@@ -1,0 +1,75 @@
+// libjpeg's decompressor and compressor over a stream, every call behind a recovery point of its own.
+#pragma once
+
+#include "TvkJpegGlue.h"
+
+#include <wx/string.h>
+
+class Tvk64BitStream;
+
+// libjpeg's limit of working memory, in both directions (progressive images above it fail).
+constexpr long kJpegMemoryLimit = 209715200;
+
+// Runs step, which makes only libjpeg calls, with the error manager's jump buffer set in a
+// frame that holds no object with a destructor; false when libjpeg failed.
+template <class Step>
+bool RunJpegStep(TvkJpegErrorManager& errors, Step& step)
+{
+    if (setjmp(errors.jump))
+        return false;
+    step();
+    return true;
+}
+
+// Owns a decompressor reading from the stream (not owned). Every failure throws
+// "错误读取 JPEG 文件: " and libjpeg's message.
+class TvkJpegDecoder
+{
+public:
+    explicit TvkJpegDecoder(Tvk64BitStream& stream);
+    ~TvkJpegDecoder() { jpeg_destroy_decompress(&m_Info); }
+    TvkJpegDecoder(const TvkJpegDecoder&) = delete;
+    TvkJpegDecoder& operator=(const TvkJpegDecoder&) = delete;
+
+    // Keeps every APP2 segment, limits the memory, reads the header and starts RGB output.
+    void Start();
+    // The next count output rows into rows, each rowBytes apart.
+    void ReadRows(std::uint8_t* rows, int rowBytes, int count);
+    void Finish();
+    const jpeg_decompress_struct& Info() const { return m_Info; }
+
+private:
+    template <class Step>
+    void Run(Step step);
+
+    jpeg_decompress_struct m_Info{};
+    TvkJpegErrorManager m_Errors;
+};
+
+// Owns a compressor writing to the stream (not owned). Every failure throws
+// "错误写入 JPEG 文件: " and libjpeg's message.
+class TvkJpegEncoder
+{
+public:
+    explicit TvkJpegEncoder(Tvk64BitStream& stream);
+    ~TvkJpegEncoder() { jpeg_destroy_compress(&m_Info); }
+    TvkJpegEncoder(const TvkJpegEncoder&) = delete;
+    TvkJpegEncoder& operator=(const TvkJpegEncoder&) = delete;
+
+    // RGB input of the size with libjpeg's defaults, then the quality, chroma sampling (none
+    // from quality 80 on), memory limit, density in dots per inch, progression and optimised
+    // Huffman tables; then writes the start of the file up to the JFIF segment.
+    void Start(int width, int height, int quality, bool progressive, int xDensity, int yDensity);
+    void WriteMarker(int marker, const std::uint8_t* bytes, unsigned length);
+    // An APP2 ICC_PROFILE segment: the identifier, sequence number, chunk count and the bytes.
+    void WriteIccChunk(int sequence, int count, const std::uint8_t* bytes, unsigned length);
+    void WriteRows(std::uint8_t* rows, int rowBytes, int count);
+    void Finish();
+
+private:
+    template <class Step>
+    void Run(Step step);
+
+    jpeg_compress_struct m_Info{};
+    TvkJpegErrorManager m_Errors;
+};
