@@ -148,9 +148,7 @@ void TvkMemBitmap::SaveToFileAs(const wxString& name, int type, const TvkExifWri
     // Refused before a file is made, so no temporary file is even created.
     if (type != vkifTIFF && type != vkifJPEG && type != vkifHDR)
         ThrowUnsupportedFileType();
-    TvkReplacingFile file(name);
-    SaveToStream(file.Stream(), type, exifInfo);
-    file.Commit();
+    WriteReplacingFile(name, [&](Tvk64BitStream& stream) { SaveToStream(stream, type, exifInfo); });
 }
 
 void TvkMemBitmap::SaveToStream(Tvk64BitStream& stream, int type, const TvkExifWriteInfo* exifInfo)
