@@ -61,22 +61,23 @@ struct RouteCase
     bool corrected;
 };
 
-std::vector<std::uint8_t> Warp(const RouteCase& c, bool sse2Disabled)
+// Warps base, a rectilinear shot of 40 degrees, into an equirectangular panorama of 100 degrees
+// and the given width, at the kernel's own radius.
+std::vector<std::uint8_t> WarpShot(TvkMemBitmap& base, int kind, int panoramaWidth, const TvkPixelFormat& destination,
+                                   bool antiAlias, bool corrected, bool sse2Disabled)
 {
-    TvkMemBitmap base;
-    FillPicture(base, 1200, 900, c.source);
     TvkRectPyramid pyramid;
     pyramid.SetBaseLevel(base);
     TvkInterpolator interpolator;
-    interpolator.SetKind(vkipBicubicNormal, false);
+    interpolator.SetKind(kind, false);
     TvkWarpImageParams panorama, source;
     panorama.projection = vkwpEquirectangular;
     panorama.hfov = 100;
-    panorama.width = c.panoramaWidth;
-    panorama.height = c.panoramaWidth / 2;
+    panorama.width = panoramaWidth;
+    panorama.height = panoramaWidth / 2;
     panorama.ResetCrop();
-    source.width = 1200;
-    source.height = 900;
+    source.width = base.GetWidth();
+    source.height = base.GetHeight();
     source.hfov = 40;
     source.yaw = 5;
     source.pitch = -3;
@@ -85,18 +86,25 @@ std::vector<std::uint8_t> Warp(const RouteCase& c, bool sse2Disabled)
     TvkWarpJob job;
     job.sourcePyramid = &pyramid;
     job.interpolator = &interpolator;
-    job.samplingRadius = static_cast<float>(TvkInterpolator::GetRadius(vkipBicubicNormal));
-    job.antiAlias = c.antiAlias;
-    if (c.corrected)
+    job.samplingRadius = static_cast<float>(TvkInterpolator::GetRadius(kind));
+    job.antiAlias = antiAlias;
+    if (corrected)
     {
         job.photometric.redMultiplier = 0.8f;
         job.photometric.blueMultiplier = 1.25f;
     }
-    job.destination.SetSizeAndFormat(c.panoramaWidth, c.panoramaWidth / 2, c.destination, false);
+    job.destination.SetSizeAndFormat(panoramaWidth, panoramaWidth / 2, destination, false);
     SetSSE2Disabled(sse2Disabled);
     WarpImage(nullptr, panorama, source, 8, job);
     SetSSE2Disabled(false);
     return ReadPixels(job.destination);
+}
+
+std::vector<std::uint8_t> Warp(const RouteCase& c, bool sse2Disabled)
+{
+    TvkMemBitmap base;
+    FillPicture(base, 1200, 900, c.source);
+    return WarpShot(base, vkipBicubicNormal, c.panoramaWidth, c.destination, c.antiAlias, c.corrected, sse2Disabled);
 }
 
 TEST(WarpImagesRoutes, PlainAndSse2RoutesAgree)
@@ -158,6 +166,68 @@ TEST(WarpImagesRoutes, PlainAndSse2RoutesAgree)
             EXPECT_LE(largest, 8.0) << c.name;
     }
 }
+
+// A uniform opaque source stays uniform and opaque wherever the kernel window lies inside the
+// coverage, for every windowed kernel on both routes, when the job's radius is the kernel's own
+// (as the stitcher sets it). A smaller radius squeezes the kernel, and near pixel corners its
+// negative lobes then outweigh the rest: such a warp is full of transparent holes.
+TEST(WarpImagesRoutes, UniformSourceLeavesNoHolesInsideTheCoverage)
+{
+    const int sourceWidth = 120, sourceHeight = 90;
+    TvkMemBitmap base;
+    base.SetSizeAndFormat(sourceWidth, sourceHeight, {3, vkpf8BitInt}, false);
+    std::vector<std::uint8_t> pixels(RowBytes(base) * sourceHeight);
+    for (int y = 0; y < sourceHeight; ++y)
+        for (int x = 0; x < sourceWidth; ++x)
+        {
+            std::uint8_t* pixel = pixels.data() + y * RowBytes(base) + 3 * x;
+            pixel[0] = 200;
+            pixel[1] = 100;
+            pixel[2] = 50;
+        }
+    WritePixels(base, pixels);
+    const int width = 300, height = width / 2;
+    auto warp = [&](int kind, bool sse2Disabled) {
+        return WarpShot(base, kind, width, {4, vkpf8BitInt}, false, false, sse2Disabled);
+    };
+    // Coverage from the nearest kind, which never leaves a hole.
+    const std::vector<std::uint8_t> coverage = warp(vkipNearest, false);
+    auto opaque = [&](int x, int y) {
+        return x >= 0 && x < width && y >= 0 && y < height && coverage[(y * width + x) * 4 + 3] == 255;
+    };
+    auto inside = [&](int x, int y) {
+        for (int dy = -3; dy <= 3; ++dy)
+            for (int dx = -3; dx <= 3; ++dx)
+                if (!opaque(x + dx, y + dy))
+                    return false;
+        return true;
+    };
+    for (int kind : {vkipBicubicSoft, vkipBicubicNormal, vkipBicubicSharp, vkipLanczos2, vkipLanczos3})
+        for (bool sse2Disabled : {false, true})
+        {
+            const std::vector<std::uint8_t> out = warp(kind, sse2Disabled);
+            int compared = 0, wrong = 0;
+            for (int y = 0; y < height; ++y)
+                for (int x = 0; x < width; ++x)
+                {
+                    if (!inside(x, y))
+                        continue;
+                    ++compared;
+                    const std::uint8_t* pixel = out.data() + (y * width + x) * 4;
+                    const int expected[4] = {200, 100, 50, 255};
+                    bool same = true;
+                    for (int k = 0; k < 4; ++k)
+                        same = same && std::abs(pixel[k] - expected[k]) <= 1;
+                    if (!same && wrong++ == 0)
+                        ADD_FAILURE() << "kind " << kind << ", plain route " << sse2Disabled << ": pixel (" << x
+                                      << ", " << y << ") is " << int(pixel[0]) << " " << int(pixel[1]) << " "
+                                      << int(pixel[2]) << " " << int(pixel[3]);
+                }
+            EXPECT_GT(compared, width * height / 10) << "kind " << kind;
+            EXPECT_EQ(wrong, 0) << "kind " << kind << ", plain route " << sse2Disabled;
+        }
+}
+
 // Float sources holding NaN and infinities, a NaN multiplier and a radius scale of 0 (an
 // infinite vignetting factor): every store is a number of at least 0 on both routes, and
 // nothing converts out of range (checked by the sanitiser build).
