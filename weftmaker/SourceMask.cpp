@@ -13,12 +13,16 @@ bool Inside(const Image& image, const PTRect& area, std::int64_t row, std::int64
     if (image.format == IMAGE_FORMAT_FISHEYE_EQUIDISTANCECIRC)
     {
         // The selection's top and bottom only move the centre: the circle follows its width.
-        const std::int64_t centreRow = (area.top + area.bottom) / 2;
-        const std::int64_t centreColumn = (area.left + area.right) / 2;
-        const std::int64_t radius = (area.left - area.right) / 2;
-        const std::int64_t dr = row - centreRow;
-        const std::int64_t dc = column - centreColumn;
-        return dr * dr + dc * dc <= radius * radius;
+        // A script's selection may use the whole int range: sums and differences in 64 bits.
+        const std::int64_t centreRow = (std::int64_t{area.top} + area.bottom) / 2;
+        const std::int64_t centreColumn = (std::int64_t{area.left} + area.right) / 2;
+        const std::int64_t radius = (std::int64_t{area.left} - area.right) / 2;
+        // Squares of such distances pass the 64-bit integer range; long double carries them
+        // with a 64-bit mantissa.
+        const long double dr = static_cast<long double>(row - centreRow);
+        const long double dc = static_cast<long double>(column - centreColumn);
+        const long double r = static_cast<long double>(radius);
+        return dr * dr + dc * dc <= r * r;
     }
     return row >= area.top && row < area.bottom && column >= area.left && column < area.right;
 }

@@ -8,13 +8,14 @@ namespace weft
 {
 namespace
 {
-// One conversion formatted whole, however long.
+// One conversion formatted whole, however long; nothing when the C library cannot format it
+// (a width past its int range), which would otherwise drop the conversion from the text.
 template <typename Value>
-std::string FormatOne(const std::string& conversion, Value value)
+std::optional<std::string> FormatOne(const std::string& conversion, Value value)
 {
     const int length = std::snprintf(nullptr, 0, conversion.c_str(), value);
     if (length < 0)
-        return {};
+        return std::nullopt;
     std::string text(static_cast<std::size_t>(length) + 1, '\0');
     std::snprintf(text.data(), text.size(), conversion.c_str(), value);
     text.resize(static_cast<std::size_t>(length));
@@ -49,12 +50,14 @@ std::optional<std::string> FormatTemplate(const std::string& text, const std::ve
         if (next >= arguments.size())
             return std::nullopt;
         const TemplateArgument& argument = arguments[next++];
+        std::optional<std::string> formatted;
         if (std::strchr("aefgAEFG", kind) && std::holds_alternative<double>(argument))
-            result += FormatOne(conversion, std::get<double>(argument));
+            formatted = FormatOne(conversion, std::get<double>(argument));
         else if (kind == 's' && std::holds_alternative<std::string>(argument))
-            result += FormatOne(conversion, std::get<std::string>(argument).c_str());
-        else
+            formatted = FormatOne(conversion, std::get<std::string>(argument).c_str());
+        if (!formatted)
             return std::nullopt;
+        result += *formatted;
         i = end;
     }
     return result;

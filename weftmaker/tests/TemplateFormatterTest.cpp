@@ -29,6 +29,8 @@ TEST(TemplateFormatter, ConversionsMustFitTheArguments)
         {"%lf", std::nullopt},
         {"%g %s %g %g", std::nullopt},
         {"trailing %", std::nullopt},
+        // A width the C library cannot format would silently drop the conversion.
+        {"fov %2147483648g", std::nullopt},
     };
     for (const TemplateCase& c : cases)
         EXPECT_EQ(weft::FormatTemplate(c.text, arguments), c.expected) << c.text;
