@@ -89,6 +89,9 @@ TEST(SeamweaveProgram, UsageAndFailures)
         {"cut TIFF", {"-o", "out.tif", "a.tif", "cut.tif"}, 1, ""},
         {"canvas beyond 32 bits", {"-o", "out.tif", "-xoff", "-2147483000", "a.tif", "-xoff", "2147483000", "a.tif"}, 1,
          "Canvas is too large"},
+        // a.tif's last column is the last 32-bit column, so the default wrap width W = x1 + 1 leaves 32 bits.
+        {"wrap width beyond 32 bits", {"-o", "out.tif", "-w", "-xoff", "2147483588", "a.tif", "a.tif"}, 1,
+         "Canvas is too large"},
     };
     const std::set<std::string> before = folder_entries(folder.path());
     for (const failure_case& c : cases)

@@ -115,9 +115,13 @@ wrap_strip make_wrap_strip(const dib_rect& rect, const input_image& input, std::
 dib_ptr wrap_pass(dib_rect& rect, const command_line& line, dib_ptr p, i_progress* progress)
 {
     progress_scope scope(progress, "");
-    const std::int32_t w = line.wrap.hor_wrap > 0 ? line.wrap.hor_wrap : rect.x1 + 1;
-    if (w < 1)
+    // The canvas may end at the last 32-bit column, one short of the width it implies.
+    const std::int64_t width = line.wrap.hor_wrap > 0 ? line.wrap.hor_wrap : std::int64_t{rect.x1} + 1;
+    if (width < 1)
         throw std::runtime_error("Wrap width is empty");
+    if (width > std::numeric_limits<std::int32_t>::max())
+        throw std::runtime_error("Canvas is too large");
+    const auto w = static_cast<std::int32_t>(width);
     set_step_end(progress, 75);
     {
         progress_scope strips(progress, "");
