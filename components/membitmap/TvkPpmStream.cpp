@@ -4,6 +4,7 @@
 
 #include "TvkException.h"
 
+#include <algorithm>
 #include <climits>
 #include <cstdint>
 
@@ -13,6 +14,9 @@ namespace
 const char kSource[] = "components\\membitmap\\TvkDCRaw";
 constexpr std::size_t kMaximumTokenLength = 100;
 constexpr std::int64_t kBytesPerPixel = 6;
+// Far more than any header dcraw writes; output that keeps arriving without completing the
+// header would otherwise be read forever, as it never leaves time for a cancellation check.
+constexpr int kMaximumHeaderBytes = 4096;
 
 bool IsSeparator(char ch)
 {
@@ -33,6 +37,26 @@ std::int64_t DecimalIn(const std::string& token, std::int64_t low, std::int64_t 
     }
     return value >= low && value <= high ? value : -1;
 }
+
+// The source, refused as an invalid header once it has delivered kMaximumHeaderBytes.
+class HeaderBytes : public TvkByteSource
+{
+public:
+    explicit HeaderBytes(TvkByteSource& source) : m_Source(source) {}
+    int ReadSome(void* buffer, int maximum, bool& ended) override
+    {
+        if (m_Left <= 0)
+            ThrowInvalidPpm();
+        const int got = m_Source.ReadSome(buffer, std::min(maximum, m_Left), ended);
+        m_Left -= got;
+        return got;
+    }
+    void WaitForBytes() override { m_Source.WaitForBytes(); }
+
+private:
+    TvkByteSource& m_Source;
+    int m_Left = kMaximumHeaderBytes;
+};
 }
 
 void ThrowInvalidPpm()
@@ -71,10 +95,11 @@ std::string ReadPpmToken(TvkByteSource& source)
 TvkPpmHeader ReadPpmHeader(TvkByteSource& source)
 {
     TvkPpmHeader header;
+    HeaderBytes headerBytes(source);
     std::string tokens[4];
     for (std::string& token : tokens)
     {
-        token = ReadPpmToken(source);
+        token = ReadPpmToken(headerBytes);
         if (token.empty())
         {
             header.ended = true;

@@ -28,8 +28,8 @@ struct TvkPpmHeader
 // characters are kept. Empty only when the output has ended.
 std::string ReadPpmToken(TvkByteSource& source);
 // "P6", then width and height of 1..INT32_MAX (a row of 16-bit RGB within 32-bit byte
-// counts) and a maximum value of 256..65535 (16-bit samples) as base-10 integers; any other
-// header throws "DCRaw 返回无效的 PPM 格式".
+// counts) and a maximum value of 256..65535 (16-bit samples) as base-10 integers within the
+// first 4096 bytes; any other header throws "DCRaw 返回无效的 PPM 格式".
 TvkPpmHeader ReadPpmHeader(TvkByteSource& source);
 // Reads count bytes into buffer; false when the output ended first.
 bool ReadPpmBytes(TvkByteSource& source, void* buffer, int count);

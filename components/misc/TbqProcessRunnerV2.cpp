@@ -158,9 +158,23 @@ int TbqProcessRunnerV2::ReadPipe(int maximum, void* buffer, bool fromStdErr, boo
     }
 }
 
-void TbqProcessRunnerV2::WaitForStdOut() const
+void TbqProcessRunnerV2::WaitForStdOut()
 {
-    platform::WaitForInput(&m_ProcessStdOutReadPipe, 1, kPollMilliseconds);
+    OutputStream error;
+    error.fd = m_ProcessStdErrReadPipe;
+    error.ended = m_StdErrEnded || error.fd < 0;
+    error.keepPieces = true;
+    error.kept = m_EarlyStdErrKept;
+    error.pieces.swap(m_EarlyStdErr);
+    // One read per wait: a child that never stops writing errors still lets the caller
+    // read its output and check for cancellation.
+    if (!error.ended)
+        CollectPiece(error, kPieceSize, true, nullptr);
+    m_EarlyStdErr.swap(error.pieces);
+    m_EarlyStdErrKept = error.kept;
+    m_StdErrEnded = error.ended;
+    const int fds[2] = {m_ProcessStdOutReadPipe, m_ProcessStdErrReadPipe};
+    platform::WaitForInput(fds, m_StdErrEnded ? 1 : 2, kPollMilliseconds);
 }
 
 bool TbqProcessRunnerV2::CheckExitCode(int* exitCode)
@@ -256,6 +270,9 @@ void TbqProcessRunnerV2::Close(TvkProgressReceiver* progress, bool kill)
     m_ReapedExitCode = 0;
     m_Terminated = false;
     m_TerminateExitCode = 0;
+    m_EarlyStdErr.clear();
+    m_EarlyStdErrKept = 0;
+    m_StdErrEnded = false;
     ClosePipes();
 }
 
@@ -329,8 +346,11 @@ int TbqProcessRunnerV2::CollectOutput(TvkProgressReceiver* progress, wxString* s
         output.keepPieces = stdOut != nullptr;
         OutputStream error;
         error.fd = m_ProcessStdErrReadPipe;
-        error.ended = error.fd < 0;
+        error.ended = error.fd < 0 || m_StdErrEnded;
         error.keepPieces = true;
+        error.kept = m_EarlyStdErrKept;
+        error.pieces.swap(m_EarlyStdErr);
+        m_EarlyStdErrKept = 0;
         while (!output.ended || !error.ended)
         {
             ReportProgress(progress, rate, startTime);

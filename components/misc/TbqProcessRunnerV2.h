@@ -43,8 +43,10 @@ public:
     // tells that the stream is over.
     int ReadPipe(int maximum, void* buffer, bool fromStdErr, bool& ended);
     // Returns when standard output has bytes or has ended, or after the runner's 1 ms poll:
-    // a reader that found the pipe empty waits here instead of sleeping.
-    void WaitForStdOut() const;
+    // a reader that found the pipe empty waits here instead of sleeping. Standard error is
+    // drained meanwhile (at least 100000 bytes kept for CollectOutput), so a child filling
+    // that pipe never stalls before the output waited for.
+    void WaitForStdOut();
     // True once the process has ended; only then is its exit code stored through exitCode.
     bool CheckExitCode(int* exitCode);
     // Kills the process with its group (what it started); its exit code becomes the one given.
@@ -100,6 +102,10 @@ private:
     int m_ReapedExitCode = 0;
     bool m_Terminated = false;
     int m_TerminateExitCode = 0;
+    // Standard error read by WaitForStdOut, handed on to CollectOutput.
+    std::vector<TbqOutputPiece> m_EarlyStdErr;
+    int m_EarlyStdErrKept = 0;
+    bool m_StdErrEnded = false;
     TbqProcessClock m_Clock;
 };
 

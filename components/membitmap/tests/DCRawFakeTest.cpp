@@ -163,6 +163,45 @@ TEST(DCRawFake, OutputThatNeverEndsIsCancelledAndDCRawKilled)
     }
 }
 
+TEST(DCRawFake, ErrorOutputFillingItsPipeDoesNotStallTheImage)
+{
+    // More than a pipe holds goes to standard error before the image: unread, it would stop
+    // dcraw for good. What was read early still makes the message.
+    const char kFlood[] = "echo early >&2; head -c 300000 /dev/zero | tr '\\0' ' ' >&2; cat out.ppm; ";
+    struct Case
+    {
+        std::string script;
+        const char* message;
+    };
+    for (const Case& c : {Case{std::string(kFlood) + "exit 0", ""}, Case{std::string(kFlood) + "exit 1", "dcraw 错误: early"}})
+    {
+        FakeDCRaw fake(c.script);
+        WriteBytes(fake.folder.Native("out.ppm"), Ppm(4, 2, Ramp(24)));
+        // A stalled run is cancelled after a number of empty waits it never needs otherwise.
+        CancelAtCheck progress(20000, [] { return true; });
+        TvkMemBitmap bitmap;
+        const auto load = [&] { LoadRawFile(&progress, wxString::FromUTF8(RawFile(fake)), bitmap, false); };
+        if (*c.message)
+            EXPECT_EQ(MessageOf(load), c.message) << c.script;
+        else
+            EXPECT_NO_THROW(load()) << c.script;
+        EXPECT_EQ(bitmap.GetWidth(), 4) << c.script;
+    }
+}
+
+TEST(DCRawFake, OutputThatNeverEndsWithinTheHeaderIsRefused)
+{
+    // Output that keeps arriving never waits, so no cancellation could stop these.
+    for (const char* script : {"printf 'P6 '; exec cat /dev/zero", "exec yes ''", "printf 'P6\\n4 2\\n'; exec yes ''"})
+    {
+        FakeDCRaw fake(script);
+        TvkMemBitmap bitmap;
+        EXPECT_EQ(MessageOf([&] { LoadRawFile(nullptr, wxString::FromUTF8(RawFile(fake)), bitmap, false); }),
+                  "DCRaw 返回无效的 PPM 格式")
+            << script;
+    }
+}
+
 TEST(DCRawFake, ArgumentsArriveByteExact)
 {
     FakeDCRaw fake(std::string(kRecordArguments) + "exit 0");

@@ -167,6 +167,34 @@ TEST(ProcessRunner, LimitKeepsWholePiecesAndDrainsTheRest)
     EXPECT_LT(out.length(), 250000u);
 }
 
+TEST(ProcessRunner, WaitingForOutputDrainsErrorsForCollectOutput)
+{
+    // More errors than a pipe holds come first: unread, the child would never write its output.
+    TbqProcessRunnerV2 runner;
+    runner.Start(Shell("echo first >&2; head -c 300000 /dev/zero | tr '\\0' e >&2; echo out"));
+    std::string output;
+    int waits = 0;
+    for (bool ended = false; !ended && waits < 20000;)
+    {
+        char buffer[16];
+        const int got = runner.ReadPipe(sizeof buffer, buffer, false, ended);
+        output.append(buffer, static_cast<std::size_t>(got));
+        if (got == 0 && !ended)
+        {
+            runner.WaitForStdOut();
+            ++waits;
+        }
+    }
+    EXPECT_EQ(output, "out\n");
+    wxString err;
+    EXPECT_EQ(runner.CollectOutput(nullptr, static_cast<wxString*>(nullptr), &err, 100000, wxConvUTF8), 0);
+    // What the waits read comes first and counts towards the limit.
+    EXPECT_TRUE(err.StartsWith("first\neee")) << err.Left(20);
+    EXPECT_GE(err.length(), 100000u);
+    EXPECT_LT(err.length(), 300006u);
+    runner.CloseNoThrow();
+}
+
 TEST(ProcessRunner, SinkReceivesKeptPiecesAsTheyArrive)
 {
     Tvk64BitMemoryStream sink;
