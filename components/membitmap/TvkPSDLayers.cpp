@@ -145,9 +145,11 @@ std::int64_t TvkPSDWriter::WriteLayerChannel(Tvk64BitStream& stream, const TvkPS
 {
     TvkMemBitmap& bitmap = *layer.bitmap;
     const int alpha = bitmap.GetPixelFormat().NumChannels() - 1;
-    std::int64_t total = WriteChannelBlock(stream, 1, bitmap.GetHeight(), [&](int, std::int32_t* rowCounts) {
+    std::int64_t total = WriteChannelBlock(stream, 1, bitmap.GetHeight(), bitmap.GetWidth(),
+                                           [&](int, std::int32_t* rowCounts) {
+        const bool packBits = rowCounts != nullptr;
         const auto bitmapChannel = [&](int channel) {
-            PSDWriteBitmapChannel(stream, bitmap, channel, IsPackBits(), rowCounts, m_Depth, m_Progress);
+            PSDWriteBitmapChannel(stream, bitmap, channel, packBits, rowCounts, m_Depth, m_Progress);
         };
         if (channelId >= 0)
             bitmapChannel(PSDColourChannel(bitmap, channelId));
@@ -155,7 +157,7 @@ std::int64_t TvkPSDWriter::WriteLayerChannel(Tvk64BitStream& stream, const TvkPS
             bitmapChannel(alpha);
         else
             PSDWriteConstantChannel(stream, bitmap.GetWidth(), bitmap.GetHeight(), layer.maskMode == 2 ? 0.0 : 1.0,
-                                    IsPackBits(), rowCounts, m_Depth);
+                                    packBits, rowCounts, m_Depth);
     });
     if (total % 2 != 0)
     {

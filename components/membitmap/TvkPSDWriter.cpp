@@ -8,6 +8,7 @@
 #include "TvkMultiLevelProgress.h"
 #include "TvkPSDChannels.h"
 #include "TvkPSDFields.h"
+#include "TvkPackBits.h"
 #include "TvkReplacingFile.h"
 #include "TvkTranslation.h"
 
@@ -190,23 +191,29 @@ void TvkPSDWriter::WriteRowCounts(Tvk64BitStream& stream, const std::vector<std:
     WriteAllBytes(stream, bytes.data(), static_cast<std::int64_t>(bytes.size()));
 }
 
-std::int64_t TvkPSDWriter::WriteChannelBlock(Tvk64BitStream& stream, int channels, int rows,
+bool TvkPSDWriter::PacksRows(int width) const
+{
+    return IsPackBits() && (IsLarge() || PackBitsBound(width * PSDBytesPerSample(m_Depth)) <= 0xFFFF);
+}
+
+std::int64_t TvkPSDWriter::WriteChannelBlock(Tvk64BitStream& stream, int channels, int rows, int width,
                                              const std::function<void(int, std::int32_t*)>& writeChannel)
 {
+    const bool packBits = PacksRows(width);
     const std::int64_t start = stream.Seek(0, 1);
-    WriteBigEndian16(stream, IsPackBits() ? 1 : 0);
+    WriteBigEndian16(stream, packBits ? 1 : 0);
     const std::int64_t countsAt = stream.Seek(0, 1);
     std::vector<std::int32_t> counts;
-    if (IsPackBits())
+    if (packBits)
     {
         counts.assign(static_cast<std::size_t>(channels) * static_cast<std::size_t>(rows), 0);
         WriteRowCounts(stream, counts);
     }
     for (int i = 0; i < channels; ++i)
-        writeChannel(i, IsPackBits() ? counts.data() + static_cast<std::size_t>(i) * static_cast<std::size_t>(rows)
-                                     : nullptr);
+        writeChannel(i, packBits ? counts.data() + static_cast<std::size_t>(i) * static_cast<std::size_t>(rows)
+                                 : nullptr);
     const std::int64_t end = stream.Seek(0, 1);
-    if (IsPackBits())
+    if (packBits)
     {
         stream.Seek(countsAt, 0);
         WriteRowCounts(stream, counts);
@@ -221,18 +228,18 @@ void TvkPSDWriter::WriteMergedImage(Tvk64BitStream& stream)
     const TvkPixelFormat format = bitmap.GetPixelFormat();
     const int channels = format.HasAlpha() ? 4 : 3;
     TvkProgressLevelScope level(m_Progress, channels);
-    WriteChannelBlock(stream, channels, m_Height, [&](int i, std::int32_t* rowCounts) {
+    WriteChannelBlock(stream, channels, m_Height, m_Width, [&](int i, std::int32_t* rowCounts) {
         level.StepToItem(i);
         const int channel = i < 3 ? PSDColourChannel(bitmap, i) : format.NumChannels() - 1;
-        PSDWriteBitmapChannel(stream, bitmap, channel, IsPackBits(), rowCounts, m_Depth, m_Progress);
+        PSDWriteBitmapChannel(stream, bitmap, channel, rowCounts != nullptr, rowCounts, m_Depth, m_Progress);
     });
 }
 
 void TvkPSDWriter::WriteBlankMergedImage(Tvk64BitStream& stream, int channels)
 {
     TvkProgressLevelScope level(m_Progress, channels);
-    WriteChannelBlock(stream, channels, m_Height, [&](int i, std::int32_t* rowCounts) {
+    WriteChannelBlock(stream, channels, m_Height, m_Width, [&](int i, std::int32_t* rowCounts) {
         level.StepToItem(i);
-        PSDWriteConstantChannel(stream, m_Width, m_Height, 0.0, IsPackBits(), rowCounts, m_Depth);
+        PSDWriteConstantChannel(stream, m_Width, m_Height, 0.0, rowCounts != nullptr, rowCounts, m_Depth);
     });
 }

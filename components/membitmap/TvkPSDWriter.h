@@ -75,10 +75,13 @@ private:
     void WriteLayers(Tvk64BitStream& stream);
     void WriteLayerRecord(Tvk64BitStream& stream, const TvkPSDLayer& layer, std::vector<std::int64_t>& lengthFields);
     std::int64_t WriteLayerChannel(Tvk64BitStream& stream, const TvkPSDLayer& layer, int channelId);
+    // Whether rows of width samples are packed: a classic file counts each packed row in 2
+    // bytes, so rows that might pack beyond 65535 bytes are written raw.
+    bool PacksRows(int width) const;
     // The compression code, the row byte counts of channels x rows (when packing, filled in
-    // afterwards) and the data writeChannel (index, that channel's counts) writes; returns the
-    // bytes written.
-    std::int64_t WriteChannelBlock(Tvk64BitStream& stream, int channels, int rows,
+    // afterwards) and the data writeChannel (index, that channel's counts, null when raw)
+    // writes; returns the bytes written.
+    std::int64_t WriteChannelBlock(Tvk64BitStream& stream, int channels, int rows, int width,
                                    const std::function<void(int, std::int32_t*)>& writeChannel);
     void WriteMergedImage(Tvk64BitStream& stream);
     void WriteBlankMergedImage(Tvk64BitStream& stream, int channels);

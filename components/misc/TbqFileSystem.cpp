@@ -38,6 +38,19 @@ platform::SpecialFolder FolderKind(bool allUsers, bool roaming)
 }
 }
 
+std::string ResolvedTarget(const std::string& path)
+{
+    struct stat info{};
+    if (lstat(path.c_str(), &info) != 0 || !S_ISLNK(info.st_mode))
+        return path;
+    char* resolved = realpath(path.c_str(), nullptr);
+    if (!resolved)
+        return path;
+    std::string target = resolved;
+    std::free(resolved);
+    return target;
+}
+
 std::string NativePath(const wxString& path)
 {
     std::string bytes;

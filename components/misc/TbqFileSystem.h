@@ -14,6 +14,9 @@
 // byte form (a character without UTF-8 form, a zero character).
 std::string NativePath(const wxString& path);
 wxString PathFromNative(const std::string& path);
+// The file a symbolic link at path points to (path itself when it is no link or a dangling
+// one): writing through a link replaces that file, not the link.
+std::string ResolvedTarget(const std::string& path);
 
 // The all-users configuration folder when allUsers is set, else the user's roaming
 // (configuration) or local (data) folder, with subfolder and a trailing '/' appended. The

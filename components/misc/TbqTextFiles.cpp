@@ -109,20 +109,6 @@ bool WriteAll(int fd, const char* bytes, size_t count)
     return true;
 }
 
-// Writing through a symbolic link replaces the file it points to, not the link.
-std::string ResolvedTarget(const std::string& path)
-{
-    struct stat info{};
-    if (lstat(path.c_str(), &info) != 0 || !S_ISLNK(info.st_mode))
-        return path;
-    char* resolved = realpath(path.c_str(), nullptr);
-    if (!resolved)
-        return path;
-    std::string target = resolved;
-    std::free(resolved);
-    return target;
-}
-
 std::string RandomSuffix()
 {
     static const char kCharacters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";

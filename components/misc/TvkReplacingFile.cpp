@@ -8,8 +8,11 @@
 #include "TvkException.h"
 #include "TvkTranslation.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <fstream>
 #include <memory>
 #include <string>
@@ -36,6 +39,11 @@ mode_t ModeFor(const wxString& target)
     return 0666 & ~ProcessUmask();
 }
 
+[[noreturn]] void ThrowCannotWrite(const wxString& target)
+{
+    throw TvkException(wxString::Format(TranslateText(wxString::FromUTF8("不能打开文件 %s 写入")), target));
+}
+
 wxString CreateTemporaryBeside(const wxString& target, std::unique_ptr<Tvk64BitFileStream>& stream)
 {
     const wxString folder = ExtractFilePath(target);
@@ -46,12 +54,16 @@ wxString CreateTemporaryBeside(const wxString& target, std::unique_ptr<Tvk64BitF
         if (stream)
             return name;
     }
-    throw TvkException(wxString::Format(TranslateText(wxString::FromUTF8("不能打开文件 %s 写入")), target));
+    ThrowCannotWrite(target);
 }
 }
 
-void WriteReplacingFile(const wxString& target, const std::function<void(Tvk64BitStream&)>& write)
+void WriteReplacingFile(const wxString& fileName, const std::function<void(Tvk64BitStream&)>& write)
 {
+    const wxString target = PathFromNative(ResolvedTarget(NativePath(fileName)));
+    // The rename would replace a file that this user may not write: its protection holds.
+    if (faccessat(AT_FDCWD, NativePath(target).c_str(), W_OK, AT_EACCESS) != 0 && errno != ENOENT)
+        ThrowCannotWrite(fileName);
     const mode_t mode = ModeFor(target);
     std::unique_ptr<Tvk64BitFileStream> stream;
     const wxString temporary = CreateTemporaryBeside(target, stream);

@@ -256,6 +256,40 @@ TEST_F(PsdFiles, FlatFilesHoldTheBitmapAsTheirComposite)
             }
 }
 
+// A classic file counts each packed row in 2 bytes: rows that could pack beyond 65535 bytes
+// (float rows wider than 16255 pixels, 16-bit rows wider than 32510) must still give a file
+// whose every row decodes, flat or layered.
+TEST_F(PsdFiles, WideRowsOfAPackedClassicFileDecode)
+{
+    struct Case
+    {
+        bool flat;
+        std::uint32_t depth;
+        TvkPixelFormat format;
+        int width;
+        const char* expression;
+    };
+    const std::vector<Case> cases{
+        {true, 2, kRGBAFloat, 16255, "[c['size'] for c in w['composite']]"},
+        {true, 2, kRGBAFloat, 17000, "[c['size'] for c in w['composite']]"},
+        {false, 1, kRGB8, 33000, "[c['size'] for c in w['layers'][0]['channel_data'].values()]"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << c.width << (c.flat ? " flat" : " layered"));
+        TvkPSDWriter writer(c.flat ? c.width : 4, 2, 0);
+        writer.m_Flat = c.flat;
+        writer.m_Depth = c.depth;
+        writer.m_Compression = 1;
+        Layers layers;
+        layers.Add(writer, {c.format, c.width, 2, 0, "", 0, 0}, 9);
+        writer.Save(WxPath("wide.psd"), false);
+        const std::string size = std::to_string(2 * c.width * PSDBytesPerSample(c.depth));
+        const int channels = c.flat ? 4 : 3;
+        EXPECT_EQ(Walk(Path("wide.psd"), c.expression), "[" + Repeat(size + ",", channels - 1) + size + "]");
+    }
+}
+
 TEST_F(PsdFiles, OddChannelsArePaddedAndNamesCounted)
 {
     // Raw, 8 bits, 3 x 3: the compression code and 9 bytes make an odd total.

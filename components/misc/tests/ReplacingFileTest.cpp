@@ -1,0 +1,99 @@
+// Writing a file through a temporary beside it: links, permissions and failures leave the old file as the user set it.
+#include "TvkReplacingFile.h"
+
+#include "FileTestSupport.h"
+#include "Tvk64BitStream.h"
+#include "TvkException.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace
+{
+void WriteNew(Tvk64BitStream& stream)
+{
+    stream.Write("new", 3);
+}
+
+class ReplacingFileTest : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        m_Target = m_Folder.Native("old.psd");
+        WriteBytes(m_Target, "old");
+    }
+
+    mode_t ModeOf(const std::string& path) const
+    {
+        struct stat info{};
+        EXPECT_EQ(stat(path.c_str(), &info), 0) << path;
+        return info.st_mode & 07777;
+    }
+
+    TemporaryFolder m_Folder;
+    std::string m_Target;
+};
+
+TEST_F(ReplacingFileTest, KeepsTheModeAndWritesThroughALink)
+{
+    ASSERT_EQ(chmod(m_Target.c_str(), 0640), 0);
+    ASSERT_EQ(symlink("old.psd", m_Folder.Native("link.psd").c_str()), 0);
+    WriteReplacingFile(m_Folder.Path("link.psd"), WriteNew);
+    struct stat link{};
+    ASSERT_EQ(lstat(m_Folder.Native("link.psd").c_str(), &link), 0);
+    EXPECT_TRUE(S_ISLNK(link.st_mode)) << "the user's link stays a link";
+    EXPECT_EQ(ReadBytes(m_Target), "new");
+    EXPECT_EQ(ModeOf(m_Target), 0640u);
+    EXPECT_EQ(m_Folder.Names(), (std::set<std::string>{"link.psd", "old.psd"}));
+
+    WriteReplacingFile(m_Folder.Path("new.psd"), WriteNew);
+    const mode_t mask = umask(0);
+    umask(mask);
+    EXPECT_EQ(ModeOf(m_Folder.Native("new.psd")), 0666u & ~mask);
+}
+
+TEST_F(ReplacingFileTest, AFailedWriteLeavesTheOldFileAlone)
+{
+    EXPECT_THROW(WriteReplacingFile(m_Folder.Path("old.psd"),
+                                    [](Tvk64BitStream& stream) {
+                                        WriteNew(stream);
+                                        throw TvkException("disk full");
+                                    }),
+                 TvkException);
+    EXPECT_EQ(ReadBytes(m_Target), "old");
+    EXPECT_EQ(m_Folder.Names(), std::set<std::string>{"old.psd"});
+}
+
+// The rename could replace a file its user may not write; its protection must hold as a
+// plain open for writing would. Run as an unprivileged user, since root writes anything.
+TEST_F(ReplacingFileTest, AReadOnlyFileIsNotReplaced)
+{
+    ASSERT_EQ(chmod(m_Target.c_str(), 0444), 0);
+    ASSERT_EQ(chmod(m_Folder.Native().c_str(), 0777), 0);
+    const pid_t child = fork();
+    if (child == 0)
+    {
+        if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0))
+            _exit(2);
+        try
+        {
+            WriteReplacingFile(m_Folder.Path("old.psd"), WriteNew);
+        }
+        catch (const TvkException&)
+        {
+            _exit(0);
+        }
+        _exit(1);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    chmod(m_Folder.Native().c_str(), 0755);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the write must be refused";
+    EXPECT_EQ(ReadBytes(m_Target), "old");
+    EXPECT_EQ(m_Folder.Names(), std::set<std::string>{"old.psd"});
+}
+}
