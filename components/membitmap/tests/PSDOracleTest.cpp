@@ -64,13 +64,13 @@ std::string ExpectedRGBA(const std::vector<std::uint8_t>& pixels, const TvkPixel
 
 struct OracleLayer
 {
-    LayerSpec spec;
+    LayerSetup setup;
     const char* imageMagickLine; // identify's line of the layer
 };
 
 TEST_F(PsdOracle, ImageMagickAndExiftoolReadEveryLayer)
 {
-    const std::vector<LayerSpec> specs{
+    const std::vector<LayerSetup> setups{
         {kRGBA8, 4, 3, 0, "first", 1, 2},
         {kRGB16, 3, 2, 0, "second", 5, 4},
         {kGrey8, 2, 2, 0, "third", 0, 0},
@@ -86,8 +86,8 @@ TEST_F(PsdOracle, ImageMagickAndExiftoolReadEveryLayer)
                 writer.m_Compression = compression;
                 writer.m_Resolution = 150;
                 Layers layers;
-                for (std::size_t i = 0; i < specs.size(); ++i)
-                    layers.Add(writer, specs[i], static_cast<unsigned>(i + 1));
+                for (std::size_t i = 0; i < setups.size(); ++i)
+                    layers.Add(writer, setups[i], static_cast<unsigned>(i + 1));
                 writer.Save(WxPath(name), false);
                 const std::string path = Path(name);
                 const std::string bits = std::to_string(8 * PSDBytesPerSample(depth));
@@ -97,13 +97,13 @@ TEST_F(PsdOracle, ImageMagickAndExiftoolReadEveryLayer)
                 const std::vector<std::string> format =
                     depth == 0 ? std::vector<std::string>{"-depth", "8"}
                                : std::vector<std::string>{"-depth", "16", "-endian", "LSB"};
-                for (std::size_t k = 0; k < specs.size(); ++k)
+                for (std::size_t k = 0; k < setups.size(); ++k)
                 {
                     std::vector<std::string> words{"convert", path + "[" + std::to_string(k + 1) + "]"};
                     words.insert(words.end(), format.begin(), format.end());
                     words.push_back("rgba:-");
-                    EXPECT_EQ(Tool(words), ExpectedRGBA(layers.pixels[k], specs[k].format,
-                                                        specs[k].width * specs[k].height, depth))
+                    EXPECT_EQ(Tool(words), ExpectedRGBA(layers.pixels[k], setups[k].format,
+                                                        setups[k].width * setups[k].height, depth))
                         << "layer " << k;
                 }
                 std::vector<std::string> composite{"convert", path + "[0]"};
@@ -159,15 +159,15 @@ TEST_F(PsdOracle, PsdToolsReadsEveryMaskMode)
     const std::string missing = oracle::PythonModulesMissingReason("psd_tools");
     if (!missing.empty())
         GTEST_SKIP() << missing;
-    const std::vector<LayerSpec> specs{
+    const std::vector<LayerSetup> setups{
         {kRGBA8, 3, 2, 1, "alpha", 1, 1}, {TvkPixelFormat{3, vkpf8BitInt}, 2, 2, 1, "no alpha", 0, 0},
         {kRGBA8, 2, 1, 2, "black", 2, 3}, {TvkPixelFormat{3, vkpf8BitInt}, 1, 2, 5, "white", 4, 0},
         {TvkPixelFormat{3, vkpf8BitInt}, 1, 1, 0, "none", 0, 0},
     };
     TvkPSDWriter writer(6, 5, 0);
     Layers layers;
-    for (std::size_t i = 0; i < specs.size(); ++i)
-        layers.Add(writer, specs[i], static_cast<unsigned>(i + 3));
+    for (std::size_t i = 0; i < setups.size(); ++i)
+        layers.Add(writer, setups[i], static_cast<unsigned>(i + 3));
     writer.Save(WxPath("masks.psd"), false);
     std::vector<std::uint8_t> alpha;
     for (std::size_t i = 3; i < layers.pixels[0].size(); i += 4)

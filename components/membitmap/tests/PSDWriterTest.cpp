@@ -121,7 +121,7 @@ TEST(PSDFields, NamesAreCountedCodePageTextCutBetweenCharacters)
         EXPECT_EQ(Hex(PSDCountedString(wxString::FromUTF8(c.name), c.n)), c.expected) << c.name.size();
 }
 
-std::vector<LayerSpec> TestLayers()
+std::vector<LayerSetup> TestLayers()
 {
     return {
         {kRGB8, 3, 2, 0, "plain", 1, 1},
@@ -155,8 +155,8 @@ TEST_F(PsdFiles, LayeredFilesWalkInEveryForm)
                 writer.m_Compression = compression;
                 Layers layers;
                 unsigned start = 1;
-                for (const LayerSpec& spec : TestLayers())
-                    layers.Add(writer, spec, start++);
+                for (const LayerSetup& setup : TestLayers())
+                    layers.Add(writer, setup, start++);
                 const std::string path = Path("layered.psd");
                 writer.Save(WxPath("layered.psd"), false);
                 for (const auto& bitmap : layers.bitmaps)

@@ -49,7 +49,7 @@ inline void ExpectWalk(const std::string& path, const std::vector<std::pair<std:
 }
 
 // One layer of the tests: a bitmap of random pixels, its mask mode, name and place.
-struct LayerSpec
+struct LayerSetup
 {
     TvkPixelFormat format;
     int width;
@@ -66,11 +66,11 @@ struct Layers
     std::vector<std::unique_ptr<TvkMemBitmap>> bitmaps;
     std::vector<std::vector<std::uint8_t>> pixels;
 
-    void Add(TvkPSDWriter& writer, const LayerSpec& spec, unsigned start)
+    void Add(TvkPSDWriter& writer, const LayerSetup& setup, unsigned start)
     {
         bitmaps.push_back(std::make_unique<TvkMemBitmap>());
-        pixels.push_back(bitmaptest::FillRandomly(*bitmaps.back(), spec.width, spec.height, spec.format, start));
-        writer.AddLayer(bitmaps.back().get(), spec.maskMode, wxString::FromUTF8(spec.name), spec.left, spec.top);
+        pixels.push_back(bitmaptest::FillRandomly(*bitmaps.back(), setup.width, setup.height, setup.format, start));
+        writer.AddLayer(bitmaps.back().get(), setup.maskMode, wxString::FromUTF8(setup.name), setup.left, setup.top);
     }
 };
 
