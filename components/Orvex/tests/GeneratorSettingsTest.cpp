@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+
 TEST(GeneratorSettings, FreshGeneratorHoldsTheDefaults)
 {
     const TacpGenerator generator;
@@ -42,6 +44,8 @@ TEST(GeneratorSettings, PixelBudgetGrowsAbove120DegreesUpTo180)
         {0.8, 40, 1562500},  {0.8, 120, 1562500}, {0.8, 120.5, 1582031}, {0.8, 150, 2734375},
         {0.8, 179, 3867187}, {0.8, 180, 3906250}, {0.8, 360, 3906250},   {1.0, 90, 1000000},
         {1.0, 120, 1000000}, {1.0, 150, 1750000}, {1.0, 180, 2500000},   {1.0, 270, 2500000},
+        // Factors too small for an int32 budget keep every pixel instead of wrapping negative.
+        {0.01, 180, INT32_MAX}, {1e-6, 90, INT32_MAX}, {0.0, 90, INT32_MAX},
     };
     for (const Case& c : cases)
     {
