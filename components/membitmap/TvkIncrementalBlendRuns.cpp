@@ -112,8 +112,8 @@ void ComposeRunByTransition(const std::uint8_t* layerPixels, std::uint8_t* level
                             const TvkPixelFormat& levelFormat, const TvkPixelFormat& transitionFormat)
 {
     if (transitionFormat != pfFloat)
-        ThrowAssertionFailure("(maskpf_spec.NumChannels() == maskpf.NumChannels()) && "
-                              "(maskpf_spec.DataType() == maskpf.DataType())",
+        ThrowAssertionFailure("(maskFormat.NumChannels() == maskpf.NumChannels()) && "
+                              "(maskFormat.DataType() == maskpf.DataType())",
                               __FILE__, __LINE__);
     const RunPixels layer = Run(layerPixels, layerFormat);
     const RunPixels level = Run(levelPixels, levelFormat);

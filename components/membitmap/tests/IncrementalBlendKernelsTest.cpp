@@ -220,6 +220,8 @@ TEST(IncrementalBlendKernels, TheRowWalkChecksItsBitmapsFirst)
         {3, &rgbLevel, nullptr, &layer, &mask, "destpf.NumChannels() == 4"},
         {3, &level, nullptr, &layer, &twoMask, "maskpf.NumChannels() == 1"},
         {0, &level, &tiledWeight, &layer, &mask, "destistiled == destmaskbmp->IsTiled()"},
+        {3, &level, nullptr, &layer, &byteMask,
+         "(maskFormat.NumChannels() == maskpf.NumChannels()) && (maskFormat.DataType() == maskpf.DataType())"},
     };
     for (const auto& c : cases)
     {

@@ -21,7 +21,8 @@ inline TvkMemBitmap FloatImage(int width, int height, int channels, const std::f
             for (int c = 0; c < channels; ++c)
                 samples.push_back(value(x, y, c));
     std::vector<std::uint8_t> bytes(samples.size() * 4);
-    std::memcpy(bytes.data(), samples.data(), bytes.size());
+    if (!bytes.empty()) // an empty vector's data() may be null, which memcpy must never get
+        std::memcpy(bytes.data(), samples.data(), bytes.size());
     bitmaptest::WritePixels(bitmap, bytes);
     return bitmap;
 }
