@@ -120,6 +120,7 @@ TEST_F(RowALayers, BlendedPanoramaKeepsEachLayerBeyondTheBlendRegions)
     // Beyond the blend regions, which reach up to twice the coarsest level's step (2 x 32)
     // past the common zones, each layer stands alone: identical pixels.
     constexpr std::int32_t blend_reach = 96;
+    std::size_t compared = 0;
     for (std::size_t i = 0; i < m_layers.size(); ++i)
     {
         const dib_rect r = m_layers[i].rect;
@@ -136,7 +137,11 @@ TEST_F(RowALayers, BlendedPanoramaKeepsEachLayerBeyondTheBlendRegions)
              m_layers[i].plain + "[" + geometry + "+" + std::to_string(x0 - r.x0) + "+" + std::to_string(y0 - r.y0) + "]",
              "null:"});
         EXPECT_EQ(ae.errorOutput, "0") << "layer " << i;
+        ++compared;
     }
+    // The outer shots reach beyond their neighbours' blend regions, so the check above
+    // cannot pass by comparing nothing.
+    EXPECT_GE(compared, 2u);
 
     // Against the reference rendering, in the band every shot covers.
     const std::string band = "1200x400+" + std::to_string(600 - all.x0) + "+" + std::to_string(400 - all.y0);
