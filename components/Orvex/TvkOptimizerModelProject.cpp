@@ -27,6 +27,19 @@ bool TakesControlPoint(const TorxProject& project, const std::vector<int>& model
            (point.type == 0 || (line && allowLines));
 }
 
+// The optimised lens, shift and shear values back into an image or the project: both carry
+// the same fields.
+template <class LensOwner>
+void StoreLensValues(const TvkWarpImageParams& params, LensOwner& owner)
+{
+    owner.lens.hfov = params.hfov;
+    owner.lens.a = params.lensA;
+    owner.lens.b = params.lensB;
+    owner.lens.c = params.lensC;
+    owner.shift = {params.shiftD, params.shiftE};
+    owner.shear = {params.shearG, params.shearT};
+}
+
 // The lens, shift and shear flags of an image or of the project: both carry the same fields.
 template <class Holder>
 void SetLensFlags(TvkOptimizerFlags& flags, const Holder& holder)
@@ -133,12 +146,7 @@ void TvkOptimizerModel::SetupFromProject(TorxProject& project, bool allowLines)
 void TvkOptimizerModel::ApplyToProject(TorxProject& project, bool allowLines) const
 {
     TbqUpdateLocker write(&project);
-    project.lens.hfov = m_Shared.hfov;
-    project.lens.a = m_Shared.lensA;
-    project.lens.b = m_Shared.lensB;
-    project.lens.c = m_Shared.lensC;
-    project.shift = {m_Shared.shiftD, m_Shared.shiftE};
-    project.shear = {m_Shared.shearG, m_Shared.shearT};
+    StoreLensValues(m_Shared, project);
 
     const std::vector<int> modelIndexes = ModelImageIndexes(project);
     for (size_t i = 0; i < project.images.size(); ++i)
@@ -148,12 +156,7 @@ void TvkOptimizerModel::ApplyToProject(TorxProject& project, bool allowLines) co
         image.yaw = params.yaw;
         image.pitch = params.pitch;
         image.roll = params.roll;
-        image.lens.hfov = params.hfov;
-        image.lens.a = params.lensA;
-        image.lens.b = params.lensB;
-        image.lens.c = params.lensC;
-        image.shift = {params.shiftD, params.shiftE};
-        image.shear = {params.shearG, params.shearT};
+        StoreLensValues(params, image);
         image.viewpoint = {params.viewpointOffsetX, params.viewpointOffsetZ, params.viewpointLogDistance,
                            params.viewpointYaw, params.viewpointPitch};
     }
