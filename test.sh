@@ -25,7 +25,8 @@ configure_and_build() {
   shift
   local pass
   pass=$(basename "$build")
-  phase "$pass/configure" cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@"
+  # ORVEX_CI follows this run's CI even where an earlier configure cached another value.
+  phase "$pass/configure" cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DORVEX_CI="${CI:-}" "$@"
   phase "$pass/build" cmake --build "$build" --parallel "$jobs"
 }
 

@@ -29,9 +29,16 @@ if(source_from_build AND NOT IS_ABSOLUTE "${source_from_build}")
   add_compile_options(-fmacro-prefix-map=${source_from_build}/=)
 endif()
 
+# Whether this is a CI build comes from CI=true in the environment of a configure run by hand,
+# and stays in the cache: the re-runs that the build starts itself (after a source file was
+# added, say) do not see that environment, and without the cache they dropped -Werror and -g1,
+# which rebuilt the whole tree, and the next configure by hand rebuilt it again.
+if(DEFINED ENV{CI})
+  set(ORVEX_CI "$ENV{CI}" CACHE STRING "CI build (warnings are errors, less debug information): true or empty" FORCE)
+endif()
 # CI reads failures from test output, never from a debugger: line tables are enough for the
 # sanitizers' stack traces, and full debug information adds about a fifth to the compile time.
-if(DEFINED ENV{CI} AND "$ENV{CI}" STREQUAL "true")
+if(ORVEX_CI STREQUAL "true")
   add_compile_options(-Werror -g1)
   # g++ 12 reports out-of-bounds copies inside std::string's own concatenation once it has
   # inlined constant paths (GCC bugs 105329, 105651); whether it does depends on the length of
