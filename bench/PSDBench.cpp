@@ -1,5 +1,6 @@
 // Speed of saving the four shots of examples/rowA as a layered PackBits Photoshop file, against ImageMagick.
 #include "PeerTiming.h"
+#include "TestPaths.h"
 #include "Tvk64BitFileStream.h"
 #include "TvkMemBitmap.h"
 #include "TvkPSDWriter.h"

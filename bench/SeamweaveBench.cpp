@@ -6,6 +6,7 @@
 #include "ml_seam_graph.h"
 
 #include "BoostMaxFlowOracle.h"
+#include "TestPaths.h"
 
 #include <benchmark/benchmark.h>
 

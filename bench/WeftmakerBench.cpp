@@ -2,6 +2,7 @@
 // PTmender rendering the same script in the same run.
 #include "PeerTiming.h"
 #include "RowAScript.h"
+#include "TestPaths.h"
 
 #include <benchmark/benchmark.h>
 

@@ -2,6 +2,15 @@
 # GoogleTest program from tests/*.cpp. Tests under tests/threads/ form a second
 # program labelled "threads" (run under ThreadSanitizer by scripts/tsan.sh).
 
+# Precompiles cmake/OrvexPrecompiled.h and the headers given for target. Every header is named
+# as found on the include path, never by its absolute path: the header CMake generates for the
+# precompilation then reads the same in every clone, and so does everything compiled with it,
+# which lets a fresh clone's objects hit the compiler cache.
+function(orvex_precompile target)
+  target_include_directories(${target} PRIVATE ${PROJECT_SOURCE_DIR}/cmake)
+  target_precompile_headers(${target} PRIVATE <OrvexPrecompiled.h> ${ARGN})
+endfunction()
+
 # Every program of tests/threads/: scripts/tsan.sh builds only what it runs.
 add_custom_target(orvex_threads_tests)
 
@@ -12,7 +21,7 @@ function(orvex_component name)
     add_library(${name} STATIC ${sources})
     target_include_directories(${name} PUBLIC ${CMAKE_CURRENT_SOURCE_DIR} ${CMAKE_BINARY_DIR}/generated)
     target_link_libraries(${name} PUBLIC ${ARG_DEPS})
-    target_precompile_headers(${name} PRIVATE ${PROJECT_SOURCE_DIR}/cmake/OrvexPrecompiled.h)
+    orvex_precompile(${name})
   else()
     add_library(${name} INTERFACE)
     target_include_directories(${name} INTERFACE ${CMAKE_CURRENT_SOURCE_DIR} ${CMAKE_BINARY_DIR}/generated)
@@ -35,18 +44,38 @@ function(orvex_component_tests name folder label)
     set(exe ${name}_tests)
   endif()
   add_executable(${exe} ${tests})
-  target_include_directories(${exe} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/tests ${CMAKE_SOURCE_DIR}/testsupport)
+  target_include_directories(${exe} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/tests)
   target_link_libraries(${exe} PRIVATE ${name} ${ARGN} GTest::gtest_main GTest::gmock)
-  target_compile_definitions(${exe} PRIVATE
-    ORVEX_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
-    ORVEX_TEST_BINARY_DIR="${CMAKE_CURRENT_BINARY_DIR}")
-  target_precompile_headers(${exe} PRIVATE ${PROJECT_SOURCE_DIR}/cmake/OrvexPrecompiled.h <gtest/gtest.h>)
+  orvex_test_paths(${exe})
+  orvex_precompile(${exe} <gtest/gtest.h> <TestPaths.h>)
   if(label)
     gtest_discover_tests(${exe} DISCOVERY_MODE PRE_TEST PROPERTIES LABELS ${label})
     add_dependencies(orvex_${label}_tests ${exe})
   else()
     gtest_discover_tests(${exe} DISCOVERY_MODE PRE_TEST)
   endif()
+endfunction()
+
+# Test programs (and the benchmarks) find the source tree and the programs they run from their
+# own folder at run time (testsupport/TestPaths.h): what they are compiled with holds only
+# paths relative to that folder, the same in every clone, so a fresh clone's test objects hit
+# the compiler cache.
+function(orvex_test_paths target)
+  get_target_property(folder ${target} BINARY_DIR)
+  file(RELATIVE_PATH to_source ${folder} ${PROJECT_SOURCE_DIR})
+  if(NOT to_source)
+    set(to_source .)
+  endif()
+  target_compile_definitions(${target} PRIVATE ORVEX_TEST_TO_SOURCE="${to_source}")
+  target_include_directories(${target} PRIVATE ${PROJECT_SOURCE_DIR}/testsupport)
+endfunction()
+
+# Defines macro, in target, as the path of program, another target of this build, and builds
+# program first.
+function(orvex_test_program target macro program)
+  set(relative "$<PATH:RELATIVE_PATH,$<TARGET_FILE:${program}>,$<TARGET_FILE_DIR:${target}>>")
+  target_compile_definitions(${target} PRIVATE "${macro}=::testpaths::InProgramFolder(\"${relative}\")")
+  add_dependencies(${target} ${program})
 endfunction()
 
 # A Python oracle: the generator script, rerun under Debian's interpreter, must

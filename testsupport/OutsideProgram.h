@@ -2,6 +2,8 @@
 // scipy as oracles): an argument vector, no shell, text on standard input, output captured.
 #pragma once
 
+#include "TestPaths.h"
+
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>

@@ -6,6 +6,7 @@
 #include "ml_pen.h"
 #include "ml_pyramid_blend.h"
 #include "ml_seam_search.h"
+#include "TestPaths.h"
 
 #include <gtest/gtest.h>
 

@@ -6,6 +6,7 @@
 #include "ml_blend_driver.h"
 #include "ml_image_files.h"
 #include "ml_pen.h"
+#include "TestPaths.h"
 
 #include <gtest/gtest.h>
 

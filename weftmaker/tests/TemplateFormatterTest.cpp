@@ -1,6 +1,7 @@
 // Viewer templates: only conversions that fit the fixed arguments are formatted, and results
 // are never cut; templates beside a copy of the program that break the rule end the run.
 #include "TemplateFormatter.h"
+#include "TestPaths.h"
 #include "WeftmakerTestSupport.h"
 
 namespace

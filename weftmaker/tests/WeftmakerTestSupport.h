@@ -4,6 +4,7 @@
 
 #include "OutsideProgram.h"
 #include "RowAScript.h"
+#include "TestPaths.h"
 
 #include <gtest/gtest.h>
 

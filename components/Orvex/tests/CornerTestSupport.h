@@ -3,6 +3,7 @@
 
 #include "OutsideProgram.h"
 #include "TacpCorner.h"
+#include "TestPaths.h"
 #include "TvkWarpImageParams.h"
 #include "TvkWarpRowKernels.h"
 #include "TvkMemBitmap.h"

@@ -7,6 +7,7 @@
 #include "SwapFiles.h"
 #include "TbqAlignedMemory.h"
 #include "TbqFileSystem.h"
+#include "TestPaths.h"
 #include "TvkVMTempFile.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,7 @@
 // The Levenberg-Marquardt minimiser: finite-difference columns, progress mapping, every
 // result code on a problem of its own, cancellation, and scipy's minima as reference.
 #include "TbqProcessTimer.h"
+#include "TestPaths.h"
 #include "TvkException.h"
 #include "TvkLmDif.h"
 #include "TvkMultiLevelProgress.h"
@@ -557,7 +558,7 @@ class LmOracle
 public:
     LmOracle()
     {
-        std::ifstream in(ORVEX_SOURCE_DIR "/components/TvkMultiLevelProgress/tests/oracles/lm_cases.csv");
+        std::ifstream in(std::string(ORVEX_SOURCE_DIR) + "/components/TvkMultiLevelProgress/tests/oracles/lm_cases.csv");
         std::string line;
         std::getline(in, line); // header
         while (std::getline(in, line))

@@ -1,5 +1,6 @@
 // Console progress: exact bytes of the bar, status texts and failure messages; interrupts and handler restore.
 #include "FakeProgressClock.h"
+#include "TestPaths.h"
 #include "TvkException.h"
 #include "TvkStdOutProgress.h"
 

@@ -1,6 +1,7 @@
 // The plain bilinear fetchers away from the border against scipy's first-order map_coordinates.
 #include "OutsideProgram.h"
 #include "SamplerTestSupport.h"
+#include "TestPaths.h"
 #include "TvkSampleFetchPlain.h"
 
 #include <gtest/gtest.h>

@@ -3,6 +3,7 @@
 
 #include "BitmapTestSupport.h"
 #include "OutsideProgram.h"
+#include "TestPaths.h"
 
 #include <gtest/gtest.h>
 

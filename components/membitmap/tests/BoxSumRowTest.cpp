@@ -1,6 +1,7 @@
 // Running box sums and load steps of the stretched filter on both routes, and box sums against scipy.
 #include "OutsideProgram.h"
 #include "StretchedRowSupport.h"
+#include "TestPaths.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,6 @@
 // Every format pair and option set, on random and special samples, recomputed by a numpy oracle.
 #include "LineConversionSupport.h"
+#include "TestPaths.h"
 
 #include <gtest/gtest.h>
 

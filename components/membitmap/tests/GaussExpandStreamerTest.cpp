@@ -2,6 +2,7 @@
 // poles, its refusals, the stretched blur, and agreement with the whole-bitmap expand.
 #include "OutsideProgram.h"
 #include "PyramidTestSupport.h"
+#include "TestPaths.h"
 #include "Tvk64BitFileStream.h"
 #include "TvkGaussExpandKernels.h"
 #include "TvkGaussianPyramidBitmapStreamer.h"

@@ -1,6 +1,7 @@
 // The latitude-stretched filter on both routes: pass widths, edge cases, whole turns and a scipy cascade.
 #include "OutsideProgram.h"
 #include "StretchedRowSupport.h"
+#include "TestPaths.h"
 
 #include <gtest/gtest.h>
 

@@ -3,6 +3,7 @@
 #include "BitmapTestSupport.h"
 #include "OutsideProgram.h"
 #include "PyramidTestSupport.h"
+#include "TestPaths.h"
 #include "TvkIncrementalBlendKernels.h"
 
 #include <gtest/gtest.h>

@@ -3,6 +3,7 @@
 // mapping, mixed data types and a destination sharing an input's buffer.
 #include "OutsideProgram.h"
 #include "PyramidRowSupport.h"
+#include "TestPaths.h"
 
 #include <gtest/gtest.h>
 

@@ -2,6 +2,7 @@
 #include "OutsideProgram.h"
 #include "BitmapTestSupport.h"
 #include "LineConversionSupport.h"
+#include "TestPaths.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,7 @@
 // Every pair of formats, both lookup modes and the normalised and unnormalised paths, recomputed by a numpy oracle.
 #include "OutsideProgram.h"
 #include "PhotometricTestSupport.h"
+#include "TestPaths.h"
 
 #include <gtest/gtest.h>
 

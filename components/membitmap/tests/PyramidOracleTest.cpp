@@ -1,6 +1,7 @@
 // The pyramid reduce against OpenCV's pyrDown in the interior of an opaque float image.
 #include "OutsideProgram.h"
 #include "PyramidTestSupport.h"
+#include "TestPaths.h"
 
 #include <gtest/gtest.h>
 

@@ -3,6 +3,7 @@
 // images against OpenCV's pyramid, on both routes.
 #include "OutsideProgram.h"
 #include "PyramidRowSupport.h"
+#include "TestPaths.h"
 #include "TvkPyramidProjectionParams.h"
 
 #include <gtest/gtest.h>

@@ -1,5 +1,6 @@
 // The sample conversions: the rule's edge cases, and every routine on every 8- and 16-bit value and float specials against numpy.
 #include "OutsideProgram.h"
+#include "TestPaths.h"
 #include "TvkSampleConversion.h"
 
 #include <gtest/gtest.h>

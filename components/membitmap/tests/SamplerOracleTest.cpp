@@ -1,6 +1,7 @@
 // Every sampler pair and kind of both routes over edge positions, radii and scales, recomputed by a numpy oracle.
 #include "OutsideProgram.h"
 #include "SamplerTestSupport.h"
+#include "TestPaths.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,7 @@
 // The EMoR camera response: the compiled-in basis data, evaluation, sampled tables against
 // numpy, the default coefficient sets and the vignetting tables.
 #include "OutsideProgram.h"
+#include "TestPaths.h"
 #include "TvkEmorBasis.h"
 #include "TvkEmorResponse.h"
 #include "TvkException.h"
@@ -130,7 +131,7 @@ TEST_P(EmorLut, MatchesNumpy)
 
     const auto output = std::filesystem::path(ORVEX_TEST_BINARY_DIR) / (std::string("emor_lut_") + c.name);
     std::vector<std::string> arguments{oracle::SourcePath("components/misc/tests/oracles/emor_lut.py"),
-                                       std::string(ORVEX_SOURCE_DIR "/components/misc/data/emor/") + c.data,
+                                       std::string(ORVEX_SOURCE_DIR) + "/components/misc/data/emor/" + c.data,
                                        output.string(), std::to_string(c.count)};
     for (double coefficient : c.coefficients)
         arguments.push_back(std::to_string(coefficient));

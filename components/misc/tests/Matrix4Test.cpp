@@ -1,5 +1,6 @@
 // 4x4 matrices, 3-vectors, decomposition and yaw/pitch/roll composition, checked
 // against hand-made cases and against scipy's rotations.
+#include "TestPaths.h"
 #include "TvkException.h"
 #include "TvkMatrix4.h"
 
@@ -299,7 +300,7 @@ struct OracleRow
 
 std::vector<OracleRow> ReadOracle()
 {
-    std::ifstream in(ORVEX_SOURCE_DIR "/components/misc/tests/oracles/rotation_cases.csv");
+    std::ifstream in(std::string(ORVEX_SOURCE_DIR) + "/components/misc/tests/oracles/rotation_cases.csv");
     std::vector<OracleRow> rows;
     std::string line;
     std::getline(in, line); // header

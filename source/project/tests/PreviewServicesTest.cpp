@@ -11,6 +11,7 @@
 #include "TorxWarnings.h"
 
 #include "Random15.h"
+#include "TestPaths.h"
 
 #include <gtest/gtest.h>
 

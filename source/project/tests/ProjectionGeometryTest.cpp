@@ -3,6 +3,7 @@
 #include "OutsideProgram.h"
 #include "ProjectTestSupport.h"
 #include "TbqNumeric.h"
+#include "TestPaths.h"
 #include "TorxLensFormulas.h"
 #include "TorxPanoramaCoordinates.h"
 #include "TorxProjectionTable.h"

@@ -4,6 +4,7 @@
 
 #include "ProjectFileTestSupport.h"
 #include "TbqTextFiles.h"
+#include "TestPaths.h"
 #include "TorxProject.h"
 #include "TvkPointMapping.h"
 #include "TvkWarpImageParams.h"
@@ -17,7 +18,20 @@
 
 namespace rowa
 {
-inline const std::string kRowA = ORVEX_SOURCE_DIR "/examples/rowA/";
+// The rowA folder with a trailing slash, as a string (kRowA + "truth.txt"). Its path is found
+// when first used, since test programs do no work before main.
+struct RowAFolder
+{
+    operator std::string() const
+    {
+        return std::string(ORVEX_SOURCE_DIR) + "/examples/rowA/";
+    }
+    friend std::string operator+(const RowAFolder& folder, const std::string& name)
+    {
+        return std::string(folder) + name;
+    }
+};
+inline constexpr RowAFolder kRowA{};
 
 struct Shot
 {

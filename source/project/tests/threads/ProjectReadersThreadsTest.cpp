@@ -1,6 +1,7 @@
 // Readers on worker threads: photometric tables kept across a rebuild, the image-index cache
 // rebuilt by several readers at once, and unique file names drawn by many threads.
 #include "../ProjectTestSupport.h"
+#include "TestPaths.h"
 #include "TorxUniqueFileName.h"
 #include "TvkPhotometricTransform.h"
 
