@@ -7,6 +7,7 @@
 #include "TvkEXIFReader.h"
 #include "TvkEXIFStreamIO.h"
 #include "TvkImageFileType.h"
+#include "TvkOpenEXRFiles.h"
 
 #include <sys/stat.h>
 
@@ -120,7 +121,10 @@ bool ProbeImageFile(const wxString& path, int* width, int* height, int* rotation
     {
         int w = 0, h = 0;
         TvkPixelFormat format{3, vkpf8BitInt};
-        GetImageFileInfo(path, &w, &h, &format, false, nullptr);
+        if (IsEXRFile(path))
+            GetEXRFileInfo(path, w, h, format);
+        else
+            GetImageFileInfo(path, &w, &h, &format, false, nullptr);
         if (width)
             *width = w;
         if (height)
