@@ -104,7 +104,8 @@ private:
 
 // OpenEXR's own exceptions become the system's, with their text; a failure of the adapter
 // keeps the adapter's own text.
-template <class Adapter, class Body> void TranslateExrErrors(const Adapter& adapter, const char* adapterText, Body body)
+template <class Adapter, class Body>
+void TranslateExrErrors(const Adapter& adapter, const char* adapterText, Body body)
 {
     try
     {
@@ -239,6 +240,20 @@ void WriteBands(TvkMemBitmap& bitmap, Imf::RgbaOutputFile& file, bool alpha)
         file.writePixels(rows);
     }
 }
+
+// Opens the file for reading through the system's stream and hands OpenEXR's reader to body;
+// OpenEXR's errors become the system's.
+template <class Body>
+void ReadEXRFile(const wxString& name, Body body)
+{
+    InitOpenEXR();
+    Tvk64BitFileStream stream(name, kReadSharedWithReaders);
+    TvkimfIStream input(stream);
+    TranslateExrErrors(input, kReadFailure, [&] {
+        Imf::RgbaInputFile file(input, Imf::globalThreadCount());
+        body(file);
+    });
+}
 }
 
 void InitOpenEXR()
@@ -256,32 +271,18 @@ bool IsEXRFile(const wxString& name)
 
 void GetEXRFileInfo(const wxString& name, int& width, int& height, TvkPixelFormat& format)
 {
-    InitOpenEXR();
-    Tvk64BitFileStream stream(name, kReadSharedWithReaders);
-    TvkimfIStream input(stream);
-    TranslateExrErrors(input, kReadFailure,
-                       [&]
-                       {
-                           Imf::RgbaInputFile file(input, Imf::globalThreadCount());
-                           const Window display = WindowOf(file.displayWindow());
-                           CheckDisplayWindow(display);
-                           width = static_cast<int>(display.Width());
-                           height = static_cast<int>(display.Height());
-                           format = TvkPixelFormat(4, vkpf32BitFloat);
-                       });
+    ReadEXRFile(name, [&](Imf::RgbaInputFile& file) {
+        const Window display = WindowOf(file.displayWindow());
+        CheckDisplayWindow(display);
+        width = static_cast<int>(display.Width());
+        height = static_cast<int>(display.Height());
+        format = TvkPixelFormat(4, vkpf32BitFloat);
+    });
 }
 
 void LoadEXRFile(TvkMemBitmap& bitmap, const wxString& name)
 {
-    InitOpenEXR();
-    Tvk64BitFileStream stream(name, kReadSharedWithReaders);
-    TvkimfIStream input(stream);
-    TranslateExrErrors(input, kReadFailure,
-                       [&]
-                       {
-                           Imf::RgbaInputFile file(input, Imf::globalThreadCount());
-                           ReadDisplayWindow(bitmap, file);
-                       });
+    ReadEXRFile(name, [&](Imf::RgbaInputFile& file) { ReadDisplayWindow(bitmap, file); });
 }
 
 void SaveEXRFile(TvkMemBitmap& bitmap, const wxString& name, bool noAlpha)
@@ -291,23 +292,18 @@ void SaveEXRFile(TvkMemBitmap& bitmap, const wxString& name, bool noAlpha)
         ThrowExifError("不能保存空的位图");
     const bool alpha = bitmap.GetPixelFormat().HasAlpha() && !noAlpha;
     TvkBitmapAccess access(bitmap, TvkBitmapAccess::Read);
-    WriteReplacingFile(name,
-                       [&](Tvk64BitStream& stream)
-                       {
-                           TvkimfOStream output(stream);
-                           TranslateExrErrors(
-                               output, kWriteFailure,
-                               [&]
-                               {
-                                   Imf::Header header(bitmap.GetWidth(), bitmap.GetHeight(), 1.0f, Imath::V2f(0, 0),
-                                                      1.0f, Imf::INCREASING_Y, Imf::PIZ_COMPRESSION);
-                                   Imf::RgbaOutputFile file(output, header, alpha ? Imf::WRITE_RGBA : Imf::WRITE_RGB,
-                                                            Imf::globalThreadCount());
-                                   WriteBands(bitmap, file, alpha);
-                               });
-                           // The file's destructor writes the line offsets and swallows its own errors.
-                           if (output.Failed())
-                               throw TvkException(kWriteFailure);
-                       });
+    WriteReplacingFile(name, [&](Tvk64BitStream& stream) {
+        TvkimfOStream output(stream);
+        TranslateExrErrors(output, kWriteFailure, [&] {
+            Imf::Header header(bitmap.GetWidth(), bitmap.GetHeight(), 1.0f, Imath::V2f(0, 0), 1.0f, Imf::INCREASING_Y,
+                               Imf::PIZ_COMPRESSION);
+            Imf::RgbaOutputFile file(output, header, alpha ? Imf::WRITE_RGBA : Imf::WRITE_RGB,
+                                     Imf::globalThreadCount());
+            WriteBands(bitmap, file, alpha);
+        });
+        // The file's destructor writes the line offsets and swallows its own errors.
+        if (output.Failed())
+            throw TvkException(kWriteFailure);
+    });
     access.Close();
 }

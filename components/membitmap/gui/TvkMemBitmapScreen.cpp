@@ -95,8 +95,7 @@ void TvkMemBitmap::DrawAt(wxDC* dc, const wxPoint& destination)
 void TvkMemBitmap::DoDrawCentered(wxGraphicsContext* graphics, wxDC* dc, const TvkRect& area, const wxColour& colour)
 {
     // Sides larger than the area lose equal parts on both ends; smaller ones are centred.
-    const auto fit = [](int side, int room, int& source, int& drawn)
-    {
+    const auto fit = [](int side, int room, int& source, int& drawn) {
         source = side > room ? (side - room) / 2 : 0;
         drawn = side > room ? room : side;
     };

@@ -201,16 +201,14 @@ TEST(RadianceFiles, ImageMagicksRunLengthFilesLoadWithinRgbePrecision)
 TEST(RadianceFiles, TheRunLengthRuleDependsOnTheWidth)
 {
     TestMemory memory;
-    const auto runLength = [](int width)
-    {
+    const auto runLength = [](int width) {
         std::string line{'\x02', '\x02', static_cast<char>(width >> 8), static_cast<char>(width & 255)};
         for (const char component : {'\x80', '\x40', '\x20', '\x81'})
             for (int left = width; left > 0; left -= 127)
                 line += {static_cast<char>(128 + std::min(left, 127)), component};
         return line;
     };
-    const auto flat = [](int width)
-    {
+    const auto flat = [](int width) {
         std::string line =
             "\x02\x02" + std::string(1, static_cast<char>(width >> 8)) + std::string(1, static_cast<char>(width & 255));
         for (int x = 1; x < width; ++x)

@@ -64,8 +64,7 @@ TEST(BitmapScreen, ARectangleBeyondTheBitmapGetsAFreshBlackImageOrKeepsAReusedOn
     TestMemory memory;
     TvkMemBitmap bitmap;
     const std::vector<std::uint8_t> pixels = FillRandomly(bitmap, 5, 5, pf32bit);
-    const auto expectBitmapAt = [&](const wxImage& image, int left, int top, std::array<unsigned char, 4> outside)
-    {
+    const auto expectBitmapAt = [&](const wxImage& image, int left, int top, std::array<unsigned char, 4> outside) {
         for (int y = 0; y < image.GetHeight(); ++y)
             for (int x = 0; x < image.GetWidth(); ++x)
             {
@@ -228,8 +227,7 @@ TEST(BitmapScreen, DrawnRegionsEqualTheImageEnlargedByTheZoom)
                                  bitmap.DoDraw(TvkDrawRequest{graphics, dc, c.region, c.destX, c.destY, c.zoom});
                              });
             ExpectCanvas(canvas,
-                         [&](int x, int y)
-                         {
+                         [&](int x, int y) {
                              const int sx = c.region.x + (x - c.destX + 1000 * c.zoom) / c.zoom - 1000;
                              const int sy = c.region.y + (y - c.destY + 1000 * c.zoom) / c.zoom - 1000;
                              const bool inRegion = sx >= c.region.x && sx < c.region.x + c.region.width &&
@@ -283,8 +281,7 @@ TEST(BitmapScreen, CentredBitmapsFillTheirMarginsWithTheColour)
             TvkMemBitmap bitmap;
             const std::vector<std::uint8_t> pixels = FillRandomly(bitmap, c.width, c.height, pf24bit);
             const wxImage canvas = DrawOnCanvas(onGraphicsContext,
-                                                [&](wxGraphicsContext* graphics, wxDC* dc)
-                                                {
+                                                [&](wxGraphicsContext* graphics, wxDC* dc) {
                                                     if (graphics)
                                                         bitmap.DoDrawCentered(graphics, nullptr, c.area, margin);
                                                     else
@@ -293,8 +290,7 @@ TEST(BitmapScreen, CentredBitmapsFillTheirMarginsWithTheColour)
             const int drawnWidth = std::min(c.width, c.area.width);
             const int drawnHeight = std::min(c.height, c.area.height);
             ExpectCanvas(canvas,
-                         [&](int x, int y)
-                         {
+                         [&](int x, int y) {
                              const bool inArea = x >= c.area.x && x < c.area.x + c.area.width && y >= c.area.y &&
                                                  y < c.area.y + c.area.height;
                              const bool drawn =
