@@ -4,6 +4,8 @@
 #include "TbqFileSystem.h"
 #include "TorxImageInfo.h"
 #include "TorxImageMetadata.h"
+#include "TorxRawImageProbe.h"
+#include "TvkDCRaw.h"
 #include "TvkEXIFReader.h"
 #include "TvkEXIFStreamIO.h"
 #include "TvkImageFileType.h"
@@ -116,6 +118,18 @@ bool ProbeImageFile(const wxString& path, int* width, int* height, int* rotation
     }
     if (!IsRegularFile(path))
         return false;
+    if (IsRawFile(path))
+    {
+        try
+        {
+            return ProbeRawImageFile(path, width, height, metadata);
+        }
+        catch (...)
+        {
+            // dcraw could not read the file (or is missing): not an image the project can hold.
+            return false;
+        }
+    }
     bool sized = false;
     try
     {
