@@ -66,8 +66,7 @@ TEST_F(RowAWarp, MatchesNonaAndPTmender)
 {
     for (const char* tool : {"nona", "PTmender", "convert", "identify"})
         if (!ToolExists(tool))
-            GTEST_SKIP() << tool
-                         << " is missing (scripts/install-deps.sh installs hugin-tools, libpano13-bin and imagemagick)";
+            GTEST_SKIP() << tool << " is missing (scripts/install-deps.sh installs it)";
     TemporaryFolder folder;
     const std::string script(WriteRowAScript(folder, shots, 9).utf8_str());
     ASSERT_TRUE(oracle::Run("nona", {"-m", "TIFF_m", "-o", folder.Native("n"), script}, "").has_value());
