@@ -144,13 +144,13 @@ TEST(CornerDetection, CancellingAtAnyStepLeavesNoLevelOpen)
     const cornertest::CoverageOnlyWarps warps;
     const Detection detection;
     TvkMemBitmap bitmap;
-    bitmap.SetSizeAndFormat(200, 150, 3, vkpf8BitInt, false);
+    bitmap.SetSizeAndFormat(100, 75, 3, vkpf8BitInt, false);
     for (const bool corners : {false, true})
     {
         int completedAt = 0;
         for (int abortAt = 1; abortAt < 5000 && completedAt == 0; ++abortAt)
         {
-            TacpImageCornerFinder finder(bitmap, cornertest::Description(vkwpRectilinear, 60, 200, 150));
+            TacpImageCornerFinder finder(bitmap, cornertest::Description(vkwpRectilinear, 60, 100, 75));
             if (corners)
             {
                 finder.GenerateStrips(25, 16, 1);
@@ -167,6 +167,11 @@ TEST(CornerDetection, CancellingAtAnyStepLeavesNoLevelOpen)
                 else
                     finder.GenerateStrips(25, 16, 3);
                 completedAt = abortAt;
+                // The small image must still reach the steps of each described corner.
+                if (corners)
+                {
+                    EXPECT_FALSE(finder.GetCornerList().empty());
+                }
             }
             catch (const TvkAbort&)
             {
