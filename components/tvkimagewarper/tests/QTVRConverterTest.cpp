@@ -276,7 +276,7 @@ TEST(CubeFaces, FacesAgreeWithNonasViews)
 {
     for (const char* tool : {"nona", "convert"})
         if (!ToolExists(tool))
-            GTEST_SKIP() << tool << " is missing (scripts/install-deps.sh installs hugin-tools and imagemagick)";
+            GTEST_SKIP() << tool << " is missing (scripts/install-deps.sh installs it)";
     TestMemory memory;
     TemporaryFolder folder;
     TvkMemBitmap panorama;

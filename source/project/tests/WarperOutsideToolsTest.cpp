@@ -34,7 +34,7 @@ protected:
 TEST_F(WarperOutsideTools, PanoTrafoMapsPixelCentresAsOurPlanes)
 {
     if (!ToolExists("pano_trafo"))
-        GTEST_SKIP() << "pano_trafo is missing (scripts/install-deps.sh installs hugin-tools)";
+        GTEST_SKIP() << "pano_trafo is missing (scripts/install-deps.sh installs it)";
     TemporaryFolder folder;
     const wxString script = WriteRowAScript(folder, shots, 9);
     const TvkWarpImageParams panorama = RowAPanoramaParams();
@@ -101,7 +101,7 @@ TEST_F(WarperOutsideTools, CoverageMatchesNonasAlpha)
 {
     for (const char* tool : {"nona", "convert", "identify"})
         if (!ToolExists(tool))
-            GTEST_SKIP() << tool << " is missing (scripts/install-deps.sh installs hugin-tools and imagemagick)";
+            GTEST_SKIP() << tool << " is missing (scripts/install-deps.sh installs it)";
     TemporaryFolder folder;
     const wxString script = WriteRowAScript(folder, shots, 9);
     const auto run = oracle::Run("nona", {"-m", "TIFF_m", "-o", folder.Native("out"), std::string(script.utf8_str())}, "");
