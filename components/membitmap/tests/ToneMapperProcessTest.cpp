@@ -320,6 +320,67 @@ TEST(ToneMapper, CancelledAtEveryStepThenRunAgainEqualsAFreshMapper)
     }
 }
 
+// A build forced on valid caches (as the dialog may ask) and cancelled midway must not leave
+// its half-built cache marked valid: neither the next Process nor a later rebuild of the caches
+// after it may read it.
+TEST(ToneMapper, AForcedBuildCancelledMidwayIsBuiltAgain)
+{
+    struct ForcedBuild
+    {
+        const char* name;
+        std::function<void(TvkToneMapper&)> build;
+    };
+    const ForcedBuild builds[] = {
+        {"luminance", [](TvkToneMapper& m) { m.BuildMonoBitmap(true); }},
+        {"filter bank", [](TvkToneMapper& m) { m.BuildGaussFilteredBitmaps(true); }},
+        {"range", [](TvkToneMapper& m) { m.BuildRangeBitmap(true); }},
+    };
+    TvkMemBitmap source = SteppedSource(14, 5);
+    auto processed = [](TvkToneMapper& mapper) {
+        TvkMemBitmap destination;
+        destination.SetPixelFormat(3, vkpf16BitInt);
+        mapper.Process(destination);
+        return ReadPixels(destination);
+    };
+    auto fresh = MapperFor(source, false);
+    const auto expected = processed(*fresh);
+    fresh->SetBaseRadius(2);
+    const auto expectedWiderFilters = processed(*fresh);
+    for (const ForcedBuild& b : builds)
+    {
+        SCOPED_TRACE(b.name);
+        int steps = 0;
+        {
+            auto mapper = MapperFor(source, false);
+            processed(*mapper);
+            CountedProgress counted;
+            mapper->m_Progress = counted.progress.get();
+            b.build(*mapper);
+            steps = counted.Steps();
+        }
+        ASSERT_GT(steps, 0);
+        for (int abortAt = 1; abortAt <= steps; ++abortAt)
+        {
+            SCOPED_TRACE(abortAt);
+            auto mapper = MapperFor(source, false);
+            processed(*mapper);
+            {
+                CountedProgress counted;
+                counted.abortAt = abortAt;
+                mapper->m_Progress = counted.progress.get();
+                EXPECT_THROW(b.build(*mapper), TvkAbort);
+                mapper->m_Progress = nullptr;
+            }
+            std::vector<std::uint8_t> again, wider;
+            ASSERT_EQ(MessageOf([&] { again = processed(*mapper); }), "");
+            ASSERT_EQ(again, expected);
+            mapper->SetBaseRadius(2);
+            ASSERT_EQ(MessageOf([&] { wider = processed(*mapper); }), "");
+            ASSERT_EQ(wider, expectedWiderFilters);
+        }
+    }
+}
+
 TEST(ToneMapper, RebuildsAndTheDestructorFreeEveryCacheButNeverTheSource)
 {
     TestMemory memory;
