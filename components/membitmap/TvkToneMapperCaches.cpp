@@ -35,6 +35,8 @@ void TvkToneMapper::BuildMonoBitmap(bool force)
         return;
     if (!m_SourceBitmap)
         ThrowAssertionFailure("m_SourceBitmap != NULL", kSourceFile, 219);
+    // A forced build that fails must not leave a half-built cache marked valid.
+    m_MonoBitmapInvalid = true;
     m_MonoBitmap.reset();
     TvkProgressLevelScope level(m_Progress, 1);
     m_MonoBitmap = std::make_unique<TvkMemBitmap>();
@@ -65,6 +67,7 @@ void TvkToneMapper::BuildGaussFilteredBitmaps(bool force)
     if (!force && !m_GaussFilteredBitmapsInvalid)
         return;
     TVK_ASSERT(m_MonoBitmap != nullptr);
+    m_GaussFilteredBitmapsInvalid = true;
     m_Filtered.clear();
     std::vector<TvkGaussKernel> kernels(m_NumScales);
     std::vector<TvkMemBitmap*> targets;
@@ -90,6 +93,7 @@ void TvkToneMapper::BuildRangeBitmap(bool force)
     const int n = m_NumScales;
     // The walk reads one filtered bitmap per scale, each of the luminance's size.
     TVK_ASSERT(m_MonoBitmap != nullptr && static_cast<int>(m_Filtered.size()) == n);
+    m_RangeBitmapInvalid = true;
     m_RangeBitmap.reset();
     const float threshold =
         m_LogarithmicSource ? static_cast<float>(10 * std::pow(m_RangeParameter, 6) + 0.05)

@@ -320,6 +320,67 @@ TEST(ToneMapper, CancelledAtEveryStepThenRunAgainEqualsAFreshMapper)
     }
 }
 
+// A build forced on valid caches (as the dialog may ask) and cancelled midway must not leave
+// its half-built cache marked valid: neither the next Process nor a later rebuild of the caches
+// after it may read it.
+TEST(ToneMapper, AForcedBuildCancelledMidwayIsBuiltAgain)
+{
+    struct ForcedBuild
+    {
+        const char* name;
+        std::function<void(TvkToneMapper&)> build;
+    };
+    const ForcedBuild builds[] = {
+        {"luminance", [](TvkToneMapper& m) { m.BuildMonoBitmap(true); }},
+        {"filter bank", [](TvkToneMapper& m) { m.BuildGaussFilteredBitmaps(true); }},
+        {"range", [](TvkToneMapper& m) { m.BuildRangeBitmap(true); }},
+    };
+    TvkMemBitmap source = SteppedSource(14, 5);
+    auto processed = [](TvkToneMapper& mapper) {
+        TvkMemBitmap destination;
+        destination.SetPixelFormat(3, vkpf16BitInt);
+        mapper.Process(destination);
+        return ReadPixels(destination);
+    };
+    auto fresh = MapperFor(source, false);
+    const auto expected = processed(*fresh);
+    fresh->SetBaseRadius(2);
+    const auto expectedWiderFilters = processed(*fresh);
+    for (const ForcedBuild& b : builds)
+    {
+        SCOPED_TRACE(b.name);
+        int steps = 0;
+        {
+            auto mapper = MapperFor(source, false);
+            processed(*mapper);
+            CountedProgress counted;
+            mapper->m_Progress = counted.progress.get();
+            b.build(*mapper);
+            steps = counted.Steps();
+        }
+        ASSERT_GT(steps, 0);
+        for (int abortAt = 1; abortAt <= steps; ++abortAt)
+        {
+            SCOPED_TRACE(abortAt);
+            auto mapper = MapperFor(source, false);
+            processed(*mapper);
+            {
+                CountedProgress counted;
+                counted.abortAt = abortAt;
+                mapper->m_Progress = counted.progress.get();
+                EXPECT_THROW(b.build(*mapper), TvkAbort);
+                mapper->m_Progress = nullptr;
+            }
+            std::vector<std::uint8_t> again, wider;
+            ASSERT_EQ(MessageOf([&] { again = processed(*mapper); }), "");
+            ASSERT_EQ(again, expected);
+            mapper->SetBaseRadius(2);
+            ASSERT_EQ(MessageOf([&] { wider = processed(*mapper); }), "");
+            ASSERT_EQ(wider, expectedWiderFilters);
+        }
+    }
+}
+
 TEST(ToneMapper, RebuildsAndTheDestructorFreeEveryCacheButNeverTheSource)
 {
     TestMemory memory;
@@ -397,5 +458,61 @@ TEST(ToneMapper, AgreesWithNumpyOnOurFilterBank)
                     bitmaps);
     }
     dump.Check("tone_map", "hdr_tone_check.py");
+}
+
+// Sources of every layout and of one or two pixels across: the range walk, the peak limit and
+// the scale choice stay inside their rows and the bank, whatever the mode and scale count.
+TEST(ToneMapper, TinySourcesOfEveryLayout)
+{
+    const TvkPixelFormat formats[] = {kGrey8, kGreyA16, kRGBA8, kRGBA32F, kRGB32F};
+    const std::pair<int, int> sizes[] = {{1, 1}, {1, 3}, {3, 1}, {2, 2}, {5, 1}};
+    for (const auto& f : formats)
+        for (auto [w, h] : sizes)
+            for (double mode : {-1.0, 0.0, 2.5, 1e30})
+                for (int scales : {1, 2, 8})
+                    for (double amount : {0.0, 0.5})
+                    {
+                        std::vector<double> samples;
+                        for (int i = 0; i < w * h * f.NumChannels(); ++i)
+                            samples.push_back((i % 7) * 0.1);
+                        TvkMemBitmap source = BitmapFromSamples(f, w, h, samples);
+                        TvkToneMapper mapper;
+                        mapper.SetNumScales(scales);
+                        mapper.SetDynamicRadiusMode(mode);
+                        mapper.SetFinalFilterAmount(amount);
+                        mapper.SetOutputGamma(2.2);
+                        mapper.SetSourceBitmap(&source, false, 2.0);
+                        TvkMemBitmap destination;
+                        destination.SetPixelFormat(1, vkpf8BitInt);
+                        ASSERT_EQ(MessageOf([&] { mapper.Process(destination); }), "");
+                        ASSERT_EQ(destination.GetPixelFormat().NumChannels(), f.NumChannels());
+                    }
+}
+
+// NaN, infinities and huge values in the source, in linear and logarithmic sources and with
+// thresholds that are infinite or negative, reach the bank only through clamped indices.
+TEST(ToneMapper, NonFiniteSamplesAndThresholds)
+{
+    const double inf = std::numeric_limits<double>::infinity(), nan = std::numeric_limits<double>::quiet_NaN();
+    for (bool logarithmic : {false, true})
+        for (double mode : {-1.0, 1.5})
+            for (double range : {0.05, 1e300, -5.0})
+            {
+                std::vector<double> samples;
+                const double values[] = {nan, inf, -inf, 1e30, -1e30, 0.5, 0, 3};
+                for (int i = 0; i < 8 * 4 * 3; ++i)
+                    samples.push_back(values[(i * 5) % 8]);
+                TvkMemBitmap source = BitmapFromSamples(kRGB32F, 8, 4, samples);
+                TvkToneMapper mapper;
+                mapper.SetNumScales(4);
+                mapper.SetRangeParameter(range);
+                mapper.SetDynamicRadiusMode(mode);
+                mapper.SetFinalFilterAmount(0.5);
+                mapper.SetOutputGamma(2.2);
+                mapper.SetSourceBitmap(&source, logarithmic, 2.0);
+                TvkMemBitmap destination;
+                destination.SetPixelFormat(3, vkpf16BitInt);
+                ASSERT_EQ(MessageOf([&] { mapper.Process(destination); }), "");
+            }
 }
 }
