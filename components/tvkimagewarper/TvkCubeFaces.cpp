@@ -1,5 +1,6 @@
 // Cube faces of a panorama: their size, their grid of tiles and their rendering through the warper.
 #include "TvkFieldOfView.h"
+#include "TvkException.h"
 #include "TvkInterpolator.h"
 #include "TvkMemBitmap.h"
 #include "TvkQTVRConverter.h"
@@ -8,6 +9,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <limits>
 
 namespace
 {
@@ -23,14 +26,21 @@ double GetCubeFaceSize(TvkWarpProjection projection, double hfov, double panoram
 
 void CubeTileGrid(int faceSize, int& tileSize, int& tilesPerSide, int& adjustedFaceSize)
 {
-    tilesPerSide = std::max(1, static_cast<int>((faceSize - 1) / 299.0 + 0.5));
-    tileSize = std::max(2, static_cast<int>((faceSize - 1) / static_cast<double>(tilesPerSide) + 0.5) + 1);
-    adjustedFaceSize = (tileSize - 1) * tilesPerSide + 1;
+    // In double and 64 bits: the extreme ints would wrap, and the rounded-up grid of the
+    // largest sizes does not fit an int (no face that large can exist).
+    const double span = static_cast<double>(faceSize) - 1;
+    tilesPerSide = std::max(1, static_cast<int>(span / 299.0 + 0.5));
+    tileSize = std::max(2, static_cast<int>(span / tilesPerSide + 0.5) + 1);
+    const std::int64_t adjusted = std::int64_t{tileSize - 1} * tilesPerSide + 1;
+    TVK_ASSERT(adjusted <= std::numeric_limits<int>::max());
+    adjustedFaceSize = static_cast<int>(adjusted);
 }
 
 void RenderCubeFace(TvkMultiLevelProgress* progress, TvkMemBitmap& panorama, TvkMemBitmap& face, int faceIndex,
                     TvkWarpProjection projection, double hfov, int faceSize)
 {
+    // The face's angles come from a table of six.
+    TVK_ASSERT(faceIndex >= 0 && faceIndex < 6);
     const double naturalSize = GetCubeFaceSize(projection, hfov, panorama.GetWidth());
     TvkWarpImageParams source;
     source.width = panorama.GetWidth();

@@ -8,9 +8,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
@@ -117,7 +119,8 @@ TEST(CubeTileGrid, TilesOfAboutThreeHundredPixelsOverlappingByOne)
                                            {500, 251, 2, 501},
                                            {1, 2, 1, 2},
                                            {0, 2, 1, 2},
-                                           {-40, 2, 1, 2}})
+                                           {-40, 2, 1, 2},
+                                           {std::numeric_limits<int>::min(), 2, 1, 2}})
     {
         int tileSize = 0, tilesPerSide = 0, faceSize = 0;
         CubeTileGrid(c.request, tileSize, tilesPerSide, faceSize);
@@ -125,6 +128,21 @@ TEST(CubeTileGrid, TilesOfAboutThreeHundredPixelsOverlappingByOne)
         EXPECT_EQ(tilesPerSide, c.tilesPerSide) << c.request;
         EXPECT_EQ(faceSize, c.faceSize) << c.request;
     }
+}
+
+TEST(CubeTileGrid, AGridLargerThanAnIntIsAsserted)
+{
+    // The largest sizes round up to a grid of 7182220 tiles of 300 pixels, past INT_MAX.
+    for (const int request : {std::numeric_limits<int>::max() - 15, std::numeric_limits<int>::max()})
+    {
+        int tileSize = 0, tilesPerSide = 0, faceSize = 0;
+        EXPECT_EQ(MessageOf([&] { CubeTileGrid(request, tileSize, tilesPerSide, faceSize); }).rfind("声明失败", 0), 0u)
+            << request;
+    }
+    int tileSize = 0, tilesPerSide = 0, faceSize = 0;
+    CubeTileGrid(std::numeric_limits<int>::max() - 16, tileSize, tilesPerSide, faceSize);
+    EXPECT_EQ(tileSize, 300);
+    EXPECT_EQ(std::int64_t{tileSize - 1} * tilesPerSide + 1, faceSize);
 }
 
 TEST(CubeFaceSize, TheFaceHasThePanoramasScale)
@@ -139,6 +157,23 @@ TEST(CubeFaceSize, TheFaceHasThePanoramasScale)
                                            {vkwpRectilinear, 90, 777, 777},
                                            {vkwpEquirectangular, 360, 2, 1}})
         EXPECT_NEAR(GetCubeFaceSize(c.projection, c.hfov, c.width), c.size, 1e-9) << c.width;
+}
+
+TEST(CubeFaces, AFaceOutsideTheCubeIsAsserted)
+{
+    TestMemory memory;
+    TvkMemBitmap panorama;
+    panorama.SetSizeAndFormat(16, 8, kRGB8, false);
+    for (const int faceIndex : {-1, 6, 1000000})
+    {
+        TvkMemBitmap face;
+        face.SetPixelFormat(3, vkpf8BitInt);
+        EXPECT_EQ(MessageOf([&] { RenderCubeFace(nullptr, panorama, face, faceIndex, vkwpEquirectangular, 360, 8); })
+                      .rfind("声明失败", 0),
+                  0u)
+            << faceIndex;
+        EXPECT_TRUE(face.IsEmpty()) << faceIndex;
+    }
 }
 
 // Small bright spots at known directions of a 2048 x 1024 panorama land where a 90-degree
