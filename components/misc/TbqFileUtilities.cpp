@@ -12,6 +12,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <dirent.h>
+#include <fcntl.h>
 #include <fnmatch.h>
 #include <memory>
 #include <sys/stat.h>
@@ -51,30 +52,48 @@ bool IsRealFolder(const std::string& nativePath)
     return lstat(nativePath.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
 }
 
-// Also "/tmp/.." and links on the way that lead to the root.
-bool ResolvesToRoot(const wxString& folder)
+// A folder entry opened without following a link: a link swapped in after any earlier
+// look fails here instead of leading out of the tree. -1 with errno when it is no folder.
+int OpenFolderNoFollow(int parent, const char* name)
 {
-    char* resolved = realpath(NativePath(folder).c_str(), nullptr);
-    const bool root = resolved && std::string(resolved) == "/";
-    std::free(resolved);
-    return root;
+    return openat(parent, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
 }
 
-void RemoveTreeContents(const wxString& folder)
+bool IsRootFolder(int folder)
 {
-    FolderListing listing = OpenListingOrAbort(folder);
+    struct stat opened{};
+    struct stat root{};
+    return fstat(folder, &opened) == 0 && stat("/", &root) == 0 && opened.st_dev == root.st_dev &&
+           opened.st_ino == root.st_ino;
+}
+
+// Empties the open folder (the descriptor is taken over). Every entry is reached through
+// the descriptor of the folder holding it, never by its name from the top, so renaming or
+// swapping anything on the way cannot carry the walk outside the tree.
+void RemoveTreeContents(int folderDescriptor, const wxString& folder)
+{
+    FolderListing listing(fdopendir(folderDescriptor));
+    if (!listing)
+    {
+        close(folderDescriptor);
+        throw TvkAbort();
+    }
+    const int parent = dirfd(listing.get());
     while (const dirent* entry = readdir(listing.get()))
     {
         if (IsDotOrDotDot(entry->d_name))
             continue;
         const wxString path = folder + PathFromNative(entry->d_name);
-        const std::string native = NativePath(path);
-        if (IsRealFolder(native))
+        const int child = OpenFolderNoFollow(parent, entry->d_name);
+        if (child >= 0)
         {
-            RemoveTreeContents(path + "/");
-            DeleteFolder(path);
+            RemoveTreeContents(child, path + "/");
+            if (unlinkat(parent, entry->d_name, AT_REMOVEDIR) != 0)
+                ThrowWithPath("未能删除文件夹 %s", path);
         }
-        else if (unlink(native.c_str()) != 0)
+        else if (errno != ENOTDIR && errno != ELOOP)
+            throw TvkAbort();
+        else if (unlinkat(parent, entry->d_name, 0) != 0)
             ThrowWithPath("未能删除文件 %s", path);
     }
 }
@@ -125,11 +144,24 @@ void RemoveDirectoryTree(const wxString& path)
     const wxString rootMessage = wxString::FromUTF8("不能删除根目录!");
     if (folder == "/")
         throw TvkException(TranslateText(rootMessage));
-    if (!IsRealFolder(NativePath(ExcludeTrailingPathSeparator(folder))))
-        throw TvkException(TranslateText(wxString::FromUTF8("企图移除不存在的目录")));
-    if (ResolvesToRoot(folder))
+    const std::string native = NativePath(ExcludeTrailingPathSeparator(folder));
+    const wxString missingMessage = wxString::FromUTF8("企图移除不存在的目录");
+    if (!IsRealFolder(native))
+        throw TvkException(TranslateText(missingMessage));
+    const int opened = OpenFolderNoFollow(AT_FDCWD, native.c_str());
+    if (opened < 0)
+    {
+        if (errno == ENOENT || errno == ENOTDIR || errno == ELOOP)
+            throw TvkException(TranslateText(missingMessage));
+        throw TvkAbort();
+    }
+    // Asked of the folder actually opened, so "/tmp/.." and links on the way are caught too.
+    if (IsRootFolder(opened))
+    {
+        close(opened);
         throw TvkException(TranslateText(rootMessage));
-    RemoveTreeContents(folder);
+    }
+    RemoveTreeContents(opened, folder);
     DeleteFolder(folder);
 }
 

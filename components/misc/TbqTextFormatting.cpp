@@ -80,16 +80,13 @@ bool ParseFraction(const wxString& text, double& value)
     try
     {
         const size_t slash = text.find('/');
-        if (slash == wxString::npos)
-        {
-            value = StringToDouble(text);
-            return true;
-        }
-        const double numerator = StringToDouble(text.Left(slash));
-        const double denominator = StringToDouble(text.Mid(slash + 1));
-        if (denominator == 0)
+        const double result = slash == wxString::npos
+                                  ? StringToDouble(text)
+                                  : StringToDouble(text.Left(slash)) / StringToDouble(text.Mid(slash + 1));
+        // "nan", "inf" and a zero or tiny denominator read as numbers but give none.
+        if (!std::isfinite(result))
             return false;
-        value = numerator / denominator;
+        value = result;
         return true;
     }
     catch (const TvkException&)

@@ -62,6 +62,8 @@ TEST_P(TextFormatting, Fractions)
     const Case cases[] = {
         {" 1 / 250 ", true, 0.004}, {"2.5", true, 2.5}, {"-3/4", true, -0.75}, {"1/0", false, 7},
         {"a/2", false, 7},          {"", false, 7},     {"1/", false, 7},      {"1/2/3", false, 7},
+        // Words strtod takes for numbers, and a quotient too large: no exposure or ratio.
+        {"nan", false, 7},          {"1/nan", false, 7}, {"inf", false, 7},   {"1e300/1e-300", false, 7},
     };
     for (const Case& c : cases)
     {
