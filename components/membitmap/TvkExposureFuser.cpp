@@ -100,8 +100,13 @@ void TvkExposureFuser::FreeImageBitmaps(bool first, bool second)
         for (std::size_t i = m_Sources.size(); i < m_Blender.planes.size(); ++i)
             m_Blender.planes[i]->image = nullptr;
         m_Generated.clear();
+        // Planes without an image cannot get new weights: the next run makes them again.
+        m_ExtrasDirty = true;
     }
     m_Blender.DeletePlaneBitmaps(false, second);
+    // The blend needs every plane's weights.
+    if (second)
+        m_WeightsDirty = true;
 }
 
 void TvkExposureFuser::FindBrightestAndDarkest(int& brightest, int& darkest)

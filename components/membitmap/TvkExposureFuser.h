@@ -64,7 +64,8 @@ public:
     // first winning ties; -1 without sources. "Pyramid 仍未构造!" before the pyramids exist.
     void FindBrightestAndDarkest(int& brightest, int& darkest);
     // Frees the planes' images (first: only the synthetic ones, which leave the generated list;
-    // sources are never freed) and their weights (second), nulling the pointers.
+    // sources are never freed) and their weights (second), nulling the pointers. What it
+    // frees is marked dirty, so the next run makes it again.
     void FreeImageBitmaps(bool first, bool second);
 
 protected:

@@ -505,4 +505,54 @@ TEST(ExposureFuserMemory, FreeImageBitmapsFreesOnlyWhatTheFuserMade)
         EXPECT_EQ(plane->weights, nullptr);
     EXPECT_EQ(dark.GetWidth(), 16);
 }
+
+// Freed weights or synthetic images are stages to build again: the next run must not blend
+// without weights or compute weights of an image that is gone.
+struct FreeCase
+{
+    const char* name;
+    bool images;
+    bool weights;
+    bool newMean;
+};
+
+class ExposureFuserAfterFree : public testing::TestWithParam<FreeCase>
+{
+};
+
+TEST_P(ExposureFuserAfterFree, TheNextRunEqualsAFreshFuser)
+{
+    FixedDither dither;
+    TvkMemBitmap dark = Scene(16, 12, 0.5), bright = Scene(16, 12, 2);
+    auto setUp = [&](TvkExposureFuser& fuser) {
+        fuser.AddImage(&dark);
+        fuser.AddImage(&bright);
+        fuser.SetExtraExposures({4.0f, 0.25f});
+        if (GetParam().newMean)
+            fuser.SetWellExposedMean(0.4);
+    };
+    TvkExposureFuser fresh;
+    setUp(fresh);
+    TvkMemBitmap expected;
+    fresh.Run(nullptr, expected);
+
+    TvkExposureFuser fuser;
+    fuser.AddImage(&dark);
+    fuser.AddImage(&bright);
+    fuser.SetExtraExposures({4.0f, 0.25f});
+    TvkMemBitmap destination;
+    fuser.Run(nullptr, destination);
+    fuser.FreeImageBitmaps(GetParam().images, GetParam().weights);
+    if (GetParam().newMean)
+        fuser.SetWellExposedMean(0.4);
+    fuser.Run(nullptr, destination);
+    EXPECT_EQ(ReadPixels(destination), ReadPixels(expected));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Frees, ExposureFuserAfterFree,
+    testing::Values(FreeCase{"Weights", false, true, false}, FreeCase{"Images", true, false, false},
+                    FreeCase{"Both", true, true, false}, FreeCase{"ImagesThenNewMean", true, false, true},
+                    FreeCase{"BothThenNewMean", true, true, true}),
+    [](const auto& info) { return std::string(info.param.name); });
 }
