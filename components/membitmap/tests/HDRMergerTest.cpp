@@ -1,13 +1,15 @@
 // The HDR merger: tent weights, fallbacks, alpha, its message, cancellation, a numpy model and an
-// exposure bracket made by ImageMagick.
+// exposure bracket made by ImageMagick, merged and written as OpenEXR.
 #include "BitmapFromSamples.h"
 #include "BitmapOpsOracle.h"
 #include "BitmapTestSupport.h"
+#include "FileTestSupport.h"
 #include "LineConversionSupport.h"
 #include "OutsideProgram.h"
 #include "TorxCurve.h"
 #include "TvkEmorResponse.h"
 #include "TvkHDRMerger.h"
+#include "TvkOpenEXRFiles.h"
 
 #include <gtest/gtest.h>
 
@@ -271,5 +273,33 @@ TEST(HDRMerger, ImageMagickBracketGivesThePhotographBack)
     EXPECT_LE(estimates, 3.01 / 255);
     EXPECT_LE(worst, estimates + 1e-6);
     EXPECT_GT(clipped, 1000) << "the ×4 layer should clip somewhere";
+
+    // The merged radiance written as OpenEXR, as HDR panoramas are: exrheader sees the colour
+    // channels over the whole picture, and our reader gives the values back within half precision.
+    const std::string exrheader = oracle::FindOnPath("exrheader");
+    if (exrheader.empty())
+        GTEST_SKIP() << "exrheader is missing (scripts/install-deps.sh installs openexr)";
+    TemporaryFolder folder;
+    SaveEXRFile(mergedBitmap, folder.Path("merged.exr"), true);
+    const auto header = oracle::Run(exrheader, {folder.Native("merged.exr")}, "");
+    ASSERT_TRUE(header.has_value());
+    for (const std::string& expected : std::vector<std::string>{"R, 16-bit floating-point", "G, 16-bit floating-point",
+                                       "B, 16-bit floating-point",
+                                       "(0 0) - (" + std::to_string(width - 1) + " " +
+                                           std::to_string(height - 1) + ")"})
+        EXPECT_NE(header->find(expected), std::string::npos) << expected << "\n" << *header;
+    EXPECT_EQ(header->find("A, 16-bit"), std::string::npos) << *header;
+    TvkMemBitmap reread;
+    LoadEXRFile(reread, folder.Path("merged.exr"));
+    ASSERT_EQ(reread.GetWidth(), width);
+    ASSERT_EQ(reread.GetHeight(), height);
+    const auto back = Unpack(TvkPixelFormat(4, vkpf32BitFloat), ReadPixels(reread));
+    double halfError = 0;
+    for (std::size_t p = 0; p < merged.size() / 3; ++p)
+        for (int c = 0; c < 3; ++c)
+            halfError = std::max(halfError, std::abs(back[4 * p + c] - merged[3 * p + c]) /
+                                                std::max(std::abs(static_cast<double>(merged[3 * p + c])), 1e-4));
+    // Half floats keep 11 significant bits: a relative error of at most 2^-11.
+    EXPECT_LE(halfError, 1.0 / 2048 + 1e-9);
 }
 }
