@@ -144,6 +144,15 @@ float ChannelAsFloat(const std::uint8_t* pixel, TvkPixelDataType type, int chann
     return value > 0.0f ? value : 0.0f;
 }
 
+// Where OpenEXR must think the frame buffer starts so that the pixel offset pixels from it
+// falls on first. For rows far from 0 that start lies outside every object, where pointer
+// arithmetic is undefined, so it is computed in integers.
+Imf::Rgba* FrameOrigin(Imf::Rgba* first, std::int64_t offset)
+{
+    return reinterpret_cast<Imf::Rgba*>(reinterpret_cast<std::uintptr_t>(first) -
+                                        static_cast<std::uintptr_t>(offset) * sizeof(Imf::Rgba));
+}
+
 void ReadDisplayWindow(TvkMemBitmap& bitmap, Imf::RgbaInputFile& file)
 {
     const Window display = WindowOf(file.displayWindow());
@@ -181,8 +190,7 @@ void ReadDisplayWindow(TvkMemBitmap& bitmap, Imf::RgbaInputFile& file)
     for (std::int64_t y0 = first; anyPixel && y0 < end; y0 += bandRows)
     {
         const std::int64_t y1 = std::min(y0 + bandRows, end);
-        const std::intptr_t origin = -(y0 * dataWidth + data.xMin);
-        file.setFrameBuffer(band.data() + origin, 1, static_cast<std::size_t>(dataWidth));
+        file.setFrameBuffer(FrameOrigin(band.data(), y0 * dataWidth + data.xMin), 1, static_cast<std::size_t>(dataWidth));
         file.readPixels(static_cast<int>(y0), static_cast<int>(y1 - 1));
         for (; y < y1; ++y)
         {

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <optional>
 
@@ -257,6 +258,16 @@ TEST(RadianceFiles, DamagedScanlinesAreRefused)
     EXPECT_EQ(SamplesAt<float>(bitmap, 1, 0), (std::vector<float>{0, 0, 0}));
 }
 
+// Where OpenEXR's frame buffer starts when the window's first pixel is at first: in
+// integers, since for windows far from the origin the start lies outside every object.
+Imf::Rgba* FrameBase(Imf::Rgba* first, const Imath::Box2i& window)
+{
+    const std::int64_t width = std::int64_t{window.max.x} - window.min.x + 1;
+    const std::int64_t offset = std::int64_t{window.min.y} * width + window.min.x;
+    return reinterpret_cast<Imf::Rgba*>(reinterpret_cast<std::uintptr_t>(first) -
+                                        static_cast<std::uintptr_t>(offset) * sizeof(Imf::Rgba));
+}
+
 void WriteExr(const std::string& path, const Imath::Box2i& display, const Imath::Box2i& data)
 {
     Imf::Header header(display, data);
@@ -265,7 +276,7 @@ void WriteExr(const std::string& path, const Imath::Box2i& display, const Imath:
     std::vector<Imf::Rgba> pixels(static_cast<std::size_t>(width) * (data.max.y - data.min.y + 1));
     for (std::size_t i = 0; i < pixels.size(); ++i)
         pixels[i] = Imf::Rgba(0.25f, 0.5f, 1.0f, 0.75f);
-    file.setFrameBuffer(pixels.data() - data.min.x - static_cast<std::ptrdiff_t>(data.min.y) * width, 1, width);
+    file.setFrameBuffer(FrameBase(pixels.data(), data), 1, width);
     file.writePixels(data.max.y - data.min.y + 1);
 }
 
@@ -306,6 +317,24 @@ TEST(OpenEXRFiles, DataWindowsInsideOutsideAndAroundTheDisplayWindow)
         EXPECT_EQ(covered, c.covered);
         ExpectIdle(bitmap);
     }
+}
+
+// Rows a thousand million lines down (about as far as OpenEXR allows) put the band's frame
+// origin far below any address; the load must still find every pixel (and compute that
+// origin without leaving the band).
+TEST(OpenEXRFiles, WindowsFarFromTheOriginLoad)
+{
+    TestMemory memory;
+    TemporaryFolder folder;
+    const Imath::Box2i window({-40000, 1000000000}, {-1, 1000000001});
+    WriteExr(folder.Native("far.exr"), window, window);
+    TvkMemBitmap bitmap;
+    LoadEXRFile(bitmap, folder.Path("far.exr"));
+    ASSERT_EQ(bitmap.GetWidth(), 40000);
+    ASSERT_EQ(bitmap.GetHeight(), 2);
+    for (const int x : {0, 39999})
+        EXPECT_EQ(SamplesAt<float>(bitmap, x, 1), (std::vector<float>{0.25f, 0.5f, 1.0f, 0.75f})) << x;
+    ExpectIdle(bitmap);
 }
 
 // What OpenEXR's own reader gives for a file: RGBA halves widened to floats, row after row.
