@@ -116,8 +116,8 @@ wxString RemoveSuffixIgnoringCase(const wxString& text, const wxString& suffix)
 
 void ParseIntList(const wxString& text, std::vector<int>& values)
 {
-    std::vector<wxString> pieces;
-    SplitCommaList(text, pieces, true);
-    for (const wxString& piece : pieces)
-        values.push_back(StringToInt(piece));
+    std::vector<wxString> items;
+    SplitCommaList(text, items, true);
+    for (const wxString& item : items)
+        values.push_back(StringToInt(item));
 }

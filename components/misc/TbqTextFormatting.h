@@ -23,6 +23,6 @@ wxString DegreeSymbol();
 int DaysSinceEpoch();
 // The text without the suffix when it ends with it, letter case ignored; else unchanged.
 wxString RemoveSuffixIgnoringCase(const wxString& text, const wxString& suffix);
-// Appends the integers of a comma-separated list; a final comma is ignored. A piece that is
-// not a whole number, an empty one included, throws "<piece> 是不正确的整数值".
+// Appends the integers of a comma-separated list; a final comma is ignored. An item that is
+// not a whole number, an empty one included, throws "<item> 是不正确的整数值".
 void ParseIntList(const wxString& text, std::vector<int>& values);

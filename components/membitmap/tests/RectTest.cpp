@@ -177,9 +177,9 @@ TEST(Rect, AgreesWithPixelSetsOnRandomRectangles)
         std::size_t total = 0;
         for (int k = 0; k < count; ++k)
         {
-            const PixelSet piece = Pixels(out[k]);
-            total += piece.size();
-            covered.insert(piece.begin(), piece.end());
+            const PixelSet region = Pixels(out[k]);
+            total += region.size();
+            covered.insert(region.begin(), region.end());
         }
         EXPECT_EQ(covered, rest);
         EXPECT_EQ(total, rest.size()) << "pieces overlap";
