@@ -12,17 +12,20 @@
 #include <sys/stat.h>
 
 #include <cstdlib>
-#include <regex>
 
 namespace
 {
 // The number exiftool -j -n gives for a field, NaN when it is absent.
 double JsonNumber(const std::string& json, const std::string& field)
 {
-    std::smatch match;
-    if (!std::regex_search(json, match, std::regex("\"" + field + "\": (-?[0-9.eE+-]+)")))
+    const std::string key = "\"" + field + "\": ";
+    const std::size_t at = json.find(key);
+    if (at == std::string::npos)
         return std::nan("");
-    return std::stod(match[1]);
+    const char* number = json.c_str() + at + key.size();
+    char* end = nullptr;
+    const double value = std::strtod(number, &end);
+    return end == number ? std::nan("") : value;
 }
 
 std::string ExiftoolJson(const std::string& path)
