@@ -5,6 +5,7 @@
 #include "TvkException.h"
 #include "TvkMemBitmapImpl.h"
 #include "TvkMultiLevelProgress.h"
+#include "TvkRowTransform.h"
 #include "TvkTranslation.h"
 
 #include <cmath>
@@ -270,27 +271,14 @@ void ApplyExposureCurve(TvkMultiLevelProgress* progress, TvkMemBitmap& source, T
     const TvkPixelDataType type = format.DataType();
     const int channels = format.NumChannels();
     const int colours = format.HasAlpha() ? channels - 1 : channels;
-    TvkBitmapAccess reading(source, TvkBitmapAccess::Read);
-    TvkBitmapAccess writing(destination, TvkBitmapAccess::Write);
-    {
-        TvkProgressLevelScope level(progress, 0);
-        for (int y = 0; y < height; ++y)
-        {
-            level.StepTo((y + 1) * 100.0 / height);
-            source.KeepLineMapped(y);
-            destination.KeepLineMapped(y);
-            const std::uint8_t* in = source.GetLine(y);
-            std::uint8_t* out = destination.GetLine(y);
-            for (int x = 0; x < width; ++x, in += format.BytesPerPixel(), out += format.BytesPerPixel())
-                for (int c = 0; c < channels; ++c)
-                {
-                    float v = NormalisedSample(in, type, c);
-                    if (c < colours)
-                        v = knee && v >= 0.9f ? k * v + h : g * v;
-                    StoreNormalisedSample(out, type, c, ClampToUnit(v));
-                }
-        }
-    }
-    writing.Close();
-    reading.Close();
+    TransformRows(progress, source, destination, [&](const std::uint8_t* in, std::uint8_t* out) {
+        for (int x = 0; x < width; ++x, in += format.BytesPerPixel(), out += format.BytesPerPixel())
+            for (int c = 0; c < channels; ++c)
+            {
+                float v = NormalisedSample(in, type, c);
+                if (c < colours)
+                    v = knee && v >= 0.9f ? k * v + h : g * v;
+                StoreNormalisedSample(out, type, c, ClampToUnit(v));
+            }
+    });
 }

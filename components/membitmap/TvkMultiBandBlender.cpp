@@ -6,6 +6,7 @@
 #include "TvkMemBitmapImpl.h"
 #include "TvkMultiBandBlenderThreadPool.h"
 #include "TvkMultiLevelProgress.h"
+#include "TvkRowTransform.h"
 #include "TvkTranslation.h"
 
 #include <cmath>
@@ -207,30 +208,18 @@ void TvkMultiBandBlender::ComputeWeightMap(TvkMultiLevelProgress* progress, TvkM
     weights.SetSizeAndFormat(width0, height, 1, vkpf32BitFloat, false);
     const TvkPixelFormat format = image.GetPixelFormat();
     const TvkPixelDataType type = format.DataType();
-    TvkBitmapAccess reading(image, TvkBitmapAccess::Read);
-    TvkBitmapAccess writing(weights, TvkBitmapAccess::Write);
-    {
-        TvkProgressLevelScope level(progress, 0);
-        for (int y = 0; y < height; ++y)
+    TransformRows(progress, image, weights, [&](const std::uint8_t* pixel, std::uint8_t* row) {
+        auto* out = reinterpret_cast<float*>(row);
+        for (int x = 0; x < width0; ++x, pixel += format.BytesPerPixel())
         {
-            level.StepTo((y + 1) * 100.0 / height);
-            image.KeepLineMapped(y);
-            weights.KeepLineMapped(y);
-            const std::uint8_t* pixel = image.GetLine(y);
-            auto* out = reinterpret_cast<float*>(weights.GetLine(y));
-            for (int x = 0; x < width0; ++x, pixel += format.BytesPerPixel())
-            {
-                float s = 0;
-                for (int c = 0; c < 3; ++c)
-                    s += NormalisedSample(pixel, type, c);
-                const float d = s - target;
-                const float density = std::exp(-(d * d) / twoSigmaSquared) / norm;
-                out[x] = density > 1e-10f ? density : 1e-10f;
-            }
+            float s = 0;
+            for (int c = 0; c < 3; ++c)
+                s += NormalisedSample(pixel, type, c);
+            const float d = s - target;
+            const float density = std::exp(-(d * d) / twoSigmaSquared) / norm;
+            out[x] = density > 1e-10f ? density : 1e-10f;
         }
-    }
-    writing.Close();
-    reading.Close();
+    });
 }
 
 void TvkMultiBandBlender::AddWeighted(TvkMultiLevelProgress* progress, TvkMemBitmap& destination,
