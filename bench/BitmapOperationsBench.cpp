@@ -40,41 +40,15 @@ std::string PythonImage(int width, int height, int channels)
            std::to_string(width) + ", " + std::to_string(channels) + ")\n";
 }
 
-// Times statement three times inside Python after setup; prints the best.
-peer::Timing OpenCv(const std::string& setup, const std::string& statement)
-{
-    return peer::TimeInPython("import time, numpy as np, cv2\ncv2.setNumThreads(1)\n" + setup +
-                              "best = 1e30\n"
-                              "for _ in range(3):\n"
-                              "    start = time.perf_counter()\n"
-                              "    " + statement + "\n"
-                              "    best = min(best, time.perf_counter() - start)\n"
-                              "print(best)\n");
-}
-
-template <class Work>
-double BestOf(benchmark::State& state, Work work)
-{
-    double best = 1e30;
-    for (auto _ : state)
-    {
-        const auto start = std::chrono::steady_clock::now();
-        work();
-        const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
-        best = std::min(best, elapsed.count());
-    }
-    return best;
-}
-
 void GaussianBlurSpeed(benchmark::State& state, double sigma)
 {
     TvkMemBitmap source, target;
     FillPattern(source, kWidth, kHeight, TvkPixelFormat{3, vkpf8BitInt});
     TvkGaussKernel kernel;
     kernel.Create(sigma);
-    const double ours = BestOf(state, [&] { source.GaussianBlur(false, 0, 0, kernel, &target, true, 0, 0); });
+    const double ours = peer::BestOf(state, [&] { source.GaussianBlur(false, 0, 0, kernel, &target, true, 0, 0); });
     peer::PrintRatio("GaussianBlur sigma " + std::to_string(sigma) + " of 4000 x 3000 RGB8", ours,
-                     OpenCv(PythonImage(kWidth, kHeight, 3),
+                     peer::TimeOpenCv(PythonImage(kWidth, kHeight, 3),
                             "cv2.GaussianBlur(image, (0, 0), " + std::to_string(sigma) + ")"),
                      "cv2.GaussianBlur");
 }
@@ -83,9 +57,9 @@ void DistanceMapSpeed(benchmark::State& state)
 {
     TvkMemBitmap image, map;
     FillPattern(image, kWidth, kHeight, TvkPixelFormat{4, vkpf8BitInt}); // alpha below 128 is outside
-    const double ours = BestOf(state, [&] { image.CreateDistanceMap(map, false, 0, 0, -1); });
+    const double ours = peer::BestOf(state, [&] { image.CreateDistanceMap(map, false, 0, 0, -1); });
     peer::PrintRatio("CreateDistanceMap of 4000 x 3000 RGBA8", ours,
-                     OpenCv(PythonImage(kWidth, kHeight, 4) +
+                     peer::TimeOpenCv(PythonImage(kWidth, kHeight, 4) +
                                 "mask = np.pad((image[:, :, 3] >= 128).astype(np.uint8), 1)\n",
                             "cv2.distanceTransform(mask, cv2.DIST_L2, cv2.DIST_MASK_PRECISE)"),
                      "cv2.distanceTransform");
@@ -99,12 +73,13 @@ void MatchPatchSpeed(benchmark::State& state)
     FillPattern(patch, side, side, TvkPixelFormat{3, vkpf8BitInt});
     double score = 0;
     int x = 0, y = 0;
-    const double ours = BestOf(state, [&] { source.MatchPatch(patch, 256, 256, radius, score, x, y); });
+    const double ours = peer::BestOf(state, [&] { source.MatchPatch(patch, 256, 256, radius, score, x, y); });
     const int first = 256 - (side - 1) / 2 - radius, span = side + 2 * radius;
     peer::PrintRatio("MatchPatch r = 16 of a 31 x 31 RGB8 patch", ours,
-                     OpenCv(PythonImage(512, 512, 3) + "patch = image[:31, :31].copy()\n" + "window = image[" +
-                                std::to_string(first) + ":" + std::to_string(first + span) + ", " +
-                                std::to_string(first) + ":" + std::to_string(first + span) + "]\n",
+                     peer::TimeOpenCv(PythonImage(512, 512, 3) + "patch = image[:31, :31].copy()\n" +
+                                          "window = image[" + std::to_string(first) + ":" +
+                                          std::to_string(first + span) + ", " + std::to_string(first) + ":" +
+                                          std::to_string(first + span) + "]\n",
                             "cv2.matchTemplate(window, patch, cv2.TM_SQDIFF)"),
                      "cv2.matchTemplate");
 }
@@ -123,7 +98,8 @@ void ComposeLayersSpeed(benchmark::State& state)
     }
     TvkMemBitmap target;
     target.SetSizeAndFormat(kWidth, kHeight, TvkPixelFormat{4, vkpf8BitInt}, false);
-    const double ours = BestOf(state, [&] { target.ComposeLayers(10, pointers.data(), ys.data(), xs.data(), xs.data()); });
+    const double ours =
+        peer::BestOf(state, [&] { target.ComposeLayers(10, pointers.data(), ys.data(), xs.data(), xs.data()); });
     std::printf("ComposeLayers of 10 layers of 1000 x 800 into 4000 x 3000: ours %.6f s\n", ours);
 }
 

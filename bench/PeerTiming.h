@@ -4,6 +4,7 @@
 
 #include "OutsideProgram.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <optional>
@@ -87,5 +88,33 @@ inline void PrintRatio(const std::string& what, double ourSeconds, const Timing&
     }
     std::printf("%s: ours %.6f s, %s %.6f s, ratio %.3f\n", what.c_str(), ourSeconds, peerName.c_str(),
                 *peerTiming.seconds, ourSeconds / *peerTiming.seconds);
+}
+
+// Times statement three times inside Python after setup (numpy and OpenCV imported, one
+// OpenCV thread); the best of the three.
+inline Timing TimeOpenCv(const std::string& setup, const std::string& statement)
+{
+    return TimeInPython("import time, numpy as np, cv2\ncv2.setNumThreads(1)\n" + setup +
+                        "best = 1e30\n"
+                        "for _ in range(3):\n"
+                        "    start = time.perf_counter()\n"
+                        "    " + statement + "\n"
+                        "    best = min(best, time.perf_counter() - start)\n"
+                        "print(best)\n");
+}
+
+// The fastest wall time of work over the iterations of a benchmark state.
+template <class State, class Work>
+double BestOf(State& state, Work work)
+{
+    double best = 1e30;
+    for (auto _ : state)
+    {
+        const auto start = std::chrono::steady_clock::now();
+        work();
+        const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
+        best = std::min(best, elapsed.count());
+    }
+    return best;
 }
 }

@@ -1,13 +1,16 @@
 // Speed of the pyramid row kernels, plain against SSE2, on 4096-pixel rows of RGBA32F and RGB8,
-// and a whole 4096 x 4096 RGBA32F reduce and expand against one-threaded cv2.pyrDown and
-// cv2.pyrUp on an image of the same size, timed in the same run.
+// and a whole 4096 x 4096 RGBA32F reduce and expand, through the row kernels and through the
+// whole-bitmap operations, against one-threaded cv2.pyrDown and cv2.pyrUp on an image of the
+// same size, timed in the same run.
 #include "PeerTiming.h"
 #include "TbqSimdSwitch.h"
+#include "TvkGaussianPyramid.h"
 #include "TvkPyramidRowKernels.h"
 
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <cstring>
 #include <map>
 #include <string>
 #include <vector>
@@ -114,6 +117,19 @@ const peer::Timing& OpenCvTiming(const std::string& operation)
     return found->second;
 }
 
+// Our seconds per run, of all the state's runs together, beside OpenCV's for the same
+// reduce or expand: a counter and a line of the log.
+void CompareWithOpenCv(benchmark::State& state, double seconds, bool reduce, const std::string& what)
+{
+    if (state.iterations() == 0)
+        return;
+    const double ours = seconds / static_cast<double>(state.iterations());
+    const peer::Timing& timing = OpenCvTiming(reduce ? "pyrDown" : "pyrUp");
+    if (timing.seconds)
+        state.counters["ours/OpenCV"] = ours / *timing.seconds;
+    peer::PrintRatio(what, ours, timing, "OpenCV");
+}
+
 // The whole image reduced: each row horizontally, then two rows a call vertically, from two
 // calls before the first coarse row; or its top-left quarter expanded back to full size: each
 // row vertically, then both fine rows horizontally.
@@ -155,14 +171,42 @@ void ImageSpeed(benchmark::State& state, bool reduce, bool sse2)
     }
     const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
     SetSSE2Disabled(false);
-    if (state.iterations() == 0)
-        return;
-    const double ours = elapsed.count() / static_cast<double>(state.iterations());
-    const std::string operation = reduce ? "pyrDown" : "pyrUp";
-    const peer::Timing& timing = OpenCvTiming(operation);
-    if (timing.seconds)
-        state.counters["ours/OpenCV"] = ours / *timing.seconds;
-    peer::PrintRatio(operation + (sse2 ? " SSE2" : " plain"), ours, timing, "OpenCV");
+    CompareWithOpenCv(state, elapsed.count(), reduce,
+                      std::string(reduce ? "pyrDown" : "pyrUp") + (sse2 ? " SSE2" : " plain"));
+}
+
+// The same through ReduceBitmap and ExpandBitmap on whole opaque bitmaps: the image reduced,
+// or its half-size reduction expanded back to full size.
+void BitmapSpeed(benchmark::State& state, bool reduce)
+{
+    const auto samples = Row(kRGBA32F, static_cast<std::size_t>(kImageSide) * kImageSide);
+    TvkMemBitmap image;
+    image.SetSizeAndFormat(kImageSide, kImageSide, kRGBA32F, false);
+    image.BeginWrite();
+    for (int y = 0; y < kImageSide; ++y)
+    {
+        auto* row = reinterpret_cast<float*>(image.GetLine(y));
+        std::memcpy(row, samples.data() + static_cast<std::size_t>(y) * kImageSide * 16, kImageSide * 16);
+        for (int x = 0; x < kImageSide; ++x)
+            row[4 * x + 3] = 1.0f;
+    }
+    image.EndWrite();
+    TvkMemBitmap coarse, fine;
+    TvkPyramidOrigin coarseOrigin;
+    if (!reduce)
+        TvkGaussianPyramid::ReduceBitmap(image, coarse, nullptr, false, nullptr, {}, coarseOrigin, {});
+    const auto start = std::chrono::steady_clock::now();
+    for (auto _ : state)
+    {
+        if (reduce)
+            TvkGaussianPyramid::ReduceBitmap(image, coarse, nullptr, false, nullptr, {}, coarseOrigin, {});
+        else
+            TvkGaussianPyramid::ExpandBitmap(coarse, fine, nullptr, false, coarseOrigin, {}, kImageSide, kImageSide, {},
+                                             nullptr);
+    }
+    const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
+    CompareWithOpenCv(state, elapsed.count(), reduce,
+                      std::string(reduce ? "ReduceBitmap" : "ExpandBitmap") + " of a whole bitmap");
 }
 
 const bool g_Registered = [] {
@@ -185,6 +229,10 @@ const bool g_Registered = [] {
                 ->Unit(benchmark::kMillisecond)
                 ->Iterations(1);
     }
+    for (bool reduce : {true, false})
+        benchmark::RegisterBenchmark(reduce ? "ReduceBitmap/RGBA32F" : "ExpandBitmap/RGBA32F", BitmapSpeed, reduce)
+            ->Unit(benchmark::kMillisecond)
+            ->Iterations(1);
     return true;
 }();
 }

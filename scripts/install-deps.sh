@@ -18,6 +18,8 @@ packages=(
   python3-opencv libvips-tools
   # the multi-resolution blending peer and oracle
   enblend
+  # the exposure fusion peer and oracle
+  enfuse
   # Seamweave's image libraries
   libdevil-dev libtiff-dev
   # TIFF files: zlib for ZIP strips, tifffile as the decoding oracle of the TIFF tests

@@ -4,6 +4,7 @@
 #include "Random15.h"
 #include "TacpGenerator.h"
 #include "TacpImageCornerFinder.h"
+#include "TvkProfiler.h"
 #include "TvkTranslation.h"
 
 #include <cmath>
@@ -46,7 +47,10 @@ void TacpCornerFindThreadPool::DoJob(const int& job, TvkMultiLevelProgress* prog
     const int border = static_cast<int>(std::trunc(settings.m_DescriptorRadius));
     if (progress)
         progress->StepTo(50);
-    finder.GenerateStrips(settings.m_MaxStripAngle, border, settings.m_ScaleFactor);
+    {
+        const TvkProfilerScope section("GenerateStrips done.", __FILE__, __LINE__);
+        finder.GenerateStrips(settings.m_MaxStripAngle, border, settings.m_ScaleFactor);
+    }
     if (progress)
         progress->StepTo(95);
     TacpCornerSearch search;

@@ -18,6 +18,12 @@ namespace
 constexpr double kRadians = std::numbers::pi / 180;
 // More strips than this only come from a broken field of view.
 constexpr double kMaxStrips = 10000;
+// Strips at the strip scale show at most the source bitmap: fisheye poles and borders make
+// them a few times its size, never more than this many times, plus this many pixels for the
+// borders of tiny images. More can only come from a crop far beyond the bitmap, whose strips
+// would take minutes to render and show nothing but transparency.
+constexpr double kMaxStripAreaPerSourceArea = 16;
+constexpr double kStripAreaAllowance = 1 << 20;
 
 // trunc(value) when it fits an int32, else 0 (a crop of hostile values is then refused).
 int TruncatedOrZero(double value)
@@ -81,13 +87,18 @@ void TacpImageCornerFinder::GenerateStrips(double maxAngle, int border, double r
     if (!(count >= 1 && count <= kMaxStrips))
         throw TvkException(
             wxString::Format(TranslateText(wxString::FromUTF8("无效的视场: %g")), m_Description.hfov));
-    TvkMemBitmap source = ReducedSource(reduction);
-    TvkWarpImageParams sourceDescription = m_Description;
-    sourceDescription.Rescale(source.GetWidth(), source.GetHeight());
     m_StripCount = static_cast<int>(count);
     m_StripStep = m_VerticalFov / m_StripCount;
     m_StripHeightAngle = m_StripStep + 2 * border / m_SourcePixelsPerDegree;
+    // The strips keep the scale of the whole reduction; a block-averaged source only leaves
+    // the warp a smaller part of it.
     m_StripPixelsPerDegree = m_SourcePixelsPerDegree / reduction;
+    const std::vector<StripSize> sizes = PlanStripSizes(reduction);
+    const float blockSize = reduction >= 2.3 ? static_cast<float>(static_cast<float>(reduction) * 0.5f) : 1.0f;
+    TvkMemBitmap source = ReducedSource(blockSize);
+    reduction /= blockSize;
+    TvkWarpImageParams sourceDescription = m_Description;
+    sourceDescription.Rescale(source.GetWidth(), source.GetHeight());
     double samplingRadius = TvkInterpolator::GetRadius(vkipBicubicNormal);
     if (0.75 * reduction > 1)
         samplingRadius *= 0.75 * reduction;
@@ -97,22 +108,36 @@ void TacpImageCornerFinder::GenerateStrips(double maxAngle, int border, double r
     for (int i = 0; i < m_StripCount; ++i)
     {
         strips.StepToItem(i);
-        RenderStrip(i, source, sourceDescription, samplingRadius);
+        RenderStrip(i, sizes[i], source, sourceDescription, samplingRadius);
     }
 }
 
-TvkMemBitmap TacpImageCornerFinder::ReducedSource(double& reduction)
+std::vector<TacpImageCornerFinder::StripSize> TacpImageCornerFinder::PlanStripSizes(double reduction) const
 {
-    if (reduction < 2.3)
+    std::vector<StripSize> sizes;
+    const int height = StripSide(m_StripPixelsPerDegree * m_StripHeightAngle);
+    double area = 0;
+    for (int i = 0; i < m_StripCount; ++i)
+    {
+        sizes.push_back({StripSide(StripFov(GetStripPitch(i)) * m_StripPixelsPerDegree), height});
+        area += static_cast<double>(sizes.back().width) * height;
+    }
+    const double sourceArea = static_cast<double>(m_BitmapWidth) * m_BitmapHeight;
+    if (area * reduction * reduction > kMaxStripAreaPerSourceArea * sourceArea + kStripAreaAllowance)
+        throw TvkException(TranslateText(wxString::FromUTF8("位图尺寸太大")));
+    return sizes;
+}
+
+TvkMemBitmap TacpImageCornerFinder::ReducedSource(float blockSize)
+{
+    if (blockSize == 1.0f)
         return m_Bitmap;
-    const float blockSize = static_cast<float>(static_cast<float>(reduction) * 0.5f);
     if (m_Progress)
         m_Progress->StepTo(20);
     TvkMemBitmap reduced;
     reduced.m_Progress = m_Progress;
     reduced.ScaleFrom(1 / blockSize, m_Bitmap, false);
     reduced.m_Progress = nullptr;
-    reduction /= blockSize;
     return reduced;
 }
 
@@ -137,13 +162,12 @@ double TacpImageCornerFinder::StripFov(double pitch) const
     return std::fabs(c) <= 1 ? 2 * std::acos(c) / kRadians : 360;
 }
 
-void TacpImageCornerFinder::RenderStrip(int strip, const TvkMemBitmap& source,
+void TacpImageCornerFinder::RenderStrip(int strip, StripSize size, const TvkMemBitmap& source,
                                         const TvkWarpImageParams& sourceDescription, double samplingRadius)
 {
     const double pitch = GetStripPitch(strip);
-    const double fov = StripFov(pitch);
-    const int height = StripSide(m_StripPixelsPerDegree * m_StripHeightAngle);
-    const int width = StripSide(fov * m_StripPixelsPerDegree);
+    const int width = size.width;
+    const int height = size.height;
     TvkMemBitmap bitmap;
     bitmap.SetSizeAndFormat(width, height, source.GetPixelFormat(), false);
     m_Strips.push_back(bitmap);

@@ -63,13 +63,22 @@ public:
     TvkMultiLevelProgress* m_Progress = nullptr;
 
 private:
+    struct StripSize
+    {
+        int width;
+        int height;
+    };
+
     void CheckDescription() const;
-    // A reduced copy of the source when the warp alone would shrink it by 2.3 or more.
-    TvkMemBitmap ReducedSource(double& reduction);
+    // Every strip's size, before any is made; "位图尺寸太大" for sizes beyond a bitmap's or
+    // strips far larger than the source bitmap can fill at this reduction.
+    std::vector<StripSize> PlanStripSizes(double reduction) const;
+    // The source block-averaged by blockSize, or the source itself when blockSize is 1.
+    TvkMemBitmap ReducedSource(float blockSize);
     // Horizontal field of view of strip centred on pitch.
     double StripFov(double pitch) const;
-    void RenderStrip(int strip, const TvkMemBitmap& source, const TvkWarpImageParams& sourceDescription,
-                     double samplingRadius);
+    void RenderStrip(int strip, StripSize size, const TvkMemBitmap& source,
+                     const TvkWarpImageParams& sourceDescription, double samplingRadius);
     void FindStripCorners(int strip, const TacpCornerSearch& search);
 
     TvkMemBitmap m_Bitmap;

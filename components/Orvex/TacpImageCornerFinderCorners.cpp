@@ -3,6 +3,7 @@
 
 #include "TvkException.h"
 #include "TvkMultiLevelProgress.h"
+#include "TvkProfiler.h"
 
 #include <algorithm>
 #include <cmath>
@@ -20,6 +21,7 @@ void TacpImageCornerFinder::GetCorners(const TacpCornerSearch& search)
 {
     // Every descriptor has room for exactly this many samples.
     TVK_ASSERT(search.pattern.count == kDescriptorLength);
+    const TvkProfilerScope section("GetCorners", __FILE__, __LINE__);
     TvkProgressLevelScope level(m_Progress, GetStripCount());
     m_Corners.clear();
     for (int strip = 0; strip < GetStripCount(); ++strip)
@@ -27,9 +29,15 @@ void TacpImageCornerFinder::GetCorners(const TacpCornerSearch& search)
         level.StepToItem(strip);
         FindStripCorners(strip, search);
     }
-    RemoveSelfAmbiguousCorners(m_Corners, search.ambiguityDistance);
-    std::stable_sort(m_Corners.begin(), m_Corners.end(),
-                     [](const auto& a, const auto& b) { return a->response > b->response; });
+    {
+        const TvkProfilerScope removing("RemoveSelfAmbiguousCorners", __FILE__, __LINE__);
+        RemoveSelfAmbiguousCorners(m_Corners, search.ambiguityDistance);
+    }
+    {
+        const TvkProfilerScope sorting("SortCorners", __FILE__, __LINE__);
+        std::stable_sort(m_Corners.begin(), m_Corners.end(),
+                         [](const auto& a, const auto& b) { return a->response > b->response; });
+    }
     if (search.maxCorners > 0 && static_cast<int>(m_Corners.size()) >= search.maxCorners)
         RemoveRandomElements(m_Corners, search.maxCorners);
     for (std::size_t i = 0; i < m_Corners.size(); ++i)
@@ -45,18 +53,26 @@ void TacpImageCornerFinder::FindStripCorners(int strip, const TacpCornerSearch& 
     if (stripBitmap.GetWidth() < 3 || stripBitmap.GetHeight() < 3)
         return;
     TvkMemBitmap brightness;
-    brightness.SetSizeAndFormat(0, 0, pfFloat, false);
-    StepTo(m_Progress, 3);
-    brightness.CopyFrom(stripBitmap, true);
+    {
+        const TvkProfilerScope section("MakeFloat", __FILE__, __LINE__);
+        brightness.SetSizeAndFormat(0, 0, pfFloat, false);
+        StepTo(m_Progress, 3);
+        brightness.CopyFrom(stripBitmap, true);
+    }
     std::vector<TvkLocalMaximum> maxima;
     {
         TvkMemBitmap response;
-        StepTo(m_Progress, 30);
-        response.CreateCornerResponse(brightness);
+        {
+            const TvkProfilerScope section("Createhx", __FILE__, __LINE__);
+            StepTo(m_Progress, 30);
+            response.CreateCornerResponse(brightness);
+        }
+        const TvkProfilerScope section("FindLocalMaxima", __FILE__, __LINE__);
         StepTo(m_Progress, 60);
         response.FindLocalMaxima(search.cellRadius, search.threshold, maxima);
     }
     StepTo(m_Progress, 100);
+    const TvkProfilerScope describing("GetFeatureVectors...", __FILE__, __LINE__);
     TvkProgressLevelScope perMaximum(m_Progress, static_cast<int>(maxima.size()));
     const double right = std::trunc(m_Description.width - b);
     const double bottom = std::trunc(m_Description.height - b);

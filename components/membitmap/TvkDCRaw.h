@@ -23,5 +23,8 @@ bool IsRawFile(const wxString& path);
 // Decodes the file into a 3-channel RGB bitmap of 16-bit samples (linear, sRGB primaries,
 // the camera's white balance), or 8-bit ones with to8Bit.
 void LoadRawFile(TvkMultiLevelProgress* progress, const wxString& path, TvkMemBitmap& bitmap, bool to8Bit);
+// The preview the camera embedded: the thumbnail in its EXIF data when there is one, else the
+// whole preview image. A preview cut at the 10,000,000-byte limit is never decoded.
+void ExtractRawThumbnail(TvkMultiLevelProgress* progress, const wxString& path, TvkMemBitmap& bitmap);
 // Clears the record, then fills what dcraw reports.
 void GetRawFileInfo(const wxString& path, TvkRawFileInfo& info);

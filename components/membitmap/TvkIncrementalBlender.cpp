@@ -65,9 +65,12 @@ void TvkIncrementalBlender::AllocateLevels()
     std::lock_guard<std::recursive_mutex> lock(m_Lock);
     if (!m_Pyramid.Laplacians.empty() || m_NumLevels < 0)
         return;
-    m_WeightLevels.clear();
+    // Built aside and kept only when complete: a swap file failing while the levels are cleared
+    // must not leave a partial pyramid that the next layer would index past.
+    std::vector<TvkMemBitmap> images, weights;
+    std::vector<TvkPyramidOrigin> origins;
+    TvkPyramidOrigin level0WeightOrigin;
     Placement place{0, 0, m_Width, m_Height, m_BlendedProjectionParams};
-    m_Pyramid.LevelOffset = m_LevelOffset;
     for (int i = 0; i <= m_NumLevels; ++i)
     {
         const int steps = i == 0 && m_LevelOffset > 0 ? m_LevelOffset + 1 : 1;
@@ -77,19 +80,24 @@ void TvkIncrementalBlender::AllocateLevels()
         image.SetSizeAndFormat(place.width, place.height, 4, m_DataType, false);
         if (!m_NoClear)
             image.Clear();
-        m_Pyramid.Laplacians.push_back(image);
-        m_Pyramid.Origins.push_back(place.Origin());
+        images.push_back(image);
+        origins.push_back(place.Origin());
         place.Reduce(steps - 1);
         if (i == 0)
-            m_Level0WeightOrigin = place.Origin();
+            level0WeightOrigin = place.Origin();
         TvkMemBitmap weight;
         weight.SetTileWidth(tileWidth);
         weight.SetSizeAndFormat(place.width, place.height, pfFloat, false);
         if (!m_NoClear)
             weight.Clear();
-        m_WeightLevels.push_back(weight);
+        weights.push_back(weight);
         place.Reduce();
     }
+    m_Pyramid.LevelOffset = m_LevelOffset;
+    m_Pyramid.Laplacians = std::move(images);
+    m_Pyramid.Origins = std::move(origins);
+    m_Level0WeightOrigin = level0WeightOrigin;
+    m_WeightLevels = std::move(weights);
 }
 
 void TvkIncrementalBlender::AddBitmap(TvkMultiLevelProgress* progress, TvkMemBitmap& bitmap, TvkMemBitmap& mask,

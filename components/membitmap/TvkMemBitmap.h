@@ -15,10 +15,25 @@ class TvkGaussKernel;
 class TvkMultiLevelProgress;
 class wxBitmap;
 class wxColour;
+class wxDC;
+class wxGraphicsContext;
 class wxImage;
+class wxPoint;
 enum class TvkFilter3Kind;
 struct TvkExifWriteInfo;
 struct TvkPhotometricTransform;
+
+// A region of a bitmap to draw, enlarged by zoom, with its top-left corner at (destX, destY)
+// of a graphics context or else of a device context.
+struct TvkDrawRequest
+{
+    wxGraphicsContext* graphics = nullptr;
+    wxDC* dc = nullptr;
+    TvkRect source;
+    int destX = 0;
+    int destY = 0;
+    int zoom = 1;
+};
 
 // One local maximum of a mono float bitmap; larger values sort first.
 struct TvkLocalMaximum
@@ -423,6 +438,17 @@ public:
     // pf32bit when the image has an alpha array (its mask is ignored), else pf24bit.
     void FromWxImage(const wxImage& image);
     void FromWxBitmap(const wxBitmap& bitmap);
+
+    // Drawing on screen (defined with the GUI helpers), band by band so that no full-size copy
+    // is made. The part of the region outside the bitmap is not drawn; the rest lands where the
+    // whole region would have put it. A zoom below 1 is an assertion failure.
+    void DoDraw(TvkDrawRequest request);
+    void DrawZoomed(wxGraphicsContext* graphics, const TvkRect& source, const wxPoint& destination, int zoom);
+    void DrawAt(wxDC* dc, const wxPoint& destination);
+    // The bitmap centred in area, its middle cut out when it is larger; the rest of the area
+    // is filled with colour.
+    void DoDrawCentered(wxGraphicsContext* graphics, wxDC* dc, const TvkRect& area, const wxColour& colour);
+    void DrawCentered(wxDC* dc, const TvkRect& area, const wxColour& colour);
 
     // Diagnostics for tests and statistics windows.
     const TvkVMAccessor& GetAccessor() const { return m_Accessor; }

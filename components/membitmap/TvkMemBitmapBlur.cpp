@@ -7,6 +7,7 @@
 #include "TvkBlurStripBudget.h"
 #include "TvkMemBitmapImpl.h"
 #include "TvkMultiLevelProgress.h"
+#include "TvkProgressLoan.h"
 
 #include <algorithm>
 #include <atomic>
@@ -18,25 +19,6 @@
 namespace
 {
 std::atomic<std::int64_t> g_StripBytes{50'000'000};
-
-// Lends a progress pointer to a bitmap and gives the bitmap its own back, also when an
-// exception passes.
-class TvkProgressLoan
-{
-public:
-    TvkProgressLoan(TvkMemBitmap& bitmap, TvkMultiLevelProgress* progress)
-        : m_Bitmap(bitmap), m_Previous(bitmap.m_Progress)
-    {
-        bitmap.m_Progress = progress;
-    }
-    TvkProgressLoan(const TvkProgressLoan&) = delete;
-    TvkProgressLoan& operator=(const TvkProgressLoan&) = delete;
-    ~TvkProgressLoan() { m_Bitmap.m_Progress = m_Previous; }
-
-private:
-    TvkMemBitmap& m_Bitmap;
-    TvkMultiLevelProgress* m_Previous;
-};
 
 void StepTo(TvkMultiLevelProgress* progress, double percent)
 {

@@ -28,6 +28,8 @@ struct TvkPyramidProjectionParams
     std::int32_t rowoffset = 0;
 
     // Height of the 180-degree frame, which is also the next level's full360width.
+    bool operator==(const TvkPyramidProjectionParams&) const = default;
+
     std::int32_t GetFull180Height() const { return static_cast<std::int32_t>((std::int64_t{full360width} + 1) / 2); }
 };
 

@@ -134,6 +134,16 @@ void ClipRect(TvkRect& rect, int sizeWidth, int sizeHeight, int& offsetX, int& o
     CutAtEnd(rect.y, rect.height, sizeHeight);
 }
 
+int SubtractRect(const TvkRect& rect, const TvkRect& cut, TvkRect out[4])
+{
+    if (rect.IsEmpty())
+    {
+        std::fill(out, out + 4, TvkRect{});
+        return 0;
+    }
+    return TvkRect::Subtract(rect, cut, out);
+}
+
 void ClipCopyRects(TvkRect& rect, int srcWidth, int srcHeight, int& dstX, int& dstY, int dstWidth, int dstHeight)
 {
     ClipRect(rect, srcWidth, srcHeight, dstX, dstY);

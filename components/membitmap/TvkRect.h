@@ -34,6 +34,9 @@ struct TvkRect
 // destination offset along with every edge cut on the left or top. The width or height may
 // come out zero or negative: nothing to copy. Sums are taken in 64 bits and saturate.
 void ClipRect(TvkRect& rect, int sizeWidth, int sizeHeight, int& offsetX, int& offsetY);
+// The margins left when cut is taken out of rect: TvkRect::Subtract, except that an empty
+// rect has no margins at all (0), where Subtract would hand it back.
+int SubtractRect(const TvkRect& rect, const TvkRect& cut, TvkRect out[4]);
 // Clips rect, a region of a source to be copied to (dstX, dstY) of a destination, first
 // against the source and then against the destination, keeping both positions in step.
 void ClipCopyRects(TvkRect& rect, int srcWidth, int srcHeight, int& dstX, int& dstY, int dstWidth, int dstHeight);

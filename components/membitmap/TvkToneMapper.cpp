@@ -1,5 +1,7 @@
-// The tone mapper's parameters and the caches each of them invalidates.
+// The tone mapper's parameters, the caches each of them invalidates, and their release.
 #include "TvkToneMapper.h"
+
+#include "TvkMemBitmap.h"
 
 namespace
 {
@@ -14,10 +16,37 @@ bool StoreIfDifferent(T& field, T value)
 }
 }
 
+TvkToneMapper::TvkToneMapper() = default;
+
+TvkToneMapper::~TvkToneMapper()
+{
+    ReleaseCaches();
+}
+
+void TvkToneMapper::ReleaseCaches()
+{
+    m_MonoBitmap.reset();
+    m_RangeBitmap.reset();
+    m_Filtered.clear();
+    // Flags left valid would send the next Process to map from bitmaps that are gone.
+    m_MonoBitmapInvalid = true;
+    InvalidateFilteredAndRange();
+}
+
 void TvkToneMapper::InvalidateFilteredAndRange()
 {
     m_GaussFilteredBitmapsInvalid = true;
     m_RangeBitmapInvalid = true;
+}
+
+bool TvkToneMapper::SetSourceBitmap(TvkMemBitmap* bitmap, bool logarithmicSource, double inputGamma)
+{
+    m_SourceBitmap = bitmap;
+    m_LogarithmicSource = logarithmicSource;
+    m_InputGamma = inputGamma;
+    m_MonoBitmapInvalid = true;
+    InvalidateFilteredAndRange();
+    return true;
 }
 
 void TvkToneMapper::SetLuminanceWeights(double red, double green, double blue)
@@ -45,7 +74,7 @@ void TvkToneMapper::SetRadiusFactor(double factor)
 
 void TvkToneMapper::SetNumScales(int count)
 {
-    if (StoreIfDifferent(m_NumScales, count))
+    if (StoreIfDifferent(m_NumScales, count < 1 ? 1 : count))
         InvalidateFilteredAndRange();
 }
 
@@ -89,6 +118,11 @@ void TvkToneMapper::SetFinalFilterAmount(double amount)
 void TvkToneMapper::SetFinalFilterRadius(double radius)
 {
     StoreIfDifferent(m_FinalFilterRadius, radius);
+}
+
+void TvkToneMapper::SetOutputGamma(double gamma)
+{
+    StoreIfDifferent(m_OutputGamma, gamma);
 }
 
 void TvkToneMapper::SetHorzStretchMode(int mode, double span)

@@ -4,9 +4,12 @@
 #include "TbqFileSystem.h"
 #include "TorxImageInfo.h"
 #include "TorxImageMetadata.h"
+#include "TorxRawImageProbe.h"
+#include "TvkDCRaw.h"
 #include "TvkEXIFReader.h"
 #include "TvkEXIFStreamIO.h"
 #include "TvkImageFileType.h"
+#include "TvkOpenEXRFiles.h"
 
 #include <sys/stat.h>
 
@@ -115,12 +118,27 @@ bool ProbeImageFile(const wxString& path, int* width, int* height, int* rotation
     }
     if (!IsRegularFile(path))
         return false;
+    if (IsRawFile(path))
+    {
+        try
+        {
+            return ProbeRawImageFile(path, width, height, metadata);
+        }
+        catch (...)
+        {
+            // dcraw could not read the file (or is missing): not an image the project can hold.
+            return false;
+        }
+    }
     bool sized = false;
     try
     {
         int w = 0, h = 0;
         TvkPixelFormat format{3, vkpf8BitInt};
-        GetImageFileInfo(path, &w, &h, &format, false, nullptr);
+        if (IsEXRFile(path))
+            GetEXRFileInfo(path, w, h, format);
+        else
+            GetImageFileInfo(path, &w, &h, &format, false, nullptr);
         if (width)
             *width = w;
         if (height)

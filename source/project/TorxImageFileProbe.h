@@ -6,9 +6,9 @@
 struct TorxImageMetadata;
 
 // Zeroes the given outputs and clears the metadata (its capture time too), then fills them
-// from the file: the size and pixel format from its header, the EXIF turn and camera
-// data for TIFF and JPEG files. With applyExifRotation the size is given upright and the
-// turn as 0. Never throws: true once the size is known, whatever failed after that. A path
+// from the file: the size and pixel format from its header (for OpenEXR files the display
+// window, as linear float RGBA), the EXIF turn and camera data for TIFF and JPEG files.
+// With applyExifRotation the size is given upright and the turn as 0. Never throws: true once the size is known, whatever failed after that. A path
 // that is not a regular file gives false without being opened.
 bool ProbeImageFile(const wxString& path, int* width, int* height, int* rotation, bool applyExifRotation,
                     TorxImageMetadata* metadata);

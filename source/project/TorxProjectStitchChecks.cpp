@@ -5,13 +5,12 @@
 #include "TorxWarnings.h"
 
 #include "TbqFileSystem.h"
+#include "TbqFileUtilities.h"
 #include "TbqPaths.h"
 #include "TvkException.h"
 #include "TvkTranslation.h"
 
 #include <algorithm>
-#include <cstdlib>
-#include <sys/stat.h>
 
 namespace
 {
@@ -39,42 +38,6 @@ const char* const kPsd4GBMessage =
 [[noreturn]] void Refuse(const char* utf8)
 {
     throw TvkException(Translated(utf8));
-}
-
-// The path with its symbolic links, '.' and '..' resolved as far as the file system allows.
-wxString CanonicalPath(const wxString& path)
-{
-    if (char* resolved = realpath(NativePath(path).c_str(), nullptr))
-    {
-        const wxString result = PathFromNative(resolved);
-        std::free(resolved);
-        return result;
-    }
-    // A file not written yet: its folder may still resolve.
-    const wxString folder = ExtractFilePath(path);
-    if (!folder.empty() && folder != path)
-        if (char* resolved = realpath(NativePath(folder).c_str(), nullptr))
-        {
-            const wxString result = IncludeTrailingBackslash(PathFromNative(resolved)) + ExtractFileName(path);
-            std::free(resolved);
-            return result;
-        }
-    TbqPathComponents components;
-    SplitPathComponents(path, components);
-    bool changed = false;
-    NormalizePathComponents(components, changed);
-    return JoinPathComponents(components);
-}
-
-// Whether both names lead to one file: through links, '..' or hard links, as well as by equal names.
-bool NamesSameFile(const wxString& a, const wxString& b)
-{
-    struct stat first;
-    struct stat second;
-    if (stat(NativePath(a).c_str(), &first) == 0 && stat(NativePath(b).c_str(), &second) == 0 && first.st_dev == second.st_dev &&
-        first.st_ino == second.st_ino)
-        return true;
-    return CanonicalPath(a) == CanonicalPath(b);
 }
 }
 
@@ -209,7 +172,7 @@ void TorxProject::CheckOutputsAgainstSources(const wxString& projectFile)
     GetOutputFileList(outputs, projectFile, false);
     for (const wxString& output : outputs)
         for (const std::unique_ptr<TorxImage>& image : images)
-            if (NamesSameFile(output, image->fileName.Get()))
+            if (IsSameFile(output, image->fileName.Get()))
                 Refuse("输出文件名称与原始图像是相同的；拼接这一方案将覆写其中一个原始图像。请选择不同的输出文件。");
 }
 

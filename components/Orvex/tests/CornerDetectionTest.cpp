@@ -3,10 +3,14 @@
 #include "CornerTestSupport.h"
 #include "TacpGenerator.h"
 #include "TacpImageCornerFinder.h"
+#include "TvkProfiler.h"
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <set>
+#include <string>
+#include <vector>
 
 namespace
 {
@@ -31,6 +35,47 @@ void PaintStrips(TacpImageCornerFinder& finder)
     }
 }
 
+// A rectilinear image of 60 degrees whose two strips are painted with blobs.
+std::unique_ptr<TacpImageCornerFinder> TwoPaintedStrips(int width, int height)
+{
+    TvkMemBitmap bitmap;
+    bitmap.SetSizeAndFormat(width, height, 3, vkpf8BitInt, false);
+    auto finder =
+        std::make_unique<TacpImageCornerFinder>(bitmap, cornertest::Description(vkwpRectilinear, 60, width, height));
+    finder->GenerateStrips(25, 16, 1);
+    PaintStrips(*finder);
+    return finder;
+}
+
+// Records the sections opened, and whether every closing matched the innermost open one.
+class SectionRecorder : public TvkProfilerHook
+{
+public:
+    SectionRecorder() { SetProfilerHook(this); }
+    ~SectionRecorder() override { SetProfilerHook(nullptr); }
+    SectionRecorder(const SectionRecorder&) = delete;
+    SectionRecorder& operator=(const SectionRecorder&) = delete;
+
+    void Enter(const char* name, const char*, int) override
+    {
+        opened.push_back(name);
+        m_Open.push_back(name);
+    }
+    void Leave(const char* name) override
+    {
+        nested = nested && !m_Open.empty() && m_Open.back() == name;
+        if (!m_Open.empty())
+            m_Open.pop_back();
+    }
+    bool Closed() const { return nested && m_Open.empty(); }
+
+    std::vector<std::string> opened;
+    bool nested = true;
+
+private:
+    std::vector<std::string> m_Open;
+};
+
 struct Detection
 {
     Detection()
@@ -52,12 +97,9 @@ TEST(CornerDetection, CornersOfTexturedStripsLieInsideAndAreSortedAndCapped)
 {
     const cornertest::CoverageOnlyWarps warps;
     const Detection detection;
-    TvkMemBitmap bitmap;
-    bitmap.SetSizeAndFormat(400, 300, 3, vkpf8BitInt, false);
-    TacpImageCornerFinder finder(bitmap, cornertest::Description(vkwpRectilinear, 60, 400, 300));
-    finder.GenerateStrips(25, 16, 1);
+    const auto painted = TwoPaintedStrips(400, 300);
+    TacpImageCornerFinder& finder = *painted;
     ASSERT_EQ(finder.GetStripCount(), 2);
-    PaintStrips(finder);
     finder.GetCorners(detection.search);
     const TacpCornerList& corners = finder.GetCornerList();
     ASSERT_GT(corners.size(), 10u);
@@ -102,13 +144,13 @@ TEST(CornerDetection, CancellingAtAnyStepLeavesNoLevelOpen)
     const cornertest::CoverageOnlyWarps warps;
     const Detection detection;
     TvkMemBitmap bitmap;
-    bitmap.SetSizeAndFormat(200, 150, 3, vkpf8BitInt, false);
+    bitmap.SetSizeAndFormat(100, 75, 3, vkpf8BitInt, false);
     for (const bool corners : {false, true})
     {
         int completedAt = 0;
         for (int abortAt = 1; abortAt < 5000 && completedAt == 0; ++abortAt)
         {
-            TacpImageCornerFinder finder(bitmap, cornertest::Description(vkwpRectilinear, 60, 200, 150));
+            TacpImageCornerFinder finder(bitmap, cornertest::Description(vkwpRectilinear, 60, 100, 75));
             if (corners)
             {
                 finder.GenerateStrips(25, 16, 1);
@@ -125,6 +167,11 @@ TEST(CornerDetection, CancellingAtAnyStepLeavesNoLevelOpen)
                 else
                     finder.GenerateStrips(25, 16, 3);
                 completedAt = abortAt;
+                // The small image must still reach the steps of each described corner.
+                if (corners)
+                {
+                    EXPECT_FALSE(finder.GetCornerList().empty());
+                }
             }
             catch (const TvkAbort&)
             {
@@ -133,4 +180,21 @@ TEST(CornerDetection, CancellingAtAnyStepLeavesNoLevelOpen)
         }
         EXPECT_GT(completedAt, 3) << (corners ? "GetCorners" : "GenerateStrips") << " has several steps";
     }
+}
+
+TEST(CornerDetection, ProfilerSectionsTimeEveryStripAndTheEnd)
+{
+    const cornertest::CoverageOnlyWarps warps;
+    const Detection detection;
+    const auto finder = TwoPaintedStrips(200, 150);
+    ASSERT_EQ(finder->GetStripCount(), 2);
+    const SectionRecorder recorder;
+    finder->GetCorners(detection.search);
+    const std::vector<std::string> perStrip{"MakeFloat", "Createhx", "FindLocalMaxima", "GetFeatureVectors..."};
+    std::vector<std::string> expected{"GetCorners"};
+    for (int strip = 0; strip < 2; ++strip)
+        expected.insert(expected.end(), perStrip.begin(), perStrip.end());
+    expected.insert(expected.end(), {"RemoveSelfAmbiguousCorners", "SortCorners"});
+    EXPECT_EQ(recorder.opened, expected);
+    EXPECT_TRUE(recorder.Closed());
 }

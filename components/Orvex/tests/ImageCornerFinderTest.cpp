@@ -191,3 +191,43 @@ TEST(ImageCornerFinder, RefusesDescriptionsWithoutAUsableFieldOfView)
     for (double reduction : {1e-300, 1e-7})
         EXPECT_EQ(MessageOf([&] { tooFine.GenerateStrips(65, 16, reduction); }), "位图尺寸太大") << reduction;
 }
+
+// A crop far beyond its bitmap would give strips of many gigapixels that show nothing but the
+// few source pixels; such a description is refused before any strip exists. A fisheye circle
+// somewhat larger than its frame still gets its strips.
+TEST(ImageCornerFinder, RefusesCropsFarBeyondTheBitmap)
+{
+    const cornertest::CoverageOnlyWarps warps;
+    struct Case
+    {
+        TvkWarpProjection lens;
+        double cropLeft;
+        double cropRight;
+        double cropBottom;
+    };
+    const Case cases[] = {
+        {vkwpRectilinear, 0, 1e5, 7e4},
+        {vkwpFullFrameFisheye, 0, 1e7, 20},
+        {vkwpCircularFisheye, -1e9, 30, 1e5},
+        {vkwpRectilinear, 0, 1e9, 1e9},
+    };
+    for (const Case& c : cases)
+    {
+        TvkWarpImageParams description = Description(c.lens, 50, 30, 20);
+        description.cropLeft = c.cropLeft;
+        description.cropRight = c.cropRight;
+        description.cropBottom = c.cropBottom;
+        TacpImageCornerFinder finder(Bitmap(30, 20), description);
+        EXPECT_EQ(MessageOf([&] { finder.GenerateStrips(65, 16, 1); }), "位图尺寸太大")
+            << c.cropLeft << ".." << c.cropRight;
+        EXPECT_EQ(finder.GetStripCount(), 0);
+    }
+    TvkWarpImageParams circle = Description(vkwpCircularFisheye, 180, 300, 200);
+    circle.cropLeft = -50;
+    circle.cropRight = 350;
+    circle.cropTop = -100;
+    circle.cropBottom = 300;
+    TacpImageCornerFinder fisheye(Bitmap(300, 200), circle);
+    fisheye.GenerateStrips(65, 16, 1);
+    EXPECT_EQ(fisheye.GetStripCount(), 3);
+}

@@ -25,13 +25,16 @@ enum class Kind : std::int32_t
     DistanceMap = 5,
     GammaTable = 6,
     Blur = 7,
+    // Recomputed by hdr_tone_check.py.
+    HdrMerge = 8,
+    ToneMap = 9,
 };
 
 // A file of records: kind, parameters (double) and bitmaps (format, size and packed pixels).
 class Dump
 {
 public:
-    void Record(Kind kind, const std::vector<double>& parameters, std::initializer_list<TvkMemBitmap*> bitmaps)
+    void Record(Kind kind, const std::vector<double>& parameters, const std::vector<TvkMemBitmap*>& bitmaps)
     {
         Ints({static_cast<std::int32_t>(kind), static_cast<std::int32_t>(parameters.size())});
         for (double parameter : parameters)
@@ -47,8 +50,8 @@ public:
         }
     }
 
-    // Runs the oracle; the dump stays for inspection when it disagrees.
-    void Check(const std::string& name) const
+    // Runs the oracle script; the dump stays for inspection when it disagrees.
+    void Check(const std::string& name, const std::string& oracleScript = "bitmap_ops_check.py") const
     {
         std::string path = ORVEX_TEST_BINARY_DIR;
         path.append("/bitmap_ops_").append(name).append(".bin");
@@ -58,7 +61,7 @@ public:
             ASSERT_TRUE(file.good()) << path;
         }
         std::string script = ORVEX_SOURCE_DIR;
-        script.append("/components/membitmap/tests/oracles/bitmap_ops_check.py");
+        script.append("/components/membitmap/tests/oracles/").append(oracleScript);
         const int exitCode = oracle::RunPython(std::vector<std::string>{script, path});
         EXPECT_EQ(exitCode, 0) << "the oracle disagrees; see its output above and " << path;
         if (exitCode == 0)

@@ -1,9 +1,11 @@
 // Exposure fuser parameters: defaults, stores and the stages each setter marks dirty.
 #include "TvkExposureFuser.h"
+#include "TvkMemBitmap.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <vector>
 
@@ -97,4 +99,90 @@ INSTANTIATE_TEST_SUITE_P(
                     ExtrasCase{"Emptied", {2.0f}, {}, true}, ExtrasCase{"OneElement", {2.0f, 0.5f}, {2.0f, 0.25f}, true},
                     ExtrasCase{"NanElement", {kNan}, {kNan}, true}),
     [](const auto& info) { return std::string(info.param.name); });
+
+struct PyramidSetterCase
+{
+    const char* name;
+    std::function<void(TvkExposureFuser&, TvkMemBitmap& image)> change;
+    bool dirty;
+};
+
+class ExposureFuserPyramidSetters : public testing::TestWithParam<PyramidSetterCase>
+{
+};
+
+TEST_P(ExposureFuserPyramidSetters, MarkThePyramidsOnlyWhenTheyChange)
+{
+    RunFuser fuser;
+    TvkMemBitmap image;
+    GetParam().change(fuser, image);
+    ExpectDirty(fuser, GetParam().dirty, false, false);
+}
+
+TvkPyramidProjectionParams ParamsWith(void (*change)(TvkPyramidProjectionParams&))
+{
+    TvkPyramidProjectionParams params;
+    change(params);
+    return params;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Setters, ExposureFuserPyramidSetters,
+    testing::Values(
+        PyramidSetterCase{"SameProjection", [](auto& f, auto&) { f.SetProjectionParams({}); }, false},
+        PyramidSetterCase{"NorthPole",
+                          [](auto& f, auto&) {
+                              f.SetProjectionParams(ParamsWith([](auto& p) { p.northpolewrap = true; }));
+                          },
+                          true},
+        PyramidSetterCase{"SouthPole",
+                          [](auto& f, auto&) {
+                              f.SetProjectionParams(ParamsWith([](auto& p) { p.southpolewrap = true; }));
+                          },
+                          true},
+        PyramidSetterCase{"StretchMode",
+                          [](auto& f, auto&) {
+                              f.SetProjectionParams(ParamsWith([](auto& p) { p.horzstretchmode = vkhsCylindrical; }));
+                          },
+                          true},
+        PyramidSetterCase{"FullWidth",
+                          [](auto& f, auto&) {
+                              f.SetProjectionParams(ParamsWith([](auto& p) { p.full360width = 100; }));
+                          },
+                          true},
+        PyramidSetterCase{"RowOffset",
+                          [](auto& f, auto&) { f.SetProjectionParams(ParamsWith([](auto& p) { p.rowoffset = -3; })); },
+                          true},
+        PyramidSetterCase{"SameLevelType", [](auto& f, auto&) { f.SetLevelDataType(vkpf8BitInt); }, false},
+        PyramidSetterCase{"LevelType", [](auto& f, auto&) { f.SetLevelDataType(vkpf32BitFloat); }, true},
+        PyramidSetterCase{"SameHintA", [](auto& f, auto&) { f.SetStorageHintA(false); }, false},
+        PyramidSetterCase{"HintA", [](auto& f, auto&) { f.SetStorageHintA(true); }, true},
+        PyramidSetterCase{"SameHintB", [](auto& f, auto&) { f.SetStorageHintB(false); }, false},
+        PyramidSetterCase{"HintB", [](auto& f, auto&) { f.SetStorageHintB(true); }, true},
+        PyramidSetterCase{"AddImage", [](auto& f, auto& image) { f.AddImage(&image); }, true},
+        PyramidSetterCase{"ClearImages", [](auto& f, auto&) { f.ClearImages(); }, true}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(ExposureFuser, PyramidSettersStoreTheirValues)
+{
+    TvkExposureFuser fuser;
+    EXPECT_EQ(fuser.GetLevelDataType(), vkpf8BitInt);
+    EXPECT_FALSE(fuser.GetStorageHintA() || fuser.GetStorageHintB());
+    TvkPyramidProjectionParams params;
+    params.full360width = 360;
+    params.rowoffset = 7;
+    fuser.SetProjectionParams(params);
+    fuser.SetLevelDataType(vkpf16BitInt);
+    fuser.SetStorageHintA(true);
+    fuser.SetStorageHintB(true);
+    EXPECT_EQ(fuser.GetProjectionParams(), params);
+    EXPECT_EQ(fuser.GetLevelDataType(), vkpf16BitInt);
+    EXPECT_TRUE(fuser.GetStorageHintA() && fuser.GetStorageHintB());
+    TvkMemBitmap first, second;
+    fuser.AddImage(&first);
+    fuser.AddImage(&second);
+    EXPECT_EQ(fuser.GetImages(), (std::vector<TvkMemBitmap*>{&first, &second}));
+    fuser.ClearImages();
+    EXPECT_TRUE(fuser.GetImages().empty());
+}
 }

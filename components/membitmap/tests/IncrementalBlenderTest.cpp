@@ -1,5 +1,5 @@
 // The incremental blender: set-up and its refusals, level geometry, what a layer changes,
-// the log domain and cancellation.
+// the log domain, cancellation and failing swap files.
 #include "PyramidTestSupport.h"
 #include "TvkIncrementalBlender.h"
 
@@ -21,6 +21,17 @@ void SetUpFloat(TvkIncrementalBlender& blender, int levels, int offset, int widt
                 const TvkPyramidProjectionParams& params = {})
 {
     blender.Setup(levels, offset, vkpf32BitFloat, width, height, false, false, params, 0, false, false);
+}
+
+// No bracket open and nothing mapped in the layer, its mask or any level of the blender.
+void ExpectBlenderIdle(const TvkIncrementalBlender& blender, const TvkMemBitmap& layer, const TvkMemBitmap& mask)
+{
+    ExpectIdle(layer);
+    ExpectIdle(mask);
+    for (const TvkMemBitmap& level : blender.GetPyramid().Laplacians)
+        ExpectIdle(level);
+    for (const TvkMemBitmap& weight : blender.GetWeightLevels())
+        ExpectIdle(weight);
 }
 
 TEST(IncrementalBlender, LevelsAreTiledByTheHundredColumnRuleButTheCoarsest)
@@ -204,15 +215,54 @@ TEST(IncrementalBlender, CancellingAtAnyStepLeavesItClosedAndUsable)
                 aborted = true;
             }
             EXPECT_EQ(counted.Depth(), 1u) << abortAt;
-            ExpectIdle(layer);
-            ExpectIdle(mask);
-            for (const TvkMemBitmap& level : blender.GetPyramid().Laplacians)
-                ExpectIdle(level);
-            for (const TvkMemBitmap& weight : blender.GetWeightLevels())
-                ExpectIdle(weight);
+            ExpectBlenderIdle(blender, layer, mask);
             blender.AddBitmap(nullptr, layer, mask, false, 3, 4, 1.0, {});
             if (!aborted)
                 break;
+        }
+}
+
+TEST(IncrementalBlender, ASwapFileFailingAtAnyTransferLeavesItClosedAndUsable)
+{
+    // Budget 0: every load pages the unmapped chunks out, so blending reads and writes the
+    // swap files all the time.
+    TestMemory memory(0);
+    TvkMemBitmap layer = SmoothImage(40, 30), mask = UnitMask(40, 30);
+    // A transfer failing while a layer is added, then while the result is collapsed.
+    for (bool failInResult : {false, true})
+        for (int offset : {0, 1})
+        {
+            int failed = 0;
+            for (long transfer = 1;; ++transfer)
+            {
+                SCOPED_TRACE(testing::Message() << (failInResult ? "GetResult" : "AddBitmap") << ", offset " << offset
+                                                << ", transfer " << transfer);
+                TvkIncrementalBlender blender;
+                SetUpFloat(blender, 2, offset, 50, 40);
+                TvkMemBitmap result = EmptyBitmap(TvkPixelFormat(4, vkpf32BitFloat));
+                if (failInResult)
+                    blender.AddBitmap(nullptr, layer, mask, false, 3, 4, 1.0, {});
+                memory.files->failingTransfer = memory.files->transfers + transfer;
+                const auto call = [&] {
+                    if (failInResult)
+                        blender.GetResult(nullptr, result, false);
+                    else
+                        blender.AddBitmap(nullptr, layer, mask, false, 3, 4, 1.0, {});
+                };
+                const std::string message = MessageOf(call);
+                memory.files->failingTransfer = 0;
+                ExpectBlenderIdle(blender, layer, mask);
+                ExpectIdle(result);
+                if (message.empty())
+                    break;
+                ++failed;
+                EXPECT_NE(message.find("failed"), std::string::npos) << message;
+                // Still usable: the same call again goes through.
+                EXPECT_EQ(MessageOf(call), "");
+                ExpectBlenderIdle(blender, layer, mask);
+                ASSERT_LT(transfer, 5000) << "the call never got through";
+            }
+            EXPECT_GT(failed, 0) << "the call never reached the swap files";
         }
 }
 }

@@ -64,6 +64,18 @@ TEST(Rect, ClipToCases)
     }
 }
 
+// Runs subtract on an output array prefilled with rubbish; the unused entries must come out zero.
+template <class Subtract>
+void ExpectPieces(Subtract subtract, const std::vector<TvkRect>& expected)
+{
+    TvkRect out[4];
+    std::fill(out, out + 4, TvkRect{1, 1, 1, 1});
+    const int count = subtract(out);
+    ASSERT_EQ(count, static_cast<int>(expected.size()));
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(out[i], i < count ? expected[i] : TvkRect{}) << i;
+}
+
 TEST(Rect, SubtractCases)
 {
     const struct
@@ -81,12 +93,31 @@ TEST(Rect, SubtractCases)
     };
     for (const auto& c : cases)
     {
-        TvkRect out[4];
-        std::fill(out, out + 4, TvkRect{1, 1, 1, 1});
-        const int count = TvkRect::Subtract(c.a, c.b, out);
-        ASSERT_EQ(count, static_cast<int>(c.expected.size()));
-        for (int i = 0; i < 4; ++i)
-            EXPECT_EQ(out[i], i < count ? c.expected[i] : TvkRect{}) << i;
+        ExpectPieces([&](TvkRect out[4]) { return TvkRect::Subtract(c.a, c.b, out); }, c.expected);
+    }
+}
+
+// The margins around a drawn bitmap: the cut inside gives the four bands in order, a cut
+// covering everything none, a cut outside the whole rectangle, and an empty rectangle none.
+TEST(Rect, SubtractRectCases)
+{
+    const struct
+    {
+        TvkRect rect, cut;
+        std::vector<TvkRect> expected;
+    } cases[] = {
+        {{0, 0, 200, 200}, {50, 60, 100, 80}, {{0, 0, 200, 60}, {0, 60, 50, 80}, {150, 60, 50, 80}, {0, 140, 200, 60}}},
+        {{0, 0, 200, 200}, {0, 50, 200, 100}, {{0, 0, 200, 50}, {0, 150, 200, 50}}},
+        {{0, 0, 200, 200}, {-10, -10, 400, 400}, {}},
+        {{0, 0, 200, 200}, {300, 0, 10, 10}, {{0, 0, 200, 200}}},
+        {{0, 0, 200, 200}, {10, 10, 0, 5}, {{0, 0, 200, 200}}},
+        {{5, 5, 0, 10}, {0, 0, 20, 20}, {}},
+        {{5, 5, 0, 10}, {100, 100, 1, 1}, {}},
+        {{5, 5, 10, -1}, {100, 100, 1, 1}, {}},
+    };
+    for (const auto& c : cases)
+    {
+        ExpectPieces([&](TvkRect out[4]) { return SubtractRect(c.rect, c.cut, out); }, c.expected);
     }
 }
 
@@ -146,9 +177,9 @@ TEST(Rect, AgreesWithPixelSetsOnRandomRectangles)
         std::size_t total = 0;
         for (int k = 0; k < count; ++k)
         {
-            const PixelSet piece = Pixels(out[k]);
-            total += piece.size();
-            covered.insert(piece.begin(), piece.end());
+            const PixelSet region = Pixels(out[k]);
+            total += region.size();
+            covered.insert(region.begin(), region.end());
         }
         EXPECT_EQ(covered, rest);
         EXPECT_EQ(total, rest.size()) << "pieces overlap";

@@ -84,6 +84,7 @@ INSTANTIATE_TEST_SUITE_P(
         DOUBLE_SETTER(DynamicRadiusMode, -1.0, kNone), DOUBLE_SETTER(OutputGain, 0.0, kNone),
         DOUBLE_SETTER(Saturation, 0.0, kNone), DOUBLE_SETTER(AdaptationCeiling, 20.0, kNone),
         DOUBLE_SETTER(FinalFilterAmount, 0.0, kNone), DOUBLE_SETTER(FinalFilterRadius, 50.0, kNone),
+        DOUBLE_SETTER(OutputGamma, 1.0, kNone),
         SetterCase{"RedWeight", [](TvkToneMapper& m, double v) { m.SetLuminanceWeights(v, 0.67, 0.06); },
                    [](const TvkToneMapper& m) { return m.GetRedWeight(); }, 0.27, kAll},
         SetterCase{"GreenWeight", [](TvkToneMapper& m, double v) { m.SetLuminanceWeights(0.27, v, 0.06); },
@@ -97,6 +98,35 @@ INSTANTIATE_TEST_SUITE_P(
                    [](const TvkToneMapper& m) { return double(m.GetHorzStretchMode()); }, 0.0,
                    kFilteredAndRange}),
     [](const auto& info) { return std::string(info.param.name); });
+
+TEST(ToneMapper, TheSourceInvalidatesEveryCacheEvenWhenUnchanged)
+{
+    BuiltToneMapper mapper;
+    EXPECT_EQ(mapper.GetSourceBitmap(), nullptr);
+    EXPECT_EQ(mapper.GetInputGamma(), 1.0);
+    EXPECT_FALSE(mapper.IsLogarithmicSource());
+    EXPECT_TRUE(mapper.SetSourceBitmap(nullptr, false, 1.0));
+    ExpectFlags(mapper, kAll);
+    mapper.Built();
+    EXPECT_TRUE(mapper.SetSourceBitmap(nullptr, true, 2.0));
+    EXPECT_TRUE(mapper.IsLogarithmicSource());
+    EXPECT_EQ(mapper.GetInputGamma(), 2.0);
+    ExpectFlags(mapper, kAll);
+}
+
+TEST(ToneMapper, FewerThanOneScaleStoresOne)
+{
+    for (int count : {0, -3})
+    {
+        BuiltToneMapper mapper;
+        mapper.SetNumScales(count);
+        EXPECT_EQ(mapper.GetNumScales(), 1) << count;
+        ExpectFlags(mapper, kFilteredAndRange);
+        mapper.Built();
+        mapper.SetNumScales(1);
+        ExpectFlags(mapper, kNone);
+    }
+}
 
 TEST(ToneMapper, NanAlwaysCountsAsAChange)
 {

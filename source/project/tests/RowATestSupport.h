@@ -40,9 +40,11 @@ struct Shot
     double pitch;
     double roll;
     double hfov;
+    // The factor by which the shot's stored values were multiplied to simulate its exposure.
+    double exposure;
 };
 
-// The shots and their true orientations from truth.txt.
+// The shots, their true orientations and exposures from truth.txt.
 inline std::vector<Shot> ReadTruth()
 {
     std::vector<Shot> shots;
@@ -51,8 +53,8 @@ inline std::vector<Shot> ReadTruth()
     while (std::getline(truth, line))
     {
         Shot shot;
-        if (std::sscanf(line.c_str(), "%*s yaw=%lf pitch=%lf roll=%lf hfov=%lf", &shot.yaw, &shot.pitch, &shot.roll,
-                        &shot.hfov) != 4)
+        if (std::sscanf(line.c_str(), "%*s yaw=%lf pitch=%lf roll=%lf hfov=%lf exposure_factor=%lf", &shot.yaw,
+                        &shot.pitch, &shot.roll, &shot.hfov, &shot.exposure) != 5)
             continue;
         shot.file = line.substr(0, line.find(' '));
         shots.push_back(shot);

@@ -1,12 +1,8 @@
 // The warper against the Panorama Tools programs on the rowA shots: pano_trafo maps panorama
 // pixel centres into the shots as our coordinate planes do, and the coverage alpha of our
 // warps matches the alpha of nona's layers.
-#include "ProjectFileTestSupport.h"
-#include "RowATestSupport.h"
-#include "TvkInterpolator.h"
+#include "RowAWarpSupport.h"
 #include "TvkPanoramaWarper.h"
-#include "TvkRectPyramid.h"
-#include "TvkWarpDriver.h"
 #include "TvkWarpRowKernels.h"
 
 #include <gtest/gtest.h>
@@ -23,17 +19,6 @@ using namespace rowa;
 // pano_trafo counts pixel positions from the first pixel's centre; ours from its corner.
 constexpr double kPixelCentreOffset = 0.5;
 
-TvkWarpImageParams RowAPanorama()
-{
-    TvkWarpImageParams panorama;
-    panorama.projection = vkwpEquirectangular;
-    panorama.hfov = 100;
-    panorama.width = 2400;
-    panorama.height = 1200;
-    panorama.ResetCrop();
-    return panorama;
-}
-
 class WarperOutsideTools : public testing::Test
 {
 protected:
@@ -49,10 +34,10 @@ protected:
 TEST_F(WarperOutsideTools, PanoTrafoMapsPixelCentresAsOurPlanes)
 {
     if (!ToolExists("pano_trafo"))
-        GTEST_SKIP() << "pano_trafo is missing (scripts/install-deps.sh installs hugin-tools)";
+        GTEST_SKIP() << "pano_trafo is missing (scripts/install-deps.sh installs it)";
     TemporaryFolder folder;
     const wxString script = WriteRowAScript(folder, shots, 9);
-    const TvkWarpImageParams panorama = RowAPanorama();
+    const TvkWarpImageParams panorama = RowAPanoramaParams();
     TvkPixelToSphere<float> toSphere;
     toSphere.Init(panorama);
     for (int n = 0; n < 4; ++n)
@@ -112,32 +97,11 @@ const TvkWarpRowTable& CoverageOnlyTable()
     return table;
 }
 
-// The alpha of nona's layer for shot n, placed into the panorama's pixel grid.
-std::vector<std::uint8_t> NonaAlpha(TemporaryFolder& folder, int n)
-{
-    char name[32];
-    std::snprintf(name, sizeof name, "out%04d.tif", n);
-    const std::string file = folder.Native(name);
-    const auto geometry = oracle::Run("identify", {"-quiet", "-format", "%w %h %X %Y", file}, "");
-    int width = 0, height = 0, left = 0, top = 0;
-    if (!geometry || std::sscanf(geometry->c_str(), "%d %d %d %d", &width, &height, &left, &top) != 4)
-        return {};
-    const auto rgba = oracle::Run("convert", {file, "-depth", "8", "rgba:-"}, "");
-    if (!rgba || rgba->size() != std::size_t(width) * height * 4)
-        return {};
-    std::vector<std::uint8_t> alpha(2400 * 1200, 0);
-    for (int r = 0; r < height; ++r)
-        for (int c = 0; c < width; ++c)
-            if (r + top >= 0 && r + top < 1200 && c + left >= 0 && c + left < 2400)
-                alpha[(r + top) * 2400 + c + left] = (*rgba)[(std::size_t(r) * width + c) * 4 + 3];
-    return alpha;
-}
-
 TEST_F(WarperOutsideTools, CoverageMatchesNonasAlpha)
 {
     for (const char* tool : {"nona", "convert", "identify"})
         if (!ToolExists(tool))
-            GTEST_SKIP() << tool << " is missing (scripts/install-deps.sh installs hugin-tools and imagemagick)";
+            GTEST_SKIP() << tool << " is missing (scripts/install-deps.sh installs it)";
     TemporaryFolder folder;
     const wxString script = WriteRowAScript(folder, shots, 9);
     const auto run = oracle::Run("nona", {"-m", "TIFF_m", "-o", folder.Native("out"), std::string(script.utf8_str())}, "");
@@ -155,9 +119,11 @@ TEST_F(WarperOutsideTools, CoverageMatchesNonasAlpha)
         job.sourcePyramid = &pyramid;
         job.interpolator = &interpolator;
         job.destination.SetSizeAndFormat(2400, 1200, {4, vkpf8BitInt}, false);
-        WarpImage(nullptr, RowAPanorama(), ShotParams(shots[n]), 8, job);
-        const std::vector<std::uint8_t> theirs = NonaAlpha(folder, n);
-        ASSERT_EQ(theirs.size(), std::size_t(2400 * 1200)) << "nona's layer " << n << " could not be read";
+        WarpImage(nullptr, RowAPanoramaParams(), ShotParams(shots[n]), 8, job);
+        char name[32];
+        std::snprintf(name, sizeof name, "out%04d.tif", n);
+        const std::vector<std::uint8_t> theirs = PlacedLayer(folder.Native(name));
+        ASSERT_EQ(theirs.size(), std::size_t(2400 * 1200 * 4)) << "nona's layer " << n << " could not be read";
         std::int64_t both = 0, either = 0;
         job.destination.BeginRead();
         for (int r = 0; r < 1200; ++r)
@@ -167,7 +133,7 @@ TEST_F(WarperOutsideTools, CoverageMatchesNonasAlpha)
             for (int c = 0; c < 2400; ++c)
             {
                 const bool ours = row[c * 4 + 3] >= 128;
-                const bool nonas = theirs[r * 2400 + c] >= 128;
+                const bool nonas = theirs[(std::size_t(r) * 2400 + c) * 4 + 3] >= 128;
                 both += ours && nonas;
                 either += ours || nonas;
             }

@@ -1,5 +1,6 @@
 // The corner pools on several workers: the same corners as on one, and the matching pool's shared flags.
 #include "CornerTestSupport.h"
+#include "RowACornerSupport.h"
 #include "TacpCornerFindThreadPool.h"
 #include "TacpCornerMatchThreadPool.h"
 #include "TacpDescriptorTree.h"
@@ -94,4 +95,29 @@ TEST(CornerPoolsThreads, OneOrEightWorkersFindTheSameCorners)
     {
         EXPECT_EQ(entry.neighbourKeys.size(), entry.neighbourDistances.size());
     }
+}
+
+// On real shots each image keeps its capped corners whichever worker thinned them.
+TEST(CornerPoolsThreads, RowAShotsKeepTheirCornersOnEightWorkers)
+{
+    const std::vector<rowa::Shot> shots = rowa::ReadTruth();
+    std::vector<TvkMemBitmap> bitmaps;
+    for (const rowa::Shot& shot : shots)
+        bitmaps.push_back(rowa::LoadShot(shot));
+    TacpGenerator generator;
+    generator.m_MaxCornersPerImage = 100;
+    std::vector<std::vector<CornerKey>> byWorkers[2];
+    for (int run = 0; run < 2; ++run)
+    {
+        rowa::CornerRun corners(generator, bitmaps, shots);
+        corners.Find(run == 0 ? 1 : 8);
+        for (const auto& finder : corners.finders)
+        {
+            byWorkers[run].emplace_back();
+            for (const auto& corner : finder->GetCornerList())
+                byWorkers[run].back().emplace_back(corner->strip, corner->stripX, corner->stripY, corner->descriptor);
+            EXPECT_EQ(byWorkers[run].back().size(), 100u);
+        }
+    }
+    EXPECT_EQ(byWorkers[1], byWorkers[0]);
 }

@@ -1,0 +1,160 @@
+// The detection half of the control-point generator on the four rowA shots: strips and
+// corners per shot, the descriptor tree's recall and speed against scipy's exact cKDTree, and
+// the finding pool, tree build and matching pool together with the geometry they recover.
+// No program among those the system works with finds control points, so the whole detection
+// half is timed alone.
+#include "PeerTiming.h"
+#include "RowACornerSupport.h"
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstdio>
+#include <sstream>
+
+namespace
+{
+double SecondsSince(std::chrono::steady_clock::time_point start)
+{
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+struct RowA
+{
+    RowA() : shots(rowa::ReadTruth())
+    {
+        for (const rowa::Shot& shot : shots)
+            bitmaps.push_back(rowa::LoadShot(shot));
+    }
+    std::vector<rowa::Shot> shots;
+    std::vector<TvkMemBitmap> bitmaps;
+};
+
+void StripsAndCornersPerShot(benchmark::State& state)
+{
+    const RowA rowA;
+    const TacpGenerator generator;
+    std::size_t corners = 0;
+    for (auto _ : state)
+    {
+        rowa::CornerRun run(generator, rowA.bitmaps, rowA.shots);
+        run.Find(1);
+        corners = 0;
+        for (const auto& finder : run.finders)
+            corners += finder->GetCornerList().size();
+    }
+    state.counters["shots"] = static_cast<double>(rowA.shots.size());
+    state.counters["corners"] = static_cast<double>(corners);
+}
+
+// cKDTree's exact 4 nearest of every descriptor (itself excluded): the keys, one line per
+// query, then the seconds of the queries alone as the last line.
+const char* const kExactNeighbours = R"(
+import sys, time
+import numpy as np
+from scipy.spatial import cKDTree
+points = np.frombuffer(sys.stdin.buffer.read(), "<i2").reshape(-1, 80).astype(np.float64)
+tree = cKDTree(points)
+start = time.perf_counter()
+_, keys = tree.query(points, k=5)
+seconds = time.perf_counter() - start
+for query, row in enumerate(keys):
+    print(" ".join(str(k) for k in row if k != query)[:200])
+print(seconds)
+)";
+
+void FindNearestRecall(benchmark::State& state)
+{
+    const RowA rowA;
+    const TacpGenerator generator;
+    rowa::CornerRun run(generator, rowA.bitmaps, rowA.shots);
+    run.Find(0);
+    run.MakeEntries();
+    std::vector<std::vector<std::int32_t>> ours(run.entries.size());
+    double best = 1e30;
+    for (auto _ : state)
+    {
+        const auto start = std::chrono::steady_clock::now();
+        for (std::size_t i = 0; i < run.entries.size(); ++i)
+        {
+            std::vector<float> distances;
+            ours[i].clear();
+            run.tree->FindNearest(run.entries[i].corner->descriptor.data(), 25, 4, -1, ours[i], distances,
+                                  static_cast<std::int32_t>(i));
+        }
+        best = std::min(best, SecondsSince(start));
+    }
+    state.counters["points"] = static_cast<double>(run.entries.size());
+
+    std::string descriptors;
+    for (const TacpCornerEntry& entry : run.entries)
+        descriptors.append(reinterpret_cast<const char*>(entry.corner->descriptor.data()),
+                           kDescriptorLength * sizeof(std::int16_t));
+    peer::Timing exact;
+    const std::string missing = oracle::PythonModulesMissingReason("numpy, scipy");
+    const oracle::Outcome outcome = missing.empty()
+                                        ? oracle::Execute({oracle::PythonPath(), "-c", kExactNeighbours}, descriptors)
+                                        : oracle::Outcome{};
+    std::istringstream lines(outcome.output);
+    std::size_t found = 0;
+    std::size_t wanted = 0;
+    std::string line;
+    for (std::size_t i = 0; i < ours.size() && std::getline(lines, line); ++i)
+    {
+        std::istringstream keys(line);
+        for (std::int32_t key = 0; keys >> key;)
+        {
+            ++wanted;
+            found += std::find(ours[i].begin(), ours[i].end(), key) != ours[i].end();
+        }
+    }
+    double seconds = 0;
+    if (outcome.exitCode == 0 && std::getline(lines, line) && std::sscanf(line.c_str(), "%lf", &seconds) == 1)
+    {
+        exact.seconds = seconds;
+        std::printf("FindNearest (queue 25, 4 nearest): recall %.4f of cKDTree's exact neighbours over %zu queries\n",
+                    wanted ? static_cast<double>(found) / wanted : 0.0, ours.size());
+    }
+    else
+        exact.why = missing.empty() ? "the cKDTree peer failed: " + outcome.errorOutput : missing;
+    peer::PrintRatio("FindNearest, every corner of rowA (ours bounded, cKDTree exact)", best, exact, "cKDTree");
+}
+
+void DetectionHalf(benchmark::State& state)
+{
+    const RowA rowA;
+    const TacpGenerator generator;
+    double best = 1e30;
+    std::vector<double> medians;
+    for (auto _ : state)
+    {
+        rowa::CornerRun run(generator, rowA.bitmaps, rowA.shots);
+        const auto start = std::chrono::steady_clock::now();
+        run.Find(0);
+        run.MakeEntries();
+        run.Match(0);
+        best = std::min(best, SecondsSince(start));
+        medians.clear();
+        for (std::size_t pair = 0; pair + 1 < rowA.shots.size(); ++pair)
+        {
+            std::vector<double> longitudeSteps;
+            std::vector<double> latitudeSteps;
+            run.NeighbourSteps(rowA.shots, static_cast<int>(pair), static_cast<int>(pair) + 1, longitudeSteps,
+                               latitudeSteps);
+            medians.push_back(rowa::Median(longitudeSteps));
+            medians.push_back(rowa::Median(latitudeSteps));
+            state.counters["pairs" + std::to_string(pair)] = static_cast<double>(longitudeSteps.size());
+        }
+    }
+    for (std::size_t pair = 0; pair < medians.size() / 2; ++pair)
+        std::printf("rowA shots %zu and %zu: median longitude step %.3f deg (true 20), "
+                    "latitude step %.3f deg (true 0)\n",
+                    pair, pair + 1, medians[2 * pair], medians[2 * pair + 1]);
+    peer::PrintRatio("Detection half on rowA (finding pool, tree, matching pool; all workers)", best,
+                     {std::nullopt, "skipped: no program the system works with finds control points"}, "peer");
+}
+
+BENCHMARK(StripsAndCornersPerShot)->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(FindNearestRecall)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(DetectionHalf)->Unit(benchmark::kMillisecond)->Iterations(2);
+}

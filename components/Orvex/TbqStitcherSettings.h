@@ -1,0 +1,43 @@
+// The settings record every caller of the stitch fills: outside blenders, threads, progress
+// and the options of the warp through the Panorama Tools library.
+#pragma once
+
+#include <wx/string.h>
+
+class TorxProjectBitmapCollection;
+class TvkMultiLevelProgress;
+class wxWindow;
+
+// The block the stitch hands to the warp through the Panorama Tools library.
+struct TbqPanoramaToolsWarpOptions
+{
+    // Copied by the stitch from the project's output gamma and interpolator.
+    double gamma = 1.0;
+    int interpolator = 0;
+    // Option Pano12WarpPreDownSample.
+    bool preDownsample = true;
+    // The window the library's dialogs belong to; null for none.
+    wxWindow* owner = nullptr;
+};
+
+struct TbqStitcherSettings
+{
+    // Already loaded source bitmaps; set by the caller.
+    TorxProjectBitmapCollection* bitmapCollection = nullptr;
+    TbqPanoramaToolsWarpOptions panoramaToolsWarp;
+    // Seamweave would be given full-size layers without offsets; no caller sets it.
+    bool fullSizeLayers = false;
+    wxString seamweaveOptions;
+    wxString enblendOptions;
+    wxString seamweaveApp;
+    wxString enblendApp;
+    // May stay null.
+    TvkMultiLevelProgress* progress = nullptr;
+    bool quickTimeViewer = false;
+    // -1: one thread per processor.
+    int threadCount = -1;
+    bool showConsole = false;
+    // The second and first flags of TvkIncrementalBlender::Setup, set by the stitch.
+    bool secondNewBitmapFlag = false;
+    bool firstNewBitmapFlag = true;
+};

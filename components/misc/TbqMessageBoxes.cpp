@@ -1,0 +1,106 @@
+// The message boxes every window and command uses, shown through one installed presenter.
+#include "TbqMessageBoxes.h"
+
+#include "TvkException.h"
+#include "TvkTranslation.h"
+
+#include <atomic>
+#include <cstdio>
+
+namespace
+{
+std::atomic<TbqMessagePresenter*>& InstalledPresenter()
+{
+    static std::atomic<TbqMessagePresenter*> presenter{nullptr};
+    return presenter;
+}
+
+TbqMessageButton Button(int id, const char* utf8Label)
+{
+    return {id, TranslateText(wxString::FromUTF8(utf8Label))};
+}
+
+int Present(const wxString& message, int iconStyle, bool html, const std::vector<TbqMessageButton>& buttons)
+{
+    if (TbqMessagePresenter* presenter = InstalledPresenter().load())
+        return presenter->Present(message, iconStyle, html, buttons);
+    std::fprintf(stderr, "%s\n", message.utf8_str().data());
+    return buttons.size() == 1 && buttons[0].id == wxID_OK ? wxID_OK : wxID_CANCEL;
+}
+
+// Yes and No keep their labels exactly as the dialogs have always shown them.
+bool AskYesNoButtons(const wxString& message, int iconStyle, bool withCancel)
+{
+    std::vector<TbqMessageButton> buttons{Button(wxID_YES, "是(&Y"), Button(wxID_NO, "否(&")};
+    if (withCancel)
+        buttons.push_back(Button(wxID_CANCEL, "取消"));
+    const int pressed = Present(message, iconStyle, false, buttons);
+    if (pressed != wxID_YES && pressed != wxID_NO)
+        throw TvkAbort();
+    return pressed == wxID_YES;
+}
+}
+
+TbqMessagePresenter* SetMessagePresenter(TbqMessagePresenter* presenter)
+{
+    return InstalledPresenter().exchange(presenter);
+}
+
+int ShowMessageBox(const wxString& message, int iconStyle, bool withCancel, bool html)
+{
+    std::vector<TbqMessageButton> buttons{Button(wxID_OK, "确定")};
+    if (withCancel)
+        buttons.push_back(Button(wxID_CANCEL, "取消"));
+    return Present(message, iconStyle, html, buttons);
+}
+
+bool AskOkCancel(const wxString& message)
+{
+    return ShowMessageBox(message, wxICON_QUESTION, true, false) == wxID_OK;
+}
+
+void ShowWarningMessage(const wxString& message)
+{
+    ShowMessageBox(message, wxICON_WARNING, false, false);
+}
+
+void ShowInfoMessage(const wxString& message)
+{
+    ShowMessageBox(message, wxICON_INFORMATION, false, false);
+}
+
+void ShowInfoMessageEx(const wxString& htmlMessage)
+{
+    ShowMessageBox(htmlMessage, wxICON_INFORMATION, false, true);
+}
+
+void ShowErrorMessage(const wxString& message)
+{
+    ShowMessageBox(message, wxICON_ERROR, false, false);
+}
+
+void ShowErrorMessageEx(const wxString& htmlMessage)
+{
+    ShowMessageBox(htmlMessage, wxICON_ERROR, false, true);
+}
+
+void AskOkCancelOrAbort(const wxString& message)
+{
+    if (!AskOkCancel(message))
+        throw TvkAbort();
+}
+
+bool AskWarningOkCancel(const wxString& message)
+{
+    return ShowMessageBox(message, wxICON_WARNING, true, false) == wxID_OK;
+}
+
+bool AskYesNoOrAbort(const wxString& message)
+{
+    return AskYesNoButtons(message, wxICON_WARNING, true);
+}
+
+bool AskYesNo(const wxString& message, bool withCancel)
+{
+    return AskYesNoButtons(message, wxICON_QUESTION, withCancel);
+}

@@ -1,0 +1,53 @@
+// The message boxes every window and command uses, shown through one installed presenter.
+#pragma once
+
+#include <wx/defs.h>
+#include <wx/string.h>
+
+#include <vector>
+
+// Icon styles: wxICON_WARNING (256), wxICON_ERROR (512), wxICON_QUESTION (1024),
+// wxICON_INFORMATION (2048). Button ids: wxID_OK (5100), wxID_CANCEL (5101), wxID_YES
+// (5103), wxID_NO (5104).
+struct TbqMessageButton
+{
+    int id;
+    wxString label;
+
+    bool operator==(const TbqMessageButton&) const = default;
+};
+
+// Shows a message modally and returns the id of the button the user pressed. The user
+// interface installs the dialog; tests install a recorder.
+class TbqMessagePresenter
+{
+public:
+    virtual ~TbqMessagePresenter() = default;
+    virtual int Present(const wxString& message, int iconStyle, bool html,
+                        const std::vector<TbqMessageButton>& buttons) = 0;
+};
+
+// Replaces the presenter (null: none); returns the one installed before. Without one the
+// message goes to standard error, a message with only OK is answered OK and every question
+// Cancel, so that nothing goes on that nobody confirmed.
+TbqMessagePresenter* SetMessagePresenter(TbqMessagePresenter* presenter);
+
+// OK, and Cancel when asked; returns the pressed button's id.
+int ShowMessageBox(const wxString& message, int iconStyle, bool withCancel, bool html);
+
+bool AskOkCancel(const wxString& message);
+void ShowWarningMessage(const wxString& message);
+void ShowInfoMessage(const wxString& message);
+void ShowInfoMessageEx(const wxString& htmlMessage);
+void ShowErrorMessage(const wxString& message);
+void ShowErrorMessageEx(const wxString& htmlMessage);
+// Returns when OK was pressed; any other answer throws TvkAbort.
+void AskOkCancelOrAbort(const wxString& message);
+// The warning question with OK and Cancel, true for OK: the question the project's
+// WarnOkCancelOrAbort asks once installed with SetWarningFunction.
+bool AskWarningOkCancel(const wxString& message);
+// Warning with Yes, No and Cancel: true for Yes, false for No; Cancel throws TvkAbort.
+bool AskYesNoOrAbort(const wxString& message);
+// Question with Yes, No and, when asked, Cancel: true for Yes, false for No; any other
+// answer throws TvkAbort.
+bool AskYesNo(const wxString& message, bool withCancel);

@@ -1,0 +1,115 @@
+// The message boxes: icons, buttons and answers through a recording presenter, and the
+// answers given when no presenter is installed.
+#include "FileTestSupport.h"
+#include "TbqMessageBoxes.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+namespace
+{
+using Buttons = std::vector<TbqMessageButton>;
+
+class RecordingPresenter : public TbqMessagePresenter
+{
+public:
+    int Present(const wxString& text, int iconStyle, bool isHtml, const Buttons& shown) override
+    {
+        message = text;
+        icon = iconStyle;
+        html = isHtml;
+        buttons = shown;
+        return answer;
+    }
+
+    int answer = wxID_OK;
+    wxString message;
+    int icon = 0;
+    bool html = false;
+    Buttons buttons;
+};
+
+const TbqMessageButton kOk{5100, U("确定")};
+const TbqMessageButton kCancel{5101, U("取消")};
+const TbqMessageButton kYes{5103, U("是(&Y")};
+const TbqMessageButton kNo{5104, U("否(&")};
+
+class MessageBoxes : public testing::Test
+{
+protected:
+    void SetUp() override { SetMessagePresenter(&presenter); }
+    void TearDown() override { SetMessagePresenter(nullptr); }
+
+    RecordingPresenter presenter;
+};
+
+// What a box shows; result is 1 for true, 0 for false, -1 for no result, 2 for TvkAbort.
+struct BoxCase
+{
+    const char* name;
+    std::function<int(const wxString&)> show;
+    int icon;
+    bool html;
+    Buttons buttons;
+    int answer;
+    int result;
+};
+
+int Outcome(const std::function<int(const wxString&)>& show, const wxString& message)
+{
+    try
+    {
+        return show(message);
+    }
+    catch (const TvkAbort&)
+    {
+        return 2;
+    }
+}
+
+TEST_F(MessageBoxes, IconsButtonsAndAnswers)
+{
+    const auto none = [](void (*f)(const wxString&)) { return [f](const wxString& m) { f(m); return -1; }; };
+    const auto flag = [](bool (*f)(const wxString&)) { return [f](const wxString& m) { return f(m) ? 1 : 0; }; };
+    const BoxCase cases[] = {
+        {"AskOkCancel OK", flag(AskOkCancel), 1024, false, {kOk, kCancel}, 5100, 1},
+        {"AskOkCancel Cancel", flag(AskOkCancel), 1024, false, {kOk, kCancel}, 5101, 0},
+        {"ShowWarningMessage", none(ShowWarningMessage), 256, false, {kOk}, 5100, -1},
+        {"ShowInfoMessage", none(ShowInfoMessage), 2048, false, {kOk}, 5100, -1},
+        {"ShowInfoMessageEx", none(ShowInfoMessageEx), 2048, true, {kOk}, 5100, -1},
+        {"ShowErrorMessage", none(ShowErrorMessage), 512, false, {kOk}, 5100, -1},
+        {"ShowErrorMessageEx", none(ShowErrorMessageEx), 512, true, {kOk}, 5100, -1},
+        {"AskOkCancelOrAbort OK", none(AskOkCancelOrAbort), 1024, false, {kOk, kCancel}, 5100, -1},
+        {"AskOkCancelOrAbort Cancel", none(AskOkCancelOrAbort), 1024, false, {kOk, kCancel}, 5101, 2},
+        {"AskWarningOkCancel OK", flag(AskWarningOkCancel), 256, false, {kOk, kCancel}, 5100, 1},
+        {"AskWarningOkCancel closed", flag(AskWarningOkCancel), 256, false, {kOk, kCancel}, 0, 0},
+        {"AskYesNoOrAbort Yes", flag(AskYesNoOrAbort), 256, false, {kYes, kNo, kCancel}, 5103, 1},
+        {"AskYesNoOrAbort No", flag(AskYesNoOrAbort), 256, false, {kYes, kNo, kCancel}, 5104, 0},
+        {"AskYesNoOrAbort Cancel", flag(AskYesNoOrAbort), 256, false, {kYes, kNo, kCancel}, 5101, 2},
+        {"AskYesNo with Cancel", [](const wxString& m) { return AskYesNo(m, true) ? 1 : 0; }, 1024, false,
+         {kYes, kNo, kCancel}, 5101, 2},
+        {"AskYesNo without Cancel", [](const wxString& m) { return AskYesNo(m, false) ? 1 : 0; }, 1024, false,
+         {kYes, kNo}, 5104, 0},
+    };
+    for (const BoxCase& c : cases)
+    {
+        presenter.answer = c.answer;
+        EXPECT_EQ(Outcome(c.show, U("文本")), c.result) << c.name;
+        EXPECT_EQ(presenter.message, U("文本")) << c.name;
+        EXPECT_EQ(presenter.icon, c.icon) << c.name;
+        EXPECT_EQ(presenter.html, c.html) << c.name;
+        EXPECT_EQ(presenter.buttons, c.buttons) << c.name;
+    }
+}
+
+TEST_F(MessageBoxes, WithoutPresenterQuestionsAnswerCancel)
+{
+    EXPECT_EQ(SetMessagePresenter(nullptr), &presenter);
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(ShowMessageBox("plain", wxICON_WARNING, false, false), wxID_OK);
+    EXPECT_FALSE(AskOkCancel("ok?"));
+    EXPECT_THROW(AskYesNo("yes?", false), TvkAbort);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "plain\nok?\nyes?\n");
+}
+}
