@@ -2,11 +2,11 @@
 // panorama, handed to its blender, and turned into the layers later stages write.
 #include "TbqStitchLayer.h"
 
+#include "TbqPanoToolsWarp.h"
 #include "TbqStitchLayers.h"
 #include "TorxPanoramaWrapInfo.h"
 #include "TorxSourceBitmapQuery.h"
 #include "TorxSourceImageLoading.h"
-#include "TvkException.h"
 #include "TvkIncrementalBlender.h"
 #include "TvkInterpolator.h"
 #include "TvkMultiLevelProgress.h"
@@ -14,7 +14,6 @@
 #include "TvkProgressLoan.h"
 #include "TvkRectPyramid.h"
 #include "TvkRounding.h"
-#include "TvkTranslation.h"
 #include "TvkWarpDriver.h"
 
 #include <algorithm>
@@ -109,6 +108,20 @@ void CreateBlendMask(TvkMultiLevelProgress* progress, TvkMemBitmap& source, cons
     source.CreateDistanceMap(mask, false, centreX, centreY, radius);
 }
 
+// The weight's warp job: the blend mask, nearest neighbour, no scaling.
+TvkWarpJob MakeMaskJob(TvkRectPyramid& maskPyramid, TvkMemBitmap& mask, TvkMemBitmap& weight,
+                       const TvkInterpolator& nearest)
+{
+    maskPyramid.SetBaseLevel(mask);
+    TvkWarpJob job;
+    job.sourcePyramid = &maskPyramid;
+    job.destination = weight;
+    job.interpolator = &nearest;
+    job.samplingRadius = 1.0f;
+    return job;
+}
+
+// The image and its mask in one pass, so the coordinates are computed once.
 void WarpOwnRoute(TvkMultiLevelProgress* progress, const TbqStitchLayerJob& job, TvkMemBitmap& source,
                   const TvkWarpImageParams& image, const TvkWarpImageParams& subPanorama,
                   const TvkPhotometricTransform& photometric, double antiAliasLimit, TvkMemBitmap& ldrLayer,
@@ -118,7 +131,7 @@ void WarpOwnRoute(TvkMultiLevelProgress* progress, const TbqStitchLayerJob& job,
     TvkInterpolator imageInterpolator;
     imageInterpolator.SetKind(job.interpolatorKind,
                               job.linear && source.GetPixelFormat().DataType() == vkpf32BitFloat);
-    const TvkInterpolator maskInterpolator;
+    const TvkInterpolator nearest;
     TvkRectPyramid sourcePyramid;
     sourcePyramid.SetBaseLevel(source);
     std::vector<TvkWarpJob> jobs(1);
@@ -131,15 +144,33 @@ void WarpOwnRoute(TvkMultiLevelProgress* progress, const TbqStitchLayerJob& job,
     jobs[0].antiAliasLimit = static_cast<float>(antiAliasLimit);
     TvkRectPyramid maskPyramid;
     if (job.blender)
-    {
-        maskPyramid.SetBaseLevel(mask);
-        TvkWarpJob& maskJob = jobs.emplace_back();
-        maskJob.sourcePyramid = &maskPyramid;
-        maskJob.destination = weight;
-        maskJob.interpolator = &maskInterpolator;
-        maskJob.samplingRadius = 1.0f;
-    }
+        jobs.push_back(MakeMaskJob(maskPyramid, mask, weight, nearest));
     WarpImages(progress, subPanorama, image, job.fastTransform ? 8 : 1, jobs);
+}
+
+// The library corrects nothing itself: the source is corrected first. Only the mask goes
+// through the own warper.
+void WarpPanoToolsRoute(TvkMultiLevelProgress* progress, const TbqStitchLayerJob& job, TbqLayerProgress& steps,
+                        const TbqLayerSteps& weights, TvkMemBitmap& source, const TvkWarpImageParams& image,
+                        const TvkWarpImageParams& subPanorama, const TvkPhotometricTransform& photometric,
+                        TvkMemBitmap& ldrLayer, TvkMemBitmap& mask, TvkMemBitmap& weight)
+{
+    if (photometric.NeedsCorrection())
+    {
+        steps.Begin(weights.preCorrection);
+        TvkMemBitmap corrected;
+        TvkProgressLoan loan(corrected, progress);
+        corrected.ApplyPhotometricCorrection(source, false, photometric);
+        source = corrected;
+    }
+    steps.Begin(weights.warp);
+    WarpImageWithPanoTools(source, ldrLayer, image, subPanorama, job.fastTransform, progress, job.panoToolsOptions);
+    if (!job.blender)
+        return;
+    steps.Begin(weights.maskWarp);
+    const TvkInterpolator nearest;
+    TvkRectPyramid maskPyramid;
+    WarpImage(progress, subPanorama, image, job.fastTransform ? 8 : 1, MakeMaskJob(maskPyramid, mask, weight, nearest));
 }
 
 // The HDR layer: float, linear, multiplied by the exposure factor.
@@ -216,9 +247,13 @@ void StitchLayer(TvkMultiLevelProgress* progress, const TbqStitchLayerJob& job, 
     if (job.worksInFloat)
         photometric.inverseResponse.Reset();
     if (job.warpThroughPanoTools)
-        throw TvkException(TranslateText(wxString::FromUTF8("Panorama Tools 扭曲尚不可用")));
-    steps.Begin(weights.warp);
-    WarpOwnRoute(progress, job, source, image, subPanorama, photometric, antiAliasLimit, ldrLayer, mask, weight);
+        WarpPanoToolsRoute(progress, job, steps, weights, source, image, subPanorama, photometric, ldrLayer, mask,
+                           weight);
+    else
+    {
+        steps.Begin(weights.warp);
+        WarpOwnRoute(progress, job, source, image, subPanorama, photometric, antiAliasLimit, ldrLayer, mask, weight);
+    }
     mask = TvkMemBitmap();
     source.MarkForEviction();
     source = TvkMemBitmap();
