@@ -61,12 +61,24 @@ bool SharesLdrLayer(const TbqStitchLayerJob& job)
     return job.workingType == vkpf32BitFloat && job.worksInFloat && job.exposureFactor == 1.0f;
 }
 
-TbqLayerSteps PlanSteps(const TbqStitchLayerJob& job, bool cached)
+// The job's correction as the warp applies it: linear data is not linearised again, and a
+// layer worked in float stays linear.
+TvkPhotometricTransform GetWarpCorrection(const TbqStitchLayerJob& job)
+{
+    TvkPhotometricTransform photometric = job.photometric;
+    if (job.linear)
+        photometric.response.Reset();
+    if (job.worksInFloat)
+        photometric.inverseResponse.Reset();
+    return photometric;
+}
+
+TbqLayerSteps PlanSteps(const TbqStitchLayerJob& job, const TvkPhotometricTransform& photometric, bool cached)
 {
     TbqLayerSteps steps;
     const bool blending = job.blender != nullptr;
     steps.load = cached ? 0 : 10;
-    steps.preCorrection = job.warpThroughPanoTools && job.photometric.NeedsCorrection() ? 5 : 0;
+    steps.preCorrection = job.warpThroughPanoTools && photometric.NeedsCorrection() ? 5 : 0;
     steps.maskWarp = job.warpThroughPanoTools && blending ? 10 : 0;
     steps.distanceMap = blending ? 5 : 0;
     steps.blend = blending ? 40 : 0;
@@ -217,7 +229,8 @@ void StitchLayer(TvkMultiLevelProgress* progress, const TbqStitchLayerJob& job, 
     const TvkWarpImageParams subPanorama = GetSubPanorama(job.panorama, job.rect);
     TvkMemBitmap source = GetCachedSource(job);
     const bool cached = !source.IsEmpty();
-    const TbqLayerSteps weights = PlanSteps(job, cached);
+    const TvkPhotometricTransform photometric = GetWarpCorrection(job);
+    const TbqLayerSteps weights = PlanSteps(job, photometric, cached);
     TbqLayerProgress steps(progress, weights);
     const double antiAliasLimit =
         job.image.projection == vkwpEquirectangular ? 2 * GetSourcePixelsPerOutputPixel(job.image, job.panorama) : -1;
@@ -231,7 +244,6 @@ void StitchLayer(TvkMultiLevelProgress* progress, const TbqStitchLayerJob& job, 
     // on what the preview happened to hold.
     if (source.GetRecord().m_ICCProfile.HasData())
         profile = TbqSmartPointer<TvkICCProfile>(new TvkICCProfile(source.GetRecord().m_ICCProfile));
-    TvkPhotometricTransform photometric = job.photometric;
     TvkWarpImageParams image = job.image;
     image.Rescale(source.GetWidth(), source.GetHeight());
     TvkMemBitmap weight;
@@ -242,10 +254,6 @@ void StitchLayer(TvkMultiLevelProgress* progress, const TbqStitchLayerJob& job, 
         steps.Begin(weights.distanceMap);
         CreateBlendMask(progress, source, image, mask);
     }
-    if (job.linear)
-        photometric.response.Reset();
-    if (job.worksInFloat)
-        photometric.inverseResponse.Reset();
     if (job.warpThroughPanoTools)
         WarpPanoToolsRoute(progress, job, steps, weights, source, image, subPanorama, photometric, ldrLayer, mask,
                            weight);
