@@ -223,7 +223,8 @@ void StitchLayer(TvkMultiLevelProgress* progress, const TbqStitchLayerJob& job, 
                  TvkMemBitmap& hdrLayer, TbqSmartPointer<TvkICCProfile>& profile)
 {
     const TvkProfilerScope section("StitchLayer()", __FILE__, __LINE__);
-    ldrLayer.SetSizeAndFormat(job.rect.width, job.rect.height, 4, job.workingType, false);
+    // A side below 0 is as empty as one of 0; a bitmap cannot take it.
+    ldrLayer.SetSizeAndFormat(std::max(job.rect.width, 0), std::max(job.rect.height, 0), 4, job.workingType, false);
     if (job.rect.IsEmpty())
         return;
     const TvkWarpImageParams subPanorama = GetSubPanorama(job.panorama, job.rect);

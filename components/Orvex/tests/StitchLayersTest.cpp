@@ -165,18 +165,22 @@ TEST(StitchLayers, LayersFillTheirRectanglesAndNothingElse)
     EXPECT_NEAR(Pixel8(blended, 54, 14)[0], 170, 2);
 }
 
+// A side below 0 counts as 0.
 TEST(StitchLayers, AnEmptyRectangleGivesAnEmptyLayerAndNoError)
 {
     LayerProject fixture;
     fixture.AddSource(FlatBitmap(90, {3, vkpf8BitInt}), 0);
     fixture.AddSource(FlatBitmap(90, {3, vkpf8BitInt}), 90);
-    LayerStitch stitch(fixture.project, vkpf8BitInt, 1);
-    stitch.rects[0] = TvkRect{10, 10, 0, 5};
-    stitch.makeHdrLayers = true;
-    stitch.Run();
-    EXPECT_TRUE(stitch.ldrLayers[0].IsEmpty());
-    EXPECT_TRUE(stitch.hdrLayers[0].IsEmpty());
-    EXPECT_FALSE(stitch.ldrLayers[1].IsEmpty());
+    for (const TvkRect& rect : {TvkRect{10, 10, 0, 5}, TvkRect{10, 10, -3, 5}, TvkRect{10, 10, 5, -1}})
+    {
+        LayerStitch stitch(fixture.project, vkpf8BitInt, 1);
+        stitch.rects[0] = rect;
+        stitch.makeHdrLayers = true;
+        stitch.Run();
+        EXPECT_TRUE(stitch.ldrLayers[0].IsEmpty()) << rect.width << " x " << rect.height;
+        EXPECT_TRUE(stitch.hdrLayers[0].IsEmpty());
+        EXPECT_FALSE(stitch.ldrLayers[1].IsEmpty());
+    }
 }
 
 struct HdrCase
