@@ -1,13 +1,19 @@
 // The warp stage on several workers: jobs of one exposure group add their layers to the same
-// blender at once, and the layers and blends agree with those of one worker.
+// blender at once, and the layers and blends agree with those of one worker; a job that fails
+// or is cancelled stops the others and leaves nothing held.
 #include "BitmapTestSupport.h"
 #include "StitchLayersTestSupport.h"
+#include "TorxSourceImageLoading.h"
+#include "TvkException.h"
+#include "TvkMultiLevelProgress.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <cstdlib>
+#include <filesystem>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace
@@ -78,4 +84,91 @@ TEST(StitchLayersThreads, SeveralWorkersGiveTheLayersAndBlendsOfOne)
         }
     }
 }
+
+// The preview cache of the failure cases: hands out its bitmaps, but cancels the job that
+// asks for image cancelledImage.
+class CancellingCache : public FakeSourceCache
+{
+public:
+    TvkMemBitmap GetSourceBitmap(int imageIndex) override
+    {
+        if (imageIndex == cancelledImage)
+            throw TvkAbort();
+        return FakeSourceCache::GetSourceBitmap(imageIndex);
+    }
+
+    int cancelledImage = -1;
+};
+
+struct FailureCase
+{
+    const char* name;
+    // Which of the six images fails, and how: its file missing, or its job cancelled.
+    int failingImage;
+    bool cancelled;
+};
+
+class StitchLayersFailure : public testing::TestWithParam<FailureCase>
+{
+};
+
+// Six images on four workers, every second one served by the cache; one job ends with an
+// exception while the others run. The first failure leaves StitchLayers, and neither the
+// project, the cached sources nor the caller's progress stay held.
+TEST_P(StitchLayersFailure, StopsTheOtherJobsAndReleasesEverything)
+{
+    const FailureCase& c = GetParam();
+    stitchtest::LayerProject fixture;
+    CancellingCache cache;
+    for (int i = 0; i < 6; ++i)
+    {
+        const TvkMemBitmap pixels = FlatBitmap(40 + 30 * i, {3, vkpf8BitInt});
+        fixture.AddSource(pixels, -150 + 60.0 * i, i % 2 ? 10 : -10);
+        if (i % 2 == 0)
+            cache.bitmaps[i] = pixels;
+    }
+    const wxString failingFile = fixture.project.images[c.failingImage]->fileName.Get();
+    wxString expectedMessage;
+    if (c.cancelled)
+        cache.cancelledImage = c.failingImage;
+    else
+    {
+        std::filesystem::remove(std::string(failingFile.utf8_str()));
+        TvkMemBitmap probe;
+        expectedMessage = ThrownMessage([&] { LoadSourceImage(failingFile, probe, false, true); });
+        ASSERT_FALSE(expectedMessage.empty());
+    }
+    stitchtest::LayerStitch stitch(fixture.project, vkpf16BitInt, 2);
+    stitch.cache = &cache;
+    stitch.makeHdrLayers = true;
+    stitch.threads = 4;
+    TvkMultiLevelProgress progress;
+    progress.Push();
+    if (c.cancelled)
+    {
+        EXPECT_THROW(stitch.Run(&progress), TvkAbort);
+    }
+    else
+    {
+        EXPECT_EQ(ThrownMessage([&] { stitch.Run(&progress); }), expectedMessage);
+    }
+    EXPECT_EQ(progress.GetLevels().size(), 2u);
+    const TbqReadWriteLock::Counts counts = fixture.project.GetLockCounts();
+    EXPECT_EQ(counts.activeReaders, 0);
+    EXPECT_EQ(counts.writeDepth, 0);
+    for (auto& [index, bitmap] : cache.bitmaps)
+        bitmaptest::ExpectIdle(bitmap);
+    for (std::size_t i = 0; i < stitch.ldrLayers.size(); ++i)
+    {
+        bitmaptest::ExpectIdle(stitch.ldrLayers[i]);
+        bitmaptest::ExpectIdle(stitch.hdrLayers[i]);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Jobs, StitchLayersFailure,
+                         testing::Values(FailureCase{"FirstSourceMissing", 1, false},
+                                         FailureCase{"LastSourceMissing", 5, false},
+                                         FailureCase{"FirstJobCancelled", 0, true},
+                                         FailureCase{"MiddleJobCancelled", 3, true}),
+                         [](const testing::TestParamInfo<FailureCase>& info) { return info.param.name; });
 }
