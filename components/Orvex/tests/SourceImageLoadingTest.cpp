@@ -140,6 +140,57 @@ TEST(LoadSourceImage, AMissingFileGivesTheReadersMessage)
     }
 }
 
+struct HostileCase
+{
+    const char* name;
+    // A PNG made by ImageMagick, cut that many bytes into the data of its chunk of that type
+    // (whole when the type is empty), saved under fileName.
+    const char* cutChunk;
+    std::size_t cutInto;
+    const char* fileName;
+};
+
+class LoadSourceImageHostile : public testing::TestWithParam<HostileCase>
+{
+protected:
+    void SetUp() override { SetDCRawPath("dcraw"); }
+    void TearDown() override { SetDCRawPath(wxString()); }
+
+    TemporaryFolder folder;
+};
+
+// The reader is picked by the name: a file of another kind, or a cut one, ends in that
+// reader's message and not in a crash or a bitmap of nonsense.
+TEST_P(LoadSourceImageHostile, EndsInTheReadersMessage)
+{
+    const HostileCase& c = GetParam();
+    const std::string png = folder.Native("source.png");
+    if (!WithConvert({"gradient:red-blue", "-depth", "16", "PNG48:x"})(png) ||
+        (std::string(c.fileName).ends_with(".dng") && !ToolExists("dcraw")))
+        GTEST_SKIP() << "an outside tool is missing (scripts/install-deps.sh installs it)";
+    std::string bytes = ReadBytes(png);
+    if (*c.cutChunk)
+    {
+        const std::size_t chunk = bytes.find(c.cutChunk);
+        ASSERT_NE(chunk, std::string::npos);
+        bytes.resize(chunk + 4 + c.cutInto);
+    }
+    const std::string path = folder.Native(c.fileName);
+    WriteBytes(path, bytes);
+    TvkMemBitmap bitmap;
+    EXPECT_FALSE(ThrownMessage([&] { LoadSourceImage(wxString::FromUTF8(path), bitmap, false, true); }).empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, LoadSourceImageHostile,
+                         testing::Values(HostileCase{"PngNamedTiff", "", 0, "a.tif"},
+                                         HostileCase{"PngNamedJpeg", "", 0, "a.jpg"},
+                                         HostileCase{"PngNamedOpenEXR", "", 0, "a.exr"},
+                                         HostileCase{"PngNamedRadiance", "", 0, "a.hdr"},
+                                         HostileCase{"PngNamedRaw", "", 0, "a.dng"},
+                                         HostileCase{"PngCutInItsPixels", "IDAT", 10, "a.png"},
+                                         HostileCase{"PngCutInItsHeader", "IHDR", 6, "a.png"}),
+                         [](const testing::TestParamInfo<HostileCase>& info) { return info.param.name; });
+
 // A one-image project over an 8-bit grey bitmap of value 50.
 class DisplayCorrection : public testing::Test
 {
