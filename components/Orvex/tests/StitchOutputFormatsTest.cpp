@@ -1,0 +1,122 @@
+// Every output format of both classes written by the last stages of a stitch, checked by
+// programs nobody here wrote and by our own readers.
+#include "StitchOutputTestSupport.h"
+#include "TorxProjectCodes.h"
+
+#include <gtest/gtest.h>
+
+using stitchoutput::kHeight;
+using stitchoutput::kWidth;
+using stitchoutput::OutputStages;
+
+namespace
+{
+struct Check
+{
+    std::vector<std::string> command;
+    std::vector<std::string> expected;
+};
+
+bool ToolsPresent(const std::vector<Check>& checks, std::string& missing)
+{
+    for (const Check& check : checks)
+        if (!ToolExists(check.command[0]))
+        {
+            missing = check.command[0];
+            return false;
+        }
+    return true;
+}
+}
+
+TEST_F(OutputStages, EveryLowDynamicRangeFormatIsReadByOutsideTools)
+{
+    struct Case
+    {
+        const char* name;
+        int type;
+        TorxTiffParams tiff;
+        TorxPsdParams psd;
+        std::set<std::string> files;
+        std::vector<Check> checks;
+    };
+    const std::vector<std::string> identify{"identify", "-format", "%m %w %h\n", "{}"};
+    const std::vector<std::string> tiffinfo{"tiffinfo", "{}"};
+    const std::vector<Case> cases = {
+        {"JPEG", kOwnTypeJpeg, {}, {}, {"pano.jpg", "pano0000.jpg", "pano0001.jpg"}, {{identify, {"JPEG 60 30"}}}},
+        {"TIFF 8-bit PackBits associated",
+         kOwnTypeTiff,
+         {1, 0, 0},
+         {},
+         {"pano.tif", "pano0000.tif", "pano0001.tif"},
+         {{tiffinfo,
+           {"Image Width: 60 Image Length: 30", "Resolution: 300, 300 pixels/inch", "Bits/Sample: 8",
+            "Compression Scheme: PackBits", "Extra Samples: 1<assoc-alpha>"}},
+          {identify, {"TIFF 60 30"}}}},
+        {"TIFF 16-bit LZW unassociated",
+         kOwnTypeTiff,
+         {2, 1, 1},
+         {},
+         {"pano.tif", "pano0000.tif", "pano0001.tif"},
+         {{tiffinfo, {"Bits/Sample: 16", "Compression Scheme: LZW", "Extra Samples: 1<unassoc-alpha>"}}}},
+        {"TIFF 8-bit without alpha",
+         kOwnTypeTiff,
+         {0, 0, 3},
+         {},
+         {"pano.tif", "pano0000.tif", "pano0001.tif"},
+         {{tiffinfo, {"Compression Scheme: None", "Samples/Pixel: 3"}}}},
+        {"PSD flat", kOwnTypePsd, {}, {1, 0, 1}, {"pano.psd", "pano0000.psd", "pano0001.psd"}, {{identify, {"PSD 60 30"}}}},
+        {"PSB flat 16-bit", kOwnTypePsb, {}, {0, 1, 1}, {"pano.psb", "pano0000.psb", "pano0001.psb"},
+         {{identify, {"PSD 60 30"}}}},
+        {"PSD layered", kOwnTypePsd, {}, {1, 0, 0}, {"pano.psd"}, {{identify, {"PSD 60 30", "PSD 20 10"}}}},
+        {"QuickTime movie",
+         kOwnTypeMov,
+         {},
+         {},
+         {"pano.mov", "pano0000.mov", "pano0001.mov"},
+         {{{"ffprobe", "-v", "error", "-show_entries", "stream=codec_type", "-of", "csv=p=0", "{}"}, {"video"}}}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        std::string missing;
+        if (!ToolsPresent(c.checks, missing))
+        {
+            std::cout << c.name << " skipped: " << missing << " is not installed (scripts/install-deps.sh installs it)\n";
+            continue;
+        }
+        TemporaryFolder caseFolder;
+        project.ClearImagesAndControlPoints();
+        project.outputSettings.outputFileType = c.type;
+        project.outputSettings.tiffParams = c.tiff;
+        project.outputSettings.psdParams = c.psd;
+        project.outputSettings.outputFile = caseFolder.Path("pano.jpg");
+        project.outputLayerMode = 2;
+        Prepare(2, {0.0});
+        data.projectFile = caseFolder.Path("p.orp");
+        RunStages();
+        EXPECT_EQ(caseFolder.Names(), c.files);
+        const std::string primary = caseFolder.Native(*c.files.begin());
+        for (const Check& check : c.checks)
+        {
+            std::vector<std::string> command = check.command;
+            std::replace(command.begin(), command.end(), std::string("{}"), primary);
+            const oracle::Outcome outcome = oracle::Execute(command);
+            EXPECT_EQ(outcome.exitCode, 0) << command[0] << ": " << outcome.errorOutput;
+            for (const std::string& text : check.expected)
+                EXPECT_NE(outcome.output.find(text), std::string::npos) << command[0] << " printed\n" << outcome.output;
+        }
+        if (c.type == kOwnTypePsb)
+        {
+            EXPECT_EQ(ReadBytes(primary).substr(0, 6), std::string("8BPS\0\2", 6)) << "the large-document version";
+        }
+        if (c.type == kOwnTypeJpeg || c.type == kOwnTypeTiff)
+        {
+            TvkMemBitmap reread;
+            reread.LoadFromFile(wxString::FromUTF8(caseFolder.Native("pano0001" + primary.substr(primary.size() - 4))),
+                                false);
+            EXPECT_EQ(reread.GetWidth(), kWidth);
+            EXPECT_EQ(reread.GetHeight(), kHeight);
+        }
+    }
+}
