@@ -2,6 +2,7 @@
 // programs nobody here wrote and by our own readers.
 #include "StitchOutputTestSupport.h"
 #include "TorxProjectCodes.h"
+#include "TvkOpenEXRFiles.h"
 
 #include <gtest/gtest.h>
 
@@ -16,6 +17,26 @@ struct Check
     std::vector<std::string> command;
     std::vector<std::string> expected;
 };
+
+// Every check's program accepts the file and prints its expected texts (and not absent).
+void ExpectToolsAccept(const std::vector<Check>& checks, const std::string& path, const char* absent = nullptr)
+{
+    for (const Check& check : checks)
+    {
+        std::vector<std::string> command = check.command;
+        std::replace(command.begin(), command.end(), std::string("{}"), path);
+        const oracle::Outcome outcome = oracle::Execute(command);
+        EXPECT_EQ(outcome.exitCode, 0) << command[0] << ": " << outcome.errorOutput;
+        for (const std::string& text : check.expected)
+        {
+            EXPECT_NE(outcome.output.find(text), std::string::npos) << command[0] << " printed\n" << outcome.output;
+        }
+        if (absent)
+        {
+            EXPECT_EQ(outcome.output.find(absent), std::string::npos) << command[0] << " printed\n" << outcome.output;
+        }
+    }
+}
 
 bool ToolsPresent(const std::vector<Check>& checks, std::string& missing)
 {
@@ -97,15 +118,7 @@ TEST_F(OutputStages, EveryLowDynamicRangeFormatIsReadByOutsideTools)
         RunStages();
         EXPECT_EQ(caseFolder.Names(), c.files);
         const std::string primary = caseFolder.Native(*c.files.begin());
-        for (const Check& check : c.checks)
-        {
-            std::vector<std::string> command = check.command;
-            std::replace(command.begin(), command.end(), std::string("{}"), primary);
-            const oracle::Outcome outcome = oracle::Execute(command);
-            EXPECT_EQ(outcome.exitCode, 0) << command[0] << ": " << outcome.errorOutput;
-            for (const std::string& text : check.expected)
-                EXPECT_NE(outcome.output.find(text), std::string::npos) << command[0] << " printed\n" << outcome.output;
-        }
+        ExpectToolsAccept(c.checks, primary);
         if (c.type == kOwnTypePsb)
         {
             EXPECT_EQ(ReadBytes(primary).substr(0, 6), std::string("8BPS\0\2", 6)) << "the large-document version";
@@ -118,5 +131,63 @@ TEST_F(OutputStages, EveryLowDynamicRangeFormatIsReadByOutsideTools)
             EXPECT_EQ(reread.GetWidth(), kWidth);
             EXPECT_EQ(reread.GetHeight(), kHeight);
         }
+    }
+}
+
+TEST_F(OutputStages, EveryHdrFormatIsReadByOutsideTools)
+{
+    struct Case
+    {
+        const char* name;
+        int format;
+        int exrAlpha;
+        TorxTiffParams tiff;
+        const char* file;
+        std::vector<Check> checks;
+        // Text that must not appear in the first check's output.
+        const char* absent;
+    };
+    const std::vector<std::string> exrheader{"exrheader", "{}"};
+    const std::vector<Case> cases = {
+        {"Radiance", kHdrFormatRadiance, 0, {}, "pano_hdr.hdr", {{{"identify", "-format", "%m %w %h", "{}"}, {"HDR 60 30"}}},
+         nullptr},
+        {"OpenEXR with alpha", 3, 1, {}, "pano_hdr.exr", {{exrheader, {"  A, 16-bit floating-point", "  R, 16-bit"}}},
+         nullptr},
+        {"OpenEXR noalpha", 3, 0, {}, "pano_hdr.exr", {{exrheader, {"  B, 16-bit floating-point"}}}, "  A, "},
+        {"TIFF float", kHdrFormatTiff, 0, {0, 2, 0}, "pano_hdr.tif",
+         {{{"tiffinfo", "{}"}, {"Bits/Sample: 32", "Sample Format: IEEE floating point"}}}, nullptr},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        std::string missing;
+        if (!ToolsPresent(c.checks, missing))
+        {
+            std::cout << c.name << " skipped: " << missing << " is not installed (scripts/install-deps.sh installs it)\n";
+            continue;
+        }
+        TemporaryFolder caseFolder;
+        project.ClearImagesAndControlPoints();
+        project.hdrSettings.enabled = true;
+        project.hdrSettings.method = 0;
+        project.hdrSettings.outputHdrBlended = true;
+        project.hdrSettings.outputToneMapped = false;
+        project.hdrSettings.fileFormat = c.format;
+        project.hdrSettings.exrParams.alpha = c.exrAlpha;
+        project.hdrSettings.tiffParams = c.tiff;
+        project.outputSettings.outputFile = caseFolder.Path("pano.jpg");
+        Prepare(2, {0.0});
+        data.projectFile = caseFolder.Path("p.orp");
+        RunStages();
+        EXPECT_EQ(caseFolder.Names(), std::set<std::string>{c.file});
+        const std::string path = caseFolder.Native(c.file);
+        ExpectToolsAccept(c.checks, path, c.absent);
+        TvkMemBitmap reread;
+        if (IsEXRFile(wxString::FromUTF8(path)))
+            LoadEXRFile(reread, wxString::FromUTF8(path));
+        else
+            reread.LoadFromFile(wxString::FromUTF8(path), false);
+        EXPECT_EQ(reread.GetWidth(), kWidth);
+        EXPECT_EQ(reread.GetHeight(), kHeight);
     }
 }
