@@ -1,9 +1,11 @@
 // What the last stages of a stitch write for each HDR and layer setting: the files and
 // layers, their captions and visibility, the 16-bit form of HDR data, the movie's view
 // limits, and what a cancel at any abort check leaves behind.
+#include "BitmapTestSupport.h"
 #include "QTVRTestSupport.h"
 #include "StitchOutputTestSupport.h"
 #include "TorxProjectCodes.h"
+#include "TvkMultiLevelProgress.h"
 
 #include <gtest/gtest.h>
 
@@ -241,4 +243,134 @@ TEST_F(OutputStages, ExiftoolReadsTheCommonCameraDataOfAPanorama)
     EXPECT_NEAR(number("GPSLongitude"), 180, 1e-6) << tags;
     EXPECT_NEAR(number("GPSLatitude"), 40, 1e-6) << tags;
     EXPECT_NEAR(number("FocalLengthIn35mmFormat"), 19.35, 0.01) << tags;
+}
+
+namespace
+{
+// Cancels at its k-th abort check (every StepTo checks too).
+class CancelAtCheck : public TvkMultiLevelProgress
+{
+public:
+    explicit CancelAtCheck(int check) : m_Remaining(check) { SetPumpMessages(false); }
+
+    void CheckAbort(bool force) override
+    {
+        if (--m_Remaining == 0)
+            throw TvkAbort();
+        TvkMultiLevelProgress::CheckAbort(force);
+    }
+
+private:
+    int m_Remaining;
+};
+}
+
+TEST_F(OutputStages, ACancelAtAnyCheckLeavesOnlyCompleteFilesUnderTheirNames)
+{
+    // Tone mapping, 16-bit HDR planes and layers as separate TIFF files, the LDR outputs
+    // as JPEG files: every stage and every writer has its checks.
+    project.hdrSettings.enabled = true;
+    project.hdrSettings.method = 0;
+    project.hdrSettings.outputHdrBlended = project.hdrSettings.outputHdrBlendPlanes = true;
+    project.hdrSettings.outputLayers = true;
+    project.hdrSettings.fileFormat = kHdrFormatTiff;
+    project.hdrSettings.tiffParams = {1, 1, 0};
+    const std::set<std::string> all = {"pano.jpg", "pano0000.jpg", "pano0001.jpg", "pano_hdr.tif", "pano_hdr_0.tif",
+                                       "pano_hdr_1.tif"};
+    bool completed = false;
+    for (int k = 1; !completed && k < 100000; ++k)
+    {
+        SCOPED_TRACE("cancel at check " + std::to_string(k));
+        TemporaryFolder caseFolder;
+        project.ClearImagesAndControlPoints();
+        project.outputSettings.outputFile = caseFolder.Path("pano.jpg");
+        Prepare(2, {-1.0, 1.0});
+        data.projectFile = caseFolder.Path("p.orp");
+        CancelAtCheck progress(k);
+        // The stitch's own level, which the stages step through.
+        progress.Push();
+        settings.progress = &progress;
+        const std::size_t depth = progress.GetLevels().size();
+        try
+        {
+            RunStages();
+            completed = true;
+        }
+        catch (const TvkAbort&)
+        {
+        }
+        settings.progress = nullptr;
+        EXPECT_EQ(progress.GetLevels().size(), depth);
+        const std::set<std::string> files = caseFolder.Names();
+        EXPECT_TRUE(std::includes(all.begin(), all.end(), files.begin(), files.end()))
+            << "a file outside the outputs: " << *files.begin();
+        for (const std::string& name : files)
+        {
+            TvkMemBitmap reread;
+            EXPECT_NO_THROW(reread.LoadFromFile(caseFolder.Path(name), false)) << name;
+            EXPECT_EQ(reread.GetWidth(), kWidth) << name;
+        }
+        if (completed)
+        {
+            EXPECT_EQ(files, all);
+        }
+    }
+    EXPECT_TRUE(completed);
+}
+
+TEST_F(OutputStages, AnImageOutsideThePanoramaStillGetsItsEmptyLayerFile)
+{
+    project.outputLayerMode = 1;
+    project.outputSettings.outputFileType = kOwnTypeTiff;
+    project.outputSettings.tiffParams = {0, 0, 0};
+    Prepare(2, {0.0});
+    data.imageRects[1] = TvkRect{};
+    data.ldrLayers[1] = TvkMemBitmap();
+    data.ldrLayers[1].SetPixelFormat(4, vkpf8BitInt);
+    RunStages();
+    ASSERT_EQ(Files(), (std::set<std::string>{"pano0000.tif", "pano0001.tif"}));
+    TvkMemBitmap empty;
+    empty.LoadFromFile(folder.Path("pano0001.tif"), false);
+    ASSERT_EQ(empty.GetWidth(), kWidth);
+    ASSERT_EQ(empty.GetHeight(), kHeight);
+    EXPECT_EQ(bitmaptest::ReadPixels(empty), std::vector<std::uint8_t>(kWidth * kHeight * 4, 0));
+}
+
+TEST_F(OutputStages, APlaneSharingItsPixelsWithALayerIsWrittenWholeInBothPlaces)
+{
+    // An outside blender hands a single full-size layer on as the plane itself.
+    for (int type : {kOwnTypePsd, kOwnTypeTiff})
+    {
+        SCOPED_TRACE(type);
+        TemporaryFolder caseFolder;
+        project.ClearImagesAndControlPoints();
+        project.outputSettings.outputFileType = type;
+        project.outputSettings.psdParams = {0, 0, 0};
+        project.outputSettings.outputFile = caseFolder.Path("pano.psd");
+        project.outputLayerMode = 2;
+        Prepare(1, {0.0});
+        data.projectFile = caseFolder.Path("p.orp");
+        data.imageRects[0] = TvkRect{0, 0, kWidth, kHeight};
+        data.ldrLayers[0] = stitchoutput::Solid(kWidth, kHeight, 4, vkpf8BitInt, 0.6f, 1);
+        data.ldrPlanes[0] = data.ldrLayers[0];
+        RunStages();
+        if (type == kOwnTypeTiff)
+        {
+            ASSERT_EQ(caseFolder.Names(), (std::set<std::string>{"pano.tif", "pano0000.tif"}));
+            for (const char* name : {"pano.tif", "pano0000.tif"})
+            {
+                TvkMemBitmap reread;
+                reread.LoadFromFile(caseFolder.Path(name), false);
+                EXPECT_EQ(bitmaptest::PixelAt(reread, 30, 15), (std::vector<std::uint8_t>{153, 153, 153, 255})) << name;
+            }
+            continue;
+        }
+        const oracle::Outcome outcome = oracle::Execute(
+            {oracle::PythonPath(), oracle::SourcePath("components/membitmap/tests/oracles/psd_structure.py"),
+             caseFolder.Native("pano.psd"), "[len(w['layers']), len({str([l['channel_data'][c]['sha1'] for c in ('-1', '0', '1', '2')]) "
+             "for l in w['layers']}), w['layers'][1]['channel_data']['0']['head'][:4]]"});
+        EXPECT_EQ(outcome.exitCode, 0) << outcome.output;
+        // Two layers of one alpha and colour (grey 0x99): the second is not the emptied first.
+        EXPECT_EQ(outcome.output, "[2,1,\"9999\"]\n");
+    }
 }
