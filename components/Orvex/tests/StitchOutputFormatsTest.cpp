@@ -38,15 +38,17 @@ void ExpectToolsAccept(const std::vector<Check>& checks, const std::string& path
     }
 }
 
-bool ToolsPresent(const std::vector<Check>& checks, std::string& missing)
+// Whether a program of the checks is missing, which skips the case with a message.
+bool ToolMissing(const char* name, const std::vector<Check>& checks)
 {
     for (const Check& check : checks)
         if (!ToolExists(check.command[0]))
         {
-            missing = check.command[0];
-            return false;
+            std::cout << name << " skipped: " << check.command[0]
+                      << " is not installed (scripts/install-deps.sh installs it)\n";
+            return true;
         }
-    return true;
+    return false;
 }
 }
 
@@ -100,12 +102,8 @@ TEST_F(OutputStages, EveryLowDynamicRangeFormatIsReadByOutsideTools)
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.name);
-        std::string missing;
-        if (!ToolsPresent(c.checks, missing))
-        {
-            std::cout << c.name << " skipped: " << missing << " is not installed (scripts/install-deps.sh installs it)\n";
+        if (ToolMissing(c.name, c.checks))
             continue;
-        }
         TemporaryFolder caseFolder;
         project.ClearImagesAndControlPoints();
         project.outputSettings.outputFileType = c.type;
@@ -160,12 +158,8 @@ TEST_F(OutputStages, EveryHdrFormatIsReadByOutsideTools)
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.name);
-        std::string missing;
-        if (!ToolsPresent(c.checks, missing))
-        {
-            std::cout << c.name << " skipped: " << missing << " is not installed (scripts/install-deps.sh installs it)\n";
+        if (ToolMissing(c.name, c.checks))
             continue;
-        }
         TemporaryFolder caseFolder;
         project.ClearImagesAndControlPoints();
         project.hdrSettings.enabled = true;
