@@ -158,7 +158,8 @@ void EncodeHdrFor16Bit(TbqStitchOutputData& data, TvkMultiLevelProgress* progres
     if (data.flags.hdrBlendPlanes)
         for (TvkMemBitmap& plane : data.hdrPlanes)
             bitmaps.push_back(&plane);
-    if (data.flags.hdrBlended)
+    // A result the caller takes is not written here and stays linear for it.
+    if (data.flags.hdrBlended && !data.hdrResultTaken)
         bitmaps.push_back(&data.hdrResult);
     if (bitmaps.empty())
         return;

@@ -374,3 +374,27 @@ TEST_F(OutputStages, APlaneSharingItsPixelsWithALayerIsWrittenWholeInBothPlaces)
         EXPECT_EQ(outcome.output, "[2,1,\"9999\"]\n");
     }
 }
+
+TEST_F(OutputStages, AnHdrResultTheCallerTakesStaysLinearWhateverTheFileDepth)
+{
+    // The caller's copy is not written here, so the 16-bit file encoding must not reach it:
+    // it reads the same as when the HDR files are float.
+    project.hdrSettings.enabled = true;
+    project.hdrSettings.method = 0;
+    project.hdrSettings.outputHdrBlended = true;
+    project.hdrSettings.outputToneMapped = false;
+    project.hdrSettings.fileFormat = kHdrFormatTiff;
+    std::vector<float> results[2];
+    for (int depth : {1, 2})
+    {
+        SCOPED_TRACE(depth);
+        project.ClearImagesAndControlPoints();
+        project.hdrSettings.tiffParams = {0, depth, 0};
+        Prepare(2, {-1.0, 1.0});
+        data.hdrResultTaken = true;
+        RunStages();
+        EXPECT_EQ(data.hdrResult.GetPixelFormat().DataType(), vkpf32BitFloat);
+        results[depth - 1] = bitmaptest::SamplesAt<float>(data.hdrResult, 30, 15);
+    }
+    EXPECT_EQ(results[0], results[1]);
+}
