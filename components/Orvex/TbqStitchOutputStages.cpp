@@ -243,15 +243,12 @@ void BuildOutputExifData(TorxProject& project, TvkExifSaveInfo& exif, const std:
         if (m.captureTime >= 0 && (exif.captureTime < 0 || m.captureTime < exif.captureTime))
             exif.captureTime = m.captureTime;
         // Angles are averaged on the circle: each one is brought within 180 degrees of the
-        // running mean first, so 179 and -179 average to 180, not 0.
+        // running mean first, so 179 and -179 average to 180, not 0. The remainder does it in
+        // one step however many turns a stored value is wound round.
         auto addAngle = [](double& mean, int& count, double angle) {
+            angle = std::remainder(angle, 360.0);
             if (count > 0)
-            {
-                while (angle - mean > 180.0)
-                    angle -= 360.0;
-                while (angle - mean < -180.0)
-                    angle += 360.0;
-            }
+                angle = mean + std::remainder(angle - mean, 360.0);
             mean += (angle - mean) / ++count;
         };
         if (m.gpsLongitudeValid && std::isfinite(m.gpsLongitude))
