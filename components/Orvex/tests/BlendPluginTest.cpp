@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <filesystem>
 #include <sstream>
 
@@ -341,4 +342,75 @@ TEST(BlendPlugin, RunPassesFilesWithoutRectanglesAsGiven)
     result.LoadFromFile(wxString::FromUTF8(out), false);
     EXPECT_EQ(result.GetWidth(), 20);
 }
+}
+
+namespace
+{
+// A 200 x 100 part of rowA's reference panorama, with alpha.
+TvkMemBitmap ReferencePart(bool sixteenBit)
+{
+    TvkMemBitmap reference;
+    reference.LoadFromFile(wxString::FromUTF8(std::string(ORVEX_SOURCE_DIR) + "/examples/rowA/reference.jpg"), false);
+    TvkMemBitmap part;
+    part.SetSizeAndFormat(200, 100, reference.GetPixelFormat(), false);
+    part.PasteRect(reference, TvkRect{1100, 550, 200, 100}, 0, 0, false);
+    part.ConvertPixelFormat(4, sixteenBit ? vkpf16BitInt : vkpf8BitInt);
+    return part;
+}
+
+// Peak signal-to-noise ratio of the colour samples, normalised to 0..1.
+double Psnr(TvkMemBitmap& a, TvkMemBitmap& b)
+{
+    TvkMemBitmap a8 = a;
+    TvkMemBitmap b8 = b;
+    a8.ConvertPixelFormat(3, vkpf8BitInt);
+    b8.ConvertPixelFormat(3, vkpf8BitInt);
+    const std::vector<std::uint8_t> pa = bitmaptest::ReadPixels(a8);
+    const std::vector<std::uint8_t> pb = bitmaptest::ReadPixels(b8);
+    double sum = 0;
+    for (std::size_t i = 0; i < pa.size(); ++i)
+        sum += (pa[i] - pb[i]) * (pa[i] - pb[i]);
+    const double mse = sum / static_cast<double>(pa.size()) / (255.0 * 255.0);
+    return mse == 0 ? 99.0 : 10 * std::log10(1.0 / mse);
+}
+
+class RealEnblend : public testing::TestWithParam<std::pair<bool, bool>>
+{
+};
+
+// Two overlapping parts of one panorama blend back into it.
+TEST_P(RealEnblend, PanoramaSizedResultOfTheLayers)
+{
+    if (!ToolExists("enblend"))
+        GTEST_SKIP() << "enblend missing (scripts/install-deps.sh installs it)";
+    const auto [sixteenBit, wrap] = GetParam();
+    ScopedSwapFolder swap;
+    TvkMemBitmap panorama = ReferencePart(sixteenBit);
+    const std::vector<TvkRect> rectangles{{0, 0, 120, 100}, {80, 0, 120, 100}};
+    std::vector<TvkMemBitmap> layers(2);
+    for (std::size_t i = 0; i < 2; ++i)
+    {
+        layers[i].SetSizeAndFormat(rectangles[i].width, rectangles[i].height, panorama.GetPixelFormat(), false);
+        layers[i].PasteRect(panorama, rectangles[i], 0, 0, false);
+    }
+    TbqBlendPlugin plugin;
+    plugin.enblendApp = wxString::FromUTF8(oracle::FindOnPath("enblend"));
+    TvkMemBitmap output;
+    plugin.BlendLayers({&layers[0], &layers[1]}, &output, 1, wrap, rectangles, 200, 100);
+    EXPECT_EQ(output.GetWidth(), 200);
+    EXPECT_EQ(output.GetHeight(), 100);
+    EXPECT_EQ(output.GetPixelFormat().DataType(), sixteenBit ? vkpf16BitInt : vkpf8BitInt);
+    // Where both layers hold the same pixels a blend changes little; with wrap the unrelated left
+    // and right edges are blended into each other as well.
+    EXPECT_GT(Psnr(output, panorama), 30.0);
+    EXPECT_TRUE(swap.folder.Names().empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(BlendPlugin, RealEnblend,
+                         testing::Values(std::make_pair(false, false), std::make_pair(true, false),
+                                         std::make_pair(false, true)),
+                         [](const auto& info) {
+                             return std::string(info.param.first ? "16_bit" : "8_bit") +
+                                    (info.param.second ? "_360_degrees" : "");
+                         });
 }
