@@ -555,7 +555,6 @@ TEST(ProcessRunner, MissingXdgOpenNamesTheFile)
     setenv("PATH", oldPath.c_str(), 1);
     EXPECT_EQ(message, "ShellExecute failed:\n/tmp/p.jpg: No such file or directory\n0x2");
 }
-}
 
 TEST(ProcessRunner, WorkingFolderIsTheChildsAndLeavesOursAlone)
 {
@@ -583,4 +582,5 @@ TEST(ProcessRunner, MissingWorkingFolderIsAStartFailure)
     TbqProcessRunnerV2 runner;
     EXPECT_EQ(MessageOf([&] { runner.Start({"pwd"}, false, "/nonexistent/orvex-folder"); }),
               "未能开始处理。\n错误: No such file or directory\n0x2\n命令行: pwd");
+}
 }
