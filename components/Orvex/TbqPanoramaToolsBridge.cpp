@@ -128,6 +128,56 @@ void RemoveStitcherLeftovers(const wxString& folder)
     }
 }
 
+void RemoveStitcherLeftoversNoThrow(const wxString& folder)
+{
+    try
+    {
+        RemoveStitcherLeftovers(folder);
+    }
+    catch (const TvkException&)
+    {
+    }
+}
+
+// A preview goes to a temporary JPEG; otherwise the project's output file, whose folder must exist.
+wxString ChooseOutput(TorxProject& project, const wxString& projectFile, bool preview)
+{
+    if (preview)
+        return MakeUniqueFileName(TvkVirtualMemoryManagerV2::Global().GetBestSwapFolder(10000000) + "_orxtmp_",
+                                  ".jpg");
+    const wxString output = project.GetAbsoluteOutputFileName(projectFile);
+    if (output.empty())
+        throw TvkException(Text("你没有为该方案选定一个输出文件名称。请在 Orvex 打开这个方案，并在'创建全景图'标签上"
+                                "填写'输出文件名称'。"));
+    if (!DirExists(ExtractFilePath(output)))
+        throw TvkException(wxString::Format(Text("输出目录 %s 不存在。"), ExtractFilePath(output)));
+    return output;
+}
+
+// A TIFF for an outside blender is stitched as one TIFF per image: the numbered layer files.
+std::vector<wxString> SwitchToLayerFiles(TorxProject& project, const wxString& output)
+{
+    std::vector<wxString> layers;
+    if (project.outputSettings.panoramaToolsFileType != kTiff || (project.blender != 1 && project.blender != 2))
+        return layers;
+    project.outputSettings.panoramaToolsFileType = kTiffLayers;
+    for (const auto& image : project.images)
+        if (image->includeInStitch)
+            layers.push_back(InsertFileNumber(output, static_cast<int>(layers.size())));
+    return layers;
+}
+
+void DeleteOldResults(const wxString& output, bool layered)
+{
+    if (!layered)
+    {
+        DeleteFileOrThrow(output);
+        return;
+    }
+    for (int n = 0; FileExists(InsertFileNumber(output, n)); ++n)
+        DeleteFileOrThrow(InsertFileNumber(output, n));
+}
+
 void RemoveFilesNoThrow(const std::vector<wxString>& files)
 {
     for (const wxString& file : files)
@@ -188,55 +238,18 @@ wxString TbqPanoramaToolsBridge::Stitch(TorxProject& project, const wxString& pr
             !AskWarningOkCancel(Text("你的方案使用颜色修正，但你的 Weftmaker 版本不支持它。颜色修正配置将被忽略。你要继续吗?")))
             throw TvkAbort();
         OptimizeMorph(work, preview);
-
-        wxString output;
-        std::vector<wxString> layers;
-        const int blender = work.blender;
-        if (preview)
-            output = MakeUniqueFileName(
-                TvkVirtualMemoryManagerV2::Global().GetBestSwapFolder(10000000) + "_orxtmp_", ".jpg");
-        else
-        {
-            output = work.GetAbsoluteOutputFileName(projectFile);
-            if (output.empty())
-                throw TvkException(Text("你没有为该方案选定一个输出文件名称。请在 Orvex 打开这个方案，并在'创建全景图'标签上"
-                                        "填写'输出文件名称'。"));
-            if (!DirExists(ExtractFilePath(output)))
-                throw TvkException(wxString::Format(Text("输出目录 %s 不存在。"), ExtractFilePath(output)));
-            if (work.outputSettings.panoramaToolsFileType == kTiff && (blender == 1 || blender == 2))
-            {
-                work.outputSettings.panoramaToolsFileType = kTiffLayers;
-                for (const auto& image : work.images)
-                    if (image->includeInStitch)
-                    {
-                        layers.push_back(InsertFileNumber(output, static_cast<int>(layers.size())));
-                        removals.push_back(layers.back());
-                    }
-            }
-        }
+        const wxString output = ChooseOutput(work, projectFile, preview);
+        const std::vector<wxString> layers = preview ? std::vector<wxString>() : SwitchToLayerFiles(work, output);
+        removals = layers;
         const int type = work.outputSettings.panoramaToolsFileType;
         const bool layered = !preview && (type == kTiffLayers || type == kTiffMaskLayers);
-
         if (!abilities.handlesCrops)
         {
             level.StepTo(20);
             CropImages(work, imagesFolder, removals);
         }
-
-        const wxString scriptFile = MakeUniqueFileName(imagesFolder + "_orxtmp_", ".txt");
-        removals.push_back(scriptFile);
-        wxString script = WriteProjectFile(work, preview ? kPreviewStitcherScript : kStitcherScript, scriptFile);
-        if (showScript && scriptEditor &&
-            !scriptEditor->EditScript(Text("脚本将被发送到 Weftmaker 。只有你知道你正在做什么的情况下才编辑它..."), script))
-            throw TvkAbort();
-        // The stitcher opens the image paths as the bytes it reads: the bytes of our own file names.
-        WriteTextFile(script, scriptFile, wxConvUTF8);
-
-        if (layered)
-            for (int n = 0; FileExists(InsertFileNumber(output, n)); ++n)
-                DeleteFileOrThrow(InsertFileNumber(output, n));
-        else
-            DeleteFileOrThrow(output);
+        const wxString scriptFile = WriteScriptFile(work, imagesFolder, showScript, preview, removals);
+        DeleteOldResults(output, layered);
 
         level.StepTo(layers.empty() ? 100 : 60);
         if (progress)
@@ -250,28 +263,10 @@ wxString TbqPanoramaToolsBridge::Stitch(TorxProject& project, const wxString& pr
         leftoverFolders.clear();
         if (!FileExists(layered ? InsertFileNumber(output, 0) : output))
             throw TvkException(Text("拼接器没有生成全景图。可能你取消了它，又或者发生了一些错误。"));
-
         if (!layers.empty())
         {
             level.StepTo(100);
-            TbqBlendPlugin plugin;
-            plugin.seamweaveOptions = seamweaveOptions;
-            plugin.enblendOptions = enblendOptions;
-            plugin.seamweaveApp = seamweaveApp;
-            plugin.enblendApp = enblendApp;
-            plugin.progress = progress;
-            plugin.showConsole = showConsole;
-            blendPlugin = &plugin;
-            try
-            {
-                plugin.Run(layers, output, blender, work.outputSettings.hfov > 359.9, {}, false, false);
-            }
-            catch (...)
-            {
-                blendPlugin = nullptr;
-                throw;
-            }
-            blendPlugin = nullptr;
+            BlendLayerFiles(layers, output, work.blender, work.outputSettings.hfov > 359.9);
         }
         for (const wxString& file : removals)
             DeleteFileOrThrow(file);
@@ -281,17 +276,46 @@ wxString TbqPanoramaToolsBridge::Stitch(TorxProject& project, const wxString& pr
     {
         RemoveFilesNoThrow(removals);
         for (const wxString& folder : leftoverFolders)
-        {
-            try
-            {
-                RemoveStitcherLeftovers(folder);
-            }
-            catch (const TvkException&)
-            {
-            }
-        }
+            RemoveStitcherLeftoversNoThrow(folder);
         throw;
     }
+}
+
+wxString TbqPanoramaToolsBridge::WriteScriptFile(TorxProject& project, const wxString& imagesFolder, bool showScript,
+                                                 bool preview, std::vector<wxString>& removals)
+{
+    const wxString scriptFile = MakeUniqueFileName(imagesFolder + "_orxtmp_", ".txt");
+    removals.push_back(scriptFile);
+    wxString script = WriteProjectFile(project, preview ? kPreviewStitcherScript : kStitcherScript, scriptFile);
+    if (showScript && scriptEditor &&
+        !scriptEditor->EditScript(Text("脚本将被发送到 Weftmaker 。只有你知道你正在做什么的情况下才编辑它..."), script))
+        throw TvkAbort();
+    // The stitcher opens the image paths as the bytes it reads: the bytes of our own file names.
+    WriteTextFile(script, scriptFile, wxConvUTF8);
+    return scriptFile;
+}
+
+void TbqPanoramaToolsBridge::BlendLayerFiles(const std::vector<wxString>& layers, const wxString& output, int kind,
+                                             bool wrap)
+{
+    TbqBlendPlugin plugin;
+    plugin.seamweaveOptions = seamweaveOptions;
+    plugin.enblendOptions = enblendOptions;
+    plugin.seamweaveApp = seamweaveApp;
+    plugin.enblendApp = enblendApp;
+    plugin.progress = progress;
+    plugin.showConsole = showConsole;
+    blendPlugin = &plugin;
+    try
+    {
+        plugin.Run(layers, output, kind, wrap, {}, false, false);
+    }
+    catch (...)
+    {
+        blendPlugin = nullptr;
+        throw;
+    }
+    blendPlugin = nullptr;
 }
 
 void TbqPanoramaToolsBridge::OptimizeMorph(TorxProject& project, bool preview)

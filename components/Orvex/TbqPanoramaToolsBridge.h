@@ -45,6 +45,12 @@ struct TbqPanoramaToolsBridge
     // Replaces every cropped image by a "_crop_" TIFF of its crop in the images folder.
     void CropImages(TorxProject& project, const wxString& imagesFolder, std::vector<wxString>& files);
     void CropImageFile(const wxString& source, const wxString& destination, const TvkRect& rectangle);
+
+private:
+    // The script of the working copy, shown for editing when asked, written to a temporary file.
+    wxString WriteScriptFile(TorxProject& project, const wxString& imagesFolder, bool showScript, bool preview,
+                             std::vector<wxString>& removals);
+    void BlendLayerFiles(const std::vector<wxString>& layers, const wxString& output, int kind, bool wrap);
 };
 
 // The path with n, at least four digits, before its extension: pano.tif, 3 gives pano0003.tif.

@@ -95,7 +95,7 @@ std::string WriteSilentStitcher(const TemporaryFolder& folder)
 {
     const std::string path = folder.Native("stitcher");
     WriteBytes(path, "#!/bin/sh\nprintf '%s\\n' \"$PWD\" \"$0\" \"$@\" > \"" + folder.Native("record") +
-                         "\"\nln -s \"" + folder.Native("outside") + "\" _Weftmaker_tmp_x\nmkdir _Weftmaker_tmp_d\n"
+                         "\"\ncat \"$3\" > \"" + folder.Native("script") + "\"\nln -s \"" + folder.Native("outside") + "\" _Weftmaker_tmp_x\nmkdir _Weftmaker_tmp_d\n"
                          "touch _Weftmaker_tmp_d/f\n");
     std::filesystem::permissions(path, std::filesystem::perms::owner_all);
     std::filesystem::create_directory(folder.Native("outside"));
@@ -193,6 +193,41 @@ TEST(PanoramaToolsBridge, StitcherWritingNothingLeavesNothingAndFollowsNoLink)
     EXPECT_EQ(lines[4].rfind(stitch.images.Native("_orxtmp_"), 0), 0u) << lines[4];
     EXPECT_TRUE(stitch.Extras().empty()) << "script and leftovers removed";
     EXPECT_EQ(ReadBytes(tools.Native("outside/kept")), "kept");
+}
+
+// Replaces the script by its own text, or cancels.
+class FakeScriptEditor : public TbqScriptEditor
+{
+public:
+    explicit FakeScriptEditor(bool accept) : m_Accept(accept) {}
+    bool EditScript(const wxString& title, wxString& script) override
+    {
+        titles.push_back(title);
+        script = "# edited\n";
+        return m_Accept;
+    }
+    std::vector<wxString> titles;
+
+private:
+    bool m_Accept;
+};
+
+TEST(PanoramaToolsBridge, ShownScriptIsTheOneSentOrCancelsTheStitch)
+{
+    for (const bool accept : {true, false})
+    {
+        RowAStitch stitch;
+        TemporaryFolder tools;
+        stitch.bridge.stitcherApp = wxString::FromUTF8(WriteSilentStitcher(tools));
+        FakeScriptEditor editor(accept);
+        stitch.bridge.scriptEditor = &editor;
+        const wxString message = ThrownMessage([&] { stitch.bridge.Stitch(stitch.project, "", true, false); });
+        EXPECT_EQ(message, accept ? U("拼接器没有生成全景图。可能你取消了它，又或者发生了一些错误。") : TvkAbort().GetMessage());
+        ASSERT_EQ(editor.titles.size(), 1u);
+        EXPECT_EQ(editor.titles[0], U("脚本将被发送到 Weftmaker 。只有你知道你正在做什么的情况下才编辑它..."));
+        EXPECT_EQ(ReadBytes(tools.Native("script")), accept ? "# edited\n" : "");
+        EXPECT_TRUE(stitch.Extras().empty());
+    }
 }
 
 // A copy of a small program carrying the version text in its version record.
