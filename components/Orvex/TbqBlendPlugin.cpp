@@ -143,6 +143,67 @@ void SaveLayerFile(TvkMemBitmap& bitmap, const wxString& file, TvkMultiLevelProg
     }
     bitmap.m_Progress = nullptr;
 }
+
+// How the layers are handed over: Seamweave 1.2 and later takes each layer cropped to its
+// rectangle with offsets; Enblend and older Seamweave take full-size layers.
+struct BlendForm
+{
+    bool useOffsets = false;
+    bool yOffsetsFromBottom = false;
+    int wrapWidth = 0;
+};
+
+BlendForm ChooseBlendForm(const TbqBlendPlugin& plugin, const std::vector<TvkMemBitmap*>& layers, int kind, bool wrap,
+                          int outputWidth)
+{
+    BlendForm form;
+    if (kind != kBlendPluginSeamweave)
+        return form;
+    form.useOffsets = !plugin.fullSizeLayers;
+    if (TbqBlendPlugin::GetSeamweaveVersion(plugin.CheckApplication(kind, true)) >= kOffsetsVersion)
+    {
+        form.wrapWidth = wrap && form.useOffsets ? outputWidth : 0;
+        return form;
+    }
+    form.yOffsetsFromBottom = true;
+    form.useOffsets = form.useOffsets && !wrap;
+    for (const TvkMemBitmap* layer : layers)
+        if (layer->GetPixelFormat().DataType() != vkpf8BitInt)
+            throw TvkException(Text("Seamweave 1.1 和更早期的版本只支持 8 bit 图像。请升级到新近的 "
+                                    "Seamweave 版本，或者切换到 8 bit 输出。"));
+    return form;
+}
+
+// The layer's pixels at its rectangle of an output-sized bitmap.
+TvkMemBitmap PaddedLayer(TvkMemBitmap& layer, const TvkRect& r, int outputWidth, int outputHeight)
+{
+    TvkMemBitmap padded;
+    padded.SetSizeAndFormat(outputWidth, outputHeight, layer.GetPixelFormat(), false);
+    padded.PasteRect(layer, TvkRect{0, 0, r.width, r.height}, r.x, r.y, false);
+    return padded;
+}
+
+void LoadResult(TvkMemBitmap& output, const wxString& file, const wxString& name, TvkMultiLevelProgress* progress)
+{
+    output.m_Progress = progress;
+    try
+    {
+        output.LoadFromFile(file, false);
+        output.m_Progress = nullptr;
+    }
+    catch (const TvkAbort&)
+    {
+        output.m_Progress = nullptr;
+        throw;
+    }
+    catch (const TvkException& e)
+    {
+        output.m_Progress = nullptr;
+        throw TvkException(wxString::Format(
+            Text("通过 %s 生成的输出文件不能读取。大多数可以由于程序错误在 %s。\n\n附加信息: %s"), name, name,
+            e.GetMessage()));
+    }
+}
 }
 
 wxString TbqBlendPlugin::CheckApplication(int kind, bool check) const
@@ -227,25 +288,8 @@ void TbqBlendPlugin::Run(const std::vector<wxString>& layerFiles, const wxString
 void TbqBlendPlugin::BlendLayers(const std::vector<TvkMemBitmap*>& layers, TvkMemBitmap* output, int kind, bool wrap,
                                  const std::vector<TvkRect>& rectangles, int outputWidth, int outputHeight) const
 {
-    bool useOffsets = false;
-    bool yOffsetsFromBottom = false;
-    int wrapWidth = 0;
-    if (kind == kBlendPluginSeamweave)
-    {
-        useOffsets = !fullSizeLayers;
-        const std::uint64_t version = GetSeamweaveVersion(CheckApplication(kind, true));
-        if (version < kOffsetsVersion)
-        {
-            yOffsetsFromBottom = true;
-            useOffsets = useOffsets && !wrap;
-            for (const TvkMemBitmap* layer : layers)
-                if (layer->GetPixelFormat().DataType() != vkpf8BitInt)
-                    throw TvkException(Text("Seamweave 1.1 和更早期的版本只支持 8 bit 图像。请升级到新近的 "
-                                            "Seamweave 版本，或者切换到 8 bit 输出。"));
-        }
-        else if (wrap && useOffsets)
-            wrapWidth = outputWidth;
-    }
+    TVK_ASSERT(rectangles.size() == layers.size());
+    const BlendForm form = ChooseBlendForm(*this, layers, kind, wrap, outputWidth);
     TvkProgressLevelScope level(progress, 1);
     // Every temporary file lives in a folder of this call alone, removed on every path.
     const TorxPrivateFolder folder(TvkVirtualMemoryManagerV2::Global().GetBestSwapFolder(0));
@@ -265,45 +309,26 @@ void TbqBlendPlugin::BlendLayers(const std::vector<TvkMemBitmap*>& layers, TvkMe
         files.push_back(MakeUniqueFileName(prefix, ".tif"));
         written.push_back(r);
         TvkMemBitmap& layer = *layers[static_cast<std::size_t>(i)];
-        if (useOffsets || r == whole)
+        if (form.useOffsets || r == whole)
         {
             SaveLayerFile(layer, files.back(), progress);
             continue;
         }
-        TvkMemBitmap padded;
-        padded.SetSizeAndFormat(outputWidth, outputHeight, layer.GetPixelFormat(), false);
-        padded.PasteRect(layer, TvkRect{0, 0, r.width, r.height}, r.x, r.y, false);
+        TvkMemBitmap padded = PaddedLayer(layer, r, outputWidth, outputHeight);
         SaveLayerFile(padded, files.back(), progress);
     }
     const wxString outputFile = MakeUniqueFileName(prefix, ".tif");
     level.StepTo(97);
-    Run(files, outputFile, kind, wrap, written, useOffsets, yOffsetsFromBottom, wrapWidth);
+    Run(files, outputFile, kind, wrap, written, form.useOffsets, form.yOffsetsFromBottom, form.wrapWidth);
     level.StepTo(100);
-    const wxString name = DisplayName(kind);
-    output->m_Progress = progress;
-    try
+    LoadResult(*output, outputFile, DisplayName(kind), progress);
+    if (form.useOffsets && !layerUnion.Covers(outputWidth, outputHeight))
     {
-        output->LoadFromFile(outputFile, false);
-        output->m_Progress = nullptr;
-    }
-    catch (const TvkAbort&)
-    {
-        output->m_Progress = nullptr;
-        throw;
-    }
-    catch (const TvkException& e)
-    {
-        output->m_Progress = nullptr;
-        throw TvkException(wxString::Format(
-            Text("通过 %s 生成的输出文件不能读取。大多数可以由于程序错误在 %s。\n\n附加信息: %s"), name, name,
-            e.GetMessage()));
-    }
-    if (useOffsets && !layerUnion.Covers(outputWidth, outputHeight))
-    {
+        // The result covers the union only; a wrapped one starts at output column 0.
         TvkMemBitmap full;
         full.SetSizeAndFormat(outputWidth, outputHeight, output->GetPixelFormat(), false);
         full.PasteRect(*output, TvkRect{0, 0, output->GetWidth(), output->GetHeight()},
-                       wrapWidth > 0 ? 0 : layerUnion.MinX(), layerUnion.MinY(), false);
+                       form.wrapWidth > 0 ? 0 : layerUnion.MinX(), layerUnion.MinY(), false);
         output->TakeOver(full);
     }
 }
