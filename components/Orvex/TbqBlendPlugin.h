@@ -35,9 +35,12 @@ struct TbqBlendPlugin
     // start the program throws.
     static std::uint64_t GetSeamweaveVersion(const wxString& application);
     // Blends existing layer files into outputFile. rectangles may be shorter than
-    // layerFiles; a file without one is always passed.
+    // layerFiles; a file without one is always passed. A wrapWidth above 0 (Seamweave 1.2 and
+    // later with wrap) asks for a result of that width starting at output column 0, with x
+    // offsets from that column.
     void Run(const std::vector<wxString>& layerFiles, const wxString& outputFile, int kind, bool wrap,
-             const std::vector<TvkRect>& rectangles, bool useOffsets, bool yOffsetsFromBottom) const;
+             const std::vector<TvkRect>& rectangles, bool useOffsets, bool yOffsetsFromBottom,
+             int wrapWidth = 0) const;
     // Blends the layers, one rectangle each, into output, which comes back at
     // outputWidth x outputHeight in the pixel format the program wrote.
     void BlendLayers(const std::vector<TvkMemBitmap*>& layers, TvkMemBitmap* output, int kind, bool wrap,
