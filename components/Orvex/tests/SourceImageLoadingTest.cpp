@@ -98,13 +98,19 @@ std::vector<LoadCase> LoadCases()
     };
 }
 
-class LoadSourceImageCase : public testing::TestWithParam<LoadCase>
+// Cases of files written to a private folder, with dcraw on the PATH for raw files.
+template <class Case>
+class LoaderFixture : public testing::TestWithParam<Case>
 {
 protected:
     void SetUp() override { SetDCRawPath("dcraw"); }
     void TearDown() override { SetDCRawPath(wxString()); }
 
     TemporaryFolder folder;
+};
+
+class LoadSourceImageCase : public LoaderFixture<LoadCase>
+{
 };
 
 TEST_P(LoadSourceImageCase, ArrivesInTheFormatOfItsKind)
@@ -150,13 +156,8 @@ struct HostileCase
     const char* fileName;
 };
 
-class LoadSourceImageHostile : public testing::TestWithParam<HostileCase>
+class LoadSourceImageHostile : public LoaderFixture<HostileCase>
 {
-protected:
-    void SetUp() override { SetDCRawPath("dcraw"); }
-    void TearDown() override { SetDCRawPath(wxString()); }
-
-    TemporaryFolder folder;
 };
 
 // The reader is picked by the name: a file of another kind, or a cut one, ends in that

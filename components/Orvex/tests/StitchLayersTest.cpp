@@ -139,6 +139,32 @@ TEST(PreviewCache, An8BitFileCachedAt8BitServesEveryDepth)
     EXPECT_NEAR(Pixel8(layer, layer.GetWidth() / 2, layer.GetHeight() / 2)[0], 60, 1);
 }
 
+// The preview cache's pixels are shared with whoever shows them: every kind of job only
+// reads them, even when its correction changes every pixel.
+TEST(PreviewCache, ItsPixelsAreOnlyRead)
+{
+    for (const TvkPixelFormat& format : {TvkPixelFormat(3, vkpf8BitInt), TvkPixelFormat(4, vkpf32BitFloat)})
+    {
+        LayerProject fixture;
+        fixture.AddSource(FlatBitmap(90, format), 0);
+        fixture.project.images[0]->exposureParams[3] = 1;
+        fixture.project.images[0]->metadata.linear = format.DataType() == vkpf32BitFloat;
+        FakeSourceCache cache;
+        cache.bitmaps[0] = FlatBitmap(90, format);
+        const std::vector<std::uint8_t> before = bitmaptest::ReadPixels(cache.bitmaps[0]);
+        LayerStitch stitch(fixture.project, format.DataType(), 1);
+        stitch.cache = &cache;
+        stitch.makeHdrLayers = true;
+        stitch.factors[0] = 2;
+        stitch.Run();
+        EXPECT_EQ(cache.questions, 1);
+        TvkMemBitmap& layer = stitch.ldrLayers[0];
+        EXPECT_GT(Pixel8(layer, layer.GetWidth() / 2, layer.GetHeight() / 2)[0], 90 + 20) << "one stop brighter";
+        EXPECT_EQ(bitmaptest::ReadPixels(cache.bitmaps[0]), before);
+        bitmaptest::ExpectIdle(cache.bitmaps[0]);
+    }
+}
+
 // Two images facing apart: each layer is its rectangle, covered in the middle and
 // transparent in the corners the rectilinear frame does not reach.
 TEST(StitchLayers, LayersFillTheirRectanglesAndNothingElse)
