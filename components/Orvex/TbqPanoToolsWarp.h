@@ -12,9 +12,11 @@ class TvkWarpImageParams;
 // size. Fast transform asks the library for its quicker, coarser remapping.
 // Failures are TvkException texts naming the library; cancellation stays
 // TvkAbort.
-void WarpImageWithPanoTools(const TvkMemBitmap &source,
-                            TvkMemBitmap &destination,
-                            const TvkWarpImageParams &sourceParams,
-                            const TvkWarpImageParams &panoramaParams,
-                            bool fastTransform, TvkMultiLevelProgress *progress,
-                            const TbqPanoramaToolsWarpOptions &options);
+void WarpImageWithPanoTools(const TvkMemBitmap& source, TvkMemBitmap& destination,
+                            const TvkWarpImageParams& sourceParams, const TvkWarpImageParams& panoramaParams,
+                            bool fastTransform, TvkMultiLevelProgress* progress,
+                            const TbqPanoramaToolsWarpOptions& options);
+
+// The radius where the lens polynomial a r^4 + b r^3 + c r^2 + (1 - a - b - c) r stops
+// growing: the first root of its derivative between 0 and 1000, else 1000.
+double FindCorrectionRadius(double a, double b, double c);
