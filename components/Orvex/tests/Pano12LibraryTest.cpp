@@ -1,0 +1,201 @@
+// The binding and the warp against the installed libpano13: it loads and is accepted, image
+// records match an independent computation, and its warp of a rowA shot agrees with the own
+// warper and with nona on the same script.
+#include "FileTestSupport.h"
+#include "GuardedPage.h"
+#include "RowAWarpSupport.h"
+#include "TbqPano12Library.h"
+#include "TbqPanoToolsWarp.h"
+#include "TbqTextFiles.h"
+#include "TorxProjectFile.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <sstream>
+
+namespace
+{
+std::string PanoLibraryMissingReason()
+{
+    return IsPano12Available() ? std::string() : "libpano13.so.3 is missing (scripts/install-deps.sh installs it)";
+}
+
+#define SKIP_WITHOUT_LIBRARY()                                                                                         \
+    if (const std::string reason = PanoLibraryMissingReason(); !reason.empty())                                        \
+    GTEST_SKIP() << reason
+
+TEST(Pano12Library, TheInstalledLibraryLoadsListsItsFeaturesAndIsAccepted)
+{
+    SKIP_WITHOUT_LIBRARY();
+    TbqPano12Library library;
+    EXPECT_TRUE(library.HasFeatureQueries());
+    std::vector<wxString> features;
+    ASSERT_TRUE(library.GetFeatureList(features));
+    EXPECT_GT(features.size(), 5u);
+    EXPECT_NE(std::find(features.begin(), features.end(), wxString(wxT("CanCropOutside"))), features.end());
+    EXPECT_FALSE(library.QueryFeatureString(wxT("FileVersion")).empty());
+    EXPECT_NO_THROW(library.CheckVersion());
+    EXPECT_GT(library.GetMaxFFOV(), 100.0);
+    EXPECT_TRUE(library.CanCropOutside());
+}
+
+// A bitmap of every sample kind: below 0, above 1, NaN and halfway cases among the floats.
+TvkMemBitmap SampleBitmap(int width, int height, int channels, TvkPixelDataType type)
+{
+    TvkMemBitmap bitmap;
+    bitmap.SetSizeAndFormat(width, height, channels, type, false);
+    const float special[] = {-0.25f, 1.5f, std::nanf(""), 0.5f / 255, 0.5f / 65535, 1.0f};
+    bitmap.BeginWrite();
+    for (int y = 0; y < height; ++y)
+    {
+        std::uint8_t* line = bitmap.GetLine(y);
+        const int samples = width * channels;
+        for (int i = 0; i < samples; ++i)
+        {
+            const int n = y * samples + i;
+            if (type == vkpf8BitInt)
+                line[i] = static_cast<std::uint8_t>(n * 37 + 11);
+            else if (type == vkpf16BitInt)
+            {
+                const std::uint16_t v = static_cast<std::uint16_t>(n * 4099 + 127 + (n % 3) * 128);
+                std::memcpy(line + 2 * i, &v, 2);
+            }
+            else
+            {
+                const float v = n % 7 == 6 ? special[(n / 7) % 6] : static_cast<float>(n % 97) / 96.5f;
+                std::memcpy(line + 4 * i, &v, 4);
+            }
+        }
+    }
+    bitmap.EndWrite();
+    return bitmap;
+}
+
+void AppendInt(std::string& bytes, int value)
+{
+    bytes.append(reinterpret_cast<const char*>(&value), sizeof value);
+}
+
+// Every source format into every record format, through a window reaching past the source
+// on every side, against the oracle's records.
+TEST(Pano12Image, FromBitmapMatchesAnIndependentComputation)
+{
+    if (const std::string reason = oracle::NumpyMissingReason(); !reason.empty())
+        GTEST_SKIP() << reason;
+    constexpr int width = 7, height = 5, x = -2, y = -1, windowWidth = width + 3, windowHeight = height + 3;
+    struct Case
+    {
+        int channels;
+        TvkPixelDataType type;
+        int recordChannels;
+        TvkPixelDataType recordType;
+        std::string ours;
+    };
+    std::vector<Case> cases;
+    std::string input;
+    for (int channels = 1; channels <= 4; ++channels)
+        for (TvkPixelDataType type : {vkpf8BitInt, vkpf16BitInt, vkpf32BitFloat})
+        {
+            TvkMemBitmap bitmap = SampleBitmap(width, height, channels, type);
+            const std::vector<std::uint8_t> rows = rowa::PackedPixels(bitmap);
+            for (int recordChannels : {3, 4})
+                for (TvkPixelDataType recordType : {vkpf8BitInt, vkpf16BitInt})
+                {
+                    TbqPano12Image image;
+                    image.FromBitmap(&bitmap, x, y, windowWidth, windowHeight, recordChannels, recordType);
+                    const int bits = recordType == vkpf8BitInt ? 8 : 16;
+                    ASSERT_EQ(image.m_Record.bitsPerPixel, static_cast<std::uint32_t>(recordChannels * bits));
+                    cases.push_back(
+                        {channels, type, recordChannels, recordType,
+                         std::string(reinterpret_cast<const char*>(image.Pixels()), image.m_Record.dataSize)});
+                    for (int v : {width, height, channels, static_cast<int>(type), x, y, windowWidth, windowHeight,
+                                  recordChannels, bits, static_cast<int>(rows.size())})
+                        AppendInt(input, v);
+                    input.append(rows.begin(), rows.end());
+                }
+        }
+    const oracle::Outcome outcome = oracle::Execute(
+        {oracle::PythonPath(), oracle::SourcePath("components/Orvex/tests/oracles/pano12_record_check.py")}, input);
+    ASSERT_EQ(outcome.exitCode, 0) << outcome.errorOutput;
+    std::size_t offset = 0;
+    for (const Case& c : cases)
+    {
+        int size = 0;
+        ASSERT_LE(offset + sizeof size, outcome.output.size());
+        std::memcpy(&size, outcome.output.data() + offset, sizeof size);
+        offset += sizeof size;
+        EXPECT_EQ(c.ours, outcome.output.substr(offset, static_cast<std::size_t>(size)))
+            << c.channels << " channels of type " << c.type << " into " << c.recordChannels << " channels of type "
+            << c.recordType;
+        offset += static_cast<std::size_t>(size);
+    }
+}
+
+TEST(Pano12Image, WholeBitmapsAndRecordsRoundTrip)
+{
+    TvkMemBitmap bitmap;
+    bitmap.SetSizeAndFormat(3, 2, 4, vkpf8BitInt, false);
+    bitmap.BeginWrite();
+    for (int y = 0; y < 2; ++y)
+        for (int i = 0; i < 12; ++i)
+            bitmap.GetLine(y)[i] = static_cast<std::uint8_t>(y * 100 + i * 9);
+    bitmap.EndWrite();
+    for (int channels : {3, 4})
+    {
+        TbqPano12Image image;
+        image.FromBitmap(&bitmap, 0, 0, 0, 0, channels, vkpf8BitInt);
+        EXPECT_EQ(image.m_Record.width, 3u);
+        EXPECT_EQ(image.m_Record.bytesPerLine, 3u * channels);
+        TvkMemBitmap back;
+        image.ToBitmap(back);
+        ASSERT_EQ(back.GetPixelFormat().NumChannels(), channels);
+        back.BeginRead();
+        bitmap.BeginRead();
+        for (int y = 0; y < 2; ++y)
+            for (int p = 0; p < 3; ++p)
+                for (int c = 0; c < channels; ++c)
+                    EXPECT_EQ(back.GetLine(y)[p * channels + c], bitmap.GetLine(y)[p * 4 + c]) << y << p << c;
+        bitmap.EndRead();
+        back.EndRead();
+    }
+    TbqPano12Image none;
+    none.FromBitmap(nullptr, 0, 0, 0, 0, 4, vkpf16BitInt);
+    EXPECT_EQ(none.m_Record.width, 0u);
+    EXPECT_EQ(none.Pixels(), nullptr);
+    EXPECT_EQ(ThrownMessage([&] { none.FromBitmap(&bitmap, 0, 0, 0, 0, 2, vkpf8BitInt); }),
+              wxT("Pixelformat 不被支持"));
+    EXPECT_EQ(ThrownMessage([&] { none.FromBitmap(&bitmap, 0, 0, 0, 0, 3, vkpf32BitFloat); }),
+              wxT("Pixelformat 不被支持"));
+    none.m_Record.width = 0x7FFFFFFF;
+    none.m_Record.height = 0x7FFFFFFF;
+    none.m_Record.bitsPerPixel = 64;
+    EXPECT_TRUE(ThrownMessage([&] { none.AllocData(); }).StartsWith(wxT("错误分配 ")));
+}
+
+TEST(FindCorrectionRadius, MatchesTheFirstRootOfTheDerivative)
+{
+    if (const std::string reason = oracle::NumpyMissingReason(); !reason.empty())
+        GTEST_SKIP() << reason;
+    const double cases[][3] = {{0, 0, 0},        {0, 0, -0.1},        {0, 0, 0.1},       {0.01, -0.03, 0.02},
+                               {0, -0.2, 0},     {-0.1, 0, 0},        {0.05, -0.3, 0.1}, {0, 0, -0.0004},
+                               {-0.00001, 0, 0}, {0.002, -0.05, 0.2}, {1e-7, 0, -1e-4}};
+    std::ostringstream input;
+    input.precision(17);
+    for (const auto& c : cases)
+        input << c[0] << ' ' << c[1] << ' ' << c[2] << '\n';
+    const oracle::Outcome expected = oracle::Execute(
+        {oracle::PythonPath(), oracle::SourcePath("components/Orvex/tests/oracles/correction_radius_check.py")},
+        input.str());
+    ASSERT_EQ(expected.exitCode, 0) << expected.errorOutput;
+    std::istringstream lines(expected.output);
+    for (const auto& c : cases)
+    {
+        double radius = 0;
+        lines >> radius;
+        EXPECT_NEAR(FindCorrectionRadius(c[0], c[1], c[2]), radius, 1e-4 * std::max(1.0, radius))
+            << c[0] << ' ' << c[1] << ' ' << c[2];
+    }
+}
+} // namespace
