@@ -207,6 +207,10 @@ void TbqPano12Library::RemapStrip(TbqPano12Image& source, TbqPano12Image& destin
         pano.selection.right = window.x + window.width;
         pano.selection.bottom = window.y + window.height;
     }
+    // The library renders only the destination record's own selection, into its data from
+    // the selection's top row; without it every row of the height would be written, far
+    // below a destination whose data holds one strip.
+    destination.m_Record.selection = pano.selection;
     TrformStr transformation;
     FillTransformation(transformation, source, destination, _adjust, kInsertMode, &adjust);
     try

@@ -41,6 +41,58 @@ TEST(Pano12Library, TheInstalledLibraryLoadsListsItsFeaturesAndIsAccepted)
     EXPECT_TRUE(library.CanCropOutside());
 }
 
+TvkWarpImageParams Picture(TvkWarpProjection projection, double hfov, double width, double height)
+{
+    TvkWarpImageParams params;
+    params.projection = projection;
+    params.hfov = hfov;
+    params.width = width;
+    params.height = height;
+    params.ResetCrop();
+    return params;
+}
+
+// The strip given to "MakePano" says the whole crop height while its data holds one strip
+// only, placed between two inaccessible pages: the library must write the window's rows
+// and nothing else. Each strip runs in a child, so that a stray write fails the case.
+TEST(Pano12Library, MakePanoWritesOnlyTheWindowOfAOneStripDestination)
+{
+    SKIP_WITHOUT_LIBRARY();
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    constexpr int cropWidth = 256, cropHeight = 128, rows = 16;
+    const TvkWarpImageParams sourceParams = Picture(vkwpRectilinear, 50, 64, 48);
+    const TvkWarpImageParams panorama = Picture(vkwpEquirectangular, 100, cropWidth, cropHeight);
+    TvkMemBitmap bitmap;
+    bitmap.SetSizeAndFormat(64, 48, 4, vkpf8BitInt, false);
+    bitmap.FillRect(0.5f, 0.25f, 0.75f, 1.0f, 0, 0, 64, 48, true, true);
+    for (int y0 : {0, 56, cropHeight - rows})
+        EXPECT_EXIT(
+            {
+                GuardedPage page(std::size_t{rows} * cropWidth * 4);
+                if (!page.IsMapped() || page.End() - page.Begin() != rows * cropWidth * 4)
+                    std::_Exit(2);
+                TbqPano12Library library;
+                TbqPano12Image source;
+                source.FromBitmap(&bitmap, 0, 0, 0, 0, 4, vkpf8BitInt);
+                TbqPano12Image strip;
+                unsigned char* handle[1] = {page.Begin()};
+                strip.m_Record.width = cropWidth;
+                strip.m_Record.height = cropHeight;
+                strip.m_Record.bytesPerLine = cropWidth * 4;
+                strip.m_Record.dataSize = std::size_t{rows} * cropWidth * 4;
+                strip.m_Record.data = handle;
+                library.RemapStrip(source, strip, sourceParams, panorama, TvkRect{0, y0, cropWidth, rows});
+                strip.m_Record.data = nullptr;
+                // The middle strip lies inside the image: it must have been rendered.
+                bool rendered = false;
+                for (const std::uint8_t* p = page.Begin(); p < page.End(); p += 4)
+                    rendered = rendered || p[0] != 0;
+                std::_Exit(y0 == 56 && !rendered ? 3 : 0);
+            },
+            ::testing::ExitedWithCode(0), "")
+            << "strip at row " << y0;
+}
+
 // A bitmap of every sample kind: below 0, above 1, NaN and halfway cases among the floats.
 TvkMemBitmap SampleBitmap(int width, int height, int channels, TvkPixelDataType type)
 {
