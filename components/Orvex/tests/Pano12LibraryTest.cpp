@@ -8,11 +8,14 @@
 #include "TbqPanoToolsWarp.h"
 #include "TbqTextFiles.h"
 #include "TorxProjectFile.h"
+#include "TvkVirtualMemoryManagerV2.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstring>
+#include <filesystem>
+#include <set>
 #include <sstream>
 
 namespace
@@ -248,6 +251,155 @@ TEST(FindCorrectionRadius, MatchesTheFirstRootOfTheDerivative)
         lines >> radius;
         EXPECT_NEAR(FindCorrectionRadius(c[0], c[1], c[2]), radius, 1e-4 * std::max(1.0, radius))
             << c[0] << ' ' << c[1] << ' ' << c[2];
+    }
+}
+} // namespace
+
+namespace
+{
+// Share of the pixels covered by either layer that both cover, and the colour PSNR where both
+// are opaque.
+struct LayerAgreement
+{
+    double overlap;
+    double psnr;
+};
+
+LayerAgreement Compare(const std::vector<std::uint8_t>& a, const std::vector<std::uint8_t>& b)
+{
+    std::int64_t both = 0, either = 0;
+    for (std::size_t p = 0; p * 4 < a.size(); ++p)
+    {
+        const bool inA = a[p * 4 + 3] >= 128, inB = b[p * 4 + 3] >= 128;
+        both += inA && inB;
+        either += inA || inB;
+    }
+    const double psnr =
+        rowa::ColourPsnr(a, b, [&](std::size_t p) { return a[p * 4 + 3] == 255 && b[p * 4 + 3] == 255; });
+    return {either ? double(both) / double(either) : 0, psnr};
+}
+
+// IMG_100 into the 2400 x 1200 canvas of the rowA reference through libpano13, against the
+// own warper and against nona on the script lines of the same shot.
+TEST(Pano12Warp, ARowAShotAgreesWithTheOwnWarperAndNona)
+{
+    SKIP_WITHOUT_LIBRARY();
+    for (const char* tool : {"nona", "convert", "identify"})
+        if (!ToolExists(tool))
+            GTEST_SKIP() << tool << " is missing (scripts/install-deps.sh installs it)";
+    const std::vector<rowa::Shot> shots = rowa::ReadTruth();
+    ASSERT_EQ(shots.size(), 4u);
+    const std::vector<rowa::Shot> first{shots[0]};
+    TemporaryFolder folder;
+    const std::string script(rowa::WriteRowAScript(folder, first, 9).utf8_str());
+    ASSERT_TRUE(oracle::Run("nona", {"-m", "TIFF_m", "-o", folder.Native("n"), script}, "").has_value());
+    const std::vector<std::uint8_t> nona = rowa::PlacedLayer(folder.Native("n0000.tif"));
+
+    TvkMemBitmap shot = rowa::LoadRowAImage(shots[0].file);
+    TvkMemBitmap ownLayer = rowa::WarpShot(shot, shots[0], 1.0f);
+    const std::vector<std::uint8_t> own = rowa::PackedPixels(ownLayer);
+    TvkMemBitmap layer;
+    layer.SetSizeAndFormat(1, 1, 4, vkpf8BitInt, false);
+    WarpImageWithPanoTools(shot, layer, rowa::ShotParams(shots[0]), rowa::RowAPanoramaParams(), false, nullptr,
+                           TbqPanoramaToolsWarpOptions{});
+    ASSERT_EQ(layer.GetWidth(), rowa::kCanvasWidth);
+    ASSERT_EQ(layer.GetHeight(), rowa::kCanvasHeight);
+    const std::vector<std::uint8_t> library = rowa::PackedPixels(layer);
+    ASSERT_EQ(nona.size(), library.size());
+    // A good run: 37.1 dB against the own warper, 68.8 dB against nona (the same library
+    // renders both); the bounds leave 2 and 8 dB.
+    struct Peer
+    {
+        const std::vector<std::uint8_t>* pixels;
+        const char* name;
+        double psnrBound;
+    };
+    for (const Peer& peer : {Peer{&own, "own warper", 35.0}, Peer{&nona, "nona", 60.0}})
+    {
+        const LayerAgreement agreement = Compare(library, *peer.pixels);
+        EXPECT_GE(agreement.overlap, 0.99) << peer.name;
+        EXPECT_GE(agreement.psnr, peer.psnrBound) << peer.name;
+    }
+}
+} // namespace
+
+namespace
+{
+std::set<std::string> FolderEntries(const wxString& folder)
+{
+    std::set<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(std::string(folder.utf8_str())))
+        names.insert(entry.path().filename().string());
+    return names;
+}
+
+TEST(Pano12Warp, FastTransformLeavesNoOptionsFileAndTheWorkingFolderAsItWas)
+{
+    SKIP_WITHOUT_LIBRARY();
+    const wxString swapFolder = TvkVirtualMemoryManagerV2::Global().GetBestSwapFolder(10000);
+    const std::set<std::string> before = FolderEntries(swapFolder);
+    const std::filesystem::path workingFolder = std::filesystem::current_path();
+    TvkMemBitmap source;
+    source.SetSizeAndFormat(64, 48, 3, vkpf16BitInt, false);
+    source.FillRect(0.5f, 0.25f, 0.75f, 1.0f, 0, 0, 64, 48, true, true);
+    TvkMemBitmap layer;
+    layer.SetSizeAndFormat(1, 1, 3, vkpf16BitInt, false);
+    for (bool fast : {true, false})
+    {
+        WarpImageWithPanoTools(source, layer, Picture(vkwpRectilinear, 50, 64, 48),
+                               Picture(vkwpEquirectangular, 100, 256, 128), fast, nullptr,
+                               TbqPanoramaToolsWarpOptions{});
+        EXPECT_EQ(FolderEntries(swapFolder), before);
+        EXPECT_EQ(std::filesystem::current_path(), workingFolder);
+        EXPECT_FALSE(std::filesystem::exists(workingFolder / "pano12_opt.txt"));
+    }
+    EXPECT_EQ(layer.GetWidth(), 256);
+    EXPECT_EQ(layer.GetPixelFormat().DataType(), vkpf16BitInt);
+}
+} // namespace
+
+namespace
+{
+// The optimiser script of the rowA shots with points mapped by their true orientations,
+// written into the folder under name; returns its path.
+std::string WriteRowAOptimizerScript(TemporaryFolder& folder, const std::string& name)
+{
+    const std::vector<rowa::Shot> shots = rowa::ReadTruth();
+    TorxProject project(false);
+    rowa::AddShots(project, shots, std::string(rowa::kRowA));
+    rowa::SetRowAPanorama(project, shots, 9);
+    rowa::AddTruePoints(project, shots);
+    const std::string path = folder.Native(name);
+    WriteTextFile(WriteProjectFile(project, kOptimizerScript, ""), wxString::FromUTF8(path), wxConvUTF8);
+    return path;
+}
+
+TEST(Pano12Library, TheOptimiserRewritesTheScriptAsPToptimizerDoes)
+{
+    SKIP_WITHOUT_LIBRARY();
+    if (!ToolExists("PToptimizer"))
+        GTEST_SKIP() << "PToptimizer is missing (scripts/install-deps.sh installs it)";
+    TemporaryFolder folder;
+    const std::string byProgram = WriteRowAOptimizerScript(folder, "program.txt");
+    const std::string byLibrary = WriteRowAOptimizerScript(folder, "library.txt");
+    ASSERT_EQ(RunTool({"PToptimizer", byProgram}), 0);
+    TbqPano12Library library;
+    library.RunFilterMain(wxString::FromUTF8(byLibrary));
+    const std::string ours = ReadBytes(byLibrary), theirs = ReadBytes(byProgram);
+    // What the Panorama Tools route looks for to tell an optimised script.
+    EXPECT_NE(ours.find("generated by Panorama Tools"), std::string::npos);
+    EXPECT_NE(theirs.find("generated by Panorama Tools"), std::string::npos);
+    const std::vector<wxString> results = LinesStartingWith(wxString::FromUTF8(ours), wxT("o "));
+    ASSERT_EQ(results.size(), 4u);
+    EXPECT_EQ(results, LinesStartingWith(wxString::FromUTF8(theirs), wxT("o ")));
+    // The true yaws come back.
+    const std::vector<rowa::Shot> shots = rowa::ReadTruth();
+    for (std::size_t i = 0; i < results.size(); ++i)
+    {
+        const wxString yaw = results[i].AfterFirst(wxT('y')).BeforeFirst(wxT(' '));
+        double value = 0;
+        ASSERT_TRUE(yaw.ToCDouble(&value)) << results[i];
+        EXPECT_NEAR(value, shots[i].yaw, 0.2) << results[i];
     }
 }
 } // namespace
