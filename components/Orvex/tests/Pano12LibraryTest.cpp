@@ -9,6 +9,7 @@
 #include "TbqTextFiles.h"
 #include "TorxProjectFile.h"
 #include "TvkVirtualMemoryManagerV2.h"
+#include "WarpTestPictures.h"
 
 #include <gtest/gtest.h>
 
@@ -42,17 +43,6 @@ TEST(Pano12Library, TheInstalledLibraryLoadsListsItsFeaturesAndIsAccepted)
     EXPECT_NO_THROW(library.CheckVersion());
     EXPECT_GT(library.GetMaxFFOV(), 100.0);
     EXPECT_TRUE(library.CanCropOutside());
-}
-
-TvkWarpImageParams Picture(TvkWarpProjection projection, double hfov, double width, double height)
-{
-    TvkWarpImageParams params;
-    params.projection = projection;
-    params.hfov = hfov;
-    params.width = width;
-    params.height = height;
-    params.ResetCrop();
-    return params;
 }
 
 // The strip given to "MakePano" says the whole crop height while its data holds one strip
