@@ -3,7 +3,7 @@
 #include "PosixFileIo.h"
 #include "TbqFileSystem.h"
 #include "TbqPano12Library.h"
-#include "TbqSourcePixelScale.h"
+#include "TbqStitchLayers.h"
 #include "TorxPrivateFolder.h"
 #include "TvkException.h"
 #include "TvkMemBitmap.h"
