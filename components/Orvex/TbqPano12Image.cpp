@@ -6,6 +6,7 @@
 #include "TvkTranslation.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <limits>
@@ -20,15 +21,14 @@ constexpr char kOwnDataTag[4] = {'O', 'T', 'O', 'F'};
     throw TvkException(TranslateText(wxT("Pixelformat 不被支持")));
 }
 
-[[noreturn]] void ThrowAllocationFailure(std::uint64_t bytes)
+// The size may lie beyond every integer type the record has, so it travels as a double.
+[[noreturn]] void ThrowAllocationFailure(double bytes)
 {
-    throw TvkException(
-        wxString::Format(TranslateText(wxT("错误分配 %llu KB 内存")), static_cast<unsigned long long>(bytes / 1024)));
+    throw TvkException(wxString::Format(TranslateText(wxT("错误分配 %.0f KB 内存")), std::floor(bytes / 1024)));
 }
 
-// One source sample as 8 or 16 bits: 16-bit values rounded down to 8 bits with
-// a bias of half a step, floats clamped to 0..1 and rounded to the nearest step
-// (NaN counts as 0).
+// One source sample as 8 or 16 bits: 16-bit values rounded down to 8 bits with a bias of half a
+// step, floats clamped to 0..1 and rounded to the nearest step (NaN counts as 0).
 template <typename Out> Out ConvertSample(const std::uint8_t* sample, TvkPixelDataType sourceType)
 {
     constexpr bool to8 = sizeof(Out) == 1;
@@ -54,9 +54,8 @@ template <typename Out> Out ConvertSample(const std::uint8_t* sample, TvkPixelDa
     }
 }
 
-// One row of the source (count pixels) into record pixels, alpha first when the
-// record has four channels. Grey sources give the same value to red, green and
-// blue.
+// One row of the source (count pixels) into record pixels, alpha first when the record has four
+// channels. Grey sources give the same value to red, green and blue.
 template <typename Out>
 void ConvertRow(const std::uint8_t* source, const TvkPixelFormat& format, int count, int channels, Out* out)
 {
@@ -90,7 +89,7 @@ void TbqPano12Image::AllocData()
     const std::uint64_t size = bytesPerLine * m_Record.height;
     if (bytesPerLine > std::numeric_limits<std::uint32_t>::max() ||
         (m_Record.height && size / m_Record.height != bytesPerLine))
-        ThrowAllocationFailure(std::numeric_limits<std::uint64_t>::max());
+        ThrowAllocationFailure(static_cast<double>(bytesPerLine) * m_Record.height);
     m_Record.bytesPerLine = static_cast<std::uint32_t>(bytesPerLine);
     m_Record.dataSize = size;
     if (size == 0)
@@ -101,7 +100,7 @@ void TbqPano12Image::AllocData()
     {
         std::free(block);
         std::free(pixels);
-        ThrowAllocationFailure(size);
+        ThrowAllocationFailure(static_cast<double>(size));
     }
     block[0] = pixels;
     block[1] = nullptr;
@@ -131,8 +130,7 @@ void TbqPano12Image::FromBitmap(const TvkMemBitmap* source, int x, int y, int wi
         width = source ? source->GetWidth() : 0;
         height = source ? source->GetHeight() : 0;
     }
-    if (width < 0 || height < 0)
-        ThrowAllocationFailure(0);
+    TVK_ASSERT(width >= 0 && height >= 0);
     const int sampleBits = dataType == vkpf8BitInt ? 8 : 16;
     m_Record.width = static_cast<std::uint32_t>(width);
     m_Record.height = static_cast<std::uint32_t>(height);

@@ -16,8 +16,8 @@ namespace
 // The library's exports that its headers do not declare.
 using SetWindowOwnerFunction = void(void*);
 
-// mode bits of a transformation: run with the supplied preferences, the library
-// may resize the destination, and (correction) only pixels with alpha count.
+// mode bits of a transformation: run with the supplied preferences, the library may resize the
+// destination, and (correction) only pixels with alpha count.
 constexpr int kRunWithData = _usedata;
 constexpr int kRunWithStoredSettings = _useprefs;
 constexpr int kHostCanResize = _hostCanResize;
@@ -34,8 +34,7 @@ bool LoadQuietly(wxDynamicLibrary& library, const wxString& file)
     return library.Load(file, wxDL_NOW | wxDL_VERBATIM | wxDL_QUIET);
 }
 
-// The version as the messages show it: "a.b.c.d" with one trailing ".0"
-// removed.
+// The version as the messages show it: "a.b.c.d" with one trailing ".0" removed.
 wxString FormatShortVersion(std::uint64_t version)
 {
     wxString text = FormatVersion(version);

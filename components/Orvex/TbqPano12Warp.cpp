@@ -19,8 +19,8 @@ namespace
 constexpr int kMaxStripPixelsVisible = 50000;
 constexpr int kMaxStripPixelsCrop = 500000;
 
-// Insert the image into the panorama, supplied preferences, only pixels with alpha count,
-// the library may resize.
+// Insert the image into the panorama, supplied preferences, only pixels with alpha count, the
+// library may resize.
 constexpr int kInsertMode = _hostCanResize | _honor_valid | _usedata;
 
 // Description pixels per record pixel, above 1 when the bitmap was made smaller.
@@ -207,9 +207,9 @@ void TbqPano12Library::RemapStrip(TbqPano12Image& source, TbqPano12Image& destin
         pano.selection.right = window.x + window.width;
         pano.selection.bottom = window.y + window.height;
     }
-    // The library renders only the destination record's own selection, into its data from
-    // the selection's top row; without it every row of the height would be written, far
-    // below a destination whose data holds one strip.
+    // The library renders only the destination record's own selection, into its data from the
+    // selection's top row; without it every row of the height would be written, far below a
+    // destination whose data holds one strip.
     destination.m_Record.selection = pano.selection;
     TrformStr transformation;
     FillTransformation(transformation, source, destination, _adjust, kInsertMode, &adjust);
@@ -242,8 +242,8 @@ void TbqPano12Library::WarpStrips(TbqPano12Image& source, TvkMemBitmap& destinat
     if (cropWidth <= 0 || cropHeight <= 0)
         return;
 
-    // Output column 0 is crop column m, output row 0 crop row u; dx output columns on the
-    // left lie before the crop.
+    // Output column 0 is crop column m, output row 0 crop row u; dx output columns on the left lie
+    // before the crop.
     int m = static_cast<int>(0.5 - panorama.cropLeft);
     int xEnd = static_cast<int>(m + panorama.width + 0.5);
     int u = static_cast<int>(0.5 - panorama.cropTop);
@@ -291,8 +291,8 @@ void TbqPano12Library::WarpStrips(TbqPano12Image& source, TvkMemBitmap& destinat
             level.StepTo(100.0 * (i + 1) / strips);
             const int y0 = i * rows;
             const int stripRows = std::min(visibleRows, y0 + rows) - y0;
-            // The library takes the strip for the whole crop height; its selection keeps
-            // the rendering inside the rows the data holds.
+            // The library takes the strip for the whole crop height; its selection keeps the
+            // rendering inside the rows the data holds.
             strip.m_Record.height = static_cast<std::uint32_t>(cropHeight);
             try
             {

@@ -25,8 +25,8 @@ constexpr char kOptionsFileName[] = "pano12_opt.txt";
 constexpr char kFastTransformLine[] = "FAST_TRANSFORM\r\n";
 constexpr std::int64_t kWorkingFolderBytes = 10000;
 
-// The library reads its options file from the process's working folder; this makes a private
-// folder the working folder for the warp and always goes back.
+// The library reads its options file from the process's working folder; this makes a private folder
+// the working folder for the warp and always goes back.
 class WorkingFolderScope
 {
 public:
@@ -114,8 +114,8 @@ void WarpInPrivateFolder(TbqPano12Library& library, const TvkMemBitmap& source, 
                          const TvkWarpImageParams& sourceParams, const TvkWarpImageParams& panoramaParams,
                          bool fastTransform, TvkMultiLevelProgress* progress, TvkProgressLevelScope& level)
 {
-    // The working folder is the process's: the lock keeps every other use of the library
-    // out until it is restored.
+    // The working folder is the process's: the lock keeps every other use of the library out until
+    // it is restored.
     std::lock_guard lock(GetPano12Lock());
     TorxPrivateFolder folder(TvkVirtualMemoryManagerV2::Global().GetBestSwapFolder(kWorkingFolderBytes));
     WorkingFolderScope workingFolder(folder.GetPath());

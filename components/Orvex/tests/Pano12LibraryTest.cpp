@@ -216,7 +216,8 @@ TEST(Pano12Image, WholeBitmapsAndRecordsRoundTrip)
     none.m_Record.width = 0x7FFFFFFF;
     none.m_Record.height = 0x7FFFFFFF;
     none.m_Record.bitsPerPixel = 64;
-    EXPECT_TRUE(ThrownMessage([&] { none.AllocData(); }).StartsWith(wxT("错误分配 ")));
+    // 0x7FFFFFFF x 0x7FFFFFFF pixels of 8 bytes.
+    EXPECT_EQ(ThrownMessage([&] { none.AllocData(); }), wxT("错误分配 36028796985409536 KB 内存"));
 }
 
 TEST(FindCorrectionRadius, MatchesTheFirstRootOfTheDerivative)
