@@ -324,10 +324,28 @@ std::set<std::string> FolderEntries(const wxString& folder)
     return names;
 }
 
+// The swap folders of the process, for one test: a private one, so that nothing else
+// running beside the test writes there.
+class PrivateSwapFolder
+{
+public:
+    PrivateSwapFolder() { TvkVirtualMemoryManagerV2::Global().SetSwapFolders({Path()}, {true}); }
+    ~PrivateSwapFolder() { TvkVirtualMemoryManagerV2::Global().SetSwapFolders({}, {}); }
+    PrivateSwapFolder(const PrivateSwapFolder&) = delete;
+    PrivateSwapFolder& operator=(const PrivateSwapFolder&) = delete;
+
+    wxString Path() const { return m_Folder.Path() + wxT("/"); }
+
+private:
+    TemporaryFolder m_Folder;
+};
+
 TEST(Pano12Warp, FastTransformLeavesNoOptionsFileAndTheWorkingFolderAsItWas)
 {
     SKIP_WITHOUT_LIBRARY();
+    const PrivateSwapFolder swap;
     const wxString swapFolder = TvkVirtualMemoryManagerV2::Global().GetBestSwapFolder(10000);
+    ASSERT_EQ(swapFolder, swap.Path());
     const std::set<std::string> before = FolderEntries(swapFolder);
     const std::filesystem::path workingFolder = std::filesystem::current_path();
     TvkMemBitmap source;
