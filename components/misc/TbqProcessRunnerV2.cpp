@@ -115,19 +115,22 @@ void TbqProcessRunnerV2::SetClock(TbqProcessClock clock)
     m_Clock = clock ? clock : SystemClock;
 }
 
-void TbqProcessRunnerV2::Start(const std::vector<wxString>& arguments, bool noRedirection)
+void TbqProcessRunnerV2::Start(const std::vector<wxString>& arguments, bool noRedirection,
+                               const wxString& workingFolder)
 {
     Check(!m_ProcessHandle, "!m_ProcessHandle", 116);
     Check(!m_Finished, "!m_Finished", 117);
-    StartProcess(arguments, noRedirection);
+    StartProcess(arguments, noRedirection, workingFolder);
 }
 
-void TbqProcessRunnerV2::StartProcess(const std::vector<wxString>& arguments, bool noRedirection)
+void TbqProcessRunnerV2::StartProcess(const std::vector<wxString>& arguments, bool noRedirection,
+                                      const wxString& workingFolder)
 {
     Check(m_ProcessHandle == 0, "m_ProcessHandle == NULL", 395);
     try
     {
-        const platform::ChildProcess child = platform::SpawnChild(ToNative(arguments), !noRedirection, kStdOutPipeSize);
+        const platform::ChildProcess child = platform::SpawnChild(ToNative(arguments), !noRedirection, kStdOutPipeSize,
+                                                                    workingFolder.utf8_string());
         m_ProcessHandle = child.pid;
         m_ProcessStdOutReadPipe = child.stdOutFd;
         m_ProcessStdErrReadPipe = child.stdErrFd;

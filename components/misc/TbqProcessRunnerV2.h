@@ -37,8 +37,9 @@ public:
 
     // arguments[0] is the program, searched on PATH when it holds no '/'. Unless
     // noRedirection is set, standard input is empty and standard output and error
-    // come back through pipes.
-    void Start(const std::vector<wxString>& arguments, bool noRedirection = false);
+    // come back through pipes. A non-empty workingFolder is the program's current folder;
+    // this process's own folder never changes, so other threads are not disturbed.
+    void Start(const std::vector<wxString>& arguments, bool noRedirection = false, const wxString& workingFolder = {});
     // Reads what is waiting on one pipe, at most maximum bytes, without blocking; ended
     // tells that the stream is over.
     int ReadPipe(int maximum, void* buffer, bool fromStdErr, bool& ended);
@@ -83,7 +84,7 @@ public:
 private:
     struct OutputStream;
 
-    void StartProcess(const std::vector<wxString>& arguments, bool noRedirection);
+    void StartProcess(const std::vector<wxString>& arguments, bool noRedirection, const wxString& workingFolder);
     // Returns the bytes read, kept or not.
     int CollectPiece(OutputStream& stream, int limit, bool fromStdErr, Tvk64BitStream* sink);
     void WaitForStreams(const OutputStream& output, const OutputStream& error) const;

@@ -89,6 +89,11 @@ public:
         Check(posix_spawn_file_actions_adddup2(&m_Actions, stdErrWrite, 2));
     }
 
+    void ChangeFolder(const std::string& folder)
+    {
+        Check(posix_spawn_file_actions_addchdir_np(&m_Actions, folder.c_str()));
+    }
+
     pid_t Spawn(const std::vector<std::string>& arguments)
     {
         std::vector<char*> argv;
@@ -137,7 +142,8 @@ void RestoreChildSignal()
 }
 }
 
-ChildProcess SpawnChild(const std::vector<std::string>& arguments, bool redirect, int stdOutPipeSize)
+ChildProcess SpawnChild(const std::vector<std::string>& arguments, bool redirect, int stdOutPipeSize,
+                        const std::string& workingFolder)
 {
     if (arguments.empty() || arguments.front().empty())
         ThrowCode(ENOENT, "posix_spawn");
@@ -155,6 +161,8 @@ ChildProcess SpawnChild(const std::vector<std::string>& arguments, bool redirect
             ::fcntl(output.read, F_SETPIPE_SZ, stdOutPipeSize);
         setup.Redirect(output.write, error.write);
     }
+    if (!workingFolder.empty())
+        setup.ChangeFolder(workingFolder);
     ChildProcess child;
     child.pid = setup.Spawn(arguments);
     // The write ends close with PipeEnds: the pipes then end exactly when the child does.

@@ -25,7 +25,11 @@ struct ChildProcess
 // redirect, its standard input reads /dev/null and its standard output and error go to
 // pipes whose read ends (non-blocking, close-on-exec, so no other child inherits them)
 // are returned; the output pipe is grown to stdOutPipeSize bytes where the system allows.
-ChildProcess SpawnChild(const std::vector<std::string>& arguments, bool redirect, int stdOutPipeSize);
+// A non-empty workingFolder becomes the child's current folder (this process's stays);
+// a program path without '/' is still searched on PATH, a relative one with '/' is then
+// taken from that folder.
+ChildProcess SpawnChild(const std::vector<std::string>& arguments, bool redirect, int stdOutPipeSize,
+                        const std::string& workingFolder = {});
 
 // Reads what the pipe holds, up to count bytes, without blocking. Returns 0 with ended
 // false when nothing is waiting yet, and 0 with ended true once every writer has gone.

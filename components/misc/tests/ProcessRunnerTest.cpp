@@ -555,4 +555,32 @@ TEST(ProcessRunner, MissingXdgOpenNamesTheFile)
     setenv("PATH", oldPath.c_str(), 1);
     EXPECT_EQ(message, "ShellExecute failed:\n/tmp/p.jpg: No such file or directory\n0x2");
 }
+
+TEST(ProcessRunner, WorkingFolderIsTheChildsAndLeavesOursAlone)
+{
+    TemporaryFolder folder;
+    const std::filesystem::path before = std::filesystem::current_path();
+    const struct
+    {
+        wxString workingFolder;
+        std::string expected;
+    } cases[] = {{folder.Path(), folder.Native()}, {wxString(), before.string()}};
+    for (const auto& c : cases)
+    {
+        TbqProcessRunnerV2 runner;
+        runner.Start({"pwd", "-P"}, false, c.workingFolder);
+        wxString out;
+        EXPECT_EQ(runner.CollectOutput(nullptr, &out, nullptr, 0, wxConvUTF8), 0);
+        runner.CloseNoThrow();
+        EXPECT_EQ(out.utf8_string(), std::filesystem::canonical(c.expected).string() + "\n") << c.expected;
+        EXPECT_EQ(std::filesystem::current_path(), before);
+    }
+}
+
+TEST(ProcessRunner, MissingWorkingFolderIsAStartFailure)
+{
+    TbqProcessRunnerV2 runner;
+    EXPECT_EQ(MessageOf([&] { runner.Start({"pwd"}, false, "/nonexistent/orvex-folder"); }),
+              "未能开始处理。\n错误: No such file or directory\n0x2\n命令行: pwd");
+}
 }
