@@ -14,6 +14,7 @@
 
 class TbqConfig;
 struct TbqStitcherSettings;
+struct TbqViewerApps;
 class TvkVirtualMemoryManagerV2;
 
 // What the data unit asks of the machine. Every member is set by System(); a test
@@ -78,6 +79,8 @@ public:
     void ApplyPerformanceOptions();
     // Fills the option fields of the stitcher's settings; the others stay as they are.
     void ConfigureStitcher(TbqStitcherSettings& settings);
+    // The viewer programs of the options, before a panorama is opened in one.
+    void GetViewerApps(TbqViewerApps& viewers);
 
 private:
     bool m_BatchMode;

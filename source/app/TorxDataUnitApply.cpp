@@ -3,6 +3,7 @@
 
 #include "TbqConfig.h"
 #include "TbqStitcherSettings.h"
+#include "TbqViewerApps.h"
 #include "TorxSystemInformation.h"
 #include "TvkVirtualMemoryManagerV2.h"
 
@@ -45,4 +46,13 @@ void TorxDataUnit::ConfigureStitcher(TbqStitcherSettings& settings)
     settings.quickTimeViewer = config.GetValue("PTViewerAppQuickTime").AsBool();
     settings.threadCount = config.GetValue("NumThreads").AsInt();
     settings.showConsole = config.GetValue("ShowBlendPluginConsoleWindow").AsBool();
+}
+
+void TorxDataUnit::GetViewerApps(TbqViewerApps& viewers)
+{
+    TbqConfig& config = *m_Config;
+    viewers.rectilinearViewer = config.GetValue("RectViewerApp").ToString();
+    viewers.cylindricalViewer = config.GetValue("CylViewerApp").ToString();
+    viewers.panoramaViewer = config.GetValue("PTViewerApp").ToString();
+    viewers.quickTime = config.GetValue("PTViewerAppQuickTime").AsBool();
 }

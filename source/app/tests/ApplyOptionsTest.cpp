@@ -2,6 +2,7 @@
 // processors, and the stitcher's settings.
 #include "DataUnitTestSupport.h"
 #include "TbqStitcherSettings.h"
+#include "TbqViewerApps.h"
 #include "TorxSystemInformation.h"
 
 namespace
@@ -156,6 +157,41 @@ TEST_F(ApplyOptionsTest, StitcherSettingsTakeTheOptionsAndKeepTheirOwnFields)
         EXPECT_EQ(settings.panoramaToolsWarp.interpolator, 3);
         EXPECT_TRUE(settings.secondNewBitmapFlag);
         EXPECT_FALSE(settings.firstNewBitmapFlag);
+    }
+}
+
+TEST_F(ApplyOptionsTest, ViewerProgramsByKind)
+{
+    struct Case
+    {
+        const char* name;
+        TbqConfigValues options;
+        const char* kind0;
+        const char* kind1;
+        const char* kind2;
+        bool quickTime;
+    };
+    const Case cases[] = {
+        {"new store", {}, "", "", "", true},
+        {"every program set, no QuickTime",
+         {{"RectViewerApp", "/opt/rect"},
+          {"CylViewerApp", "/opt/cyl"},
+          {"PTViewerApp", "/opt/pano"},
+          {"PTViewerAppQuickTime", false}},
+         "/opt/rect", "/opt/cyl", "/opt/pano", false},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        const auto unit = MakeDataUnitOver(c.options);
+        TbqViewerApps viewers;
+        viewers.rectilinearViewer = "left over";
+        viewers.quickTime = !c.quickTime;
+        unit->GetViewerApps(viewers);
+        EXPECT_EQ(viewers.GetApp(0), c.kind0);
+        EXPECT_EQ(viewers.GetApp(1), c.kind1);
+        EXPECT_EQ(viewers.GetApp(2), c.kind2);
+        EXPECT_EQ(viewers.quickTime, c.quickTime);
     }
 }
 }
