@@ -5,10 +5,10 @@
 #include "TbqConfig.h"
 #include "TbqFileSystem.h"
 #include "TbqPaths.h"
+#include "TorxUserFolders.h"
 #include "Tvk64BitFileStream.h"
 #include "TvkReplacingFile.h"
 #include "TvkVirtualMemoryManagerV2.h"
-#include "TorxUserFolders.h"
 
 namespace
 {
