@@ -4,11 +4,17 @@
 
 #include "TbqConfig.h"
 #include "TbqFileSystem.h"
+#include "TbqFileUtilities.h"
 #include "TbqPaths.h"
 #include "TorxUserFolders.h"
 #include "Tvk64BitFileStream.h"
+#include "TvkException.h"
 #include "TvkReplacingFile.h"
+#include "TvkTranslation.h"
 #include "TvkVirtualMemoryManagerV2.h"
+
+#include <cerrno>
+#include <cstdio>
 
 namespace
 {
@@ -27,6 +33,14 @@ void CopyFileReplacing(const wxString& source, const wxString& target)
 {
     Tvk64BitFileStream input(source, 1);
     WriteReplacingFile(target, [&input](Tvk64BitStream& output) { output.CopyFrom(input, 0); });
+}
+
+// The name itself moves, be it a link or a file; nothing is written, so nothing to sync.
+void RenameReplacing(const wxString& source, const wxString& target)
+{
+    if (std::rename(NativePath(source).c_str(), NativePath(target).c_str()) != 0)
+        throw TvkException(TranslateText(wxString::FromUTF8("未能写入到文件:\n")) + target + ": " +
+                           GetErrorCodeText(errno));
 }
 }
 
@@ -77,12 +91,16 @@ void TorxDataUnit::MigrateUserFile(const wxString& from, const wxString& to, con
     if (!FileExists(oldFile))
         return;
     const wxString newFile = to + name;
+    // The old folder may be a link to the new one: the file would be renamed away from
+    // under its only name.
+    if (IsSameFile(oldFile, newFile))
+        return;
     if (!FileExists(newFile))
     {
         CreateFolder(to);
         CopyFileReplacing(oldFile, newFile);
     }
-    Tvk64BitFileStream::CommitReplace(oldFile, oldFile + "~");
+    RenameReplacing(oldFile, oldFile + "~");
 }
 
 void TorxDataUnit::ApplyTempFolderOption()

@@ -132,6 +132,29 @@ TEST_F(UserFoldersTest, FailedCopyLeavesTheOldFileInPlace)
     EXPECT_EQ(m_Folder.Names("config/Orvex Pro"), std::set<std::string>{"_default.orp"});
 }
 
+// Users who kept the previous version's folder by linking it, or one of its files, to
+// somewhere else.
+TEST_F(UserFoldersTest, LinkedOldFolderOrFile)
+{
+    std::filesystem::create_directories(DataFolder());
+    WriteBytes(DataFolder() + "_default.orp", "my project settings");
+    std::filesystem::create_directory_symlink(DataFolder(), m_Folder.Native("config/Orvex Pro"));
+    MakeDataUnit().reset();
+    // The old folder is the data folder itself: nothing to move, nothing renamed.
+    EXPECT_EQ(ReadBytes(DataFolder() + "_default.orp"), "my project settings");
+    EXPECT_FALSE(std::filesystem::exists(DataFolder() + "_default.orp~"));
+
+    std::filesystem::remove_all(ConfigFolder());
+    std::filesystem::create_directories(OldFolder());
+    WriteBytes(m_Folder.Native("lenses"), "linked lenses");
+    std::filesystem::create_symlink(m_Folder.Native("lenses"), OldFolder() + "lensdb.orl");
+    MakeDataUnit().reset();
+    EXPECT_EQ(ReadBytes(DataFolder() + "lensdb.orl"), "linked lenses");
+    EXPECT_EQ(m_Folder.Names("config/Orvex Pro"), std::set<std::string>{"lensdb.orl~"});
+    EXPECT_TRUE(std::filesystem::is_symlink(OldFolder() + "lensdb.orl~"));
+    EXPECT_EQ(ReadBytes(m_Folder.Native("lenses")), "linked lenses");
+}
+
 TEST_F(UserFoldersTest, FolderThatCannotBeCreatedStopsTheStart)
 {
     std::filesystem::create_directories(DataFolder());
