@@ -1,0 +1,58 @@
+// The data unit hands options to the components that do not read the store themselves.
+#include "TorxDataUnit.h"
+
+#include "TbqConfig.h"
+#include "TbqStitcherSettings.h"
+#include "TbqViewerApps.h"
+#include "TorxSystemInformation.h"
+#include "TvkVirtualMemoryManagerV2.h"
+
+#include <algorithm>
+
+namespace
+{
+constexpr std::uint64_t kFirstProcessorOnly = 1;
+constexpr std::uint64_t kEveryProcessor = ~std::uint64_t(0);
+}
+
+void TorxDataUnit::ApplyPerformanceOptions()
+{
+    TbqConfig& config = *m_Config;
+    m_Bitmaps.SetLoad16BitAs8Bit(config.GetValue("Load16BitAs8Bit").AsBool());
+
+    int percentage = config.GetValue("AutoMaxRamPercentage").AsBool()
+                         ? GetDefaultMaxRamPercentage(m_Services.totalPhysicalMemory(), m_Services.totalVirtualMemory())
+                         : config.GetValue("MaxRamPercentage").AsInt();
+    // A stored 0 would leave no memory at all for bitmaps, and more than 100 would promise
+    // memory the machine does not have.
+    percentage = std::clamp(percentage, 1, 100);
+    m_Services.memoryManager->SetMemoryFraction(percentage / 100.0);
+
+    m_Bitmaps.SetCheckFileTimestamps(config.GetValue("AutoReloadModifiedSourceImages").AsBool());
+    m_Bitmaps.SetNumThreads(config.GetValue("NumThreads").AsInt());
+    m_Services.restrictProcessAffinity(config.GetValue("UseOnlyOneProcessor").AsBool() ? kFirstProcessorOnly
+                                                                                        : kEveryProcessor);
+}
+
+void TorxDataUnit::ConfigureStitcher(TbqStitcherSettings& settings)
+{
+    TbqConfig& config = *m_Config;
+    settings.panoramaToolsWarp.preDownsample = config.GetValue("Pano12WarpPreDownSample").AsBool();
+    settings.fullSizeLayers = false;
+    settings.seamweaveOptions = config.GetValue("SeamweaveOptions").ToString();
+    settings.enblendOptions = config.GetValue("EnblendOptions").ToString();
+    settings.seamweaveApp = config.GetValue("SeamweaveApp").ToString();
+    settings.enblendApp = config.GetValue("EnblendApp").ToString();
+    settings.quickTimeViewer = config.GetValue("PTViewerAppQuickTime").AsBool();
+    settings.threadCount = config.GetValue("NumThreads").AsInt();
+    settings.showConsole = config.GetValue("ShowBlendPluginConsoleWindow").AsBool();
+}
+
+void TorxDataUnit::GetViewerApps(TbqViewerApps& viewers)
+{
+    TbqConfig& config = *m_Config;
+    viewers.rectilinearViewer = config.GetValue("RectViewerApp").ToString();
+    viewers.cylindricalViewer = config.GetValue("CylViewerApp").ToString();
+    viewers.panoramaViewer = config.GetValue("PTViewerApp").ToString();
+    viewers.quickTime = config.GetValue("PTViewerAppQuickTime").AsBool();
+}
