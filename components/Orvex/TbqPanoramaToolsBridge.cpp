@@ -229,6 +229,8 @@ wxString TbqPanoramaToolsBridge::Stitch(TorxProject& project, const wxString& pr
     TvkProgressLevelScope level(progress, 1);
     std::vector<wxString> removals;
     std::vector<wxString> leftoverFolders;
+    // A preview's picture is the caller's only once it is returned.
+    wxString previewOutput;
     try
     {
         const wxString imagesFolder = CheckImages(work, preview);
@@ -239,6 +241,8 @@ wxString TbqPanoramaToolsBridge::Stitch(TorxProject& project, const wxString& pr
             throw TvkAbort();
         OptimizeMorph(work, preview);
         const wxString output = ChooseOutput(work, projectFile, preview);
+        if (preview)
+            previewOutput = output;
         const std::vector<wxString> layers = preview ? std::vector<wxString>() : SwitchToLayerFiles(work, output);
         removals = layers;
         const int type = work.outputSettings.panoramaToolsFileType;
@@ -275,6 +279,8 @@ wxString TbqPanoramaToolsBridge::Stitch(TorxProject& project, const wxString& pr
     catch (...)
     {
         RemoveFilesNoThrow(removals);
+        if (!previewOutput.empty())
+            RemoveFilesNoThrow({previewOutput});
         for (const wxString& folder : leftoverFolders)
             RemoveStitcherLeftoversNoThrow(folder);
         throw;

@@ -230,6 +230,26 @@ TEST(PanoramaToolsBridge, ShownScriptIsTheOneSentOrCancelsTheStitch)
     }
 }
 
+TEST(PanoramaToolsBridge, FailedOrCancelledPreviewLeavesNoTemporaryPicture)
+{
+    for (const bool cancelScript : {false, true})
+    {
+        RowAStitch stitch;
+        TemporaryFolder tools;
+        TemporaryFolder swap;
+        stitch.bridge.stitcherApp = wxString::FromUTF8(WriteSilentStitcher(tools));
+        FakeScriptEditor editor(false);
+        stitch.bridge.scriptEditor = &editor;
+        TvkVirtualMemoryManagerV2::Global().SetSwapFolders({swap.Path() + "/"}, {true});
+        const wxString message = ThrownMessage([&] { stitch.bridge.Stitch(stitch.project, "", cancelScript, true); });
+        TvkVirtualMemoryManagerV2::Global().SetSwapFolders({}, {});
+        EXPECT_EQ(message, cancelScript ? TvkAbort().GetMessage()
+                                        : U("拼接器没有生成全景图。可能你取消了它，又或者发生了一些错误。"));
+        EXPECT_TRUE(swap.Names().empty()) << *swap.Names().begin();
+        EXPECT_TRUE(stitch.Extras().empty());
+    }
+}
+
 // A copy of a small program carrying the version text in its version record.
 std::string ProgramOfVersion(const TemporaryFolder& folder, const std::string& version)
 {
