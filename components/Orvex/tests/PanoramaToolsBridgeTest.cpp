@@ -250,6 +250,27 @@ TEST(PanoramaToolsBridge, FailedOrCancelledPreviewLeavesNoTemporaryPicture)
     }
 }
 
+// The swap folder may be shared: the preview's name stays held by our own file while the
+// stitcher runs, so nobody can put a link there for the stitcher to write through. The empty
+// file alone is no result.
+TEST(PanoramaToolsBridge, PreviewNameStaysHeldWhileTheStitcherRuns)
+{
+    RowAStitch stitch;
+    TemporaryFolder tools;
+    TemporaryFolder swap;
+    const std::string stitcher = tools.Native("stitcher");
+    WriteBytes(stitcher, "#!/bin/sh\nif [ -f \"$2.jpg\" ] && [ ! -L \"$2.jpg\" ]; then echo held; else echo free; fi > \"" +
+                             tools.Native("record") + "\"\n");
+    std::filesystem::permissions(stitcher, std::filesystem::perms::owner_all);
+    stitch.bridge.stitcherApp = wxString::FromUTF8(stitcher);
+    TvkVirtualMemoryManagerV2::Global().SetSwapFolders({swap.Path() + "/"}, {true});
+    const wxString message = ThrownMessage([&] { stitch.bridge.Stitch(stitch.project, "", false, true); });
+    TvkVirtualMemoryManagerV2::Global().SetSwapFolders({}, {});
+    EXPECT_EQ(message, U("拼接器没有生成全景图。可能你取消了它，又或者发生了一些错误。"));
+    EXPECT_EQ(ReadBytes(tools.Native("record")), "held\n");
+    EXPECT_TRUE(swap.Names().empty());
+}
+
 // A copy of a small program carrying the version text in its version record.
 std::string ProgramOfVersion(const TemporaryFolder& folder, const std::string& version)
 {
