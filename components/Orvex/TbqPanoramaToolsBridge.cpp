@@ -254,7 +254,6 @@ wxString TbqPanoramaToolsBridge::Stitch(TorxProject& project, const wxString& pr
         if (preview)
             previewOutput = output;
         const std::vector<wxString> layers = preview ? std::vector<wxString>() : SwitchToLayerFiles(work, output);
-        removals = layers;
         const int type = work.outputSettings.panoramaToolsFileType;
         const bool layered = !preview && (type == kTiffLayers || type == kTiffMaskLayers);
         if (!abilities.handlesCrops)
@@ -267,6 +266,8 @@ wxString TbqPanoramaToolsBridge::Stitch(TorxProject& project, const wxString& pr
         // file: freeing it would let anyone place a link there for the stitcher to write through.
         if (!preview)
             DeleteOldResults(output, layered);
+        // Files of these names from an earlier run stay the user's until deleted just above.
+        removals.insert(removals.end(), layers.begin(), layers.end());
 
         level.StepTo(layers.empty() ? 100 : 60);
         if (progress)

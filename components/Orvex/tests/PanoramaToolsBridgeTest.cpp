@@ -271,6 +271,22 @@ TEST(PanoramaToolsBridge, PreviewNameStaysHeldWhileTheStitcherRuns)
     EXPECT_TRUE(swap.Names().empty());
 }
 
+// Layer files of an earlier run are the user's until this run deletes them to write its own: a
+// stitch cancelled before that keeps them.
+TEST(PanoramaToolsBridge, CancelledScriptKeepsEarlierLayerFiles)
+{
+    RowAStitch stitch;
+    TemporaryFolder tools;
+    stitch.project.blender = 1;
+    stitch.bridge.stitcherApp = wxString::FromUTF8(WriteSilentStitcher(tools));
+    FakeScriptEditor editor(false);
+    stitch.bridge.scriptEditor = &editor;
+    WriteBytes(stitch.outputs.Native("pano0000.tif"), "earlier");
+    EXPECT_EQ(ThrownMessage([&] { stitch.bridge.Stitch(stitch.project, "", true, false); }), TvkAbort().GetMessage());
+    EXPECT_EQ(ReadBytes(stitch.outputs.Native("pano0000.tif")), "earlier");
+    EXPECT_TRUE(stitch.Extras().empty());
+}
+
 // A copy of a small program carrying the version text in its version record.
 std::string ProgramOfVersion(const TemporaryFolder& folder, const std::string& version)
 {
