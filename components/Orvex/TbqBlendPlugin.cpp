@@ -322,13 +322,16 @@ void TbqBlendPlugin::BlendLayers(const std::vector<TvkMemBitmap*>& layers, TvkMe
     Run(files, outputFile, kind, wrap, written, form.useOffsets, form.yOffsetsFromBottom, form.wrapWidth);
     level.StepTo(100);
     LoadResult(*output, outputFile, DisplayName(kind), progress);
-    if (form.useOffsets && !layerUnion.Covers(outputWidth, outputHeight))
+    // The result covers the union only, and a wrapped one starts at output column 0. Options
+    // may also change the size the program writes; the caller relies on the output's size.
+    const bool coversUnionOnly = form.useOffsets && !layerUnion.Covers(outputWidth, outputHeight);
+    if (coversUnionOnly || output->GetWidth() != outputWidth || output->GetHeight() != outputHeight)
     {
-        // The result covers the union only; a wrapped one starts at output column 0.
         TvkMemBitmap full;
         full.SetSizeAndFormat(outputWidth, outputHeight, output->GetPixelFormat(), false);
         full.PasteRect(*output, TvkRect{0, 0, output->GetWidth(), output->GetHeight()},
-                       form.wrapWidth > 0 ? 0 : layerUnion.MinX(), layerUnion.MinY(), false);
+                       coversUnionOnly && form.wrapWidth == 0 ? layerUnion.MinX() : 0,
+                       coversUnionOnly ? layerUnion.MinY() : 0, false);
         output->TakeOver(full);
     }
 }

@@ -167,6 +167,16 @@ std::vector<wxString> SwitchToLayerFiles(TorxProject& project, const wxString& o
     return layers;
 }
 
+// Whether the stitcher wrote the expected result. A reserved preview name is held by our own
+// empty file, which alone is no result.
+bool ResultWritten(const wxString& file, bool reserved)
+{
+    if (!reserved)
+        return FileExists(file);
+    struct stat status{};
+    return ::stat(file.utf8_string().c_str(), &status) == 0 && S_ISREG(status.st_mode) && status.st_size > 0;
+}
+
 void DeleteOldResults(const wxString& output, bool layered)
 {
     if (!layered)
@@ -229,6 +239,8 @@ wxString TbqPanoramaToolsBridge::Stitch(TorxProject& project, const wxString& pr
     TvkProgressLevelScope level(progress, 1);
     std::vector<wxString> removals;
     std::vector<wxString> leftoverFolders;
+    // A preview's picture is the caller's only once it is returned.
+    wxString previewOutput;
     try
     {
         const wxString imagesFolder = CheckImages(work, preview);
@@ -239,8 +251,9 @@ wxString TbqPanoramaToolsBridge::Stitch(TorxProject& project, const wxString& pr
             throw TvkAbort();
         OptimizeMorph(work, preview);
         const wxString output = ChooseOutput(work, projectFile, preview);
+        if (preview)
+            previewOutput = output;
         const std::vector<wxString> layers = preview ? std::vector<wxString>() : SwitchToLayerFiles(work, output);
-        removals = layers;
         const int type = work.outputSettings.panoramaToolsFileType;
         const bool layered = !preview && (type == kTiffLayers || type == kTiffMaskLayers);
         if (!abilities.handlesCrops)
@@ -249,7 +262,12 @@ wxString TbqPanoramaToolsBridge::Stitch(TorxProject& project, const wxString& pr
             CropImages(work, imagesFolder, removals);
         }
         const wxString scriptFile = WriteScriptFile(work, imagesFolder, showScript, preview, removals);
-        DeleteOldResults(output, layered);
+        // The preview's name in the swap folder, which others may share, stays held by our own
+        // file: freeing it would let anyone place a link there for the stitcher to write through.
+        if (!preview)
+            DeleteOldResults(output, layered);
+        // Files of these names from an earlier run stay the user's until deleted just above.
+        removals.insert(removals.end(), layers.begin(), layers.end());
 
         level.StepTo(layers.empty() ? 100 : 60);
         if (progress)
@@ -261,7 +279,7 @@ wxString TbqPanoramaToolsBridge::Stitch(TorxProject& project, const wxString& pr
         for (const wxString& folder : leftoverFolders)
             RemoveStitcherLeftovers(folder);
         leftoverFolders.clear();
-        if (!FileExists(layered ? InsertFileNumber(output, 0) : output))
+        if (!ResultWritten(layered ? InsertFileNumber(output, 0) : output, preview))
             throw TvkException(Text("拼接器没有生成全景图。可能你取消了它，又或者发生了一些错误。"));
         if (!layers.empty())
         {
@@ -275,6 +293,8 @@ wxString TbqPanoramaToolsBridge::Stitch(TorxProject& project, const wxString& pr
     catch (...)
     {
         RemoveFilesNoThrow(removals);
+        if (!previewOutput.empty())
+            RemoveFilesNoThrow({previewOutput});
         for (const wxString& folder : leftoverFolders)
             RemoveStitcherLeftoversNoThrow(folder);
         throw;

@@ -13,10 +13,12 @@ namespace platform
 namespace
 {
 // A read-only descriptor closed on every path; every read is checked against the size.
+// Opened without blocking, so a pipe or device under the name cannot hold the caller; only a
+// regular file gets a size to read from.
 class ElfFile
 {
 public:
-    explicit ElfFile(const std::string& path) : m_Fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC))
+    explicit ElfFile(const std::string& path) : m_Fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK))
     {
         struct stat status{};
         if (m_Fd >= 0 && ::fstat(m_Fd, &status) == 0 && S_ISREG(status.st_mode))

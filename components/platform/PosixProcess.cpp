@@ -4,7 +4,9 @@
 #include <atomic>
 #include <cerrno>
 #include <csignal>
+#include <cstdlib>
 #include <fcntl.h>
+#include <memory>
 #include <poll.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -161,10 +163,22 @@ ChildProcess SpawnChild(const std::vector<std::string>& arguments, bool redirect
             ::fcntl(output.read, F_SETPIPE_SZ, stdOutPipeSize);
         setup.Redirect(output.write, error.write);
     }
+    std::vector<std::string> started = arguments;
     if (!workingFolder.empty())
+    {
         setup.ChangeFolder(workingFolder);
+        // The caller checked the program from this process's folder; the child must start that one.
+        std::string& program = started.front();
+        if (program.front() != '/' && program.find('/') != std::string::npos)
+        {
+            const std::unique_ptr<char, void (*)(void*)> folder(::getcwd(nullptr, 0), std::free);
+            if (!folder)
+                ThrowCode(errno, "getcwd");
+            program = std::string(folder.get()) + "/" + program;
+        }
+    }
     ChildProcess child;
-    child.pid = setup.Spawn(arguments);
+    child.pid = setup.Spawn(started);
     // The write ends close with PipeEnds: the pipes then end exactly when the child does.
     if (redirect)
     {

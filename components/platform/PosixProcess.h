@@ -26,8 +26,8 @@ struct ChildProcess
 // pipes whose read ends (non-blocking, close-on-exec, so no other child inherits them)
 // are returned; the output pipe is grown to stdOutPipeSize bytes where the system allows.
 // A non-empty workingFolder becomes the child's current folder (this process's stays);
-// a program path without '/' is still searched on PATH, a relative one with '/' is then
-// taken from that folder.
+// a program path without '/' is still searched on PATH, a relative one with '/' is still
+// taken from this process's folder.
 ChildProcess SpawnChild(const std::vector<std::string>& arguments, bool redirect, int stdOutPipeSize,
                         const std::string& workingFolder = {});
 

@@ -291,6 +291,27 @@ INSTANTIATE_TEST_SUITE_P(
                     "通过 Enblend 生成的输出文件不能读取。大多数可以由于程序错误在 Enblend。\n\n附加信息: …", 1}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// Options can change the size a blender writes (Enblend's -f, or here the fake's own offsets):
+// the caller still gets a bitmap of the output's size, with the result at column 0.
+TEST(BlendPlugin, ResultOfAnotherSizeComesBackAtTheOutputSize)
+{
+    for (const int kind : {1, kBlendPluginSeamweave})
+    {
+        Environment environment;
+        environment.plugin.enblendOptions = "-xoff 7";
+        environment.plugin.seamweaveOptions = "-HorWrap 60";
+        TvkMemBitmap first = SolidLayer(20, 20, 0x0000FF);
+        TvkMemBitmap second = SolidLayer(20, 20, 0x00FF00);
+        TvkMemBitmap output;
+        environment.plugin.BlendLayers({&first, &second}, &output, kind, false, {{0, 0, 20, 20}, {20, 5, 20, 20}}, 40,
+                                       25);
+        EXPECT_EQ(output.GetWidth(), 40) << kind;
+        EXPECT_EQ(output.GetHeight(), 25) << kind;
+        EXPECT_EQ(ColourAndAlpha(output, 20, 5), std::make_pair(0x00FF00, 255)) << kind;
+        EXPECT_TRUE(environment.SwapFolderEmpty());
+    }
+}
+
 // Cancels as soon as the fake has started, from inside the runner's progress steps.
 class CancelWhenStarted : public TvkMultiLevelProgress
 {

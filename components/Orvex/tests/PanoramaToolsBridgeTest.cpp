@@ -230,6 +230,63 @@ TEST(PanoramaToolsBridge, ShownScriptIsTheOneSentOrCancelsTheStitch)
     }
 }
 
+TEST(PanoramaToolsBridge, FailedOrCancelledPreviewLeavesNoTemporaryPicture)
+{
+    for (const bool cancelScript : {false, true})
+    {
+        RowAStitch stitch;
+        TemporaryFolder tools;
+        TemporaryFolder swap;
+        stitch.bridge.stitcherApp = wxString::FromUTF8(WriteSilentStitcher(tools));
+        FakeScriptEditor editor(false);
+        stitch.bridge.scriptEditor = &editor;
+        TvkVirtualMemoryManagerV2::Global().SetSwapFolders({swap.Path() + "/"}, {true});
+        const wxString message = ThrownMessage([&] { stitch.bridge.Stitch(stitch.project, "", cancelScript, true); });
+        TvkVirtualMemoryManagerV2::Global().SetSwapFolders({}, {});
+        EXPECT_EQ(message, cancelScript ? TvkAbort().GetMessage()
+                                        : U("拼接器没有生成全景图。可能你取消了它，又或者发生了一些错误。"));
+        EXPECT_TRUE(swap.Names().empty()) << *swap.Names().begin();
+        EXPECT_TRUE(stitch.Extras().empty());
+    }
+}
+
+// The swap folder may be shared: the preview's name stays held by our own file while the
+// stitcher runs, so nobody can put a link there for the stitcher to write through. The empty
+// file alone is no result.
+TEST(PanoramaToolsBridge, PreviewNameStaysHeldWhileTheStitcherRuns)
+{
+    RowAStitch stitch;
+    TemporaryFolder tools;
+    TemporaryFolder swap;
+    const std::string stitcher = tools.Native("stitcher");
+    WriteBytes(stitcher, "#!/bin/sh\nif [ -f \"$2.jpg\" ] && [ ! -L \"$2.jpg\" ]; then echo held; else echo free; fi > \"" +
+                             tools.Native("record") + "\"\n");
+    std::filesystem::permissions(stitcher, std::filesystem::perms::owner_all);
+    stitch.bridge.stitcherApp = wxString::FromUTF8(stitcher);
+    TvkVirtualMemoryManagerV2::Global().SetSwapFolders({swap.Path() + "/"}, {true});
+    const wxString message = ThrownMessage([&] { stitch.bridge.Stitch(stitch.project, "", false, true); });
+    TvkVirtualMemoryManagerV2::Global().SetSwapFolders({}, {});
+    EXPECT_EQ(message, U("拼接器没有生成全景图。可能你取消了它，又或者发生了一些错误。"));
+    EXPECT_EQ(ReadBytes(tools.Native("record")), "held\n");
+    EXPECT_TRUE(swap.Names().empty());
+}
+
+// Layer files of an earlier run are the user's until this run deletes them to write its own: a
+// stitch cancelled before that keeps them.
+TEST(PanoramaToolsBridge, CancelledScriptKeepsEarlierLayerFiles)
+{
+    RowAStitch stitch;
+    TemporaryFolder tools;
+    stitch.project.blender = 1;
+    stitch.bridge.stitcherApp = wxString::FromUTF8(WriteSilentStitcher(tools));
+    FakeScriptEditor editor(false);
+    stitch.bridge.scriptEditor = &editor;
+    WriteBytes(stitch.outputs.Native("pano0000.tif"), "earlier");
+    EXPECT_EQ(ThrownMessage([&] { stitch.bridge.Stitch(stitch.project, "", true, false); }), TvkAbort().GetMessage());
+    EXPECT_EQ(ReadBytes(stitch.outputs.Native("pano0000.tif")), "earlier");
+    EXPECT_TRUE(stitch.Extras().empty());
+}
+
 // A copy of a small program carrying the version text in its version record.
 std::string ProgramOfVersion(const TemporaryFolder& folder, const std::string& version)
 {

@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <sstream>
+#include <sys/stat.h>
 
 namespace
 {
@@ -140,8 +141,10 @@ TEST(FileVersion, FilesWithoutRecordLeaveTheRecordUnchanged)
 {
     TemporaryFolder folder;
     WriteBytes(folder.Native("text"), "\x7f" "ELF not really");
+    // Opening a pipe nobody writes to must not hold the reader.
+    ASSERT_EQ(::mkfifo(folder.Native("pipe").c_str(), 0600), 0);
     std::vector<std::string> paths = {folder.Native("text"), folder.Native("missing"), folder.Native(),
-                                      oracle::FindOnPath("true")};
+                                      folder.Native("pipe"), oracle::FindOnPath("true")};
     if (ToolExists("PTmender"))
         paths.push_back(oracle::FindOnPath("PTmender"));
     for (const std::string& path : paths)

@@ -584,3 +584,27 @@ TEST(ProcessRunner, MissingWorkingFolderIsAStartFailure)
               "未能开始处理。\n错误: No such file or directory\n0x2\n命令行: pwd");
 }
 }
+
+namespace
+{
+// A configured program path is checked against this process's folder, so a relative one must
+// start the same program whatever folder the child works in.
+TEST(ProcessRunner, RelativeProgramPathIsOursNotTheWorkingFolders)
+{
+    const std::filesystem::path before = std::filesystem::current_path();
+    const std::filesystem::path program = std::filesystem::relative(oracle::FindOnPath("pwd"), before);
+    ASSERT_NE(program.string().find('/'), std::string::npos) << program;
+    TemporaryFolder folder;
+    // Deeper than our own folder, so the relative path cannot climb back to the program there.
+    std::filesystem::path deep = folder.Native();
+    for ([[maybe_unused]] const auto& part : before)
+        deep /= "d";
+    std::filesystem::create_directories(deep);
+    TbqProcessRunnerV2 runner;
+    runner.Start({wxString::FromUTF8(program.string()), "-P"}, false, wxString::FromUTF8(deep.string()));
+    wxString out;
+    EXPECT_EQ(runner.CollectOutput(nullptr, &out, nullptr, 0, wxConvUTF8), 0);
+    runner.CloseNoThrow();
+    EXPECT_EQ(out.utf8_string(), std::filesystem::canonical(deep).string() + "\n");
+}
+}
