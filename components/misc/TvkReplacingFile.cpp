@@ -31,12 +31,12 @@ mode_t ProcessUmask()
     return 022;
 }
 
-mode_t ModeFor(const wxString& target)
+mode_t ModeFor(const wxString& target, mode_t newFileMode)
 {
     struct stat existing{};
     if (stat(NativePath(target).c_str(), &existing) == 0)
         return existing.st_mode & 07777;
-    return 0666 & ~ProcessUmask();
+    return newFileMode & ~ProcessUmask();
 }
 
 [[noreturn]] void ThrowCannotWrite(const wxString& target)
@@ -60,11 +60,16 @@ wxString CreateTemporaryBeside(const wxString& target, std::unique_ptr<Tvk64BitF
 
 void WriteReplacingFile(const wxString& fileName, const std::function<void(Tvk64BitStream&)>& write)
 {
+    WriteReplacingFile(fileName, 0666, write);
+}
+
+void WriteReplacingFile(const wxString& fileName, int newFileMode, const std::function<void(Tvk64BitStream&)>& write)
+{
     const wxString target = PathFromNative(ResolvedTarget(NativePath(fileName)));
     // The rename would replace a file that this user may not write: its protection holds.
     if (faccessat(AT_FDCWD, NativePath(target).c_str(), W_OK, AT_EACCESS) != 0 && errno != ENOENT)
         ThrowCannotWrite(fileName);
-    const mode_t mode = ModeFor(target);
+    const mode_t mode = ModeFor(target, static_cast<mode_t>(newFileMode) & 07777);
     std::unique_ptr<Tvk64BitFileStream> stream;
     const wxString temporary = CreateTemporaryBeside(target, stream);
     try

@@ -14,3 +14,6 @@ class Tvk64BitStream;
 // the umask leaves of 0666) and moves it over the target. When write or anything after it
 // throws, the temporary file goes and the old target stays as it was.
 void WriteReplacingFile(const wxString& fileName, const std::function<void(Tvk64BitStream&)>& write);
+// The same with the permissions a new target gets before the umask, instead of 0666: a
+// copy of a private file stays private.
+void WriteReplacingFile(const wxString& fileName, int newFileMode, const std::function<void(Tvk64BitStream&)>& write);

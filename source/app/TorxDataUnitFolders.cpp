@@ -13,6 +13,8 @@
 #include "TvkTranslation.h"
 #include "TvkVirtualMemoryManagerV2.h"
 
+#include <sys/stat.h>
+
 #include <cerrno>
 #include <cstdio>
 
@@ -29,10 +31,13 @@ wxString SlotKey(const char* key, int slot)
     return slot == 1 ? wxString(key) : wxString::Format("%s%d", key, slot);
 }
 
+// The copy gets the permissions of the source, as far as the umask allows.
 void CopyFileReplacing(const wxString& source, const wxString& target)
 {
     Tvk64BitFileStream input(source, 1);
-    WriteReplacingFile(target, [&input](Tvk64BitStream& output) { output.CopyFrom(input, 0); });
+    struct stat status{};
+    const int mode = stat(NativePath(source).c_str(), &status) == 0 ? static_cast<int>(status.st_mode & 0777) : 0666;
+    WriteReplacingFile(target, mode, [&input](Tvk64BitStream& output) { output.CopyFrom(input, 0); });
 }
 
 // The name itself moves, be it a link or a file; nothing is written, so nothing to sync.

@@ -119,6 +119,17 @@ TEST_F(UserFoldersTest, OldFilesMoveIntoTheDataFolderOnce)
     }
 }
 
+TEST_F(UserFoldersTest, CopyOfAPrivateFileStaysPrivate)
+{
+    namespace fs = std::filesystem;
+    std::filesystem::create_directories(OldFolder());
+    WriteBytes(OldFolder() + "lensdb.orl", "my lenses");
+    fs::permissions(OldFolder() + "lensdb.orl", fs::perms::owner_read | fs::perms::owner_write);
+    MakeDataUnit().reset();
+    EXPECT_EQ(ReadBytes(DataFolder() + "lensdb.orl"), "my lenses");
+    EXPECT_EQ(fs::status(DataFolder() + "lensdb.orl").permissions(), fs::perms::owner_read | fs::perms::owner_write);
+}
+
 TEST_F(UserFoldersTest, FailedCopyLeavesTheOldFileInPlace)
 {
     const auto unit = MakeDataUnit();
