@@ -4,7 +4,7 @@
 
 #include <wx/string.h>
 
-class TorxProjectBitmapCollection;
+class TorxSourceBitmapQuery;
 class TvkMultiLevelProgress;
 class wxWindow;
 
@@ -22,8 +22,8 @@ struct TbqPanoramaToolsWarpOptions
 
 struct TbqStitcherSettings
 {
-    // Already loaded source bitmaps; set by the caller.
-    TorxProjectBitmapCollection* bitmapCollection = nullptr;
+    // Already loaded source bitmaps; set by the caller, may stay null.
+    TorxSourceBitmapQuery* bitmapCollection = nullptr;
     TbqPanoramaToolsWarpOptions panoramaToolsWarp;
     // Seamweave would be given full-size layers without offsets; no caller sets it.
     bool fullSizeLayers = false;

@@ -1,0 +1,23 @@
+// The one loader of source images, by file name: OpenEXR, raw camera files through dcraw, or
+// the image-file readers; and an image's photometric correction as the display shows it.
+#pragma once
+
+#include <wx/string.h>
+
+class TorxProject;
+class TvkMemBitmap;
+
+// Replaces the bitmap's contents by the file. OpenEXR files come as float RGBA and raw files
+// as 16-bit RGB whatever reduceTo8Bit says; floating-point images are never reduced; other
+// 16-bit TIFF and PNG files come as 8-bit RGB or RGBA with reduceTo8Bit. The bitmap's progress
+// object, when set, is reported to and checked. The readers' failures pass unchanged.
+void LoadSourceImage(const wxString& fileName, TvkMemBitmap& bitmap, bool reduceTo8Bit, bool honorExifOrientation);
+
+// Makes the bitmap a corrected copy of itself with the display form of the image's
+// photometric correction, without vignetting (and without linearising for linear images);
+// an index outside the project or a correction that changes nothing leaves it untouched.
+// Takes the project's read lock.
+void ApplyPhotometricCorrection(TorxProject& project, int imageIndex, TvkMemBitmap& bitmap);
+
+// "exr,hdr,rgbe": the extensions the file dialogs offer as HDR images.
+wxString GetHdrFileExtensions();
