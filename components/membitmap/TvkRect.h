@@ -30,6 +30,12 @@ struct TvkRect
     static int Subtract(const TvkRect& a, const TvkRect& b, TvkRect out[4]);
 };
 
+// Whether rect is exactly the whole of a width x height bitmap, (0, 0, width, height).
+inline bool IsFullRect(const TvkRect& rect, int width, int height)
+{
+    return rect == TvkRect{0, 0, width, height};
+}
+
 // Clips a copy rectangle rect against a source of size.width x size.height, moving the
 // destination offset along with every edge cut on the left or top. The width or height may
 // come out zero or negative: nothing to copy. Sums are taken in 64 bits and saturate.

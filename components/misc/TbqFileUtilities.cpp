@@ -188,6 +188,11 @@ wxString GetDottedExtension(const wxString& path)
     return extension.empty() ? wxString() : "." + extension;
 }
 
+wxString GetHdrFileExtensions()
+{
+    return "exr,hdr,rgbe";
+}
+
 bool IsSameFile(const wxString& a, const wxString& b)
 {
     struct stat first{};

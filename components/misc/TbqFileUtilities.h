@@ -25,6 +25,8 @@ void CreateFolderOrAbort(const wxString& path);
 wxString ReplaceFileExtension(const wxString& path, const wxString& extension);
 // "." and the extension in its own case, or empty when the path has none.
 wxString GetDottedExtension(const wxString& path);
+// The extensions of high-dynamic-range images the file dialogs offer: "exr,hdr,rgbe".
+wxString GetHdrFileExtensions();
 
 // Whether both names lead to one file: through links, '..' or hard links, as well as by
 // equal names; a file not written yet is compared by its resolved folder and its name.

@@ -105,6 +105,11 @@ wxString UIntToString(unsigned value)
     return wxString::Format("%u", value);
 }
 
+wxString IntToString(int value)
+{
+    return wxString::Format("%d", value);
+}
+
 wxString BoolToString(bool flag)
 {
     return wxString::Format("%d", flag ? 1 : 0);

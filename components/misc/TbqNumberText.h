@@ -12,6 +12,8 @@ wxString DoubleToString(double value);
 // The current C locale's decimal separator ('.' when it cannot be found).
 wxChar GetDecimalSeparator();
 wxString UIntToString(unsigned value);
+// "%d".
+wxString IntToString(int value);
 wxString BoolToString(bool flag);
 wxString DoubleListToString(const std::vector<double>& values);
 
