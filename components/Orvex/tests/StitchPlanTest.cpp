@@ -1,6 +1,7 @@
 // The decisions a stitch takes before any pixel: stages, exposure groups, working data types,
 // blend weights, the all-float case, the progress split and the primary output name.
 #include "ProjectTestSupport.h"
+#include "StitchTestSupport.h"
 #include "TbqStitchPlan.h"
 #include "TorxProject.h"
 #include "TorxProjectCodes.h"
@@ -25,19 +26,7 @@ struct DecisionCase
     bool keepLayers;
 };
 
-void Hdr(TorxProject& p, int method, bool hdrLayers, bool hdrPlanes, bool hdrBlended, bool toneMapped, bool layers,
-         bool planes)
-{
-    TorxHdrSettings& hdr = p.hdrSettings;
-    hdr.enabled = true;
-    hdr.method = method;
-    hdr.outputHdrLayers = hdrLayers;
-    hdr.outputHdrBlendPlanes = hdrPlanes;
-    hdr.outputHdrBlended = hdrBlended;
-    hdr.outputToneMapped = toneMapped;
-    hdr.outputLayers = layers;
-    hdr.outputBlendPlanes = planes;
-}
+using stitchtest::SetHdrOutputs;
 
 TEST(StitchDecisions, FollowTheOutputsAndTheBlender)
 {
@@ -59,34 +48,34 @@ TEST(StitchDecisions, FollowTheOutputsAndTheBlender)
          false, false, false, false, true},
         {"HDR off ignores the HDR flags",
          [](TorxProject& p) {
-             Hdr(p, 0, true, true, true, true, true, true);
+             SetHdrOutputs(p, 0, true, true, true, true, true, true);
              p.hdrSettings.enabled = false;
              p.outputLayerMode = 0;
          },
          false, false, true, true, false},
-        {"tone mapped", [](TorxProject& p) { Hdr(p, 0, false, false, false, true, false, false); }, true, true, true,
+        {"tone mapped", [](TorxProject& p) { SetHdrOutputs(p, 0, false, false, false, true, false, false); }, true, true, true,
          true, false},
         {"another method than fusion tone-maps the merged panorama",
-         [](TorxProject& p) { Hdr(p, 2, false, false, false, true, false, false); }, true, true, true, true, false},
+         [](TorxProject& p) { SetHdrOutputs(p, 2, false, false, false, true, false, false); }, true, true, true, true, false},
         {"fused with every HDR flag set",
-         [](TorxProject& p) { Hdr(p, 1, true, true, true, true, false, false); }, false, false, true, true, false},
+         [](TorxProject& p) { SetHdrOutputs(p, 1, true, true, true, true, false, false); }, false, false, true, true, false},
         {"fusion with nothing but LDR layers",
-         [](TorxProject& p) { Hdr(p, 1, true, true, true, false, true, false); }, false, false, false, false, true},
-        {"HDR layers only", [](TorxProject& p) { Hdr(p, 0, true, false, false, false, false, false); }, true, false,
+         [](TorxProject& p) { SetHdrOutputs(p, 1, true, true, true, false, true, false); }, false, false, false, false, true},
+        {"HDR layers only", [](TorxProject& p) { SetHdrOutputs(p, 0, true, false, false, false, false, false); }, true, false,
          true, true, true},
-        {"HDR blend planes only", [](TorxProject& p) { Hdr(p, 0, false, true, false, false, false, false); }, true,
+        {"HDR blend planes only", [](TorxProject& p) { SetHdrOutputs(p, 0, false, true, false, false, false, false); }, true,
          false, true, true, false},
-        {"HDR blended only", [](TorxProject& p) { Hdr(p, 0, false, false, true, false, false, false); }, true, true,
+        {"HDR blended only", [](TorxProject& p) { SetHdrOutputs(p, 0, false, false, true, false, false, false); }, true, true,
          true, true, false},
-        {"LDR blend planes only", [](TorxProject& p) { Hdr(p, 0, false, false, false, false, false, true); }, false,
+        {"LDR blend planes only", [](TorxProject& p) { SetHdrOutputs(p, 0, false, false, false, false, false, true); }, false,
          false, true, true, false},
-        {"LDR layers only", [](TorxProject& p) { Hdr(p, 0, false, false, false, false, true, false); }, false, false,
+        {"LDR layers only", [](TorxProject& p) { SetHdrOutputs(p, 0, false, false, false, false, true, false); }, false, false,
          false, false, true},
-        {"nothing wanted", [](TorxProject& p) { Hdr(p, 0, false, false, false, false, false, false); }, false, false,
+        {"nothing wanted", [](TorxProject& p) { SetHdrOutputs(p, 0, false, false, false, false, false, false); }, false, false,
          false, false, false},
         {"tone mapped through Seamweave",
          [](TorxProject& p) {
-             Hdr(p, 0, false, false, false, true, false, false);
+             SetHdrOutputs(p, 0, false, false, false, true, false, false);
              p.blender = 2;
          },
          true, true, true, false, true},
@@ -361,25 +350,25 @@ TEST(StitchProgressSplit, SharesTheBarByStage)
         {"HDR off, layers only", [](TorxProject& p) { p.outputLayerMode = 1; },
          {600.0 / 7, 600.0 / 7, 600.0 / 7, 600.0 / 7, 600.0 / 7}},
         {"fusion",
-         [](TorxProject& p) { Hdr(p, 1, true, true, true, true, false, false); },
+         [](TorxProject& p) { SetHdrOutputs(p, 1, true, true, true, true, false, false); },
          {6000.0 / 78, 6500.0 / 78, 6500.0 / 78, 6800.0 / 78, 6800.0 / 78}},
         {"tone mapped, 16-bit HDR TIFF of every kind",
          [](TorxProject& p) {
-             Hdr(p, 0, true, true, true, true, false, false);
+             SetHdrOutputs(p, 0, true, true, true, true, false, false);
              p.hdrSettings.fileFormat = 0;
              p.hdrSettings.tiffParams.depth = 1;
          },
          {6000.0 / 82.7, 6500.0 / 82.7, 6800.0 / 82.7, 7100.0 / 82.7, 7270.0 / 82.7}},
         {"HDR blended only, 16-bit HDR TIFF, Seamweave",
          [](TorxProject& p) {
-             Hdr(p, 0, false, false, true, false, false, false);
+             SetHdrOutputs(p, 0, false, false, true, false, false, false);
              p.hdrSettings.fileFormat = 0;
              p.hdrSettings.tiffParams.depth = 1;
              p.blender = 2;
          },
          {6000.0 / 103.2, 9000.0 / 103.2, 9300.0 / 103.2, 9300.0 / 103.2, 9320.0 / 103.2}},
         {"HDR blend planes, float HDR: no conversion",
-         [](TorxProject& p) { Hdr(p, 0, false, true, false, false, false, false); },
+         [](TorxProject& p) { SetHdrOutputs(p, 0, false, true, false, false, false, false); },
          {80, 260.0 / 3, 260.0 / 3, 260.0 / 3, 260.0 / 3}},
     };
     for (const Case& c : cases)
@@ -415,7 +404,7 @@ TEST(PrimaryOutputName, IsTheToneMappedFileWithHdrElseTheBlendedOne)
          [](TorxProject& p) {
              p.outputSettings.outputFile = "/pano/out";
              p.outputSettings.outputFileType = kOwnTypeTiff;
-             Hdr(p, 0, false, false, true, true, false, false);
+             SetHdrOutputs(p, 0, false, false, true, true, false, false);
          },
          "/pano/out.tif"},
     };
