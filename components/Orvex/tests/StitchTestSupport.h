@@ -19,11 +19,12 @@ namespace stitchtest
 {
 // The rowA shots at their true orientations into an equirectangular panorama 100 degrees wide
 // of width x width / 2 pixels, own warper and blender, written as output. The shots are read
-// from folder (with its trailing slash), where they are shotWidth pixels wide.
+// from folder (with its trailing slash), where they are shotWidth pixels wide; shots may list
+// them with other file names.
 inline void MakeRowAProject(TorxProject& project, int width, const std::string& output,
-                            const std::string& folder = rowa::kRowA, int shotWidth = 1200)
+                            const std::string& folder = rowa::kRowA, int shotWidth = 1200,
+                            const std::vector<rowa::Shot>& shots = rowa::ReadTruth())
 {
-    const std::vector<rowa::Shot> shots = rowa::ReadTruth();
     rowa::AddShots(project, shots, folder);
     for (size_t i = 0; i < shots.size(); ++i)
     {
