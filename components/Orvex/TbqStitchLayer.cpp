@@ -2,11 +2,11 @@
 // panorama, handed to its blender, and turned into the layers later stages write.
 #include "TbqStitchLayer.h"
 
+#include "TbqPanoToolsWarp.h"
 #include "TbqStitchLayers.h"
 #include "TorxPanoramaWrapInfo.h"
 #include "TorxSourceBitmapQuery.h"
 #include "TorxSourceImageLoading.h"
-#include "TvkException.h"
 #include "TvkIncrementalBlender.h"
 #include "TvkInterpolator.h"
 #include "TvkMultiLevelProgress.h"
@@ -14,7 +14,6 @@
 #include "TvkProgressLoan.h"
 #include "TvkRectPyramid.h"
 #include "TvkRounding.h"
-#include "TvkTranslation.h"
 #include "TvkWarpDriver.h"
 
 #include <algorithm>
@@ -62,12 +61,24 @@ bool SharesLdrLayer(const TbqStitchLayerJob& job)
     return job.workingType == vkpf32BitFloat && job.worksInFloat && job.exposureFactor == 1.0f;
 }
 
-TbqLayerSteps PlanSteps(const TbqStitchLayerJob& job, bool cached)
+// The job's correction as the warp applies it: linear data is not linearised again, and a
+// layer worked in float stays linear.
+TvkPhotometricTransform GetWarpCorrection(const TbqStitchLayerJob& job)
+{
+    TvkPhotometricTransform photometric = job.photometric;
+    if (job.linear)
+        photometric.response.Reset();
+    if (job.worksInFloat)
+        photometric.inverseResponse.Reset();
+    return photometric;
+}
+
+TbqLayerSteps PlanSteps(const TbqStitchLayerJob& job, const TvkPhotometricTransform& photometric, bool cached)
 {
     TbqLayerSteps steps;
     const bool blending = job.blender != nullptr;
     steps.load = cached ? 0 : 10;
-    steps.preCorrection = job.warpThroughPanoTools && job.photometric.NeedsCorrection() ? 5 : 0;
+    steps.preCorrection = job.warpThroughPanoTools && photometric.NeedsCorrection() ? 5 : 0;
     steps.maskWarp = job.warpThroughPanoTools && blending ? 10 : 0;
     steps.distanceMap = blending ? 5 : 0;
     steps.blend = blending ? 40 : 0;
@@ -109,6 +120,20 @@ void CreateBlendMask(TvkMultiLevelProgress* progress, TvkMemBitmap& source, cons
     source.CreateDistanceMap(mask, false, centreX, centreY, radius);
 }
 
+// The weight's warp job: the blend mask, nearest neighbour, no scaling.
+TvkWarpJob MakeMaskJob(TvkRectPyramid& maskPyramid, TvkMemBitmap& mask, TvkMemBitmap& weight,
+                       const TvkInterpolator& nearest)
+{
+    maskPyramid.SetBaseLevel(mask);
+    TvkWarpJob job;
+    job.sourcePyramid = &maskPyramid;
+    job.destination = weight;
+    job.interpolator = &nearest;
+    job.samplingRadius = 1.0f;
+    return job;
+}
+
+// The image and its mask in one pass, so the coordinates are computed once.
 void WarpOwnRoute(TvkMultiLevelProgress* progress, const TbqStitchLayerJob& job, TvkMemBitmap& source,
                   const TvkWarpImageParams& image, const TvkWarpImageParams& subPanorama,
                   const TvkPhotometricTransform& photometric, double antiAliasLimit, TvkMemBitmap& ldrLayer,
@@ -118,7 +143,7 @@ void WarpOwnRoute(TvkMultiLevelProgress* progress, const TbqStitchLayerJob& job,
     TvkInterpolator imageInterpolator;
     imageInterpolator.SetKind(job.interpolatorKind,
                               job.linear && source.GetPixelFormat().DataType() == vkpf32BitFloat);
-    const TvkInterpolator maskInterpolator;
+    const TvkInterpolator nearest;
     TvkRectPyramid sourcePyramid;
     sourcePyramid.SetBaseLevel(source);
     std::vector<TvkWarpJob> jobs(1);
@@ -131,15 +156,33 @@ void WarpOwnRoute(TvkMultiLevelProgress* progress, const TbqStitchLayerJob& job,
     jobs[0].antiAliasLimit = static_cast<float>(antiAliasLimit);
     TvkRectPyramid maskPyramid;
     if (job.blender)
-    {
-        maskPyramid.SetBaseLevel(mask);
-        TvkWarpJob& maskJob = jobs.emplace_back();
-        maskJob.sourcePyramid = &maskPyramid;
-        maskJob.destination = weight;
-        maskJob.interpolator = &maskInterpolator;
-        maskJob.samplingRadius = 1.0f;
-    }
+        jobs.push_back(MakeMaskJob(maskPyramid, mask, weight, nearest));
     WarpImages(progress, subPanorama, image, job.fastTransform ? 8 : 1, jobs);
+}
+
+// The library corrects nothing itself: the source is corrected first. Only the mask goes
+// through the own warper.
+void WarpPanoToolsRoute(TvkMultiLevelProgress* progress, const TbqStitchLayerJob& job, TbqLayerProgress& steps,
+                        const TbqLayerSteps& weights, TvkMemBitmap& source, const TvkWarpImageParams& image,
+                        const TvkWarpImageParams& subPanorama, const TvkPhotometricTransform& photometric,
+                        TvkMemBitmap& ldrLayer, TvkMemBitmap& mask, TvkMemBitmap& weight)
+{
+    if (photometric.NeedsCorrection())
+    {
+        steps.Begin(weights.preCorrection);
+        TvkMemBitmap corrected;
+        TvkProgressLoan loan(corrected, progress);
+        corrected.ApplyPhotometricCorrection(source, false, photometric);
+        source = corrected;
+    }
+    steps.Begin(weights.warp);
+    WarpImageWithPanoTools(source, ldrLayer, image, subPanorama, job.fastTransform, progress, job.panoToolsOptions);
+    if (!job.blender)
+        return;
+    steps.Begin(weights.maskWarp);
+    const TvkInterpolator nearest;
+    TvkRectPyramid maskPyramid;
+    WarpImage(progress, subPanorama, image, job.fastTransform ? 8 : 1, MakeMaskJob(maskPyramid, mask, weight, nearest));
 }
 
 // The HDR layer: float, linear, multiplied by the exposure factor.
@@ -186,7 +229,8 @@ void StitchLayer(TvkMultiLevelProgress* progress, const TbqStitchLayerJob& job, 
     const TvkWarpImageParams subPanorama = GetSubPanorama(job.panorama, job.rect);
     TvkMemBitmap source = GetCachedSource(job);
     const bool cached = !source.IsEmpty();
-    const TbqLayerSteps weights = PlanSteps(job, cached);
+    const TvkPhotometricTransform photometric = GetWarpCorrection(job);
+    const TbqLayerSteps weights = PlanSteps(job, photometric, cached);
     TbqLayerProgress steps(progress, weights);
     const double antiAliasLimit =
         job.image.projection == vkwpEquirectangular ? 2 * GetSourcePixelsPerOutputPixel(job.image, job.panorama) : -1;
@@ -200,7 +244,6 @@ void StitchLayer(TvkMultiLevelProgress* progress, const TbqStitchLayerJob& job, 
     // on what the preview happened to hold.
     if (source.GetRecord().m_ICCProfile.HasData())
         profile = TbqSmartPointer<TvkICCProfile>(new TvkICCProfile(source.GetRecord().m_ICCProfile));
-    TvkPhotometricTransform photometric = job.photometric;
     TvkWarpImageParams image = job.image;
     image.Rescale(source.GetWidth(), source.GetHeight());
     TvkMemBitmap weight;
@@ -211,14 +254,14 @@ void StitchLayer(TvkMultiLevelProgress* progress, const TbqStitchLayerJob& job, 
         steps.Begin(weights.distanceMap);
         CreateBlendMask(progress, source, image, mask);
     }
-    if (job.linear)
-        photometric.response.Reset();
-    if (job.worksInFloat)
-        photometric.inverseResponse.Reset();
     if (job.warpThroughPanoTools)
-        throw TvkException(TranslateText(wxString::FromUTF8("Panorama Tools 扭曲尚不可用")));
-    steps.Begin(weights.warp);
-    WarpOwnRoute(progress, job, source, image, subPanorama, photometric, antiAliasLimit, ldrLayer, mask, weight);
+        WarpPanoToolsRoute(progress, job, steps, weights, source, image, subPanorama, photometric, ldrLayer, mask,
+                           weight);
+    else
+    {
+        steps.Begin(weights.warp);
+        WarpOwnRoute(progress, job, source, image, subPanorama, photometric, antiAliasLimit, ldrLayer, mask, weight);
+    }
     mask = TvkMemBitmap();
     source.MarkForEviction();
     source = TvkMemBitmap();

@@ -1,0 +1,204 @@
+// The source-image loader on files made by ImageMagick (and dcraw and OpenEXR fixtures made
+// here, which no tool here can write): the format each kind of file arrives in with and
+// without the reduce flag, and the 8-bit pixels against ImageMagick's own 8-bit reading; the
+// display correction of a project image.
+#include "BitmapTestSupport.h"
+#include "FileTestSupport.h"
+#include "ImageFileTestSupport.h"
+#include "ProjectTestSupport.h"
+#include "TestDng.h"
+#include "TorxSourceImageLoading.h"
+#include "TvkDCRaw.h"
+#include "TvkOpenEXRFiles.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace
+{
+using bitmaptest::FillRandomly;
+using bitmaptest::PixelAt;
+using bitmaptest::ReadPixels;
+using imagetest::ToolOutput;
+
+constexpr int kWidth = 6;
+constexpr int kHeight = 4;
+
+// Writes the fixture at path; false when the tool it needs is missing.
+using FixtureWriter = std::function<bool(const std::string& path)>;
+
+FixtureWriter WithConvert(std::vector<std::string> arguments)
+{
+    return [arguments](const std::string& path) {
+        if (!ToolExists("convert"))
+            return false;
+        std::vector<std::string> command{"convert", "-size", std::to_string(kWidth) + "x" + std::to_string(kHeight)};
+        command.insert(command.end(), arguments.begin(), arguments.end());
+        const std::size_t colon = command.back().find(':');
+        command.back() = (colon == std::string::npos ? std::string() : command.back().substr(0, colon + 1)) + path;
+        EXPECT_EQ(RunTool(command), 0) << path;
+        return true;
+    };
+}
+
+bool WriteExr(const std::string& path)
+{
+    TvkMemBitmap bitmap;
+    FillRandomly(bitmap, kWidth, kHeight, TvkPixelFormat(4, vkpf32BitFloat));
+    SaveEXRFile(bitmap, wxString::FromUTF8(path), false);
+    // OpenEXR's own tool must accept what our writer made, or the case tests nothing.
+    if (ToolExists("exrheader"))
+    {
+        EXPECT_EQ(RunTool({"exrheader", path}), 0);
+    }
+    return true;
+}
+
+bool WriteDng(const std::string& path)
+{
+    if (!ToolExists("dcraw"))
+        return false;
+    dngtest::WriteTestDng(path, 64, 48, [](int x, int y) { return static_cast<std::uint16_t>(3000 + 900 * x + 40 * y); },
+                          "2022:01:02 03:04:05");
+    return true;
+}
+
+struct LoadCase
+{
+    const char* name;
+    const char* fileName;
+    FixtureWriter write;
+    bool reduce;
+    TvkPixelFormat expected;
+    // ImageMagick's 8-bit reading to compare with ("rgb" or "rgba"); empty: none.
+    const char* magickMap;
+};
+
+std::vector<LoadCase> LoadCases()
+{
+    const auto rgb16Png = WithConvert({"gradient:red-blue", "-depth", "16", "PNG48:x"});
+    const auto grey16Png = WithConvert({"gradient:", "-depth", "16", "-define", "png:color-type=0", "PNG:x"});
+    const auto greyAlpha16Png = WithConvert({"gradient:", "-alpha", "set", "-channel", "A", "-evaluate", "set", "40%",
+                                             "+channel", "-depth", "16", "-define", "png:color-type=4", "PNG:x"});
+    const auto float32Tiff = WithConvert({"gradient:red-blue", "-type", "TrueColor", "-depth", "32", "-define",
+                                          "quantum:format=floating-point", "-compress", "zip", "TIFF:x"});
+    const auto rgb16Tiff = WithConvert({"gradient:red-blue", "-type", "TrueColor", "-depth", "16", "TIFF:x"});
+    return {
+        {"OpenEXRIsFloatRgbaEvenReduced", "a.exr", WriteExr, true, {4, vkpf32BitFloat}, ""},
+        {"RawIs16BitRgbEvenReduced", "a.dng", WriteDng, true, {3, vkpf16BitInt}, ""},
+        {"FloatTiffStaysFloatReduced", "f.tif", float32Tiff, true, {3, vkpf32BitFloat}, ""},
+        {"Rgb16PngReducedIs8BitRgb", "c.png", rgb16Png, true, {3, vkpf8BitInt}, "rgb"},
+        {"Rgb16PngKeeps16BitUnreduced", "c.png", rgb16Png, false, {3, vkpf16BitInt}, ""},
+        {"Grey16PngReducedIs8BitRgb", "g.png", grey16Png, true, {3, vkpf8BitInt}, "rgb"},
+        {"GreyAlpha16PngReducedIs8BitRgba", "ga.png", greyAlpha16Png, true, {4, vkpf8BitInt}, "rgba"},
+        {"Rgb16TiffReducedIs8BitRgb", "c.tif", rgb16Tiff, true, {3, vkpf8BitInt}, "rgb"},
+    };
+}
+
+class LoadSourceImageCase : public testing::TestWithParam<LoadCase>
+{
+protected:
+    void SetUp() override { SetDCRawPath("dcraw"); }
+    void TearDown() override { SetDCRawPath(wxString()); }
+
+    TemporaryFolder folder;
+};
+
+TEST_P(LoadSourceImageCase, ArrivesInTheFormatOfItsKind)
+{
+    const LoadCase& c = GetParam();
+    const std::string path = folder.Native(c.fileName);
+    if (!c.write(path))
+        GTEST_SKIP() << "an outside tool is missing (scripts/install-deps.sh installs it)";
+    TvkMemBitmap bitmap;
+    LoadSourceImage(wxString::FromUTF8(path), bitmap, c.reduce, true);
+    EXPECT_EQ(bitmap.GetPixelFormat(), c.expected);
+    if (*c.magickMap == 0)
+        return;
+    const auto magick = ToolOutput({"convert", path, "-depth", "8", std::string(c.magickMap) + ":-"});
+    ASSERT_TRUE(magick);
+    const std::vector<std::uint8_t> ours = ReadPixels(bitmap);
+    ASSERT_EQ(ours.size(), magick->size());
+    for (std::size_t i = 0; i < ours.size(); ++i)
+        ASSERT_NEAR(ours[i], static_cast<std::uint8_t>((*magick)[i]), 1) << "byte " << i;
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, LoadSourceImageCase, testing::ValuesIn(LoadCases()),
+                         [](const testing::TestParamInfo<LoadCase>& info) { return info.param.name; });
+
+TEST(LoadSourceImage, AMissingFileGivesTheReadersMessage)
+{
+    TemporaryFolder folder;
+    for (const char* name : {"none.png", "none.tif", "none.exr"})
+    {
+        TvkMemBitmap bitmap;
+        EXPECT_FALSE(ThrownMessage([&] { LoadSourceImage(folder.Path(name), bitmap, false, true); }).empty())
+            << name;
+    }
+}
+
+// A one-image project over an 8-bit grey bitmap of value 50.
+class DisplayCorrection : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        AddImages(project, 1);
+        bitmap.SetSizeAndFormat(2, 2, 3, vkpf8BitInt, false);
+        bitmap.FillRectRGB(0x323232, 255, 0, 0, 2, 2, true, false);
+        original = bitmap;
+    }
+
+    // Whether the bitmap now holds other pixels than it started with (it never changes them
+    // in place).
+    bool Replaced() const { return bitmap != original; }
+    int FirstSample() { return PixelAt(bitmap, 0, 0)[0]; }
+
+    TorxProject project{false};
+    TvkMemBitmap bitmap;
+    TvkMemBitmap original;
+};
+
+TEST_F(DisplayCorrection, IndicesOutsideTheProjectLeaveTheBitmap)
+{
+    project.images[0]->exposureParams[3] = 1;
+    for (int index : {-1, 1})
+    {
+        ApplyPhotometricCorrection(project, index, bitmap);
+        EXPECT_FALSE(Replaced()) << index;
+    }
+}
+
+// One stop more through the project's camera curve: brighter, but less than twice the value.
+TEST_F(DisplayCorrection, ExposureIsApplied)
+{
+    project.images[0]->exposureParams[3] = 1;
+    ApplyPhotometricCorrection(project, 0, bitmap);
+    ASSERT_TRUE(Replaced());
+    EXPECT_GT(FirstSample(), 50 + 20);
+    EXPECT_LT(FirstSample(), 100);
+}
+
+TEST_F(DisplayCorrection, VignettingAloneChangesNothing)
+{
+    project.vignettingParams = {0, -0.3, 0.1, 0};
+    project.UpdateVignettingTable();
+    ApplyPhotometricCorrection(project, 0, bitmap);
+    EXPECT_FALSE(Replaced());
+}
+
+// Through the project's camera curve, gamma-encoded data goes to linear and back unchanged,
+// while linear data is only encoded: it comes out brighter.
+TEST_F(DisplayCorrection, LinearDataIsEncodedForDisplay)
+{
+    ApplyPhotometricCorrection(project, 0, bitmap);
+    EXPECT_FALSE(Replaced());
+    project.images[0]->metadata.linear = true;
+    ApplyPhotometricCorrection(project, 0, bitmap);
+    ASSERT_TRUE(Replaced());
+    EXPECT_GT(FirstSample(), 50 + 20);
+}
+}
