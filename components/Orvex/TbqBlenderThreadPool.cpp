@@ -1,11 +1,10 @@
 #include "TbqBlenderThreadPool.h"
 
-#include "TvkException.h"
+#include "TbqBlendPlugin.h"
 #include "TvkIncrementalBlender.h"
 #include "TvkMultiLevelProgress.h"
 #include "TvkPhotometricTransform.h"
 #include "TvkProgressLoan.h"
-#include "TvkTranslation.h"
 
 namespace
 {
@@ -32,12 +31,44 @@ void PlaceSingleLayer(const TbqBlendJobContext& context, const std::vector<int>&
     blended.PasteRect(layer, TvkRect{0, 0, layer.GetWidth(), layer.GetHeight()}, rect.x, rect.y, false);
 }
 
-// target becomes source corrected by transform, in target's own pixel format.
-void ConvertPlane(TvkMemBitmap& source, TvkMemBitmap& target, const TvkPhotometricTransform& transform,
-                  TvkMultiLevelProgress* progress)
+// The members' layers blended by Enblend or Seamweave.
+void BlendOutside(const TbqBlendJobContext& context, const std::vector<int>& members, TvkMultiLevelProgress* progress,
+                  TvkMemBitmap& blended)
 {
-    TvkProgressLoan loan(target, progress);
-    target.ApplyPhotometricCorrection(source, true, transform);
+    TbqBlendPlugin plugin;
+    plugin.fullSizeLayers = context.fullSizeLayers;
+    plugin.seamweaveOptions = context.seamweaveOptions.Get();
+    plugin.enblendOptions = context.enblendOptions.Get();
+    plugin.seamweaveApp = context.seamweaveApp.Get();
+    plugin.enblendApp = context.enblendApp.Get();
+    plugin.progress = progress;
+    plugin.showConsole = context.showConsole;
+    std::vector<TvkMemBitmap*> layers;
+    std::vector<TvkRect> rectangles;
+    for (int member : members)
+    {
+        layers.push_back(&(*context.ldrLayers)[member]);
+        rectangles.push_back(context.imageRects[member]);
+    }
+    plugin.BlendLayers(layers, &blended, context.blenderKind, context.fullCircle, rectangles, context.outputWidth,
+                       context.outputHeight);
+}
+
+// The slot receives the blended image itself, or a copy of it in dataType corrected by transform.
+void FillPlane(TvkMemBitmap& slot, TvkMemBitmap& blended, bool convert, TvkPixelDataType dataType,
+               const TvkPhotometricTransform& transform, TvkMultiLevelProgress* progress)
+{
+    if (!convert)
+    {
+        slot = blended;
+        return;
+    }
+    TvkMemBitmap plane;
+    plane.SetSwapChunkSize(slot.GetSwapChunkSize());
+    plane.SetPixelFormat(blended.GetPixelFormat().NumChannels(), dataType);
+    TvkProgressLoan loan(plane, progress);
+    plane.ApplyPhotometricCorrection(blended, true, transform);
+    slot = plane;
 }
 }
 
@@ -79,45 +110,31 @@ void TbqBlenderThreadPool::DoJob(const int& group, TvkMultiLevelProgress* progre
         blender.Clear();
     }
     else if (members.size() >= 2)
-        throw TvkException(TranslateText("外部混合程序不可用"));
+        BlendOutside(c, members, progress, blended);
     else
         PlaceSingleLayer(c, members, workingType, blended);
 
     int part = 10;
     if (c.wantsHdrPlanes)
     {
-        TvkMemBitmap& slot = (*c.hdrPlanes)[group];
-        if (!hdrConversion)
-            slot = blended;
-        else
-        {
+        if (hdrConversion)
             level.StepTo(++part * level.GetStep());
-            TvkPhotometricTransform transform;
-            transform.redMultiplier = transform.greenMultiplier = transform.blueMultiplier = factor;
-            if (!worksInFloat)
-                transform.response = c.responseCurve;
-            TvkMemBitmap plane;
-            plane.SetPixelFormat(blended.GetPixelFormat().NumChannels(), vkpf32BitFloat);
-            ConvertPlane(blended, plane, transform, progress);
-            slot = plane;
-        }
+        // Linear light at the group's exposure.
+        TvkPhotometricTransform transform;
+        transform.redMultiplier = transform.greenMultiplier = transform.blueMultiplier = factor;
+        if (!worksInFloat)
+            transform.response = c.responseCurve;
+        FillPlane((*c.hdrPlanes)[group], blended, hdrConversion, vkpf32BitFloat, transform, progress);
     }
     if (c.wantsLdrPlanes)
     {
-        TvkMemBitmap& slot = (*c.ldrPlanes)[group];
-        if (!ldrConversion)
-            slot = blended;
-        else
-        {
+        if (ldrConversion)
             level.StepTo(++part * level.GetStep());
-            TvkPhotometricTransform transform;
-            if (worksInFloat)
-                transform.inverseResponse = c.inverseResponseCurve;
-            TvkMemBitmap plane;
-            plane.SetSwapChunkSize(slot.GetSwapChunkSize());
-            plane.SetPixelFormat(blended.GetPixelFormat().NumChannels(), static_cast<TvkPixelDataType>(c.ldrBitDepth));
-            ConvertPlane(blended, plane, transform, progress);
-            slot = plane;
-        }
+        // Encoded at the output bit depth.
+        TvkPhotometricTransform transform;
+        if (worksInFloat)
+            transform.inverseResponse = c.inverseResponseCurve;
+        FillPlane((*c.ldrPlanes)[group], blended, ldrConversion, static_cast<TvkPixelDataType>(c.ldrBitDepth),
+                  transform, progress);
     }
 }

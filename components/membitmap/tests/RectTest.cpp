@@ -302,3 +302,21 @@ TEST(Rect, ClipCopyRectsAgreesWithPixelSets)
     }
 }
 }
+
+TEST(Rect, IsFullRectCases)
+{
+    struct Case
+    {
+        TvkRect rect;
+        int width, height;
+        bool full;
+    };
+    const std::vector<Case> cases = {
+        {{0, 0, 60, 30}, 60, 30, true},   {{0, 0, 60, 29}, 60, 30, false}, {{1, 0, 59, 30}, 60, 30, false},
+        {{-1, 0, 61, 30}, 60, 30, false}, {{0, 0, 61, 31}, 60, 30, false}, {{0, 0, 0, 0}, 0, 0, true},
+    };
+    for (const Case& c : cases)
+    {
+        EXPECT_EQ(IsFullRect(c.rect, c.width, c.height), c.full) << testing::PrintToString(c.rect);
+    }
+}
