@@ -4,7 +4,11 @@
 
 #include <wx/string.h>
 
+#include <vector>
+
+class TorxProject;
 class TorxSourceBitmapQuery;
+class TvkMemBitmap;
 class TvkMultiLevelProgress;
 class wxWindow;
 
@@ -22,6 +26,17 @@ struct TbqPanoramaToolsWarpOptions
 
 struct TbqStitcherSettings
 {
+    // Renders a private copy of project into its output files and returns the primary file's
+    // name (the tone-mapped panorama with HDR on, else the blended one). A relative output
+    // name is resolved against projectFile. forViewer renders the project's temporary viewing
+    // copy instead. hdrResultOut, when given, receives the merged HDR panorama, which is then
+    // not written; planesOut receives the LDR blend planes, which are then not written.
+    // Never changes the process's working folder. Throws TvkException, TvkAbort from the
+    // progress object, and whatever the stages throw; a file written before stays, no
+    // temporary file is left.
+    wxString StitchProject(TorxProject& project, const wxString& projectFile, bool forViewer,
+                           TvkMemBitmap* hdrResultOut, std::vector<TvkMemBitmap>* planesOut);
+
     // Already loaded source bitmaps; set by the caller, may stay null.
     TorxSourceBitmapQuery* bitmapCollection = nullptr;
     TbqPanoramaToolsWarpOptions panoramaToolsWarp;

@@ -51,8 +51,3 @@ void ApplyPhotometricCorrection(TorxProject& project, int imageIndex, TvkMemBitm
     corrected.ApplyPhotometricCorrection(bitmap, false, transform);
     bitmap = corrected;
 }
-
-wxString GetHdrFileExtensions()
-{
-    return "exr,hdr,rgbe";
-}

@@ -2,6 +2,8 @@
 // the image-file readers; and an image's photometric correction as the display shows it.
 #pragma once
 
+#include "TbqFileUtilities.h"
+
 #include <wx/string.h>
 
 class TorxProject;
@@ -19,5 +21,3 @@ void LoadSourceImage(const wxString& fileName, TvkMemBitmap& bitmap, bool reduce
 // Takes the project's read lock.
 void ApplyPhotometricCorrection(TorxProject& project, int imageIndex, TvkMemBitmap& bitmap);
 
-// "exr,hdr,rgbe": the extensions the file dialogs offer as HDR images.
-wxString GetHdrFileExtensions();
