@@ -78,7 +78,7 @@ void BeginStage(TvkMultiLevelProgress* progress, double end, const char* text)
 {
     if (!progress)
         return;
-    progress->SetText(TranslateText(text));
+    progress->SetText(TranslateText(wxString::FromUTF8(text)));
     progress->StepTo(end);
 }
 
@@ -431,7 +431,7 @@ void OutputWriter::WriteOne(int kind, int index, TvkMultiLevelProgress* progress
     wxString name;
     wxString caption;
     if (!m_Project.GetOutputFiles(kind, index, -ExposureValue(kind, index), name, caption, m_Data.projectFile))
-        throw TvkException(TranslateText("输出文件名称未被设定!"));
+        throw TvkException(TranslateText(wxString::FromUTF8("输出文件名称未被设定!")));
     OutputItem item = Describe(kind, index);
     const bool hdr = IsHdrOutputKind(kind);
     if (hdr ? m_HdrLayered : m_LdrLayered)
@@ -464,7 +464,7 @@ void OutputWriter::SaveDocument(TvkPSDWriter& writer, int kind, TvkMultiLevelPro
     wxString name;
     wxString caption;
     if (!m_Project.GetOutputFiles(kind, 0, 0.0, name, caption, m_Data.projectFile))
-        throw TvkException(TranslateText("输出文件名称未被设定!"));
+        throw TvkException(TranslateText(wxString::FromUTF8("输出文件名称未被设定!")));
     writer.m_Progress = progress;
     writer.Save(name, true);
 }

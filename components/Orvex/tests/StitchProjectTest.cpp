@@ -248,6 +248,7 @@ TEST(StitchProjectProgress, SharesTheBarBetweenWarpBlendAndWrite)
     EXPECT_DOUBLE_EQ(progress.steps[0], 80);
     EXPECT_DOUBLE_EQ(progress.steps[1], 260.0 / 3);
     EXPECT_DOUBLE_EQ(progress.steps[2], 100);
+    EXPECT_EQ(progress.texts, (std::vector<std::string>{"扭曲图像...", "混合...", "保存..."}));
     EXPECT_EQ(progress.GetLevels().size(), 1u);
 }
 
