@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <sstream>
 
 using stitchoutput::kHeight;
 using stitchoutput::kWidth;
@@ -401,4 +402,36 @@ TEST_F(OutputStages, AnHdrResultTheCallerTakesStaysLinearWhateverTheFileDepth)
         results[depth - 1] = bitmaptest::SamplesAt<float>(data.hdrResult, 30, 15);
     }
     EXPECT_EQ(results[0], results[1]);
+}
+
+TEST_F(OutputStages, ALayeredSixteenBitHdrDocumentHoldsEveryHdrOutputEncoded)
+{
+    if (!oracle::PythonModulesMissingReason("psd_tools").empty())
+        GTEST_SKIP() << oracle::PythonModulesMissingReason("psd_tools");
+    project.hdrSettings.enabled = true;
+    project.hdrSettings.method = 0;
+    project.hdrSettings.outputHdrBlended = project.hdrSettings.outputHdrBlendPlanes = true;
+    project.hdrSettings.outputHdrLayers = true;
+    project.hdrSettings.outputToneMapped = false;
+    project.hdrSettings.fileFormat = kHdrFormatPsd;
+    project.hdrSettings.psdParams = {1, 1, 0};
+    Prepare(2, {-1.0, 1.0});
+    RunStages();
+    ASSERT_EQ(Files(), std::set<std::string>{"pano_hdr.psd"});
+    // Names by the structural reader (psd-tools decodes 16-bit layer names in its own way),
+    // with the first two red samples: (grey / 2)^(1 / 2.2) at 16 bits, once each, also where
+    // plane and result hold the same grey 0.5.
+    const oracle::Outcome outcome = oracle::Execute(
+        {oracle::PythonPath(), oracle::SourcePath("components/membitmap/tests/oracles/psd_structure.py"),
+         Native("pano_hdr.psd"), "[[l['name'], l['channel_data']['0']['head'][:8]] for l in w['layers']]"});
+    EXPECT_EQ(outcome.output, "[[\"HDR 混合\",\"88538853\"],[\"HDR 混合平面 (EV +1.00)\",\"88538853\"],"
+                              "[\"HDR 混合平面 (EV -1.00)\",\"88538853\"],[\"HDR 图层 0 (EV +1.00)\",\"59e259e2\"],"
+                              "[\"HDR 图层 1 (EV -1.00)\",\"6c136c13\"]]\n")
+        << outcome.errorOutput;
+    // The merged panorama shows; planes and layers are masked out beneath it.
+    std::string states;
+    std::istringstream lines(PsdLayers(Native("pano_hdr.psd")));
+    for (std::string line; std::getline(lines, line);)
+        states += line.substr(line.rfind(':') + 2) + " ";
+    EXPECT_EQ(states, "shown hidden hidden hidden hidden ");
 }
