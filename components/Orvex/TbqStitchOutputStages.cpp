@@ -293,6 +293,7 @@ private:
     void WriteSeparateFile(const wxString& name, OutputItem& item, bool hdr, TvkMultiLevelProgress* progress);
     void AddToDocument(TvkPSDWriter& writer, OutputItem& item, const wxString& caption);
     void SaveDocument(TvkPSDWriter& writer, int kind, TvkMultiLevelProgress* progress);
+    bool CallerTakes(const TvkMemBitmap& bitmap) const;
 
     TbqStitchOutputData& m_Data;
     TorxProject& m_Project;
@@ -302,8 +303,8 @@ private:
     bool m_HdrLayered;
     TvkPSDWriter m_LdrDocument;
     TvkPSDWriter m_HdrDocument;
-    // The bitmaps given to the documents: one that shares its pixels with one already given
-    // is copied, since a document empties each layer once written.
+    // The bitmaps given to the documents: one that shares its pixels with one already given,
+    // or with one the caller takes, is copied, since a document empties each layer once written.
     std::vector<TvkMemBitmap*> m_DocumentBitmaps;
     std::vector<std::unique_ptr<TvkMemBitmap>> m_DocumentCopies;
 };
@@ -441,20 +442,29 @@ void OutputWriter::WriteOne(int kind, int index, TvkMultiLevelProgress* progress
     }
     WriteSeparateFile(name, item, hdr, progress);
     // Other handles (the caller's, a plane that is also a layer) keep what they share.
-    *item.bitmap = TvkMemBitmap();
+    if (!CallerTakes(*item.bitmap))
+        *item.bitmap = TvkMemBitmap();
+}
+
+// Whether the bitmap holds the pixels of the planes or the HDR result that the caller takes
+// after writing.
+bool OutputWriter::CallerTakes(const TvkMemBitmap& bitmap) const
+{
+    auto same = [&](const TvkMemBitmap& kept) { return !(kept != bitmap); };
+    return (m_Data.planesTaken && std::any_of(m_Data.ldrPlanes.begin(), m_Data.ldrPlanes.end(), same)) ||
+           (m_Data.hdrResultTaken && same(m_Data.hdrResult));
 }
 
 void OutputWriter::AddToDocument(TvkPSDWriter& writer, OutputItem& item, const wxString& caption)
 {
     TvkMemBitmap* bitmap = item.bitmap;
-    for (const TvkMemBitmap* given : m_DocumentBitmaps)
-        if (!(*given != *bitmap))
-        {
-            m_DocumentCopies.push_back(std::make_unique<TvkMemBitmap>());
-            m_DocumentCopies.back()->CopyPixelsFrom(bitmap);
-            bitmap = m_DocumentCopies.back().get();
-            break;
-        }
+    auto sharesWith = [&](const TvkMemBitmap* given) { return !(*given != *bitmap); };
+    if (CallerTakes(*bitmap) || std::any_of(m_DocumentBitmaps.begin(), m_DocumentBitmaps.end(), sharesWith))
+    {
+        m_DocumentCopies.push_back(std::make_unique<TvkMemBitmap>());
+        m_DocumentCopies.back()->CopyPixelsFrom(bitmap);
+        bitmap = m_DocumentCopies.back().get();
+    }
     m_DocumentBitmaps.push_back(bitmap);
     writer.AddLayer(bitmap, static_cast<std::uint32_t>(item.maskMode), caption, item.place.x, item.place.y);
 }

@@ -435,3 +435,49 @@ TEST_F(OutputStages, ALayeredSixteenBitHdrDocumentHoldsEveryHdrOutputEncoded)
         states += line.substr(line.rfind(':') + 2) + " ";
     EXPECT_EQ(states, "shown hidden hidden hidden hidden ");
 }
+
+TEST_F(OutputStages, PlanesTheCallerTakesSurviveTheWriting)
+{
+    struct Case
+    {
+        const char* name;
+        bool hdr;
+        int type;
+        std::set<std::string> files;
+    };
+    const std::vector<Case> cases = {
+        // An outside blender hands a single full-size layer on as its group's plane; the
+        // layered document empties each layer as it saves.
+        {"HDR on, layers sharing the plane in one document", true, kOwnTypePsd, {"pano.psd"}},
+        // With HDR off the only plane is also the blended panorama, written and then freed.
+        {"HDR off, blended panorama file", false, kOwnTypeTiff, {"pano.tif", "pano0000.tif"}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        TemporaryFolder caseFolder;
+        project.ClearImagesAndControlPoints();
+        project.hdrSettings.enabled = c.hdr;
+        project.hdrSettings.method = 0;
+        project.hdrSettings.outputHdrBlended = project.hdrSettings.outputToneMapped = false;
+        project.hdrSettings.outputBlendPlanes = project.hdrSettings.outputLayers = true;
+        project.outputLayerMode = 2;
+        project.outputSettings.outputFileType = c.type;
+        project.outputSettings.psdParams = {0, 0, 0};
+        project.outputSettings.tiffParams = {0, 0, 0};
+        project.outputSettings.outputFile = caseFolder.Path("pano.psd");
+        Prepare(1, {0.0});
+        data.projectFile = caseFolder.Path("p.orp");
+        data.planesTaken = true;
+        data.imageRects[0] = TvkRect{0, 0, kWidth, kHeight};
+        data.ldrLayers[0] = stitchoutput::Solid(kWidth, kHeight, 4, vkpf8BitInt, 0.6f, 1);
+        data.ldrPlanes[0] = data.ldrLayers[0];
+        RunStages();
+        EXPECT_EQ(caseFolder.Names(), c.files);
+        EXPECT_EQ(data.ldrPlanes[0].GetWidth(), kWidth);
+        if (data.ldrPlanes[0].GetWidth() == kWidth)
+        {
+            EXPECT_EQ(bitmaptest::PixelAt(data.ldrPlanes[0], 30, 15), (std::vector<std::uint8_t>{153, 153, 153, 255}));
+        }
+    }
+}
