@@ -481,3 +481,61 @@ TEST_F(OutputStages, PlanesTheCallerTakesSurviveTheWriting)
         }
     }
 }
+
+TEST_F(OutputStages, ACancelInsideADocumentOrMovieWriterLeavesNoFileBehind)
+{
+    struct Case
+    {
+        const char* name;
+        int ownType;
+        int hdrFormat;
+        std::set<std::string> all;
+    };
+    const std::vector<Case> cases = {
+        {"layered documents", kOwnTypePsd, kHdrFormatPsd, {"pano.psd", "pano_hdr.psd"}},
+        {"movie and OpenEXR", kOwnTypeMov, 3, {"pano.mov", "pano_hdr.exr"}},
+        {"large document and Radiance", kOwnTypePsb, kHdrFormatRadiance, {"pano.psb", "pano_hdr.hdr"}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        bool completed = false;
+        for (int k = 1; !completed && k < 100000; ++k)
+        {
+            SCOPED_TRACE("cancel at check " + std::to_string(k));
+            TemporaryFolder caseFolder;
+            project.ClearImagesAndControlPoints();
+            project.hdrSettings.enabled = true;
+            project.hdrSettings.method = 0;
+            project.hdrSettings.outputHdrBlended = project.hdrSettings.outputToneMapped = true;
+            project.hdrSettings.outputLayers = c.ownType != kOwnTypeMov;
+            project.hdrSettings.fileFormat = c.hdrFormat;
+            project.hdrSettings.psdParams = {1, 1, 0};
+            project.outputSettings.outputFileType = c.ownType;
+            project.outputSettings.psdParams = {1, 0, 0};
+            project.outputSettings.outputFile = caseFolder.Path("pano.jpg");
+            Prepare(2, {-1.0, 1.0});
+            data.projectFile = caseFolder.Path("p.orp");
+            CancelAtCheck progress(k);
+            progress.Push();
+            settings.progress = &progress;
+            try
+            {
+                RunStages();
+                completed = true;
+            }
+            catch (const TvkAbort&)
+            {
+            }
+            settings.progress = nullptr;
+            const std::set<std::string> files = caseFolder.Names();
+            EXPECT_TRUE(std::includes(c.all.begin(), c.all.end(), files.begin(), files.end()))
+                << "a file outside the outputs: " << *files.begin();
+            if (completed)
+            {
+                EXPECT_EQ(files, c.all);
+            }
+        }
+        EXPECT_TRUE(completed);
+    }
+}
