@@ -240,7 +240,8 @@ void BuildOutputExifData(TorxProject& project, TvkExifSaveInfo& exif, const std:
     for (int index : images)
     {
         const TorxImageMetadata& m = project.images[index]->metadata;
-        if (m.captureTime >= 0 && (exif.captureTime < 0 || m.captureTime < exif.captureTime))
+        // -1 alone means no date: dates before 1970 are negative too.
+        if (m.captureTime != -1 && (exif.captureTime == -1 || m.captureTime < exif.captureTime))
             exif.captureTime = m.captureTime;
         // Angles are averaged on the circle: each one is brought within 180 degrees of the
         // running mean first, so 179 and -179 average to 180, not 0. The remainder does it in

@@ -172,6 +172,9 @@ TEST(BuildOutputExifData, KeepsWhatTheImagesAgreeOnAndAveragesPositionsOnTheCirc
          0.01, 4, 200, 7, -1, true, 180},
         {"one image with a position", {{0.01, 4, 200, 7, 1, false, 0}, {0.01, 4, 200, 7, 1, true, -170}},
          0.01, 4, 200, 7, 1, true, -170},
+        // Dates before 1970 are negative; only -1 means none.
+        {"a scan of 1965", {{0.01, 4, 200, 1388534400000, 1, false, 0}, {0.01, 4, 200, -141436800000, 1, false, 0}},
+         0.01, 4, 200, -141436800000, 1, false, 0},
         // A project file may hold any number: 2^60 turns round the circle are angle 0, and
         // must not be unwound one turn at a time.
         {"a longitude wound far round", {{0.01, 4, 200, 7, 1, true, 10}, {0.01, 4, 200, 7, 1, true, 0x1p60 * 360}},
