@@ -275,55 +275,84 @@ private:
 
 TEST_F(OutputStages, ACancelAtAnyCheckLeavesOnlyCompleteFilesUnderTheirNames)
 {
-    // Tone mapping, 16-bit HDR planes and layers as separate TIFF files, the LDR outputs
-    // as JPEG files: every stage and every writer has its checks.
-    project.hdrSettings.enabled = true;
-    project.hdrSettings.method = 0;
-    project.hdrSettings.outputHdrBlended = project.hdrSettings.outputHdrBlendPlanes = true;
-    project.hdrSettings.outputLayers = true;
-    project.hdrSettings.fileFormat = kHdrFormatTiff;
-    project.hdrSettings.tiffParams = {1, 1, 0};
-    const std::set<std::string> all = {"pano.jpg", "pano0000.jpg", "pano0001.jpg", "pano_hdr.tif", "pano_hdr_0.tif",
-                                       "pano_hdr_1.tif"};
-    bool completed = false;
-    for (int k = 1; !completed && k < 100000; ++k)
+    struct Case
     {
-        SCOPED_TRACE("cancel at check " + std::to_string(k));
-        TemporaryFolder caseFolder;
-        project.ClearImagesAndControlPoints();
-        project.outputSettings.outputFile = caseFolder.Path("pano.jpg");
-        Prepare(2, {-1.0, 1.0});
-        data.projectFile = caseFolder.Path("p.orp");
-        CancelAtCheck progress(k);
-        // The stitch's own level, which the stages step through.
-        progress.Push();
-        settings.progress = &progress;
-        const std::size_t depth = progress.GetLevels().size();
-        try
+        const char* name;
+        int ownType;
+        int hdrFormat;
+        bool hdrPlanes;
+        bool ldrLayers;
+        std::set<std::string> all;
+        // Our own readers know the format.
+        bool reread;
+    };
+    const int openExr = 3;
+    const std::vector<Case> cases = {
+        // Tone mapping, 16-bit HDR planes and layers as separate TIFF files, the LDR outputs
+        // as JPEG files: every stage and every writer has its checks.
+        {"JPEG and 16-bit TIFF", kOwnTypeJpeg, kHdrFormatTiff, true, true,
+         {"pano.jpg", "pano0000.jpg", "pano0001.jpg", "pano_hdr.tif", "pano_hdr_0.tif", "pano_hdr_1.tif"}, true},
+        // The other writers: layered documents, the movie, OpenEXR and Radiance.
+        {"layered documents", kOwnTypePsd, kHdrFormatPsd, false, true, {"pano.psd", "pano_hdr.psd"}, false},
+        {"movie and OpenEXR", kOwnTypeMov, openExr, false, false, {"pano.mov", "pano_hdr.exr"}, false},
+        {"large document and Radiance", kOwnTypePsb, kHdrFormatRadiance, false, true, {"pano.psb", "pano_hdr.hdr"},
+         false},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        project.hdrSettings.enabled = true;
+        project.hdrSettings.method = 0;
+        project.hdrSettings.outputHdrBlended = project.hdrSettings.outputToneMapped = true;
+        project.hdrSettings.outputHdrBlendPlanes = c.hdrPlanes;
+        project.hdrSettings.outputLayers = c.ldrLayers;
+        project.hdrSettings.fileFormat = c.hdrFormat;
+        project.hdrSettings.tiffParams = {1, 1, 0};
+        project.hdrSettings.psdParams = {1, 1, 0};
+        project.outputSettings.outputFileType = c.ownType;
+        project.outputSettings.psdParams = {1, 0, 0};
+        bool completed = false;
+        for (int k = 1; !completed && k < 100000; ++k)
         {
-            RunStages();
-            completed = true;
+            SCOPED_TRACE("cancel at check " + std::to_string(k));
+            TemporaryFolder caseFolder;
+            project.ClearImagesAndControlPoints();
+            project.outputSettings.outputFile = caseFolder.Path("pano.jpg");
+            Prepare(2, {-1.0, 1.0});
+            data.projectFile = caseFolder.Path("p.orp");
+            CancelAtCheck progress(k);
+            // The stitch's own level, which the stages step through.
+            progress.Push();
+            settings.progress = &progress;
+            const std::size_t depth = progress.GetLevels().size();
+            try
+            {
+                RunStages();
+                completed = true;
+            }
+            catch (const TvkAbort&)
+            {
+            }
+            settings.progress = nullptr;
+            EXPECT_EQ(progress.GetLevels().size(), depth);
+            const std::set<std::string> files = caseFolder.Names();
+            EXPECT_TRUE(std::includes(c.all.begin(), c.all.end(), files.begin(), files.end()))
+                << "a file outside the outputs: " << *files.begin();
+            for (const std::string& name : files)
+            {
+                if (!c.reread)
+                    break;
+                TvkMemBitmap reread;
+                EXPECT_NO_THROW(reread.LoadFromFile(caseFolder.Path(name), false)) << name;
+                EXPECT_EQ(reread.GetWidth(), kWidth) << name;
+            }
+            if (completed)
+            {
+                EXPECT_EQ(files, c.all);
+            }
         }
-        catch (const TvkAbort&)
-        {
-        }
-        settings.progress = nullptr;
-        EXPECT_EQ(progress.GetLevels().size(), depth);
-        const std::set<std::string> files = caseFolder.Names();
-        EXPECT_TRUE(std::includes(all.begin(), all.end(), files.begin(), files.end()))
-            << "a file outside the outputs: " << *files.begin();
-        for (const std::string& name : files)
-        {
-            TvkMemBitmap reread;
-            EXPECT_NO_THROW(reread.LoadFromFile(caseFolder.Path(name), false)) << name;
-            EXPECT_EQ(reread.GetWidth(), kWidth) << name;
-        }
-        if (completed)
-        {
-            EXPECT_EQ(files, all);
-        }
+        EXPECT_TRUE(completed);
     }
-    EXPECT_TRUE(completed);
 }
 
 TEST_F(OutputStages, AnImageOutsideThePanoramaStillGetsItsEmptyLayerFile)
@@ -482,63 +511,5 @@ TEST_F(OutputStages, PlanesTheCallerTakesSurviveTheWriting)
         {
             EXPECT_EQ(bitmaptest::PixelAt(data.ldrPlanes[0], 30, 15), (std::vector<std::uint8_t>{153, 153, 153, 255}));
         }
-    }
-}
-
-TEST_F(OutputStages, ACancelInsideADocumentOrMovieWriterLeavesNoFileBehind)
-{
-    struct Case
-    {
-        const char* name;
-        int ownType;
-        int hdrFormat;
-        std::set<std::string> all;
-    };
-    const std::vector<Case> cases = {
-        {"layered documents", kOwnTypePsd, kHdrFormatPsd, {"pano.psd", "pano_hdr.psd"}},
-        {"movie and OpenEXR", kOwnTypeMov, 3, {"pano.mov", "pano_hdr.exr"}},
-        {"large document and Radiance", kOwnTypePsb, kHdrFormatRadiance, {"pano.psb", "pano_hdr.hdr"}},
-    };
-    for (const Case& c : cases)
-    {
-        SCOPED_TRACE(c.name);
-        bool completed = false;
-        for (int k = 1; !completed && k < 100000; ++k)
-        {
-            SCOPED_TRACE("cancel at check " + std::to_string(k));
-            TemporaryFolder caseFolder;
-            project.ClearImagesAndControlPoints();
-            project.hdrSettings.enabled = true;
-            project.hdrSettings.method = 0;
-            project.hdrSettings.outputHdrBlended = project.hdrSettings.outputToneMapped = true;
-            project.hdrSettings.outputLayers = c.ownType != kOwnTypeMov;
-            project.hdrSettings.fileFormat = c.hdrFormat;
-            project.hdrSettings.psdParams = {1, 1, 0};
-            project.outputSettings.outputFileType = c.ownType;
-            project.outputSettings.psdParams = {1, 0, 0};
-            project.outputSettings.outputFile = caseFolder.Path("pano.jpg");
-            Prepare(2, {-1.0, 1.0});
-            data.projectFile = caseFolder.Path("p.orp");
-            CancelAtCheck progress(k);
-            progress.Push();
-            settings.progress = &progress;
-            try
-            {
-                RunStages();
-                completed = true;
-            }
-            catch (const TvkAbort&)
-            {
-            }
-            settings.progress = nullptr;
-            const std::set<std::string> files = caseFolder.Names();
-            EXPECT_TRUE(std::includes(c.all.begin(), c.all.end(), files.begin(), files.end()))
-                << "a file outside the outputs: " << *files.begin();
-            if (completed)
-            {
-                EXPECT_EQ(files, c.all);
-            }
-        }
-        EXPECT_TRUE(completed);
     }
 }
