@@ -189,7 +189,7 @@ void MergeFuseAndToneMap(TbqStitchOutputData& data)
     if (data.hdrEnabled && (flags.hdrBlended || toneMapping))
     {
         MergeToHdr(data, progress);
-        if (!flags.ldrBlendPlanes && !fusion)
+        if (!flags.ldrBlendPlanes && !fusion && !data.planesTaken)
             Drop(data.ldrPlanes);
         if (!flags.hdrBlendPlanes)
             Drop(data.hdrPlanes);
@@ -201,9 +201,9 @@ void MergeFuseAndToneMap(TbqStitchOutputData& data)
             Fuse(data, progress);
         else
             ToneMap(data, progress);
-        if (!flags.ldrBlendPlanes)
+        // A caller that takes the planes or the HDR result keeps them whatever the files ask for.
+        if (!flags.ldrBlendPlanes && !data.planesTaken)
             Drop(data.ldrPlanes);
-        // A caller that takes the HDR result keeps it whatever the files ask for.
         if (!flags.hdrBlended && !data.hdrResultTaken)
             data.hdrResult = TvkMemBitmap();
     }

@@ -513,3 +513,20 @@ TEST_F(OutputStages, PlanesTheCallerTakesSurviveTheWriting)
         }
     }
 }
+
+TEST_F(OutputStages, PlanesMadeForTheFuserStayForACallerWhoTakesThem)
+{
+    project.hdrSettings.enabled = true;
+    project.hdrSettings.method = kFusion;
+    project.hdrSettings.outputBlendPlanes = false;
+    project.hdrSettings.outputToneMapped = true;
+    project.outputSettings.outputFileType = kOwnTypeTiff;
+    Prepare(2, {-1.0, 1.0});
+    data.planesTaken = true;
+    RunStages();
+    EXPECT_EQ(Files(), std::set<std::string>{"pano.tif"});
+    for (TvkMemBitmap& plane : data.ldrPlanes)
+    {
+        EXPECT_EQ(plane.GetWidth(), kWidth);
+    }
+}
