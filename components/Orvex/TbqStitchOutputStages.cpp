@@ -189,7 +189,7 @@ void MergeFuseAndToneMap(TbqStitchOutputData& data)
     if (data.hdrEnabled && (flags.hdrBlended || toneMapping))
     {
         MergeToHdr(data, progress);
-        if (!flags.ldrBlendPlanes && !fusion)
+        if (!flags.ldrBlendPlanes && !fusion && !data.planesTaken)
             Drop(data.ldrPlanes);
         if (!flags.hdrBlendPlanes)
             Drop(data.hdrPlanes);
@@ -201,9 +201,9 @@ void MergeFuseAndToneMap(TbqStitchOutputData& data)
             Fuse(data, progress);
         else
             ToneMap(data, progress);
-        if (!flags.ldrBlendPlanes)
+        // A caller that takes the planes or the HDR result keeps them whatever the files ask for.
+        if (!flags.ldrBlendPlanes && !data.planesTaken)
             Drop(data.ldrPlanes);
-        // A caller that takes the HDR result keeps it whatever the files ask for.
         if (!flags.hdrBlended && !data.hdrResultTaken)
             data.hdrResult = TvkMemBitmap();
     }
@@ -240,7 +240,8 @@ void BuildOutputExifData(TorxProject& project, TvkExifSaveInfo& exif, const std:
     for (int index : images)
     {
         const TorxImageMetadata& m = project.images[index]->metadata;
-        if (m.captureTime >= 0 && (exif.captureTime < 0 || m.captureTime < exif.captureTime))
+        // -1 alone means no date: dates before 1970 are negative too.
+        if (m.captureTime != -1 && (exif.captureTime == -1 || m.captureTime < exif.captureTime))
             exif.captureTime = m.captureTime;
         // Angles are averaged on the circle: each one is brought within 180 degrees of the
         // running mean first, so 179 and -179 average to 180, not 0. The remainder does it in
@@ -293,6 +294,7 @@ private:
     void WriteSeparateFile(const wxString& name, OutputItem& item, bool hdr, TvkMultiLevelProgress* progress);
     void AddToDocument(TvkPSDWriter& writer, OutputItem& item, const wxString& caption);
     void SaveDocument(TvkPSDWriter& writer, int kind, TvkMultiLevelProgress* progress);
+    bool CallerTakes(const TvkMemBitmap& bitmap) const;
 
     TbqStitchOutputData& m_Data;
     TorxProject& m_Project;
@@ -302,8 +304,8 @@ private:
     bool m_HdrLayered;
     TvkPSDWriter m_LdrDocument;
     TvkPSDWriter m_HdrDocument;
-    // The bitmaps given to the documents: one that shares its pixels with one already given
-    // is copied, since a document empties each layer once written.
+    // The bitmaps given to the documents: one that shares its pixels with one already given,
+    // or with one the caller takes, is copied, since a document empties each layer once written.
     std::vector<TvkMemBitmap*> m_DocumentBitmaps;
     std::vector<std::unique_ptr<TvkMemBitmap>> m_DocumentCopies;
 };
@@ -441,20 +443,29 @@ void OutputWriter::WriteOne(int kind, int index, TvkMultiLevelProgress* progress
     }
     WriteSeparateFile(name, item, hdr, progress);
     // Other handles (the caller's, a plane that is also a layer) keep what they share.
-    *item.bitmap = TvkMemBitmap();
+    if (!CallerTakes(*item.bitmap))
+        *item.bitmap = TvkMemBitmap();
+}
+
+// Whether the bitmap holds the pixels of the planes or the HDR result that the caller takes
+// after writing.
+bool OutputWriter::CallerTakes(const TvkMemBitmap& bitmap) const
+{
+    auto same = [&](const TvkMemBitmap& kept) { return !(kept != bitmap); };
+    return (m_Data.planesTaken && std::any_of(m_Data.ldrPlanes.begin(), m_Data.ldrPlanes.end(), same)) ||
+           (m_Data.hdrResultTaken && same(m_Data.hdrResult));
 }
 
 void OutputWriter::AddToDocument(TvkPSDWriter& writer, OutputItem& item, const wxString& caption)
 {
     TvkMemBitmap* bitmap = item.bitmap;
-    for (const TvkMemBitmap* given : m_DocumentBitmaps)
-        if (!(*given != *bitmap))
-        {
-            m_DocumentCopies.push_back(std::make_unique<TvkMemBitmap>());
-            m_DocumentCopies.back()->CopyPixelsFrom(bitmap);
-            bitmap = m_DocumentCopies.back().get();
-            break;
-        }
+    auto sharesWith = [&](const TvkMemBitmap* given) { return !(*given != *bitmap); };
+    if (CallerTakes(*bitmap) || std::any_of(m_DocumentBitmaps.begin(), m_DocumentBitmaps.end(), sharesWith))
+    {
+        m_DocumentCopies.push_back(std::make_unique<TvkMemBitmap>());
+        m_DocumentCopies.back()->CopyPixelsFrom(bitmap);
+        bitmap = m_DocumentCopies.back().get();
+    }
     m_DocumentBitmaps.push_back(bitmap);
     writer.AddLayer(bitmap, static_cast<std::uint32_t>(item.maskMode), caption, item.place.x, item.place.y);
 }

@@ -51,7 +51,8 @@ struct TbqStitchOutputData
     TvkMemBitmap ldrResult;
     // Common to the source images; given to every written file.
     TvkICCProfile outputProfile;
-    // The caller takes the HDR result (no kind 4 file) or the LDR planes (no kind 2 files).
+    // The caller takes the HDR result (no kind 4 file) or the LDR planes (no kind 2 files);
+    // what it takes is kept through both stages, unencoded, whatever the file flags say.
     bool hdrResultTaken = false;
     bool planesTaken = false;
     // Where in the caller's progress level the merge, the fusion or tone mapping and the

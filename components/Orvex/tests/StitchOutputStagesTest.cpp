@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <sstream>
 
 using stitchoutput::kHeight;
 using stitchoutput::kWidth;
@@ -171,6 +172,9 @@ TEST(BuildOutputExifData, KeepsWhatTheImagesAgreeOnAndAveragesPositionsOnTheCirc
          0.01, 4, 200, 7, -1, true, 180},
         {"one image with a position", {{0.01, 4, 200, 7, 1, false, 0}, {0.01, 4, 200, 7, 1, true, -170}},
          0.01, 4, 200, 7, 1, true, -170},
+        // Dates before 1970 are negative; only -1 means none.
+        {"a scan of 1965", {{0.01, 4, 200, 1388534400000, 1, false, 0}, {0.01, 4, 200, -141436800000, 1, false, 0}},
+         0.01, 4, 200, -141436800000, 1, false, 0},
         // A project file may hold any number: 2^60 turns round the circle are angle 0, and
         // must not be unwound one turn at a time.
         {"a longitude wound far round", {{0.01, 4, 200, 7, 1, true, 10}, {0.01, 4, 200, 7, 1, true, 0x1p60 * 360}},
@@ -271,55 +275,84 @@ private:
 
 TEST_F(OutputStages, ACancelAtAnyCheckLeavesOnlyCompleteFilesUnderTheirNames)
 {
-    // Tone mapping, 16-bit HDR planes and layers as separate TIFF files, the LDR outputs
-    // as JPEG files: every stage and every writer has its checks.
-    project.hdrSettings.enabled = true;
-    project.hdrSettings.method = 0;
-    project.hdrSettings.outputHdrBlended = project.hdrSettings.outputHdrBlendPlanes = true;
-    project.hdrSettings.outputLayers = true;
-    project.hdrSettings.fileFormat = kHdrFormatTiff;
-    project.hdrSettings.tiffParams = {1, 1, 0};
-    const std::set<std::string> all = {"pano.jpg", "pano0000.jpg", "pano0001.jpg", "pano_hdr.tif", "pano_hdr_0.tif",
-                                       "pano_hdr_1.tif"};
-    bool completed = false;
-    for (int k = 1; !completed && k < 100000; ++k)
+    struct Case
     {
-        SCOPED_TRACE("cancel at check " + std::to_string(k));
-        TemporaryFolder caseFolder;
-        project.ClearImagesAndControlPoints();
-        project.outputSettings.outputFile = caseFolder.Path("pano.jpg");
-        Prepare(2, {-1.0, 1.0});
-        data.projectFile = caseFolder.Path("p.orp");
-        CancelAtCheck progress(k);
-        // The stitch's own level, which the stages step through.
-        progress.Push();
-        settings.progress = &progress;
-        const std::size_t depth = progress.GetLevels().size();
-        try
+        const char* name;
+        int ownType;
+        int hdrFormat;
+        bool hdrPlanes;
+        bool ldrLayers;
+        std::set<std::string> all;
+        // Our own readers know the format.
+        bool reread;
+    };
+    const int openExr = 3;
+    const std::vector<Case> cases = {
+        // Tone mapping, 16-bit HDR planes and layers as separate TIFF files, the LDR outputs
+        // as JPEG files: every stage and every writer has its checks.
+        {"JPEG and 16-bit TIFF", kOwnTypeJpeg, kHdrFormatTiff, true, true,
+         {"pano.jpg", "pano0000.jpg", "pano0001.jpg", "pano_hdr.tif", "pano_hdr_0.tif", "pano_hdr_1.tif"}, true},
+        // The other writers: layered documents, the movie, OpenEXR and Radiance.
+        {"layered documents", kOwnTypePsd, kHdrFormatPsd, false, true, {"pano.psd", "pano_hdr.psd"}, false},
+        {"movie and OpenEXR", kOwnTypeMov, openExr, false, false, {"pano.mov", "pano_hdr.exr"}, false},
+        {"large document and Radiance", kOwnTypePsb, kHdrFormatRadiance, false, true, {"pano.psb", "pano_hdr.hdr"},
+         false},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        project.hdrSettings.enabled = true;
+        project.hdrSettings.method = 0;
+        project.hdrSettings.outputHdrBlended = project.hdrSettings.outputToneMapped = true;
+        project.hdrSettings.outputHdrBlendPlanes = c.hdrPlanes;
+        project.hdrSettings.outputLayers = c.ldrLayers;
+        project.hdrSettings.fileFormat = c.hdrFormat;
+        project.hdrSettings.tiffParams = {1, 1, 0};
+        project.hdrSettings.psdParams = {1, 1, 0};
+        project.outputSettings.outputFileType = c.ownType;
+        project.outputSettings.psdParams = {1, 0, 0};
+        bool completed = false;
+        for (int k = 1; !completed && k < 100000; ++k)
         {
-            RunStages();
-            completed = true;
+            SCOPED_TRACE("cancel at check " + std::to_string(k));
+            TemporaryFolder caseFolder;
+            project.ClearImagesAndControlPoints();
+            project.outputSettings.outputFile = caseFolder.Path("pano.jpg");
+            Prepare(2, {-1.0, 1.0});
+            data.projectFile = caseFolder.Path("p.orp");
+            CancelAtCheck progress(k);
+            // The stitch's own level, which the stages step through.
+            progress.Push();
+            settings.progress = &progress;
+            const std::size_t depth = progress.GetLevels().size();
+            try
+            {
+                RunStages();
+                completed = true;
+            }
+            catch (const TvkAbort&)
+            {
+            }
+            settings.progress = nullptr;
+            EXPECT_EQ(progress.GetLevels().size(), depth);
+            const std::set<std::string> files = caseFolder.Names();
+            EXPECT_TRUE(std::includes(c.all.begin(), c.all.end(), files.begin(), files.end()))
+                << "a file outside the outputs: " << *files.begin();
+            for (const std::string& name : files)
+            {
+                if (!c.reread)
+                    break;
+                TvkMemBitmap reread;
+                EXPECT_NO_THROW(reread.LoadFromFile(caseFolder.Path(name), false)) << name;
+                EXPECT_EQ(reread.GetWidth(), kWidth) << name;
+            }
+            if (completed)
+            {
+                EXPECT_EQ(files, c.all);
+            }
         }
-        catch (const TvkAbort&)
-        {
-        }
-        settings.progress = nullptr;
-        EXPECT_EQ(progress.GetLevels().size(), depth);
-        const std::set<std::string> files = caseFolder.Names();
-        EXPECT_TRUE(std::includes(all.begin(), all.end(), files.begin(), files.end()))
-            << "a file outside the outputs: " << *files.begin();
-        for (const std::string& name : files)
-        {
-            TvkMemBitmap reread;
-            EXPECT_NO_THROW(reread.LoadFromFile(caseFolder.Path(name), false)) << name;
-            EXPECT_EQ(reread.GetWidth(), kWidth) << name;
-        }
-        if (completed)
-        {
-            EXPECT_EQ(files, all);
-        }
+        EXPECT_TRUE(completed);
     }
-    EXPECT_TRUE(completed);
 }
 
 TEST_F(OutputStages, AnImageOutsideThePanoramaStillGetsItsEmptyLayerFile)
@@ -401,4 +434,99 @@ TEST_F(OutputStages, AnHdrResultTheCallerTakesStaysLinearWhateverTheFileDepth)
         results[depth - 1] = bitmaptest::SamplesAt<float>(data.hdrResult, 30, 15);
     }
     EXPECT_EQ(results[0], results[1]);
+}
+
+TEST_F(OutputStages, ALayeredSixteenBitHdrDocumentHoldsEveryHdrOutputEncoded)
+{
+    if (!oracle::PythonModulesMissingReason("psd_tools").empty())
+        GTEST_SKIP() << oracle::PythonModulesMissingReason("psd_tools");
+    project.hdrSettings.enabled = true;
+    project.hdrSettings.method = 0;
+    project.hdrSettings.outputHdrBlended = project.hdrSettings.outputHdrBlendPlanes = true;
+    project.hdrSettings.outputHdrLayers = true;
+    project.hdrSettings.outputToneMapped = false;
+    project.hdrSettings.fileFormat = kHdrFormatPsd;
+    project.hdrSettings.psdParams = {1, 1, 0};
+    Prepare(2, {-1.0, 1.0});
+    RunStages();
+    ASSERT_EQ(Files(), std::set<std::string>{"pano_hdr.psd"});
+    // Names by the structural reader (psd-tools decodes 16-bit layer names in its own way),
+    // with the first two red samples: (grey / 2)^(1 / 2.2) at 16 bits, once each, also where
+    // plane and result hold the same grey 0.5.
+    const oracle::Outcome outcome = oracle::Execute(
+        {oracle::PythonPath(), oracle::SourcePath("components/membitmap/tests/oracles/psd_structure.py"),
+         Native("pano_hdr.psd"), "[[l['name'], l['channel_data']['0']['head'][:8]] for l in w['layers']]"});
+    EXPECT_EQ(outcome.output, "[[\"HDR 混合\",\"88538853\"],[\"HDR 混合平面 (EV +1.00)\",\"88538853\"],"
+                              "[\"HDR 混合平面 (EV -1.00)\",\"88538853\"],[\"HDR 图层 0 (EV +1.00)\",\"59e259e2\"],"
+                              "[\"HDR 图层 1 (EV -1.00)\",\"6c136c13\"]]\n")
+        << outcome.errorOutput;
+    // The merged panorama shows; planes and layers are masked out beneath it.
+    std::string states;
+    std::istringstream lines(PsdLayers(Native("pano_hdr.psd")));
+    for (std::string line; std::getline(lines, line);)
+        states += line.substr(line.rfind(':') + 2) + " ";
+    EXPECT_EQ(states, "shown hidden hidden hidden hidden ");
+}
+
+TEST_F(OutputStages, PlanesTheCallerTakesSurviveTheWriting)
+{
+    struct Case
+    {
+        const char* name;
+        bool hdr;
+        int type;
+        std::set<std::string> files;
+    };
+    const std::vector<Case> cases = {
+        // An outside blender hands a single full-size layer on as its group's plane; the
+        // layered document empties each layer as it saves.
+        {"HDR on, layers sharing the plane in one document", true, kOwnTypePsd, {"pano.psd"}},
+        // With HDR off the only plane is also the blended panorama, written and then freed.
+        {"HDR off, blended panorama file", false, kOwnTypeTiff, {"pano.tif", "pano0000.tif"}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        TemporaryFolder caseFolder;
+        project.ClearImagesAndControlPoints();
+        project.hdrSettings.enabled = c.hdr;
+        project.hdrSettings.method = 0;
+        project.hdrSettings.outputHdrBlended = project.hdrSettings.outputToneMapped = false;
+        project.hdrSettings.outputBlendPlanes = project.hdrSettings.outputLayers = true;
+        project.outputLayerMode = 2;
+        project.outputSettings.outputFileType = c.type;
+        project.outputSettings.psdParams = {0, 0, 0};
+        project.outputSettings.tiffParams = {0, 0, 0};
+        project.outputSettings.outputFile = caseFolder.Path("pano.psd");
+        Prepare(1, {0.0});
+        data.projectFile = caseFolder.Path("p.orp");
+        data.planesTaken = true;
+        data.imageRects[0] = TvkRect{0, 0, kWidth, kHeight};
+        data.ldrLayers[0] = stitchoutput::Solid(kWidth, kHeight, 4, vkpf8BitInt, 0.6f, 1);
+        data.ldrPlanes[0] = data.ldrLayers[0];
+        RunStages();
+        EXPECT_EQ(caseFolder.Names(), c.files);
+        EXPECT_EQ(data.ldrPlanes[0].GetWidth(), kWidth);
+        if (data.ldrPlanes[0].GetWidth() == kWidth)
+        {
+            EXPECT_EQ(bitmaptest::PixelAt(data.ldrPlanes[0], 30, 15), (std::vector<std::uint8_t>{153, 153, 153, 255}));
+        }
+    }
+}
+
+TEST_F(OutputStages, PlanesMadeForTheFuserStayForACallerWhoTakesThem)
+{
+    project.hdrSettings.enabled = true;
+    project.hdrSettings.method = kFusion;
+    project.hdrSettings.outputBlendPlanes = false;
+    project.hdrSettings.outputToneMapped = true;
+    project.outputSettings.outputFileType = kOwnTypeTiff;
+    Prepare(2, {-1.0, 1.0});
+    data.planesTaken = true;
+    RunStages();
+    EXPECT_EQ(Files(), std::set<std::string>{"pano.tif"});
+    for (TvkMemBitmap& plane : data.ldrPlanes)
+    {
+        EXPECT_EQ(plane.GetWidth(), kWidth);
+    }
 }
