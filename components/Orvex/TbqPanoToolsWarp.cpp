@@ -15,6 +15,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <filesystem>
 #include <new>
 #include <stdexcept>
 #include <string>
@@ -119,7 +120,9 @@ void WarpInPrivateFolder(TbqPano12Library& library, const TvkMemBitmap& source, 
     std::lock_guard lock(GetPano12Lock());
     TorxPrivateFolder folder(TvkVirtualMemoryManagerV2::Global().GetBestSwapFolder(kWorkingFolderBytes));
     WorkingFolderScope workingFolder(folder.GetPath());
-    const std::string optionsFile = NativePath(folder.GetPath()) + kOptionsFileName;
+    // Taken from the folder now entered: a swap folder named relative to the old working folder
+    // would name another place from here.
+    const std::string optionsFile = (std::filesystem::current_path() / kOptionsFileName).string();
     if (fastTransform)
         WriteFastTransformOptions(optionsFile);
     try

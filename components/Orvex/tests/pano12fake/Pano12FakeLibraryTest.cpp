@@ -5,6 +5,7 @@
 #include "TbqPanoToolsWarp.h"
 #include "TvkException.h"
 #include "TvkMemBitmap.h"
+#include "TvkVirtualMemoryManagerV2.h"
 #include "TvkWarpImageParams.h"
 #include "WarpTestPictures.h"
 
@@ -13,6 +14,7 @@
 
 #include <TestPaths.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 
@@ -378,5 +380,21 @@ TEST_F(FakePanoWarpTest, FastTransformIsReadByTheLibraryAndLeavesNoOptionsFile)
     Fake().answers()->success = 0;
     EXPECT_FALSE(Warp(true).empty());
     EXPECT_EQ(std::filesystem::current_path().string(), before);
+}
+TEST_F(FakePanoWarpTest, ASwapFolderGivenRelativeStillTakesTheOptionsFile)
+{
+    // The warp changes the working folder, so a swap folder named relative to the old one must
+    // not be resolved against the new one.
+    char name[] = "orvex_swap_XXXXXX";
+    ASSERT_NE(::mkdtemp(name), nullptr);
+    TvkVirtualMemoryManagerV2::Global().SetSwapFolders({wxString(name) + wxT("/")}, {true});
+    const wxString message = Warp(true);
+    const bool seen = Calls().optionsFileSeen != 0;
+    TvkVirtualMemoryManagerV2::Global().SetSwapFolders({}, {});
+    const bool leftEmpty = std::filesystem::is_empty(name);
+    std::filesystem::remove_all(name);
+    EXPECT_EQ(message, wxString());
+    EXPECT_TRUE(seen);
+    EXPECT_TRUE(leftEmpty);
 }
 } // namespace
