@@ -13,6 +13,7 @@
 #include "TvkWarpImageParams.h"
 
 #include <fcntl.h>
+#include <sched.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -26,12 +27,15 @@ constexpr char kOptionsFileName[] = "pano12_opt.txt";
 constexpr char kFastTransformLine[] = "FAST_TRANSFORM\r\n";
 constexpr std::int64_t kWorkingFolderBytes = 10000;
 
-// The library reads its options file from the process's working folder; this makes a private folder
-// the working folder for the warp and always goes back.
+// The library reads its options file from the working folder; this makes a private folder the
+// working folder for the warp and always goes back. The calling thread first takes a working
+// folder of its own, so that other threads' relative paths (image loads, swap files under a
+// relative TMPDIR) keep meaning what they meant while the library renders.
 class WorkingFolderScope
 {
 public:
-    explicit WorkingFolderScope(const wxString& folder) : m_Previous(::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC))
+    explicit WorkingFolderScope(const wxString& folder)
+        : m_Previous(::unshare(CLONE_FS) == 0 ? ::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC) : -1)
     {
         if (m_Previous < 0 || ::chdir(NativePath(folder).c_str()) != 0)
         {
@@ -115,8 +119,8 @@ void WarpInPrivateFolder(TbqPano12Library& library, const TvkMemBitmap& source, 
                          const TvkWarpImageParams& sourceParams, const TvkWarpImageParams& panoramaParams,
                          bool fastTransform, TvkMultiLevelProgress* progress, TvkProgressLevelScope& level)
 {
-    // The working folder is the process's: the lock keeps every other use of the library out until
-    // it is restored.
+    // The lock keeps every other use of the library out until the working folder is restored, so
+    // the options file is read by this warp alone.
     std::lock_guard lock(GetPano12Lock());
     TorxPrivateFolder folder(TvkVirtualMemoryManagerV2::Global().GetBestSwapFolder(kWorkingFolderBytes));
     WorkingFolderScope workingFolder(folder.GetPath());

@@ -17,6 +17,8 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <future>
+#include <thread>
 
 namespace
 {
@@ -396,5 +398,47 @@ TEST_F(FakePanoWarpTest, ASwapFolderGivenRelativeStillTakesTheOptionsFile)
     EXPECT_EQ(message, wxString());
     EXPECT_TRUE(seen);
     EXPECT_TRUE(leftEmpty);
+}
+// A thread started before the warp reads its working folder while the library renders.
+struct OtherThread
+{
+    std::promise<void> render;
+    std::promise<std::filesystem::path> seen;
+    std::shared_future<std::filesystem::path> seenFuture = seen.get_future().share();
+    bool rendering = false;
+};
+
+OtherThread*& Other()
+{
+    static OtherThread* other = nullptr;
+    return other;
+}
+
+TEST_F(FakePanoWarpTest, OtherThreadsKeepTheirWorkingFolderWhileTheLibraryRenders)
+{
+    // Image loads and swap files of other stitcher threads may use paths relative to the
+    // working folder: the warp's own folder must not become theirs.
+    const std::filesystem::path before = std::filesystem::current_path();
+    OtherThread state;
+    Other() = &state;
+    std::thread other([render = state.render.get_future(), &state]() mutable {
+        render.wait();
+        state.seen.set_value(std::filesystem::current_path());
+    });
+    Fake().answers()->duringMakePano = [] {
+        Other()->rendering = true;
+        Other()->render.set_value();
+        Other()->seenFuture.wait();
+    };
+    const wxString message = Warp(true);
+    // Without a rendering the other thread is let go all the same.
+    if (!state.rendering)
+        state.render.set_value();
+    other.join();
+    Other() = nullptr;
+    EXPECT_EQ(message, wxString());
+    EXPECT_TRUE(state.rendering);
+    EXPECT_EQ(state.seenFuture.get(), before);
+    EXPECT_EQ(std::filesystem::current_path(), before);
 }
 } // namespace
