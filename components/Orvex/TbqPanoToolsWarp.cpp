@@ -27,15 +27,22 @@ constexpr char kOptionsFileName[] = "pano12_opt.txt";
 constexpr char kFastTransformLine[] = "FAST_TRANSFORM\r\n";
 constexpr std::int64_t kWorkingFolderBytes = 10000;
 
+// The calling thread takes a working folder of its own first, so that other threads' relative
+// paths (image loads, swap files under a relative TMPDIR) keep meaning what they meant while the
+// library renders. Where a sandbox refuses that, the change stays the whole process's, as it was
+// before threads had folders of their own; the library lock still covers the library's own reads.
+int OpenWorkingFolderOfThisThread()
+{
+    [[maybe_unused]] const int ownFolder = ::unshare(CLONE_FS);
+    return ::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+}
+
 // The library reads its options file from the working folder; this makes a private folder the
-// working folder for the warp and always goes back. The calling thread first takes a working
-// folder of its own, so that other threads' relative paths (image loads, swap files under a
-// relative TMPDIR) keep meaning what they meant while the library renders.
+// working folder for the warp and always goes back.
 class WorkingFolderScope
 {
 public:
-    explicit WorkingFolderScope(const wxString& folder)
-        : m_Previous(::unshare(CLONE_FS) == 0 ? ::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC) : -1)
+    explicit WorkingFolderScope(const wxString& folder) : m_Previous(OpenWorkingFolderOfThisThread())
     {
         if (m_Previous < 0 || ::chdir(NativePath(folder).c_str()) != 0)
         {
