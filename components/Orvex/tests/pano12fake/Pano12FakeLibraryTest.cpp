@@ -389,15 +389,19 @@ TEST_F(FakePanoWarpTest, ASwapFolderGivenRelativeStillTakesTheOptionsFile)
     // not be resolved against the new one.
     char name[] = "orvex_swap_XXXXXX";
     ASSERT_NE(::mkdtemp(name), nullptr);
+    struct RelativeSwapFolder
+    {
+        const char* name;
+        ~RelativeSwapFolder()
+        {
+            TvkVirtualMemoryManagerV2::Global().SetSwapFolders({}, {});
+            std::filesystem::remove_all(name);
+        }
+    } swap{name};
     TvkVirtualMemoryManagerV2::Global().SetSwapFolders({wxString(name) + wxT("/")}, {true});
-    const wxString message = Warp(true);
-    const bool seen = Calls().optionsFileSeen != 0;
-    TvkVirtualMemoryManagerV2::Global().SetSwapFolders({}, {});
-    const bool leftEmpty = std::filesystem::is_empty(name);
-    std::filesystem::remove_all(name);
-    EXPECT_EQ(message, wxString());
-    EXPECT_TRUE(seen);
-    EXPECT_TRUE(leftEmpty);
+    EXPECT_EQ(Warp(true), wxString());
+    EXPECT_TRUE(Calls().optionsFileSeen);
+    EXPECT_TRUE(std::filesystem::is_empty(name));
 }
 // A thread started before the warp reads its working folder while the library renders.
 struct OtherThread
