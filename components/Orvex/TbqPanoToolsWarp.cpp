@@ -13,8 +13,10 @@
 #include "TvkWarpImageParams.h"
 
 #include <fcntl.h>
+#include <sched.h>
 #include <unistd.h>
 
+#include <filesystem>
 #include <new>
 #include <stdexcept>
 #include <string>
@@ -25,12 +27,22 @@ constexpr char kOptionsFileName[] = "pano12_opt.txt";
 constexpr char kFastTransformLine[] = "FAST_TRANSFORM\r\n";
 constexpr std::int64_t kWorkingFolderBytes = 10000;
 
-// The library reads its options file from the process's working folder; this makes a private folder
-// the working folder for the warp and always goes back.
+// The calling thread takes a working folder of its own first, so that other threads' relative
+// paths (image loads, swap files under a relative TMPDIR) keep meaning what they meant while the
+// library renders. Where a sandbox refuses that, the change stays the whole process's, as it was
+// before threads had folders of their own; the library lock still covers the library's own reads.
+int OpenWorkingFolderOfThisThread()
+{
+    [[maybe_unused]] const int ownFolder = ::unshare(CLONE_FS);
+    return ::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+}
+
+// The library reads its options file from the working folder; this makes a private folder the
+// working folder for the warp and always goes back.
 class WorkingFolderScope
 {
 public:
-    explicit WorkingFolderScope(const wxString& folder) : m_Previous(::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC))
+    explicit WorkingFolderScope(const wxString& folder) : m_Previous(OpenWorkingFolderOfThisThread())
     {
         if (m_Previous < 0 || ::chdir(NativePath(folder).c_str()) != 0)
         {
@@ -114,12 +126,14 @@ void WarpInPrivateFolder(TbqPano12Library& library, const TvkMemBitmap& source, 
                          const TvkWarpImageParams& sourceParams, const TvkWarpImageParams& panoramaParams,
                          bool fastTransform, TvkMultiLevelProgress* progress, TvkProgressLevelScope& level)
 {
-    // The working folder is the process's: the lock keeps every other use of the library out until
-    // it is restored.
+    // The lock keeps every other use of the library out until the working folder is restored, so
+    // the options file is read by this warp alone.
     std::lock_guard lock(GetPano12Lock());
     TorxPrivateFolder folder(TvkVirtualMemoryManagerV2::Global().GetBestSwapFolder(kWorkingFolderBytes));
     WorkingFolderScope workingFolder(folder.GetPath());
-    const std::string optionsFile = NativePath(folder.GetPath()) + kOptionsFileName;
+    // Taken from the folder now entered: a swap folder named relative to the old working folder
+    // would name another place from here.
+    const std::string optionsFile = (std::filesystem::current_path() / kOptionsFileName).string();
     if (fastTransform)
         WriteFastTransformOptions(optionsFile);
     try

@@ -29,7 +29,7 @@ FakePano13Record& Record()
 
 FakePano13Answers& Answers()
 {
-    static FakePano13Answers answers{1, 0};
+    static FakePano13Answers answers{1, 0, nullptr};
     return answers;
 }
 
@@ -63,7 +63,7 @@ extern "C"
     {
         Features().clear();
         std::memset(&Record(), 0, sizeof(FakePano13Record));
-        Answers() = FakePano13Answers{1, 0};
+        Answers() = FakePano13Answers{1, 0, nullptr};
     }
 
     void FakePano13_SetFeature(const char* name, int type, const char* value)
@@ -115,6 +115,8 @@ extern "C"
             Record().optionsLine[read] = '\0';
             std::fclose(options);
         }
+        if (Answers().duringMakePano)
+            Answers().duringMakePano();
         transformation->success = Answers().success;
     }
 

@@ -39,9 +39,11 @@ extern "C"
         int success;
         // A correction result the library allocates with this many bits per pixel (0: none).
         unsigned correctionBitsPerPixel;
+        // Called by "MakePano" while it runs, when set: what the rest of the process sees then.
+        void (*duringMakePano)();
     };
 
-    // Forgets every feature and record; success 1, no correction result.
+    // Forgets every feature and record; success 1, no correction result, nothing called.
     void FakePano13_Reset();
     // type: 1 int, 2 double, 3 string (the value's text).
     void FakePano13_SetFeature(const char* name, int type, const char* value);

@@ -5,6 +5,7 @@
 #include "TbqPanoToolsWarp.h"
 #include "TvkException.h"
 #include "TvkMemBitmap.h"
+#include "TvkVirtualMemoryManagerV2.h"
 #include "TvkWarpImageParams.h"
 #include "WarpTestPictures.h"
 
@@ -13,8 +14,11 @@
 
 #include <TestPaths.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <future>
+#include <thread>
 
 namespace
 {
@@ -378,5 +382,67 @@ TEST_F(FakePanoWarpTest, FastTransformIsReadByTheLibraryAndLeavesNoOptionsFile)
     Fake().answers()->success = 0;
     EXPECT_FALSE(Warp(true).empty());
     EXPECT_EQ(std::filesystem::current_path().string(), before);
+}
+TEST_F(FakePanoWarpTest, ASwapFolderGivenRelativeStillTakesTheOptionsFile)
+{
+    // The warp changes the working folder, so a swap folder named relative to the old one must
+    // not be resolved against the new one.
+    char name[] = "orvex_swap_XXXXXX";
+    ASSERT_NE(::mkdtemp(name), nullptr);
+    struct RelativeSwapFolder
+    {
+        const char* name;
+        ~RelativeSwapFolder()
+        {
+            TvkVirtualMemoryManagerV2::Global().SetSwapFolders({}, {});
+            std::filesystem::remove_all(name);
+        }
+    } swap{name};
+    TvkVirtualMemoryManagerV2::Global().SetSwapFolders({wxString(name) + wxT("/")}, {true});
+    EXPECT_EQ(Warp(true), wxString());
+    EXPECT_TRUE(Calls().optionsFileSeen);
+    EXPECT_TRUE(std::filesystem::is_empty(name));
+}
+// A thread started before the warp reads its working folder while the library renders.
+struct OtherThread
+{
+    std::promise<void> render;
+    std::promise<std::filesystem::path> seen;
+    std::shared_future<std::filesystem::path> seenFuture = seen.get_future().share();
+    bool rendering = false;
+};
+
+OtherThread*& Other()
+{
+    static OtherThread* other = nullptr;
+    return other;
+}
+
+TEST_F(FakePanoWarpTest, OtherThreadsKeepTheirWorkingFolderWhileTheLibraryRenders)
+{
+    // Image loads and swap files of other stitcher threads may use paths relative to the
+    // working folder: the warp's own folder must not become theirs.
+    const std::filesystem::path before = std::filesystem::current_path();
+    OtherThread state;
+    Other() = &state;
+    std::thread other([render = state.render.get_future(), &state]() mutable {
+        render.wait();
+        state.seen.set_value(std::filesystem::current_path());
+    });
+    Fake().answers()->duringMakePano = [] {
+        Other()->rendering = true;
+        Other()->render.set_value();
+        Other()->seenFuture.wait();
+    };
+    const wxString message = Warp(true);
+    // Without a rendering the other thread is let go all the same.
+    if (!state.rendering)
+        state.render.set_value();
+    other.join();
+    Other() = nullptr;
+    EXPECT_EQ(message, wxString());
+    EXPECT_TRUE(state.rendering);
+    EXPECT_EQ(state.seenFuture.get(), before);
+    EXPECT_EQ(std::filesystem::current_path(), before);
 }
 } // namespace
