@@ -1,7 +1,7 @@
 #include "TbqPano12Library.h"
 
+#include "TbqFileVersionInfo.h"
 #include "TbqLocalText.h"
-#include "TbqVersionText.h"
 #include "TvkException.h"
 #include "TvkMemBitmap.h"
 #include "TvkTranslation.h"
