@@ -319,3 +319,41 @@ TEST(StitchProjectCancel, AtAbortChecksOfEveryStageLeavesOnlyCompleteFiles)
     EXPECT_EQ(NamesIn(GetTemporaryOutputFolder()), temporaryBefore);
 }
 }
+
+namespace
+{
+// The merged HDR panorama goes to the caller instead of its file; the tone-mapped file is
+// still written from it.
+TEST(StitchProjectHandOver, TheHdrResultGoesToTheCallerInsteadOfItsFile)
+{
+    TemporaryFolder folder;
+    TorxProject project(false);
+    MakeSmallRowAProject(project, kWidth, folder.Native("pano"));
+    SetHdrOutputs(project, 0, false, false, true, true, false, false);
+    TbqStitcherSettings settings = MakeSettings(nullptr);
+    TvkMemBitmap hdrResult;
+    settings.StitchProject(project, "", false, &hdrResult, nullptr);
+    EXPECT_EQ(folder.Names(), std::set<std::string>({"pano.jpg"}));
+    EXPECT_EQ(hdrResult.GetWidth(), kWidth);
+    EXPECT_EQ(hdrResult.GetHeight(), kWidth / 2);
+    EXPECT_EQ(hdrResult.GetPixelFormat().DataType(), 2);
+}
+
+// A stitch for viewing that fails leaves neither its temporary file behind nor a trace in the
+// caller's project.
+TEST(StitchProjectEdges, AFailedStitchForViewingRemovesItsTemporaryFile)
+{
+    TemporaryFolder folder;
+    TorxProject project(false);
+    MakeSmallRowAProject(project, kWidth, folder.Native("pano.tif"));
+    project.previewWidth = kWidth;
+    project.previewHeight = kWidth / 2;
+    project.images[2]->fileName.Set(folder.Path("missing.jpg"));
+    const std::set<std::string> temporaryBefore = NamesIn(GetTemporaryOutputFolder());
+    TbqStitcherSettings settings = MakeSettings(nullptr);
+    EXPECT_THROW(settings.StitchProject(project, "", true, nullptr, nullptr), TvkException);
+    EXPECT_EQ(NamesIn(GetTemporaryOutputFolder()), temporaryBefore);
+    EXPECT_EQ(project.outputSettings.outputFile, folder.Path("pano.tif"));
+    EXPECT_TRUE(folder.Names().empty());
+}
+}
