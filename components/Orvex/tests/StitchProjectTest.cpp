@@ -357,3 +357,38 @@ TEST(StitchProjectEdges, AFailedStitchForViewingRemovesItsTemporaryFile)
     EXPECT_TRUE(folder.Names().empty());
 }
 }
+
+namespace
+{
+// No output name is refused before any source is read: the missing source's message never
+// shows, and the progress level and the caller's project are left as they were.
+TEST(StitchProjectEdges, AnEmptyOutputNameIsRefusedBeforeAnySourceIsRead)
+{
+    // Without an output file the name comes from the defaults, here an empty one: the
+    // resolved name is the folder followed by a bare extension.
+    const std::vector<std::pair<const char*, bool>> cases = {{"", false}, {"   ", false}, {"", true}};
+    for (const auto& [output, hdr] : cases)
+    {
+        SCOPED_TRACE(std::string("\"") + output + "\", HDR " + (hdr ? "on" : "off"));
+        TemporaryFolder folder;
+        TorxProject project(false);
+        MakeSmallRowAProject(project, kWidth, output);
+        if (hdr)
+            SetHdrOutputs(project, 0, false, false, false, true, false, false);
+        project.defaults.panoramaFileNameMode = 1;
+        project.defaults.panoramaFileNameCustom.clear();
+        project.images[0]->fileName.Set(folder.Path("missing.jpg"));
+        stitchtest::CancellingProgress progress(0);
+        TbqStitcherSettings settings = MakeSettings(&progress);
+        const wxString message =
+            ThrownMessage([&] { settings.StitchProject(project, "", false, nullptr, nullptr); });
+        EXPECT_EQ(message, wxString::FromUTF8("这个结果不能被保存，因为没有定义输出文件名称。"
+                                              "请在创建全景图标签上选定一个目的文件名称。"));
+        EXPECT_EQ(progress.GetLevels().size(), 1u);
+        EXPECT_NO_THROW({
+            project.BeginWrite();
+            project.EndWrite();
+        });
+    }
+}
+}
