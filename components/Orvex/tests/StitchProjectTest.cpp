@@ -158,20 +158,33 @@ TEST(StitchProjectEdges, AnImageOutsideThePanoramaStillGetsItsEmptyLayerFile)
 
 TEST(StitchProjectEdges, ForViewingRendersIntoATemporaryFile)
 {
-    TemporaryFolder folder;
-    TorxProject project(false);
-    MakeSmallRowAProject(project, kWidth, folder.Native("pano.tif"));
-    project.outputSettings.outputFileType = kOwnTypeTiff;
-    project.previewWidth = kWidth;
-    project.previewHeight = kWidth / 2;
-    project.images[3]->includeInPreview = false;
-    TbqStitcherSettings settings = MakeSettings(nullptr);
-    const wxString name = settings.StitchProject(project, "", true, nullptr, nullptr);
-    EXPECT_TRUE(name.StartsWith(GetTemporaryOutputFolder() + "_orxtmp_")) << name;
-    EXPECT_TRUE(name.EndsWith(".jpg")) << name;
-    EXPECT_TRUE(FileExists(name));
-    EXPECT_TRUE(folder.Names().empty());
-    RemoveFileIfExists(name);
+    // A movie only for the QuickTime viewer and an equirectangular panorama.
+    const struct
+    {
+        bool quickTimeViewer;
+        int projection;
+        const char* extension;
+    } cases[] = {{false, 2, ".jpg"}, {true, 2, ".mov"}, {true, 1, ".jpg"}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.extension);
+        TemporaryFolder folder;
+        TorxProject project(false);
+        MakeSmallRowAProject(project, kWidth, folder.Native("pano.tif"));
+        project.outputSettings.outputFileType = kOwnTypeTiff;
+        project.outputSettings.projection = c.projection;
+        project.previewWidth = kWidth;
+        project.previewHeight = kWidth / 2;
+        project.images[3]->includeInPreview = false;
+        TbqStitcherSettings settings = MakeSettings(nullptr);
+        settings.quickTimeViewer = c.quickTimeViewer;
+        const wxString name = settings.StitchProject(project, "", true, nullptr, nullptr);
+        EXPECT_TRUE(name.StartsWith(GetTemporaryOutputFolder() + "_orxtmp_")) << name;
+        EXPECT_TRUE(name.EndsWith(c.extension)) << name;
+        EXPECT_TRUE(FileExists(name));
+        EXPECT_TRUE(folder.Names().empty());
+        RemoveFileIfExists(name);
+    }
 }
 
 TEST(StitchProjectEdges, AMissingSourceFailsWithTheLoadersMessageAndWritesNothing)
