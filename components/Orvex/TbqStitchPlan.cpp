@@ -3,6 +3,7 @@
 // how the progress bar is shared between the stages.
 #include "TbqStitchPlan.h"
 
+#include "TbqPaths.h"
 #include "TorxProject.h"
 #include "TvkException.h"
 #include "TvkPhotometricTransform.h"
@@ -194,7 +195,12 @@ wxString GetPrimaryOutputName(TorxProject& project, const wxString& projectFile)
     wxString name;
     wxString caption;
     project.GetOutputFiles(kind, 0, 0.0, name, caption, projectFile);
-    return name.Trim(true);
+    name.Trim(true);
+    // Without an output file and with an empty default file name the resolved name is the
+    // folder followed by a bare extension ("/folder/." or "/folder/.jpg"): no file is named.
+    if (RemoveFileExt(ExtractFileName(name)).empty())
+        return wxString();
+    return name;
 }
 
 void CheckPrimaryOutputName(const wxString& name)

@@ -122,7 +122,8 @@ TbqStitchProgressSplit ComputeStitchProgressSplit(const TbqStitchDecisions& deci
                                                   const TorxStitchOutputFlags& flags, bool hdrEnabled);
 
 // The file a stitch names as its result: the tone-mapped panorama with HDR on, else the
-// blended one, index 0, without trailing white space; empty when the project names none.
+// blended one, index 0, without trailing white space; empty when the project names none,
+// also when the name it resolves to has no file name before its extension.
 wxString GetPrimaryOutputName(TorxProject& project, const wxString& projectFile);
 // Throws the message that asks for an output name when name is empty.
 void CheckPrimaryOutputName(const wxString& name);

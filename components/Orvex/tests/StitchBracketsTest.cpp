@@ -176,3 +176,47 @@ TEST(StitchBrackets, ThreeExposuresFormThreeGroupsWhosePlanesAgreeAndMerge)
     }
 }
 }
+
+namespace
+{
+// The covered pixels of a float panorama that hold some light.
+std::vector<std::pair<int, int>> LitPixels(TvkMemBitmap& panorama)
+{
+    std::vector<std::pair<int, int>> pixels;
+    const int channels = panorama.GetPixelFormat().NumChannels();
+    for (int y = 0; y < panorama.GetHeight(); ++y)
+        for (int x = 0; x < panorama.GetWidth(); ++x)
+        {
+            const float* pixel = reinterpret_cast<const float*>(panorama.GetLine(y)) + x * channels;
+            if ((channels < 4 || pixel[3] >= 0.999f) && pixel[1] > 0.02f)
+                pixels.push_back({x, y});
+        }
+    return pixels;
+}
+
+// Merging without any LDR output keeps every layer in float from the warp on, with the
+// exposure moved into the colour multipliers; with LDR layers asked for the layers are warped
+// at their exposure first. Both routes merge to the same light.
+TEST(StitchBrackets, TheAllFloatMergeAgreesWithTheMergeBesideLdrLayers)
+{
+    TemporaryFolder folder;
+    std::filesystem::create_directory(folder.Native("out"));
+    TorxProject project(false);
+    const std::string why = MakeBracketProject(project, folder, folder.Native("out/pano"));
+    if (!why.empty())
+        GTEST_SKIP() << why;
+    TbqStitcherSettings settings = stitchtest::MakeSettings(nullptr, 2);
+    TvkMemBitmap merged[2];
+    for (const bool ldrLayers : {false, true})
+    {
+        stitchtest::SetHdrOutputs(project, 0, false, false, true, false, ldrLayers, false);
+        settings.StitchProject(project, "", false, &merged[ldrLayers], nullptr);
+        ASSERT_EQ(merged[ldrLayers].GetWidth(), kWidth);
+        ASSERT_EQ(merged[ldrLayers].GetPixelFormat().DataType(), vkpf32BitFloat);
+    }
+    const std::vector<std::pair<int, int>> pixels = LitPixels(merged[1]);
+    ASSERT_GT(pixels.size(), 500u);
+    EXPECT_NEAR(MedianRatio(merged[1], merged[0], pixels), 1.0, 0.05);
+    EXPECT_LT(FractionOff(merged[1], merged[0], pixels, 0.1), 0.1);
+}
+}

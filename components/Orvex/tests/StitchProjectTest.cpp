@@ -158,20 +158,33 @@ TEST(StitchProjectEdges, AnImageOutsideThePanoramaStillGetsItsEmptyLayerFile)
 
 TEST(StitchProjectEdges, ForViewingRendersIntoATemporaryFile)
 {
-    TemporaryFolder folder;
-    TorxProject project(false);
-    MakeSmallRowAProject(project, kWidth, folder.Native("pano.tif"));
-    project.outputSettings.outputFileType = kOwnTypeTiff;
-    project.previewWidth = kWidth;
-    project.previewHeight = kWidth / 2;
-    project.images[3]->includeInPreview = false;
-    TbqStitcherSettings settings = MakeSettings(nullptr);
-    const wxString name = settings.StitchProject(project, "", true, nullptr, nullptr);
-    EXPECT_TRUE(name.StartsWith(GetTemporaryOutputFolder() + "_orxtmp_")) << name;
-    EXPECT_TRUE(name.EndsWith(".jpg")) << name;
-    EXPECT_TRUE(FileExists(name));
-    EXPECT_TRUE(folder.Names().empty());
-    RemoveFileIfExists(name);
+    // A movie only for the QuickTime viewer and an equirectangular panorama.
+    const struct
+    {
+        bool quickTimeViewer;
+        int projection;
+        const char* extension;
+    } cases[] = {{false, 2, ".jpg"}, {true, 2, ".mov"}, {true, 1, ".jpg"}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.extension);
+        TemporaryFolder folder;
+        TorxProject project(false);
+        MakeSmallRowAProject(project, kWidth, folder.Native("pano.tif"));
+        project.outputSettings.outputFileType = kOwnTypeTiff;
+        project.outputSettings.projection = c.projection;
+        project.previewWidth = kWidth;
+        project.previewHeight = kWidth / 2;
+        project.images[3]->includeInPreview = false;
+        TbqStitcherSettings settings = MakeSettings(nullptr);
+        settings.quickTimeViewer = c.quickTimeViewer;
+        const wxString name = settings.StitchProject(project, "", true, nullptr, nullptr);
+        EXPECT_TRUE(name.StartsWith(GetTemporaryOutputFolder() + "_orxtmp_")) << name;
+        EXPECT_TRUE(name.EndsWith(c.extension)) << name;
+        EXPECT_TRUE(FileExists(name));
+        EXPECT_TRUE(folder.Names().empty());
+        RemoveFileIfExists(name);
+    }
 }
 
 TEST(StitchProjectEdges, AMissingSourceFailsWithTheLoadersMessageAndWritesNothing)
@@ -318,5 +331,78 @@ TEST(StitchProjectCancel, AtAbortChecksOfEveryStageLeavesOnlyCompleteFiles)
         });
     }
     EXPECT_EQ(NamesIn(GetTemporaryOutputFolder()), temporaryBefore);
+}
+}
+
+namespace
+{
+// The merged HDR panorama goes to the caller instead of its file; the tone-mapped file is
+// still written from it.
+TEST(StitchProjectHandOver, TheHdrResultGoesToTheCallerInsteadOfItsFile)
+{
+    TemporaryFolder folder;
+    TorxProject project(false);
+    MakeSmallRowAProject(project, kWidth, folder.Native("pano"));
+    SetHdrOutputs(project, 0, false, false, true, true, false, false);
+    TbqStitcherSettings settings = MakeSettings(nullptr);
+    TvkMemBitmap hdrResult;
+    settings.StitchProject(project, "", false, &hdrResult, nullptr);
+    EXPECT_EQ(folder.Names(), std::set<std::string>({"pano.jpg"}));
+    EXPECT_EQ(hdrResult.GetWidth(), kWidth);
+    EXPECT_EQ(hdrResult.GetHeight(), kWidth / 2);
+    EXPECT_EQ(hdrResult.GetPixelFormat().DataType(), 2);
+}
+
+// A stitch for viewing that fails leaves neither its temporary file behind nor a trace in the
+// caller's project.
+TEST(StitchProjectEdges, AFailedStitchForViewingRemovesItsTemporaryFile)
+{
+    TemporaryFolder folder;
+    TorxProject project(false);
+    MakeSmallRowAProject(project, kWidth, folder.Native("pano.tif"));
+    project.previewWidth = kWidth;
+    project.previewHeight = kWidth / 2;
+    project.images[2]->fileName.Set(folder.Path("missing.jpg"));
+    const std::set<std::string> temporaryBefore = NamesIn(GetTemporaryOutputFolder());
+    TbqStitcherSettings settings = MakeSettings(nullptr);
+    EXPECT_THROW(settings.StitchProject(project, "", true, nullptr, nullptr), TvkException);
+    EXPECT_EQ(NamesIn(GetTemporaryOutputFolder()), temporaryBefore);
+    EXPECT_EQ(project.outputSettings.outputFile, folder.Path("pano.tif"));
+    EXPECT_TRUE(folder.Names().empty());
+}
+}
+
+namespace
+{
+// No output name is refused before any source is read: the missing source's message never
+// shows, and the progress level and the caller's project are left as they were.
+TEST(StitchProjectEdges, AnEmptyOutputNameIsRefusedBeforeAnySourceIsRead)
+{
+    // Without an output file the name comes from the defaults, here an empty one: the
+    // resolved name is the folder followed by a bare extension.
+    const std::vector<std::pair<const char*, bool>> cases = {{"", false}, {"   ", false}, {"", true}};
+    for (const auto& [output, hdr] : cases)
+    {
+        SCOPED_TRACE(std::string("\"") + output + "\", HDR " + (hdr ? "on" : "off"));
+        TemporaryFolder folder;
+        TorxProject project(false);
+        MakeSmallRowAProject(project, kWidth, output);
+        if (hdr)
+            SetHdrOutputs(project, 0, false, false, false, true, false, false);
+        project.defaults.panoramaFileNameMode = 1;
+        project.defaults.panoramaFileNameCustom.clear();
+        project.images[0]->fileName.Set(folder.Path("missing.jpg"));
+        stitchtest::CancellingProgress progress(0);
+        TbqStitcherSettings settings = MakeSettings(&progress);
+        const wxString message =
+            ThrownMessage([&] { settings.StitchProject(project, "", false, nullptr, nullptr); });
+        EXPECT_EQ(message, wxString::FromUTF8("这个结果不能被保存，因为没有定义输出文件名称。"
+                                              "请在创建全景图标签上选定一个目的文件名称。"));
+        EXPECT_EQ(progress.GetLevels().size(), 1u);
+        EXPECT_NO_THROW({
+            project.BeginWrite();
+            project.EndWrite();
+        });
+    }
 }
 }
