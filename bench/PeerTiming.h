@@ -103,6 +103,29 @@ inline Timing TimeOpenCv(const std::string& setup, const std::string& statement)
                         "print(best)\n");
 }
 
+// The fastest of `runs` runs of work inside this process (a library, or our own code calling
+// an outside program); why names the first failure, or the cause given by unavailable when
+// it returns a non-empty text before any run.
+template <class Work, class Unavailable>
+Timing TimeInProcess(int runs, Unavailable unavailable, Work work)
+{
+    Timing timing;
+    timing.why = unavailable();
+    if (!timing.why.empty())
+        return timing;
+    double best = 1e30;
+    for (int run = 0; run < runs; ++run)
+    {
+        const auto start = std::chrono::steady_clock::now();
+        timing.why = work();
+        if (!timing.why.empty())
+            return timing;
+        best = std::min(best, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+    }
+    timing.seconds = best;
+    return timing;
+}
+
 // The fastest wall time of work over the iterations of a benchmark state.
 template <class State, class Work>
 double BestOf(State& state, Work work)

@@ -1,13 +1,16 @@
 #!/usr/bin/python3
 """PSNR of a rowA panorama against examples/rowA/reference.jpg where the shots cover it.
 
+A third argument names another image to compare with instead (another blend of the same
+shots, say); it is read at the panorama's size like the reference.
+
 The panorama is equirectangular, 100 degrees wide, centred at yaw 0 and pitch 0, of any
 size. Which pixels the shots cover follows from truth.txt (rectilinear shots of 1200 x 900
 pixels); covered areas lose a 2-pixel margin so that edge pixels of the warp do not count.
 Prints two numbers: the PSNR (dB) over every covered pixel, and over the pixels that only
 the shots of exposure factor 1.00 cover (where no exposure correction is needed).
 
-usage: psnr_covered.py PANORAMA ROWA_FOLDER
+usage: psnr_covered.py PANORAMA ROWA_FOLDER [REFERENCE]
 """
 import math
 import subprocess
@@ -95,7 +98,8 @@ def main():
     panorama_path, folder = sys.argv[1], sys.argv[2]
     panorama = read_rgba(panorama_path)
     height, width = panorama.shape[:2]
-    reference = read_rgba(folder + "/reference.jpg", (width, height))
+    reference_path = sys.argv[3] if len(sys.argv) > 3 else folder + "/reference.jpg"
+    reference = read_rgba(reference_path, (width, height))
     shots = read_truth(folder)
     masks = [covered_by(shot, width, height) for shot in shots]
     covered = erode(np.logical_or.reduce(masks), MARGIN)
