@@ -112,7 +112,8 @@ std::vector<TvkLayerRun> SplitLayerRowIntoRuns(int x, int layerWidth, int fullTu
 
 void BlendLayerIntoLevel(int mode, TvkMultiLevelProgress* progress, TvkMemBitmap* levelImage,
                          TvkMemBitmap* levelWeight, TvkMemBitmap* layerImage, TvkMemBitmap* layerMask,
-                         TvkMemBitmap* winnerMap, int x, int y, double weightFactor, int fullTurn)
+                         TvkMemBitmap* winnerMap, int x, int y, double weightFactor, int fullTurn,
+                         std::uint32_t tieKey)
 {
     const bool usesLevelImage = mode != vkbmWinnerMap;
     const bool usesLevelWeight = mode != vkbmTransitionCompose;
@@ -204,11 +205,12 @@ void BlendLayerIntoLevel(int mode, TvkMultiLevelProgress* progress, TvkMemBitmap
             case vkbmWeightedAverage:
                 BlendRunByWeight(layerRun, maskRun, LevelRun(*levelImage, imageRows, run),
                                  LevelRun(*levelWeight, weightRows, run), run.count, layerImage->GetPixelFormat(),
-                                 maskpf, levelImage->GetPixelFormat(), factor, mode == vkbmStrongestWins);
+                                 maskpf, levelImage->GetPixelFormat(), factor, mode == vkbmStrongestWins,
+                                 mode == vkbmStrongestWins ? tieKey : 0);
                 break;
             case vkbmWinnerMap:
                 SelectWinningRun(maskRun, winnerLine + std::ptrdiff_t{run.layerColumn} * maskBytes,
-                                 LevelRun(*levelWeight, weightRows, run), run.count, maskpf, factor);
+                                 LevelRun(*levelWeight, weightRows, run), run.count, maskpf, factor, tieKey);
                 break;
             default:
                 ComposeRunByTransition(layerRun, LevelRun(*levelImage, imageRows, run), maskRun, run.count,

@@ -3,6 +3,7 @@
 
 #include "TvkMemBitmapImpl.h"
 
+#include <bit>
 #include <cstring>
 
 namespace
@@ -59,10 +60,18 @@ void RaiseAlpha(const RunPixels& layer, const RunPixels& level, int i)
 }
 }
 
+float WeightWithTieKey(float weight, std::uint32_t tieKey)
+{
+    if (tieKey == 0)
+        return weight;
+    constexpr std::uint32_t keyMask = (1u << kTieKeyBits) - 1;
+    return std::bit_cast<float>((std::bit_cast<std::uint32_t>(weight) & ~keyMask) | (tieKey & keyMask));
+}
+
 void BlendRunByWeight(const std::uint8_t* layerPixels, const std::uint8_t* maskSamples, std::uint8_t* levelPixels,
                       std::uint8_t* weightSamples, int count, const TvkPixelFormat& layerFormat,
                       const TvkPixelFormat& maskFormat, const TvkPixelFormat& levelFormat, float weightFactor,
-                      bool strongestWins)
+                      bool strongestWins, std::uint32_t tieKey)
 {
     const RunPixels layer = Run(layerPixels, layerFormat);
     const RunPixels mask = Run(maskSamples, maskFormat);
@@ -74,10 +83,13 @@ void BlendRunByWeight(const std::uint8_t* layerPixels, const std::uint8_t* maskS
         const float f = weight.Get(i, 0);
         if (strongestWins)
         {
-            if (f <= g)
+            // A zero weight takes the key too: where no layer has weight, the colour of the
+            // highest key stays rather than that of the last layer to arrive.
+            const float keyed = WeightWithTieKey(g, tieKey);
+            if (f <= keyed)
             {
                 TakeLayerColour(layer, level, i);
-                weight.Set(i, 0, g);
+                weight.Set(i, 0, keyed);
             }
         }
         else
@@ -92,14 +104,16 @@ void BlendRunByWeight(const std::uint8_t* layerPixels, const std::uint8_t* maskS
 }
 
 void SelectWinningRun(const std::uint8_t* maskSamples, std::uint8_t* winnerSamples, std::uint8_t* weightSamples,
-                      int count, const TvkPixelFormat& maskFormat, float weightFactor)
+                      int count, const TvkPixelFormat& maskFormat, float weightFactor, std::uint32_t tieKey)
 {
     const RunPixels mask = Run(maskSamples, maskFormat);
     const RunPixels winner = Run(winnerSamples, maskFormat);
     const RunPixels weight = Run(weightSamples, maskFormat);
     for (int i = 0; i < count; ++i)
     {
-        const float e = mask.Get(i, 0) * weightFactor;
+        const float product = mask.Get(i, 0) * weightFactor;
+        // A zero weight stays 0 and so never wins, whatever its key.
+        const float e = product > 0 ? WeightWithTieKey(product, tieKey) : product;
         const bool wins = weight.Get(i, 0) < e;
         if (wins)
             weight.Set(i, 0, e);

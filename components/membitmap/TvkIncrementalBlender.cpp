@@ -29,6 +29,17 @@ struct Placement
     TvkPyramidOrigin Origin() const { return {x, y}; }
 };
 
+// A nonzero key of kTieKeyBits bits from the layer's place in the panorama: two layers with
+// equal weights on a level pixel are told apart by their places, not by which of the workers
+// adding them got there first.
+std::uint32_t LayerTieKey(int x, int y, int width, int height)
+{
+    std::uint32_t h = 2166136261u;
+    for (int value : {x, y, width, height})
+        h = (h ^ static_cast<std::uint32_t>(value)) * 16777619u;
+    return 1 + (h ^ (h >> 16)) % ((1u << kTieKeyBits) - 1);
+}
+
 TvkMemBitmap NewBitmap(const TvkPixelFormat& format)
 {
     TvkMemBitmap bitmap;
@@ -128,6 +139,7 @@ void TvkIncrementalBlender::AddBitmap(TvkMultiLevelProgress* progress, TvkMemBit
     TvkMemBitmap weights = mask;
     Placement place{x, y, width, height, params};
     const float factor = static_cast<float>(weightFactor);
+    const std::uint32_t tieKey = LayerTieKey(x, y, width, height);
     TvkProgressLevelScope range(progress, 0);
     double total = LevelWeightSum(m_NumLevels + 1) + (m_LogDomain ? 1 : 0);
     double done = 0;
@@ -159,7 +171,7 @@ void TvkIncrementalBlender::AddBitmap(TvkMultiLevelProgress* progress, TvkMemBit
                 ThrowAssertionFailure("numstepsforthislevel == 1", __FILE__, __LINE__);
             BlendLayerIntoLevel(m_TopStrongestWins ? vkbmStrongestWins : vkbmWeightedAverage, progress, &levelImage,
                                 &levelWeight, &image, &weights, nullptr, xr, yr, weightFactor,
-                                place.params.full360width);
+                                place.params.full360width, tieKey);
             break;
         }
         TvkProgressLevelScope levelRange(progress, 0);
@@ -175,10 +187,10 @@ void TvkIncrementalBlender::AddBitmap(TvkMultiLevelProgress* progress, TvkMemBit
         StepTo(progress, 67);
         if (steps == 1)
             BlendLayerIntoLevel(vkbmStrongestWins, progress, &levelImage, &levelWeight, &band, &weights, nullptr, xr, yr,
-                                weightFactor, place.params.full360width);
+                                weightFactor, place.params.full360width, tieKey);
         else
             MergeFinestThroughTransition(progress, band, weights, place.Origin(), {xr, yr}, steps, factor,
-                                         place.params);
+                                         place.params, tieKey);
         band = TvkMemBitmap();
         StepTo(progress, 100);
         Placement reducedPlace = place;
@@ -198,7 +210,8 @@ void TvkIncrementalBlender::AddBitmap(TvkMultiLevelProgress* progress, TvkMemBit
 void TvkIncrementalBlender::MergeFinestThroughTransition(TvkMultiLevelProgress* progress, TvkMemBitmap& band,
                                                          TvkMemBitmap& mask, TvkPyramidOrigin layerOrigin,
                                                          TvkPyramidOrigin levelPosition, int steps,
-                                                         float weightFactor, const TvkPyramidProjectionParams& params)
+                                                         float weightFactor, const TvkPyramidProjectionParams& params,
+                                                         std::uint32_t tieKey)
 {
     const int k = steps - 1;
     TvkProgressLevelScope range(progress, 0);
@@ -218,7 +231,7 @@ void TvkIncrementalBlender::MergeFinestThroughTransition(TvkMultiLevelProgress* 
     TvkMemBitmap winners = NewBitmap(mask.GetPixelFormat());
     BlendLayerIntoLevel(vkbmWinnerMap, progress, nullptr, &levelWeight, nullptr, &reducedMask, &winners,
                         reducedOrigin.x - m_Level0WeightOrigin.x, reducedOrigin.y - m_Level0WeightOrigin.y,
-                        weightFactor, reducedParams.full360width);
+                        weightFactor, reducedParams.full360width, tieKey);
     StepTo(progress, 78);
     TvkMemBitmap transition = NewBitmap(winners.GetPixelFormat());
     TvkGaussianPyramid::ExpandBitmapMultipleLevels(k, winners, transition, nullptr, true, reducedOrigin, layerOrigin,

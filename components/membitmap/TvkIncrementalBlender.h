@@ -5,6 +5,7 @@
 
 #include "TvkGaussianPyramid.h"
 
+#include <cstdint>
 #include <mutex>
 #include <vector>
 
@@ -23,7 +24,9 @@ public:
                bool flag, const TvkPyramidProjectionParams& params, int value, bool topStrongestWins, bool logDomain);
     // Blends one layer placed with its top-left pixel at (x, y) of level 0; mask is its 1-channel
     // float weight of the same size. consume lets the blender change and release the caller's
-    // bitmap and mask. May run on several threads at once for different layers.
+    // bitmap and mask. May run on several threads at once for different layers: where two
+    // layers of different places tie in weight, a key from the place decides, so the result
+    // does not depend on which arrives first.
     void AddBitmap(TvkMultiLevelProgress* progress, TvkMemBitmap& bitmap, TvkMemBitmap& mask, bool consume, int x,
                    int y, double weightFactor, const TvkPyramidProjectionParams& params);
     // Collapses the levels into destination, which keeps its pixel format and takes the size
@@ -43,7 +46,8 @@ private:
     void AllocateLevels();
     void MergeFinestThroughTransition(TvkMultiLevelProgress* progress, TvkMemBitmap& band, TvkMemBitmap& mask,
                                       TvkPyramidOrigin layerOrigin, TvkPyramidOrigin levelPosition, int steps,
-                                      float weightFactor, const TvkPyramidProjectionParams& params);
+                                      float weightFactor, const TvkPyramidProjectionParams& params,
+                                      std::uint32_t tieKey);
 
     TvkGaussianPyramid m_Pyramid;
     std::vector<TvkMemBitmap> m_WeightLevels;

@@ -172,6 +172,49 @@ TEST(IncrementalBlender, IdenticalLayersTieToTheNewerExceptAtTheCoarsestLevel)
         ASSERT_FLOAT_EQ(coarsest[i], 2 * once[2][i]) << i;
 }
 
+// Workers add layers in any order: two layers of different places with equal weights over
+// their whole overlap give the same levels and result whichever comes first, with and without
+// a level offset, and so do the pixels that neither weighs.
+TEST(IncrementalBlender, LayersTyingInWeightBlendTheSameInEitherOrder)
+{
+    for (int offset : {0, 1})
+    {
+        auto blend = [offset](bool leftFirst) {
+            TvkIncrementalBlender blender;
+            SetUpFloat(blender, 2, offset, 48, 32);
+            TvkMemBitmap left = SmoothImage(32, 28);
+            TvkMemBitmap right = FloatImage(30, 26, 4, [](int x, int y, int c) {
+                return c == 3 ? 1.0f : 0.1f * (c + 1) + 0.02f * x - 0.01f * y;
+            });
+            TvkMemBitmap leftMask = FloatImage(32, 28, 1, [](int x, int, int) { return x < 28 ? 1.0f : 0.0f; });
+            TvkMemBitmap rightMask = UnitMask(30, 26);
+            if (leftFirst)
+                blender.AddBitmap(nullptr, left, leftMask, false, 0, 2, 1.0, {});
+            blender.AddBitmap(nullptr, right, rightMask, false, 16, 4, 1.0, {});
+            if (!leftFirst)
+                blender.AddBitmap(nullptr, left, leftMask, false, 0, 2, 1.0, {});
+            std::vector<std::vector<float>> levels;
+            for (TvkMemBitmap level : blender.GetPyramid().Laplacians)
+                levels.push_back(FloatSamples(level));
+            TvkMemBitmap result = EmptyBitmap(TvkPixelFormat(4, vkpf32BitFloat));
+            blender.GetResult(nullptr, result, true);
+            levels.push_back(FloatSamples(result));
+            return levels;
+        };
+        const std::vector<std::vector<float>> leftFirst = blend(true);
+        const std::vector<std::vector<float>> rightFirst = blend(false);
+        ASSERT_EQ(leftFirst.size(), rightFirst.size());
+        // The coarsest level's weighted mean may round differently in the last place.
+        for (std::size_t i = 0; i < leftFirst.size(); ++i)
+        {
+            ASSERT_EQ(leftFirst[i].size(), rightFirst[i].size());
+            for (std::size_t j = 0; j < leftFirst[i].size(); ++j)
+                ASSERT_NEAR(leftFirst[i][j], rightFirst[i][j], 1e-5)
+                    << "offset " << offset << ", level " << i << " (last: result), sample " << j;
+        }
+    }
+}
+
 TEST(IncrementalBlender, TheLogDomainMapsColoursButNeverAlpha)
 {
     TvkMemBitmap image = FloatImage(3, 1, 4, [](int x, int, int c) {
