@@ -4,6 +4,7 @@
 #include "PosixThreads.h"
 #include "TbqFileUtilities.h"
 #include "TbqFileVersionInfo.h"
+#include "TbqNumberText.h"
 #include "TbqProcessRunnerV2.h"
 #include "TbqStringSplitting.h"
 #include "TorxPrivateFolder.h"
@@ -82,7 +83,7 @@ std::vector<wxString> BuildArguments(const wxString& program, const wxString& op
     if (wrap)
         arguments.push_back("-w");
     if (wrapWidth > 0)
-        arguments.insert(arguments.end(), {"-HorWrap", wxString::Format("%d", wrapWidth)});
+        arguments.insert(arguments.end(), {"-HorWrap", IntToString(wrapWidth)});
     arguments.insert(arguments.end(), {"-o", outputFile});
     LayerUnion layerUnion;
     for (const TvkRect& r : rectangles)
@@ -98,8 +99,7 @@ std::vector<wxString> BuildArguments(const wxString& program, const wxString& op
             {
                 const int x = wrapWidth > 0 ? r.x : r.x - layerUnion.MinX();
                 const int y = yOffsetsFromBottom ? layerUnion.MaxY() - r.height - r.y : r.y - layerUnion.MinY();
-                arguments.insert(arguments.end(),
-                                 {"-xoff", wxString::Format("%d", x), "-yoff", wxString::Format("%d", y)});
+                arguments.insert(arguments.end(), {"-xoff", IntToString(x), "-yoff", IntToString(y)});
             }
         }
         arguments.push_back(layerFiles[i]);
