@@ -121,14 +121,24 @@ std::vector<std::pair<int, int>> MidTones(TvkMemBitmap& middlePlane)
     return pixels;
 }
 
-TEST(StitchBrackets, ThreeExposuresFormThreeGroupsWhosePlanesAgreeAndMerge)
+// The bracket project, its folder and the "out" folder its panorama goes to.
+class StitchBrackets : public testing::Test
 {
+protected:
+    void SetUp() override
+    {
+        std::filesystem::create_directory(folder.Native("out"));
+        const std::string why = MakeBracketProject(project, folder, folder.Native("out/pano"));
+        if (!why.empty())
+            GTEST_SKIP() << why;
+    }
+
     TemporaryFolder folder;
-    std::filesystem::create_directory(folder.Native("out"));
-    TorxProject project(false);
-    const std::string why = MakeBracketProject(project, folder, folder.Native("out/pano"));
-    if (!why.empty())
-        GTEST_SKIP() << why;
+    TorxProject project{false};
+};
+
+TEST_F(StitchBrackets, ThreeExposuresFormThreeGroupsWhosePlanesAgreeAndMerge)
+{
     stitchtest::SetHdrOutputs(project, 0, false, true, true, true, false, true);
     TbqStitcherSettings settings = stitchtest::MakeSettings(nullptr, 2);
     settings.StitchProject(project, "", false, nullptr, nullptr);
@@ -197,14 +207,8 @@ std::vector<std::pair<int, int>> LitPixels(TvkMemBitmap& panorama)
 // Merging without any LDR output keeps every layer in float from the warp on, with the
 // exposure moved into the colour multipliers; with LDR layers asked for the layers are warped
 // at their exposure first. Both routes merge to the same light.
-TEST(StitchBrackets, TheAllFloatMergeAgreesWithTheMergeBesideLdrLayers)
+TEST_F(StitchBrackets, TheAllFloatMergeAgreesWithTheMergeBesideLdrLayers)
 {
-    TemporaryFolder folder;
-    std::filesystem::create_directory(folder.Native("out"));
-    TorxProject project(false);
-    const std::string why = MakeBracketProject(project, folder, folder.Native("out/pano"));
-    if (!why.empty())
-        GTEST_SKIP() << why;
     TbqStitcherSettings settings = stitchtest::MakeSettings(nullptr, 2);
     TvkMemBitmap merged[2];
     for (const bool ldrLayers : {false, true})
