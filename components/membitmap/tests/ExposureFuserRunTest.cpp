@@ -1,8 +1,8 @@
 // The exposure fuser's runs: sources, synthetic exposures, the stages each setting rebuilds,
 // cancelling at every step, and the bitmaps it frees.
 #include "BitmapFromSamples.h"
+#include "FixedDither.h"
 #include "TvkExposureFuser.h"
-#include "TvkGaussianPyramid.h"
 
 #include <gtest/gtest.h>
 
@@ -17,17 +17,6 @@ using namespace bitmaptest;
 constexpr TvkPixelFormat kRgbFloat{3, vkpf32BitFloat};
 constexpr TvkPixelFormat kRgbaFloat{4, vkpf32BitFloat};
 constexpr TvkPixelFormat kRgba16{4, vkpf16BitInt};
-
-// Expand steps dither from a start value that follows the clock; a fixed one makes the
-// results of two runs comparable.
-class FixedDither
-{
-public:
-    FixedDither() { SetDitherStartSource([] { return std::uint32_t{12345}; }); }
-    ~FixedDither() { SetDitherStartSource(nullptr); }
-    FixedDither(const FixedDither&) = delete;
-    FixedDither& operator=(const FixedDither&) = delete;
-};
 
 // A lit scene: diagonal ramps in three colours, times gain, clipped, 8-bit.
 TvkMemBitmap Scene(int width, int height, double gain)

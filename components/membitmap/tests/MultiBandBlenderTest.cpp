@@ -1,6 +1,7 @@
 // The multi-band blender: the weighted combination of one level, weight maps, the pool's jobs
 // and the checks and collapse of a whole blend.
 #include "BitmapFromSamples.h"
+#include "FixedDither.h"
 #include "TvkMultiBandBlender.h"
 #include "TvkMultiBandBlenderThreadPool.h"
 
@@ -392,6 +393,7 @@ class SinglePlane : public testing::TestWithParam<SinglePlaneCase>
 TEST_P(SinglePlane, ReproducesTheImage)
 {
     const SinglePlaneCase& c = GetParam();
+    const FixedDither fixedDither;
     std::vector<TvkMemBitmap> images{Ramps(37, 29, c.format)};
     BuiltBlender built(images, c.levelType, -1);
     TvkMemBitmap destination;
