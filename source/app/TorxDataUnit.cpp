@@ -4,6 +4,7 @@
 
 #include "TbqConfig.h"
 #include "TbqSystemUtilities.h"
+#include "TorxProject.h"
 #include "TvkVirtualMemoryManagerV2.h"
 
 TorxDataUnitServices TorxDataUnitServices::System()
@@ -23,6 +24,7 @@ TorxDataUnit::TorxDataUnit(bool batchMode, TorxDataUnitServices services)
 {
     ApplyTempFolderOption();
     ReadOptions();
+    m_Project = std::make_unique<TorxProject>(true);
     CreateUserFolders();
     SetupUserFiles();
     ApplyPerformanceOptions();

@@ -13,6 +13,7 @@
 #include <vector>
 
 class TbqConfig;
+class TorxProject;
 struct TbqStitcherSettings;
 struct TbqViewerApps;
 class TvkVirtualMemoryManagerV2;
@@ -48,6 +49,12 @@ public:
     // The same file in the all-users configuration folder; read, never created.
     TbqConfig& GetAllUsersConfig() { return *m_AllUsersConfig; }
     TorxProjectBitmapCollection& GetBitmaps() { return m_Bitmaps; }
+    // The one project: never replaced, new and opened projects are copied into it.
+    TorxProject& GetProject() { return *m_Project; }
+    // Full path of the project file; empty for a project never saved.
+    const wxString& GetProjectFileName() const { return m_ProjectFileName; }
+    // The project has changes that are not saved.
+    bool IsModified() const { return m_Modified; }
 
     // Options. Brings a store written by an older version up to date and registers every
     // default; runs once, before anything reads an option.
@@ -87,5 +94,8 @@ private:
     TorxDataUnitServices m_Services;
     std::unique_ptr<TbqConfig> m_Config;
     std::unique_ptr<TbqConfig> m_AllUsersConfig;
+    std::unique_ptr<TorxProject> m_Project;
+    wxString m_ProjectFileName;
+    bool m_Modified = false;
     TorxProjectBitmapCollection m_Bitmaps;
 };
