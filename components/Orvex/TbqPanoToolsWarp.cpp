@@ -11,6 +11,7 @@
 #include "TvkTranslation.h"
 #include "TvkVirtualMemoryManagerV2.h"
 #include "TvkWarpImageParams.h"
+#include "TvkWriteFailure.h"
 
 #include <fcntl.h>
 #include <sched.h>
@@ -20,6 +21,7 @@
 #include <new>
 #include <stdexcept>
 #include <string>
+#include <system_error>
 
 namespace
 {
@@ -78,10 +80,10 @@ void WriteFastTransformOptions(const std::string& path)
     {
         platform::WriteFully(fd, kFastTransformLine, sizeof kFastTransformLine - 1);
     }
-    catch (...)
+    catch (const std::system_error& error)
     {
         platform::CloseFile(fd);
-        throw;
+        ThrowWriteFailed(wxString::FromUTF8(path), error.code().value());
     }
     platform::CloseFile(fd);
 }

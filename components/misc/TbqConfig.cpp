@@ -7,6 +7,7 @@
 #include "Tvk64BitFileStream.h"
 #include "TvkException.h"
 #include "TvkTranslation.h"
+#include "TvkWriteFailure.h"
 
 #include <wx/app.h>
 
@@ -54,11 +55,6 @@ wxString FolderOf(const wxString& path)
     return path.substr(0, path.rfind('/') + 1);
 }
 
-[[noreturn]] void ThrowCannotWrite(const wxString& path, int code)
-{
-    throw TvkException(TranslateText(wxString::FromUTF8("未能写入到文件:\n")) + path + ": " + GetErrorCodeText(code));
-}
-
 // The turn of one save among all running instances: the exclusive lock of a file beside
 // the options file, held from the last look at the file to the rename.
 class SaveTurn
@@ -72,7 +68,7 @@ public:
         }
         catch (const std::system_error& error)
         {
-            ThrowCannotWrite(optionsPath, error.code().value());
+            ThrowWriteFailed(optionsPath, error.code().value());
         }
     }
     ~SaveTurn() { platform::CloseFile(m_Fd); }
@@ -264,7 +260,7 @@ wxString TbqConfig::CreateTemporaryFile(std::unique_ptr<Tvk64BitFileStream>& str
         if (stream)
             return name;
     }
-    ThrowCannotWrite(m_FilePath, EEXIST);
+    ThrowWriteFailed(m_FilePath, EEXIST);
 }
 
 void TbqConfig::Save()

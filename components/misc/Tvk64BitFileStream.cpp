@@ -5,6 +5,7 @@
 #include "TbqFileSystem.h"
 #include "TvkException.h"
 #include "TvkTranslation.h"
+#include "TvkWriteFailure.h"
 
 #include <system_error>
 
@@ -156,7 +157,6 @@ void Tvk64BitFileStream::CommitReplace(const wxString& temporaryPath, const wxSt
     }
     catch (const std::system_error& error)
     {
-        throw TvkException(TranslateText(wxString::FromUTF8("未能写入到文件:\n")) + targetPath + ": " +
-                           GetErrorCodeText(error.code().value()));
+        ThrowWriteFailed(targetPath, error.code().value());
     }
 }

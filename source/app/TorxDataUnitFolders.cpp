@@ -8,10 +8,9 @@
 #include "TbqPaths.h"
 #include "TorxUserFolders.h"
 #include "Tvk64BitFileStream.h"
-#include "TvkException.h"
 #include "TvkReplacingFile.h"
-#include "TvkTranslation.h"
 #include "TvkVirtualMemoryManagerV2.h"
+#include "TvkWriteFailure.h"
 
 #include <sys/stat.h>
 
@@ -44,8 +43,7 @@ void CopyFileReplacing(const wxString& source, const wxString& target)
 void RenameReplacing(const wxString& source, const wxString& target)
 {
     if (std::rename(NativePath(source).c_str(), NativePath(target).c_str()) != 0)
-        throw TvkException(TranslateText(wxString::FromUTF8("未能写入到文件:\n")) + target + ": " +
-                           GetErrorCodeText(errno));
+        ThrowWriteFailed(target, errno);
 }
 }
 

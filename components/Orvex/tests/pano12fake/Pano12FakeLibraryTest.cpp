@@ -11,9 +11,11 @@
 
 #include <dlfcn.h>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
 #include <TestPaths.h>
 
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -383,6 +385,37 @@ TEST_F(FakePanoWarpTest, FastTransformIsReadByTheLibraryAndLeavesNoOptionsFile)
     EXPECT_FALSE(Warp(true).empty());
     EXPECT_EQ(std::filesystem::current_path().string(), before);
 }
+TEST_F(FakePanoWarpTest, AnOptionsFileThatCannotBeWrittenIsTheSystemsWriteFailure)
+{
+    // No file of this process may grow: the options line fails as a full disk would.
+    struct NoFileGrowth
+    {
+        rlimit old{};
+        void (*oldHandler)(int) = std::signal(SIGXFSZ, SIG_IGN);
+        NoFileGrowth()
+        {
+            getrlimit(RLIMIT_FSIZE, &old);
+            const rlimit none{0, old.rlim_max};
+            setrlimit(RLIMIT_FSIZE, &none);
+        }
+        ~NoFileGrowth()
+        {
+            setrlimit(RLIMIT_FSIZE, &old);
+            std::signal(SIGXFSZ, oldHandler);
+        }
+    };
+    const std::string before = std::filesystem::current_path().string();
+    wxString message;
+    {
+        const NoFileGrowth noGrowth;
+        message = Warp(true);
+    }
+    EXPECT_TRUE(message.StartsWith(wxString::FromUTF8("未能写入到文件:\n"))) << message;
+    EXPECT_TRUE(message.Contains(wxT("pano12_opt.txt: "))) << message;
+    EXPECT_EQ(Calls().makePanoCalls, 0);
+    EXPECT_EQ(std::filesystem::current_path().string(), before);
+}
+
 TEST_F(FakePanoWarpTest, ASwapFolderGivenRelativeStillTakesTheOptionsFile)
 {
     // The warp changes the working folder, so a swap folder named relative to the old one must
