@@ -100,14 +100,26 @@ wxChar GetDecimalSeparator()
     return rest.empty() ? static_cast<wxChar>(*p) : static_cast<wxChar>(rest[0].GetValue());
 }
 
+namespace
+{
+// to_chars writes what "%d" and "%u" write, without the formatting buffer wxString::Format
+// allocates for every number (options files write one per key on each save).
+template <typename Integer> wxString IntegerToString(Integer value)
+{
+    char buffer[16];
+    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
+    return wxString(buffer, result.ptr - buffer);
+}
+}
+
 wxString UIntToString(unsigned value)
 {
-    return wxString::Format("%u", value);
+    return IntegerToString(value);
 }
 
 wxString IntToString(int value)
 {
-    return wxString::Format("%d", value);
+    return IntegerToString(value);
 }
 
 wxString BoolToString(bool flag)

@@ -114,7 +114,7 @@ wxString TbqVariant::ToString() const
     {
     case Int:
     case Bool:
-        return wxString::Format("%d", m_Integer);
+        return IntToString(m_Integer);
     case Double:
         return DoubleToString(m_Number);
     default:

@@ -102,8 +102,10 @@ TEST_F(BlurImageMagick, BoxCascadesMatchTheGaussianOfTheirVariance)
         m_Source.GaussianBlur(false, 0, 0, kernel, &blurred, true, 0, 0);
         char argument[32];
         std::snprintf(argument, sizeof argument, "0x%.6f", effective);
+        // ImageMagick's separable Gaussian: on this photograph it is within one level of its
+        // two-dimensional "-gaussian-blur", which takes ten times as long at sigma 12.
         const auto [worst, psnr] =
-            Compare(ReadPixels(blurred), Magick({"-gaussian-blur", argument}), static_cast<int>(4 * sigma));
+            Compare(ReadPixels(blurred), Magick({"-blur", argument}), static_cast<int>(4 * sigma));
         EXPECT_GE(psnr, 40) << "sigma " << sigma << ", largest difference " << worst;
     }
 }

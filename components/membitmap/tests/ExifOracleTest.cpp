@@ -107,10 +107,12 @@ TEST_F(ExifOracle, ReaderAgreesWithExiftool)
         files.push_back(tiff);
     }
     for (const std::string& file : files)
+    {
+        // One exiftool run per file: its start costs more than both reads together.
+        const ToolValues expected = ExiftoolValues(file);
         for (const bool load : {false, true})
         {
             SCOPED_TRACE(file + (load ? " loaded" : ""));
-            const ToolValues expected = ExiftoolValues(file);
             TvkEXIFReader reader;
             reader.SetLoadData(load);
             reader.OpenFile(wxString::FromUTF8(file));
@@ -131,6 +133,7 @@ TEST_F(ExifOracle, ReaderAgreesWithExiftool)
             EXPECT_EQ(Number(expected, "GPS:GPSAltitudeRef"), 1);
             EXPECT_EQ(altitude, -Number(expected, "GPS:GPSAltitude"));
         }
+    }
 }
 
 TEST_F(ExifOracle, SensorDiagonalsOfExiftoolMadeNikonFiles)
