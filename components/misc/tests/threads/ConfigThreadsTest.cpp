@@ -84,11 +84,10 @@ std::string MemoryBackedBase()
                : "";
 }
 
-TEST_F(ConfigThreads, TwoProcessesSavingAHundredKeysEachKeepAllTwoHundred)
+TEST_F(ConfigThreads, TwoProcessesSavingTwoHundredKeysEachKeepAllFourHundred)
 {
     constexpr int kProcesses = 2;
-    // A hundred saves each already overlap many times over, since both start at one signal.
-    constexpr int kKeys = 100;
+    constexpr int kKeys = 200;
     const TemporaryFolder folder(MemoryBackedBase());
     m_Environment.Set("XDG_CONFIG_HOME", folder.Native().c_str());
     // Both start when the write end closes, so their saves overlap.
