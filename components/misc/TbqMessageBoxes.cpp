@@ -20,21 +20,13 @@ TbqMessageButton Button(int id, const char* utf8Label)
     return {id, TranslateText(wxString::FromUTF8(utf8Label))};
 }
 
-int Present(const wxString& message, int iconStyle, bool html, const std::vector<TbqMessageButton>& buttons)
-{
-    if (TbqMessagePresenter* presenter = InstalledPresenter().load())
-        return presenter->Present(message, iconStyle, html, buttons);
-    std::fprintf(stderr, "%s\n", message.utf8_str().data());
-    return buttons.size() == 1 && buttons[0].id == wxID_OK ? wxID_OK : wxID_CANCEL;
-}
-
 // Yes and No keep their labels exactly as the dialogs have always shown them.
 bool AskYesNoButtons(const wxString& message, int iconStyle, bool withCancel)
 {
     std::vector<TbqMessageButton> buttons{Button(wxID_YES, "是(&Y"), Button(wxID_NO, "否(&")};
     if (withCancel)
         buttons.push_back(Button(wxID_CANCEL, "取消"));
-    const int pressed = Present(message, iconStyle, false, buttons);
+    const int pressed = PresentMessage(message, iconStyle, false, buttons);
     if (pressed != wxID_YES && pressed != wxID_NO)
         throw TvkAbort();
     return pressed == wxID_YES;
@@ -46,12 +38,20 @@ TbqMessagePresenter* SetMessagePresenter(TbqMessagePresenter* presenter)
     return InstalledPresenter().exchange(presenter);
 }
 
+int PresentMessage(const wxString& message, int iconStyle, bool html, const std::vector<TbqMessageButton>& buttons)
+{
+    if (TbqMessagePresenter* presenter = InstalledPresenter().load())
+        return presenter->Present(message, iconStyle, html, buttons);
+    std::fprintf(stderr, "%s\n", message.utf8_str().data());
+    return buttons.size() == 1 && buttons[0].id == wxID_OK ? wxID_OK : wxID_CANCEL;
+}
+
 int ShowMessageBox(const wxString& message, int iconStyle, bool withCancel, bool html)
 {
     std::vector<TbqMessageButton> buttons{Button(wxID_OK, "确定")};
     if (withCancel)
         buttons.push_back(Button(wxID_CANCEL, "取消"));
-    return Present(message, iconStyle, html, buttons);
+    return PresentMessage(message, iconStyle, html, buttons);
 }
 
 bool AskOkCancel(const wxString& message)

@@ -32,6 +32,10 @@ public:
 // Cancel, so that nothing goes on that nobody confirmed.
 TbqMessagePresenter* SetMessagePresenter(TbqMessagePresenter* presenter);
 
+// A question with buttons of its own, through the presenter; returns the pressed button's
+// id, or wxID_CANCEL when nobody can answer.
+int PresentMessage(const wxString& message, int iconStyle, bool html, const std::vector<TbqMessageButton>& buttons);
+
 // OK, and Cancel when asked; returns the pressed button's id.
 int ShowMessageBox(const wxString& message, int iconStyle, bool withCancel, bool html);
 

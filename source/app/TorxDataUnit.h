@@ -1,7 +1,10 @@
-// The one owner of the open project and the executor of every command: so far its option
-// stores, the user's folders and the options it hands to long-lived components.
+// The one owner of the open project and the executor of every command: its option stores,
+// the user's folders, the notifications of the windows, the undo history and the project
+// file commands.
 #pragma once
 
+#include "TbqUndoHandler.h"
+#include "TorxCallbackList.h"
 #include "TorxProjectBitmapCollection.h"
 
 #include <wx/event.h>
@@ -10,6 +13,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <set>
 #include <vector>
 
 class TbqConfig;
@@ -28,21 +32,33 @@ struct TorxDataUnitServices
     std::function<std::uint64_t()> totalVirtualMemory;
     // Bit i stands for processor i; all bits set give every processor back.
     std::function<void(std::uint64_t mask)> restrictProcessAffinity;
+    // The Panorama Tools library probed at start-up.
+    wxString pano12Library;
 
     static TorxDataUnitServices System();
 };
 
-class TorxDataUnit : public wxEvtHandler
+// The control points selected in the control-point editor, shared by every window.
+struct TorxControlPointSelection
+{
+    // Told 0 just before and 1 just after the selection changes.
+    TorxCallbackList selectionCallbacks;
+    std::set<int> selectedControlPoints;
+};
+
+class TorxDataUnit : public wxEvtHandler, public MbqUndoHandlerObserver
 {
 public:
     // batchMode: started as batch stitcher or as console stitcher without windows. Reads
-    // the options, registers their defaults, sets up the user's folders and applies the
-    // options; a failure on the way passes on to start-up.
+    // the options, registers their defaults, sets up the user's folders, starts with the
+    // default project settings and applies the options; a failure on the way passes on to
+    // start-up.
     explicit TorxDataUnit(bool batchMode, TorxDataUnitServices services = TorxDataUnitServices::System());
     ~TorxDataUnit() override;
     TorxDataUnit(const TorxDataUnit&) = delete;
     TorxDataUnit& operator=(const TorxDataUnit&) = delete;
 
+    // State and notifications.
     bool IsBatchMode() const { return m_BatchMode; }
     // The user's options, "配置.xml" in the user data folder.
     TbqConfig& GetConfig() { return *m_Config; }
@@ -55,6 +71,80 @@ public:
     const wxString& GetProjectFileName() const { return m_ProjectFileName; }
     // The project has changes that are not saved.
     bool IsModified() const { return m_Modified; }
+    // Tells ProjectStateCallbacks 0 when the value changes.
+    void SetModified(bool modified);
+    TbqUndoHandler& GetUndoHandler() { return m_UndoHandler; }
+    TorxControlPointSelection& GetControlPointSelection() { return m_ControlPointSelection; }
+    // Told 0 when the modified flag changes and 1 when the project file name changes.
+    TorxCallbackList& GetProjectStateCallbacks() { return m_ProjectStateCallbacks; }
+    // Told 0 after the recent list was loaded or changed.
+    TorxCallbackList& GetRecentFilesCallbacks() { return m_RecentFilesCallbacks; }
+    // Told 0 after every change of the undo history.
+    TorxCallbackList& GetUndoStateCallbacks() { return m_UndoStateCallbacks; }
+    // Project paths, most recent first.
+    const std::vector<wxString>& GetRecentFiles() const { return m_RecentFiles; }
+    // The templates ListTemplateFiles found, sorted.
+    const std::vector<wxString>& GetTemplateFiles() const { return m_TemplateFiles; }
+    bool IsPano12Available() const { return m_Pano12Available; }
+    // The widest fisheye the Panorama Tools library handles; -1 without the library.
+    double GetPano12MaxFisheyeFov() const { return m_Pano12MaxFisheyeFov; }
+    int GetImageCount();
+    // The file name of the project with its extension, or "未命名" for one never saved.
+    wxString GetTitleText();
+    // The panorama's absolute file name, resolved against the project file.
+    wxString GetOutputFilePath();
+    // Boxes of the previews: the panorama editor's, the main window's and the thumbnails.
+    void SetEditorPreviewSize(int width, int height);
+    void SetMainPreviewSize(int width, int height);
+    void SetThumbnailSize(int width, int height);
+
+    // Control-point selection. Empties it between the two selection notifications.
+    void ClearControlPointSelectionQuiet();
+    // Empties the selection, then removes the points; no undo step of its own.
+    void DeleteControlPoints(const std::set<int>& indices);
+
+    // Listeners. Any change of the project makes it modified, except the exposure values
+    // the statistics write in the background.
+    static void OnProjectValueChanged(void* dataUnit, const void* key);
+    static void OnProjectChanged(void* dataUnit, int event, int a, int b);
+    // Source bitmaps that arrived with another size than the project records rescale the
+    // control points of their images.
+    static void OnBitmapCollectionChanged(void* dataUnit, int bitmapType, int firstImage, int endImage,
+                                          int collectionIndex);
+    // Asks sources for the source bitmaps of images [first, end) and resizes each image
+    // whose bitmap has another size than its record, under the project's write lock; the
+    // check before runs under the read lock. Whether any image was resized.
+    static bool SyncImageSizes(TorxProject& project, TorxSourceBitmapQuery& sources, int first, int end);
+
+    // Undo snapshots: full copies of the project without listeners of their own.
+    TbqUndoSnapshot CreateSnapshot(TbqUndoHandler* handler) override;
+    void RestoreSnapshot(TbqUndoHandler* handler, TbqUndoSnapshot snapshot) override;
+    void DeleteSnapshot(TbqUndoHandler* handler, TbqUndoSnapshot snapshot) noexcept override;
+    void UndoStateChanged(TbqUndoHandler* handler) noexcept override;
+
+    // Project file commands. Each leaves the project as it was when it fails or is
+    // cancelled (TvkAbort).
+    // An empty project, with the stored default settings when asked.
+    void NewProject(bool useDefaults, bool askSave);
+    void OpenProject(const wxString& path, bool askSave);
+    // Under the current name; a project never saved needs the save dialog of the windows.
+    void SaveProject();
+    void SaveProjectToFile(const wxString& path);
+    // Returns when the user saved or discarded the changes; Cancel throws TvkAbort.
+    void AskSaveChanges();
+    // One undo step.
+    void ApplyTemplateFile(const wxString& path);
+    void ListTemplateFiles();
+    // The project's settings without images and control points become the start of every
+    // new project.
+    void MakeDefaultProjectSettings();
+    // Deletes the stored default settings, after asking when ask is true.
+    void ResetDefaultProjectSettings(bool ask);
+    void LoadRecentLists();
+    void SaveRecentList();
+    // Moves or adds the path to the front of the recent list; paths that lead to the same
+    // file count as one.
+    void AddToRecentList(const wxString& path);
 
     // Options. Brings a store written by an older version up to date and registers every
     // default; runs once, before anything reads an option.
@@ -90,12 +180,29 @@ public:
     void GetViewerApps(TbqViewerApps& viewers);
 
 private:
+    void ProbePano12Library();
+    void MarkModified();
+    void AttachBitmapCollection();
+    // Copies the content into the project and makes it the saved state named path.
+    void ReplaceProject(TorxProject& content, const wxString& path, bool addToRecentList);
+    void SetProjectFileName(const wxString& path);
+    wxString GetRecentListKey() const;
+
     bool m_BatchMode;
     TorxDataUnitServices m_Services;
+    std::unique_ptr<TorxProject> m_Project;
+    TorxControlPointSelection m_ControlPointSelection;
+    TorxCallbackList m_ProjectStateCallbacks;
+    TorxCallbackList m_RecentFilesCallbacks;
     std::unique_ptr<TbqConfig> m_Config;
     std::unique_ptr<TbqConfig> m_AllUsersConfig;
-    std::unique_ptr<TorxProject> m_Project;
     wxString m_ProjectFileName;
     bool m_Modified = false;
+    std::vector<wxString> m_RecentFiles;
+    std::vector<wxString> m_TemplateFiles;
+    TorxCallbackList m_UndoStateCallbacks;
+    TbqUndoHandler m_UndoHandler;
+    double m_Pano12MaxFisheyeFov = -1;
+    bool m_Pano12Available = false;
     TorxProjectBitmapCollection m_Bitmaps;
 };

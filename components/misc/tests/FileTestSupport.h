@@ -12,10 +12,12 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <optional>
 #include <set>
 #include <string>
+#include <sys/wait.h>
 #include <unistd.h>
 #include <utility>
 #include <vector>
@@ -171,3 +173,24 @@ public:
     }
     wxMBConv* Clone() const override { return new LoggingConversion; }
 };
+
+// Runs body in a child process and returns its exit code (-1 when a signal ended it).
+inline int ExitCodeInChild(const std::function<int()>& body)
+{
+    const pid_t child = fork();
+    if (child == 0)
+        _exit(body());
+    int status = 0;
+    waitpid(child, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// The same for a user without root's rights to ignore permissions.
+inline int ExitCodeAsUnprivilegedUser(const std::function<int()>& body)
+{
+    return ExitCodeInChild([&] {
+        if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0))
+            return 2;
+        return body();
+    });
+}

@@ -214,27 +214,6 @@ const UnrepresentableCase kUnrepresentable[] = {
 INSTANTIATE_TEST_SUITE_P(TextFiles, UnrepresentableTest, testing::ValuesIn(kUnrepresentable),
                          [](const auto& info) { return std::string(info.param.name); });
 
-// Runs body in a child process and returns its exit code (-1 when a signal ended it).
-int ExitCodeInChild(const std::function<int()>& body)
-{
-    const pid_t child = fork();
-    if (child == 0)
-        _exit(body());
-    int status = 0;
-    waitpid(child, &status, 0);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
-// The same for a user without root's rights to ignore permissions.
-int ExitCodeAsUnprivilegedUser(const std::function<int()>& body)
-{
-    return ExitCodeInChild([&] {
-        if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0))
-            return 2;
-        return body();
-    });
-}
-
 // 0 when writing throws exactly the expected message, else 1.
 int WriteFailsWith(const wxString& text, const wxString& path, const wxString& expected)
 {

@@ -46,6 +46,8 @@ protected:
         services.totalPhysicalMemory = [physical] { return physical; };
         services.totalVirtualMemory = [addressSpace] { return addressSpace; };
         services.restrictProcessAffinity = [this](std::uint64_t mask) { m_AffinityMasks.push_back(mask); };
+        // The machine's own library, of whatever version, must not put up a warning.
+        services.pano12Library = m_Folder.Path() + "/absent-libpano13.so";
         return services;
     }
 

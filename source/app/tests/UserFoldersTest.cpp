@@ -59,6 +59,7 @@ TEST_F(UserFoldersTest, FolderOptionsAndTheDefaultFoldersCreated)
     }
 }
 
+// The default project settings are read at start-up: they have to be project files.
 TEST_F(UserFoldersTest, OldFilesMoveIntoTheDataFolderOnce)
 {
     struct Case
@@ -71,9 +72,9 @@ TEST_F(UserFoldersTest, OldFilesMoveIntoTheDataFolderOnce)
     };
     const Case cases[] = {
         {"both files copied, the old ones renamed",
-         {{"_default.orp", "old project"}, {"lensdb.orl", "old lenses"}},
+         {{"_default.orp", "# orVex project file\n# old project"}, {"lensdb.orl", "old lenses"}},
          {},
-         {{"_default.orp", "old project"}, {"lensdb.orl", "old lenses"}},
+         {{"_default.orp", "# orVex project file\n# old project"}, {"lensdb.orl", "old lenses"}},
          {"_default.orp~", "lensdb.orl~"}},
         {"a file already in the data folder is kept, the old one still renamed",
          {{"lensdb.orl", "old lenses"}},
@@ -81,9 +82,9 @@ TEST_F(UserFoldersTest, OldFilesMoveIntoTheDataFolderOnce)
          {{"lensdb.orl", "new lenses"}},
          {"lensdb.orl~"}},
         {"an earlier renamed copy is replaced",
-         {{"_default.orp", "second"}, {"_default.orp~", "first"}},
+         {{"_default.orp", "# orVex project file\n# second"}, {"_default.orp~", "first"}},
          {},
-         {{"_default.orp", "second"}},
+         {{"_default.orp", "# orVex project file\n# second"}},
          {"_default.orp~"}},
         {"other files stay", {{"notes.txt", "mine"}}, {}, {}, {"notes.txt"}},
     };
@@ -148,11 +149,11 @@ TEST_F(UserFoldersTest, FailedCopyLeavesTheOldFileInPlace)
 TEST_F(UserFoldersTest, LinkedOldFolderOrFile)
 {
     std::filesystem::create_directories(DataFolder());
-    WriteBytes(DataFolder() + "_default.orp", "my project settings");
+    WriteBytes(DataFolder() + "_default.orp", "# orVex project file\n# my project settings");
     std::filesystem::create_directory_symlink(DataFolder(), m_Folder.Native("config/Orvex Pro"));
     MakeDataUnit().reset();
     // The old folder is the data folder itself: nothing to move, nothing renamed.
-    EXPECT_EQ(ReadBytes(DataFolder() + "_default.orp"), "my project settings");
+    EXPECT_EQ(ReadBytes(DataFolder() + "_default.orp"), "# orVex project file\n# my project settings");
     EXPECT_FALSE(std::filesystem::exists(DataFolder() + "_default.orp~"));
 
     std::filesystem::remove_all(ConfigFolder());

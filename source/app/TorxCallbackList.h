@@ -1,0 +1,27 @@
+// The lists through which windows hear of changes of the data unit and the statistics.
+#pragma once
+
+#include <vector>
+
+class TorxCallbackList
+{
+public:
+    using Callback = void (*)(void* userData, int what);
+
+    // A pair added twice is called twice.
+    void Add(Callback callback, void* userData);
+    // Removes every entry equal to the pair.
+    void Remove(Callback callback, void* userData);
+    // Calls the entries in order. A callback may add or remove entries: the list's length
+    // is read again after each call.
+    void Notify(int what);
+
+private:
+    struct Entry
+    {
+        Callback callback;
+        void* userData;
+    };
+
+    std::vector<Entry> m_Entries;
+};

@@ -1,0 +1,160 @@
+// The data unit's commands on whole project files: new, open, save, templates, the default
+// project settings and the question about unsaved changes.
+#include "TorxDataUnit.h"
+
+#include "TbqFileUtilities.h"
+#include "TbqMessageBoxes.h"
+#include "TbqTextEncoding.h"
+#include "TorxProject.h"
+#include "TorxProjectFile.h"
+#include "TorxProjectFiles.h"
+#include "TorxUserFolders.h"
+#include "TvkException.h"
+#include "TvkTranslation.h"
+
+#include <wx/filename.h>
+
+#include <algorithm>
+
+namespace
+{
+// The oldest default settings file whose settings a new project takes.
+constexpr int kFirstDefaultSettingsVersion = 10;
+
+// The whole file read into a project of its own, so that a failure changes nothing else.
+std::unique_ptr<TorxProject> ReadProjectFromFile(const wxString& path)
+{
+    auto project = std::make_unique<TorxProject>(false);
+    ReadProjectFile(ReadTextFileLines(path), kProjectFile, *project, true, false, path);
+    return project;
+}
+
+// The project file name is always absolute: the output is resolved against it.
+wxString AbsolutePath(const wxString& path)
+{
+    wxFileName name(path);
+    name.MakeAbsolute();
+    return name.GetFullPath();
+}
+} // namespace
+
+void TorxDataUnit::ReplaceProject(TorxProject& content, const wxString& path, bool addToRecentList)
+{
+    ClearControlPointSelectionQuiet();
+    *m_Project = content;
+    m_UndoHandler.Clear(true);
+    SetProjectFileName(path);
+    if (addToRecentList)
+        AddToRecentList(path);
+    SetModified(false);
+}
+
+void TorxDataUnit::SetProjectFileName(const wxString& path)
+{
+    if (path == m_ProjectFileName)
+        return;
+    m_ProjectFileName = path;
+    m_ProjectStateCallbacks.Notify(1);
+}
+
+void TorxDataUnit::NewProject(bool useDefaults, bool askSave)
+{
+    if (askSave)
+        AskSaveChanges();
+    TorxProject content(false);
+    const wxString defaultsPath = GetDefaultProjectPath();
+    if (useDefaults && wxFileName::FileExists(defaultsPath))
+    {
+        const std::unique_ptr<TorxProject> defaults = ReadProjectFromFile(defaultsPath);
+        if (defaults->loadedFileVersion >= kFirstDefaultSettingsVersion)
+            content.ApplyTemplate(*defaults);
+    }
+    ReplaceProject(content, "", false);
+}
+
+void TorxDataUnit::OpenProject(const wxString& path, bool askSave)
+{
+    if (askSave)
+        AskSaveChanges();
+    const wxString absolute = AbsolutePath(path);
+    const std::unique_ptr<TorxProject> content = ReadProjectFromFile(absolute);
+    ReplaceProject(*content, absolute, true);
+}
+
+void TorxDataUnit::SaveProject()
+{
+    // A project never saved needs a name, which only the save dialog of the windows asks
+    // for; without it the save ends as a cancelled dialog would.
+    if (m_ProjectFileName.empty())
+        throw TvkAbort();
+    SaveProjectToFile(m_ProjectFileName);
+}
+
+void TorxDataUnit::SaveProjectToFile(const wxString& path)
+{
+    const wxString absolute = AbsolutePath(path);
+    WriteProjectToFile(absolute, *m_Project);
+    AddToRecentList(absolute);
+    SetProjectFileName(absolute);
+    SetModified(false);
+    m_UndoHandler.Clear(true);
+}
+
+void TorxDataUnit::AskSaveChanges()
+{
+    if (!m_Modified)
+        return;
+    wxString message = TranslateText(wxString::FromUTF8("当前方案已被改变。保存改变到 %s 吗?"));
+    message.Replace("%s", GetTitleText());
+    const std::vector<TbqMessageButton> buttons{
+        {wxID_SAVE, TranslateText(wxString::FromUTF8("保存(&S"))},
+        {wxID_NO, TranslateText(wxString::FromUTF8("不保存(&D)"))},
+        {wxID_CANCEL, TranslateText(wxString::FromUTF8("取消(&C)"))},
+    };
+    const int pressed = PresentMessage(message, wxICON_QUESTION, false, buttons);
+    if (pressed == wxID_SAVE)
+        SaveProject();
+    else if (pressed != wxID_NO)
+        throw TvkAbort();
+}
+
+void TorxDataUnit::ApplyTemplateFile(const wxString& path)
+{
+    const std::unique_ptr<TorxProject> templateProject = ReadProjectFromFile(path);
+    m_Project->ApplyTemplate(*templateProject);
+    m_UndoHandler.Add(TranslateText(wxString::FromUTF8("应用模板")), 0, false);
+}
+
+void TorxDataUnit::ListTemplateFiles()
+{
+    m_TemplateFiles.clear();
+    const wxString folder = GetTemplateFolder();
+    if (wxFileName::DirExists(folder))
+        ListFiles(folder, "*.orp", m_TemplateFiles, false, true);
+    std::sort(m_TemplateFiles.begin(), m_TemplateFiles.end());
+}
+
+void TorxDataUnit::MakeDefaultProjectSettings()
+{
+    TorxProject settings(false);
+    settings = *m_Project;
+    settings.ClearImagesAndControlPoints();
+    settings.hasBeenOptimized = true;
+    settings.autoControlPointsDone = false;
+    WriteProjectToFile(GetDefaultProjectPath(), settings);
+}
+
+bool DefaultProjectSettingsExist()
+{
+    return wxFileName::FileExists(GetDefaultProjectPath());
+}
+
+void TorxDataUnit::ResetDefaultProjectSettings(bool ask)
+{
+    if (!DefaultProjectSettingsExist())
+        return;
+    if (ask)
+        AskOkCancelOrAbort(TranslateText(wxString::FromUTF8(
+            "对于新建的方案它将删除你已保存的默认设置。\n当你开始新建方案，Orvex 将使用它特有的默认参数。")));
+    DeleteFileOrThrow(GetDefaultProjectPath());
+}
