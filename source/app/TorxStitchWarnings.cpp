@@ -6,6 +6,7 @@
 #include "TbqLockableObservable.h"
 #include "TbqTextFormatting.h"
 #include "TorxProject.h"
+#include "TorxProjectCodes.h"
 #include "TorxStitchMemoryEstimate.h"
 #include "TvkTranslation.h"
 
@@ -15,7 +16,6 @@
 
 namespace
 {
-constexpr int kWeftmakerStitcher = 2;
 constexpr int kOwnBlender = 0;
 
 wxString Translated(const char* utf8)
@@ -39,7 +39,7 @@ void CollectStitchWarnings(TorxProject& project, std::vector<wxString>& messages
 wxString EstimateTempSpace(TorxProject& project, bool onlyWhenShort, bool preview, TvkVirtualMemoryManagerV2& memory)
 {
     TbqReadLocker lock(&project);
-    if (project.stitcher == kWeftmakerStitcher)
+    if (project.stitcher == kWeftmaker)
         return wxString();
     const double needed = EstimateStitchMemory(project, preview);
     const double available = GetSwapFolderFreeSpace(memory);

@@ -2,8 +2,7 @@
 // gives in which order, the estimate's texts, and the free space of the swap folders with
 // each filesystem counted once.
 #include "DataUnitTestSupport.h"
-#include "ProjectTestSupport.h"
-#include "TorxProjectCodes.h"
+#include "StitchTestProjects.h"
 #include "TorxStitchWarnings.h"
 
 #include <sys/stat.h>
@@ -130,24 +129,6 @@ TEST_F(SwapFolderFreeSpaceTest, FoldersWithoutAnswerAddNothing)
     EXPECT_EQ(FreeSpace(-1), 0);
 }
 
-// Two 8-bit images of 90 degrees facing yaw -90 and +90 of an equirectangular panorama of
-// width x width / 2 pixels, written as TIFF.
-void MakeProject(TorxProject& project, int width)
-{
-    for (double yaw : {-90.0, 90.0})
-    {
-        TorxImage& image = AppendImageOfSize(project, 90, 100, 50);
-        image.yaw = yaw;
-        image.metadata.pixelFormat = TvkPixelFormat(3, vkpf8BitInt);
-    }
-    SetEquirectangularOutput(project, 360, 180, width, width / 2);
-    project.outputSettings.outputFileType = kOwnTypeTiff;
-}
-
-// Far more than any test machine's disk holds; the small one needs a few megabytes.
-constexpr int kHugeWidth = 2000000;
-constexpr int kSmallWidth = 1000;
-
 class StitchWarningsTest : public DataUnitFixture
 {
 };
@@ -166,7 +147,8 @@ TEST_F(StitchWarningsTest, ProjectWarningsThenTheShortSpace)
     const Case cases[] = {
         {"small project", kSmallWidth, 0, false, false, {}},
         {"huge TIFF", kHugeWidth, 0, false, false, {"StitchTIFF4GB", ""}},
-        {"huge, modified control points", kHugeWidth, 1, true, false, {"StitchControlPointsModified", "StitchTIFF4GB", ""}},
+        {"huge, modified control points", kHugeWidth, 1, true, false,
+         {"StitchControlPointsModified", "StitchTIFF4GB", ""}},
         {"Weftmaker: only the control points", kHugeWidth, 2, true, false, {"StitchControlPointsModified"}},
         {"preview: its small copy is examined", kHugeWidth, 0, false, true, {}},
     };
@@ -174,7 +156,7 @@ TEST_F(StitchWarningsTest, ProjectWarningsThenTheShortSpace)
     {
         SCOPED_TRACE(c.name);
         TorxProject project(false);
-        MakeProject(project, c.width);
+        MakeTwoImageProject(project, c.width);
         project.stitcher = c.stitcher;
         if (c.modifiedPoints)
         {
@@ -222,7 +204,7 @@ TEST_F(StitchWarningsTest, EstimateTextFollowsTheStitcherAndTheAsk)
     {
         SCOPED_TRACE(c.name);
         TorxProject project(false);
-        MakeProject(project, c.width);
+        MakeTwoImageProject(project, c.width);
         project.stitcher = c.stitcher;
         project.blender = c.blender;
         const std::string text = EstimateTempSpace(project, c.onlyWhenShort, false, *m_Manager).utf8_string();
