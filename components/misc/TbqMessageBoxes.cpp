@@ -20,6 +20,13 @@ TbqMessageButton Button(int id, const char* utf8Label)
     return {id, TranslateText(wxString::FromUTF8(utf8Label))};
 }
 
+// Without a presenter nobody can answer: the message goes to standard error.
+int PresentWithoutPresenter(const wxString& message, const std::vector<TbqMessageButton>& buttons)
+{
+    std::fprintf(stderr, "%s\n", message.utf8_str().data());
+    return buttons.size() == 1 && buttons[0].id == wxID_OK ? wxID_OK : wxID_CANCEL;
+}
+
 // Yes and No keep their labels exactly as the dialogs have always shown them.
 bool AskYesNoButtons(const wxString& message, int iconStyle, bool withCancel)
 {
@@ -42,8 +49,18 @@ int PresentMessage(const wxString& message, int iconStyle, bool html, const std:
 {
     if (TbqMessagePresenter* presenter = InstalledPresenter().load())
         return presenter->Present(message, iconStyle, html, buttons);
-    std::fprintf(stderr, "%s\n", message.utf8_str().data());
-    return buttons.size() == 1 && buttons[0].id == wxID_OK ? wxID_OK : wxID_CANCEL;
+    return PresentWithoutPresenter(message, buttons);
+}
+
+int ShowMessageWithCheckBox(const wxString& message, int iconStyle, const std::vector<TbqMessageButton>& buttons,
+                            const wxString& checkBoxLabel, bool& checked)
+{
+    checked = false;
+    if (checkBoxLabel.empty())
+        return PresentMessage(message, iconStyle, false, buttons);
+    if (TbqMessagePresenter* presenter = InstalledPresenter().load())
+        return presenter->PresentWithCheckBox(message, iconStyle, buttons, checkBoxLabel, checked);
+    return PresentWithoutPresenter(message, buttons);
 }
 
 int ShowMessageBox(const wxString& message, int iconStyle, bool withCancel, bool html)

@@ -13,6 +13,8 @@ struct TbqMessageButton
 {
     int id;
     wxString label;
+    // Greyed out while the message's check box is ticked.
+    bool disabledWhileChecked = false;
 
     bool operator==(const TbqMessageButton&) const = default;
 };
@@ -25,6 +27,17 @@ public:
     virtual ~TbqMessagePresenter() = default;
     virtual int Present(const wxString& message, int iconStyle, bool html,
                         const std::vector<TbqMessageButton>& buttons) = 0;
+    // The same with a check box of the label under the text, unticked at first; checked
+    // receives its state when the message closes. A presenter without check boxes shows the
+    // message alone.
+    virtual int PresentWithCheckBox(const wxString& message, int iconStyle,
+                                    const std::vector<TbqMessageButton>& buttons, const wxString& checkBoxLabel,
+                                    bool& checked)
+    {
+        (void)checkBoxLabel;
+        checked = false;
+        return Present(message, iconStyle, false, buttons);
+    }
 };
 
 // Replaces the presenter (null: none); returns the one installed before. Without one the
@@ -35,6 +48,11 @@ TbqMessagePresenter* SetMessagePresenter(TbqMessagePresenter* presenter);
 // A question with buttons of its own, through the presenter; returns the pressed button's
 // id, or wxID_CANCEL when nobody can answer.
 int PresentMessage(const wxString& message, int iconStyle, bool html, const std::vector<TbqMessageButton>& buttons);
+
+// A plain-text message with a check box; an empty label shows none. Returns the pressed
+// button's id; checked tells whether the box was ticked.
+int ShowMessageWithCheckBox(const wxString& message, int iconStyle, const std::vector<TbqMessageButton>& buttons,
+                            const wxString& checkBoxLabel, bool& checked);
 
 // OK, and Cancel when asked; returns the pressed button's id.
 int ShowMessageBox(const wxString& message, int iconStyle, bool withCancel, bool html);

@@ -18,9 +18,12 @@
 
 class TbqConfig;
 class TorxProject;
+struct TbqPanoramaToolsBridge;
 struct TbqStitcherSettings;
 struct TbqViewerApps;
+class TvkMultiLevelProgress;
 class TvkVirtualMemoryManagerV2;
+class wxWindow;
 
 // What the data unit asks of the machine. Every member is set by System(); a test
 // replaces those it controls.
@@ -178,6 +181,25 @@ public:
     void ConfigureStitcher(TbqStitcherSettings& settings);
     // The viewer programs of the options, before a panorama is opened in one.
     void GetViewerApps(TbqViewerApps& viewers);
+
+    // The stitch command. The window is the parent of what the stitchers show; the checks do
+    // not use it.
+    // Refuses a project that cannot be stitched (TvkException), asks every warning that is not
+    // silenced and, unless for a preview or a batch hand-over that does not stitch, whether
+    // existing output files may be replaced; a refusal throws TvkAbort.
+    void CheckBeforeStitch(wxWindow* window, bool preview, bool forBatch);
+    // Checks the output limits again and runs the stitch job; throws what the job throws.
+    void CreatePanorama(wxWindow* window, bool preview, bool showScript);
+    // Stitches through Weftmaker or the own renderer. A preview is opened in its viewer and
+    // deleted when the program ends.
+    void StitchJob(TvkMultiLevelProgress* progress, wxWindow* window, bool preview, bool showScript);
+    // The estimate of the temporary space as an information message.
+    void ShowTempSpaceEstimate(bool preview);
+    // The question with OK and Cancel; Cancel throws TvkAbort. With a key it carries the box
+    // that silences it (false stored under the key), and a key holding false answers at once.
+    void AskWithDontAskAgain(const wxString& message, const wxString& key);
+    // Fills the programs and blend options of the Panorama Tools route from the options.
+    void ConfigurePanoToolsStitcher(TbqPanoramaToolsBridge& bridge);
 
 private:
     void ProbePano12Library();

@@ -112,4 +112,57 @@ TEST_F(MessageBoxes, WithoutPresenterQuestionsAnswerCancel)
     EXPECT_THROW(AskYesNo("yes?", false), TvkAbort);
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "plain\nok?\nyes?\n");
 }
+
+// Ticks the box when it shows one.
+class CheckingPresenter : public RecordingPresenter
+{
+public:
+    int PresentWithCheckBox(const wxString& text, int iconStyle, const Buttons& shown, const wxString& label,
+                            bool& checked) override
+    {
+        checkBoxLabel = label;
+        checked = true;
+        return Present(text, iconStyle, false, shown);
+    }
+
+    wxString checkBoxLabel;
+};
+
+TEST_F(MessageBoxes, CheckBoxReachesPresentersThatShowIt)
+{
+    const Buttons buttons{kOk, {5101, U("取消(&C)"), true}};
+    CheckingPresenter checking;
+    struct Case
+    {
+        const char* name;
+        TbqMessagePresenter* installed;
+        const char* label;
+        bool checked;
+    };
+    const Case cases[] = {
+        {"presenter with check boxes", &checking, "不再显示", true},
+        {"presenter with check boxes, no label", &checking, "", false},
+        {"presenter without check boxes", &presenter, "不再显示", false},
+    };
+    for (const Case& c : cases)
+    {
+        SetMessagePresenter(c.installed);
+        auto& recorder = static_cast<RecordingPresenter&>(*c.installed);
+        recorder.message.clear();
+        bool checked = !c.checked;
+        EXPECT_EQ(ShowMessageWithCheckBox(U("文本"), wxICON_QUESTION, buttons, U(c.label), checked), wxID_OK) << c.name;
+        EXPECT_EQ(checked, c.checked) << c.name;
+        EXPECT_EQ(recorder.message, U("文本")) << c.name;
+        EXPECT_EQ(recorder.icon, wxICON_QUESTION) << c.name;
+        EXPECT_EQ(recorder.buttons, buttons) << c.name;
+    }
+    EXPECT_EQ(checking.checkBoxLabel, U("不再显示"));
+
+    SetMessagePresenter(nullptr);
+    testing::internal::CaptureStderr();
+    bool checked = true;
+    EXPECT_EQ(ShowMessageWithCheckBox("ask?", wxICON_QUESTION, buttons, U("不再显示"), checked), wxID_CANCEL);
+    EXPECT_FALSE(checked);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "ask?\n");
+}
 }
