@@ -5,6 +5,7 @@
 #include "TbqPanoramaToolsBridge.h"
 #include "TbqStitcherSettings.h"
 #include "TorxProject.h"
+#include "TorxProjectBitmapCollection.h"
 
 #include <wx/string.h>
 
@@ -18,11 +19,13 @@ public:
     using MessageCallback = void (*)(void* user, const wxString& message, bool isWarning);
 
     TorxBatchJobContext();
+    ~TorxBatchJobContext();
     TorxBatchJobContext(const TorxBatchJobContext&) = delete;
     TorxBatchJobContext& operator=(const TorxBatchJobContext&) = delete;
 
-    // Copies the stitchers' settings and the options a job reads; later changes of the
-    // options do not reach the context.
+    // Copies the stitchers' settings and the options a job reads (later changes of the
+    // options do not reach the context) and starts the bitmap collection on the context's
+    // project.
     void Init(TorxDataUnit& dataUnit);
     void SetMessageCallback(MessageCallback callback, void* user);
 
@@ -37,12 +40,14 @@ public:
 
 private:
     void LoadProject(const wxString& projectFile);
+    void ReportStitchWarnings();
     wxString Stitch(TvkMultiLevelProgress& progress, const wxString& projectFile);
-    void Report(const wxString& message);
 
     TbqPanoramaToolsBridge m_PanoramaTools;
     TbqStitcherSettings m_StitcherSettings;
     TorxProject m_Project;
+    // Declared after the project, which it must not outlive.
+    TorxProjectBitmapCollection m_Bitmaps;
     bool m_AllowOver4GB = false;
     bool m_Inited = false;
     MessageCallback m_OnMessage = nullptr;
