@@ -164,6 +164,7 @@ bool OrvexApp::OnInit()
 
 bool OrvexApp::StartMode(const OrvexCommandLine& line)
 {
+    // The modes with windows come later: until then they end before anything is created.
     switch (line.mode)
     {
     case OrvexMode::CrashReport:
@@ -174,7 +175,13 @@ bool OrvexApp::StartMode(const OrvexCommandLine& line)
     case OrvexMode::BatchStitcher:
         RefuseMode("批量拼接器尚未提供。");
         return false;
-    default:
+    case OrvexMode::HelpViewer:
+        RefuseMode("帮助查看器尚未提供。");
+        return false;
+    case OrvexMode::Normal:
+        RefuseMode("主窗口尚未提供。");
+        return false;
+    case OrvexMode::ConsoleStitch:
         break;
     }
     SetStartupStage(9);
@@ -182,23 +189,12 @@ bool OrvexApp::StartMode(const OrvexCommandLine& line)
         g_CrashHandlerInstaller(GetProgramPath(), "-crash ");
     SetSoftwareName(wxString::FromUTF8(kProductName) + " (" + wxString::FromUTF8(kProductWebAddress) + ")");
     SetStartupStage(10);
-    m_DataUnit = std::make_unique<TorxDataUnit>(line.mode == OrvexMode::ConsoleStitch);
+    m_DataUnit = std::make_unique<TorxDataUnit>(true);
     SetStartupStage(11);
     SetDCRawPath(GetDcrawPath());
     SetStartupStage(16);
-    switch (line.mode)
-    {
-    case OrvexMode::HelpViewer:
-        RefuseMode("帮助查看器尚未提供。");
-        return false;
-    case OrvexMode::ConsoleStitch:
-        RunConsoleStitch(line);
-        return false;
-    default:
-        SetStartupStage(17);
-        RefuseMode("主窗口尚未提供。");
-        return false;
-    }
+    RunConsoleStitch(line);
+    return false;
 }
 
 void OrvexApp::RunConsoleStitch(const OrvexCommandLine& line)
