@@ -127,7 +127,6 @@ void OrvexApp::CleanUp()
 
 bool OrvexApp::OnInit()
 {
-    g_ExitStatus = 0;
     MaskFloatingPointExceptions();
     RegisterWxImageLoading();
     InstallImageInfoProbe();
@@ -169,7 +168,9 @@ bool OrvexApp::StartMode(const OrvexCommandLine& line)
     {
     case OrvexMode::CrashReport:
         // Without a dump file there is nothing to report.
-        if (!line.files.empty())
+        if (line.files.empty())
+            g_ExitStatus = 0;
+        else
             RefuseMode("崩溃报告向导尚未提供。");
         return false;
     case OrvexMode::BatchStitcher:
@@ -237,7 +238,8 @@ void OrvexApp::ReleaseAll()
 
 int RunOrvex(int argc, char** argv)
 {
-    // Stays when wxWidgets itself fails to start.
+    // Stays when wxWidgets fails to start or an exception that is no TvkException ends
+    // start-up; every mode sets its own.
     g_ExitStatus = kExitFailure;
     wxEntry(argc, argv);
     return g_ExitStatus;

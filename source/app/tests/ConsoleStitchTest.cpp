@@ -163,6 +163,21 @@ TEST_F(ConsoleStitch, FailuresEndWithStatus1AndWriteNothing)
     ExpectNothingWritten();
 }
 
+TEST_F(ConsoleStitch, WarningsAreStatusTextsAndAFailedStitchWritesNothing)
+{
+    // Control points the optimiser has not seen give a warning; the last shot is missing.
+    std::string text = Replaced(ReadBytes(Project()), "#-hasbeenoptimized 1", "#-hasbeenoptimized 0");
+    text = Replaced(text, "# 控制点:\r\n", "# 控制点:\r\nc n1 N2 x600 y450 X100 Y450 t0\r\n");
+    WriteBytes(Project(), Replaced(text, "\"IMG_103.jpg\"", "\"gone.jpg\""));
+    const oracle::Outcome run = Run({"-stitchnogui", Project()});
+    EXPECT_EQ(run.exitCode, 1);
+    const std::string warning = "控制点已经被修改，但方案仍未被优化。\n你或许应该马上按下取消，并在处理之前首先运行优化。\n"
+                                "象优化对准图像那样，控制点匹配得越紧密越好。";
+    EXPECT_NE(run.output.find(kUp + warning + "\n\n" + EmptyBar()), std::string::npos) << run.output;
+    EXPECT_EQ(run.errorOutput.rfind("未能读取文件: " + m_Folder.Native("rowA/gone.jpg"), 0), 0u) << run.errorOutput;
+    ExpectNothingWritten();
+}
+
 TEST_F(ConsoleStitch, CtrlCCancelsTheStitchAndLeavesNothing)
 {
     // The job's first status text comes after the bar's signal handlers are in place.
