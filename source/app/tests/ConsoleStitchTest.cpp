@@ -95,6 +95,19 @@ TEST_F(ConsoleStitch, StitchesTheProjectAndPrintsTheOutputLast)
     EXPECT_EQ(size, "JPEG 2400 1200");
 }
 
+TEST_F(ConsoleStitch, AProjectThatAsksForNoStitchIsOnlyLoaded)
+{
+    WriteBytes(Project(), Replaced(ReadBytes(Project()), "#-batchsettings_stitch 1", "#-batchsettings_stitch 0"));
+    const oracle::Outcome run = Run({"-stitchnogui", Project()});
+    EXPECT_EQ(run.exitCode, 0) << run.errorOutput;
+    EXPECT_EQ(run.errorOutput, "");
+    // No output file: the bar's erasure is the last thing written.
+    const std::string erase = kUp + std::string(52, ' ') + "\n" + kUp;
+    ASSERT_GE(run.output.size(), erase.size());
+    EXPECT_EQ(run.output.substr(run.output.size() - erase.size()), erase);
+    ExpectNothingWritten();
+}
+
 TEST_F(ConsoleStitch, WrongCommandLinesEndWithStatus2)
 {
     struct Case
