@@ -7,6 +7,7 @@
 #include "TorxDataUnit.h"
 #include "TorxProjectCodes.h"
 #include "TorxProjectFile.h"
+#include "TorxStitchWarnings.h"
 #include "TvkException.h"
 #include "TvkMultiLevelProgress.h"
 #include "TvkTranslation.h"
@@ -18,26 +19,45 @@ wxString Translated(const char* text)
     return TranslateText(wxString::FromUTF8(text));
 }
 
-// Closes the job's progress level however the job ends.
-class JobLevel
+// Opens the job's progress level; however the job ends, the collection keeps no bitmap for
+// it and the level is closed.
+class JobScope
 {
 public:
-    explicit JobLevel(TvkMultiLevelProgress& progress) : m_Progress(progress) { m_Progress.Push(); }
-    ~JobLevel() { m_Progress.Pop(); }
-    JobLevel(const JobLevel&) = delete;
-    JobLevel& operator=(const JobLevel&) = delete;
+    JobScope(TvkMultiLevelProgress& progress, TorxProjectBitmapCollection& bitmaps)
+        : m_Progress(progress), m_Bitmaps(bitmaps)
+    {
+        m_Progress.Push();
+    }
+    ~JobScope()
+    {
+        m_Bitmaps.SetPreviewOptions(false, false, false);
+        m_Progress.Pop();
+    }
+    JobScope(const JobScope&) = delete;
+    JobScope& operator=(const JobScope&) = delete;
 
 private:
     TvkMultiLevelProgress& m_Progress;
+    TorxProjectBitmapCollection& m_Bitmaps;
 };
 }
 
 TorxBatchJobContext::TorxBatchJobContext() : m_Project(true) {}
 
+TorxBatchJobContext::~TorxBatchJobContext()
+{
+    m_Bitmaps.Detach();
+}
+
 void TorxBatchJobContext::Init(TorxDataUnit& dataUnit)
 {
+    dataUnit.ConfigurePanoToolsStitcher(m_PanoramaTools);
     dataUnit.ConfigureStitcher(m_StitcherSettings);
     m_AllowOver4GB = dataUnit.GetConfig().GetValue("AllowOver4GB").AsBool();
+    m_Bitmaps.SetProject(&m_Project);
+    m_Bitmaps.SetPreviewOptions(false, false, false);
+    m_Bitmaps.Start();
     m_Inited = true;
 }
 
@@ -51,7 +71,7 @@ wxString TorxBatchJobContext::StitchBatchJob(TvkMultiLevelProgress& progress, co
                                               const wxString&)
 {
     TVK_ASSERT(m_Inited);
-    JobLevel level(progress);
+    JobScope scope(progress, m_Bitmaps);
     progress.SetText(Translated("加载方案..."));
     LoadProject(projectFile);
     if (m_Project.defaults.batchAlign)
@@ -71,19 +91,27 @@ void TorxBatchJobContext::LoadProject(const wxString& projectFile)
 wxString TorxBatchJobContext::Stitch(TvkMultiLevelProgress& progress, const wxString& projectFile)
 {
     m_Project.CheckOutputLimits(projectFile, false, m_AllowOver4GB);
+    ReportStitchWarnings();
     progress.StepTo(100);
     if (m_Project.stitcher != kOwnStitcher)
     {
         m_PanoramaTools.progress = &progress;
         return m_PanoramaTools.Stitch(m_Project, projectFile, false, false);
     }
+    m_StitcherSettings.bitmapCollection = &m_Bitmaps;
     m_StitcherSettings.progress = &progress;
     m_StitcherSettings.panoramaToolsWarp.owner = nullptr;
     return m_StitcherSettings.StitchProject(m_Project, projectFile, false, nullptr, nullptr);
 }
 
-void TorxBatchJobContext::Report(const wxString& message)
+// Nobody is there to silence a warning, so the option names that come with them are not used.
+void TorxBatchJobContext::ReportStitchWarnings()
 {
-    if (m_OnMessage)
+    std::vector<wxString> messages;
+    std::vector<wxString> names;
+    CollectStitchWarnings(m_Project, messages, names, false);
+    if (!m_OnMessage)
+        return;
+    for (const wxString& message : messages)
         m_OnMessage(m_MessageUser, message, true);
 }

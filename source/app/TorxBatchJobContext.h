@@ -5,6 +5,7 @@
 #include "TbqPanoramaToolsBridge.h"
 #include "TbqStitcherSettings.h"
 #include "TorxProject.h"
+#include "TorxProjectBitmapCollection.h"
 
 #include <wx/string.h>
 
@@ -18,18 +19,20 @@ public:
     using MessageCallback = void (*)(void* user, const wxString& message, bool isWarning);
 
     TorxBatchJobContext();
+    ~TorxBatchJobContext();
     TorxBatchJobContext(const TorxBatchJobContext&) = delete;
     TorxBatchJobContext& operator=(const TorxBatchJobContext&) = delete;
 
-    // Copies the stitchers' settings and the options a job reads; later changes of the
-    // options do not reach the context.
+    // Copies the stitchers' settings and the options a job reads (later changes of the
+    // options do not reach the context) and starts the bitmap collection on the context's
+    // project.
     void Init(TorxDataUnit& dataUnit);
     void SetMessageCallback(MessageCallback callback, void* user);
 
     // Loads the project file into the context's project and stitches it when the project asks
-    // for that; returns the primary output file, empty when nothing was stitched. A save path
-    // takes the place of the project file once the project is aligned. The progress level the
-    // job opens is closed again on every way out.
+    // for that; returns the primary output file, empty when nothing was stitched. The save path
+    // is for the aligned project, and batch alignment is refused so far (before anything is
+    // written). The progress level the job opens is closed again on every way out.
     wxString StitchBatchJob(TvkMultiLevelProgress& progress, const wxString& projectFile, const wxString& savePath);
 
     // The last job's project, kept until the next job replaces it.
@@ -37,12 +40,14 @@ public:
 
 private:
     void LoadProject(const wxString& projectFile);
+    void ReportStitchWarnings();
     wxString Stitch(TvkMultiLevelProgress& progress, const wxString& projectFile);
-    void Report(const wxString& message);
 
     TbqPanoramaToolsBridge m_PanoramaTools;
     TbqStitcherSettings m_StitcherSettings;
     TorxProject m_Project;
+    // Declared after the project, which it must not outlive.
+    TorxProjectBitmapCollection m_Bitmaps;
     bool m_AllowOver4GB = false;
     bool m_Inited = false;
     MessageCallback m_OnMessage = nullptr;
