@@ -4,13 +4,13 @@
 # a reference.jpg (as examples/rowA is), how close it comes to the reference where the shots
 # cover it. Usage: scripts/stitch.sh BUILD_FOLDER [project]
 set -euo pipefail
+build=$(realpath -m -- "$1")
+project=$(realpath -m -- "${2:-$(dirname "$0")/../examples/rowA/rowA.orp}")
 cd "$(dirname "$0")/.."
-build=$1
-project=${2:-examples/rowA/rowA.orp}
 orvex=$build/source/orvex
 if [[ ! -x "$orvex" ]]; then
-  echo "Orvex built; the console stitch (orvex -stitchnogui) is not built yet, so $project was not stitched."
-  exit 0
+  echo "$orvex is missing: build first." >&2
+  exit 1
 fi
 log=$(mktemp)
 trap 'rm -f "$log"' EXIT
