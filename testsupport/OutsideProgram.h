@@ -11,6 +11,7 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <functional>
 #include <iostream>
 #include <optional>
 #include <sstream>
@@ -53,9 +54,13 @@ inline int AnonymousTemporaryFile()
     return fd;
 }
 
+// Told the program's id and its output so far each time more output has come.
+using OutputWatcher = std::function<void(pid_t child, const std::string& output)>;
+
 // Runs arguments[0] (looked up on PATH) with input on its standard input, which comes from a
 // private temporary file so that a long output never blocks the writer.
-inline Outcome Execute(const std::vector<std::string>& arguments, const std::string& input = {})
+inline Outcome Execute(const std::vector<std::string>& arguments, const std::string& input = {},
+                       const OutputWatcher& watcher = {})
 {
     Outcome outcome;
     const int inputFd = AnonymousTemporaryFile();
@@ -97,7 +102,11 @@ inline Outcome Execute(const std::vector<std::string>& arguments, const std::str
         for (ssize_t count; (count = read(pipeFds[0], buffer, sizeof buffer)) != 0;)
         {
             if (count > 0)
+            {
                 outcome.output.append(buffer, static_cast<std::size_t>(count));
+                if (watcher)
+                    watcher(child, outcome.output);
+            }
             else if (errno != EINTR)
                 break;
         }

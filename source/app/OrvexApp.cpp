@@ -127,7 +127,6 @@ void OrvexApp::CleanUp()
 
 bool OrvexApp::OnInit()
 {
-    g_ExitStatus = 0;
     MaskFloatingPointExceptions();
     RegisterWxImageLoading();
     InstallImageInfoProbe();
@@ -164,17 +163,26 @@ bool OrvexApp::OnInit()
 
 bool OrvexApp::StartMode(const OrvexCommandLine& line)
 {
+    // The modes with windows come later: until then they end before anything is created.
     switch (line.mode)
     {
     case OrvexMode::CrashReport:
         // Without a dump file there is nothing to report.
-        if (!line.files.empty())
+        if (line.files.empty())
+            g_ExitStatus = 0;
+        else
             RefuseMode("崩溃报告向导尚未提供。");
         return false;
     case OrvexMode::BatchStitcher:
         RefuseMode("批量拼接器尚未提供。");
         return false;
-    default:
+    case OrvexMode::HelpViewer:
+        RefuseMode("帮助查看器尚未提供。");
+        return false;
+    case OrvexMode::Normal:
+        RefuseMode("主窗口尚未提供。");
+        return false;
+    case OrvexMode::ConsoleStitch:
         break;
     }
     SetStartupStage(9);
@@ -182,23 +190,12 @@ bool OrvexApp::StartMode(const OrvexCommandLine& line)
         g_CrashHandlerInstaller(GetProgramPath(), "-crash ");
     SetSoftwareName(wxString::FromUTF8(kProductName) + " (" + wxString::FromUTF8(kProductWebAddress) + ")");
     SetStartupStage(10);
-    m_DataUnit = std::make_unique<TorxDataUnit>(line.mode == OrvexMode::ConsoleStitch);
+    m_DataUnit = std::make_unique<TorxDataUnit>(true);
     SetStartupStage(11);
     SetDCRawPath(GetDcrawPath());
     SetStartupStage(16);
-    switch (line.mode)
-    {
-    case OrvexMode::HelpViewer:
-        RefuseMode("帮助查看器尚未提供。");
-        return false;
-    case OrvexMode::ConsoleStitch:
-        RunConsoleStitch(line);
-        return false;
-    default:
-        SetStartupStage(17);
-        RefuseMode("主窗口尚未提供。");
-        return false;
-    }
+    RunConsoleStitch(line);
+    return false;
 }
 
 void OrvexApp::RunConsoleStitch(const OrvexCommandLine& line)
@@ -241,7 +238,8 @@ void OrvexApp::ReleaseAll()
 
 int RunOrvex(int argc, char** argv)
 {
-    // Stays when wxWidgets itself fails to start.
+    // Stays when wxWidgets fails to start or an exception that is no TvkException ends
+    // start-up; every mode sets its own.
     g_ExitStatus = kExitFailure;
     wxEntry(argc, argv);
     return g_ExitStatus;

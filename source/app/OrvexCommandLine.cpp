@@ -98,9 +98,8 @@ OrvexCommandLine ReadCommandLine(const std::vector<wxString>& rawArguments, cons
     SetStartupStage(4);
     for (wxString argument : rawArguments)
         line.arguments.push_back(argument.Trim(true).Trim(false));
-    // The joined command line of stage 5 is what a running batch stitcher is handed; it is
-    // made where that hand-over is.
-    SetStartupStage(5);
+    // Stage 5's joined command line is for handing the jobs to a running batch stitcher, which
+    // comes with the batch stitcher itself.
     SetStartupStage(6);
     ReadArguments(line, currentFolder);
     SetStartupStage(7);

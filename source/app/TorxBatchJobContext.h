@@ -30,9 +30,9 @@ public:
     void SetMessageCallback(MessageCallback callback, void* user);
 
     // Loads the project file into the context's project and stitches it when the project asks
-    // for that; returns the primary output file, empty when nothing was stitched. A save path
-    // takes the place of the project file once the project is aligned. The progress level the
-    // job opens is closed again on every way out.
+    // for that; returns the primary output file, empty when nothing was stitched. The save path
+    // is for the aligned project, and batch alignment is refused so far (before anything is
+    // written). The progress level the job opens is closed again on every way out.
     wxString StitchBatchJob(TvkMultiLevelProgress& progress, const wxString& projectFile, const wxString& savePath);
 
     // The last job's project, kept until the next job replaces it.

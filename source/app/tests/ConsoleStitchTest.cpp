@@ -1,0 +1,211 @@
+// The built orvex program without a display: a console stitch of the rowA example, wrong
+// command lines, failures that write nothing, and Ctrl+C during the stitch.
+#include "FileTestSupport.h"
+#include "OutsideProgram.h"
+#include "TestPaths.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <filesystem>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace
+{
+const std::string kUp = "\033[1A";
+
+std::string EmptyBar()
+{
+    return kUp + "[" + std::string(50, '.') + "]\n";
+}
+
+std::string Replaced(std::string text, const std::string& from, const std::string& to)
+{
+    const std::size_t at = text.find(from);
+    EXPECT_NE(at, std::string::npos) << from;
+    return at == std::string::npos ? text : text.replace(at, from.size(), to);
+}
+
+// A copy of the rowA example in a fresh folder, run with no display, its own configuration
+// folder and its own folder for swap files.
+class ConsoleStitch : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        std::filesystem::create_directories(m_Folder.Native("config"));
+        std::filesystem::create_directories(m_Folder.Native("tmp"));
+        std::filesystem::create_directories(m_Folder.Native("rowA"));
+        const std::filesystem::path example = testpaths::SourceFolder() + "/examples/rowA";
+        for (const char* name : {"rowA.orp", "IMG_100.jpg", "IMG_101.jpg", "IMG_102.jpg", "IMG_103.jpg"})
+            std::filesystem::copy_file(example / name, m_Folder.Native("rowA/") + name);
+        m_Environment.Set("DISPLAY", nullptr);
+        m_Environment.Set("WAYLAND_DISPLAY", nullptr);
+        m_Environment.Set("XDG_CONFIG_HOME", m_Folder.Native("config").c_str());
+        m_Environment.Set("TMPDIR", m_Folder.Native("tmp").c_str());
+        m_Original = m_Folder.Names("rowA");
+    }
+
+    std::string Project() const { return m_Folder.Native("rowA/rowA.orp"); }
+
+    static oracle::Outcome Run(const std::vector<std::string>& arguments)
+    {
+        std::vector<std::string> words{ORVEX_PROGRAM};
+        words.insert(words.end(), arguments.begin(), arguments.end());
+        return oracle::Execute(words);
+    }
+
+    // Nothing new beside the project and no swap file left behind.
+    void ExpectNothingWritten() const
+    {
+        EXPECT_EQ(m_Folder.Names("rowA"), m_Original);
+        EXPECT_TRUE(m_Folder.Names("tmp").empty());
+    }
+
+    TemporaryFolder m_Folder;
+    ScopedEnvironment m_Environment;
+    std::set<std::string> m_Original;
+};
+
+TEST_F(ConsoleStitch, StitchesTheProjectAndPrintsTheOutputLast)
+{
+    const oracle::Outcome run = Run({"-stitchnogui", Project()});
+    ASSERT_EQ(run.exitCode, 0) << run.errorOutput;
+    EXPECT_EQ(run.errorOutput, "");
+    EXPECT_EQ(run.output.rfind("Processing " + Project() + ":\n" + EmptyBar(), 0), 0u) << run.output;
+    EXPECT_NE(run.output.find(kUp + "[" + std::string(50, '|') + "]\n"), std::string::npos) << "no full bar";
+    const std::string output = m_Folder.Native("rowA/rowA-panorama.jpg");
+    const std::string tail = kUp + output + "\n";
+    ASSERT_GE(run.output.size(), tail.size());
+    EXPECT_EQ(run.output.substr(run.output.size() - tail.size()), tail);
+
+    std::set<std::string> expected = m_Original;
+    expected.insert("rowA-panorama.jpg");
+    EXPECT_EQ(m_Folder.Names("rowA"), expected);
+    EXPECT_TRUE(m_Folder.Names("tmp").empty());
+    // The data unit is destroyed at the end of a console run too: its options are saved.
+    EXPECT_NE(ReadBytes(m_Folder.Native("config/Orvex/配置.xml")).find(R"(ConfigVersion" 类型="Int" Value="80303")"),
+              std::string::npos);
+    if (!ToolExists("identify"))
+        GTEST_SKIP() << "ImageMagick's identify is missing (scripts/install-deps.sh installs it)";
+    std::string size;
+    ASSERT_EQ(RunTool({"identify", "-format", "%m %w %h", output}, &size), 0);
+    EXPECT_EQ(size, "JPEG 2400 1200");
+}
+
+TEST_F(ConsoleStitch, AProjectThatAsksForNoStitchIsOnlyLoaded)
+{
+    WriteBytes(Project(), Replaced(ReadBytes(Project()), "#-batchsettings_stitch 1", "#-batchsettings_stitch 0"));
+    const oracle::Outcome run = Run({"-stitchnogui", Project()});
+    EXPECT_EQ(run.exitCode, 0) << run.errorOutput;
+    EXPECT_EQ(run.errorOutput, "");
+    // No output file: the bar's erasure is the last thing written.
+    const std::string erase = kUp + std::string(52, ' ') + "\n" + kUp;
+    ASSERT_GE(run.output.size(), erase.size());
+    EXPECT_EQ(run.output.substr(run.output.size() - erase.size()), erase);
+    ExpectNothingWritten();
+}
+
+TEST_F(ConsoleStitch, WrongCommandLinesEndWithStatus2)
+{
+    struct Case
+    {
+        std::vector<std::string> arguments;
+        std::string error;
+        // The console stitch checks its file count once the options are read; the modes
+        // that come later end before anything is created.
+        bool optionsRead;
+    };
+    const std::string dump = m_Folder.Native("rowA/IMG_100.jpg");
+    const std::string usage = "usage: orvex -stitchnogui project.orp -savepts output.orp\n";
+    const Case cases[] = {
+        {{}, "主窗口尚未提供。\n", false},
+        {{Project()}, "主窗口尚未提供。\n", false},
+        {{"-batch"}, "批量拼接器尚未提供。\n", false},
+        {{"/HELP"}, "帮助查看器尚未提供。\n", false},
+        {{"-crash", dump}, "崩溃报告向导尚未提供。\n", false},
+        {{"-stitchnogui", Project(), "-savepts"}, usage, false},
+        {{"-stitchnogui", Project(), "-savepts", "-x"}, usage, false},
+        {{"-stitchnogui"}, "Usage: Orvex Pro -stitchnogui <filename.orp>", true},
+        {{"-stitchnogui", Project(), Project()}, "Usage: Orvex Pro -stitchnogui <filename.orp>", true},
+    };
+    for (const Case& c : cases)
+    {
+        const oracle::Outcome run = Run(c.arguments);
+        EXPECT_EQ(run.exitCode, 2) << c.error;
+        EXPECT_EQ(run.errorOutput, c.error);
+        EXPECT_EQ(run.output, "");
+        EXPECT_EQ(std::filesystem::exists(m_Folder.Native("config/Orvex")), c.optionsRead) << c.error;
+    }
+    // The dump given with "-crash" stays for the wizard; without one nothing is said.
+    ExpectNothingWritten();
+    const oracle::Outcome crashWithoutDump = Run({"-crash"});
+    EXPECT_EQ(crashWithoutDump.exitCode, 0);
+    EXPECT_EQ(crashWithoutDump.errorOutput, "");
+}
+
+TEST_F(ConsoleStitch, FailuresEndWithStatus1AndWriteNothing)
+{
+    const std::string text = ReadBytes(Project());
+    WriteBytes(m_Folder.Native("rowA/notes.orp"), "shopping list\n");
+    WriteBytes(m_Folder.Native("rowA/nowhere.orp"),
+               Replaced(text, "#-outputfile rowA-panorama.jpg", "#-outputfile missing/rowA-panorama.jpg"));
+    WriteBytes(m_Folder.Native("rowA/align.orp"), Replaced(text, "#-batchsettings_align 0", "#-batchsettings_align 1"));
+    m_Original = m_Folder.Names("rowA");
+    struct Case
+    {
+        std::string project;
+        std::string error;
+    };
+    const Case cases[] = {
+        {m_Folder.Native("rowA/none.orp"), "未能打开文件 " + m_Folder.Native("rowA/none.orp") + " 对于读取\n"},
+        {m_Folder.Native("rowA/notes.orp"), "这不是 Orvex 方案文件。\n"},
+        {m_Folder.Native("rowA/nowhere.orp"), "输出文件夹不存在:\n" + m_Folder.Native("rowA/missing/") + "\n"},
+        {m_Folder.Native("rowA/align.orp"), "这个版本还不能批量对准方案；请关闭方案的批量对准设置后再拼接。\n"},
+    };
+    for (const Case& c : cases)
+    {
+        const std::string before = ReadBytes(c.project);
+        const oracle::Outcome run = Run({"-stitchnogui", c.project});
+        EXPECT_EQ(run.exitCode, 1) << c.project;
+        EXPECT_EQ(run.errorOutput, c.error);
+        EXPECT_EQ(ReadBytes(c.project), before) << c.project;
+    }
+    ExpectNothingWritten();
+}
+
+TEST_F(ConsoleStitch, WarningsAreStatusTextsAndAFailedStitchWritesNothing)
+{
+    // Control points the optimiser has not seen give a warning; the last shot is missing.
+    std::string text = Replaced(ReadBytes(Project()), "#-hasbeenoptimized 1", "#-hasbeenoptimized 0");
+    text = Replaced(text, "# 控制点:\r\n", "# 控制点:\r\nc n1 N2 x600 y450 X100 Y450 t0\r\n");
+    WriteBytes(Project(), Replaced(text, "\"IMG_103.jpg\"", "\"gone.jpg\""));
+    const oracle::Outcome run = Run({"-stitchnogui", Project()});
+    EXPECT_EQ(run.exitCode, 1);
+    const std::string warning = "控制点已经被修改，但方案仍未被优化。\n你或许应该马上按下取消，并在处理之前首先运行优化。\n"
+                                "象优化对准图像那样，控制点匹配得越紧密越好。";
+    EXPECT_NE(run.output.find(kUp + warning + "\n\n" + EmptyBar()), std::string::npos) << run.output;
+    EXPECT_EQ(run.errorOutput.rfind("未能读取文件: " + m_Folder.Native("rowA/gone.jpg"), 0), 0u) << run.errorOutput;
+    ExpectNothingWritten();
+}
+
+TEST_F(ConsoleStitch, CtrlCCancelsTheStitchAndLeavesNothing)
+{
+    // The job's first status text comes after the bar's signal handlers are in place.
+    const std::string loading = EmptyBar() + kUp + std::string(52, ' ') + "\n" + kUp + "加载方案...\n";
+    bool sent = false;
+    const oracle::Outcome run =
+        oracle::Execute({ORVEX_PROGRAM, "-stitchnogui", Project()}, "", [&](pid_t child, const std::string& output) {
+            if (!sent && output.find(loading) != std::string::npos)
+                sent = kill(child, SIGINT) == 0;
+        });
+    EXPECT_TRUE(sent);
+    EXPECT_EQ(run.signal, 0);
+    EXPECT_EQ(run.exitCode, 130) << run.output << run.errorOutput;
+    EXPECT_NE(run.output.find("Cleaning up...\n\n"), std::string::npos) << run.output;
+    EXPECT_EQ(run.errorOutput, "Aborted\n");
+    ExpectNothingWritten();
+}
+}
