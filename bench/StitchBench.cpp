@@ -1,10 +1,15 @@
 // Wall time of a whole stitch of the rowA shots (2400 x 1200 equirectangular, own warper and
-// blender) at 1, 2 and all threads, printed against nona and enblend rendering and blending
-// the same panorama from the project's stitcher script in the same run.
+// blender) at 1, 2 and all threads, and of the whole program's console stitch of the rowA
+// example, printed against nona and enblend rendering and blending the same panorama from
+// the project's stitcher script in the same run, with how close each comes to the reference
+// rendering of the scene.
+#include "CoveredPsnr.h"
 #include "PeerTiming.h"
+#include "RowAExampleCopy.h"
 #include "RowATestSupport.h"
 #include "StitchTestSupport.h"
 #include "TbqStitcherSettings.h"
+#include "TestPaths.h"
 
 #include <benchmark/benchmark.h>
 
@@ -12,7 +17,8 @@
 
 namespace
 {
-// nona's layers of the script, then enblend's blend of them; empty when either fails.
+// nona's layers of the script, then enblend's blend of them into peer.tif; empty when either
+// fails.
 peer::Timing TimeNonaAndEnblend(TemporaryFolder& folder)
 {
     const std::string script = rowa::WriteRowAScript(folder, rowa::ReadTruth(), 9).utf8_string();
@@ -28,6 +34,32 @@ peer::Timing TimeNonaAndEnblend(TemporaryFolder& folder)
     return both;
 }
 
+// psnr_covered.py's two values for the panorama: over every covered pixel, and over the
+// parts that only the shots of exposure 1.00 cover.
+void PrintCoveredPsnr(const std::string& what, const std::string& panorama)
+{
+    oracle::CoveredPsnr psnr;
+    std::string why = oracle::CoveredPsnrMissingReason();
+    if (why.empty())
+        why = oracle::MeasureCoveredPsnr(panorama, std::string(rowa::kRowA), psnr);
+    if (!why.empty())
+    {
+        std::printf("%s: no PSNR: %s\n", what.c_str(), why.c_str());
+        return;
+    }
+    std::printf("%s: PSNR %.2f dB where the shots cover, %.2f dB where only exposure 1.00 shots cover\n",
+                what.c_str(), psnr.covered, psnr.unitExposure);
+}
+
+// The peers' time against ours, then both results against the reference.
+void PrintAgainstNonaAndEnblend(const std::string& what, double ours, const std::string& ourPanorama)
+{
+    TemporaryFolder peerFolder;
+    peer::PrintRatio(what, ours, TimeNonaAndEnblend(peerFolder), "nona + enblend");
+    PrintCoveredPsnr(what, ourPanorama);
+    PrintCoveredPsnr("nona + enblend", peerFolder.Native("peer.tif"));
+}
+
 // range(0): threads, -1 for one per processor.
 void StitchProjectRowA(benchmark::State& state)
 {
@@ -39,11 +71,40 @@ void StitchProjectRowA(benchmark::State& state)
     TbqStitcherSettings settings = stitchtest::MakeSettings(nullptr, threads);
     const double ours =
         peer::BestOf(state, [&] { settings.StitchProject(project, "", false, nullptr, nullptr); });
-    TemporaryFolder peerFolder;
-    peer::PrintRatio("StitchProject rowA, " + (threads < 0 ? std::string("all") : std::to_string(threads)) +
-                         " threads",
-                     ours, TimeNonaAndEnblend(peerFolder), "nona + enblend");
+    PrintAgainstNonaAndEnblend(
+        "StitchProject rowA, " + (threads < 0 ? std::string("all") : std::to_string(threads)) + " threads", ours,
+        folder.Native("pano.tif"));
+}
+
+// The orvex program of the build whose benchmarks these are.
+std::string OrvexProgram()
+{
+    return testpaths::InProgramFolder("../source/orvex");
+}
+
+// The whole program as ./run.sh runs it (start-up, project file, stitch and JPEG file) on a
+// copy of the example, with the threads its options give it.
+void ConsoleStitchRowA(benchmark::State& state)
+{
+    TemporaryFolder folder;
+    TemporaryFolder configuration;
+    oracle::CopyRowAExample(folder.Native());
+    ScopedEnvironment environment;
+    environment.Set("XDG_CONFIG_HOME", configuration.Native().c_str());
+    std::string failure;
+    const double ours = peer::BestOf(state, [&] {
+        const oracle::Outcome run = oracle::Execute({OrvexProgram(), "-stitchnogui", folder.Native("rowA.orp")});
+        if (run.exitCode != 0)
+            failure = run.errorOutput;
+    });
+    if (!failure.empty())
+    {
+        state.SkipWithError(failure.c_str());
+        return;
+    }
+    PrintAgainstNonaAndEnblend("orvex -stitchnogui rowA", ours, folder.Native("rowA-panorama.jpg"));
 }
 
 BENCHMARK(StitchProjectRowA)->Arg(1)->Arg(2)->Arg(-1)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(ConsoleStitchRowA)->Iterations(1)->Unit(benchmark::kMillisecond);
 }

@@ -1,12 +1,27 @@
 #!/usr/bin/env bash
 # The main job on a finished build: the console stitch of the bundled example project, or
-# of the project given. Usage: scripts/stitch.sh BUILD_FOLDER [project]
+# of the project given. Prints the panorama's path and, for a project beside a truth.txt and
+# a reference.jpg (as examples/rowA is), how close it comes to the reference where the shots
+# cover it. Usage: scripts/stitch.sh BUILD_FOLDER [project]
 set -euo pipefail
+build=$(realpath -m -- "$1")
+project=$(realpath -m -- "${2:-$(dirname "$0")/../examples/rowA/rowA.orp}")
 cd "$(dirname "$0")/.."
-build=$1
-project=${2:-examples/rowA}
 orvex=$build/source/orvex
-if [[ -x "$orvex" ]]; then
-  exec "$orvex" -stitchnogui "$project"
+if [[ ! -x "$orvex" ]]; then
+  echo "$orvex is missing: build first." >&2
+  exit 1
 fi
-echo "Orvex built; the console stitch (orvex -stitchnogui) is not built yet, so $project was not stitched."
+log=$(mktemp)
+trap 'rm -f "$log"' EXIT
+# The progress goes to the terminal as it comes; the last line is the panorama's path.
+"$orvex" -stitchnogui "$project" | tee "$log"
+# The console bar moves the cursor back up over itself before that line.
+output=$(tail -n 1 "$log" | sed 's/\x1b\[[0-9;]*[A-Za-z]//g')
+echo "Panorama: $output"
+folder=$(dirname "$project")
+if [[ -f "$folder/truth.txt" && -f "$folder/reference.jpg" ]]; then
+  psnr=$(/usr/bin/python3 bench/psnr_covered.py "$output" "$folder")
+  read -r covered unit <<<"$psnr"
+  echo "PSNR against $folder/reference.jpg where the shots cover it: $covered dB (where only shots of exposure 1.00 cover: $unit dB)"
+fi

@@ -1,6 +1,7 @@
 // The rowA shots stitched at their true orientations on the own route, compared with the
 // reference rendering of the scene where the shots cover it (bench/psnr_covered.py); blended
 // by the real enblend, compared with the own blender's result.
+#include "CoveredPsnr.h"
 #include "StitchTestSupport.h"
 
 #include "TorxProjectCodes.h"
@@ -15,36 +16,14 @@
 
 namespace
 {
-struct CoveredPsnr
-{
-    double covered = 0;
-    // Where only the shots of exposure factor 1 cover.
-    double unitExposure = 0;
-};
+using oracle::CoveredPsnr;
 
-// Why the measurement cannot run here; empty when numpy and convert are there.
-std::string MissingToolReason()
-{
-    std::string missing = oracle::NumpyMissingReason();
-    if (!missing.empty())
-        return missing;
-    if (!ToolExists("convert"))
-        return "convert is missing (scripts/install-deps.sh installs it)";
-    return {};
-}
-
-// The two values the script printed. A panorama the script cannot read is a failure of the
-// stitch, never a reason to skip. reference, when given, is compared with instead of the
-// rendering of the scene.
+// The two values of bench/psnr_covered.py; reference, when given, is compared with instead of
+// the rendering of the scene.
 void MeasureCoveredPsnr(const std::string& panorama, CoveredPsnr& psnr, const std::string& reference = {})
 {
-    std::vector<std::string> command{oracle::PythonPath(), oracle::SourcePath("bench/psnr_covered.py"), panorama,
-                                     std::string(rowa::kRowA)};
-    if (!reference.empty())
-        command.push_back(reference);
-    const oracle::Outcome run = oracle::Execute(command);
-    ASSERT_EQ(run.exitCode, 0) << run.output << run.errorOutput;
-    ASSERT_EQ(std::sscanf(run.output.c_str(), "%lf %lf", &psnr.covered, &psnr.unitExposure), 2) << run.output;
+    const std::string failure = oracle::MeasureCoveredPsnr(panorama, rowa::kRowA, psnr, reference);
+    ASSERT_TRUE(failure.empty()) << failure;
 }
 
 TEST(StitchRowA, MatchesTheReferenceWhereTheShotsCover)
@@ -55,7 +34,7 @@ TEST(StitchRowA, MatchesTheReferenceWhereTheShotsCover)
     project.outputSettings.outputFileType = kOwnTypeTiff;
     TbqStitcherSettings settings = stitchtest::MakeSettings(nullptr, 2);
     const wxString name = settings.StitchProject(project, "", false, nullptr, nullptr);
-    const std::string why = MissingToolReason();
+    const std::string why = oracle::CoveredPsnrMissingReason();
     if (!why.empty())
         GTEST_SKIP() << why;
     CoveredPsnr psnr;
@@ -131,7 +110,7 @@ TEST(StitchRowA, EnblendBlendsCloseToTheOwnBlender)
         std::string bits;
         EXPECT_EQ(RunTool({"identify", "-format", "%z", blended}, &bits), 0);
         EXPECT_EQ(bits, c.bitsPerChannel);
-        const std::string why = MissingToolReason();
+        const std::string why = oracle::CoveredPsnrMissingReason();
         if (!why.empty())
             GTEST_SKIP() << why;
         CoveredPsnr psnr;

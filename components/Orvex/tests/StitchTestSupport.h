@@ -26,22 +26,13 @@ inline void MakeRowAProject(TorxProject& project, int width, const std::string& 
                             const std::vector<rowa::Shot>& shots = rowa::ReadTruth())
 {
     rowa::AddShots(project, shots, folder);
-    for (size_t i = 0; i < shots.size(); ++i)
+    for (const auto& image : project.images)
     {
-        TorxImage& image = *project.images[i];
-        image.width = shotWidth;
-        image.height = shotWidth * 3 / 4;
-        image.yaw = shots[i].yaw;
-        image.pitch = shots[i].pitch;
-        image.roll = shots[i].roll;
+        image->width = shotWidth;
+        image->height = shotWidth * 3 / 4;
     }
-    project.outputSettings.projection = 2;
-    project.outputSettings.hfov = 100;
-    project.outputWidth = width;
-    project.outputHeight = width / 2;
-    project.UpdateVfovFromHfov();
-    project.stitcher = 0;
-    project.blender = 0;
+    rowa::SetTrueOrientations(project, shots);
+    rowa::SetReferencePanorama(project, width);
     project.outputSettings.outputFile = wxString::FromUTF8(output);
 }
 

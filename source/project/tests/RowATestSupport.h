@@ -3,6 +3,7 @@
 #pragma once
 
 #include "ProjectFileTestSupport.h"
+#include "../../examples/RowAExample.h"
 #include "TbqTextFiles.h"
 #include "TestPaths.h"
 #include "TorxProject.h"
@@ -33,33 +34,10 @@ struct RowAFolder
 };
 inline constexpr RowAFolder kRowA{};
 
-struct Shot
-{
-    std::string file;
-    double yaw;
-    double pitch;
-    double roll;
-    double hfov;
-    // The factor by which the shot's stored values were multiplied to simulate its exposure.
-    double exposure;
-};
-
 // The shots, their true orientations and exposures from truth.txt.
 inline std::vector<Shot> ReadTruth()
 {
-    std::vector<Shot> shots;
-    std::ifstream truth(kRowA + "truth.txt");
-    std::string line;
-    while (std::getline(truth, line))
-    {
-        Shot shot;
-        if (std::sscanf(line.c_str(), "%*s yaw=%lf pitch=%lf roll=%lf hfov=%lf exposure_factor=%lf", &shot.yaw,
-                        &shot.pitch, &shot.roll, &shot.hfov, &shot.exposure) != 5)
-            continue;
-        shot.file = line.substr(0, line.find(' '));
-        shots.push_back(shot);
-    }
-    return shots;
+    return ReadTruth(wxString::FromUTF8(kRowA + "truth.txt"));
 }
 
 inline TvkWarpImageParams ShotParams(const Shot& shot)
@@ -74,20 +52,6 @@ inline TvkWarpImageParams ShotParams(const Shot& shot)
     params.pitch = shot.pitch;
     params.roll = shot.roll;
     return params;
-}
-
-// The shots as a project: paths in the folder, the lens of the truth, no own values.
-inline void AddShots(TorxProject& project, const std::vector<Shot>& shots, const std::string& folder)
-{
-    for (const Shot& shot : shots)
-    {
-        TorxImage& image = *project.AppendImage();
-        image.fileName.Set(wxString::FromUTF8(folder + shot.file));
-        image.width = 1200;
-        image.height = 900;
-    }
-    project.lens.hfov = shots[0].hfov;
-    project.SyncLinkedImageValues();
 }
 
 // The panorama of the reference rendering: 2400 x 1200 equirectangular, 100 degrees wide,
