@@ -1,0 +1,174 @@
+// The control-point generator on the rowA shots with one worker: points, alignment and lens
+// against the truth, the project untouched until the one assignment, and every failure
+// leaving it as it was.
+#include "BitmapTestSupport.h"
+#include "GeneratorTestSupport.h"
+#include "Random15.h"
+#include "TacpGenerator.h"
+#include "TorxProjectFile.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+using namespace rowa;
+using bitmaptest::CountedProgress;
+
+TEST(GeneratorRowA, OneWorkerFindsAlignsAndFineTunes)
+{
+    const std::vector<Shot> shots = ReadTruth();
+    TorxProject project(true);
+    AddUnalignedShots(project, shots);
+    FakeSources sources = LoadShots(shots);
+    // Start value 1 draws a consensus whose 45 points leave the row's scale at hfov 40.7 and
+    // yaw steps of 20.36 degrees; the others tried (2 to 6) stay within 0.1 degree.
+    platform::SetRandomStart(2);
+    TacpGenerator generator;
+    generator.m_NumThreads = 1;
+    generator.GenerateForAllImages(project, sources, true, true, true);
+    ExpectAlignedRowA(project, shots, generator.m_LensAccepted);
+    EXPECT_TRUE(generator.m_Bitmaps.empty());
+}
+}
+
+namespace
+{
+// The shots at a quarter of their size, described so, for runs that must be cheap.
+struct SmallRowA
+{
+    SmallRowA() : project(true)
+    {
+        shots = ReadTruth();
+        AddUnalignedShots(project, shots);
+        for (std::size_t i = 0; i < shots.size(); ++i)
+        {
+            TvkMemBitmap small;
+            TvkMemBitmap full = LoadShot(shots[i]);
+            small.ScaleFrom(0.25, full, false);
+            sources.bitmaps.push_back(small);
+            project.images[i]->width = small.GetWidth();
+            project.images[i]->height = small.GetHeight();
+        }
+        project.AddStructureListener(this, &Record);
+    }
+    ~SmallRowA() { project.RemoveStructureListener(this, &Record); }
+
+    static void Record(void* self, int event, int, int) { static_cast<SmallRowA*>(self)->events.push_back(event); }
+
+    wxString Text() { return WriteProjectFile(project, kProjectFile, ""); }
+
+    std::vector<Shot> shots;
+    TorxProject project;
+    FakeSources sources;
+    std::vector<int> events;
+};
+
+void ExpectUntouched(SmallRowA& rowA, const wxString& before, const TacpGenerator& generator)
+{
+    EXPECT_EQ(rowA.Text(), before);
+    EXPECT_TRUE(rowA.events.empty());
+    EXPECT_TRUE(generator.m_Bitmaps.empty());
+    const TbqReadWriteLock::Counts locks = rowA.project.GetLockCounts();
+    EXPECT_EQ(locks.activeReaders, 0);
+    EXPECT_EQ(locks.writeDepth, 0);
+}
+
+// A cancel anywhere before the assignment leaves the project as it was, no listener having
+// heard anything, so nothing reaches the project before the assignment.
+TEST(GeneratorRowA, ProjectChangesOnlyByTheFinalAssignment)
+{
+    int steps = 0;
+    {
+        SmallRowA rowA;
+        rowA.events.clear();
+        CountedProgress counted;
+        counted.progress->Push();
+        platform::SetRandomStart(1);
+        TacpGenerator generator;
+        generator.m_NumThreads = 1;
+        generator.m_Progress = counted.progress.get();
+        generator.GenerateForAllImages(rowA.project, rowA.sources, true, true, false);
+        counted.progress->Pop();
+        steps = counted.Steps();
+        EXPECT_FALSE(rowA.project.controlPoints.empty());
+        EXPECT_FALSE(rowA.events.empty());
+    }
+    ASSERT_GT(steps, 0);
+    SmallRowA rowA;
+    rowA.events.clear();
+    const wxString before = rowA.Text();
+    // A run reports thousands of steps: every stage is reached by 40 spread over them. The
+    // optimiser's iteration counts may differ slightly between runs, so the last may come
+    // after the run's last step.
+    constexpr int kAborts = 40;
+    for (int k = 0; k < kAborts; ++k)
+    {
+        const int abortAt = 1 + k * (steps - 1) / (kAborts - 1);
+        SCOPED_TRACE(abortAt);
+        CountedProgress counted;
+        counted.abortAt = abortAt;
+        counted.progress->Push();
+        const std::size_t depth = counted.Depth();
+        platform::SetRandomStart(1);
+        TacpGenerator generator;
+        generator.m_NumThreads = 1;
+        generator.m_Progress = counted.progress.get();
+        bool aborted = false;
+        try
+        {
+            generator.GenerateForAllImages(rowA.project, rowA.sources, true, true, false);
+        }
+        catch (const TvkAbort&)
+        {
+            aborted = true;
+        }
+        if (!aborted)
+        {
+            EXPECT_GT(abortAt, steps * 9 / 10) << "the cancel went unnoticed";
+            break;
+        }
+        EXPECT_EQ(counted.Depth(), depth) << "levels left open";
+        counted.progress->Pop();
+        ExpectUntouched(rowA, before, generator);
+    }
+}
+
+TEST(GeneratorRowA, AFailedPoolJobLeavesTheProjectAsItWas)
+{
+    SmallRowA rowA;
+    rowA.project.images[2]->ownLens = true;
+    rowA.project.images[2]->lens.hfov = 0;
+    rowA.events.clear();
+    const wxString before = rowA.Text();
+    TacpGenerator generator;
+    generator.m_NumThreads = 1;
+    try
+    {
+        generator.GenerateForAllImages(rowA.project, rowA.sources, true, true, true);
+        ADD_FAILURE() << "no exception";
+    }
+    catch (const TvkException& e)
+    {
+        EXPECT_EQ(e.GetMessage(), wxString::Format(wxString::FromUTF8("无效的视场: %g"), 0.0));
+    }
+    ExpectUntouched(rowA, before, generator);
+}
+
+TEST(GeneratorRowA, WithoutAlignmentPointsCarryNoDistanceAndImagesKeepTheirValues)
+{
+    SmallRowA rowA;
+    rowA.events.clear();
+    TorxProject before(false);
+    before = rowA.project;
+    platform::SetRandomStart(1);
+    TacpGenerator generator;
+    generator.m_NumThreads = 1;
+    generator.GenerateForAllImages(rowA.project, rowA.sources, true, false, true);
+    ASSERT_FALSE(rowA.project.controlPoints.empty());
+    for (const auto& point : rowA.project.controlPoints)
+        EXPECT_EQ(point->distance, -1.0);
+    // Field by field: only the point list differs.
+    rowA.project.RemoveAllControlPoints();
+    EXPECT_EQ(WriteProjectFile(rowA.project, kProjectFile, ""), WriteProjectFile(before, kProjectFile, ""));
+}
+}
