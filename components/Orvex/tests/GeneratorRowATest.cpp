@@ -2,6 +2,7 @@
 // against the truth, the project untouched until the one assignment, and every failure
 // leaving it as it was.
 #include "BitmapTestSupport.h"
+#include "FileTestSupport.h"
 #include "GeneratorTestSupport.h"
 #include "Random15.h"
 #include "TacpGenerator.h"
@@ -19,7 +20,7 @@ TEST(GeneratorRowA, OneWorkerFindsAlignsAndFineTunes)
     const std::vector<Shot> shots = ReadTruth();
     TorxProject project(true);
     AddUnalignedShots(project, shots);
-    FakeSources sources = LoadShots(shots);
+    FakeSources sources = LoadShots(project);
     // Start value 1 draws a consensus whose 45 points leave the row's scale at hfov 40.7 and
     // yaw steps of 20.36 degrees; the others tried (2 to 6) stay within 0.1 degree.
     platform::SetRandomStart(2);
@@ -28,6 +29,36 @@ TEST(GeneratorRowA, OneWorkerFindsAlignsAndFineTunes)
     generator.GenerateForAllImages(project, sources, true, true, true);
     ExpectAlignedRowA(project, shots, generator.m_LensAccepted);
     EXPECT_TRUE(generator.m_Bitmaps.empty());
+}
+
+TEST(GeneratorRowA, FineTuningBringsSecondEndsOfReducedImagesCloser)
+{
+    if (!ToolExists("convert"))
+        GTEST_SKIP() << "convert missing (ImageMagick; scripts/install-deps.sh installs it)";
+    // Two shots keep the enlarged run short.
+    std::vector<Shot> shots = ReadTruth();
+    shots.resize(2);
+    TemporaryFolder folder;
+    for (const Shot& shot : shots)
+        ASSERT_EQ(RunTool({"convert", kRowA + shot.file, "-resize", "300%", folder.Native(shot.file)}), 0);
+    double medians[2] = {0, 0};
+    for (const bool fineTune : {false, true})
+    {
+        SCOPED_TRACE(fineTune);
+        TorxProject project(true);
+        AddUnalignedShots(project, shots, folder.Native() + "/", 3);
+        FakeSources sources = LoadShots(project);
+        platform::SetRandomStart(2);
+        TacpGenerator generator;
+        generator.m_NumThreads = 1;
+        generator.GenerateForAllImages(project, sources, true, true, fineTune);
+        EXPECT_TRUE(generator.m_IsScaled);
+        EXPECT_NEAR(generator.m_ScaleFactor, 2.49, 0.01);
+        medians[fineTune] = Median(TruthDistances(project, shots, 3));
+        ExpectTrueYawSteps(project);
+    }
+    EXPECT_LT(medians[1], medians[0]);
+    EXPECT_LE(medians[1], 1.5);
 }
 }
 

@@ -23,32 +23,47 @@ public:
 
 namespace rowa
 {
-// The shots as a fresh project: yaw, pitch and roll 0, an hfov of 44 degrees.
-inline void AddUnalignedShots(TorxProject& project, const std::vector<Shot>& shots)
+// The shots of the folder as a fresh project: yaw, pitch and roll 0, an hfov of 44 degrees.
+inline void AddUnalignedShots(TorxProject& project, const std::vector<Shot>& shots,
+                              const std::string& folder = kRowA, int scale = 1)
 {
-    AddShots(project, shots, kRowA);
+    AddShots(project, shots, folder);
+    for (auto& image : project.images)
+    {
+        image->width *= scale;
+        image->height *= scale;
+    }
     project.lens.hfov = 44;
     project.SyncLinkedImageValues();
 }
 
-inline FakeSources LoadShots(const std::vector<Shot>& shots)
+inline FakeSources LoadShots(const TorxProject& project)
 {
     FakeSources sources;
-    for (const Shot& shot : shots)
-        sources.bitmaps.push_back(LoadShot(shot));
+    for (const auto& image : project.images)
+    {
+        sources.bitmaps.emplace_back();
+        sources.bitmaps.back().LoadFromFile(image->fileName.Get(), true);
+    }
     return sources;
 }
 
-// The distance of every point's second end from its first end mapped with the truth.
-inline std::vector<double> TruthDistances(const TorxProject& project, const std::vector<Shot>& shots)
+// The distance of every point's second end from its first end mapped with the truth, for
+// shots enlarged by scale.
+inline std::vector<double> TruthDistances(const TorxProject& project, const std::vector<Shot>& shots,
+                                          double scale = 1)
 {
+    const auto truth = [&](int image) {
+        TvkWarpImageParams params = ShotParams(shots[image]);
+        params.Rescale(params.width * scale, params.height * scale);
+        return params;
+    };
     std::vector<double> distances;
     for (const auto& point : project.controlPoints)
     {
         double x = 0;
         double y = 0;
-        if (!MapPoint(ShotParams(shots[point->image1]), ShotParams(shots[point->image2]), point->x1 + 0.5,
-                      point->y1 + 0.5, x, y))
+        if (!MapPoint(truth(point->image1), truth(point->image2), point->x1 + 0.5, point->y1 + 0.5, x, y))
             distances.push_back(INFINITY);
         else
             distances.push_back(std::hypot(x - (point->x2 + 0.5), y - (point->y2 + 0.5)));
@@ -69,6 +84,14 @@ inline std::map<std::pair<int, int>, int> PointsPerPair(const TorxProject& proje
             << "pair " << point->image1 << "-" << point->image2 << " processed twice";
     }
     return counts;
+}
+
+inline void ExpectTrueYawSteps(const TorxProject& project)
+{
+    for (std::size_t i = 1; i < project.images.size(); ++i)
+    {
+        EXPECT_NEAR(project.images[i]->yaw - project.images[i - 1]->yaw, 20, 0.3) << i;
+    }
 }
 
 // The checks of a run with consensus, alignment and fine-tuning on the unaligned shots.
@@ -95,11 +118,8 @@ inline void ExpectAlignedRowA(const TorxProject& project, const std::vector<Shot
         EXPECT_NEAR(image.lens.hfov, 40, 0.8);
         EXPECT_NEAR(image.pitch, 0, 0.3);
         EXPECT_NEAR(image.roll, 0, 0.3);
-        if (i > 0)
-        {
-            EXPECT_NEAR(image.yaw - project.images[i - 1]->yaw, 20, 0.3);
-        }
     }
+    ExpectTrueYawSteps(project);
     EXPECT_TRUE(lensAccepted);
 }
 }

@@ -15,7 +15,7 @@ TEST(GeneratorRowAThreads, AllWorkersFindAlignAndFineTune)
     const std::vector<Shot> shots = ReadTruth();
     TorxProject project(true);
     AddUnalignedShots(project, shots);
-    FakeSources sources = LoadShots(shots);
+    FakeSources sources = LoadShots(project);
     platform::SetRandomStart(2);
     TacpGenerator generator;
     generator.m_NumThreads = 0;
