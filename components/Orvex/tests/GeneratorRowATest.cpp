@@ -17,18 +17,7 @@ using bitmaptest::CountedProgress;
 
 TEST(GeneratorRowA, OneWorkerFindsAlignsAndFineTunes)
 {
-    const std::vector<Shot> shots = ReadTruth();
-    TorxProject project(true);
-    AddUnalignedShots(project, shots);
-    FakeSources sources = LoadShots(project);
-    // Start value 1 draws a consensus whose 45 points leave the row's scale at hfov 40.7 and
-    // yaw steps of 20.36 degrees; the others tried (2 to 6) stay within 0.1 degree.
-    platform::SetRandomStart(2);
-    TacpGenerator generator;
-    generator.m_NumThreads = 1;
-    generator.GenerateForAllImages(project, sources, true, true, true);
-    ExpectAlignedRowA(project, shots, generator.m_LensAccepted);
-    EXPECT_TRUE(generator.m_Bitmaps.empty());
+    GenerateAndExpectAlignedRowA(1);
 }
 
 TEST(GeneratorRowA, FineTuningBringsSecondEndsOfReducedImagesCloser)

@@ -2,6 +2,8 @@
 #pragma once
 
 #include "GeneratorRowASupport.h"
+#include "Random15.h"
+#include "TacpGenerator.h"
 
 #include <gtest/gtest.h>
 
@@ -59,5 +61,23 @@ inline void ExpectAlignedRowA(const TorxProject& project, const std::vector<Shot
     }
     ExpectTrueYawSteps(project);
     EXPECT_TRUE(lensAccepted);
+}
+
+// A run with consensus, alignment and fine-tuning on the unaligned shots with the given
+// workers, and its checks. Start value 1 draws a consensus whose 45 points leave the row's
+// scale at hfov 40.7 and yaw steps of 20.36 degrees; the others tried (2 to 6) stay within
+// 0.1 degree.
+inline void GenerateAndExpectAlignedRowA(int workers)
+{
+    const std::vector<Shot> shots = ReadTruth();
+    TorxProject project(true);
+    AddUnalignedShots(project, shots);
+    FakeSources sources = LoadShots(project);
+    platform::SetRandomStart(2);
+    TacpGenerator generator;
+    generator.m_NumThreads = workers;
+    generator.GenerateForAllImages(project, sources, true, true, true);
+    ExpectAlignedRowA(project, shots, generator.m_LensAccepted);
+    EXPECT_TRUE(generator.m_Bitmaps.empty());
 }
 }
