@@ -192,3 +192,36 @@ TEST(GeneratorRowA, WithoutAlignmentPointsCarryNoDistanceAndImagesKeepTheirValue
     EXPECT_EQ(WriteProjectFile(rowA.project, kProjectFile, ""), WriteProjectFile(before, kProjectFile, ""));
 }
 }
+
+namespace
+{
+TEST(GeneratorRowA, AllowedPairsAreTranslatedIntoTheChosenImages)
+{
+    struct Case
+    {
+        const char* name;
+        std::vector<int> images;
+        TacpImagePairs allowed;
+        std::set<std::pair<int, int>> expectedPairs;
+    };
+    const std::vector<Case> cases = {
+        {"every pair allowed", {1, 2, 3}, {}, {{1, 2}, {2, 3}}},
+        {"only pairs outside the chosen images: every pair", {1, 2}, {{0, 3}, {3, 0}}, {{1, 2}}},
+        {"one pair in both orientations", {1, 2, 3}, {{3, 2}, {2, 3}}, {{2, 3}}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        SmallRowA rowA;
+        platform::SetRandomStart(1);
+        TacpGenerator generator;
+        generator.m_NumThreads = 1;
+        generator.m_ImagePairs = c.allowed;
+        generator.GenerateControlPoints(rowA.project, rowA.sources, c.images, true, false, false);
+        std::set<std::pair<int, int>> pairs;
+        for (const auto& point : rowA.project.controlPoints)
+            pairs.insert(std::minmax(point->image1, point->image2));
+        EXPECT_EQ(pairs, c.expectedPairs);
+    }
+}
+}
