@@ -1,10 +1,14 @@
-// The detection half of the control-point generator on the four rowA shots: strips and
-// corners per shot, the descriptor tree's recall and speed against scipy's exact cKDTree, and
-// the finding pool, tree build and matching pool together with the geometry they recover.
-// No program among those the system works with finds control points, so the whole detection
-// half is timed alone.
+// The control-point generator on the four rowA shots: strips and corners per shot, the
+// descriptor tree's recall and speed against scipy's exact cKDTree, the finding pool, tree
+// build and matching pool together with the geometry they recover, and the whole generation
+// with alignment beside OpenCV's stitcher. No program among those the system works with finds
+// control points, so the detection half is timed alone.
+#include "FileTestSupport.h"
+#include "GeneratorRowASupport.h"
 #include "PeerTiming.h"
+#include "Random15.h"
 #include "RowACornerSupport.h"
+#include "TacpGenerator.h"
 
 #include <benchmark/benchmark.h>
 
@@ -14,6 +18,8 @@
 
 namespace
 {
+using peer::Timing;
+
 double SecondsSince(std::chrono::steady_clock::time_point start)
 {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
@@ -154,7 +160,89 @@ void DetectionHalf(benchmark::State& state)
                      {std::nullopt, "skipped: no program the system works with finds control points"}, "peer");
 }
 
+// OpenCV on the decoded shots: its whole stitch, and its registration alone.
+Timing OpenCvOnRowA(const std::string& statement)
+{
+    std::string setup = "images = [cv2.imread(f) for f in [";
+    for (const rowa::Shot& shot : rowa::ReadTruth())
+        setup += "'" + (rowa::kRowA + shot.file) + "',";
+    setup += "]]\nstitcher = cv2.Stitcher_create(cv2.Stitcher_PANORAMA)\n";
+    const std::string missing = oracle::PythonModulesMissingReason("cv2");
+    if (!missing.empty())
+        return {std::nullopt, missing};
+    return peer::TimeOpenCv(setup, statement);
+}
+
+// GenerateForAllImages with consensus, alignment and fine-tuning on the shots of folder
+// (enlarged by scale), workers 1 or all (0), from decoded sources; the decoding is timed
+// apart. Prints the geometry found beside the goal: hfov error below 1 %, yaw steps within
+// 0.1 degree.
+void GenerateAndAlign(benchmark::State& state, const std::string& folder, int scale)
+{
+    const int workers = static_cast<int>(state.range(0));
+    const std::vector<rowa::Shot> shots = rowa::ReadTruth();
+    TorxProject unaligned(false);
+    rowa::AddUnalignedShots(unaligned, shots, folder, scale);
+    const auto loadStart = std::chrono::steady_clock::now();
+    FakeSources sources = rowa::LoadShots(unaligned);
+    const double loadSeconds = SecondsSince(loadStart);
+    double best = 1e30;
+    TorxProject project(false);
+    for (auto _ : state)
+    {
+        project = unaligned;
+        platform::SetRandomStart(2);
+        TacpGenerator generator;
+        generator.m_NumThreads = workers;
+        const auto start = std::chrono::steady_clock::now();
+        generator.GenerateForAllImages(project, sources, true, true, true);
+        best = std::min(best, SecondsSince(start));
+    }
+    double worstStep = 0;
+    for (std::size_t i = 1; i < project.images.size(); ++i)
+        worstStep = std::max(worstStep, std::fabs(project.images[i]->yaw - project.images[i - 1]->yaw - 20));
+    std::map<std::pair<int, int>, int> perPair;
+    for (const auto& point : project.controlPoints)
+        ++perPair[std::minmax(point->image1, point->image2)];
+    std::string pairs;
+    for (const auto& [pair, count] : perPair)
+        pairs += " " + std::to_string(pair.first) + "-" + std::to_string(pair.second) + ":" + std::to_string(count);
+    const std::vector<double> distances = rowa::TruthDistances(project, shots, scale);
+    std::printf("rowA x%d, %s workers: hfov error %.3f %% (goal < 1), largest |yaw step - 20| %.3f deg (goal < 0.1), "
+                "median distance from truth %.3f px, points per pair%s; JPEG decoding %.3f s apart\n",
+                scale, workers == 1 ? "1" : "all", std::fabs(project.images[0]->lens.hfov - 40) / 40 * 100, worstStep,
+                rowa::Median(distances), pairs.c_str(), loadSeconds);
+    if (scale != 1)
+        return;
+    const std::string what = std::string("Generation and alignment of rowA (") + (workers == 1 ? "1" : "all") +
+                             " workers; goal: faster than OpenCV aligns and stitches, 0.78 s when set)";
+    peer::PrintRatio(what, best, OpenCvOnRowA("stitcher.stitch(images)"), "OpenCV stitch");
+    peer::PrintRatio(what, best, OpenCvOnRowA("stitcher.estimateTransform(images)"), "OpenCV estimateTransform");
+}
+
+void GenerateAndAlignRowA(benchmark::State& state)
+{
+    GenerateAndAlign(state, rowa::kRowA, 1);
+}
+
+// The shots enlarged three times by ImageMagick, so that corner detection works on reduced
+// images and the fine-tuning runs.
+void GenerateAndAlignRowAx3(benchmark::State& state)
+{
+    if (!ToolExists("convert"))
+    {
+        state.SkipWithError("convert missing (ImageMagick; scripts/install-deps.sh installs it)");
+        return;
+    }
+    TemporaryFolder folder;
+    for (const rowa::Shot& shot : rowa::ReadTruth())
+        RunTool({"convert", rowa::kRowA + shot.file, "-resize", "300%", folder.Native(shot.file)});
+    GenerateAndAlign(state, folder.Native() + "/", 3);
+}
+
 BENCHMARK(StripsAndCornersPerShot)->Unit(benchmark::kMillisecond)->Iterations(2);
 BENCHMARK(FindNearestRecall)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(DetectionHalf)->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(GenerateAndAlignRowA)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(GenerateAndAlignRowAx3)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->Iterations(1);
 }

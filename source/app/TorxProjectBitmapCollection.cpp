@@ -17,6 +17,7 @@ void TorxProjectBitmapCollection::SetProject(TorxProject* project)
 {
     Guard guard(m_Lock);
     m_Project = project;
+    m_SourceBitmaps.clear();
 }
 
 TorxProject* TorxProjectBitmapCollection::GetProject() const
@@ -42,6 +43,7 @@ void TorxProjectBitmapCollection::Detach()
     Guard guard(m_Lock);
     m_Started = false;
     m_Project = nullptr;
+    m_SourceBitmaps.clear();
 }
 
 void TorxProjectBitmapCollection::AddObserver(void* object, ObserverCallback callback, bool posted)
@@ -110,9 +112,9 @@ void TorxProjectBitmapCollection::GetPreviewOptions(bool& keepSource, bool& keep
     keepThumbnails = m_KeepThumbnails;
 }
 
-bool TorxProjectBitmapCollection::GetBitmap(int /*type*/, int /*image*/, int /*collection*/, TvkMemBitmap& /*bitmap*/)
+bool TorxProjectBitmapCollection::GetBitmap(int type, int image, int /*collection*/, TvkMemBitmap& bitmap)
 {
-    return false;
+    return type == Source && GetSourceSlot(image, bitmap);
 }
 
 TvkMemBitmap TorxProjectBitmapCollection::GetSourceBitmap(int imageIndex)

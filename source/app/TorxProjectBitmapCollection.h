@@ -8,6 +8,7 @@
 #include <vector>
 
 class TorxProject;
+class TvkMultiLevelProgress;
 
 // The options reach the collection before it starts (the data unit applies them at
 // start-up and after every change of the preferences); its pools read them when they run.
@@ -68,6 +69,13 @@ public:
     // The full-size source of an image when it is in memory, else an empty bitmap.
     TvkMemBitmap GetSourceBitmap(int imageIndex) override;
 
+    // Images of the project whose full-size source is not in memory.
+    int CountImagesNotLoaded();
+    // Loads every missing source, in image order, on the calling thread under the text
+    // "加载图像..."; a file that cannot be read ends it with the reader's failure, keeping
+    // what was loaded before. progress may be null.
+    void LoadAllSourceImages(TvkMultiLevelProgress* progress);
+
     // Source images of 16 bits per channel are loaded as 8-bit images.
     void SetLoad16BitAs8Bit(bool flag);
     bool GetLoad16BitAs8Bit() const;
@@ -103,4 +111,8 @@ private:
     bool m_Load16BitAs8Bit = false;
     int m_NumThreads = -1;
     bool m_CheckFileTimestamps = false;
+
+    // The source slots: one per project image once loading has begun; empty when not loaded.
+    bool GetSourceSlot(int image, TvkMemBitmap& bitmap);
+    std::vector<TvkMemBitmap> m_SourceBitmaps;
 };

@@ -1,0 +1,188 @@
+// The generator's refinement of what matching found: alignment from the working points, the
+// final optimisation with its lens check, levelling, and the hand-over to the optimiser model.
+#include "TacpGenerator.h"
+
+#include "TvkMultiLevelProgress.h"
+#include "TvkPanoramaLeveler.h"
+#include "TvkPositionOptimizer.h"
+#include "TvkTranslation.h"
+
+#include <cmath>
+#include <map>
+
+namespace
+{
+constexpr int kMaxIterations = 100;
+constexpr double kIncrementalStepTolerance = 0.0001;
+constexpr double kFinalStepTolerance = 1e-6;
+constexpr int kFinalStepCount = 3;
+constexpr int kFineTuneHalfSize = 20;
+// Bounds of the linear lens coefficient 1 - a - b - c that a plausible lens keeps.
+constexpr double kLowestLinearCoefficient = 0.8;
+constexpr double kHighestLinearCoefficient = 1.2;
+
+void SetText(TvkMultiLevelProgress* progress, const char* text)
+{
+    if (progress)
+        progress->SetText(TranslateText(wxString::FromUTF8(text)));
+}
+
+// Selection position to model image, -1 for a position left out; the same walk for the
+// set-up and the hand-back.
+std::map<int, int> ModelImageOf(const std::vector<bool>& linkedToPrevious, const std::set<int>* positions)
+{
+    std::map<int, int> model;
+    int next = -1;
+    for (int i = 0; i < static_cast<int>(linkedToPrevious.size()); ++i)
+    {
+        if (positions && !positions->count(i))
+            model[i] = -1;
+        else if (!positions && i > 0 && linkedToPrevious[i])
+            model[i] = model[i - 1];
+        else
+            model[i] = ++next;
+    }
+    return model;
+}
+
+// Whether the optimiser sees the point: its images map to different model images, and with
+// a set both are in it.
+bool IsModelPoint(const TvkOptimizerControlPoint& point, const std::map<int, int>& model)
+{
+    const int first = model.at(point.m_Image1);
+    const int second = model.at(point.m_Image2);
+    return first >= 0 && second >= 0 && first != second;
+}
+} // namespace
+
+void TacpGenerator::Refine(bool align, bool fineTune)
+{
+    std::vector<double> rolls;
+    for (const TvkWarpImageParams& image : m_Images)
+        rolls.push_back(image.roll);
+    if (align)
+    {
+        if (m_Progress)
+            m_Progress->LockText();
+        SetText(m_Progress, "对准图像...");
+        if (m_Progress)
+            m_Progress->StepTo(85);
+        OptimizePositions(true, false, false);
+    }
+    if (m_IsScaled && fineTune)
+    {
+        const int radius = static_cast<int>(std::trunc(m_ScaleFactor + 2));
+        if (m_Progress)
+            m_Progress->StepTo(align ? 93 : 100);
+        SetText(m_Progress, "微调控制点...");
+        FineTuneControlPoints(radius, kFineTuneHalfSize, !align);
+    }
+    if (align)
+    {
+        SetText(m_Progress, "优化...");
+        if (m_Progress)
+            m_Progress->StepTo(97);
+        OptimizePositions(false, true, false);
+        TvkOptimizerModel snapshot;
+        SetupOptimizerModel(snapshot);
+        if (m_Progress)
+            m_Progress->StepTo(100);
+        OptimizePositions(false, true, true);
+        const TvkWarpImageParams& lens = m_Images[0];
+        const double linear = 1 - lens.lensA - lens.lensB - lens.lensC;
+        m_LensAccepted = linear >= kLowestLinearCoefficient && linear <= kHighestLinearCoefficient;
+        if (!m_LensAccepted)
+            ApplyOptimizerModel(snapshot);
+    }
+    LevelImages(rolls);
+}
+
+void TacpGenerator::OptimizePositions(bool incremental, bool lens, bool abc, const std::set<int>* positions)
+{
+    TvkPositionOptimizer optimizer;
+    optimizer.m_MaxIterations = kMaxIterations;
+    optimizer.m_Progress = m_Progress;
+    SetupOptimizerModel(optimizer.m_Model, positions);
+    if (incremental)
+    {
+        optimizer.m_StepTolerance = kIncrementalStepTolerance;
+        optimizer.OptimizeIncrementally();
+    }
+    else
+    {
+        optimizer.m_StepTolerance = kFinalStepTolerance;
+        optimizer.m_StepCount = kFinalStepCount;
+        TvkOptimizerModel& model = optimizer.m_Model;
+        TvkWarpImageParams& shared = model.m_Shared;
+        shared.lensA = shared.lensB = shared.lensC = 0;
+        shared.shiftD = shared.shiftE = shared.shearG = shared.shearT = 0;
+        model.m_SharedFlags = TvkOptimizerFlags();
+        model.m_SharedFlags[ovHfov] = lens;
+        model.m_SharedFlags[ovLensB] = lens;
+        model.m_SharedFlags[ovLensA] = lens && abc;
+        model.m_SharedFlags[ovLensC] = lens && abc;
+        model.SetPositionFlags();
+        optimizer.Optimize();
+    }
+    ApplyOptimizerModel(optimizer.m_Model, positions);
+}
+
+void TacpGenerator::SetupOptimizerModel(TvkOptimizerModel& model, const std::set<int>* positions) const
+{
+    const int anchor = positions && !positions->empty() ? *positions->begin() : 0;
+    model.m_SharedFlags = TvkOptimizerFlags();
+    model.m_Shared = m_Images[anchor];
+    model.m_Images.clear();
+    model.m_ImageFlags.clear();
+    model.m_OwnFlags.clear();
+    model.m_ControlPoints.clear();
+    const std::map<int, int> modelImage = ModelImageOf(m_LinkedToPrevious, positions);
+    for (int i = 0; i < static_cast<int>(m_Images.size()); ++i)
+    {
+        if (modelImage.at(i) != static_cast<int>(model.m_Images.size()))
+            continue;
+        model.m_Images.push_back(m_Images[i]);
+        model.m_ImageFlags.emplace_back();
+        TvkOptimizerFlags own;
+        own.SetOrientation(true);
+        model.m_OwnFlags.push_back(own);
+    }
+    for (const TvkOptimizerControlPoint& point : m_ControlPoints)
+    {
+        if (!IsModelPoint(point, modelImage))
+            continue;
+        TvkOptimizerControlPoint copy = point;
+        copy.m_Image1 = modelImage.at(point.m_Image1);
+        copy.m_Image2 = modelImage.at(point.m_Image2);
+        model.m_ControlPoints.push_back(copy);
+    }
+}
+
+void TacpGenerator::ApplyOptimizerModel(const TvkOptimizerModel& model, const std::set<int>* positions)
+{
+    const std::map<int, int> modelImage = ModelImageOf(m_LinkedToPrevious, positions);
+    for (const auto& [i, index] : modelImage)
+        if (index >= 0)
+            m_Images[i] = model.m_Images[index];
+    std::size_t next = 0;
+    for (TvkOptimizerControlPoint& point : m_ControlPoints)
+    {
+        if (!IsModelPoint(point, modelImage))
+            continue;
+        point.m_Distance = model.m_ControlPoints[next].m_Distance;
+        point.m_Rejected = model.m_ControlPoints[next].m_Rejected;
+        ++next;
+    }
+}
+
+void TacpGenerator::LevelImages(const std::vector<double>& rolls)
+{
+    TvkPanoramaLeveler leveler;
+    leveler.m_ReferenceRolls = rolls;
+    leveler.m_Images = m_Images;
+    leveler.m_Selected.assign(m_Images.size(), true);
+    leveler.m_Mode = lmReferenceRoll;
+    leveler.Level();
+    for (std::size_t i = 0; i < m_Images.size() && i < leveler.m_Levelled.size(); ++i)
+        m_Images[i] = leveler.m_Levelled[i];
+}

@@ -1,0 +1,182 @@
+// Refinement of generated points: the hand-over to the optimiser model with linked images and
+// position sets, and the fine-tuning of second ends on a rowA pair.
+#include "GeneratorTestSupport.h"
+#include "TacpGenerator.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+using namespace rowa;
+
+TvkOptimizerControlPoint PointBetween(int first, int second)
+{
+    TvkOptimizerControlPoint point;
+    point.m_Image1 = first;
+    point.m_Image2 = second;
+    point.m_X1 = 10 * first + second;
+    point.m_Distance = -1;
+    return point;
+}
+
+// Four images, the second linked to the first; points between every ordered pair below.
+void MakeLinked(TacpGenerator& generator)
+{
+    for (int i = 0; i < 4; ++i)
+    {
+        TvkWarpImageParams image;
+        image.yaw = 10 * i;
+        generator.m_Images.push_back(image);
+    }
+    generator.m_LinkedToPrevious = {false, true, false, false};
+    for (const auto& [a, b] : std::vector<std::pair<int, int>>{{0, 1}, {0, 2}, {1, 2}, {2, 3}, {3, 1}})
+        generator.m_ControlPoints.push_back(PointBetween(a, b));
+}
+
+TEST(GeneratorRefinement, ModelSharesLinkedImagesAndHonoursPositionSets)
+{
+    struct Case
+    {
+        const char* name;
+        std::set<int> positions;
+        bool useSet;
+        // Model image of every selection position, -1 left out.
+        std::vector<int> modelImages;
+        // m_X1 of the points handed over (10 x first + second).
+        std::vector<double> handed;
+        double sharedYaw;
+    };
+    const std::vector<Case> cases = {
+        {"all images", {}, false, {0, 0, 1, 2}, {2, 12, 23, 31}, 0},
+        {"a set ignores links", {1, 2}, true, {-1, 0, 1, -1}, {12}, 10},
+        {"a set of the linked pair", {0, 1}, true, {0, 1, -1, -1}, {1}, 0},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        TacpGenerator generator;
+        MakeLinked(generator);
+        const std::set<int>* set = c.useSet ? &c.positions : nullptr;
+        TvkOptimizerModel model;
+        generator.SetupOptimizerModel(model, set);
+        EXPECT_EQ(model.m_Shared.yaw, c.sharedYaw);
+        std::vector<double> handed;
+        for (const TvkOptimizerControlPoint& point : model.m_ControlPoints)
+        {
+            handed.push_back(point.m_X1);
+            const int first = static_cast<int>(point.m_X1) / 10;
+            const int second = static_cast<int>(point.m_X1) % 10;
+            EXPECT_EQ(point.m_Image1, c.modelImages[first]);
+            EXPECT_EQ(point.m_Image2, c.modelImages[second]);
+        }
+        EXPECT_EQ(handed, c.handed);
+        const int modelCount = *std::max_element(c.modelImages.begin(), c.modelImages.end()) + 1;
+        ASSERT_EQ(model.m_Images.size(), static_cast<std::size_t>(modelCount));
+        for (int m = 0; m < modelCount; ++m)
+        {
+            EXPECT_EQ(model.m_OwnFlags[m].Count(), 3);
+            EXPECT_EQ(model.m_ImageFlags[m].Count(), 0);
+        }
+
+        // The optimiser's results come back to the images and points it was given.
+        for (int m = 0; m < modelCount; ++m)
+            model.m_Images[m].yaw = 100 + m;
+        for (std::size_t k = 0; k < model.m_ControlPoints.size(); ++k)
+            model.m_ControlPoints[k].m_Distance = 1 + static_cast<double>(k);
+        generator.ApplyOptimizerModel(model, set);
+        for (int i = 0; i < 4; ++i)
+            EXPECT_EQ(generator.m_Images[i].yaw, c.modelImages[i] < 0 ? 10 * i : 100 + c.modelImages[i]) << i;
+        std::size_t next = 0;
+        for (const TvkOptimizerControlPoint& point : generator.m_ControlPoints)
+        {
+            const bool wasHanded = std::find(c.handed.begin(), c.handed.end(), point.m_X1) != c.handed.end();
+            EXPECT_EQ(point.m_Distance, wasHanded ? 1 + static_cast<double>(next++) : -1) << point.m_X1;
+        }
+    }
+}
+
+// Shots 100 and 101 with their true descriptions, and points of a grid mapped with the truth
+// whose second ends are moved by (dx, dy).
+struct FineTunePair
+{
+    FineTunePair(int dx, int dy)
+    {
+        shots = ReadTruth();
+        shots.resize(2);
+        for (const Shot& shot : shots)
+        {
+            generator.m_Bitmaps.push_back(LoadShot(shot));
+            generator.m_Images.push_back(ShotParams(shot));
+        }
+        generator.m_LinkedToPrevious = {false, false};
+        for (int gx = 0; gx < 3; ++gx)
+            for (int gy = 0; gy < 3; ++gy)
+            {
+                const double x = 750 + 150 * gx;
+                const double y = 200 + 250 * gy;
+                double toX = 0;
+                double toY = 0;
+                EXPECT_TRUE(MapPoint(generator.m_Images[0], generator.m_Images[1], x + 0.5, y + 0.5, toX, toY));
+                TvkOptimizerControlPoint point;
+                point.m_Image2 = 1;
+                point.m_X1 = x;
+                point.m_Y1 = y;
+                point.m_X2 = std::floor(toX) + dx;
+                point.m_Y2 = std::floor(toY) + dy;
+                truth.push_back({toX - 0.5, toY - 0.5});
+                generator.m_ControlPoints.push_back(point);
+            }
+    }
+
+    double WorstError() const
+    {
+        double worst = 0;
+        for (std::size_t k = 0; k < truth.size(); ++k)
+            worst = std::max(worst, std::hypot(generator.m_ControlPoints[k].m_X2 - truth[k].first,
+                                               generator.m_ControlPoints[k].m_Y2 - truth[k].second));
+        return worst;
+    }
+
+    std::vector<Shot> shots;
+    TacpGenerator generator;
+    std::vector<std::pair<double, double>> truth;
+};
+
+TEST(GeneratorRefinement, FineTuningMovesSecondEndsOntoTheirMatch)
+{
+    FineTunePair pair(3, -2);
+    const std::vector<TvkOptimizerControlPoint> before = pair.generator.m_ControlPoints;
+    ASSERT_GT(pair.WorstError(), 3);
+    pair.generator.FineTuneControlPoints(4, 20, false);
+    EXPECT_LE(pair.WorstError(), 1.5);
+    for (std::size_t k = 0; k < before.size(); ++k)
+    {
+        const TvkOptimizerControlPoint& point = pair.generator.m_ControlPoints[k];
+        EXPECT_EQ(point.m_X1, before[k].m_X1);
+        EXPECT_EQ(point.m_Y1, before[k].m_Y1);
+        EXPECT_EQ(point.m_X2, std::floor(point.m_X2)) << "second ends move to whole pixels";
+    }
+    EXPECT_EQ(pair.generator.m_Images[1].yaw, pair.shots[1].yaw);
+}
+
+TEST(GeneratorRefinement, NothingMovesWithoutReducedImagesOrAPlaceInTheSecondImage)
+{
+    FineTunePair pair(3, -2);
+    const std::vector<TvkOptimizerControlPoint> before = pair.generator.m_ControlPoints;
+    pair.generator.m_IsScaled = false;
+    pair.generator.Refine(false, true);
+    for (std::size_t k = 0; k < before.size(); ++k)
+    {
+        EXPECT_EQ(pair.generator.m_ControlPoints[k].m_X2, before[k].m_X2);
+        EXPECT_EQ(pair.generator.m_ControlPoints[k].m_Y2, before[k].m_Y2);
+    }
+
+    // The first end seen from behind the second camera has no position in it.
+    TvkWarpImageParams behind = pair.generator.m_Images[1];
+    behind.yaw += 180;
+    TvkOptimizerControlPoint point = before[0];
+    pair.generator.FineTuneControlPoint(point, pair.generator.m_Images[0], behind, 4, 20);
+    EXPECT_EQ(point.m_X2, before[0].m_X2);
+    EXPECT_EQ(point.m_Y2, before[0].m_Y2);
+}
+}
