@@ -108,6 +108,25 @@ TEST_F(ConsoleStitch, AProjectThatAsksForNoStitchIsOnlyLoaded)
     ExpectNothingWritten();
 }
 
+TEST_F(ConsoleStitch, AProjectPathIsTakenByteForByteWhateverTheLocale)
+{
+    // A folder name in Chinese with a byte that is no UTF-8 at all: the arguments must name
+    // the file they named, and the printed path must be the same bytes for the scripts.
+    const std::string folder = m_Folder.Native("方案\xFF");
+    std::filesystem::create_directories(folder);
+    const std::string project = folder + "/rowA.orp";
+    WriteBytes(project, Replaced(ReadBytes(Project()), "#-batchsettings_stitch 1", "#-batchsettings_stitch 0"));
+    for (const char* locale : {"C", "C.UTF-8"})
+    {
+        ScopedEnvironment language;
+        language.Set("LC_ALL", locale);
+        const oracle::Outcome run = Run({"-stitchnogui", project});
+        EXPECT_EQ(run.exitCode, 0) << locale << ": " << run.errorOutput;
+        EXPECT_EQ(run.errorOutput, "") << locale;
+        EXPECT_EQ(run.output.rfind("Processing " + project + ":\n", 0), 0u) << locale << ": " << run.output;
+    }
+}
+
 TEST_F(ConsoleStitch, WrongCommandLinesEndWithStatus2)
 {
     struct Case
