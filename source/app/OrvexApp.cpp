@@ -146,8 +146,11 @@ bool OrvexApp::OnInit()
     SetAppName(wxString::FromUTF8(kProductName));
     try
     {
-        const OrvexCommandLine line =
-            ReadCommandLine(ArgumentsAfterProgramName(argc, argv), IncludeTrailingBackslash(GetCurrentDir()));
+        // A current folder that is gone has no path: a relative argument then stays as given
+        // rather than being read from the root, where it would name another file.
+        const wxString currentFolder = GetCurrentDir();
+        const OrvexCommandLine line = ReadCommandLine(ArgumentsAfterProgramName(argc, argv),
+                                                      currentFolder.empty() ? wxString() : IncludeTrailingBackslash(currentFolder));
         m_Arguments = line.arguments;
         return StartMode(line);
     }

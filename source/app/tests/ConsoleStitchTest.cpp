@@ -12,6 +12,9 @@
 #include <string>
 #include <vector>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 namespace
 {
 const std::string kUp = "\033[1A";
@@ -125,6 +128,25 @@ TEST_F(ConsoleStitch, AProjectPathIsTakenByteForByteWhateverTheLocale)
         EXPECT_EQ(run.errorOutput, "") << locale;
         EXPECT_EQ(run.output.rfind("Processing " + project + ":\n", 0), 0u) << locale << ": " << run.output;
     }
+}
+
+TEST_F(ConsoleStitch, ARelativePathFromARemovedCurrentFolderNamesNoOtherFile)
+{
+    // The same path read from the root names the project, which must not be stitched: the
+    // folder the argument was relative to is gone.
+    const std::string relative = Project().substr(1);
+    const int here = open(".", O_RDONLY | O_DIRECTORY);
+    ASSERT_GE(here, 0);
+    const std::string gone = m_Folder.Native("gone");
+    std::filesystem::create_directory(gone);
+    ASSERT_EQ(chdir(gone.c_str()), 0);
+    std::filesystem::remove(gone);
+    const oracle::Outcome run = Run({"-stitchnogui", relative});
+    EXPECT_EQ(fchdir(here), 0);
+    close(here);
+    EXPECT_EQ(run.exitCode, 1) << run.output;
+    EXPECT_EQ(run.errorOutput, "未能打开文件 " + relative + " 对于读取\n");
+    ExpectNothingWritten();
 }
 
 TEST_F(ConsoleStitch, WrongCommandLinesEndWithStatus2)
