@@ -28,7 +28,9 @@
 #include <cfenv>
 #include <chrono>
 #include <iostream>
+#include <string>
 #include <unistd.h>
+#include <vector>
 
 wxIMPLEMENT_APP_NO_MAIN(OrvexApp);
 
@@ -144,8 +146,11 @@ bool OrvexApp::OnInit()
     SetAppName(wxString::FromUTF8(kProductName));
     try
     {
-        const OrvexCommandLine line =
-            ReadCommandLine(ArgumentsAfterProgramName(argc, argv), IncludeTrailingBackslash(GetCurrentDir()));
+        // A current folder that is gone has no path: a relative argument then stays as given
+        // rather than being read from the root, where it would name another file.
+        const wxString currentFolder = GetCurrentDir();
+        const OrvexCommandLine line = ReadCommandLine(ArgumentsAfterProgramName(argc, argv),
+                                                      currentFolder.empty() ? wxString() : IncludeTrailingBackslash(currentFolder));
         m_Arguments = line.arguments;
         return StartMode(line);
     }
@@ -241,6 +246,16 @@ int RunOrvex(int argc, char** argv)
     // Stays when wxWidgets fails to start or an exception that is no TvkException ends
     // start-up; every mode sets its own.
     g_ExitStatus = kExitFailure;
-    wxEntry(argc, argv);
+    // wxWidgets would decode the arguments by the locale: under the C locale every non-ASCII
+    // path would name another file, and an argument that is no valid UTF-8 would be dropped.
+    // They are paths, so they cross like every other path, byte for byte.
+    std::vector<std::wstring> decoded;
+    for (int i = 0; i < argc; ++i)
+        decoded.push_back(PathFromNative(argv[i]).ToStdWstring());
+    std::vector<wxChar*> wide;
+    for (std::wstring& argument : decoded)
+        wide.push_back(argument.data());
+    wide.push_back(nullptr);
+    wxEntry(argc, wide.data());
     return g_ExitStatus;
 }

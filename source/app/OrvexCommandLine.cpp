@@ -11,9 +11,14 @@
 
 namespace
 {
+// Switch words are ASCII: lowered by the locale, "I" would become a dotless i under a
+// Turkish one.
 wxString SwitchName(const wxString& argument)
 {
-    return argument.Mid(1).Lower();
+    wxString name;
+    for (const wxUniChar character : argument.Mid(1))
+        name += character >= 'A' && character <= 'Z' ? wxUniChar(character.GetValue() + ('a' - 'A')) : character;
+    return name;
 }
 
 // A path that cannot be resolved is used as it was given.

@@ -38,5 +38,6 @@ bool IsSwitchArgument(const wxString& argument);
 
 // Start-up stages 4 to 8: trims the arguments, reads the switches and files, selects batch
 // mode for a command line of nothing but batch lists, and chooses the mode. currentFolder is
-// absolute and ends with '/'. "-savepts" without a path after it throws OrvexUsageError.
+// absolute and ends with '/', or empty when unknown: relative paths then stay as given.
+// "-savepts" without a path after it throws OrvexUsageError.
 OrvexCommandLine ReadCommandLine(const std::vector<wxString>& rawArguments, const wxString& currentFolder);

@@ -1,7 +1,7 @@
 // The console stitch: one project file stitched under the console progress bar, without windows.
 #include "TorxBatchConsoleJob.h"
 
-#include "TbqLocalText.h"
+#include "TbqFileSystem.h"
 #include "TvkMultiLevelProgress.h"
 
 TorxBatchConsoleJob::TorxBatchConsoleJob(TorxDataUnit& dataUnit, std::ostream& out, std::ostream& err)
@@ -32,12 +32,12 @@ TvkConsoleRunResult TorxBatchConsoleJob::RunWithConsoleProgress(const wxString& 
     m_ProjectPath = projectPath;
     m_SavePath = savePath;
     m_OutputFile.clear();
-    m_Out << "Processing " << StringToLocalText(projectPath) << ":\n";
+    m_Out << "Processing " << NativePath(projectPath) << ":\n";
     m_Out.flush();
     TvkStdOutProgress console(m_Out, m_Err);
     const TvkConsoleRunResult result = console.Run(&RunJob, this);
     if (!result.outcome.aborted && result.outcome.error.empty() && !m_OutputFile.empty())
-        m_Out << StringToLocalText(m_OutputFile) << "\n";
+        m_Out << NativePath(m_OutputFile) << "\n";
     m_Out.flush();
     return result;
 }

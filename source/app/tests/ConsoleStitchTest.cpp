@@ -12,6 +12,9 @@
 #include <string>
 #include <vector>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 namespace
 {
 const std::string kUp = "\033[1A";
@@ -105,6 +108,44 @@ TEST_F(ConsoleStitch, AProjectThatAsksForNoStitchIsOnlyLoaded)
     const std::string erase = kUp + std::string(52, ' ') + "\n" + kUp;
     ASSERT_GE(run.output.size(), erase.size());
     EXPECT_EQ(run.output.substr(run.output.size() - erase.size()), erase);
+    ExpectNothingWritten();
+}
+
+TEST_F(ConsoleStitch, AProjectPathIsTakenByteForByteWhateverTheLocale)
+{
+    // A folder name in Chinese with a byte that is no UTF-8 at all: the arguments must name
+    // the file they named, and the printed path must be the same bytes for the scripts.
+    const std::string folder = m_Folder.Native("方案\xFF");
+    std::filesystem::create_directories(folder);
+    const std::string project = folder + "/rowA.orp";
+    WriteBytes(project, Replaced(ReadBytes(Project()), "#-batchsettings_stitch 1", "#-batchsettings_stitch 0"));
+    for (const char* locale : {"C", "C.UTF-8"})
+    {
+        ScopedEnvironment language;
+        language.Set("LC_ALL", locale);
+        const oracle::Outcome run = Run({"-stitchnogui", project});
+        EXPECT_EQ(run.exitCode, 0) << locale << ": " << run.errorOutput;
+        EXPECT_EQ(run.errorOutput, "") << locale;
+        EXPECT_EQ(run.output.rfind("Processing " + project + ":\n", 0), 0u) << locale << ": " << run.output;
+    }
+}
+
+TEST_F(ConsoleStitch, ARelativePathFromARemovedCurrentFolderNamesNoOtherFile)
+{
+    // The same path read from the root names the project, which must not be stitched: the
+    // folder the argument was relative to is gone.
+    const std::string relative = Project().substr(1);
+    const int here = open(".", O_RDONLY | O_DIRECTORY);
+    ASSERT_GE(here, 0);
+    const std::string gone = m_Folder.Native("gone");
+    std::filesystem::create_directory(gone);
+    ASSERT_EQ(chdir(gone.c_str()), 0);
+    std::filesystem::remove(gone);
+    const oracle::Outcome run = Run({"-stitchnogui", relative});
+    EXPECT_EQ(fchdir(here), 0);
+    close(here);
+    EXPECT_EQ(run.exitCode, 1) << run.output;
+    EXPECT_EQ(run.errorOutput, "未能打开文件 " + relative + " 对于读取\n");
     ExpectNothingWritten();
 }
 

@@ -1,5 +1,6 @@
 // Start-up: the command line's switches, files and save path, the mode it chooses and the
 // stage start-up reached; the error text kept for a crash dump.
+#include "FileTestSupport.h"
 #include "OrvexCommandLine.h"
 #include "OrvexStartupRecord.h"
 #include "OrvexUsageError.h"
@@ -8,6 +9,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <clocale>
 #include <optional>
 #include <string>
 #include <vector>
@@ -137,5 +139,30 @@ TEST(StartupError, KeepsAtMost199UnitsWithoutSplittingAPair)
         SetStartupError(c.message);
         EXPECT_EQ(std::u16string(GetStartupRecord().StartupError), c.kept);
     }
+}
+
+// Under a Turkish locale the lower case of 'I' is a dotless i: a switch word written in
+// capitals must still be the switch.
+TEST(StartupSwitches, CapitalsAreTheSwitchUnderATurkishLocale)
+{
+    if (!ToolExists("localedef"))
+        GTEST_SKIP() << "localedef is missing";
+    TemporaryFolder locales;
+    if (RunTool({"localedef", "-i", "tr_TR", "-f", "UTF-8", locales.Native("tr_TR.UTF-8")}) != 0)
+        GTEST_SKIP() << "the Turkish locale's sources are missing";
+    ScopedEnvironment environment;
+    environment.Set("LOCPATH", locales.Native().c_str());
+    struct LocaleScope
+    {
+        const std::string previous = std::setlocale(LC_CTYPE, nullptr);
+        ~LocaleScope() { std::setlocale(LC_CTYPE, previous.c_str()); }
+    } scope;
+    ASSERT_NE(std::setlocale(LC_CTYPE, "tr_TR.UTF-8"), nullptr);
+    ASSERT_EQ(wxString::FromUTF8("I").Lower(), wxString::FromUTF8("ı")) << "the locale lowers 'I' as other ones do";
+    const OrvexCommandLine line = ReadCommandLine({"-STITCHNOGUI", "/SAVEPTS", "o.orp", "p.orp"}, "/work/here/");
+    EXPECT_EQ(line.mode, OrvexMode::ConsoleStitch);
+    ASSERT_EQ(line.files.size(), 1u);
+    EXPECT_EQ(line.files[0], "/work/here/p.orp");
+    EXPECT_EQ(line.savePath, "/work/here/o.orp");
 }
 }

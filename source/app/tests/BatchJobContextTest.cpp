@@ -1,0 +1,99 @@
+// One batch job on a copy of the rowA example: however it ends, the progress level it opened
+// is closed again and the caller's levels are as they were.
+#include "DataUnitTestSupport.h"
+#include "TestPaths.h"
+#include "TorxBatchJobContext.h"
+#include "TvkException.h"
+#include "TvkMultiLevelProgress.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+namespace
+{
+std::string Replaced(std::string text, const std::string& from, const std::string& to)
+{
+    const std::size_t at = text.find(from);
+    EXPECT_NE(at, std::string::npos) << from;
+    return at == std::string::npos ? text : text.replace(at, from.size(), to);
+}
+
+class BatchJob : public DataUnitFixture
+{
+protected:
+    void SetUp() override
+    {
+        std::filesystem::create_directories(m_Folder.Native("rowA"));
+        const std::filesystem::path example = testpaths::SourceFolder() + "/examples/rowA";
+        for (const char* name : {"rowA.orp", "IMG_100.jpg", "IMG_101.jpg", "IMG_102.jpg", "IMG_103.jpg"})
+            std::filesystem::copy_file(example / name, m_Folder.Native("rowA/") + name);
+        m_Project = ReadBytes(m_Folder.Native("rowA/rowA.orp"));
+    }
+
+    // Writes the project under a new name beside the images.
+    std::string WriteProject(const std::string& name, const std::string& text) const
+    {
+        const std::string path = m_Folder.Native("rowA/") + name;
+        WriteBytes(path, text);
+        return path;
+    }
+
+    std::string m_Project;
+};
+
+TEST_F(BatchJob, ClosesItsProgressLevelHoweverItEnds)
+{
+    struct Case
+    {
+        const char* name;
+        std::string project;
+        // The job fails with an exception, TvkAbort included.
+        bool fails;
+        // An abort is pending when the job starts.
+        bool aborted;
+    };
+    const std::string noStitch = Replaced(m_Project, "#-batchsettings_stitch 1", "#-batchsettings_stitch 0");
+    const Case cases[] = {
+        {"missing project", m_Folder.Native("rowA/none.orp"), true, false},
+        {"not a project", WriteProject("notes.orp", "shopping list\n"), true, false},
+        {"batch align", WriteProject("align.orp", Replaced(m_Project, "#-batchsettings_align 0", "#-batchsettings_align 1")),
+         true, false},
+        {"missing output folder",
+         WriteProject("nowhere.orp", Replaced(m_Project, "#-outputfile rowA-panorama.jpg",
+                                              "#-outputfile missing/rowA-panorama.jpg")),
+         true, false},
+        {"missing image", WriteProject("gone.orp", Replaced(m_Project, "\"IMG_103.jpg\"", "\"gone.jpg\"")), true, false},
+        {"cancelled", WriteProject("cancel.orp", m_Project), true, true},
+        {"no stitch asked for", WriteProject("load.orp", noStitch), false, false},
+    };
+    const auto dataUnit = MakeDataUnit();
+    TorxBatchJobContext context;
+    context.Init(*dataUnit);
+    for (const Case& c : cases)
+    {
+        TvkMultiLevelProgress progress;
+        progress.Push();
+        progress.StepTo(50);
+        const std::size_t levels = progress.GetLevels().size();
+        if (c.aborted)
+            progress.Abort();
+        bool failed = false;
+        try
+        {
+            EXPECT_EQ(context.StitchBatchJob(progress, wxString::FromUTF8(c.project), wxString()), "") << c.name;
+        }
+        catch (const TvkAbort&)
+        {
+            failed = true;
+        }
+        catch (const TvkException&)
+        {
+            failed = true;
+        }
+        EXPECT_EQ(failed, c.fails) << c.name;
+        EXPECT_EQ(progress.GetLevels().size(), levels) << c.name;
+    }
+}
+}
