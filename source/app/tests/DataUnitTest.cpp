@@ -235,6 +235,61 @@ TEST(CallbackList, CallsEveryEntryInOrderAlsoThoseAddedMeanwhile)
     EXPECT_EQ(calls, (std::vector<std::string>{"adder 1", "late 1"}));
 }
 
+struct RemovingEntry
+{
+    std::string name;
+    std::vector<std::string>* calls;
+    TorxCallbackList* list;
+    // Taken off the list by this entry's first call; a window that closes on a
+    // notification does this with itself or with a window it owns.
+    RemovingEntry* removes;
+};
+
+void RecordAndRemove(void* data, int what)
+{
+    auto& entry = *static_cast<RemovingEntry*>(data);
+    entry.calls->push_back(entry.name + " " + std::to_string(what));
+    if (RemovingEntry* removed = std::exchange(entry.removes, nullptr))
+        entry.list->Remove(RecordAndRemove, removed);
+}
+
+TEST(CallbackList, EntriesRemovedDuringANotificationSkipNoOtherEntry)
+{
+    struct Case
+    {
+        const char* name;
+        int remover;
+        int removed;
+        std::vector<std::string> first;
+        std::vector<std::string> second;
+    };
+    const Case cases[] = {
+        {"itself", 1, 1, {"a 0", "b 0", "c 0", "d 0"}, {"a 1", "c 1", "d 1"}},
+        {"an earlier entry", 2, 0, {"a 0", "b 0", "c 0", "d 0"}, {"b 1", "c 1", "d 1"}},
+        {"a later entry", 1, 2, {"a 0", "b 0", "d 0"}, {"a 1", "b 1", "d 1"}},
+        {"the entry before itself", 1, 0, {"a 0", "b 0", "c 0", "d 0"}, {"b 1", "c 1", "d 1"}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        TorxCallbackList list;
+        std::vector<std::string> calls;
+        RemovingEntry entries[] = {{"a", &calls, &list, nullptr},
+                                   {"b", &calls, &list, nullptr},
+                                   {"c", &calls, &list, nullptr},
+                                   {"d", &calls, &list, nullptr}};
+        entries[c.remover].removes = &entries[c.removed];
+        for (RemovingEntry& entry : entries)
+            list.Add(RecordAndRemove, &entry);
+
+        list.Notify(0);
+        EXPECT_EQ(calls, c.first);
+        calls.clear();
+        list.Notify(1);
+        EXPECT_EQ(calls, c.second);
+    }
+}
+
 TEST(SyncImageSizes, ResizesOnlyImagesWhoseLoadedBitmapDiffers)
 {
     struct Case
