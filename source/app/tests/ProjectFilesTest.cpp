@@ -113,6 +113,37 @@ TEST_F(ProjectFilesTest, OpenedProjectIsTheSavedStateUnderItsAbsoluteName)
     EXPECT_EQ(fs::path(m_Unit->GetOutputFilePath().utf8_string()).parent_path(), fs::path(m_Folder.Native()));
 }
 
+TEST_F(ProjectFilesTest, RelativeNamesAreResolvedAsTheSystemResolvesThem)
+{
+    // A folder named "~" and a ".." behind a link: the file saved and opened is the one the
+    // system finds under the name. The home folder lies in the test's folder, so that a
+    // name taken for a home folder cannot write outside it.
+    fs::create_directories(m_Folder.Native("home"));
+    fs::create_directories(m_Folder.Native("~/deep"));
+    fs::create_directory(m_Folder.Native("real"));
+    fs::create_directory_symlink(m_Folder.Native("~/deep"), m_Folder.Native("real/link"));
+    m_Environment.Set("HOME", m_Folder.Native("home").c_str());
+    const ScopedCurrentFolder inFolder(m_Folder.Native());
+    struct Case
+    {
+        const char* name;
+        const char* found;
+    };
+    for (const Case& c : {Case{"~/p.orp", "~/p.orp"}, Case{"real/link/../q.orp", "~/q.orp"}})
+    {
+        SCOPED_TRACE(c.name);
+        const auto unit = MakeDataUnit();
+        AddImage(unit->GetProject(), "/photos/a.jpg");
+        unit->SaveProjectToFile(c.name);
+        EXPECT_EQ(unit->GetProjectFileName().utf8_string(), m_Folder.Native(c.found));
+        EXPECT_EQ(m_Folder.Names("home"), std::set<std::string>{});
+        const auto other = MakeDataUnit();
+        other->OpenProject(c.name, false);
+        EXPECT_EQ(other->GetImageCount(), 1);
+        EXPECT_EQ(other->GetProjectFileName().utf8_string(), m_Folder.Native(c.found));
+    }
+}
+
 TEST_F(ProjectFilesTest, FailedOpenChangesNothing)
 {
     const std::string kept = SaveProjectWithImage("kept.orp");
