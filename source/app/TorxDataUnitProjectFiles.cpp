@@ -78,8 +78,21 @@ void TorxDataUnit::NewProject(bool useDefaults, bool askSave)
     const wxString defaultsPath = GetDefaultProjectPath();
     if (useDefaults && wxFileName::FileExists(defaultsPath))
     {
-        const std::unique_ptr<TorxProject> defaults = ReadProjectFromFile(defaultsPath);
-        if (defaults->loadedFileVersion >= kFirstDefaultSettingsVersion)
+        // Defaults that cannot be read are passed over as those of an older version are:
+        // the hidden file would otherwise stop every start and every new project.
+        std::unique_ptr<TorxProject> defaults;
+        try
+        {
+            defaults = ReadProjectFromFile(defaultsPath);
+        }
+        catch (const TvkAbort&)
+        {
+            throw;
+        }
+        catch (const TvkException&)
+        {
+        }
+        if (defaults && defaults->loadedFileVersion >= kFirstDefaultSettingsVersion)
             content.ApplyTemplate(*defaults);
     }
     ReplaceProject(content, "", false);

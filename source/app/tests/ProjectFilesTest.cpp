@@ -295,6 +295,41 @@ TEST_F(ProjectFilesTest, DefaultSettingsOfAnOlderFileVersionAreIgnored)
     }
 }
 
+TEST_F(ProjectFilesTest, UnreadableDefaultSettingsAreIgnoredLikeAnOlderVersion)
+{
+    // The file lies hidden in the data folder: were it read as a project to open, a damaged
+    // one would stop every start, the console stitch included, and every new project.
+    const std::string defaults = GetDefaultProjectPath().utf8_string();
+    struct Case
+    {
+        const char* name;
+        std::string bytes;
+    };
+    const Case cases[] = {
+        {"not a project file", "my project settings"},
+        {"empty", ""},
+        {"a folder", ""},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(defaults);
+        if (std::string(c.name) == "a folder")
+            fs::create_directory(defaults);
+        else
+            WriteBytes(defaults, c.bytes);
+        std::unique_ptr<TorxDataUnit> unit;
+        ASSERT_NO_THROW(unit = MakeDataUnit());
+        EXPECT_EQ(unit->GetProject().outputWidth, TorxProject(false).outputWidth);
+        EXPECT_FALSE(unit->IsModified());
+        AddImage(unit->GetProject(), "/photos/a.jpg");
+        unit->NewProject(true, false);
+        EXPECT_EQ(unit->GetImageCount(), 0);
+        EXPECT_FALSE(unit->IsModified());
+    }
+    fs::remove_all(defaults);
+}
+
 TEST_F(ProjectFilesTest, ResettingTheDefaultSettingsAsksFirst)
 {
     m_Unit->MakeDefaultProjectSettings();
