@@ -290,6 +290,63 @@ TEST(CallbackList, EntriesRemovedDuringANotificationSkipNoOtherEntry)
     }
 }
 
+// Changes the project once every bitmap was fetched and before it is looked at again, as
+// another thread could between the locks.
+class ChangingSources : public FakeSources
+{
+public:
+    ChangingSources(TorxProject& project, int lastImage) : m_Project(project), m_LastImage(lastImage) {}
+
+    TvkMemBitmap GetSourceBitmap(int imageIndex) override
+    {
+        TvkMemBitmap bitmap = FakeSources::GetSourceBitmap(imageIndex);
+        if (imageIndex == m_LastImage && change)
+            std::exchange(change, nullptr)(m_Project);
+        return bitmap;
+    }
+
+    std::function<void(TorxProject&)> change;
+
+private:
+    TorxProject& m_Project;
+    int m_LastImage;
+};
+
+TEST(SyncImageSizes, ImagesMovedOrRemovedMeanwhileKeepTheirOwnBitmaps)
+{
+    struct Case
+    {
+        const char* name;
+        std::function<void(TorxProject&)> change;
+        bool resized;
+        std::vector<std::pair<int, int>> sizes;
+    };
+    const Case cases[] = {
+        {"first image removed", [](TorxProject& p) { p.RemoveImage(0); }, false, {{40, 30}}},
+        {"image inserted in front", [](TorxProject& p) { p.InsertImage(0)->width = 40; }, true,
+         {{40, 0}, {100, 50}, {40, 30}}},
+        {"image appended", [](TorxProject& p) { p.AppendImage(); }, true, {{100, 50}, {40, 30}, {0, 0}}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        TorxProject project(true);
+        AddImage(project, 40, 30);
+        AddImage(project, 40, 30);
+        ChangingSources sources(project, 1);
+        // Image 0 was loaded at another size; image 1 at its own.
+        sources.sizes = {{0, {100, 50}}, {1, {40, 30}}};
+        sources.change = c.change;
+
+        EXPECT_EQ(TorxDataUnit::SyncImageSizes(project, sources, 0, 2), c.resized);
+
+        std::vector<std::pair<int, int>> sizes;
+        for (const auto& image : project.images)
+            sizes.emplace_back(image->width, image->height);
+        EXPECT_EQ(sizes, c.sizes);
+    }
+}
+
 TEST(SyncImageSizes, ResizesOnlyImagesWhoseLoadedBitmapDiffers)
 {
     struct Case
