@@ -181,6 +181,8 @@ TEST_F(ProjectFilesTest, SaveIntoAReadOnlyFolderKeepsTheOldFileAndTheRecentList)
     const std::string oldBytes = ReadBytes(target);
     m_Unit->AddToRecentList(m_Folder.Path("other.orp"));
     AddImage(m_Unit->GetProject(), "/photos/b.jpg");
+    m_Unit->GetUndoHandler().Add("edit", 0, false);
+    ASSERT_EQ(m_Unit->GetUndoHandler().GetEntryCount(), 2);
     ASSERT_EQ(chmod(m_Folder.Native().c_str(), 0755), 0);
     ASSERT_EQ(chmod(m_Folder.Native("locked").c_str(), 0555), 0);
 
@@ -195,7 +197,9 @@ TEST_F(ProjectFilesTest, SaveIntoAReadOnlyFolderKeepsTheOldFileAndTheRecentList)
         }
         const bool unchanged = Utf8(m_Unit->GetRecentFiles()) == std::vector<std::string>{m_Folder.Native("other.orp")} &&
                                m_Unit->GetConfig().GetValue("MRUList0").ToString() == m_Folder.Path("other.orp") &&
-                               m_Unit->GetProjectFileName().empty() && m_Unit->IsModified();
+                               m_Unit->GetProjectFileName().empty() && m_Unit->IsModified() &&
+                               m_Unit->GetUndoHandler().GetEntryCount() == 2 &&
+                               m_Unit->GetUndoHandler().GetPosition() == 2;
         return unchanged ? 0 : 3;
     });
     chmod(m_Folder.Native("locked").c_str(), 0755);
