@@ -5,23 +5,40 @@
 #include "TorxProject.h"
 
 #include <algorithm>
+#include <unordered_map>
+#include <utility>
 #include <vector>
 
 namespace
 {
-// Images in [first, end) whose bitmap exists and has another size than the record; under
-// the project's lock.
-std::vector<int> FindResizedImages(TorxProject& project, const std::vector<TvkMemBitmap>& bitmaps, int first,
-                                   int end)
+// A fetched source bitmap and the image record it was fetched for.
+struct FetchedBitmap
 {
-    std::vector<int> resized;
-    const int last = std::min(end, project.GetImageCount());
-    for (int i = first; i < last; ++i)
+    const TorxImage* image;
+    TvkMemBitmap bitmap;
+};
+
+// Indices of the images that still exist, wherever they moved, and whose bitmap exists and
+// has another size than the record, each with its bitmap; under the project's lock.
+std::vector<std::pair<int, const TvkMemBitmap*>> FindResizedImages(TorxProject& project,
+                                                                   const std::vector<FetchedBitmap>& fetched)
+{
+    std::unordered_map<const TorxImage*, const TvkMemBitmap*> byImage;
+    for (const FetchedBitmap& entry : fetched)
+        if (!entry.bitmap.IsEmpty())
+            byImage.emplace(entry.image, &entry.bitmap);
+    std::vector<std::pair<int, const TvkMemBitmap*>> resized;
+    if (byImage.empty())
+        return resized;
+    for (int i = 0; i < project.GetImageCount(); ++i)
     {
-        const TvkMemBitmap& bitmap = bitmaps[i - first];
         const TorxImage& image = *project.images[i];
-        if (!bitmap.IsEmpty() && (bitmap.GetWidth() != image.width || bitmap.GetHeight() != image.height))
-            resized.push_back(i);
+        const auto found = byImage.find(&image);
+        if (found == byImage.end())
+            continue;
+        const TvkMemBitmap& bitmap = *found->second;
+        if (bitmap.GetWidth() != image.width || bitmap.GetHeight() != image.height)
+            resized.emplace_back(i, &bitmap);
     }
     return resized;
 }
@@ -39,22 +56,26 @@ void TorxDataUnit::OnBitmapCollectionChanged(void* dataUnit, int bitmapType, int
 bool TorxDataUnit::SyncImageSizes(TorxProject& project, TorxSourceBitmapQuery& sources, int first, int end)
 {
     first = std::max(first, 0);
+    // The records are remembered with their bitmaps: images removed, inserted or moved
+    // before a later lock must not take the bitmap of the image that had their index.
+    std::vector<FetchedBitmap> fetched;
     {
         TbqReadLocker read(&project);
         end = std::min(end, project.GetImageCount());
+        for (int i = first; i < end; ++i)
+            fetched.push_back({project.images[i].get(), TvkMemBitmap()});
     }
-    std::vector<TvkMemBitmap> bitmaps;
     for (int i = first; i < end; ++i)
-        bitmaps.push_back(sources.GetSourceBitmap(i));
+        fetched[i - first].bitmap = sources.GetSourceBitmap(i);
     {
         TbqReadLocker read(&project);
-        if (FindResizedImages(project, bitmaps, first, end).empty())
+        if (FindResizedImages(project, fetched).empty())
             return false;
     }
     // Looked at again: the project may have changed between the two locks.
     TbqUpdateLocker write(&project);
-    const std::vector<int> resized = FindResizedImages(project, bitmaps, first, end);
-    for (int i : resized)
-        project.ResizeImage(i, bitmaps[i - first].GetWidth(), bitmaps[i - first].GetHeight(), true);
+    const std::vector<std::pair<int, const TvkMemBitmap*>> resized = FindResizedImages(project, fetched);
+    for (const auto& [index, bitmap] : resized)
+        project.ResizeImage(index, bitmap->GetWidth(), bitmap->GetHeight(), true);
     return !resized.empty();
 }

@@ -15,6 +15,8 @@
 #include <wx/filename.h>
 
 #include <algorithm>
+#include <filesystem>
+#include <system_error>
 
 namespace
 {
@@ -29,12 +31,23 @@ std::unique_ptr<TorxProject> ReadProjectFromFile(const wxString& path)
     return project;
 }
 
-// The project file name is always absolute: the output is resolved against it.
+// The project file name is always absolute: the output is resolved against it. The name
+// must lead to the file the system finds under the path: "~" is a folder name like any
+// other, and a ".." after a link leaves the link's target, so the folders are resolved by
+// the file system; the file keeps its own name, link or not.
 wxString AbsolutePath(const wxString& path)
 {
-    wxFileName name(path);
-    name.MakeAbsolute();
-    return name.GetFullPath();
+    std::error_code error;
+    const std::filesystem::path absolute = std::filesystem::absolute(std::filesystem::path(path.utf8_string()), error);
+    if (error)
+        return path;
+    const std::filesystem::path file = absolute.filename();
+    if (file.empty() || file == "." || file == "..")
+        return wxString::FromUTF8(absolute.string());
+    const std::filesystem::path folder = std::filesystem::weakly_canonical(absolute.parent_path(), error);
+    if (error)
+        return wxString::FromUTF8(absolute.string());
+    return wxString::FromUTF8((folder / file).string());
 }
 } // namespace
 
@@ -65,8 +78,21 @@ void TorxDataUnit::NewProject(bool useDefaults, bool askSave)
     const wxString defaultsPath = GetDefaultProjectPath();
     if (useDefaults && wxFileName::FileExists(defaultsPath))
     {
-        const std::unique_ptr<TorxProject> defaults = ReadProjectFromFile(defaultsPath);
-        if (defaults->loadedFileVersion >= kFirstDefaultSettingsVersion)
+        // Defaults that cannot be read are passed over as those of an older version are:
+        // the hidden file would otherwise stop every start and every new project.
+        std::unique_ptr<TorxProject> defaults;
+        try
+        {
+            defaults = ReadProjectFromFile(defaultsPath);
+        }
+        catch (const TvkAbort&)
+        {
+            throw;
+        }
+        catch (const TvkException&)
+        {
+        }
+        if (defaults && defaults->loadedFileVersion >= kFirstDefaultSettingsVersion)
             content.ApplyTemplate(*defaults);
     }
     ReplaceProject(content, "", false);

@@ -235,6 +235,118 @@ TEST(CallbackList, CallsEveryEntryInOrderAlsoThoseAddedMeanwhile)
     EXPECT_EQ(calls, (std::vector<std::string>{"adder 1", "late 1"}));
 }
 
+struct RemovingEntry
+{
+    std::string name;
+    std::vector<std::string>* calls;
+    TorxCallbackList* list;
+    // Taken off the list by this entry's first call; a window that closes on a
+    // notification does this with itself or with a window it owns.
+    RemovingEntry* removes;
+};
+
+void RecordAndRemove(void* data, int what)
+{
+    auto& entry = *static_cast<RemovingEntry*>(data);
+    entry.calls->push_back(entry.name + " " + std::to_string(what));
+    if (RemovingEntry* removed = std::exchange(entry.removes, nullptr))
+        entry.list->Remove(RecordAndRemove, removed);
+}
+
+TEST(CallbackList, EntriesRemovedDuringANotificationSkipNoOtherEntry)
+{
+    struct Case
+    {
+        const char* name;
+        int remover;
+        int removed;
+        std::vector<std::string> first;
+        std::vector<std::string> second;
+    };
+    const Case cases[] = {
+        {"itself", 1, 1, {"a 0", "b 0", "c 0", "d 0"}, {"a 1", "c 1", "d 1"}},
+        {"an earlier entry", 2, 0, {"a 0", "b 0", "c 0", "d 0"}, {"b 1", "c 1", "d 1"}},
+        {"a later entry", 1, 2, {"a 0", "b 0", "d 0"}, {"a 1", "b 1", "d 1"}},
+        {"the entry before itself", 1, 0, {"a 0", "b 0", "c 0", "d 0"}, {"b 1", "c 1", "d 1"}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        TorxCallbackList list;
+        std::vector<std::string> calls;
+        RemovingEntry entries[] = {{"a", &calls, &list, nullptr},
+                                   {"b", &calls, &list, nullptr},
+                                   {"c", &calls, &list, nullptr},
+                                   {"d", &calls, &list, nullptr}};
+        entries[c.remover].removes = &entries[c.removed];
+        for (RemovingEntry& entry : entries)
+            list.Add(RecordAndRemove, &entry);
+
+        list.Notify(0);
+        EXPECT_EQ(calls, c.first);
+        calls.clear();
+        list.Notify(1);
+        EXPECT_EQ(calls, c.second);
+    }
+}
+
+// Changes the project once every bitmap was fetched and before it is looked at again, as
+// another thread could between the locks.
+class ChangingSources : public FakeSources
+{
+public:
+    ChangingSources(TorxProject& project, int lastImage) : m_Project(project), m_LastImage(lastImage) {}
+
+    TvkMemBitmap GetSourceBitmap(int imageIndex) override
+    {
+        TvkMemBitmap bitmap = FakeSources::GetSourceBitmap(imageIndex);
+        if (imageIndex == m_LastImage && change)
+            std::exchange(change, nullptr)(m_Project);
+        return bitmap;
+    }
+
+    std::function<void(TorxProject&)> change;
+
+private:
+    TorxProject& m_Project;
+    int m_LastImage;
+};
+
+TEST(SyncImageSizes, ImagesMovedOrRemovedMeanwhileKeepTheirOwnBitmaps)
+{
+    struct Case
+    {
+        const char* name;
+        std::function<void(TorxProject&)> change;
+        bool resized;
+        std::vector<std::pair<int, int>> sizes;
+    };
+    const Case cases[] = {
+        {"first image removed", [](TorxProject& p) { p.RemoveImage(0); }, false, {{40, 30}}},
+        {"image inserted in front", [](TorxProject& p) { p.InsertImage(0)->width = 40; }, true,
+         {{40, 0}, {100, 50}, {40, 30}}},
+        {"image appended", [](TorxProject& p) { p.AppendImage(); }, true, {{100, 50}, {40, 30}, {0, 0}}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        TorxProject project(true);
+        AddImage(project, 40, 30);
+        AddImage(project, 40, 30);
+        ChangingSources sources(project, 1);
+        // Image 0 was loaded at another size; image 1 at its own.
+        sources.sizes = {{0, {100, 50}}, {1, {40, 30}}};
+        sources.change = c.change;
+
+        EXPECT_EQ(TorxDataUnit::SyncImageSizes(project, sources, 0, 2), c.resized);
+
+        std::vector<std::pair<int, int>> sizes;
+        for (const auto& image : project.images)
+            sizes.emplace_back(image->width, image->height);
+        EXPECT_EQ(sizes, c.sizes);
+    }
+}
+
 TEST(SyncImageSizes, ResizesOnlyImagesWhoseLoadedBitmapDiffers)
 {
     struct Case

@@ -113,6 +113,37 @@ TEST_F(ProjectFilesTest, OpenedProjectIsTheSavedStateUnderItsAbsoluteName)
     EXPECT_EQ(fs::path(m_Unit->GetOutputFilePath().utf8_string()).parent_path(), fs::path(m_Folder.Native()));
 }
 
+TEST_F(ProjectFilesTest, RelativeNamesAreResolvedAsTheSystemResolvesThem)
+{
+    // A folder named "~" and a ".." behind a link: the file saved and opened is the one the
+    // system finds under the name. The home folder lies in the test's folder, so that a
+    // name taken for a home folder cannot write outside it.
+    fs::create_directories(m_Folder.Native("home"));
+    fs::create_directories(m_Folder.Native("~/deep"));
+    fs::create_directory(m_Folder.Native("real"));
+    fs::create_directory_symlink(m_Folder.Native("~/deep"), m_Folder.Native("real/link"));
+    m_Environment.Set("HOME", m_Folder.Native("home").c_str());
+    const ScopedCurrentFolder inFolder(m_Folder.Native());
+    struct Case
+    {
+        const char* name;
+        const char* found;
+    };
+    for (const Case& c : {Case{"~/p.orp", "~/p.orp"}, Case{"real/link/../q.orp", "~/q.orp"}})
+    {
+        SCOPED_TRACE(c.name);
+        const auto unit = MakeDataUnit();
+        AddImage(unit->GetProject(), "/photos/a.jpg");
+        unit->SaveProjectToFile(c.name);
+        EXPECT_EQ(unit->GetProjectFileName().utf8_string(), m_Folder.Native(c.found));
+        EXPECT_EQ(m_Folder.Names("home"), std::set<std::string>{});
+        const auto other = MakeDataUnit();
+        other->OpenProject(c.name, false);
+        EXPECT_EQ(other->GetImageCount(), 1);
+        EXPECT_EQ(other->GetProjectFileName().utf8_string(), m_Folder.Native(c.found));
+    }
+}
+
 TEST_F(ProjectFilesTest, FailedOpenChangesNothing)
 {
     const std::string kept = SaveProjectWithImage("kept.orp");
@@ -150,6 +181,8 @@ TEST_F(ProjectFilesTest, SaveIntoAReadOnlyFolderKeepsTheOldFileAndTheRecentList)
     const std::string oldBytes = ReadBytes(target);
     m_Unit->AddToRecentList(m_Folder.Path("other.orp"));
     AddImage(m_Unit->GetProject(), "/photos/b.jpg");
+    m_Unit->GetUndoHandler().Add("edit", 0, false);
+    ASSERT_EQ(m_Unit->GetUndoHandler().GetEntryCount(), 2);
     ASSERT_EQ(chmod(m_Folder.Native().c_str(), 0755), 0);
     ASSERT_EQ(chmod(m_Folder.Native("locked").c_str(), 0555), 0);
 
@@ -164,7 +197,9 @@ TEST_F(ProjectFilesTest, SaveIntoAReadOnlyFolderKeepsTheOldFileAndTheRecentList)
         }
         const bool unchanged = Utf8(m_Unit->GetRecentFiles()) == std::vector<std::string>{m_Folder.Native("other.orp")} &&
                                m_Unit->GetConfig().GetValue("MRUList0").ToString() == m_Folder.Path("other.orp") &&
-                               m_Unit->GetProjectFileName().empty() && m_Unit->IsModified();
+                               m_Unit->GetProjectFileName().empty() && m_Unit->IsModified() &&
+                               m_Unit->GetUndoHandler().GetEntryCount() == 2 &&
+                               m_Unit->GetUndoHandler().GetPosition() == 2;
         return unchanged ? 0 : 3;
     });
     chmod(m_Folder.Native("locked").c_str(), 0755);
@@ -262,6 +297,41 @@ TEST_F(ProjectFilesTest, DefaultSettingsOfAnOlderFileVersionAreIgnored)
         EXPECT_EQ(m_Unit->GetProject().outputWidth, 1234);
         EXPECT_EQ(m_Unit->GetUndoHandler().GetEntryCount(), 2);
     }
+}
+
+TEST_F(ProjectFilesTest, UnreadableDefaultSettingsAreIgnoredLikeAnOlderVersion)
+{
+    // The file lies hidden in the data folder: were it read as a project to open, a damaged
+    // one would stop every start, the console stitch included, and every new project.
+    const std::string defaults = GetDefaultProjectPath().utf8_string();
+    struct Case
+    {
+        const char* name;
+        std::string bytes;
+    };
+    const Case cases[] = {
+        {"not a project file", "my project settings"},
+        {"empty", ""},
+        {"a folder", ""},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(defaults);
+        if (std::string(c.name) == "a folder")
+            fs::create_directory(defaults);
+        else
+            WriteBytes(defaults, c.bytes);
+        std::unique_ptr<TorxDataUnit> unit;
+        ASSERT_NO_THROW(unit = MakeDataUnit());
+        EXPECT_EQ(unit->GetProject().outputWidth, TorxProject(false).outputWidth);
+        EXPECT_FALSE(unit->IsModified());
+        AddImage(unit->GetProject(), "/photos/a.jpg");
+        unit->NewProject(true, false);
+        EXPECT_EQ(unit->GetImageCount(), 0);
+        EXPECT_FALSE(unit->IsModified());
+    }
+    fs::remove_all(defaults);
 }
 
 TEST_F(ProjectFilesTest, ResettingTheDefaultSettingsAsksFirst)

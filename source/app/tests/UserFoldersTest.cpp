@@ -59,7 +59,6 @@ TEST_F(UserFoldersTest, FolderOptionsAndTheDefaultFoldersCreated)
     }
 }
 
-// The default project settings are read at start-up: they have to be project files.
 TEST_F(UserFoldersTest, OldFilesMoveIntoTheDataFolderOnce)
 {
     struct Case
