@@ -87,11 +87,15 @@ double GetSwapFolderFreeSpace(TvkVirtualMemoryManagerV2& memory,
         struct stat facts{};
         // Folders on one filesystem share its free space; counting it for each would promise
         // space that is not there.
-        if (stat(NativePath(path).c_str(), &facts) != 0 || !counted.insert(facts.st_dev).second)
+        if (stat(NativePath(path).c_str(), &facts) != 0 || counted.contains(facts.st_dev))
             continue;
         const double bytes = freeSpace(path);
-        if (bytes > 0)
-            available += bytes;
+        // A folder that vanished after its stat gives no answer; another folder on the same
+        // filesystem may still give it.
+        if (!(bytes >= 0))
+            continue;
+        counted.insert(facts.st_dev);
+        available += bytes;
     }
     return available;
 }

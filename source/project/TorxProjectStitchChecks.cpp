@@ -176,13 +176,36 @@ void TorxProject::CheckOutputsAgainstSources(const wxString& projectFile)
                 Refuse("输出文件名称与原始图像是相同的；拼接这一方案将覆写其中一个原始图像。请选择不同的输出文件。");
 }
 
+namespace
+{
+// The preview's copy that is only examined: the output name it reserved is freed again, so
+// that checks repeated for every preview do not pile up empty files until the program ends.
+struct TemporaryCheckCopy
+{
+    explicit TemporaryCheckCopy(TorxProject& source) : copy(TorxProject::CreateTemporaryCopy(source, false)) {}
+    ~TemporaryCheckCopy()
+    {
+        try
+        {
+            RemoveFileIfExists(copy->outputSettings.outputFile);
+        }
+        catch (...)
+        {
+            // An empty file left in the private folder goes with the folder at exit.
+        }
+    }
+
+    std::unique_ptr<TorxProject> copy;
+};
+}
+
 void TorxProject::CheckBeforeStitch(std::vector<wxString>& messages, std::vector<wxString>& keys,
                                     bool onTemporaryCopy)
 {
     if (!onTemporaryCopy)
         CollectStitchWarnings(messages, keys);
     else
-        CreateTemporaryCopy(*this, false)->CollectStitchWarnings(messages, keys);
+        TemporaryCheckCopy(*this).copy->CollectStitchWarnings(messages, keys);
 }
 
 void TorxProject::CheckOutputLimits(const wxString& projectFile, bool onTemporaryCopy, bool allowOver4GB)
@@ -190,7 +213,7 @@ void TorxProject::CheckOutputLimits(const wxString& projectFile, bool onTemporar
     if (!onTemporaryCopy)
         ValidateStitch(projectFile, allowOver4GB);
     else
-        CreateTemporaryCopy(*this, false)->ValidateStitch(projectFile, allowOver4GB);
+        TemporaryCheckCopy(*this).copy->ValidateStitch(projectFile, allowOver4GB);
 }
 
 void TorxProject::ConfirmOverwriteOutputFiles(const wxString& projectFile)

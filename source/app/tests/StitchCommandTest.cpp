@@ -4,12 +4,15 @@
 #include "DataUnitTestSupport.h"
 #include "OrvexApp.h"
 #include "StitchTestProjects.h"
+#include "TbqFileSystem.h"
 #include "TbqMessageBoxes.h"
 #include "TbqPanoramaToolsBridge.h"
+#include "TorxPrivateFolder.h"
 #include "TorxProject.h"
 #include "TorxWarnings.h"
 
 #include <deque>
+#include <set>
 #include <sys/stat.h>
 
 namespace
@@ -186,6 +189,30 @@ TEST_F(StitchCommandTest, SilencedWarningStaysSilentUntilItsKeyIsSetAgain)
     EXPECT_EQ(run({kOk}), std::vector<std::string>{"space"}) << "the space warning every time";
     unit->GetConfig().SetValue("WarnStitchTIFF4GB", true);
     EXPECT_EQ(run({kOk, kOk}), (std::vector<std::string>{"tiff", "space"}));
+}
+
+// The names in the process's folder of temporary outputs.
+std::set<std::string> TemporaryOutputs()
+{
+    std::set<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(NativePath(GetTemporaryOutputFolder())))
+        names.insert(entry.path().filename().string());
+    return names;
+}
+
+TEST_F(StitchCommandTest, PreviewChecksLeaveNoTemporaryOutputBehind)
+{
+    const auto unit = MakeDataUnit();
+    MakeProject(*unit, kSmallWidth);
+    const std::set<std::string> before = TemporaryOutputs();
+    unit->CheckBeforeStitch(nullptr, true, false);
+    EXPECT_EQ(TemporaryOutputs(), before) << "the checks passed";
+
+    // No image in the preview: nothing to stitch.
+    for (const std::unique_ptr<TorxImage>& image : unit->GetProject().images)
+        image->includeInPreview = false;
+    EXPECT_THROW(unit->CheckBeforeStitch(nullptr, true, false), TvkException);
+    EXPECT_EQ(TemporaryOutputs(), before) << "the checks refused";
 }
 
 TEST_F(StitchCommandTest, AskWithDontAskAgainKeepsTheAnswerOnlyAfterOk)

@@ -3,6 +3,7 @@
 // each filesystem counted once.
 #include "DataUnitTestSupport.h"
 #include "StitchTestProjects.h"
+#include "TbqFileSystem.h"
 #include "TorxStitchWarnings.h"
 
 #include <sys/stat.h>
@@ -127,6 +128,23 @@ TEST_F(SwapFolderFreeSpaceTest, FoldersWithoutAnswerAddNothing)
 
     m_Manager->SetSwapFolders({Folder("unknown")}, {false});
     EXPECT_EQ(FreeSpace(-1), 0);
+}
+
+TEST_F(SwapFolderFreeSpaceTest, AFolderThatVanishesLeavesItsFilesystemToTheNext)
+{
+    const wxString gone = Folder("gone");
+    const wxString stays = Folder("stays");
+    m_Manager->SetSwapFolders({gone, stays}, {false, false});
+    // The first folder is removed between its stat and the free-space query.
+    const double available = GetSwapFolderFreeSpace(*m_Manager, [&](const wxString& folder) {
+        if (folder == gone)
+        {
+            std::filesystem::remove(NativePath(folder));
+            return GetDiskFreeSpace(folder);
+        }
+        return 1e9;
+    });
+    EXPECT_EQ(available, 1e9) << "the other folder on the same filesystem still counts";
 }
 
 class StitchWarningsTest : public DataUnitFixture
