@@ -17,6 +17,9 @@ namespace
 // A fit scoring this or worse leaves the point where matching put it.
 constexpr double kAcceptedScore = 0.3;
 constexpr int kPatchGridStep = 5;
+// Mapped positions beyond this many pixels leave room for the patch and search arithmetic
+// in int and lie far outside any image.
+constexpr double kFarthestPosition = 1 << 28;
 
 // Closes a bitmap's read bracket however the fine-tuning of its points ends.
 class ReadBracket
@@ -112,6 +115,10 @@ void TacpGenerator::FineTuneControlPoint(TvkOptimizerControlPoint& point, const 
     double mappedX = 0;
     double mappedY = 0;
     if (!MapPoint(firstImage, secondImage, xA + 0.5, yA + 0.5, mappedX, mappedY))
+        return;
+    // A placement gone wrong (a field of view near 0 or not a number) maps beyond every
+    // pixel index or to no number; such a position is no position in the second image.
+    if (!(std::fabs(mappedX) < kFarthestPosition && std::fabs(mappedY) < kFarthestPosition))
         return;
     const int u = static_cast<int>(std::floor(mappedX));
     const int v = static_cast<int>(std::floor(mappedY));

@@ -6,6 +6,7 @@
 #include "TvkMultiLevelProgress.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <numeric>
 
@@ -59,7 +60,12 @@ void CollectCandidateMatches(TvkMultiLevelProgress* progress, const std::vector<
 std::vector<TacpCornerMatch> ChoosePairMatches(std::vector<TacpCornerMatch> candidates,
                                                const std::vector<TacpCornerEntry>& corners, const TacpPairChoice& choice)
 {
-    RemoveRandomElements(candidates, static_cast<int>(std::trunc(choice.pointsPerPair * choice.candidateFactor)));
+    // The settings come from the user: a count below 0 (or not a number) keeps nothing, one
+    // beyond an int keeps everything.
+    const double wanted = std::trunc(static_cast<double>(choice.pointsPerPair) * choice.candidateFactor);
+    const int candidateCount = !(wanted > 0) ? 0 : wanted < INT_MAX ? static_cast<int>(wanted) : INT_MAX;
+    const int pointsPerPair = std::max(0, choice.pointsPerPair);
+    RemoveRandomElements(candidates, candidateCount);
     if (static_cast<int>(candidates.size()) < kMinimumCandidates)
         return {};
     std::vector<int> chosen(candidates.size());
@@ -95,11 +101,11 @@ std::vector<TacpCornerMatch> ChoosePairMatches(std::vector<TacpCornerMatch> cand
     std::stable_sort(chosen.begin(), chosen.end(), [&](int i, int j) { return strength(i) < strength(j); });
     const double weak = choice.minResponse * choice.minResponse;
     std::size_t weakest = 0;
-    while (static_cast<int>(chosen.size() - weakest) >= choice.pointsPerPair && weakest < chosen.size() &&
+    while (static_cast<int>(chosen.size() - weakest) >= pointsPerPair && weakest < chosen.size() &&
            strength(chosen[weakest]) < weak)
         ++weakest;
     chosen.erase(chosen.begin(), chosen.begin() + static_cast<std::ptrdiff_t>(weakest));
-    RemoveRandomElements(chosen, choice.pointsPerPair);
+    RemoveRandomElements(chosen, pointsPerPair);
     std::vector<TacpCornerMatch> result;
     for (const int i : chosen)
         result.push_back(candidates[i]);

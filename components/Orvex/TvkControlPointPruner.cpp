@@ -65,10 +65,15 @@ void TvkControlPointPruner::RemoveWorstControlPoints(int minKeep, double keepRat
     const int n = static_cast<int>(points.size());
     if (n == 0)
         return;
+    // A distance that is not a finite number (a hostile project's) counts as an unused point's
+    // -1: one such value would otherwise make every ratio not a number, so that any point
+    // would pass as an outlier, and would break the ordering.
+    std::vector<double> distances(n);
+    for (int k = 0; k < n; ++k)
+        distances[k] = std::isfinite(points[k]->distance) ? points[k]->distance : -1;
     std::vector<int> order(n);
     std::iota(order.begin(), order.end(), 0);
-    std::stable_sort(order.begin(), order.end(),
-                     [&](int a, int b) { return points[a]->distance < points[b]->distance; });
+    std::stable_sort(order.begin(), order.end(), [&](int a, int b) { return distances[a] < distances[b]; });
     const int keep = std::max(0, std::max(minKeep, static_cast<int>(std::trunc(n * keepRatio + 0.5))));
     const int quota = n - keep;
     std::map<std::pair<int, int>, int> pairCount;
@@ -77,7 +82,7 @@ void TvkControlPointPruner::RemoveWorstControlPoints(int minKeep, double keepRat
     for (int k = 0; k < n; ++k)
     {
         ++pairCount[pairOf(k)];
-        sum += points[k]->distance;
+        sum += distances[k];
     }
     int left = n;
     double lastRatio = 0;
@@ -85,7 +90,7 @@ void TvkControlPointPruner::RemoveWorstControlPoints(int minKeep, double keepRat
     for (int visit = n - 1; quota > 0 && visit >= 0; --visit)
     {
         const int k = order[visit];
-        const double d = points[k]->distance;
+        const double d = distances[k];
         if (!(d > 0))
             break;
         const double ratio = 2 * (sum / left) / d;

@@ -18,6 +18,7 @@ void TorxProjectBitmapCollection::SetProject(TorxProject* project)
     Guard guard(m_Lock);
     m_Project = project;
     m_SourceBitmaps.clear();
+    m_SourceFiles.clear();
 }
 
 TorxProject* TorxProjectBitmapCollection::GetProject() const
@@ -44,6 +45,7 @@ void TorxProjectBitmapCollection::Detach()
     m_Started = false;
     m_Project = nullptr;
     m_SourceBitmaps.clear();
+    m_SourceFiles.clear();
 }
 
 void TorxProjectBitmapCollection::AddObserver(void* object, ObserverCallback callback, bool posted)

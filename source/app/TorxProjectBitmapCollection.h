@@ -4,6 +4,8 @@
 
 #include "TorxSourceBitmapQuery.h"
 
+#include <wx/string.h>
+
 #include <mutex>
 #include <vector>
 
@@ -115,4 +117,6 @@ private:
     // The source slots: one per project image once loading has begun; empty when not loaded.
     bool GetSourceSlot(int image, TvkMemBitmap& bitmap);
     std::vector<TvkMemBitmap> m_SourceBitmaps;
+    // Per slot the file its bitmap was loaded from.
+    std::vector<wxString> m_SourceFiles;
 };

@@ -13,15 +13,24 @@ namespace
 {
 using Guard = std::lock_guard<std::recursive_mutex>;
 
-// The file names of the images whose slot is empty, by image index.
-std::vector<std::pair<int, wxString>> MissingSources(TorxProject& project, std::vector<TvkMemBitmap>& slots)
+// The file names of the images whose slot is empty, by image index. Slots follow image
+// indexes, so a slot loaded from another file than its image now names (an image removed or
+// inserted before it, or its file replaced) is emptied first.
+std::vector<std::pair<int, wxString>> MissingSources(TorxProject& project, std::vector<TvkMemBitmap>& slots,
+                                                     std::vector<wxString>& files)
 {
     TbqReadLocker read(&project);
     slots.resize(project.images.size());
+    files.resize(project.images.size());
     std::vector<std::pair<int, wxString>> missing;
     for (std::size_t i = 0; i < slots.size(); ++i)
+    {
+        const wxString fileName = project.images[i]->fileName.Get();
+        if (files[i] != fileName)
+            slots[i] = TvkMemBitmap();
         if (slots[i].IsEmpty())
-            missing.push_back({static_cast<int>(i), project.images[i]->fileName.Get()});
+            missing.push_back({static_cast<int>(i), fileName});
+    }
     return missing;
 }
 } // namespace
@@ -40,7 +49,7 @@ int TorxProjectBitmapCollection::CountImagesNotLoaded()
     Guard guard(m_Lock);
     if (!m_Project)
         return 0;
-    return static_cast<int>(MissingSources(*m_Project, m_SourceBitmaps).size());
+    return static_cast<int>(MissingSources(*m_Project, m_SourceBitmaps, m_SourceFiles).size());
 }
 
 void TorxProjectBitmapCollection::LoadAllSourceImages(TvkMultiLevelProgress* progress)
@@ -50,7 +59,7 @@ void TorxProjectBitmapCollection::LoadAllSourceImages(TvkMultiLevelProgress* pro
     {
         Guard guard(m_Lock);
         if (m_Project)
-            missing = MissingSources(*m_Project, m_SourceBitmaps);
+            missing = MissingSources(*m_Project, m_SourceBitmaps, m_SourceFiles);
         reduceTo8Bit = m_Load16BitAs8Bit;
     }
     const int n = static_cast<int>(missing.size());
@@ -70,7 +79,10 @@ void TorxProjectBitmapCollection::LoadAllSourceImages(TvkMultiLevelProgress* pro
         {
             Guard guard(m_Lock);
             if (image < static_cast<int>(m_SourceBitmaps.size()))
+            {
                 m_SourceBitmaps[image] = bitmap;
+                m_SourceFiles[image] = fileName;
+            }
         }
         if (k + 1 < n)
             level.StepToItem(k + 1);

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 
 namespace
 {
@@ -61,6 +62,14 @@ TEST(ControlPointPruner, OnePassTakesOnlyOutstandingPointsWithinItsQuota)
         {"a pair at 7 points ends the pass",
          Join({Repeat(30, 0, 1), Repeat(6, 1, 1), Repeat(1, 1, 40), Repeat(2, 0, 20)}), {}},
         {"a pair above 7 points gives one", Join({Repeat(30, 0, 1), Repeat(7, 1, 1), Repeat(1, 1, 40)}), {37}},
+        // A hostile project may give a distance that is not a finite number: such a point counts
+        // as unused, and the others are judged as without it.
+        {"a distance not a number takes no good point",
+         Join({Repeat(1, 0, std::nan("")), Repeat(99, 0, 1)}), {}},
+        {"an infinite distance takes no good point",
+         Join({Repeat(99, 0, 1), Repeat(1, 0, HUGE_VAL)}), {}},
+        {"an outlier beside a distance not a number",
+         Join({Repeat(29, 0, 1), Repeat(1, 0, std::nan("")), Repeat(1, 0, 2.5)}), {30}},
     };
     for (const Case& c : cases)
     {

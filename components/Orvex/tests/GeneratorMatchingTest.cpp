@@ -8,6 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
+#include <cmath>
+
 #include <memory>
 
 namespace
@@ -176,6 +179,39 @@ TEST(GeneratorMatching, PairChoiceThinsFiltersAndDropsWeakMatches)
                 EXPECT_FALSE(pair.IsWeak(match)) << "weak match kept while strong ones were left";
             }
         }
+    }
+}
+
+// The per-pair number comes from the user's options and the test dialog: a number whose
+// candidate count exceeds an int keeps every candidate, and one below 0 gives no point
+// rather than an internal error.
+TEST(GeneratorMatching, PairChoiceTakesAnyPerPairNumber)
+{
+    struct Case
+    {
+        const char* name;
+        int pointsPerPair;
+        double candidateFactor;
+        std::size_t expectedCount;
+    };
+    const std::vector<Case> cases = {
+        {"candidate count beyond an int", 1000000000, 5.0, 30},
+        {"largest per-pair number", INT_MAX, 5.0, 30},
+        {"per-pair number below 0", -1, 5.0, 0},
+        {"candidate factor below 0", 15, -1.0, 0},
+        {"candidate factor not a number", 15, std::nan(""), 0},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        platform::SetRandomStart(1);
+        PairFixture pair(30, 0);
+        TacpPairChoice choice;
+        choice.pointsPerPair = c.pointsPerPair;
+        choice.candidateFactor = c.candidateFactor;
+        std::vector<TacpCornerMatch> chosen;
+        EXPECT_NO_THROW(chosen = ChoosePairMatches(pair.candidates, pair.fake.entries, choice));
+        EXPECT_EQ(chosen.size(), c.expectedCount);
     }
 }
 

@@ -180,3 +180,27 @@ TEST(GeneratorRefinement, NothingMovesWithoutReducedImagesOrAPlaceInTheSecondIma
     EXPECT_EQ(point.m_Y2, before[0].m_Y2);
 }
 }
+
+namespace
+{
+using namespace rowa;
+
+// A second description from a failed placement (a field of view near 0, or not a number)
+// maps the first end far beyond any pixel index, or to no number: the point stays, and no
+// pixel arithmetic runs on such a position.
+TEST(GeneratorRefinement, FirstEndsMappedBeyondEveryPixelLeaveThePointAlone)
+{
+    FineTunePair pair(3, -2);
+    const std::vector<TvkOptimizerControlPoint> before = pair.generator.m_ControlPoints;
+    for (const double hfov : {1e-12, std::nan("")})
+    {
+        SCOPED_TRACE(hfov);
+        TvkWarpImageParams second = pair.generator.m_Images[1];
+        second.hfov = hfov;
+        TvkOptimizerControlPoint point = before[0];
+        pair.generator.FineTuneControlPoint(point, pair.generator.m_Images[0], second, 4, 20);
+        EXPECT_EQ(point.m_X2, before[0].m_X2);
+        EXPECT_EQ(point.m_Y2, before[0].m_Y2);
+    }
+}
+}

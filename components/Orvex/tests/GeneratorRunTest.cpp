@@ -225,3 +225,34 @@ TEST(GeneratorRun, RefusesBeforeTakingAnyBitmap)
               "将在最后二个图像生成方案的控制点");
 }
 }
+
+namespace
+{
+// Featureless images give no control point; alignment then has nothing to go by and must not
+// leave the project with orientations or a field of view that are not numbers.
+TEST(GeneratorRun, AlignmentWithoutPointsKeepsFiniteImageValues)
+{
+    TorxProject project(true);
+    AddImages(project, 3);
+    FakeSources sources;
+    for (int i = 0; i < 3; ++i)
+    {
+        TvkMemBitmap plain;
+        plain.SetSizeAndFormat(120, 90, pf24bit, false);
+        plain.FillColour(0x808080);
+        sources.bitmaps.push_back(plain);
+    }
+    platform::SetRandomStart(1);
+    TacpGenerator generator;
+    generator.m_NumThreads = 1;
+    generator.GenerateForAllImages(project, sources, true, true, true);
+    EXPECT_TRUE(project.controlPoints.empty());
+    for (const auto& image : project.images)
+    {
+        EXPECT_TRUE(std::isfinite(image->yaw) && std::isfinite(image->pitch) && std::isfinite(image->roll));
+        EXPECT_TRUE(std::isfinite(image->lens.hfov) && image->lens.hfov > 0) << image->lens.hfov;
+        EXPECT_TRUE(std::isfinite(image->lens.a) && std::isfinite(image->lens.b) && std::isfinite(image->lens.c));
+    }
+    EXPECT_TRUE(std::isfinite(project.lens.hfov));
+}
+}

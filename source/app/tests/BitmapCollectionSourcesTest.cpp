@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <functional>
 
 namespace
 {
@@ -65,6 +66,57 @@ TEST(BitmapCollectionSources, LoadsEveryMissingSourceOnce)
 
     fixture.bitmaps.Detach();
     EXPECT_FALSE(fixture.Loaded(0));
+}
+
+bool SameRows(TvkMemBitmap a, TvkMemBitmap b)
+{
+    if (a.GetWidth() != b.GetWidth() || a.GetHeight() != b.GetHeight() || a.GetBytesPerPixel() != b.GetBytesPerPixel())
+        return false;
+    std::vector<std::uint8_t> lineA(static_cast<std::size_t>(a.GetWidth()) * a.GetBytesPerPixel());
+    std::vector<std::uint8_t> lineB(lineA.size());
+    a.BeginRead();
+    b.BeginRead();
+    bool same = true;
+    for (int y = 0; y < a.GetHeight() && same; y += 37)
+    {
+        a.ReadLine(y, lineA.data());
+        b.ReadLine(y, lineB.data());
+        same = lineA == lineB;
+    }
+    b.EndRead();
+    a.EndRead();
+    return same;
+}
+
+// Slots follow image indexes; an image removed in front, or given another file, must not
+// leave an image with the pixels of another file.
+TEST(BitmapCollectionSources, ASlotNeverServesAnotherFile)
+{
+    struct Case
+    {
+        const char* name;
+        std::function<void(TorxProject&)> change;
+    };
+    const std::vector<Case> cases = {
+        {"first image removed", [](TorxProject& project) { project.RemoveImage(0); }},
+        {"file replaced", [](TorxProject& project) { project.images[0]->fileName.Set(wxString::FromUTF8(Shot(1))); }},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        SourcesFixture fixture({Shot(0), Shot(1)});
+        fixture.bitmaps.LoadAllSourceImages(nullptr);
+        const TvkMemBitmap second = fixture.bitmaps.GetSourceBitmap(1);
+        ASSERT_FALSE(second.IsEmpty());
+        c.change(fixture.project);
+        fixture.bitmaps.LoadAllSourceImages(nullptr);
+        EXPECT_EQ(fixture.bitmaps.CountImagesNotLoaded(), 0);
+        const TvkMemBitmap now = fixture.bitmaps.GetSourceBitmap(0);
+        ASSERT_FALSE(now.IsEmpty());
+        // Image 0 now names IMG_101: its pixels must be those of that file.
+        EXPECT_TRUE(now.GetWidth() == second.GetWidth() && now.GetHeight() == second.GetHeight());
+        EXPECT_TRUE(SameRows(now, second)) << "image 0 keeps the pixels of its former file";
+    }
 }
 
 TEST(BitmapCollectionSources, AFileThatCannotBeReadEndsTheLoadKeepingEarlierOnes)
