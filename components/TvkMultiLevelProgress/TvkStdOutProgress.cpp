@@ -56,9 +56,10 @@ private:
 
 TvkStdOutProgress::TvkStdOutProgress(std::ostream& out, std::ostream& err) : m_Out(out), m_Err(err) {}
 
-void TvkStdOutProgress::Run(Job job, void* argument)
+TvkConsoleRunResult TvkStdOutProgress::Run(Job job, void* argument)
 {
     m_Drawn = 0;
+    m_SignalCame = false;
     DrawBar();
     Reset(true);
     SetPumpMessages(false);
@@ -76,6 +77,7 @@ void TvkStdOutProgress::Run(Job job, void* argument)
     else if (!end.error.empty())
         m_Err << StringToLocalText(end.error) << "\n";
     m_Err.flush();
+    return {end, m_SignalCame.load()};
 }
 
 TvkJobOutcome TvkStdOutProgress::RunJob(Job job, void* argument)
@@ -148,5 +150,6 @@ void TvkStdOutProgress::OnInterrupt(int)
     if (!active)
         return;
     active->m_Interrupted.store(true);
+    active->m_SignalCame.store(true);
     active->Abort();
 }

@@ -7,6 +7,13 @@
 #include <atomic>
 #include <iostream>
 
+// How a console run ended: the job's failure, if any, and whether SIGINT or SIGTERM came.
+struct TvkConsoleRunResult
+{
+    TvkJobOutcome outcome;
+    bool interrupted = false;
+};
+
 class TvkStdOutProgress : public TvkMultiLevelProgress
 {
 public:
@@ -18,7 +25,7 @@ public:
     // Runs job (this, argument) under the bar. Its failures (cancel, TvkException, out of
     // memory, standard exceptions) end as a message on standard error; others propagate.
     // SIGINT and SIGTERM cancel the job while it runs. Only one may run at a time.
-    void Run(Job job, void* argument);
+    TvkConsoleRunResult Run(Job job, void* argument);
 
     // "\033[1A[" (cursor up, bracket), "|" per drawn column, "." for the rest, "]\n".
     void DrawBar();
@@ -43,6 +50,8 @@ private:
     std::ostream& m_Err;
     // Set by the signal handler, which may only store lock-free flags.
     std::atomic<bool> m_Interrupted{false};
+    // Like m_Interrupted, but kept once the notice is shown: the run's result reports it.
+    std::atomic<bool> m_SignalCame{false};
 
     static std::atomic<TvkStdOutProgress*> s_ActiveStdOutProgress;
 };

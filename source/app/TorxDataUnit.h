@@ -14,6 +14,7 @@
 
 class TbqConfig;
 class TorxProject;
+struct TbqPanoramaToolsBridge;
 struct TbqStitcherSettings;
 struct TbqViewerApps;
 class TvkVirtualMemoryManagerV2;
@@ -88,6 +89,10 @@ public:
     void ConfigureStitcher(TbqStitcherSettings& settings);
     // The viewer programs of the options, before a panorama is opened in one.
     void GetViewerApps(TbqViewerApps& viewers);
+
+    // The stitch command.
+    // Fills the programs and blend options of the Panorama Tools route from the options.
+    void ConfigurePanoToolsStitcher(TbqPanoramaToolsBridge& bridge);
 
 private:
     bool m_BatchMode;

@@ -2,6 +2,7 @@
 #include "TorxDataUnit.h"
 
 #include "TbqConfig.h"
+#include "TorxBlendPluginOptions.h"
 #include "TbqStitcherSettings.h"
 #include "TbqViewerApps.h"
 #include "TorxSystemInformation.h"
@@ -39,13 +40,9 @@ void TorxDataUnit::ConfigureStitcher(TbqStitcherSettings& settings)
     TbqConfig& config = *m_Config;
     settings.panoramaToolsWarp.preDownsample = config.GetValue("Pano12WarpPreDownSample").AsBool();
     settings.fullSizeLayers = false;
-    settings.seamweaveOptions = config.GetValue("SeamweaveOptions").ToString();
-    settings.enblendOptions = config.GetValue("EnblendOptions").ToString();
-    settings.seamweaveApp = config.GetValue("SeamweaveApp").ToString();
-    settings.enblendApp = config.GetValue("EnblendApp").ToString();
+    CopyBlendPluginOptions(config, settings);
     settings.quickTimeViewer = config.GetValue("PTViewerAppQuickTime").AsBool();
     settings.threadCount = config.GetValue("NumThreads").AsInt();
-    settings.showConsole = config.GetValue("ShowBlendPluginConsoleWindow").AsBool();
 }
 
 void TorxDataUnit::GetViewerApps(TbqViewerApps& viewers)

@@ -60,6 +60,8 @@ struct RunCase
     TvkStdOutProgress::Job job;
     std::string expectedOut;
     std::string expectedErr;
+    // A signal came during the run.
+    bool expectedInterrupted = false;
 };
 
 void PrintTo(const RunCase& c, std::ostream* os)
@@ -126,13 +128,13 @@ std::vector<RunCase> Runs()
              p->SetText("x");
              p->CheckAbort(true);
          },
-         Bar(0) + Message("Cleaning up...", 0) + Message("x", 0) + Erase(), "Aborted\n"},
+         Bar(0) + Message("Cleaning up...", 0) + Message("x", 0) + Erase(), "Aborted\n", true},
         {"terminate_noticed_before_aborted",
          [](TvkMultiLevelProgress* p, void*) {
              std::raise(SIGTERM);
              p->CheckAbort(true);
          },
-         Bar(0) + Message("Cleaning up...", 0) + Erase(), "Aborted\n"},
+         Bar(0) + Message("Cleaning up...", 0) + Erase(), "Aborted\n", true},
         {"second_run_while_one_runs", &RunAnotherConsoleProgress, Bar(0) + Erase(),
          "声明失败: components\\TvkMultiLevelProgress\\TvkStdOutProgress，行 93:\n!s_ActiveStdOutProgress\n"},
     };
@@ -147,9 +149,15 @@ TEST_P(StdOutProgressRun, WritesExactly)
     FakeProgressClock clock;
     std::ostringstream out, err;
     TvkStdOutProgress progress(out, err);
-    progress.Run(GetParam().job, nullptr);
+    const TvkConsoleRunResult result = progress.Run(GetParam().job, nullptr);
     EXPECT_EQ(out.str(), GetParam().expectedOut);
     EXPECT_EQ(err.str(), GetParam().expectedErr);
+    // The result says what the console was told: the caller's exit status depends on it.
+    const bool aborted = GetParam().expectedErr == "Aborted\n";
+    EXPECT_EQ(result.outcome.aborted, aborted);
+    const std::string error = aborted ? "" : GetParam().expectedErr;
+    EXPECT_EQ(result.outcome.error.empty() ? "" : result.outcome.error.utf8_string() + "\n", error);
+    EXPECT_EQ(result.interrupted, GetParam().expectedInterrupted);
 }
 
 INSTANTIATE_TEST_SUITE_P(StdOutProgress, StdOutProgressRun, testing::ValuesIn(Runs()),

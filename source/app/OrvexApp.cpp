@@ -1,0 +1,248 @@
+// The application object of the main program: start-up, the mode the process runs in and
+// what is cleaned up at exit.
+#include "OrvexApp.h"
+
+#include "OrvexCommandLine.h"
+#include "OrvexStartupRecord.h"
+#include "OrvexUsageError.h"
+#include "TbqFileSystem.h"
+#include "TbqLocalText.h"
+#include "TbqPaths.h"
+#include "TbqProgramInfo.h"
+#include "TbqRandom.h"
+#include "TorxBatchConsoleJob.h"
+#include "TorxDataUnit.h"
+#include "TorxImageFileProbe.h"
+#include "TvkDCRaw.h"
+#include "TvkExifWriteInfo.h"
+#include "TvkException.h"
+#include "TvkTranslation.h"
+#include "TvkVirtualMemoryManagerV2.h"
+#include "TvkWxImageLoading.h"
+
+#include <wx/intl.h>
+#include <wx/log.h>
+
+#include <xmmintrin.h>
+
+#include <cfenv>
+#include <chrono>
+#include <iostream>
+#include <unistd.h>
+
+wxIMPLEMENT_APP_NO_MAIN(OrvexApp);
+
+namespace
+{
+OrvexCrashHandlerInstaller g_CrashHandlerInstaller = nullptr;
+int g_ExitStatus = 0;
+
+// Left to us: the creator text of saved images names it.
+constexpr char kProductWebAddress[] = "https://orvex.example.org/";
+
+constexpr int kExitFailure = 1;
+constexpr int kExitUsage = 2;
+constexpr int kExitInterrupted = 130;
+
+// The round-to-nearest control word with all six exceptions masked and no flush to zero.
+constexpr unsigned kDefaultMxcsr = 0x1F80;
+
+void MaskFloatingPointExceptions()
+{
+    std::feclearexcept(FE_ALL_EXCEPT);
+    _mm_setcsr(kDefaultMxcsr);
+}
+
+// The executable itself: argv[0] may be a bare name found on PATH.
+wxString ReadRunningProgramPath()
+{
+    std::string buffer(4096, '\0');
+    const ssize_t length = readlink("/proc/self/exe", buffer.data(), buffer.size());
+    if (length <= 0 || static_cast<size_t>(length) >= buffer.size())
+        return wxString();
+    buffer.resize(static_cast<size_t>(length));
+    return PathFromNative(buffer);
+}
+
+std::vector<wxString> ArgumentsAfterProgramName(int argc, wxChar** argv)
+{
+    std::vector<wxString> arguments;
+    for (int i = 1; i < argc; ++i)
+        arguments.emplace_back(argv[i]);
+    return arguments;
+}
+
+// A mode that comes with a later version says so and leaves everything as it is (a crash
+// dump given with "-crash" stays for the wizard of that version).
+void RefuseMode(const char* text)
+{
+    std::cerr << StringToLocalText(TranslateText(wxString::FromUTF8(text))) << "\n";
+    g_ExitStatus = kExitUsage;
+}
+
+// Without windows the message that ends start-up goes to standard error.
+void EndStartup(const TvkException& failure, int exitStatus)
+{
+    SetStartupError(failure.GetMessage());
+    std::cerr << StringToLocalText(failure.GetMessage()) << "\n";
+    g_ExitStatus = exitStatus;
+}
+
+int ExitStatusOf(const TvkConsoleRunResult& result)
+{
+    if (result.interrupted && result.outcome.aborted)
+        return kExitInterrupted;
+    if (result.outcome.aborted || !result.outcome.error.empty())
+        return kExitFailure;
+    return 0;
+}
+}
+
+void SetCrashHandlerInstaller(OrvexCrashHandlerInstaller installer)
+{
+    g_CrashHandlerInstaller = installer;
+}
+
+OrvexApp::OrvexApp()
+{
+    GetStartupRecord().StartTime =
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch())
+            .count();
+}
+
+OrvexApp::~OrvexApp()
+{
+    ReleaseAll();
+}
+
+bool OrvexApp::Initialize(int& argc, wxChar** argv)
+{
+    return wxAppConsole::Initialize(argc, argv);
+}
+
+void OrvexApp::CleanUp()
+{
+    wxAppConsole::CleanUp();
+}
+
+bool OrvexApp::OnInit()
+{
+    g_ExitStatus = 0;
+    MaskFloatingPointExceptions();
+    RegisterWxImageLoading();
+    InstallImageInfoProbe();
+    // Without windows a wxWidgets log message goes to standard error, never to a dialog.
+    delete wxLog::SetActiveTarget(new wxLogStderr);
+    SetStartupStage(1);
+    SetProgramPath(ReadRunningProgramPath());
+    {
+        // A language the system cannot set is not worth a message.
+        wxLogNull quiet;
+        m_Locale.Init(wxLANGUAGE_DEFAULT, 0);
+    }
+    RandomizeSeed();
+    SetStartupStage(2);
+    SetAppName(wxString::FromUTF8(kProductName));
+    try
+    {
+        const OrvexCommandLine line =
+            ReadCommandLine(ArgumentsAfterProgramName(argc, argv), IncludeTrailingBackslash(GetCurrentDir()));
+        m_Arguments = line.arguments;
+        return StartMode(line);
+    }
+    catch (const OrvexUsageError& failure)
+    {
+        EndStartup(failure, kExitUsage);
+        return false;
+    }
+    catch (const TvkException& failure)
+    {
+        EndStartup(failure, kExitFailure);
+        return false;
+    }
+}
+
+bool OrvexApp::StartMode(const OrvexCommandLine& line)
+{
+    switch (line.mode)
+    {
+    case OrvexMode::CrashReport:
+        // Without a dump file there is nothing to report.
+        if (!line.files.empty())
+            RefuseMode("崩溃报告向导尚未提供。");
+        return false;
+    case OrvexMode::BatchStitcher:
+        RefuseMode("批量拼接器尚未提供。");
+        return false;
+    default:
+        break;
+    }
+    SetStartupStage(9);
+    if (g_CrashHandlerInstaller)
+        g_CrashHandlerInstaller(GetProgramPath(), "-crash ");
+    SetSoftwareName(wxString::FromUTF8(kProductName) + " (" + wxString::FromUTF8(kProductWebAddress) + ")");
+    SetStartupStage(10);
+    m_DataUnit = std::make_unique<TorxDataUnit>(line.mode == OrvexMode::ConsoleStitch);
+    SetStartupStage(11);
+    SetDCRawPath(GetDcrawPath());
+    SetStartupStage(16);
+    switch (line.mode)
+    {
+    case OrvexMode::HelpViewer:
+        RefuseMode("帮助查看器尚未提供。");
+        return false;
+    case OrvexMode::ConsoleStitch:
+        RunConsoleStitch(line);
+        return false;
+    default:
+        SetStartupStage(17);
+        RefuseMode("主窗口尚未提供。");
+        return false;
+    }
+}
+
+void OrvexApp::RunConsoleStitch(const OrvexCommandLine& line)
+{
+    if (line.files.size() != 1)
+    {
+        std::cerr << "Usage: " << StringToLocalText(GetAppName()) << " -stitchnogui <filename.orp>";
+        std::cerr.flush();
+        g_ExitStatus = kExitUsage;
+        return;
+    }
+    TorxBatchConsoleJob job(*m_DataUnit);
+    g_ExitStatus = ExitStatusOf(job.RunWithConsoleProgress(line.files.front(), line.savePath));
+}
+
+int OrvexApp::OnExit()
+{
+    ReleaseAll();
+    return wxApp::OnExit();
+}
+
+void OrvexApp::RegisterTemporaryFile(const wxString& path)
+{
+    m_TemporaryFiles.push_back(path);
+}
+
+void OrvexApp::ReleaseAll()
+{
+    m_DataUnit.reset();
+    TvkVirtualMemoryManagerV2::Global().StopLazyWriter();
+    try
+    {
+        DeleteFiles(m_TemporaryFiles);
+    }
+    catch (...)
+    {
+    }
+    m_TemporaryFiles.clear();
+}
+
+int RunOrvex(int argc, char** argv)
+{
+    // Stays when wxWidgets itself fails to start.
+    g_ExitStatus = kExitFailure;
+    wxEntry(argc, argv);
+    return g_ExitStatus;
+}

@@ -1,0 +1,67 @@
+// The application object of the main program: start-up, the mode the process runs in and
+// what is cleaned up at exit.
+#pragma once
+
+#include <wx/app.h>
+#include <wx/intl.h>
+
+#include <memory>
+#include <vector>
+
+struct OrvexCommandLine;
+class TorxDataUnit;
+
+// Installs the process's crash handler at start-up stage 9, given the program path and the
+// switch that starts the program again with the dump ("-crash "). Without one, stage 9
+// installs nothing.
+using OrvexCrashHandlerInstaller = void (*)(const wxString& programPath, const wxString& restartSwitch);
+// Called by main before RunOrvex; null removes the installer.
+void SetCrashHandlerInstaller(OrvexCrashHandlerInstaller installer);
+
+class OrvexApp : public wxApp
+{
+public:
+    OrvexApp();
+    ~OrvexApp() override;
+    OrvexApp(const OrvexApp&) = delete;
+    OrvexApp& operator=(const OrvexApp&) = delete;
+
+    // No mode opens a window yet, so the toolkit and its display are never initialised: a
+    // console stitch runs where there is no display at all.
+    bool Initialize(int& argc, wxChar** argv) override;
+    void CleanUp() override;
+
+    // Start-up: decides the mode and runs it. Every mode so far ends inside OnInit (false),
+    // leaving its exit status for RunOrvex.
+    bool OnInit() override;
+    int OnExit() override;
+
+    // Deleted when the process ends (a preview's output, for instance). The program path of
+    // the running process is GetProgramPath () (TbqProgramInfo.h), set at stage 1.
+    void RegisterTemporaryFile(const wxString& path);
+
+    // Null before stage 10 and after shutdown.
+    TorxDataUnit* GetDataUnit() { return m_DataUnit.get(); }
+    // The command-line arguments after the program name, trimmed on both sides.
+    const std::vector<wxString>& GetArguments() const { return m_Arguments; }
+
+private:
+    // The stages after the command line is parsed; returns false when start-up ends.
+    bool StartMode(const OrvexCommandLine& commandLine);
+    void RunConsoleStitch(const OrvexCommandLine& commandLine);
+    // Deletes the data unit, stops the swap-file writer and removes the temporary files;
+    // runs at exit and in the destructor, whichever comes first.
+    void ReleaseAll();
+
+    std::unique_ptr<TorxDataUnit> m_DataUnit;
+    wxLocale m_Locale;
+    std::vector<wxString> m_Arguments;
+    std::vector<wxString> m_TemporaryFiles;
+};
+
+wxDECLARE_APP(OrvexApp);
+
+// The body of main: runs the application and returns the process's exit status: 0 success,
+// 1 failure (its message on standard error), 2 wrong usage or a mode not available yet, 130
+// cancelled by SIGINT or SIGTERM.
+int RunOrvex(int argc, char** argv);

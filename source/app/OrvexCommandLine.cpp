@@ -1,0 +1,112 @@
+// The main program's command line: switches, file arguments and the mode they choose.
+#include "OrvexCommandLine.h"
+
+#include "OrvexStartupRecord.h"
+#include "OrvexUsageError.h"
+#include "TbqPaths.h"
+#include "TvkException.h"
+
+#include <algorithm>
+#include <array>
+
+namespace
+{
+wxString SwitchName(const wxString& argument)
+{
+    return argument.Mid(1).Lower();
+}
+
+// A path that cannot be resolved is used as it was given.
+wxString AbsoluteOrUnchanged(const wxString& path, const wxString& currentFolder)
+{
+    try
+    {
+        return MakeAbsolutePath(path, currentFolder);
+    }
+    catch (const TvkException&)
+    {
+        return path;
+    }
+}
+
+void ReadArguments(OrvexCommandLine& line, const wxString& currentFolder)
+{
+    const std::vector<wxString>& arguments = line.arguments;
+    for (size_t i = 0; i < arguments.size(); ++i)
+    {
+        if (!IsSwitchArgument(arguments[i]))
+        {
+            line.files.push_back(AbsoluteOrUnchanged(arguments[i], currentFolder));
+            continue;
+        }
+        line.anySwitch = true;
+        const wxString name = SwitchName(arguments[i]);
+        if (name == "batch")
+            line.batch = true;
+        else if (name == "help")
+            line.help = true;
+        else if (name == "crash")
+            line.crash = true;
+        else if (name == "stitchnogui")
+            line.consoleStitch = true;
+        else if (name == "savepts")
+        {
+            if (i + 1 == arguments.size() || IsSwitchArgument(arguments[i + 1]))
+                throw OrvexUsageError("usage: orvex -stitchnogui project.orp -savepts output.orp");
+            line.savePath = AbsoluteOrUnchanged(arguments[++i], currentFolder);
+        }
+    }
+}
+
+bool AllBatchLists(const std::vector<wxString>& files)
+{
+    return !files.empty() && std::all_of(files.begin(), files.end(), [](const wxString& file) {
+        const int dot = file.Find('.', true);
+        const int slash = file.Find('/', true);
+        return dot != wxNOT_FOUND && dot > slash && file.Mid(dot + 1).Lower() == "orxbatch";
+    });
+}
+
+OrvexMode ChooseMode(const OrvexCommandLine& line)
+{
+    if (line.crash)
+        return OrvexMode::CrashReport;
+    if (line.batch)
+        return OrvexMode::BatchStitcher;
+    if (line.help)
+        return OrvexMode::HelpViewer;
+    if (line.consoleStitch)
+        return OrvexMode::ConsoleStitch;
+    return OrvexMode::Normal;
+}
+}
+
+bool IsSwitchArgument(const wxString& argument)
+{
+    if (argument.StartsWith("-"))
+        return true;
+    if (!argument.StartsWith("/"))
+        return false;
+    static constexpr std::array<const char*, 7> kWords = {"batch", "help", "crash", "stitchnogui", "savepts", "x", "d"};
+    const wxString name = SwitchName(argument);
+    return std::any_of(kWords.begin(), kWords.end(), [&](const char* word) { return name == word; });
+}
+
+OrvexCommandLine ReadCommandLine(const std::vector<wxString>& rawArguments, const wxString& currentFolder)
+{
+    OrvexCommandLine line;
+    SetStartupStage(4);
+    for (wxString argument : rawArguments)
+        line.arguments.push_back(argument.Trim(true).Trim(false));
+    // The joined command line of stage 5 is what a running batch stitcher is handed; it is
+    // made where that hand-over is.
+    SetStartupStage(5);
+    SetStartupStage(6);
+    ReadArguments(line, currentFolder);
+    SetStartupStage(7);
+    if (!line.anySwitch && AllBatchLists(line.files))
+        line.batch = true;
+    SetStartupStage(8);
+    line.mode = ChooseMode(line);
+    return line;
+}

@@ -1,0 +1,42 @@
+// The main program's command line: switches, file arguments and the mode they choose.
+#pragma once
+
+#include <wx/string.h>
+
+#include <vector>
+
+// The five kinds of process, in the order they take precedence.
+enum class OrvexMode
+{
+    CrashReport,
+    BatchStitcher,
+    HelpViewer,
+    ConsoleStitch,
+    Normal
+};
+
+struct OrvexCommandLine
+{
+    // The arguments after the program name, trimmed on both sides.
+    std::vector<wxString> arguments;
+    bool batch = false;
+    bool help = false;
+    bool crash = false;
+    bool consoleStitch = false;
+    // Set by every switch, known or not.
+    bool anySwitch = false;
+    // The file arguments, made absolute against the current folder.
+    std::vector<wxString> files;
+    // The path after the last "-savepts", made absolute; empty when absent.
+    wxString savePath;
+    OrvexMode mode = OrvexMode::Normal;
+};
+
+// "-" starts a switch; "/" only before a switch word (any case), so that an absolute path
+// is a file.
+bool IsSwitchArgument(const wxString& argument);
+
+// Start-up stages 4 to 8: trims the arguments, reads the switches and files, selects batch
+// mode for a command line of nothing but batch lists, and chooses the mode. currentFolder is
+// absolute and ends with '/'. "-savepts" without a path after it throws OrvexUsageError.
+OrvexCommandLine ReadCommandLine(const std::vector<wxString>& rawArguments, const wxString& currentFolder);

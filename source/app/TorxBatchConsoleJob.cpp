@@ -1,0 +1,55 @@
+// The console stitch: one project file stitched under the console progress bar, without windows.
+#include "TorxBatchConsoleJob.h"
+
+#include "TbqLocalText.h"
+#include "TvkMultiLevelProgress.h"
+
+TorxBatchConsoleJob::TorxBatchConsoleJob(TorxDataUnit& dataUnit, std::ostream& out, std::ostream& err)
+    : m_Out(out), m_Err(err)
+{
+    m_Context.Init(dataUnit);
+    m_Context.SetMessageCallback(&ShowJobMessage, this);
+}
+
+void TorxBatchConsoleJob::Run(TvkMultiLevelProgress& progress)
+{
+    m_Progress = &progress;
+    try
+    {
+        m_OutputFile = m_Context.StitchBatchJob(progress, m_ProjectPath, m_SavePath);
+    }
+    catch (...)
+    {
+        m_Progress = nullptr;
+        throw;
+    }
+    m_Progress = nullptr;
+}
+
+TvkConsoleRunResult TorxBatchConsoleJob::RunWithConsoleProgress(const wxString& projectPath,
+                                                                const wxString& savePath)
+{
+    m_ProjectPath = projectPath;
+    m_SavePath = savePath;
+    m_OutputFile.clear();
+    m_Out << "Processing " << StringToLocalText(projectPath) << ":\n";
+    m_Out.flush();
+    TvkStdOutProgress console(m_Out, m_Err);
+    const TvkConsoleRunResult result = console.Run(&RunJob, this);
+    if (!result.outcome.aborted && result.outcome.error.empty() && !m_OutputFile.empty())
+        m_Out << StringToLocalText(m_OutputFile) << "\n";
+    m_Out.flush();
+    return result;
+}
+
+void TorxBatchConsoleJob::RunJob(TvkMultiLevelProgress* progress, void* job)
+{
+    static_cast<TorxBatchConsoleJob*>(job)->Run(*progress);
+}
+
+void TorxBatchConsoleJob::ShowJobMessage(void* job, const wxString& message, bool)
+{
+    auto* self = static_cast<TorxBatchConsoleJob*>(job);
+    if (self->m_Progress)
+        self->m_Progress->SetText(message);
+}

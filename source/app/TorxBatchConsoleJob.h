@@ -1,0 +1,40 @@
+// The console stitch: one project file stitched under the console progress bar, without windows.
+#pragma once
+
+#include "TorxBatchJobContext.h"
+#include "TvkStdOutProgress.h"
+
+#include <wx/string.h>
+
+#include <iostream>
+
+class TorxDataUnit;
+class TvkMultiLevelProgress;
+
+class TorxBatchConsoleJob
+{
+public:
+    // The streams stand for standard output and standard error.
+    explicit TorxBatchConsoleJob(TorxDataUnit& dataUnit, std::ostream& out = std::cout, std::ostream& err = std::cerr);
+    TorxBatchConsoleJob(const TorxBatchConsoleJob&) = delete;
+    TorxBatchConsoleJob& operator=(const TorxBatchConsoleJob&) = delete;
+
+    // Runs the job with the progress; its failures pass on.
+    void Run(TvkMultiLevelProgress& progress);
+    // Prints "Processing <project>:" and runs the job under the console bar, which reports
+    // a failure or a cancel on the error stream. On success the primary output file is the
+    // last line of the output stream, for the scripts that run us.
+    TvkConsoleRunResult RunWithConsoleProgress(const wxString& projectPath, const wxString& savePath);
+
+private:
+    static void RunJob(TvkMultiLevelProgress* progress, void* job);
+    static void ShowJobMessage(void* job, const wxString& message, bool isWarning);
+
+    wxString m_ProjectPath;
+    wxString m_SavePath;
+    TorxBatchJobContext m_Context;
+    TvkMultiLevelProgress* m_Progress = nullptr;
+    wxString m_OutputFile;
+    std::ostream& m_Out;
+    std::ostream& m_Err;
+};

@@ -1,0 +1,47 @@
+// The rowA example (examples/rowA): its shots with their true orientations from truth.txt,
+// the shots as a project, and the example's project file that stitches them.
+#pragma once
+
+#include <wx/string.h>
+
+#include <string>
+#include <vector>
+
+class TorxProject;
+
+namespace rowa
+{
+struct Shot
+{
+    std::string file;
+    double yaw;
+    double pitch;
+    double roll;
+    double hfov;
+    // The factor by which the shot's stored values were multiplied to simulate its exposure.
+    double exposure;
+};
+
+// The shots of the truth file, in its order. Lines that describe no shot (the reference
+// rendering's) are passed over. Throws the text reader's TvkException when the file cannot
+// be read.
+std::vector<Shot> ReadTruth(const wxString& truthFile);
+
+// The shots as a project: paths in the folder (with its trailing slash), 1200 x 900 pixels,
+// the lens of the truth, no own values.
+void AddShots(TorxProject& project, const std::vector<Shot>& shots, const std::string& folder);
+
+// The project's images turned to the shots' true orientations, in order.
+void SetTrueOrientations(TorxProject& project, const std::vector<Shot>& shots);
+
+// The panorama of the reference rendering, width x width / 2 pixels equirectangular and
+// 100 degrees wide, rendered by the own stitcher and blender.
+void SetReferencePanorama(TorxProject& project, int width);
+
+// The example's project file of the shots of truthFolder (absolute, with its trailing
+// slash): the true orientations into the reference's 2400 x 1200 panorama, written as
+// "rowA-panorama.jpg" beside it by a batch stitch that does not align. Image paths are
+// relative to the project file, which is meant to be saved in that folder as "rowA.orp".
+// Throws a TvkException when the truth cannot be read or holds no shot.
+wxString MakeRowAProjectFile(const wxString& truthFolder);
+}

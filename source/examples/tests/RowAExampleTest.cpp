@@ -1,0 +1,107 @@
+// The rowA example's project file: the committed examples/rowA/rowA.orp is what
+// make_rowa_project writes from truth.txt, and it describes the stitch of the truth.
+#include "FileTestSupport.h"
+#include "RowAExample.h"
+#include "TestPaths.h"
+#include "TorxProject.h"
+#include "TorxProjectCodes.h"
+#include "TorxProjectFile.h"
+#include "TbqTextFiles.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace
+{
+std::string RowAFolder()
+{
+    return std::string(ORVEX_SOURCE_DIR) + "/examples/rowA/";
+}
+
+oracle::Outcome RunMaker(const std::vector<std::string>& arguments)
+{
+    std::vector<std::string> command{MAKE_ROWA_PROJECT_PROGRAM};
+    command.insert(command.end(), arguments.begin(), arguments.end());
+    return oracle::Execute(command);
+}
+
+TEST(RowAExample, CommittedProjectIsTheProgramsOutput)
+{
+    TemporaryFolder folder;
+    std::filesystem::copy_file(RowAFolder() + "truth.txt", folder.Native("truth.txt"));
+    const oracle::Outcome run = RunMaker({folder.Native()});
+    ASSERT_EQ(run.exitCode, 0) << run.errorOutput;
+    EXPECT_EQ(run.output, folder.Native("rowA.orp") + "\n");
+    EXPECT_EQ(ReadBytes(folder.Native("rowA.orp")), ReadBytes(RowAFolder() + "rowA.orp"))
+        << "regenerate it: make_rowa_project examples/rowA";
+}
+
+TEST(RowAExample, CommittedProjectStitchesTheTruthBesideIt)
+{
+    const wxString path = wxString::FromUTF8(RowAFolder() + "rowA.orp");
+    const wxString text = ReadTextFile(path, wxConvUTF8);
+    TorxProject project(false);
+    ReadProjectFile(text, kProjectFile, project, true, false, path);
+
+    const std::vector<rowa::Shot> shots = rowa::ReadTruth(wxString::FromUTF8(RowAFolder() + "truth.txt"));
+    ASSERT_EQ(project.images.size(), 4u);
+    ASSERT_EQ(shots.size(), 4u);
+    for (size_t i = 0; i < shots.size(); ++i)
+    {
+        SCOPED_TRACE(shots[i].file);
+        const TorxImage& image = *project.images[i];
+        EXPECT_EQ(image.fileName.Get().utf8_string(), RowAFolder() + shots[i].file);
+        // Stored relative to the project, so that it stitches in every clone.
+        EXPECT_NE(text.Find("\"" + shots[i].file + "\""), wxNOT_FOUND);
+        EXPECT_EQ(std::string(text.utf8_string()).find(RowAFolder()), std::string::npos);
+        EXPECT_EQ(image.width, 1200);
+        EXPECT_EQ(image.height, 900);
+        EXPECT_DOUBLE_EQ(image.yaw, shots[i].yaw);
+        EXPECT_DOUBLE_EQ(image.pitch, shots[i].pitch);
+        EXPECT_DOUBLE_EQ(image.roll, shots[i].roll);
+        EXPECT_DOUBLE_EQ(image.lens.hfov, shots[i].hfov);
+    }
+    EXPECT_EQ(project.outputSettings.projection, 2);
+    EXPECT_DOUBLE_EQ(project.outputSettings.hfov, 100);
+    EXPECT_EQ(project.outputWidth, 2400);
+    EXPECT_EQ(project.outputHeight, 1200);
+    EXPECT_EQ(project.stitcher, kOwnStitcher);
+    EXPECT_EQ(project.blender, 0);
+    EXPECT_EQ(project.GetAbsoluteOutputFileName(path).utf8_string(), RowAFolder() + "rowA-panorama.jpg");
+    EXPECT_FALSE(project.defaults.batchAlign);
+    EXPECT_TRUE(project.defaults.batchStitch);
+}
+
+TEST(RowAExample, ProgramFailsWithoutWritingAProject)
+{
+    struct Case
+    {
+        const char* name;
+        // Written as truth.txt unless null.
+        const char* truth;
+        bool folderArgument;
+        int exitCode;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"no folder", nullptr, false, 2, "Usage: make_rowa_project FOLDER\n"},
+        {"no truth", nullptr, true, 1, "未能打开文件 "},
+        {"a truth without shots", "reference.jpg: equirectangular\n", true, 1, "无效的文件格式: "},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        TemporaryFolder folder;
+        if (c.truth)
+            WriteBytes(folder.Native("truth.txt"), c.truth);
+        const oracle::Outcome run = RunMaker(c.folderArgument ? std::vector<std::string>{folder.Native()}
+                                                              : std::vector<std::string>{});
+        EXPECT_EQ(run.exitCode, c.exitCode);
+        EXPECT_EQ(run.errorOutput.rfind(c.message, 0), 0u) << run.errorOutput;
+        EXPECT_FALSE(std::filesystem::exists(folder.Native("rowA.orp")));
+    }
+}
+}
