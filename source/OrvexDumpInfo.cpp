@@ -50,11 +50,11 @@ std::string Hex(const std::vector<std::uint8_t>& bytes)
 
 void PrintDiagnostics(const std::vector<std::uint8_t>& bytes)
 {
-    platform::CrashDiagnostics block;
+    platform::TvkCrashDiagnostics block;
     std::memcpy(static_cast<void*>(&block), bytes.data(), sizeof block);
-    std::printf("start-time %lld\n", static_cast<long long>(block.startTime));
-    std::printf("startup-stage %d\n", block.startupStage.load());
-    std::printf("startup-error %s\n", Utf8FromUtf16(block.startupError, std::size(block.startupError)).c_str());
+    std::printf("start-time %lld\n", static_cast<long long>(block.StartTime));
+    std::printf("startup-stage %d\n", block.StartupStage.load());
+    std::printf("startup-error %s\n", Utf8FromUtf16(block.StartupError, std::size(block.StartupError)).c_str());
     std::printf("window-id %d\n", block.windowId.load());
     std::printf("top-level-window-id %d\n", block.topLevelWindowId.load());
     std::printf("object-address %p\n", block.registeredObject.load());

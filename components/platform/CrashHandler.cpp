@@ -32,7 +32,7 @@ constexpr int kMaxDumpNumber = 99;
 constexpr std::size_t kMaxMemoryMapBytes = 4 << 20;
 constexpr int kHandledSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGTRAP, SIGABRT};
 
-constinit CrashDiagnostics g_Diagnostics{0, 0, {}, -1, -1, nullptr, 0, 0, {}};
+constinit TvkCrashDiagnostics g_Diagnostics{0, 0, {}, -1, -1, nullptr, 0, 0, {}};
 
 // Prepared at installation; the handler only reads it.
 struct HandlerSetup
@@ -297,16 +297,9 @@ bool VariableSet(const char* name)
 }
 }
 
-CrashDiagnostics& GetCrashDiagnostics()
+TvkCrashDiagnostics& GetCrashDiagnostics()
 {
     return g_Diagnostics;
-}
-
-void SetStartupError(const std::u16string& message)
-{
-    const std::size_t count = std::min(message.size(), std::size(g_Diagnostics.startupError) - 1);
-    std::memcpy(g_Diagnostics.startupError, message.data(), count * sizeof(char16_t));
-    g_Diagnostics.startupError[count] = u'\0';
 }
 
 void RegisterCrashDumpObject(const void* object, int windowId, int topLevelWindowId)

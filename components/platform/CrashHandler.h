@@ -11,11 +11,11 @@ namespace platform
 {
 // The diagnostics every dump carries, as one block written byte for byte. The application
 // fills the start-up fields; the window fields belong to RegisterCrashDumpObject.
-struct CrashDiagnostics
+struct TvkCrashDiagnostics
 {
-    std::int64_t startTime;        // ms since 1970 (UTC), set when the application starts
-    std::atomic<std::int32_t> startupStage;
-    char16_t startupError[200];    // zero-terminated
+    std::int64_t StartTime;        // ms since 1970 (UTC), set when the application starts
+    std::atomic<std::int32_t> StartupStage;
+    char16_t StartupError[200];    // zero-terminated
     std::atomic<std::int32_t> windowId;         // -1 when none
     std::atomic<std::int32_t> topLevelWindowId; // -1 when none
     std::atomic<const void*> registeredObject;  // null when none
@@ -24,13 +24,11 @@ struct CrashDiagnostics
     std::uint8_t reserved[12];
 };
 constexpr std::size_t kCrashDiagnosticsBytes = 456;
-static_assert(sizeof(CrashDiagnostics) == kCrashDiagnosticsBytes);
+static_assert(sizeof(TvkCrashDiagnostics) == kCrashDiagnosticsBytes);
 static_assert(std::atomic<const void*>::is_always_lock_free && std::atomic<std::int32_t>::is_always_lock_free);
 
 // The one block of the process.
-CrashDiagnostics& GetCrashDiagnostics();
-// Stores the message cut to 199 units, zero-terminated.
-void SetStartupError(const std::u16string& message);
+TvkCrashDiagnostics& GetCrashDiagnostics();
 
 // How many bytes of the registered object a dump holds.
 constexpr std::size_t kCrashObjectBytes = 2040;

@@ -9,7 +9,7 @@ void RegisterCrashDumpWindow(wxEvtHandler* handler)
 {
     if (!handler)
         return;
-    platform::CrashDiagnostics& diagnostics = platform::GetCrashDiagnostics();
+    platform::TvkCrashDiagnostics& diagnostics = platform::GetCrashDiagnostics();
     int windowId = diagnostics.windowId.load(std::memory_order_relaxed);
     int topLevelId = diagnostics.topLevelWindowId.load(std::memory_order_relaxed);
     if (const auto* window = dynamic_cast<const wxWindow*>(handler))

@@ -20,12 +20,6 @@ std::string Utf8(const wxString& text)
     return text.utf8_string();
 }
 
-std::string ReadBytes(const std::string& path)
-{
-    std::ifstream file(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
-}
-
 class CrashReportTest : public testing::Test
 {
 protected:
@@ -51,13 +45,13 @@ protected:
 // A dump the crash handler really wrote, and 300 KB of every byte value.
 std::string RealDump(const std::string& folder)
 {
-    setenv("TMPDIR", folder.c_str(), 1);
-    unsetenv("DISPLAY");
-    unsetenv("WAYLAND_DISPLAY");
+    // Without a display the handler names the dump on standard error instead of restarting.
+    ScopedEnvironment environment;
+    environment.Set("TMPDIR", folder.c_str());
+    environment.Set("DISPLAY", nullptr);
+    environment.Set("WAYLAND_DISPLAY", nullptr);
     const oracle::Outcome outcome = oracle::Execute({ORVEX_CRASH_HELPER, "null"});
-    unsetenv("TMPDIR");
-    const std::string line = outcome.errorOutput.substr(0, outcome.errorOutput.find('\n'));
-    return line;
+    return outcome.errorOutput.substr(0, outcome.errorOutput.find('\n'));
 }
 
 std::string RandomDump(const std::string& folder)

@@ -41,7 +41,7 @@ TEST(CrashDumpWindow, RegistersAFrameChildWithItsFrameAndClearsAll)
     auto* frame = new wxFrame(nullptr, 10000, "crash");
     auto* panel = new wxPanel(frame, 10001);
     auto* button = new wxButton(panel, 10002, "ok");
-    const platform::CrashDiagnostics& diagnostics = platform::GetCrashDiagnostics();
+    const platform::TvkCrashDiagnostics& diagnostics = platform::GetCrashDiagnostics();
     RegisterCrashDumpWindow(button);
     EXPECT_EQ(diagnostics.registeredObject.load(), static_cast<wxEvtHandler*>(button));
     EXPECT_EQ(diagnostics.windowId.load(), 10002);

@@ -78,9 +78,9 @@ int main(int argc, char** argv)
         return 2;
     const std::string how = argv[1];
     platform::InstallCrashHandler(argv[0], "-crash");
-    platform::CrashDiagnostics& diagnostics = platform::GetCrashDiagnostics();
-    diagnostics.startupStage = 7;
-    platform::SetStartupError(u"测试");
+    platform::TvkCrashDiagnostics& diagnostics = platform::GetCrashDiagnostics();
+    diagnostics.StartupStage = 7;
+    std::memcpy(diagnostics.StartupError, u"测试", sizeof u"测试");
     for (std::size_t i = 0; i < sizeof g_Object; ++i)
         g_Object[i] = static_cast<std::uint8_t>(i * 7 + 3);
     if (how == "unmapped")
