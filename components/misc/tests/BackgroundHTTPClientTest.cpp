@@ -14,6 +14,7 @@
 #include <sys/socket.h>
 
 #include <atomic>
+#include <chrono>
 #include <semaphore>
 #include <thread>
 
@@ -35,14 +36,17 @@ public:
     int lastId = 0;
 };
 
-// Handles events until the target has a result; gives up after about 30 s of waiting for one.
+// Handles events until the target has a result; gives up after 30 s without one. The loop
+// may return at once (when an earlier test left it stopping), so the deadline is the clock's.
 bool WaitForResult(const ResultTarget& target)
 {
     wxEventLoop loop;
     wxEventLoopActivator active(&loop);
-    for (int round = 0; target.count == 0 && round < 300; ++round)
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (target.count == 0 && std::chrono::steady_clock::now() < deadline)
     {
-        loop.DispatchTimeout(100);
+        if (loop.DispatchTimeout(100) < 0)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
         wxTheApp->ProcessPendingEvents();
     }
     return target.count > 0;
