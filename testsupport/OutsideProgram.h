@@ -42,6 +42,7 @@ struct Outcome
     std::string output;
     std::string errorOutput; // standard error
     int signal = 0;          // the signal that ended the program, else 0
+    pid_t pid = 0;           // the process id it ran with, 0 when it did not start
 };
 
 // A private temporary file, already unlinked; -1 when none could be made.
@@ -98,6 +99,7 @@ inline Outcome Execute(const std::vector<std::string>& arguments, const std::str
     close(pipeFds[1]);
     if (spawned == 0)
     {
+        outcome.pid = child;
         char buffer[65536];
         for (ssize_t count; (count = read(pipeFds[0], buffer, sizeof buffer)) != 0;)
         {

@@ -1,6 +1,7 @@
 // One worker thread of a pool: its wake and stop handshake, its own progress object and job loop.
 #include "TvkThreadPoolThread.h"
 
+#include "CrashHandler.h"
 #include "PosixThreads.h"
 #include "TbqSystemUtilities.h"
 #include "TvkException.h"
@@ -111,6 +112,7 @@ void TvkThreadPoolThread::OnProgress(void* self, TvkMultiLevelProgress*, int per
 
 void TvkThreadPoolThread::Entry()
 {
+    const platform::ThreadSignalStack signalStack;
     {
         std::scoped_lock lock(m_Lock);
         m_SystemThreadId = platform::CurrentThreadId();

@@ -1,6 +1,8 @@
 // Child processes with redirected output: posix_spawn, non-blocking pipes, poll and waitpid.
 #include "PosixProcess.h"
 
+#include "CrashHandler.h"
+
 #include <atomic>
 #include <cerrno>
 #include <csignal>
@@ -255,6 +257,7 @@ void KillChild(pid_t pid)
 void ReapInBackground(pid_t pid)
 {
     std::thread([pid] {
+        const ThreadSignalStack signalStack;
         int status = 0;
         while (::waitpid(pid, &status, 0) < 0 && errno == EINTR)
         {

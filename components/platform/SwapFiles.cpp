@@ -127,7 +127,7 @@ std::int64_t FreeDiskBytes(const std::string& path)
 std::string TemporaryFolderPath()
 {
     const char* folder = std::getenv("TMPDIR");
-    std::string path = folder && *folder ? folder : "/tmp";
+    std::string path = folder && folder[0] == '/' ? folder : "/tmp";
     if (path.back() != '/')
         path += '/';
     return path;

@@ -62,6 +62,7 @@ std::int32_t FileSystemBlockSize(const std::string& path);
 // unknown.
 std::int64_t FreeDiskBytes(const std::string& path);
 
-// $TMPDIR when set and not empty, else /tmp; always with a trailing '/'.
+// $TMPDIR when it is an absolute path, else /tmp; always with a trailing '/'. A relative
+// value would name a different folder in every working folder.
 std::string TemporaryFolderPath();
 }

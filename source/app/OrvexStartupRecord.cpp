@@ -1,26 +1,19 @@
 // How far start-up came: the part of the crash-diagnostics record that start-up writes.
 #include "OrvexStartupRecord.h"
 
-
-namespace
-{
-// Constant-initialised: no work before main.
-OrvexStartupRecord g_StartupRecord;
-}
-
 OrvexStartupRecord& GetStartupRecord()
 {
-    return g_StartupRecord;
+    return platform::GetCrashDiagnostics();
 }
 
 void SetStartupStage(int stage)
 {
-    g_StartupRecord.StartupStage = stage;
+    GetStartupRecord().StartupStage = stage;
 }
 
 void SetStartupError(const wxString& message)
 {
-    constexpr size_t kLimit = sizeof g_StartupRecord.StartupError / sizeof g_StartupRecord.StartupError[0] - 1;
+    constexpr size_t kLimit = sizeof(OrvexStartupRecord::StartupError) / sizeof(char16_t) - 1;
     size_t length = 0;
     for (const wxUniChar character : message)
     {
@@ -30,11 +23,11 @@ void SetStartupError(const wxString& message)
             break;
         if (units == 2)
         {
-            g_StartupRecord.StartupError[length++] = static_cast<char16_t>(0xD800 + ((code - 0x10000) >> 10));
-            g_StartupRecord.StartupError[length++] = static_cast<char16_t>(0xDC00 + ((code - 0x10000) & 0x3FF));
+            GetStartupRecord().StartupError[length++] = static_cast<char16_t>(0xD800 + ((code - 0x10000) >> 10));
+            GetStartupRecord().StartupError[length++] = static_cast<char16_t>(0xDC00 + ((code - 0x10000) & 0x3FF));
         }
         else
-            g_StartupRecord.StartupError[length++] = static_cast<char16_t>(code);
+            GetStartupRecord().StartupError[length++] = static_cast<char16_t>(code);
     }
-    g_StartupRecord.StartupError[length] = 0;
+    GetStartupRecord().StartupError[length] = 0;
 }

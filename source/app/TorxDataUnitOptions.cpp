@@ -92,6 +92,9 @@ void RegisterOptionDefaults(TbqConfig& config)
         {"BatchListDir", GetDefaultBatchListFolder()},
         {"WarnHVCPWrongSettings", true},
         {"WarnAlignImagesMissingCPS", true},
+        // The crash-report server: nothing is sent while no host is set.
+        {"CrashReportHost", wxString()},
+        {"CrashReportPort", 80},
     };
     for (const OptionDefault& option : defaults)
         config.SetDefault(option.key, option.value);

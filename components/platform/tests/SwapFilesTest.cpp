@@ -106,6 +106,8 @@ TEST(FolderFacts, TemporaryFolderComesFromTmpdirWithATrailingSlash)
     EXPECT_EQ(platform::TemporaryFolderPath(), "/scratch/");
     setenv("TMPDIR", "", 1);
     EXPECT_EQ(platform::TemporaryFolderPath(), "/tmp/");
+    setenv("TMPDIR", "scratch", 1);
+    EXPECT_EQ(platform::TemporaryFolderPath(), "/tmp/") << "a relative folder counts as unset";
     unsetenv("TMPDIR");
     EXPECT_EQ(platform::TemporaryFolderPath(), "/tmp/");
     if (old)

@@ -78,9 +78,10 @@ struct RegisteredDefault
     const char* key;
     int kind;
     std::string value;
+    bool inDataFolder = false; // the value is relative to the data folder
 };
 
-// Every default with its kind and value; the two folders are relative to the data folder.
+// Every default with its kind and value.
 std::vector<RegisteredDefault> RegisteredDefaults()
 {
     const int I = TbqVariant::Int, D = TbqVariant::Double, B = TbqVariant::Bool, S = TbqVariant::String;
@@ -134,10 +135,12 @@ std::vector<RegisteredDefault> RegisteredDefaults()
         {"Pano12WarpPreDownSample", B, "1"},
         {"PhiloSphereWidth", I, "2500"},
         {"PhiloSphereJPEGQuality", I, "95"},
-        {"TemplateDir", S, "Templates/"},
-        {"BatchListDir", S, "Batch Lists/"},
+        {"TemplateDir", S, "Templates/", true},
+        {"BatchListDir", S, "Batch Lists/", true},
         {"WarnHVCPWrongSettings", B, "1"},
         {"WarnAlignImagesMissingCPS", B, "1"},
+        {"CrashReportHost", S, ""},
+        {"CrashReportPort", I, "80"},
     };
 }
 
@@ -149,7 +152,7 @@ TEST_F(ReadOptionsTest, NewStoreReadsEveryRegisteredDefault)
     {
         SCOPED_TRACE(option.key);
         std::string expected = option.value;
-        if (option.kind == TbqVariant::String)
+        if (option.inDataFolder)
             expected = DataFolder() + expected;
         const TbqVariant value = config.GetValue(option.key);
         EXPECT_EQ(value.GetKind(), option.kind);

@@ -1,0 +1,104 @@
+// A program that installs the crash handler and then crashes in the way its first argument
+// names. Started again by its own handler with "-crash <dump>", it prints those arguments on
+// standard output, separated by line feeds, and ends.
+#include "CrashHandler.h"
+
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <limits>
+#include <stdexcept>
+#include <string>
+#include <thread>
+
+namespace
+{
+// The registered object: a pattern the tests find in the dump.
+std::uint8_t g_Object[platform::kCrashObjectBytes];
+
+void NullWrite()
+{
+    *static_cast<volatile int*>(nullptr) = 1;
+}
+
+int DivideByZero()
+{
+    // Both volatile: 1 / x compiles to comparisons without a division.
+    volatile int dividend = 1;
+    volatile int zero = 0;
+    return dividend / zero;
+}
+
+// Deeper than any stack; the limit only keeps the compiler from calling it endless.
+int Recurse(long depth)
+{
+    volatile char frame[1024];
+    frame[0] = static_cast<char>(depth);
+    if (depth == std::numeric_limits<long>::max())
+        return frame[0];
+    return Recurse(depth + 1) + frame[0];
+}
+
+void OverflowOnWorker()
+{
+    std::thread([] {
+        const platform::ThreadSignalStack signalStack;
+        Recurse(0);
+    }).join();
+}
+
+void TwoThreadsAtOnce()
+{
+    std::thread first(NullWrite);
+    std::thread second(NullWrite);
+    first.join();
+    second.join();
+}
+
+const void* UnmappedObject()
+{
+    void* page = mmap(nullptr, 4096, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    munmap(page, 4096);
+    return page;
+}
+}
+
+int main(int argc, char** argv)
+{
+    if (argc > 1 && std::strcmp(argv[1], "-crash") == 0)
+    {
+        for (int i = 1; i < argc; ++i)
+            std::printf("%s\n", argv[i]);
+        return 0;
+    }
+    if (argc < 2)
+        return 2;
+    const std::string how = argv[1];
+    platform::InstallCrashHandler(argv[0], "-crash");
+    platform::TvkCrashDiagnostics& diagnostics = platform::GetCrashDiagnostics();
+    diagnostics.StartupStage = 7;
+    std::memcpy(diagnostics.StartupError, u"测试", sizeof u"测试");
+    for (std::size_t i = 0; i < sizeof g_Object; ++i)
+        g_Object[i] = static_cast<std::uint8_t>(i * 7 + 3);
+    if (how == "unmapped")
+        platform::RegisterCrashDumpObject(UnmappedObject(), 10000, 10000);
+    else if (how != "nowindow")
+        platform::RegisterCrashDumpObject(g_Object, 10007, 10003);
+    if (how == "divide")
+        return DivideByZero();
+    if (how == "abort")
+        std::abort();
+    if (how == "exception")
+        throw std::runtime_error("uncaught");
+    if (how == "trap")
+        __builtin_trap();
+    if (how == "overflow")
+        OverflowOnWorker();
+    if (how == "twothreads")
+        TwoThreadsAtOnce();
+    NullWrite();
+    return 0;
+}
