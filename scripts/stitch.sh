@@ -4,6 +4,10 @@
 # a reference.jpg (as examples/rowA is), how close it comes to the reference where the shots
 # cover it. Usage: scripts/stitch.sh BUILD_FOLDER [project]
 set -euo pipefail
+if [[ $# -lt 1 || $# -gt 2 ]]; then
+  echo "Usage: scripts/stitch.sh BUILD_FOLDER [project]" >&2
+  exit 2
+fi
 build=$(realpath -m -- "$1")
 project=$(realpath -m -- "${2:-$(dirname "$0")/../examples/rowA/rowA.orp}")
 cd "$(dirname "$0")/.."
@@ -18,6 +22,15 @@ trap 'rm -f "$log"' EXIT
 "$orvex" -stitchnogui "$project" | tee "$log"
 # The console bar moves the cursor back up over itself before that line.
 output=$(tail -n 1 "$log" | sed 's/\x1b\[[0-9;]*[A-Za-z]//g')
+# A project whose batch stitch is off is only loaded: orvex succeeds and names no panorama.
+if [[ -z "$output" ]]; then
+  echo "No panorama was written: the project asks for no stitch."
+  exit 0
+fi
+if [[ ! -f "$output" ]]; then
+  echo "orvex named $output as its panorama, which is no file." >&2
+  exit 1
+fi
 echo "Panorama: $output"
 folder=$(dirname "$project")
 if [[ -f "$folder/truth.txt" && -f "$folder/reference.jpg" ]]; then

@@ -8,23 +8,47 @@
 #include "TvkException.h"
 #include "TvkTranslation.h"
 
+#include <cmath>
 #include <cstdio>
 #include <sstream>
 
 namespace rowa
 {
+namespace
+{
+[[noreturn]] void ThrowBadTruth(const wxString& truthFile, size_t lineNumber = 0)
+{
+    wxString where = truthFile;
+    if (lineNumber > 0)
+        where << ":" << lineNumber;
+    throw TvkException(TranslateText(wxString::FromUTF8("无效的文件格式")) + ": " + where);
+}
+}
+
 std::vector<Shot> ReadTruth(const wxString& truthFile)
 {
     std::vector<Shot> shots;
     std::istringstream truth(ReadTextFile(truthFile, wxConvUTF8).utf8_string());
     std::string line;
-    while (std::getline(truth, line))
+    for (size_t lineNumber = 1; std::getline(truth, line); ++lineNumber)
     {
-        Shot shot;
-        if (std::sscanf(line.c_str(), "%*s yaw=%lf pitch=%lf roll=%lf hfov=%lf exposure_factor=%lf", &shot.yaw,
-                        &shot.pitch, &shot.roll, &shot.hfov, &shot.exposure) != 5)
+        // Only shots are described by key=value words; the reference rendering's line is prose.
+        if (line.find('=') == std::string::npos)
             continue;
-        shot.file = line.substr(0, line.find(' '));
+        // A shot line that does not parse whole (cut short, a value that is no number, more
+        // words) would drop or distort a shot of a project that still stitches.
+        Shot shot;
+        int end = -1;
+        const bool parsed =
+            std::sscanf(line.c_str(), "%*s yaw=%lf pitch=%lf roll=%lf hfov=%lf exposure_factor=%lf %n", &shot.yaw,
+                        &shot.pitch, &shot.roll, &shot.hfov, &shot.exposure, &end) == 5 &&
+            end == static_cast<int>(line.size());
+        if (!parsed || !std::isfinite(shot.yaw) || !std::isfinite(shot.pitch) || !std::isfinite(shot.roll) ||
+            !(shot.hfov > 0 && shot.hfov < 180) || !(shot.exposure > 0 && std::isfinite(shot.exposure)))
+            ThrowBadTruth(truthFile, lineNumber);
+        shot.file = line.substr(0, line.find_first_of(" \t"));
+        if (shot.file.find('=') != std::string::npos)
+            ThrowBadTruth(truthFile, lineNumber);
         shots.push_back(shot);
     }
     return shots;
@@ -71,7 +95,11 @@ wxString MakeRowAProjectFile(const wxString& truthFolder)
 {
     const std::vector<Shot> shots = ReadTruth(truthFolder + "truth.txt");
     if (shots.empty())
-        throw TvkException(TranslateText(wxString::FromUTF8("无效的文件格式")) + ": " + truthFolder + "truth.txt");
+        ThrowBadTruth(truthFolder + "truth.txt");
+    // The shots share one lens in the project; another field of view would be lost.
+    for (const Shot& shot : shots)
+        if (shot.hfov != shots[0].hfov)
+            ThrowBadTruth(truthFolder + "truth.txt");
     TorxProject project(false);
     AddShots(project, shots, truthFolder.utf8_string());
     SetTrueOrientations(project, shots);

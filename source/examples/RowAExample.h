@@ -22,9 +22,11 @@ struct Shot
     double exposure;
 };
 
-// The shots of the truth file, in its order. Lines that describe no shot (the reference
+// The shots of the truth file, in its order. Lines without a key=value word (the reference
 // rendering's) are passed over. Throws the text reader's TvkException when the file cannot
-// be read.
+// be read, and a TvkException naming the file and line when a shot line does not describe a
+// whole shot: the five values as numbers and nothing after them, finite, a field of view of
+// a rectilinear shot (0..180 degrees) and a positive exposure factor.
 std::vector<Shot> ReadTruth(const wxString& truthFile);
 
 // The shots as a project: paths in the folder (with its trailing slash), 1200 x 900 pixels,
@@ -42,6 +44,7 @@ void SetReferencePanorama(TorxProject& project, int width);
 // slash): the true orientations into the reference's 2400 x 1200 panorama, written as
 // "rowA-panorama.jpg" beside it by a batch stitch that does not align. Image paths are
 // relative to the project file, which is meant to be saved in that folder as "rowA.orp".
-// Throws a TvkException when the truth cannot be read or holds no shot.
+// Throws a TvkException when the truth cannot be read, holds no shot, a shot line ReadTruth
+// refuses, or shots of different fields of view (the project has one lens).
 wxString MakeRowAProjectFile(const wxString& truthFolder);
 }

@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -102,6 +103,49 @@ TEST(RowAExample, ProgramFailsWithoutWritingAProject)
         EXPECT_EQ(run.exitCode, c.exitCode);
         EXPECT_EQ(run.errorOutput.rfind(c.message, 0), 0u) << run.errorOutput;
         EXPECT_FALSE(std::filesystem::exists(folder.Native("rowA.orp")));
+    }
+}
+
+// A truth with a shot line that does not describe a whole shot (cut short, a value that is no
+// number, a view no rectilinear shot of one lens has) would give a project of fewer or wrong
+// shots that stitches without complaint; the program refuses it and leaves the project file
+// that was there before as it was, with nothing beside it.
+TEST(RowAExample, ProgramRefusesABadShotAndKeepsTheOldProject)
+{
+    const std::string good = "IMG_100.jpg yaw=-30 pitch=0 roll=0 hfov=40 exposure_factor=1.00\n"
+                             "IMG_101.jpg yaw=-10 pitch=0 roll=0 hfov=40 exposure_factor=0.80\n";
+    const std::string reference = "reference.jpg: equirectangular, 100 deg wide, 2400x1200\n";
+    struct Case
+    {
+        const char* name;
+        const char* line;
+    };
+    const Case cases[] = {
+        {"a shot cut short", "IMG_102.jpg yaw=10 pitch=0 roll=0 hf\n"},
+        {"a shot cut short without a line end", "IMG_102.jpg yaw=10 pitch=0 roll=0 hfov=40"},
+        {"a value that is no number", "IMG_102.jpg yaw=ten pitch=0 roll=0 hfov=40 exposure_factor=1.25\n"},
+        {"a value that is not finite", "IMG_102.jpg yaw=nan pitch=0 roll=0 hfov=40 exposure_factor=1.25\n"},
+        {"words after the shot", "IMG_102.jpg yaw=10 pitch=0 roll=0 hfov=40 exposure_factor=1.25 tilt=3\n"},
+        {"a field of view of no rectilinear shot", "IMG_102.jpg yaw=10 pitch=0 roll=0 hfov=180 exposure_factor=1\n"},
+        {"a second lens", "IMG_102.jpg yaw=10 pitch=0 roll=0 hfov=50 exposure_factor=1.25\n"},
+        {"no exposure", "IMG_102.jpg yaw=10 pitch=0 roll=0 hfov=40 exposure_factor=0\n"},
+    };
+    const std::string previous = "# orVex project file\r\n# the one before\r\n";
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        TemporaryFolder folder;
+        WriteBytes(folder.Native("truth.txt"), good + reference + c.line);
+        WriteBytes(folder.Native("rowA.orp"), previous);
+        const oracle::Outcome run = RunMaker({folder.Native()});
+        EXPECT_EQ(run.exitCode, 1);
+        EXPECT_EQ(run.errorOutput.rfind("无效的文件格式: " + folder.Native("truth.txt"), 0), 0u) << run.errorOutput;
+        EXPECT_EQ(ReadBytes(folder.Native("rowA.orp")), previous);
+        std::vector<std::string> names;
+        for (const auto& entry : std::filesystem::directory_iterator(folder.Native()))
+            names.push_back(entry.path().filename().string());
+        std::sort(names.begin(), names.end());
+        EXPECT_EQ(names, (std::vector<std::string>{"rowA.orp", "truth.txt"}));
     }
 }
 }

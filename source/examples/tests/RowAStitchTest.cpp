@@ -7,7 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
+#include <vector>
 
 namespace
 {
@@ -40,5 +42,125 @@ TEST(RowAStitch, ConsoleStitchOfTheExampleMatchesTheReference)
     // corrected, and both the panorama and the reference are JPEG files.
     EXPECT_GT(psnr.covered, 22.7);
     EXPECT_GT(psnr.unitExposure, 27.8);
+}
+
+// The build folder whose orvex the tests run: scripts/stitch.sh finds it as source/orvex there.
+std::string BuildFolder()
+{
+    return std::filesystem::path(ORVEX_PROGRAM).parent_path().parent_path().string();
+}
+
+// scripts/stitch.sh started in folder with the arguments.
+oracle::Outcome RunStitchScript(const std::string& folder, const std::vector<std::string>& arguments)
+{
+    std::vector<std::string> command{"bash", "-c", "cd \"$1\" && shift && exec \"$@\"", "stitch.sh", folder,
+                                     oracle::SourcePath("scripts/stitch.sh")};
+    command.insert(command.end(), arguments.begin(), arguments.end());
+    return oracle::Execute(command);
+}
+
+// A copy of the example with its truth and reference, in a folder whose name has spaces, its
+// project's line starting with linePrefix replaced by line.
+std::string CopyExampleChanging(const TemporaryFolder& folder, const std::string& linePrefix, const std::string& line)
+{
+    const std::string copy = folder.Native("copy of rowA");
+    std::filesystem::create_directory(copy);
+    oracle::CopyRowAExample(copy);
+    for (const char* name : {"truth.txt", "reference.jpg"})
+        std::filesystem::copy_file(oracle::SourcePath("examples/rowA") + "/" + name, copy + "/" + name);
+    std::string project = ReadBytes(copy + "/rowA.orp");
+    const size_t start = project.find(linePrefix);
+    EXPECT_NE(start, std::string::npos) << linePrefix;
+    if (start != std::string::npos)
+        project.replace(start, project.find("\r\n", start) - start, line);
+    WriteBytes(copy + "/rowA.orp", project);
+    return copy;
+}
+
+// The script's answers to wrong calls and to runs that write no panorama: the exit status
+// tells a failure, and a successful run that wrote nothing is not measured.
+TEST(RowAStitch, StitchScriptTellsFailuresAndRunsWithoutAPanorama)
+{
+    struct Case
+    {
+        const char* name;
+        // The batch stitch of the copy's project.
+        bool stitch;
+        std::vector<std::string> arguments; // "BUILD", "FAKE" and "PROJECT" are replaced
+        // A shell script that stands in for orvex in the build folder "FAKE".
+        const char* fakeOrvex;
+        int exitCode;
+        const char* output;      // in standard output
+        const char* errorOutput; // in standard error
+    };
+    const char* usage = "Usage: scripts/stitch.sh BUILD_FOLDER [project]";
+    const Case cases[] = {
+        {"no arguments", true, {}, "", 2, "", usage},
+        {"three arguments", true, {"BUILD", "PROJECT", "PROJECT"}, "", 2, "", usage},
+        {"no orvex in the build folder", true, {".", "PROJECT"}, "", 1, "", "source/orvex is missing: build first."},
+        {"a project orvex cannot open", true, {"BUILD", "copy of rowA/none.orp"}, "", 1, "", "未能打开文件 "},
+        {"a project that asks for no stitch", false, {"BUILD", "PROJECT"}, "", 0,
+         "No panorama was written: the project asks for no stitch.", ""},
+        {"an orvex that is killed", true, {"FAKE", "PROJECT"}, "#!/bin/sh\necho Processing\nkill -INT $$\n", 130, "",
+         ""},
+        {"an orvex that names a panorama it did not write", true, {"FAKE", "PROJECT"},
+         "#!/bin/sh\necho \"$PWD/none.jpg\"\n", 1, "", "none.jpg as its panorama, which is no file."},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        TemporaryFolder folder;
+        TemporaryFolder configuration;
+        ScopedEnvironment environment;
+        environment.Set("XDG_CONFIG_HOME", configuration.Native().c_str());
+        environment.Set("DISPLAY", nullptr);
+        CopyExampleChanging(folder, "#-batchsettings_stitch ", c.stitch ? "#-batchsettings_stitch 1"
+                                                                          : "#-batchsettings_stitch 0");
+        const std::string fake = folder.Native("fake build");
+        if (*c.fakeOrvex)
+        {
+            std::filesystem::create_directories(fake + "/source");
+            WriteBytes(fake + "/source/orvex", c.fakeOrvex);
+            std::filesystem::permissions(fake + "/source/orvex", std::filesystem::perms::owner_all);
+        }
+        std::vector<std::string> arguments;
+        for (const std::string& argument : c.arguments)
+            arguments.push_back(argument == "BUILD"     ? BuildFolder()
+                                : argument == "FAKE"    ? fake
+                                : argument == "PROJECT" ? "copy of rowA/rowA.orp"
+                                                        : argument);
+        const oracle::Outcome run = RunStitchScript(folder.Native(), arguments);
+        EXPECT_EQ(run.exitCode, c.exitCode) << run.output << run.errorOutput;
+        EXPECT_NE(run.output.find(c.output), std::string::npos) << run.output;
+        EXPECT_NE(run.errorOutput.find(c.errorOutput), std::string::npos) << run.errorOutput;
+        EXPECT_EQ(run.output.find("PSNR"), std::string::npos) << run.output;
+        EXPECT_EQ(run.errorOutput.find("Traceback"), std::string::npos) << run.errorOutput;
+        EXPECT_FALSE(std::filesystem::exists(folder.Native("copy of rowA/rowA-panorama.jpg")));
+    }
+}
+
+// The main job's script on a small panorama of a copy named relative to the folder it was
+// started in, all paths with spaces: the panorama's path and its PSNR against the reference.
+TEST(RowAStitch, StitchScriptStitchesAProjectNamedFromAnotherFolder)
+{
+    const std::string why = oracle::CoveredPsnrMissingReason();
+    if (!why.empty())
+        GTEST_SKIP() << why;
+    TemporaryFolder folder;
+    TemporaryFolder configuration;
+    ScopedEnvironment environment;
+    environment.Set("XDG_CONFIG_HOME", configuration.Native().c_str());
+    environment.Set("DISPLAY", nullptr);
+    const std::string copy = CopyExampleChanging(folder, "p w2400 h1200 ", "p w480 h240 f2 v100 u20 n\"JPEG g0 q100\"");
+    const oracle::Outcome run = RunStitchScript(folder.Native(), {BuildFolder(), "copy of rowA/rowA.orp"});
+    ASSERT_EQ(run.exitCode, 0) << run.output << run.errorOutput;
+    const std::string panorama = copy + "/rowA-panorama.jpg";
+    EXPECT_NE(run.output.find("\nPanorama: " + panorama + "\n"), std::string::npos) << run.output;
+    EXPECT_NE(run.output.find("PSNR against " + copy + "/reference.jpg where the shots cover it: "),
+              std::string::npos)
+        << run.output;
+    std::string size;
+    EXPECT_EQ(RunTool({"identify", "-format", "%wx%h", panorama}, &size), 0);
+    EXPECT_EQ(size, "480x240");
 }
 }
