@@ -8,10 +8,15 @@
 #include "TvkTranslation.h"
 
 #include <wx/app.h>
-#include <wx/protocol/http.h>
-#include <wx/sckaddr.h>
+#include <wx/socket.h>
 
+#include <netdb.h>
 #include <sys/socket.h>
+#include <sys/time.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
 
 #include <atomic>
 #include <condition_variable>
@@ -46,21 +51,31 @@ std::atomic<TbqBackgroundHTTPClient::ThreadEndHook> g_ThreadEndHook{nullptr};
 
 using SharedState = TbqBackgroundHTTPClient::SharedState;
 
-// Publishes the connected socket of the request, so that the client's destructor can shut it
-// down and end a read the server holds; forgotten before the socket is closed.
+// Publishes the request's socket from its creation, so that the client's destructor can
+// shut it down and end a read the server holds; forgotten before it is closed.
 class PublishedSocket
 {
 public:
     explicit PublishedSocket(SharedState& state) : m_State(state) {}
-    ~PublishedSocket()
+    ~PublishedSocket() { Close(); }
+    PublishedSocket(const PublishedSocket&) = delete;
+    PublishedSocket& operator=(const PublishedSocket&) = delete;
+
+    void Close()
     {
-        std::scoped_lock lock(m_State.lock);
-        m_State.socket = -1;
+        {
+            std::scoped_lock lock(m_State.lock);
+            m_State.socket = -1;
+        }
+        if (m_Socket >= 0)
+            ::close(m_Socket);
+        m_Socket = -1;
     }
 
     // False when the request was stopped meanwhile.
     bool Publish(int socket)
     {
+        m_Socket = socket;
         std::scoped_lock lock(m_State.lock);
         m_State.socket = socket;
         return !m_State.stop;
@@ -68,6 +83,7 @@ public:
 
 private:
     SharedState& m_State;
+    int m_Socket = -1;
 };
 
 bool StopRequested(SharedState& state)
@@ -82,37 +98,44 @@ struct Response
     wxString text;
 };
 
-// Reads blocks with read (bytes, count) -> bytes read until it gives none. False when the
-// request was stopped or the body is longer than maxBodyBytes.
-template <class ReadBlock>
-bool ReadBody(SharedState& state, std::size_t maxBodyBytes, ReadBlock read, std::string& body)
+// Plain blocking POSIX sockets, not wxSocket: a wxSocket registers its descriptor with the
+// shared event-loop dispatcher even in blocking mode, so the main thread's loop would call
+// into a socket this thread is using or has already destroyed.
+int ConnectTo(PublishedSocket& published, const std::string& host, int port)
 {
-    std::string block(kBlockBytes, '\0');
-    for (;;)
+    addrinfo hints = {};
+    hints.ai_family = AF_UNSPEC;
+    hints.ai_socktype = SOCK_STREAM;
+    addrinfo* found = nullptr;
+    if (::getaddrinfo(host.c_str(), std::to_string(port).c_str(), &hints, &found) != 0)
+        return -1;
+    std::unique_ptr<addrinfo, decltype(&::freeaddrinfo)> addresses(found, &::freeaddrinfo);
+    for (addrinfo* address = found; address; address = address->ai_next)
     {
-        if (StopRequested(state))
-            return false;
-        const std::size_t count = read(block.data(), block.size());
-        if (count == 0)
-            return true;
-        if (body.size() + count > maxBodyBytes)
-            return false;
-        body.append(block.data(), count);
+        const int fd = ::socket(address->ai_family, address->ai_socktype | SOCK_CLOEXEC, address->ai_protocol);
+        if (fd < 0)
+            continue;
+        const timeval timeout{kTimeoutSeconds, 0};
+        ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
+        ::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &timeout, sizeof timeout);
+        if (!published.Publish(fd))
+            return -1;
+        if (::connect(fd, address->ai_addr, address->ai_addrlen) == 0)
+            return fd;
+        published.Close();
     }
+    return -1;
 }
 
-// wxHTTP gives no stream for an answer other than success and leaves the rest of its
-// header lines unread on the socket; the body follows the first empty line.
-bool ReadBodyAfterHeaders(SharedState& state, std::size_t maxBodyBytes, wxHTTP& http, std::string& body)
+bool SendAll(int fd, const std::string& bytes)
 {
-    const auto read = [&](char* bytes, std::size_t count) {
-        http.Read(bytes, static_cast<wxUint32>(count));
-        return static_cast<std::size_t>(http.LastCount());
-    };
-    if (!ReadBody(state, maxBodyBytes, read, body))
-        return false;
-    const std::size_t headersEnd = body.find("\r\n\r\n");
-    body.erase(0, headersEnd == std::string::npos ? body.size() : headersEnd + 4);
+    for (std::size_t sent = 0; sent < bytes.size();)
+    {
+        const ssize_t count = ::send(fd, bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL);
+        if (count <= 0)
+            return false;
+        sent += static_cast<std::size_t>(count);
+    }
     return true;
 }
 
@@ -123,28 +146,50 @@ Response Fetch(SharedState& state, const wxString& host, int port, const wxStrin
 {
     if (host.empty() || port < 1 || port > 65535)
         return {};
-    wxHTTP http;
-    http.SetTimeout(kTimeoutSeconds);
-    http.SetFlags(wxSOCKET_BLOCK);
-    if (StopRequested(state) || !http.Connect(host, static_cast<unsigned short>(port)))
-        return {};
-    // wxHTTP connects inside GetInputStream, so a stop while the server holds back the
-    // response headers takes effect at the socket timeout; one during the body at once.
-    std::unique_ptr<wxInputStream> stream(http.GetInputStream(path));
-    const int code = http.GetResponse();
-    if (!stream && (code <= 0 || !http.IsConnected()))
-        return {};
     PublishedSocket published(state);
-    if (!published.Publish(static_cast<int>(http.GetSocket())))
+    const std::string hostBytes = host.utf8_string();
+    const int fd = ConnectTo(published, hostBytes, port);
+    if (fd < 0)
         return {};
-    std::string body;
-    const bool whole =
-        stream ? ReadBody(state, maxBodyBytes,
-                          [&](char* bytes, std::size_t count) { return stream->Read(bytes, count).LastRead(); }, body)
-               : ReadBodyAfterHeaders(state, maxBodyBytes, http, body);
-    if (!whole)
+    const std::string request = "GET " + path.utf8_string() + " HTTP/1.0\r\nHost: " + hostBytes +
+                                "\r\nUser-Agent: wxWidgets 3.x\r\nAccept: */*\r\nConnection: close\r\n\r\n";
+    if (!SendAll(fd, request))
         return {};
-    return {code, wxString(body.data(), LocalTextConversion(), body.size())};
+    // Headers and body arrive together; the headers are bounded apart from the body's cap.
+    constexpr std::size_t kMaxHeaderBytes = 64 * 1024;
+    std::string reply;
+    std::string block(kBlockBytes, '\0');
+    std::size_t headersEnd = std::string::npos;
+    for (;;)
+    {
+        if (StopRequested(state))
+            return {};
+        const ssize_t count = ::recv(fd, block.data(), block.size(), 0);
+        if (count < 0 && errno == EINTR)
+            continue;
+        if (count < 0)
+            return {};
+        if (count == 0)
+            break;
+        reply.append(block.data(), static_cast<std::size_t>(count));
+        if (headersEnd == std::string::npos)
+        {
+            headersEnd = reply.find("\r\n\r\n");
+            if (headersEnd == std::string::npos && reply.size() > kMaxHeaderBytes)
+                return {};
+        }
+        if (headersEnd != std::string::npos && reply.size() - (headersEnd + 4) > maxBodyBytes)
+            return {};
+    }
+    if (StopRequested(state) || headersEnd == std::string::npos)
+        return {};
+    // "HTTP/1.x NNN reason"
+    int code = 0;
+    if (reply.compare(0, 5, "HTTP/") != 0 || std::sscanf(reply.c_str(), "HTTP/%*s %3d", &code) != 1 || code <= 0)
+        return {};
+    const char* body = reply.data() + headersEnd + 4;
+    const std::size_t bodyBytes = reply.size() - (headersEnd + 4);
+    return {code, wxString(body, LocalTextConversion(), bodyBytes)};
 }
 
 void RunRequest(std::shared_ptr<SharedState> state, wxString host, int port, wxString path, std::size_t maxBodyBytes)

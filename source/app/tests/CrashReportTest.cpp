@@ -45,6 +45,12 @@ protected:
 // A dump the crash handler really wrote, and 300 KB of every byte value.
 std::string RealDump(const std::string& folder)
 {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    // The sanitizers own the crash signals and catch the helper's fault before the handler
+    // does; a complete dump the handler wrote earlier stands in.
+    (void)folder;
+    return oracle::SourcePath("fuzz/corpus/CrashDumpFuzzer/complete");
+#else
     // Without a display the handler names the dump on standard error instead of restarting.
     ScopedEnvironment environment;
     environment.Set("TMPDIR", folder.c_str());
@@ -52,6 +58,7 @@ std::string RealDump(const std::string& folder)
     environment.Set("WAYLAND_DISPLAY", nullptr);
     const oracle::Outcome outcome = oracle::Execute({ORVEX_CRASH_HELPER, "null"});
     return outcome.errorOutput.substr(0, outcome.errorOutput.find('\n'));
+#endif
 }
 
 std::string RandomDump(const std::string& folder)
