@@ -329,9 +329,8 @@ void InstallCrashHandler(const std::string& programPath, const std::string& rest
     // The first backtrace loads the unwinder, which must not happen inside the handler.
     void* frame[1];
     ::backtrace(frame, 1);
-    // The main thread's stack lives as long as the process.
-    static ThreadSignalStack* mainThreadStack = new ThreadSignalStack;
-    (void)mainThreadStack;
+    // The main thread's signal stack lives until the process ends.
+    static const ThreadSignalStack mainThreadStack;
     delete g_Setup;
     g_Setup = setup.release();
     struct sigaction action = {};
