@@ -4,6 +4,7 @@
 #include "CrashHandler.h"
 
 #include "OutsideProgram.h"
+#include "SanitizerBuild.h"
 
 #include <gtest/gtest.h>
 
@@ -19,12 +20,6 @@
 
 namespace
 {
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-constexpr bool kUnderSanitizer = true;
-#else
-constexpr bool kUnderSanitizer = false;
-#endif
-
 std::string ObjectPatternHex()
 {
     static const char digits[] = "0123456789abcdef";

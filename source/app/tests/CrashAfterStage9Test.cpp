@@ -1,17 +1,12 @@
 // The main program's crash handler, installed at start-up stage 9: a crash after it leaves a
 // dump that records the stage and starts the program again in crash-report mode.
 #include "FileTestSupport.h"
+#include "SanitizerBuild.h"
 
 #include <csignal>
 
 namespace
 {
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-constexpr bool kUnderSanitizer = true;
-#else
-constexpr bool kUnderSanitizer = false;
-#endif
-
 TEST(CrashAfterStage9, LeavesADumpOfTheStageAndRestartsWithIt)
 {
     if (kUnderSanitizer)
