@@ -68,6 +68,11 @@ if(ORVEX_SANITIZE)
   string(REPLACE "-O2" "-O1" CMAKE_C_FLAGS_RELWITHDEBINFO "${CMAKE_C_FLAGS_RELWITHDEBINFO}")
   add_compile_options(-fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer)
   add_link_options(-fsanitize=address,undefined -fno-sanitize-recover=all)
+  # A float converted to an integer that cannot hold it is undefined too, and GCC's
+  # "undefined" group leaves that check out (clang's has it).
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    add_compile_options(-fsanitize=float-cast-overflow)
+  endif()
 endif()
 if(ORVEX_TSAN)
   add_compile_options(-fsanitize=thread -fno-omit-frame-pointer)
