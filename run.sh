@@ -3,6 +3,10 @@
 # stitch of the bundled example project, or of the project given as argument.
 set -euo pipefail
 # A project named relative to where run.sh was started.
+if [[ $# -gt 1 ]]; then
+  echo "Usage: ./run.sh [project]" >&2
+  exit 2
+fi
 project=()
 if [[ $# -gt 0 ]]; then
   project=("$(realpath -m -- "$1")")
