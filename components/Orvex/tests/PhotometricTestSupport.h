@@ -1,0 +1,39 @@
+// Small photometric sample sets for the optimizer's tests.
+#pragma once
+
+#include "TvkPhotometricOptimizer.h"
+
+#include <initializer_list>
+#include <vector>
+
+struct ObservationSpec
+{
+    int image;
+    float red, green, blue;
+    float r2 = 0.0f;
+};
+
+inline TvkPhotometricSample MakeSample(std::initializer_list<ObservationSpec> observations)
+{
+    TvkPhotometricSample sample;
+    for (const ObservationSpec& o : observations)
+    {
+        TvkPhotometricObservation observation;
+        observation.image = o.image;
+        observation.red = o.red;
+        observation.green = o.green;
+        observation.blue = o.blue;
+        observation.r2 = o.r2;
+        sample.observations.push_back(observation);
+    }
+    return sample;
+}
+
+// An optimizer over imageCount images of the given linearity, with nothing free.
+inline void ResetImages(TvkPhotometricOptimizer& optimizer, int imageCount, bool linear)
+{
+    optimizer.m_Images.assign(static_cast<std::size_t>(imageCount), TvkPhotometricImageParams{});
+    for (TvkPhotometricImageParams& image : optimizer.m_Images)
+        image.linear = linear;
+    optimizer.m_FreeResponse = optimizer.m_FreeVignetting = false;
+}
