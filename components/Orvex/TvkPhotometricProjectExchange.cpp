@@ -8,6 +8,7 @@
 #include "TvkException.h"
 #include "TvkTranslation.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace
@@ -35,6 +36,15 @@ bool IsUsableImage(const TvkPhotometricImageParams& image)
 {
     const auto positive = [](double v) { return std::isfinite(v) && v > 0.0; };
     return positive(image.exposure) && positive(image.red) && positive(image.blue) && std::isfinite(image.flare);
+}
+
+// Values come back through exp2 and log2; a difference of rounding alone keeps the stored value,
+// so that writing unchanged results wakes no listener.
+void StoreResult(TorxImage& image, double& field, double value)
+{
+    if (std::fabs(value - field) <= 1e-12 * std::max(1.0, std::fabs(field)))
+        return;
+    image.SetDouble(&field, value);
 }
 
 void CheckCoefficients(const std::vector<double>& coefficients)
@@ -96,10 +106,10 @@ void TvkPhotometricOptimizer::WritePhotometricResults()
         double correction = StoredLog2Of(image.exposure) - (i < exposureValues.size() ? exposureValues[i] : 0.0);
         if (std::fabs(correction) < 0.00001)
             correction = 0.0;
-        target.SetDouble(&target.exposureParams[1], StoredLog2Of(image.blue));
-        target.SetDouble(&target.exposureParams[0], StoredLog2Of(image.red));
-        target.SetDouble(&target.exposureParams[2], image.flare);
-        target.SetDouble(&target.exposureParams[3], correction);
+        StoreResult(target, target.exposureParams[1], StoredLog2Of(image.blue));
+        StoreResult(target, target.exposureParams[0], StoredLog2Of(image.red));
+        StoreResult(target, target.exposureParams[2], image.flare);
+        StoreResult(target, target.exposureParams[3], correction);
     }
     AssignField(&project, project.cameraCurveParams, m_ResponseCoefficients[0]);
     AssignField(&project, project.vignettingParams, m_VignettingCoefficients);
