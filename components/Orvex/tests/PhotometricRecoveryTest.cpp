@@ -8,8 +8,6 @@
 
 #include <cmath>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 
 namespace
 {
@@ -26,22 +24,7 @@ std::vector<TvkPhotometricSample> ModelSamples(int count)
                                           std::string(ORVEX_SOURCE_DIR) + "/components/misc/data/emor/invemor.txt",
                                           path.string(), std::to_string(count)});
     EXPECT_EQ(status, 0);
-    std::vector<TvkPhotometricSample> samples;
-    std::ifstream in(path);
-    for (std::string line; std::getline(in, line);)
-    {
-        std::istringstream fields(line);
-        int observations = 0;
-        fields >> observations;
-        TvkPhotometricSample sample;
-        for (int k = 0; k < observations; ++k)
-        {
-            TvkPhotometricObservation o;
-            fields >> o.image >> o.r2 >> o.red >> o.green >> o.blue;
-            sample.observations.push_back(o);
-        }
-        samples.push_back(sample);
-    }
+    std::vector<TvkPhotometricSample> samples = ReadSampleFile(path.string());
     std::filesystem::remove(path);
     return samples;
 }

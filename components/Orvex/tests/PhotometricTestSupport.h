@@ -3,7 +3,10 @@
 
 #include "TvkPhotometricOptimizer.h"
 
+#include <fstream>
 #include <initializer_list>
+#include <sstream>
+#include <string>
 #include <vector>
 
 struct ObservationSpec
@@ -36,4 +39,27 @@ inline void ResetImages(TvkPhotometricOptimizer& optimizer, int imageCount, bool
     for (TvkPhotometricImageParams& image : optimizer.m_Images)
         image.linear = linear;
     optimizer.m_FreeResponse = optimizer.m_FreeVignetting = false;
+}
+
+// Samples written by tests/oracles/photometric_samples.py: per line the observation count,
+// then image r2 red green blue of each observation.
+inline std::vector<TvkPhotometricSample> ReadSampleFile(const std::string& path)
+{
+    std::vector<TvkPhotometricSample> samples;
+    std::ifstream in(path);
+    for (std::string line; std::getline(in, line);)
+    {
+        std::istringstream fields(line);
+        int observations = 0;
+        fields >> observations;
+        TvkPhotometricSample sample;
+        for (int k = 0; k < observations; ++k)
+        {
+            TvkPhotometricObservation o;
+            fields >> o.image >> o.r2 >> o.red >> o.green >> o.blue;
+            sample.observations.push_back(o);
+        }
+        samples.push_back(sample);
+    }
+    return samples;
 }
