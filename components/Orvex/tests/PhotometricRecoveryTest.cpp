@@ -85,3 +85,24 @@ TEST_F(PhotometricRecovery, WithAFreeCurveTheResidualsBecomeSmall)
     EXPECT_LT(RootMeanSquare(residuals), 0.005);
 }
 } // namespace
+
+namespace
+{
+TEST_F(PhotometricRecovery, AnImageOutsideTheSetKeepsItsValuesExactly)
+{
+    optimizer.m_ResponseCoefficients.fill(kTrueCurve);
+    TvkPhotometricImageParams& kept = optimizer.m_Images[2];
+    kept.exposure = 1.25;
+    kept.red = 1.05;
+    kept.blue = 0.97;
+    kept.flare = 0.02;
+    const TvkPhotometricImageParams before = kept;
+    optimizer.Optimize(nullptr, true, false, true, true, true, true, {0, 1, 3, 4}, false);
+    EXPECT_EQ(kept.exposure, before.exposure);
+    EXPECT_EQ(kept.red, before.red);
+    EXPECT_EQ(kept.blue, before.blue);
+    EXPECT_EQ(kept.flare, before.flare);
+    // The images of the set were fitted.
+    EXPECT_NE(optimizer.m_Images[4].exposure, 1.0);
+}
+} // namespace
