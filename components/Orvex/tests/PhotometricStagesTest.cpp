@@ -63,7 +63,7 @@ std::ostream& operator<<(std::ostream& out, const FitRecord& r)
 class ExpectedStages
 {
 public:
-    ExpectedStages(const Switches& s, const std::set<int>& imageSet) : m_S(s), m_Set(imageSet)
+    ExpectedStages(const Switches& s, const std::set<int>& imageSet) : m_Set(imageSet)
     {
         const bool runs[] = {s.exposure, s.vignetting || s.response, s.whiteBalance,
                              s.whiteBalance && (s.vignetting || s.response), s.vignetting || s.exposure, s.response,
@@ -141,7 +141,6 @@ private:
             Fit(response, vignetting, mode, {0, 0, {}, flare, {}}, true);
     }
 
-    Switches m_S;
     std::set<int> m_Set;
     int m_FitStages = 0;
     int m_FitsDone = 0;
