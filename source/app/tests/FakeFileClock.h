@@ -1,0 +1,96 @@
+// A file clock for tests: file times and the current time set by the test; a wait moves the
+// clock one second on at once, or, when the test holds waits, blocks until it lets one pass.
+#pragma once
+
+#include "TorxSourceFileTimes.h"
+#include "TvkException.h"
+
+#include <condition_variable>
+#include <mutex>
+
+class FakeFileClock : public TorxFileClock
+{
+public:
+    static constexpr std::int64_t kSecond = 1000000;
+
+    void SetFileTime(const wxString& name, std::int64_t time)
+    {
+        std::scoped_lock lock(m_Lock);
+        m_FileTimes[name] = time;
+    }
+    void SetNow(std::int64_t now)
+    {
+        std::scoped_lock lock(m_Lock);
+        m_Now = now;
+    }
+    int GetWaits()
+    {
+        std::scoped_lock lock(m_Lock);
+        return m_Waits;
+    }
+
+    // From now on every wait blocks until AllowWaits lets it (and the count before it) pass.
+    void HoldWaits()
+    {
+        std::scoped_lock lock(m_Lock);
+        m_Held = true;
+    }
+    void AllowWaits(int count)
+    {
+        {
+            std::scoped_lock lock(m_Lock);
+            m_Allowed += count;
+        }
+        m_Changed.notify_all();
+    }
+    // Blocks until the given number of waits has started.
+    void AwaitWaitsStarted(int count)
+    {
+        std::unique_lock lock(m_Lock);
+        m_Changed.wait(lock, [&] { return m_Started >= count; });
+    }
+
+    std::int64_t GetFileTime(const wxString& name) override
+    {
+        std::scoped_lock lock(m_Lock);
+        const auto found = m_FileTimes.find(name);
+        return found == m_FileTimes.end() ? 0 : found->second;
+    }
+    std::int64_t GetSystemTime() override
+    {
+        std::scoped_lock lock(m_Lock);
+        return m_Now;
+    }
+    void WaitOneSecond(TvkMultiLevelProgress*) override
+    {
+        std::unique_lock lock(m_Lock);
+        ++m_Started;
+        m_Changed.notify_all();
+        m_Changed.wait(lock, [&] { return m_Stop || !m_Held || m_Allowed > 0; });
+        if (m_Stop)
+            throw TvkAbort();
+        if (m_Held)
+            --m_Allowed;
+        ++m_Waits;
+        m_Now += kSecond;
+    }
+    void Stop() override
+    {
+        {
+            std::scoped_lock lock(m_Lock);
+            m_Stop = true;
+        }
+        m_Changed.notify_all();
+    }
+
+private:
+    std::mutex m_Lock;
+    std::condition_variable m_Changed;
+    TorxFileTimeTable m_FileTimes;
+    std::int64_t m_Now = 0;
+    int m_Started = 0;
+    int m_Waits = 0;
+    int m_Allowed = 0;
+    bool m_Held = false;
+    bool m_Stop = false;
+};
