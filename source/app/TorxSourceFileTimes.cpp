@@ -6,6 +6,7 @@
 #include "TvkMultiLevelProgress.h"
 
 #include <chrono>
+#include <thread>
 
 namespace
 {
@@ -28,33 +29,23 @@ void TorxSystemFileClock::WaitOneSecond(TvkMultiLevelProgress* progress)
     {
         if (progress)
             progress->CheckAbort(true);
-        std::unique_lock lock(m_Lock);
-        if (m_Stopped.wait_for(lock, std::chrono::milliseconds(50), [this] { return m_Stop; }))
-            throw TvkAbort();
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
 }
 
-void TorxSystemFileClock::Stop()
-{
-    {
-        std::scoped_lock lock(m_Lock);
-        m_Stop = true;
-    }
-    m_Stopped.notify_all();
-}
-
-void CopyKnownFileTimes(const std::vector<wxString>& names, const TorxFileTimeTable& old, TorxFileTimeTable& fresh)
+void CopyKnownFileTimes(const std::vector<wxString>& names, const TvkpbcFileTimeTable& old, TvkpbcFileTimeTable& fresh)
 {
     fresh.clear();
     for (const wxString& name : names)
     {
-        const auto found = old.find(name);
+        const TbqThreadSafeString key(name);
+        const auto found = old.find(key);
         if (found != old.end() && found->second != 0)
-            fresh[name] = found->second;
+            fresh[key] = found->second;
     }
 }
 
-bool RescanFileTimes(const std::vector<wxString>& names, TorxFileTimeTable& fresh, TorxFileClock& clock,
+bool RescanFileTimes(const std::vector<wxString>& names, TvkpbcFileTimeTable& fresh, TorxFileClock& clock,
                      TvkMultiLevelProgress* progress)
 {
     bool changed = false;
@@ -63,14 +54,15 @@ bool RescanFileTimes(const std::vector<wxString>& names, TorxFileTimeTable& fres
         const std::int64_t now = clock.GetSystemTime();
         if (progress)
             progress->CheckAbort(true);
-        const auto found = fresh.find(name);
+        const TbqThreadSafeString key(name);
+        const auto found = fresh.find(key);
         const std::int64_t known = found == fresh.end() ? 0 : found->second;
         const std::int64_t time = clock.GetFileTime(name);
         if (time == 0 || time == known)
             continue;
         if (now - time <= kSettleMicroseconds)
             continue;
-        fresh[name] = time;
+        fresh[key] = time;
         changed = true;
     }
     return changed;

@@ -2,21 +2,14 @@
 // from, the clock and waits of its rescan, and the rescan's comparison rules.
 #pragma once
 
-#include "TbqVariant.h"
+#include "TorxProjectBitmapCollection.h"
 
 #include <wx/string.h>
 
-#include <condition_variable>
 #include <cstdint>
-#include <map>
-#include <mutex>
 #include <vector>
 
 class TvkMultiLevelProgress;
-
-// File name to last-write time in microseconds since 1601 (0: no time). Names order by their
-// UTF-16 units, as every other name-keyed table of the system does.
-using TorxFileTimeTable = std::map<wxString, std::int64_t, TbqUtf16Less>;
 
 // File times, the current time and the rescan's one-second pause, replaceable in tests so
 // that no test depends on real time.
@@ -27,11 +20,9 @@ public:
     // 0 when the file cannot be read.
     virtual std::int64_t GetFileTime(const wxString& name) = 0;
     virtual std::int64_t GetSystemTime() = 0;
-    // Returns after about a second; throws TvkAbort when progress (may be null) is aborted
-    // or once Stop was called.
+    // Returns after about a second; throws TvkAbort once progress (may be null) is aborted,
+    // which is how stopping the rescan's worker ends the wait.
     virtual void WaitOneSecond(TvkMultiLevelProgress* progress) = 0;
-    // Ends the running wait and every later one with TvkAbort.
-    virtual void Stop() = 0;
 };
 
 // The system's clock and file times.
@@ -42,20 +33,14 @@ public:
     std::int64_t GetSystemTime() override;
     // Twenty steps of 50 ms with an abort check before each.
     void WaitOneSecond(TvkMultiLevelProgress* progress) override;
-    void Stop() override;
-
-private:
-    std::mutex m_Lock;
-    std::condition_variable m_Stopped;
-    bool m_Stop = false;
 };
 
 // Starts the next table: every listed name with a known time keeps it, so a file skipped by
 // the rescan keeps its old time and is looked at again; names no longer listed fall out.
-void CopyKnownFileTimes(const std::vector<wxString>& names, const TorxFileTimeTable& old, TorxFileTimeTable& fresh);
+void CopyKnownFileTimes(const std::vector<wxString>& names, const TvkpbcFileTimeTable& old, TvkpbcFileTimeTable& fresh);
 
 // Reads every listed file's time into fresh and tells whether one changed. A file modified
 // less than a second ago (or dated in the future) is left for the next scan, which then sees
 // it finished; a time that moves backwards (a file restored from a backup) is a change too.
-bool RescanFileTimes(const std::vector<wxString>& names, TorxFileTimeTable& fresh, TorxFileClock& clock,
+bool RescanFileTimes(const std::vector<wxString>& names, TvkpbcFileTimeTable& fresh, TorxFileClock& clock,
                      TvkMultiLevelProgress* progress);

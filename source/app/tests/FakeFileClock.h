@@ -1,11 +1,14 @@
 // A file clock for tests: file times and the current time set by the test; a wait moves the
-// clock one second on at once, or, when the test holds waits, blocks until it lets one pass.
+// clock one second on at once, or, when the test holds waits, blocks until it lets one pass
+// or the waiting worker is stopped.
 #pragma once
 
 #include "TorxSourceFileTimes.h"
-#include "TvkException.h"
+#include "TvkMultiLevelProgress.h"
 
+#include <chrono>
 #include <condition_variable>
+#include <map>
 #include <mutex>
 
 class FakeFileClock : public TorxFileClock
@@ -61,36 +64,37 @@ public:
         std::scoped_lock lock(m_Lock);
         return m_Now;
     }
-    void WaitOneSecond(TvkMultiLevelProgress*) override
+    void WaitOneSecond(TvkMultiLevelProgress* progress) override
     {
+        if (progress)
+            progress->CheckAbort(true);
         std::unique_lock lock(m_Lock);
         ++m_Started;
         m_Changed.notify_all();
-        m_Changed.wait(lock, [&] { return m_Stop || !m_Held || m_Allowed > 0; });
-        if (m_Stop)
-            throw TvkAbort();
+        // A held wait still ends when its worker is stopped, which aborts the progress.
+        while (m_Held && m_Allowed == 0)
+        {
+            m_Changed.wait_for(lock, std::chrono::milliseconds(5));
+            if (progress)
+            {
+                lock.unlock();
+                progress->CheckAbort(true);
+                lock.lock();
+            }
+        }
         if (m_Held)
             --m_Allowed;
         ++m_Waits;
         m_Now += kSecond;
     }
-    void Stop() override
-    {
-        {
-            std::scoped_lock lock(m_Lock);
-            m_Stop = true;
-        }
-        m_Changed.notify_all();
-    }
 
 private:
     std::mutex m_Lock;
     std::condition_variable m_Changed;
-    TorxFileTimeTable m_FileTimes;
+    std::map<wxString, std::int64_t> m_FileTimes;
     std::int64_t m_Now = 0;
     int m_Started = 0;
     int m_Waits = 0;
     int m_Allowed = 0;
     bool m_Held = false;
-    bool m_Stop = false;
 };

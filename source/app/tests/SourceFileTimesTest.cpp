@@ -22,6 +22,12 @@ struct RescanCase
     std::optional<std::int64_t> after;  // the time the new table holds
 };
 
+std::optional<std::int64_t> TimeOf(const TvkpbcFileTimeTable& table, const char* name)
+{
+    const auto found = table.find(TbqThreadSafeString(name));
+    return found == table.end() ? std::nullopt : std::optional(found->second);
+}
+
 std::vector<RescanCase> RescanCases()
 {
     return {
@@ -47,13 +53,13 @@ TEST(SourceFileTimes, RescanCountsOnlySettledChanges)
         FakeFileClock clock;
         clock.SetNow(kNow);
         clock.SetFileTime("a.jpg", c.fileTime);
-        TorxFileTimeTable old;
+        TvkpbcFileTimeTable old;
         if (c.known)
-            old["a.jpg"] = *c.known;
-        TorxFileTimeTable fresh;
+            old[TbqThreadSafeString("a.jpg")] = *c.known;
+        TvkpbcFileTimeTable fresh;
         CopyKnownFileTimes({"a.jpg"}, old, fresh);
         EXPECT_EQ(RescanFileTimes({"a.jpg"}, fresh, clock, nullptr), c.changed);
-        EXPECT_EQ(fresh.contains("a.jpg") ? std::optional(fresh["a.jpg"]) : std::nullopt, c.after);
+        EXPECT_EQ(TimeOf(fresh, "a.jpg"), c.after);
     }
 }
 
@@ -62,30 +68,34 @@ TEST(SourceFileTimes, FileStillBeingWrittenIsReportedByTheNextScan)
     FakeFileClock clock;
     clock.SetNow(kNow);
     clock.SetFileTime("a.jpg", kNow - kSecond / 2);
-    TorxFileTimeTable table{{"a.jpg", kNow - 60 * kSecond}};
-    TorxFileTimeTable fresh;
+    TvkpbcFileTimeTable table{{TbqThreadSafeString("a.jpg"), kNow - 60 * kSecond}};
+    TvkpbcFileTimeTable fresh;
     CopyKnownFileTimes({"a.jpg"}, table, fresh);
     EXPECT_FALSE(RescanFileTimes({"a.jpg"}, fresh, clock, nullptr));
     clock.WaitOneSecond(nullptr);
-    TorxFileTimeTable next;
+    TvkpbcFileTimeTable next;
     CopyKnownFileTimes({"a.jpg"}, fresh, next);
     EXPECT_TRUE(RescanFileTimes({"a.jpg"}, next, clock, nullptr));
-    EXPECT_EQ(next["a.jpg"], kNow - kSecond / 2);
+    EXPECT_EQ(TimeOf(next, "a.jpg"), kNow - kSecond / 2);
 }
 
 TEST(SourceFileTimes, NamesNoLongerListedAndUnknownTimesDoNotCarryOver)
 {
-    const TorxFileTimeTable old{{"kept.jpg", 5}, {"removed.jpg", 6}, {"zero.jpg", 0}};
-    TorxFileTimeTable fresh{{"stale.jpg", 9}};
+    TvkpbcFileTimeTable old;
+    for (auto [name, time] : {std::pair{"kept.jpg", 5}, {"removed.jpg", 6}, {"zero.jpg", 0}})
+        old[TbqThreadSafeString(name)] = time;
+    TvkpbcFileTimeTable fresh{{TbqThreadSafeString("stale.jpg"), 9}};
     CopyKnownFileTimes({"kept.jpg", "zero.jpg", "new.jpg"}, old, fresh);
-    EXPECT_EQ(fresh, (TorxFileTimeTable{{"kept.jpg", 5}}));
+    ASSERT_EQ(fresh.size(), 1u);
+    EXPECT_EQ(TimeOf(fresh, "kept.jpg"), 5);
 }
 
 TEST(SourceFileTimes, TableOrdersNamesByUtf16Units)
 {
     // U+FF5E is one unit above every surrogate, U+1F600 a pair starting at 0xD83D: in UTF-16
     // order the pair comes first, unlike code-point order.
-    TorxFileTimeTable table{{wxString(wxUniChar(0xFF5E)), 1}, {wxString(wxUniChar(0x1F600)), 2}};
+    TvkpbcFileTimeTable table{{TbqThreadSafeString(wxString(wxUniChar(0xFF5E))), 1},
+                              {TbqThreadSafeString(wxString(wxUniChar(0x1F600))), 2}};
     EXPECT_EQ(table.begin()->second, 2);
 }
 
@@ -94,15 +104,12 @@ TEST(SourceFileTimes, RescanStopsWhenItsJobIsAborted)
     FakeFileClock clock;
     TvkMultiLevelProgress progress;
     progress.Abort();
-    TorxFileTimeTable fresh;
+    TvkpbcFileTimeTable fresh;
     EXPECT_THROW(RescanFileTimes({"a.jpg"}, fresh, clock, &progress), TvkAbort);
 }
 
-TEST(SourceFileTimes, SystemClockWaitEndsWithAbortOnceStoppedOrAborted)
+TEST(SourceFileTimes, SystemClockWaitEndsWithAbortOnceAborted)
 {
-    TorxSystemFileClock stopped;
-    stopped.Stop();
-    EXPECT_THROW(stopped.WaitOneSecond(nullptr), TvkAbort);
     TorxSystemFileClock running;
     TvkMultiLevelProgress progress;
     progress.Abort();
