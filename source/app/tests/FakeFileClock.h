@@ -3,6 +3,7 @@
 // or the waiting worker is stopped.
 #pragma once
 
+#include "TbqFileSystem.h"
 #include "TorxSourceFileTimes.h"
 #include "TvkMultiLevelProgress.h"
 
@@ -25,6 +26,12 @@ public:
     {
         std::scoped_lock lock(m_Lock);
         m_Now = now;
+    }
+    // File times come from the disk from now on.
+    void UseDiskFileTimes()
+    {
+        std::scoped_lock lock(m_Lock);
+        m_Disk = true;
     }
     int GetWaits()
     {
@@ -56,6 +63,8 @@ public:
     std::int64_t GetFileTime(const wxString& name) override
     {
         std::scoped_lock lock(m_Lock);
+        if (m_Disk)
+            return GetFileTimeMicroseconds(name);
         const auto found = m_FileTimes.find(name);
         return found == m_FileTimes.end() ? 0 : found->second;
     }
@@ -97,4 +106,5 @@ private:
     int m_Waits = 0;
     int m_Allowed = 0;
     bool m_Held = false;
+    bool m_Disk = false;
 };
