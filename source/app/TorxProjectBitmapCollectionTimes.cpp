@@ -12,8 +12,10 @@ void TorxProjectBitmapCollection::SetFileClock(std::shared_ptr<TorxFileClock> cl
 
 std::shared_ptr<TorxFileClock> TorxProjectBitmapCollection::GetFileClock() const
 {
+    // The system's clock keeps no state: one serves every collection.
+    static const std::shared_ptr<TorxFileClock> systemClock = std::make_shared<TorxSystemFileClock>();
     Lock lock(*this);
-    return m_FileClock ? m_FileClock : std::make_shared<TorxSystemFileClock>();
+    return m_FileClock ? m_FileClock : systemClock;
 }
 
 std::int64_t TorxProjectBitmapCollection::GetCachedFileTime(const wxString& fileName)

@@ -248,3 +248,20 @@ TEST(BitmapCollectionUpdate, RewrittenFileDropsItsOldPixelsAtOnce)
     EXPECT_FALSE(f.bitmaps.GetBitmap(Collection::Source, 1, -1, shown));
     EXPECT_EQ(f.bitmaps.GetCachedFileTime(FileOf(1)), kNow - 100 * FakeFileClock::kSecond);
 }
+
+// The project tells its listeners with its write lock held; the update reads under it.
+TEST(BitmapCollectionUpdate, ProjectNotificationsUpdateThroughTheListeners)
+{
+    UpdateFixture f;
+    f.project.AddListener(nullptr, &Collection::OnProjectFieldChanged, &f.bitmaps);
+    f.project.AddStructureListener(&f.bitmaps, &Collection::OnProjectStructureEvent);
+    const auto before = f.Stamps();
+    f.project.SetDouble(&f.project.outputSettings.hfov, 150);
+    EXPECT_EQ(Compare(before, f.Stamps()), (ChangedImages{{}, {}, {}, {0, 1, 2}, {0, 1, 2}}));
+    TorxImage* added = f.project.AppendImage();
+    added->fileName.Set(FileOf(1));
+    f.project.NotifyStructureChanged(4, kImages, -1);
+    EXPECT_EQ(f.Wanted(Collection::Source, kImages), f.Wanted(Collection::Source, 1));
+    f.project.RemoveStructureListener(&f.bitmaps, &Collection::OnProjectStructureEvent);
+    f.project.RemoveListener(nullptr, &Collection::OnProjectFieldChanged, &f.bitmaps);
+}

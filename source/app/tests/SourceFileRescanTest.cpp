@@ -169,3 +169,39 @@ TEST(SourceFileRescan, RowAShotDatedBackIsWantedAgain)
     ASSERT_TRUE(slot);
     EXPECT_TRUE(slot->HasOpenRequest()) << "the file is loaded again";
 }
+
+// A shot overwritten in place with another's bytes and its time put back: only InvalidateFile
+// tells the collection, which then wants the file loaded again and shows none of the old pixels.
+TEST(SourceFileRescan, RowAShotOverwrittenWithItsTimeKeptIsWantedAgainOnceInvalidated)
+{
+    if (!ToolExists("touch"))
+        GTEST_SKIP() << "touch is missing (scripts/install-deps.sh installs coreutils)";
+    TemporaryFolder folder;
+    const std::string rowA = std::string(ORVEX_SOURCE_DIR) + "/examples/rowA/";
+    std::filesystem::copy_file(rowA + "IMG_101.jpg", folder.Native("IMG_101.jpg"));
+    std::filesystem::copy_file(rowA + "IMG_101.jpg", folder.Native("time.jpg"));
+    ASSERT_EQ(RunTool({"touch", "-d", "2020-01-02 03:04:05", folder.Native("time.jpg")}), 0);
+    ASSERT_EQ(RunTool({"touch", "-r", folder.Native("time.jpg"), folder.Native("IMG_101.jpg")}), 0);
+    RescanFixture f({folder.Path("IMG_101.jpg")}, GetSystemTimeMicroseconds());
+    f.clock->UseDiskFileTimes();
+    f.bitmaps->Update(-1, false);
+    const std::uint32_t before = f.SourceStamp(0);
+    const std::int64_t time = f.bitmaps->GetCachedFileTime(folder.Path("IMG_101.jpg"));
+    TvkMemBitmap old;
+    old.CreatePlaceholder(8, 8);
+    f.bitmaps->StoreJobResult({Collection::Source, 0, -1, before}, old);
+
+    std::filesystem::copy_file(rowA + "IMG_102.jpg", folder.Native("IMG_101.jpg"),
+                               std::filesystem::copy_options::overwrite_existing);
+    ASSERT_EQ(RunTool({"touch", "-r", folder.Native("time.jpg"), folder.Native("IMG_101.jpg")}), 0);
+    f.bitmaps->Update(-1, false);
+    EXPECT_EQ(f.SourceStamp(0), before) << "name and time alone cannot tell";
+    f.bitmaps->InvalidateFile(folder.Path("IMG_101.jpg"));
+    EXPECT_NE(f.SourceStamp(0), before);
+    EXPECT_EQ(f.bitmaps->GetCachedFileTime(folder.Path("IMG_101.jpg")), time);
+    TvkMemBitmap shown;
+    EXPECT_FALSE(f.bitmaps->GetBitmap(Collection::Source, 0, -1, shown));
+    const TvkpbcSlot* slot = f.bitmaps->GetSlot({Collection::Source, 0, -1});
+    ASSERT_TRUE(slot);
+    EXPECT_TRUE(slot->HasOpenRequest());
+}
