@@ -154,3 +154,21 @@ TEST(PhotometricExchange, ResultsThatAreNotNumbersAreNotWritten)
     }
 }
 } // namespace
+
+namespace
+{
+TEST(PhotometricExchange, ACorrectionThatIsNotANumberIsNotWritten)
+{
+    TorxProject project(false);
+    BuildProject(project, kShots);
+    TvkPhotometricOptimizer optimizer(&project, nullptr);
+    optimizer.CollectPhotometricImages(false);
+    // The metadata changed after reading: the square of the aperture overflows, so the centred
+    // exposure values, and with them the corrections, are no longer numbers.
+    project.images[2]->metadata.aperture = 1e200;
+    EXPECT_EQ(MessageOf([&] { optimizer.WritePhotometricResults(); }), "图像 1 的光度参数无效");
+    for (std::size_t i = 0; i < kShots.size(); ++i)
+        EXPECT_EQ(project.images[i]->exposureParams, kShots[i].stored) << i;
+    EXPECT_EQ(project.GetLockCounts().writeDepth, 0);
+}
+} // namespace
