@@ -39,10 +39,11 @@ bool IsUsableImage(const TvkPhotometricImageParams& image)
 }
 
 // Values come back through exp2 and log2; a difference of rounding alone keeps the stored value,
-// so that writing unchanged results wakes no listener.
+// so that writing unchanged results wakes no listener. An exact 0 (a correction below the
+// limit) is always stored, so that no remainder of rounding size stays behind.
 void StoreResult(TorxImage& image, double& field, double value)
 {
-    if (std::fabs(value - field) <= 1e-12 * std::max(1.0, std::fabs(field)))
+    if (value != 0.0 && std::fabs(value - field) <= 1e-12 * std::max(1.0, std::fabs(field)))
         return;
     image.SetDouble(&field, value);
 }

@@ -172,3 +172,25 @@ TEST(PhotometricExchange, ACorrectionThatIsNotANumberIsNotWritten)
     EXPECT_EQ(project.GetLockCounts().writeDepth, 0);
 }
 } // namespace
+
+namespace
+{
+TEST(PhotometricExchange, EveryCorrectionBelowTheLimitIsStoredAsZero)
+{
+    struct Case
+    {
+        double stored, written;
+    };
+    const Case cases[] = {{4e-13, 0.0}, {-2e-14, 0.0}, {3e-6, 0.0}, {-9.9e-6, 0.0}, {2e-5, 2e-5}, {0.0, 0.0}};
+    for (const Case& c : cases)
+    {
+        TorxProject project(false);
+        BuildProject(project, {{0.01, 100, 8, {0.0, 0.0, 0.0, c.stored}}, {0.02, 100, 8, {0.0, 0.0, 0.0, 0.0}}});
+        TvkPhotometricOptimizer optimizer(&project, nullptr);
+        optimizer.CollectPhotometricImages(false);
+        optimizer.WritePhotometricResults();
+        // Exactly: a correction below the limit leaves nothing behind.
+        EXPECT_EQ(project.images[0]->exposureParams[3], c.written) << c.stored;
+    }
+}
+} // namespace
