@@ -312,7 +312,10 @@ int TvkPhotometricOptimizer::ComputeSampleResiduals(const TvkPhotometricSample& 
         return 0;
     const TvkPhotometricObservation& ref = sample.observations[static_cast<std::size_t>(reference)];
     const TvkPhotometricImageParams& a = m_Images[static_cast<std::size_t>(ref.image)];
-    const double falloffA = std::max(EvaluateVignettingPolynomial(m_VignettingCoefficients, ref.r2), kSmallestDivisor);
+    // The reference's falloff divides only in the colour ratios; as a factor of the prediction
+    // it stays as it is, so that a falloff at or below 0 still pulls the fit back.
+    const double factorA = EvaluateVignettingPolynomial(m_VignettingCoefficients, ref.r2);
+    const double falloffA = std::max(factorA, kSmallestDivisor);
     const double logExposureA = m_LogExposures[static_cast<std::size_t>(ref.image)];
     int written = 0;
     for (std::size_t k = 0; k < sample.observations.size(); ++k)
@@ -352,7 +355,7 @@ int TvkPhotometricOptimizer::ComputeSampleResiduals(const TvkPhotometricSample& 
             const int channel = m_SingleResponse ? 0 : c;
             const double vb = ChannelValue(o, c);
             const double linB = b.linear ? vb : m_LinearisationTables[channel].LookUp(vb);
-            double predicted = a.exposure * falloffA * WhiteBalanceFactor(a, c) *
+            double predicted = a.exposure * factorA * WhiteBalanceFactor(a, c) *
                                (linB / (b.exposure * falloffB * WhiteBalanceFactor(b, c)) - b.flare + a.flare);
             if (!a.linear)
                 predicted = m_ResponseTables[channel].LookUp(std::clamp(predicted, 0.0, 1.0));

@@ -39,10 +39,11 @@ bool IsUsableImage(const TvkPhotometricImageParams& image)
 }
 
 // Values come back through exp2 and log2; a difference of rounding alone keeps the stored value,
-// so that writing unchanged results wakes no listener.
+// so that writing unchanged results wakes no listener. An exact 0 (a correction below the
+// limit) is always stored, so that no remainder of rounding size stays behind.
 void StoreResult(TorxImage& image, double& field, double value)
 {
-    if (std::fabs(value - field) <= 1e-12 * std::max(1.0, std::fabs(field)))
+    if (value != 0.0 && std::fabs(value - field) <= 1e-12 * std::max(1.0, std::fabs(field)))
         return;
     image.SetDouble(&field, value);
 }
@@ -99,13 +100,21 @@ void TvkPhotometricOptimizer::WritePhotometricResults()
     project.GetImageExposureValues(exposureValues, true);
     // Only the images both sides know: a project that lost images meanwhile keeps the rest.
     const std::size_t count = std::min(m_Images.size(), project.images.size());
+    // The exposure values come from the metadata as it is now; every correction is checked
+    // before the first store, so that a value that is not a number changes nothing.
+    std::vector<double> corrections;
+    for (std::size_t i = 0; i < count; ++i)
+    {
+        double correction = StoredLog2Of(m_Images[i].exposure) - (i < exposureValues.size() ? exposureValues[i] : 0.0);
+        if (!std::isfinite(correction))
+            ThrowInvalidImage(i);
+        corrections.push_back(std::fabs(correction) < 0.00001 ? 0.0 : correction);
+    }
     for (std::size_t i = 0; i < count; ++i)
     {
         const TvkPhotometricImageParams& image = m_Images[i];
         TorxImage& target = *project.images[i];
-        double correction = StoredLog2Of(image.exposure) - (i < exposureValues.size() ? exposureValues[i] : 0.0);
-        if (std::fabs(correction) < 0.00001)
-            correction = 0.0;
+        const double correction = corrections[i];
         StoreResult(target, target.exposureParams[1], StoredLog2Of(image.blue));
         StoreResult(target, target.exposureParams[0], StoredLog2Of(image.red));
         StoreResult(target, target.exposureParams[2], image.flare);

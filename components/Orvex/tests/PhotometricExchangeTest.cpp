@@ -154,3 +154,43 @@ TEST(PhotometricExchange, ResultsThatAreNotNumbersAreNotWritten)
     }
 }
 } // namespace
+
+namespace
+{
+TEST(PhotometricExchange, ACorrectionThatIsNotANumberIsNotWritten)
+{
+    TorxProject project(false);
+    BuildProject(project, kShots);
+    TvkPhotometricOptimizer optimizer(&project, nullptr);
+    optimizer.CollectPhotometricImages(false);
+    // The metadata changed after reading: the square of the aperture overflows, so the centred
+    // exposure values, and with them the corrections, are no longer numbers.
+    project.images[2]->metadata.aperture = 1e200;
+    EXPECT_EQ(MessageOf([&] { optimizer.WritePhotometricResults(); }), "图像 1 的光度参数无效");
+    for (std::size_t i = 0; i < kShots.size(); ++i)
+        EXPECT_EQ(project.images[i]->exposureParams, kShots[i].stored) << i;
+    EXPECT_EQ(project.GetLockCounts().writeDepth, 0);
+}
+} // namespace
+
+namespace
+{
+TEST(PhotometricExchange, EveryCorrectionBelowTheLimitIsStoredAsZero)
+{
+    struct Case
+    {
+        double stored, written;
+    };
+    const Case cases[] = {{4e-13, 0.0}, {-2e-14, 0.0}, {3e-6, 0.0}, {-9.9e-6, 0.0}, {2e-5, 2e-5}, {0.0, 0.0}};
+    for (const Case& c : cases)
+    {
+        TorxProject project(false);
+        BuildProject(project, {{0.01, 100, 8, {0.0, 0.0, 0.0, c.stored}}, {0.02, 100, 8, {0.0, 0.0, 0.0, 0.0}}});
+        TvkPhotometricOptimizer optimizer(&project, nullptr);
+        optimizer.CollectPhotometricImages(false);
+        optimizer.WritePhotometricResults();
+        // Exactly: a correction below the limit leaves nothing behind.
+        EXPECT_EQ(project.images[0]->exposureParams[3], c.written) << c.stored;
+    }
+}
+} // namespace

@@ -192,6 +192,44 @@ TEST(PhotometricModel, ARisingFalloffOrAFallingCurveAddsThePenaltyAwayFromZero)
     }
 }
 
+TEST(PhotometricModel, AFalloffAtOrBelowZeroIsRaisedOnlyWhereItDivides)
+{
+    // V = 1 - 1.5 r2: -0.35 at r2 = 0.9. Two linear images, the reference reads 0.6, the other 0.3.
+    struct Case
+    {
+        const char* name;
+        int mode;
+        float referenceR2, otherR2;
+        double expected; // first residual
+    };
+    const double raised = 1e-5;
+    const Case cases[] = {
+        // The reference's falloff multiplies the prediction: a negative one stays, so the
+        // residual still moves with the falloff.
+        {"reference multiplies", 0, 0.9f, 0.0f, -0.35 * 0.3 - 0.6},
+        {"other divides", 0, 0.0f, 0.9f, 0.3 / raised - 0.6},
+        // Colour ratios divide by both; equal colours give 0 whatever the falloff.
+        {"ratio", 2, 0.9f, 0.9f, 0.0},
+    };
+    for (const Case& c : cases)
+    {
+        TvkPhotometricOptimizer optimizer(nullptr, nullptr);
+        ResetImages(optimizer, 2, true);
+        optimizer.m_ResidualMode = c.mode;
+        optimizer.m_VignettingCoefficients = {-1.5};
+        optimizer.m_Samples = {MakeSample({{0, 0.6f, 0.6f, 0.6f, c.referenceR2}, {1, 0.3f, 0.3f, 0.3f, c.otherR2}})};
+        TvkMatrix<double> parameters, residuals;
+        optimizer.PrepareFit(parameters, residuals);
+        const double referenceFalloff = 1.0 - 1.5 * static_cast<double>(c.referenceR2);
+        const double otherFalloff = 1.0 - 1.5 * static_cast<double>(c.otherR2);
+        const double va = 0.6f, vb = 0.3f;
+        const double expected =
+            c.mode == 2 ? c.expected : referenceFalloff * (vb / std::max(otherFalloff, raised)) - va;
+        EXPECT_NEAR(residuals.GetData()[0], expected, 1e-9 * std::max(1.0, std::fabs(expected))) << c.name;
+        EXPECT_NEAR(expected, c.expected, 1e-6 * std::max(1.0, std::fabs(expected))) << c.name;
+    }
+}
+
 // Non-linear images with free curves, falloff, white balance, exposure and flare.
 void PrepareShortcutCase(TvkPhotometricOptimizer& optimizer, bool singleResponse)
 {

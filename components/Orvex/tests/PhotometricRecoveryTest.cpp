@@ -9,6 +9,8 @@
 #include <cmath>
 #include <filesystem>
 
+#include <unistd.h>
+
 namespace
 {
 const std::vector<double> kTrueCurve{3.441228, -0.551975, 0.294423, -0.095632, 0.072139};
@@ -19,7 +21,11 @@ const double kFlare[] = {0.0, 0.01, 0.02, 0.005, 0.015};
 
 std::vector<TvkPhotometricSample> ModelSamples(int count)
 {
-    const auto path = std::filesystem::path(ORVEX_TEST_BINARY_DIR) / "photometric_model_samples.txt";
+    // ctest runs the tests of this fixture side by side: each needs a file of its own, or one
+    // truncates or removes the file while another reads it.
+    const std::string test = testing::UnitTest::GetInstance()->current_test_info()->name();
+    const auto path = std::filesystem::path(ORVEX_TEST_BINARY_DIR) /
+                      ("photometric_model_samples_" + test + "_" + std::to_string(getpid()) + ".txt");
     const int status = oracle::RunPython({oracle::SourcePath("components/Orvex/tests/oracles/photometric_samples.py"),
                                           std::string(ORVEX_SOURCE_DIR) + "/components/misc/data/emor/invemor.txt",
                                           path.string(), std::to_string(count)});

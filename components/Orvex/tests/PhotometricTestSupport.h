@@ -9,17 +9,17 @@
 #include <string>
 #include <vector>
 
-struct ObservationSpec
+struct ObservationValues
 {
     int image;
     float red, green, blue;
     float r2 = 0.0f;
 };
 
-inline TvkPhotometricSample MakeSample(std::initializer_list<ObservationSpec> observations)
+inline TvkPhotometricSample MakeSample(std::initializer_list<ObservationValues> observations)
 {
     TvkPhotometricSample sample;
-    for (const ObservationSpec& o : observations)
+    for (const ObservationValues& o : observations)
     {
         TvkPhotometricObservation observation;
         observation.image = o.image;
