@@ -16,9 +16,9 @@ struct TvkPhotometricRow
 {
     TvkPixelFormat srcFormat;
     TvkPixelFormat dstFormat;
-    TvkLookupTable response;
-    TvkLookupTable vignetting;
-    TvkLookupTable inverseResponse;
+    TvkCurveView response;
+    TvkCurveView vignetting;
+    TvkCurveView inverseResponse;
     // Tables of one entry pass values unchanged, so they are looked up only from two entries.
     bool useResponse = false;
     bool useInverseResponse = false;

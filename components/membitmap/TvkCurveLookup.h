@@ -8,14 +8,14 @@
 #include <emmintrin.h>
 
 // A curve as the kernels read it: count entries and the guard entry after them.
-struct TvkLookupTable
+struct TvkCurveView
 {
     const float* values = nullptr;
     int count = 0;
     float scale = 0.0f; // count - 1
 };
 
-inline TvkLookupTable LookupTableOf(const TorxCurvePtr& curve)
+inline TvkCurveView LookupTableOf(const TorxCurvePtr& curve)
 {
     if (!curve || curve->GetCount() < 1)
         return {};
@@ -27,7 +27,7 @@ inline TvkLookupTable LookupTableOf(const TorxCurvePtr& curve)
 // keeps every index in the table, and the linear form may read the guard entry after the
 // last one, with weight 0.
 template <bool Nearest>
-float LookUpCurve(const TvkLookupTable& table, float v)
+float LookUpCurve(const TvkCurveView& table, float v)
 {
     v = v > 0.0f ? v : 0.0f;
     v = v < 1.0f ? v : 1.0f;
@@ -42,7 +42,7 @@ float LookUpCurve(const TvkLookupTable& table, float v)
 // LookUpCurve on each element, with the same operations in the same order; maxps keeps its
 // second operand for NaN, so NaN counts as 0 here too.
 template <bool Nearest>
-__m128 LookUpCurve4(const TvkLookupTable& table, __m128 v)
+__m128 LookUpCurve4(const TvkCurveView& table, __m128 v)
 {
     const __m128 one = _mm_set1_ps(1.0f);
     const __m128 s = _mm_mul_ps(_mm_min_ps(_mm_max_ps(v, _mm_setzero_ps()), one), _mm_set1_ps(table.scale));

@@ -19,7 +19,7 @@ float PowerOfTwo(double exponent)
     return static_cast<float>(std::pow(2.0, exponent));
 }
 
-TvkLookupTable LookupTableOf(const TvkGammaTable* table)
+TvkCurveView LookupTableOf(const TvkGammaTable* table)
 {
     return {table->GetValues(), table->GetCount(), table->GetScale()};
 }

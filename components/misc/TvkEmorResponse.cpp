@@ -3,6 +3,7 @@
 
 #include "TvkEmorBasis.h"
 #include "TvkException.h"
+#include "TvkLookupTable.h"
 
 #include <algorithm>
 #include <cmath>
@@ -46,6 +47,13 @@ void TvkEmorResponse::BuildLut(int count, bool inverse)
     const float s = static_cast<float>(count - 1);
     for (int i = 0; i < count; ++i)
         values[i] = static_cast<float>(Evaluate(static_cast<float>(i) / s, inverse));
+}
+
+void TvkEmorResponse::FillTable(TvkLookupTable& table, bool inverse) const
+{
+    table.SetSize(kEmorSampleCount);
+    for (int i = 0; i < kEmorSampleCount; ++i)
+        table[i] = GetTableValue(i, inverse);
 }
 
 double TvkEmorResponse::GetMinimumSlope() const
@@ -92,4 +100,19 @@ void BuildVignettingLut(const std::vector<double>& coefficients, TorxCurve& tabl
         const double v = EvaluateVignettingPolynomial(coefficients, i / spacing);
         values[i] = v > 0.00001 ? static_cast<float>(1.0 / v) : 1.0f;
     }
+}
+
+double GetVignettingPenalty(const std::vector<double>& coefficients)
+{
+    constexpr int kSteps = 19;
+    double largestRise = -HUGE_VAL;
+    double previous = EvaluateVignettingPolynomial(coefficients, 0.0);
+    for (int i = 1; i <= kSteps; ++i)
+    {
+        const double rho = static_cast<double>(i) / kSteps;
+        const double value = EvaluateVignettingPolynomial(coefficients, rho * rho);
+        largestRise = std::max(largestRise, value - previous);
+        previous = value;
+    }
+    return largestRise / 50.0;
 }

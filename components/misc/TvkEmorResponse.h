@@ -6,6 +6,8 @@
 
 #include <vector>
 
+class TvkLookupTable;
+
 // A response curve: the mean curve plus a weighted sum of the basis curves of the forward
 // (inverse = false) or the inverse (inverse = true) model. Only the first 25 coefficients
 // count; further ones are ignored.
@@ -26,6 +28,8 @@ public:
     // and result in single precision.
     void BuildLut(int count, bool inverse);
     const TorxCurve& GetTable() const { return m_Table; }
+    // Resizes the table to 1024 entries and fills it with the curve's samples in double.
+    void FillTable(TvkLookupTable& table, bool inverse) const;
     // The smallest step between neighbouring samples of the inverse-form curve: negative
     // exactly when that curve falls somewhere.
     double GetMinimumSlope() const;
@@ -44,3 +48,6 @@ double EvaluateVignettingPolynomial(const std::vector<double>& coefficients, dou
 // Resizes the table to count samples of the correction factor 1 / falloff over the squared
 // radius x = i / (count - 1); 1 where the falloff is 0.00001 or less (or not a number).
 void BuildVignettingLut(const std::vector<double>& coefficients, TorxCurve& table, int count);
+// The largest rise of the falloff between the radii i / 19 and (i + 1) / 19, divided by 50:
+// positive exactly when the falloff grows somewhere between the centre and the corner.
+double GetVignettingPenalty(const std::vector<double>& coefficients);

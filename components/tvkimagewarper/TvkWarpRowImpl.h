@@ -141,7 +141,7 @@ struct Correction
     }
 
     // Tables of fewer than two entries leave values unchanged.
-    float LookUp(const TvkLookupTable& table, float v) const
+    float LookUp(const TvkCurveView& table, float v) const
     {
         if (table.count < 2)
             return v;
@@ -157,9 +157,9 @@ struct Correction
     }
 
     // The pixel-to-linear table is applied first, its inverse last.
-    TvkLookupTable linearise;
-    TvkLookupTable vignetting;
-    TvkLookupTable delinearise;
+    TvkCurveView linearise;
+    TvkCurveView vignetting;
+    TvkCurveView delinearise;
     bool useMultipliers;
     bool useOffset;
     bool nearest;

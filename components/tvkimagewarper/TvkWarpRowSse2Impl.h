@@ -11,7 +11,7 @@
 namespace warprow
 {
 // The four elements of v read from the table as Correction::LookUp reads one.
-inline __m128 LookUp4(const Correction& c, const TvkLookupTable& table, __m128 v)
+inline __m128 LookUp4(const Correction& c, const TvkCurveView& table, __m128 v)
 {
     if (table.count < 2)
         return v;

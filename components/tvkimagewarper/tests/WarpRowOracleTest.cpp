@@ -122,7 +122,7 @@ TEST(WarpRowOracle, LookupsMatchNumpy)
         TvkPhotometricTransform t;
         t.nearestLookup = l.nearest;
         const warprow::Correction c(t, 1.0f);
-        const TvkLookupTable table{entries.data(), static_cast<int>(entries.size()) - 1,
+        const TvkCurveView table{entries.data(), static_cast<int>(entries.size()) - 1,
                                    static_cast<float>(entries.size() - 2)};
         const float want = FromHex(expected[i]);
         EXPECT_EQ(c.LookUp(table, l.u), want) << "u " << l.u << " count " << table.count << " nearest " << l.nearest;
