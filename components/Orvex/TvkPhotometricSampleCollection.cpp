@@ -28,6 +28,9 @@ constexpr int kBrightnessBins = 10;
 struct SampleImage
 {
     TvkWarpImageParams params;
+    // Prepared once: the collection maps tens of thousands of points per image.
+    TvkPixelToSphere<double> toSphere;
+    TvkSphereToPixel<double> toPixel;
     double centreX = 0;
     double centreY = 0;
     // Half the crop diagonal: radius 1 of the normalised radius.
@@ -54,6 +57,8 @@ SampleImage DescribeImage(TorxImage& image)
     SampleImage d;
     image.GetWarpParams(d.params);
     const TvkWarpImageParams& p = d.params;
+    d.toSphere.Init(p);
+    d.toPixel.Init(p);
     const double cropWidth = p.cropRight - p.cropLeft;
     const double cropHeight = p.cropBottom - p.cropTop;
     d.centreX = (p.cropLeft + p.cropRight) / 2 + p.shiftD;
@@ -177,7 +182,9 @@ void ObserveInAllImages(const std::vector<SampleImage>& images, TvkPhotometricSa
         if (!image.selected || !image.MayContain(sample.yaw, sample.pitch))
             continue;
         double x = 0, y = 0;
-        if (!AnglesToPixel(image.params, sample.yaw, sample.pitch, x, y) || !image.params.IsInsideCrop(x, y) ||
+        if (!image.toPixel.Map(std::sin(sample.yaw) * std::cos(sample.pitch),
+                               std::cos(sample.yaw) * std::cos(sample.pitch), std::sin(sample.pitch), x, y) ||
+            !image.params.IsInsideCrop(x, y) ||
             !(x >= 0 && x < image.params.width && y >= 0 && y < image.params.height))
             continue;
         const double r2 = ((y - image.centreY) * (y - image.centreY) + (x - image.centreX) * (x - image.centreX)) /
@@ -212,8 +219,10 @@ void TryCandidate(const std::vector<SampleImage>& images, int w, TvkMemBitmap& b
         return;
 
     TvkPhotometricSample sample;
-    if (!PixelToAngles(image.params, x + 0.5, y + 0.5, sample.yaw, sample.pitch))
+    double X = 0, Y = 0, Z = 0;
+    if (!image.toSphere.Map(x + 0.5, y + 0.5, X, Y, Z))
         return;
+    VectorToAngles(X, Y, Z, sample.yaw, sample.pitch);
     ObserveInAllImages(images, sample);
     if (sample.observations.size() < 2)
         return;

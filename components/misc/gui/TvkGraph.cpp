@@ -120,7 +120,8 @@ TvkGraphTicks TvkGraph::NiceTicks(double a, double b, int countHint)
     const double hi = std::max(a, b);
     const double span = hi - lo;
     TvkGraphTicks ticks;
-    if (!(span >= 1e-8))
+    // An empty range has no ticks; neither has one that no finite step covers.
+    if (!(span >= 1e-8) || !std::isfinite(span))
         return ticks;
     const double raw = span / (countHint > 0 ? countHint : 1);
     const double power = std::pow(10.0, std::ceil(std::log10(raw)));

@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <string>
 
@@ -54,7 +55,9 @@ INSTANTIATE_TEST_SUITE_P(
                     TickCase{"VignettingGraphRange", 0, 1.2, 4, 0, 0.5, 3},
                     TickCase{"FirstTickRoundedUp", 0.05, 1, 5, 0.2, 0.2, 5},
                     TickCase{"NonPositiveHintCountsAsOne", 0, 1, 0, 0, 1, 2},
-                    TickCase{"EmptyRangeHasNoTicks", 3, 3 + 1e-9, 5, 0, 1, 0}),
+                    TickCase{"EmptyRangeHasNoTicks", 3, 3 + 1e-9, 5, 0, 1, 0},
+                    TickCase{"EndlessRangeHasNoTicks", 0, INFINITY, 5, 0, 1, 0},
+                    TickCase{"UndefinedRangeHasNoTicks", NAN, 1, 5, 0, 1, 0}),
     [](const testing::TestParamInfo<TickCase>& info) { return info.param.name; });
 
 struct LabelCase
