@@ -88,6 +88,28 @@ INSTANTIATE_TEST_SUITE_P(
                     WindowCase{"RgbaTransparent", {4, vkpf8BitInt}, 128 / 255.0f, 0.0f, false}),
     [](const testing::TestParamInfo<WindowCase>& info) { return info.param.name; });
 
+// With a third image not selected the budget (total 200, quota 80) leaves every chosen sample
+// in place: at most 10 per radial bin, plus up to 8 per brightness bin for images that have a
+// brightness window.
+TEST(PhotometricSamples, FloatImagesFillOnlyTheRadialBins)
+{
+    const auto ramp = [](int x, int, int) { return 0.1f + 0.01f * x; };
+    int counts[2] = {0, 0};
+    for (const bool isFloat : {false, true})
+    {
+        const TvkPixelFormat format{3, isFloat ? vkpf32BitFloat : vkpf8BitInt};
+        SyntheticProject shots;
+        shots.project.lens.hfov = 40;
+        shots.Add(MakeBitmap(80, 60, format, ramp), 0);
+        shots.Add(MakeBitmap(80, 60, format, ramp), 10);
+        shots.Add(MakeBitmap(80, 60, format, ramp), 180, false);
+        platform::SetRandomStart(6);
+        counts[isFloat] = static_cast<int>(shots.Collect(200, 0).size());
+    }
+    EXPECT_LE(counts[1], 2 * 8 * 10);
+    EXPECT_GT(counts[0], 2 * 8 * 10) << counts[1];
+}
+
 TEST(PhotometricSamples, OnlySelectedImagesThatOverlapGiveSamples)
 {
     const TvkPixelFormat rgb{3, vkpf8BitInt};
