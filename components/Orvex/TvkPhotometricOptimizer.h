@@ -132,6 +132,15 @@ public:
     std::function<void(TvkPhotometricOptimizer&)> m_FitHook;
 
 private:
+    // The coefficients each channel's tables were built from: a Jacobian column of a later
+    // parameter must not read tables left over from the previous column's trial curve.
+    std::array<std::vector<double>, 3> m_TableCoefficients;
+
+    int CountCurves() const { return m_SingleResponse ? 1 : 3; }
+    void RebuildTables(int channel);
+    // The residuals of one sample; returns how many it wrote.
+    int ComputeSampleResiduals(const TvkPhotometricSample& sample, int reference, double penalty, double* out) const;
+    void NormaliseGroups();
     static void ResidualCallback(void* userData, TvkLmDif* minimiser, const double* parameters, double* residuals,
                                  int parameterIndex, TvkMultiLevelProgress* progress, int block, int blockCount);
 };

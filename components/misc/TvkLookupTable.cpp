@@ -6,7 +6,7 @@
 
 void TvkLookupTable::SetSize(std::int32_t count)
 {
-    m_Values.clear();
+    m_Values = {};
     m_Count = 0;
     m_Scale = 0.0f;
     if (count < 1)

@@ -24,9 +24,9 @@ public:
     std::int32_t GetCount() const { return m_Count; }
     float GetScale() const { return m_Scale; }
     bool IsEmpty() const { return m_Count == 0; }
-    // count + 1 values.
-    double* GetValues() { return m_Values.data(); }
-    const double* GetValues() const { return m_Values.data(); }
+    // count + 1 values; null for an empty table.
+    double* GetValues() { return m_Values.empty() ? nullptr : m_Values.data(); }
+    const double* GetValues() const { return m_Values.empty() ? nullptr : m_Values.data(); }
     double& operator[](std::int32_t i) { return m_Values[static_cast<std::size_t>(i)]; }
     double operator[](std::int32_t i) const { return m_Values[static_cast<std::size_t>(i)]; }
 

@@ -1,76 +1,65 @@
-// Projects for the photometric optimizer's tests: small synthetic shots held in memory, and
-// the rowA shots with their samples.
+// Small photometric sample sets for the optimizer's tests.
 #pragma once
 
-#include "GeneratorRowASupport.h"
-#include "TorxProject.h"
-#include "TvkMemBitmap.h"
-#include "TvkMemBitmapImpl.h"
 #include "TvkPhotometricOptimizer.h"
 
-#include <algorithm>
-#include <functional>
+#include <fstream>
+#include <initializer_list>
+#include <sstream>
+#include <string>
 #include <vector>
 
-namespace phototest
+struct ObservationSpec
 {
-// A bitmap whose channel c at pixel (x, y) is value(x, y, c), normalised.
-inline TvkMemBitmap MakeBitmap(int width, int height, const TvkPixelFormat& format,
-                               const std::function<float(int x, int y, int c)>& value)
-{
-    TvkMemBitmap bitmap;
-    bitmap.SetSizeAndFormat(width, height, format, false);
-    bitmap.BeginWrite();
-    for (int y = 0; y < height; ++y)
-    {
-        std::uint8_t* line = bitmap.GetLine(y);
-        for (int x = 0; x < width; ++x)
-            for (int c = 0; c < format.NumChannels(); ++c)
-                StoreNormalisedSample(line + x * format.BytesPerPixel(), format.DataType(), c, value(x, y, c));
-    }
-    bitmap.EndWrite();
-    return bitmap;
-}
-
-// Shots held in memory, as the bitmap collection hands them over.
-struct SyntheticProject
-{
-    SyntheticProject() : project(true) {}
-
-    // An image of the bitmap's size looking at yaw with the project's lens.
-    TorxImage& Add(const TvkMemBitmap& bitmap, double yaw = 0, bool selected = true)
-    {
-        TorxImage& image = *project.AppendImage();
-        image.width = bitmap.GetWidth();
-        image.height = bitmap.GetHeight();
-        image.yaw = yaw;
-        image.usePhotometric = selected;
-        image.metadata.pixelFormat = bitmap.GetPixelFormat();
-        sources.bitmaps.push_back(bitmap);
-        project.SyncLinkedImageValues();
-        return image;
-    }
-
-    std::vector<TvkPhotometricSample> Collect(int baseCount, int perImageCount,
-                                              TvkMultiLevelProgress* progress = nullptr)
-    {
-        TvkPhotometricOptimizer optimizer(&project, &sources);
-        std::vector<TvkPhotometricSample> samples;
-        optimizer.CollectSamples(progress, samples, baseCount, perImageCount);
-        return samples;
-    }
-
-    TorxProject project;
-    FakeSources sources;
+    int image;
+    float red, green, blue;
+    float r2 = 0.0f;
 };
 
-// The observations of image in the samples.
-inline int CountObservations(const std::vector<TvkPhotometricSample>& samples, int image)
+inline TvkPhotometricSample MakeSample(std::initializer_list<ObservationSpec> observations)
 {
-    int count = 0;
-    for (const auto& sample : samples)
-        count += static_cast<int>(std::count_if(sample.observations.begin(), sample.observations.end(),
-                                                [&](const TvkPhotometricObservation& o) { return o.image == image; }));
-    return count;
+    TvkPhotometricSample sample;
+    for (const ObservationSpec& o : observations)
+    {
+        TvkPhotometricObservation observation;
+        observation.image = o.image;
+        observation.red = o.red;
+        observation.green = o.green;
+        observation.blue = o.blue;
+        observation.r2 = o.r2;
+        sample.observations.push_back(observation);
+    }
+    return sample;
 }
+
+// An optimizer over imageCount images of the given linearity, with nothing free.
+inline void ResetImages(TvkPhotometricOptimizer& optimizer, int imageCount, bool linear)
+{
+    optimizer.m_Images.assign(static_cast<std::size_t>(imageCount), TvkPhotometricImageParams{});
+    for (TvkPhotometricImageParams& image : optimizer.m_Images)
+        image.linear = linear;
+    optimizer.m_FreeResponse = optimizer.m_FreeVignetting = false;
+}
+
+// Samples written by tests/oracles/photometric_samples.py: per line the observation count,
+// then image r2 red green blue of each observation.
+inline std::vector<TvkPhotometricSample> ReadSampleFile(const std::string& path)
+{
+    std::vector<TvkPhotometricSample> samples;
+    std::ifstream in(path);
+    for (std::string line; std::getline(in, line);)
+    {
+        std::istringstream fields(line);
+        int observations = 0;
+        fields >> observations;
+        TvkPhotometricSample sample;
+        for (int k = 0; k < observations; ++k)
+        {
+            TvkPhotometricObservation o;
+            fields >> o.image >> o.r2 >> o.red >> o.green >> o.blue;
+            sample.observations.push_back(o);
+        }
+        samples.push_back(sample);
+    }
+    return samples;
 }

@@ -1,0 +1,376 @@
+// The staged photometric fits: which fits run for every set of switches, with what free
+// values, counts, modes, prunes and progress; cancelling at every step; pruning and ordering
+// of samples by error.
+#include "BitmapTestSupport.h"
+#include "PhotometricTestSupport.h"
+#include "TvkException.h"
+#include "TvkMultiLevelProgress.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <set>
+#include <string>
+
+namespace
+{
+struct Switches
+{
+    bool vignetting, response, exposure, fineTuneExposure, whiteBalance, flare;
+};
+
+Switches SwitchesOf(int bits)
+{
+    return {(bits & 1) != 0, (bits & 2) != 0, (bits & 4) != 0, (bits & 8) != 0, (bits & 16) != 0, (bits & 32) != 0};
+}
+
+// What one fit saw.
+struct FitRecord
+{
+    bool freeResponse, freeVignetting, slopePenalty;
+    int mode, responseCount, vignettingCount;
+    std::set<int> exposure, flare, whiteBalance;
+    double progress;
+    int prunesBefore;
+
+    // The progress goes through the level's span arithmetic.
+    bool operator==(const FitRecord& o) const
+    {
+        return freeResponse == o.freeResponse && freeVignetting == o.freeVignetting && slopePenalty == o.slopePenalty &&
+               mode == o.mode && responseCount == o.responseCount && vignettingCount == o.vignettingCount &&
+               exposure == o.exposure && flare == o.flare && whiteBalance == o.whiteBalance &&
+               std::fabs(progress - o.progress) < 1e-9 && prunesBefore == o.prunesBefore;
+    }
+};
+
+std::ostream& operator<<(std::ostream& out, const FitRecord& r)
+{
+    const auto list = [&out](const char* name, const std::set<int>& s) {
+        out << " " << name << "{";
+        for (int i : s)
+            out << i << ",";
+        out << "}";
+    };
+    out << "response " << r.freeResponse << " vignetting " << r.freeVignetting << " slope " << r.slopePenalty
+        << " mode " << r.mode << " counts " << r.responseCount << "/" << r.vignettingCount;
+    list("E", r.exposure);
+    list("F", r.flare);
+    list("W", r.whiteBalance);
+    return out << " at " << r.progress << " after " << r.prunesBefore << " prunes";
+}
+
+// The stage table written out once more, fit by fit.
+class ExpectedStages
+{
+public:
+    ExpectedStages(const Switches& s, const std::set<int>& imageSet) : m_Set(imageSet)
+    {
+        const bool runs[] = {s.exposure, s.vignetting || s.response, s.whiteBalance,
+                             s.whiteBalance && (s.vignetting || s.response), s.vignetting || s.exposure, s.response,
+                             s.fineTuneExposure, s.fineTuneExposure && s.response, s.whiteBalance};
+        for (bool r : runs)
+            m_FitStages += r ? 1 : 0;
+        const auto maybe = [this](bool on) { return on ? m_Set : std::set<int>{}; };
+        if (s.exposure)
+            Fit(false, s.vignetting, 0, {0, 3, m_Set, {}, {}});
+        if (s.vignetting || s.response)
+            CurveFit(s.response, s.vignetting, s.vignetting ? 0 : 1, s.response, 3, 3, maybe(s.flare));
+        if (s.whiteBalance)
+            Fit(false, false, 2, {0, 0, {}, {}, m_Set});
+        if (s.whiteBalance && (s.vignetting || s.response))
+            CurveFit(s.response, s.vignetting, s.vignetting ? 0 : 1, s.response, 0, 0, maybe(s.flare));
+        const bool anySwitch = s.vignetting || s.response || s.exposure || s.fineTuneExposure || s.whiteBalance || s.flare;
+        if (!s.exposure && anySwitch)
+            ++m_Prunes;
+        if (s.vignetting || s.exposure)
+        {
+            Fit(false, s.vignetting, 0, {0, 5, maybe(s.exposure), maybe(s.flare), {}});
+            ++m_Prunes;
+        }
+        if (s.response)
+        {
+            CurveFit(true, false, 1, true, 5, 0, {});
+            ++m_Prunes;
+        }
+        if (s.fineTuneExposure)
+        {
+            Fit(false, s.vignetting, 0, {0, 0, m_Set, maybe(s.flare), {}});
+            ++m_Prunes;
+        }
+        if (s.fineTuneExposure && s.response)
+        {
+            CurveFit(true, false, 1, true, 0, 0, {});
+            ++m_Prunes;
+        }
+        if (s.whiteBalance)
+            Fit(false, false, 2, {0, 0, {}, {}, m_Set});
+    }
+
+    std::vector<FitRecord> fits;
+    int finalPrunes() const { return m_Prunes; }
+
+private:
+    struct Free
+    {
+        int responseCount = 0, vignettingCount = 0; // 0: as before
+        std::set<int> exposure, flare, whiteBalance;
+    };
+
+    void Fit(bool response, bool vignetting, int mode, const Free& free, bool extra = false)
+    {
+        if (free.responseCount)
+            m_ResponseCount = free.responseCount;
+        if (free.vignettingCount)
+            m_VignettingCount = free.vignettingCount;
+        if (!extra)
+            ++m_FitsDone;
+        fits.push_back({response, vignetting, m_Slope, mode, m_ResponseCount, m_VignettingCount, free.exposure,
+                        free.flare, free.whiteBalance, 100.0 * m_FitsDone / m_FitStages, m_Prunes});
+        m_Prunes = 0;
+    }
+
+    // Curve fits run with the slope penalty off; the recording hook leaves a falling curve
+    // behind in every fit with a free response, so a checked fit always runs once more.
+    void CurveFit(bool response, bool vignetting, int mode, bool check, int responseCount, int vignettingCount,
+                  const std::set<int>& flare)
+    {
+        m_Slope = false;
+        Fit(response, vignetting, mode, {responseCount, vignettingCount, {}, flare, {}});
+        m_Slope = true;
+        if (check)
+            Fit(response, vignetting, mode, {0, 0, {}, flare, {}}, true);
+    }
+
+    std::set<int> m_Set;
+    int m_FitStages = 0;
+    int m_FitsDone = 0;
+    int m_Prunes = 0;
+    bool m_Slope = true;
+    int m_ResponseCount = 3;
+    int m_VignettingCount = 3;
+};
+
+constexpr int kImages = 6;
+constexpr int kSamples = 400;
+
+// Every sample fits equally well except the last, so that each pruning pass removes exactly one.
+void MarkOneOutlier(std::vector<TvkPhotometricSample>& samples)
+{
+    for (TvkPhotometricSample& sample : samples)
+        sample.error = 1.0;
+    samples.back().error = 1000.0;
+}
+
+void PrepareRecordedOptimizer(TvkPhotometricOptimizer& optimizer)
+{
+    ResetImages(optimizer, kImages, false);
+    for (int k = 0; k < kSamples; ++k)
+        optimizer.m_Samples.push_back(
+            MakeSample({{k % kImages, 0.5f, 0.5f, 0.5f}, {(k + 1) % kImages, 0.4f, 0.4f, 0.4f}}));
+    MarkOneOutlier(optimizer.m_Samples);
+}
+
+std::set<int> ImagesWith(const TvkPhotometricOptimizer& o, bool TvkPhotometricImageParams::*flag)
+{
+    std::set<int> images;
+    for (std::size_t i = 0; i < o.m_Images.size(); ++i)
+        if (o.m_Images[i].*flag)
+            images.insert(static_cast<int>(i));
+    return images;
+}
+
+class PhotometricStages : public testing::TestWithParam<int>
+{
+};
+
+TEST_P(PhotometricStages, RunExactlyTheFitsOfTheirSwitches)
+{
+    const Switches s = SwitchesOf(GetParam());
+    const std::set<int> imageSet{1, 3};
+    TvkPhotometricOptimizer optimizer(nullptr, nullptr);
+    PrepareRecordedOptimizer(optimizer);
+    TvkMultiLevelProgress progress;
+    std::vector<FitRecord> fits;
+    std::size_t samplesSeen = optimizer.m_Samples.size();
+    std::vector<double> falling{-8.0};
+    optimizer.m_FitHook = [&](TvkPhotometricOptimizer& o) {
+        const int prunes = static_cast<int>(samplesSeen - o.m_Samples.size());
+        fits.push_back({o.m_FreeResponse, o.m_FreeVignetting, o.m_SlopePenalty, o.m_ResidualMode, o.m_ResponseCount,
+                        o.m_VignettingCount, ImagesWith(o, &TvkPhotometricImageParams::freeExposure),
+                        ImagesWith(o, &TvkPhotometricImageParams::freeFlare),
+                        ImagesWith(o, &TvkPhotometricImageParams::freeWhiteBalance),
+                        progress.GetLevels().back().end, prunes});
+        samplesSeen = o.m_Samples.size();
+        MarkOneOutlier(o.m_Samples);
+        if (o.m_FreeResponse)
+            o.m_ResponseCoefficients[0] = o.m_SlopePenalty ? std::vector<double>{} : falling;
+    };
+    {
+        TvkEmorResponse model;
+        model.SetCoefficients(falling);
+        ASSERT_LT(model.GetMinimumSlope(), 0.0) << "the hook's curve must trigger the slope check";
+    }
+    optimizer.m_Images[0].red = optimizer.m_Images[1].red = 1.5;
+    optimizer.m_Images[0].flare = optimizer.m_Images[1].flare = 0.2;
+    optimizer.m_VignettingCoefficients = {-0.3};
+    optimizer.m_ResponseCoefficients.fill({2.0});
+
+    const std::size_t depth = progress.GetLevels().size();
+    optimizer.Optimize(&progress, s.vignetting, s.response, s.exposure, s.fineTuneExposure, s.whiteBalance, s.flare,
+                       imageSet, false);
+
+    const ExpectedStages expected(s, imageSet);
+    ASSERT_EQ(fits.size(), expected.fits.size());
+    for (std::size_t k = 0; k < fits.size(); ++k)
+        EXPECT_EQ(fits[k], expected.fits[k]) << "fit " << k;
+    EXPECT_EQ(static_cast<int>(samplesSeen - optimizer.m_Samples.size()), expected.finalPrunes());
+    EXPECT_EQ(progress.GetLevels().size(), depth) << "the level is closed";
+    for (const TvkPhotometricImageParams& image : optimizer.m_Images)
+        EXPECT_FALSE(image.freeExposure || image.freeFlare || image.freeWhiteBalance);
+    // Start values: only images of the set are reset, and only for the switches given.
+    EXPECT_EQ(optimizer.m_Images[0].red, 1.5);
+    EXPECT_EQ(optimizer.m_Images[0].flare, 0.2);
+    EXPECT_EQ(optimizer.m_Images[1].red, s.whiteBalance ? 1.0 : 1.5);
+    EXPECT_EQ(optimizer.m_Images[1].flare, s.flare ? 0.0 : 0.2);
+    // Without the switch the stored falloff stays as it was.
+    EXPECT_EQ(optimizer.m_VignettingCoefficients.empty(), s.vignetting);
+    if (s.response)
+    {
+        EXPECT_EQ(optimizer.m_ResponseCoefficients[1].size(), 5u) << "stage 7 starts from the five defaults";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(AllSwitchSets, PhotometricStages, testing::Range(0, 64), [](const auto& info) {
+    const Switches s = SwitchesOf(info.param);
+    std::string name;
+    for (const auto& [on, letter] : {std::pair{s.vignetting, 'V'}, std::pair{s.response, 'R'},
+                                     std::pair{s.exposure, 'E'}, std::pair{s.fineTuneExposure, 'T'},
+                                     std::pair{s.whiteBalance, 'W'}, std::pair{s.flare, 'F'}})
+        name += on ? letter : '_';
+    return name;
+});
+
+TEST(PhotometricStages, AllImagesReplacesTheSet)
+{
+    TvkPhotometricOptimizer optimizer(nullptr, nullptr);
+    PrepareRecordedOptimizer(optimizer);
+    std::vector<std::set<int>> exposed;
+    optimizer.m_FitHook = [&](TvkPhotometricOptimizer& o) {
+        exposed.push_back(ImagesWith(o, &TvkPhotometricImageParams::freeExposure));
+    };
+    optimizer.Optimize(nullptr, false, false, true, false, false, false, {2}, true);
+    ASSERT_EQ(exposed.size(), 2u);
+    EXPECT_EQ(exposed[0], (std::set<int>{0, 1, 2, 3, 4, 5}));
+}
+
+// Two linear images with a true exposure ratio of 2: the real fits run end to end.
+void PrepareTwoExposures(TvkPhotometricOptimizer& optimizer)
+{
+    ResetImages(optimizer, 3, true);
+    for (int k = 0; k < 60; ++k)
+    {
+        const float v = 0.1f + 0.006f * static_cast<float>(k);
+        optimizer.m_Samples.push_back(MakeSample({{0, v, v, v}, {1, 2 * v, 2 * v, 2 * v}, {2, v, v, v}}));
+    }
+}
+
+TEST(PhotometricStages, CancellingAtAnyStepLeavesNoLevelOpen)
+{
+    int steps = 0;
+    {
+        bitmaptest::CountedProgress counted;
+        TvkPhotometricOptimizer optimizer(nullptr, nullptr);
+        PrepareTwoExposures(optimizer);
+        optimizer.Optimize(counted.progress.get(), false, false, true, true, false, false, {}, true);
+        steps = counted.Steps();
+        EXPECT_NEAR(optimizer.m_Images[1].exposure / optimizer.m_Images[0].exposure, 2.0, 1e-3);
+    }
+    ASSERT_GT(steps, 2);
+    for (int abortAt = 1; abortAt <= steps; ++abortAt)
+    {
+        bitmaptest::CountedProgress counted;
+        const std::size_t depth = counted.Depth();
+        counted.abortAt = abortAt;
+        TvkPhotometricOptimizer optimizer(nullptr, nullptr);
+        PrepareTwoExposures(optimizer);
+        EXPECT_THROW(optimizer.Optimize(counted.progress.get(), false, false, true, true, false, false, {}, true),
+                     TvkAbort)
+            << abortAt;
+        EXPECT_EQ(counted.Depth(), depth) << abortAt;
+    }
+}
+
+struct PruneCase
+{
+    const char* name;
+    std::vector<double> errors;
+    int budget;
+    std::vector<int> kept; // indexes into the original list
+};
+
+class PhotometricPruning : public testing::TestWithParam<PruneCase>
+{
+};
+
+TEST_P(PhotometricPruning, RemovesOnlyOutstandingErrorsWithinTheBudget)
+{
+    const PruneCase& c = GetParam();
+    std::vector<TvkPhotometricSample> samples;
+    for (std::size_t k = 0; k < c.errors.size(); ++k)
+    {
+        // Images 0 and 1 are common; image 2 appears only in sample 0 (protected by its count).
+        samples.push_back(MakeSample({{k == 0 ? 2 : 0, 0.5f, 0.5f, 0.5f}, {1, 0.5f, 0.5f, 0.5f}}));
+        samples.back().error = c.errors[k];
+        samples.back().yaw = static_cast<double>(k);
+    }
+    PruneSamples(samples, c.budget, 0.8, 10);
+    std::vector<int> kept;
+    for (const TvkPhotometricSample& sample : samples)
+        kept.push_back(static_cast<int>(sample.yaw));
+    EXPECT_EQ(kept, c.kept);
+}
+
+std::vector<double> Repeated(std::size_t count, double value, std::vector<std::pair<std::size_t, double>> changes)
+{
+    std::vector<double> values(count, value);
+    for (const auto& [index, v] : changes)
+        values[index] = v;
+    return values;
+}
+
+std::vector<int> AllBut(int count, std::set<int> removed)
+{
+    std::vector<int> kept;
+    for (int k = 0; k < count; ++k)
+        if (!removed.count(k))
+            kept.push_back(k);
+    return kept;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, PhotometricPruning,
+    testing::Values(PruneCase{"empty", {}, 0, {}},
+                    PruneCase{"never_evaluated", Repeated(30, -1.0, {}), 0, AllBut(30, {})},
+                    PruneCase{"all_zero", Repeated(30, 0.0, {}), 0, AllBut(30, {})},
+                    PruneCase{"even_errors_stay", Repeated(30, 1.0, {}), 0, AllBut(30, {})},
+                    PruneCase{"two_outliers", Repeated(30, 1.0, {{5, 50.0}, {9, 40.0}}), 0, AllBut(30, {5, 9})},
+                    // Sample 0 holds image 2's only observation.
+                    PruneCase{"protected_image", Repeated(30, 1.0, {{0, 50.0}, {9, 40.0}}), 0, AllBut(30, {9})},
+                    PruneCase{"budget_keeps_all", Repeated(30, 1.0, {{5, 50.0}}), 30, AllBut(30, {})},
+                    PruneCase{"at_most_a_fifth",
+                              // Equal errors go from the highest index down.
+                              Repeated(20, 1.0, {{1, 1e6}, {2, 1e6}, {3, 1e6}, {4, 1e6}, {5, 1e6}, {6, 1e6}}), 0,
+                              AllBut(20, {3, 4, 5, 6})}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(PhotometricSorting, OrdersByErrorWithTiesInIndexOrder)
+{
+    std::vector<TvkPhotometricSample> samples(6);
+    const double errors[] = {0.5, -1.0, 0.5, 2.0, 0.0, 0.5};
+    for (std::size_t k = 0; k < samples.size(); ++k)
+        samples[k].error = errors[k];
+    std::vector<int> order{42};
+    SortSamplesByError(samples, order);
+    EXPECT_EQ(order, (std::vector<int>{1, 4, 0, 2, 5, 3}));
+}
+} // namespace
