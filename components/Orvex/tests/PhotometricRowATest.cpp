@@ -1,6 +1,6 @@
 // The photometric samples of the rowA shots at their true orientations: the stored exposure
 // factors of truth.txt show in the colours that overlapping shots record.
-#include "PhotometricTestSupport.h"
+#include "PhotometricShotsSupport.h"
 #include "Random15.h"
 
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 // The photometric samples on small synthetic shots: which points and observations are kept,
 // the budget, cancellation at every step, the thinning and the local contrast.
 #include "BitmapTestSupport.h"
-#include "PhotometricTestSupport.h"
+#include "PhotometricShotsSupport.h"
 #include "Random15.h"
 #include "TvkException.h"
 #include "TvkMultiLevelProgress.h"

@@ -1,7 +1,7 @@
 // The vignetting test: corrections in the linear domain with and without the exposures, the
 // folder it makes, and the names it refuses before writing anything.
 #include "FileTestSupport.h"
-#include "PhotometricTestSupport.h"
+#include "PhotometricShotsSupport.h"
 #include "TvkEmorResponse.h"
 #include "TvkException.h"
 #include "TvkVignettingTest.h"
