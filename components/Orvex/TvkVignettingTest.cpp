@@ -36,7 +36,8 @@ std::vector<wxString> OutputPaths(TorxProject& project, const wxString& folder)
         const wxString name = ExtractFileName(source);
         const wxString path = base + name;
         if (name.empty() || name == "." || name == ".." || IsSameFile(path, source))
-            throw TvkException(wxString::Format(TranslateText(wxString::FromUTF8("测试图像不能覆盖源图像: %s")), path));
+            throw TvkException(
+                wxString::Format(TranslateText(wxString::FromUTF8("测试图像不能覆盖源图像: %s")), path));
         paths.push_back(path);
     }
     return paths;
@@ -62,7 +63,9 @@ TvkPhotometricTransform ImageCorrection(TorxProject& project, int index, const T
     const TvkRect crop = image.GetCropPixelRect();
     transform.centerX = static_cast<float>(crop.width / 2.0 + crop.x + image.shift.first);
     transform.centerY = static_cast<float>(crop.height / 2.0 + crop.y + image.shift.second);
-    transform.radiusScale = static_cast<float>(std::sqrt(double(crop.width) * crop.width + double(crop.height) * crop.height) / 2);
+    const double width = crop.width;
+    const double height = crop.height;
+    transform.radiusScale = static_cast<float>(std::sqrt(width * width + height * height) / 2);
     return transform;
 }
 }

@@ -91,7 +91,8 @@ TEST(VignettingTest, RefusesNamesThatLeaveTheFolderOrOverwriteTheSource)
         }
         catch (const TvkException& e)
         {
-            EXPECT_TRUE(e.GetMessage().StartsWith(wxString::FromUTF8("测试图像不能覆盖源图像: "))) << e.GetMessage();
+            const wxString refusal = wxString::FromUTF8("测试图像不能覆盖源图像: ");
+            EXPECT_TRUE(e.GetMessage().StartsWith(refusal)) << e.GetMessage();
         }
         EXPECT_FALSE(std::filesystem::exists(output));
     }

@@ -61,7 +61,8 @@ TEST_F(PhotometricGraphs, EmorGraphFollowsItsCoefficientsAndForm)
     {
         graph->SetCoefficients(coefficients, inverse);
         for (double x : {0.05, 0.3, 0.77})
-            EXPECT_NEAR(graph->GetValue(x), std::log2(response.Evaluate(x, inverse != 0)), 1e-12) << inverse << " " << x;
+            EXPECT_NEAR(graph->GetValue(x), std::log2(response.Evaluate(x, inverse != 0)), 1e-12)
+                << inverse << " " << x;
     }
 }
 

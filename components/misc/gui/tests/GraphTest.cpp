@@ -147,8 +147,8 @@ protected:
     static std::string PixelNear(const wxImage& image, int x, int y, const wxColour& colour)
     {
         const wxColour pixel(image.GetRed(x, y), image.GetGreen(x, y), image.GetBlue(x, y));
-        const bool near = std::abs(pixel.Red() - colour.Red()) <= 40 && std::abs(pixel.Green() - colour.Green()) <= 40 &&
-                          std::abs(pixel.Blue() - colour.Blue()) <= 40;
+        const bool near = std::abs(pixel.Red() - colour.Red()) <= 40 &&
+                          std::abs(pixel.Green() - colour.Green()) <= 40 && std::abs(pixel.Blue() - colour.Blue()) <= 40;
         return (near ? "near " : "far from ") + colour.GetAsString(wxC2S_CSS_SYNTAX).ToStdString() + ": " +
                pixel.GetAsString(wxC2S_CSS_SYNTAX).ToStdString();
     }
