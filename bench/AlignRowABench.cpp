@@ -5,6 +5,7 @@
 // control points, so the detection half is timed alone.
 #include "FileTestSupport.h"
 #include "GeneratorRowASupport.h"
+#include "PhotometricShotsSupport.h"
 #include "PeerTiming.h"
 #include "Random15.h"
 #include "RowACornerSupport.h"
@@ -177,6 +178,32 @@ Timing OpenCvOnRowA(const std::string& statement)
 // (enlarged by scale), workers 1 or all (0), from decoded sources; the decoding is timed
 // apart. Prints the geometry found beside the goal: hfov error below 1 %, yaw steps within
 // 0.1 degree.
+// The photometric estimate on the aligned shots, as the data unit runs it: samples (800, 10)
+// and the exposure fit, timed, with the stored-value factors it finds beside truth.txt's.
+// No outside program estimates exposures from samples, so the alignment's time is the yardstick.
+void EstimateExposuresAfterAlignment(TorxProject& project, TorxSourceBitmapQuery& sources,
+                                     const std::vector<rowa::Shot>& shots, double alignSeconds)
+{
+    TvkPhotometricOptimizer optimizer(&project, &sources);
+    optimizer.CollectPhotometricImages(false);
+    platform::SetRandomStart(1);
+    auto start = std::chrono::steady_clock::now();
+    optimizer.CollectSamples(nullptr, optimizer.m_Samples, 800, 10);
+    const double collect = SecondsSince(start);
+    const std::size_t samples = optimizer.m_Samples.size();
+    start = std::chrono::steady_clock::now();
+    optimizer.Optimize(nullptr, false, false, true, false, false, false, {}, true);
+    const double optimize = SecondsSince(start);
+    std::printf("rowA exposures after alignment: samples %.3f s (%zu), exposure fit %.3f s, total %.3f s, "
+                "ratio to the alignment's %.3f s: %.3f\n",
+                collect, samples, optimize, collect + optimize, alignSeconds, (collect + optimize) / alignSeconds);
+    for (std::size_t i = 1; i < shots.size(); ++i)
+        std::printf("  %s: r(0.2) %.3f, r(0.4) %.3f, r(0.6) %.3f; truth %.2f\n", shots[i].file.c_str(),
+                    phototest::StoredRatio(optimizer, static_cast<int>(i), 0.2),
+                    phototest::StoredRatio(optimizer, static_cast<int>(i), 0.4),
+                    phototest::StoredRatio(optimizer, static_cast<int>(i), 0.6), shots[i].exposure);
+}
+
 void GenerateAndAlign(benchmark::State& state, const std::string& folder, int scale)
 {
     const int workers = static_cast<int>(state.range(0));
@@ -218,6 +245,7 @@ void GenerateAndAlign(benchmark::State& state, const std::string& folder, int sc
                              " workers; goal: faster than OpenCV aligns and stitches, 0.78 s when set)";
     peer::PrintRatio(what, best, OpenCvOnRowA("stitcher.stitch(images)"), "OpenCV stitch");
     peer::PrintRatio(what, best, OpenCvOnRowA("stitcher.estimateTransform(images)"), "OpenCV estimateTransform");
+    EstimateExposuresAfterAlignment(project, sources, shots, best);
 }
 
 void GenerateAndAlignRowA(benchmark::State& state)
