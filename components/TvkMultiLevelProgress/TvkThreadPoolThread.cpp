@@ -152,6 +152,10 @@ void TvkThreadPoolThread::RunJobsUntilNoneIsLeft()
             m_Percent = 0;
             stopRequested = m_StopRequested;
             m_Busy = true;
+            // A stop asked for while no job ran found nothing to abort: this job ends at its
+            // first check instead of running to its end.
+            if (stopRequested)
+                m_Progress->Abort();
         }
         const TvkJobOutcome outcome = RunOneJob();
         {

@@ -74,6 +74,11 @@ TorxUpdateTrigger TriggerOfFieldChange(const TorxProject& project, const void* k
     if (IsFrameField(project, key))
         return {true, -1, false, true, false};
     if (IsPhotometricField(project, key))
-        return {true, -1, key == &project.exposureCorrection, false, key == &project.hdrSettings.enabled};
+    {
+        // Both switches decide whether an image's camera exposure corrects it, which its
+        // checksum holds: only recomputing the checksums renews the warps they shape.
+        const bool correctionSwitch = key == &project.exposureCorrection || key == &project.hdrSettings.enabled;
+        return {true, -1, correctionSwitch, false, key == &project.hdrSettings.enabled};
+    }
     return {};
 }

@@ -265,3 +265,81 @@ TEST(BitmapCollectionUpdate, ProjectNotificationsUpdateThroughTheListeners)
     f.project.RemoveStructureListener(&f.bitmaps, &Collection::OnProjectStructureEvent);
     f.project.RemoveListener(nullptr, &Collection::OnProjectFieldChanged, &f.bitmaps);
 }
+
+// However a change reaches the collection, the stamps it leaves are those a full recomputation
+// gives: a stamp that stays while its bitmap's inputs changed shows an old preview as current.
+TEST(BitmapCollectionUpdate, EveryNotificationLeavesTheStampsAFullUpdateGives)
+{
+    struct Case
+    {
+        const char* what;
+        std::function<void(UpdateFixture&)> change;
+    };
+    const std::vector<Case> cases{
+        {"HDR switched on: the camera exposure no longer corrects image 2",
+         [](UpdateFixture& f) {
+             f.project.hdrSettings.enabled = true;
+             ChangeField(f, &f.project.hdrSettings.enabled);
+         }},
+        {"HDR switched off: the camera exposure corrects image 2 again",
+         [](UpdateFixture& f) {
+             f.project.hdrSettings.enabled = true;
+             f.bitmaps.Update(-1, true);
+             f.project.hdrSettings.enabled = false;
+             ChangeField(f, &f.project.hdrSettings.enabled);
+         }},
+        {"exposure correction switched off",
+         [](UpdateFixture& f) {
+             f.project.exposureCorrection = false;
+             ChangeField(f, &f.project.exposureCorrection);
+         }},
+        {"HDR exposure offset",
+         [](UpdateFixture& f) {
+             f.project.hdrSettings.displayExposure = 0.5;
+             ChangeField(f, &f.project.hdrSettings.displayExposure);
+         }},
+        {"white balance red",
+         [](UpdateFixture& f) {
+             f.project.wbExposure[0] = 0.25;
+             ChangeField(f, &f.project.wbExposure[0]);
+         }},
+        {"camera curve",
+         [](UpdateFixture& f) {
+             f.project.cameraCurveParams = {-5, 0, 0, 0, 0};
+             ChangeField(f, &f.project.cameraCurveParams);
+         }},
+        {"projection",
+         [](UpdateFixture& f) {
+             f.project.outputSettings.projection = 1;
+             ChangeField(f, &f.project.outputSettings.projection);
+         }},
+        {"crop bottom",
+         [](UpdateFixture& f) {
+             f.project.outputSettings.cropBottom = 0.5;
+             ChangeField(f, &f.project.outputSettings.cropBottom);
+         }},
+        {"exposure values from the statistics",
+         [](UpdateFixture& f) {
+             f.project.images[2]->statisticsValue = -1.5;
+             Collection::OnProjectStructureEvent(&f.bitmaps, 4, -1, -1);
+         }},
+        {"flare of image 1",
+         [](UpdateFixture& f) {
+             f.project.images[1]->exposureParams[2] = 0.01;
+             Collection::OnProjectStructureEvent(&f.bitmaps, 4, 1, -1);
+         }},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        UpdateFixture f;
+        f.project.exposureCorrection = true;
+        f.project.images[2]->statisticsValueSet = true;
+        f.bitmaps.Update(-1, true);
+        c.change(f);
+        const auto notified = f.Stamps();
+        f.bitmaps.UpdateCanvasSizes(-1);
+        f.bitmaps.Update(-1, true);
+        EXPECT_EQ(notified, f.Stamps());
+    }
+}

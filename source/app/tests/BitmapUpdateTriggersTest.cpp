@@ -73,7 +73,7 @@ TEST(BitmapUpdateTriggers, FieldChanges)
              {"exposure", &p.wbExposure[2], kColours},
              {"HDR exposure offset", &p.hdrSettings.displayExposure, kColours},
              {"exposure correction", &p.exposureCorrection, {true, -1, true, false, false}},
-             {"HDR switch", &p.hdrSettings.enabled, {true, -1, false, false, true}},
+             {"HDR switch", &p.hdrSettings.enabled, {true, -1, true, false, true}},
              {"vignetting", &p.vignettingParams, kColours},
              {"camera curve", &p.cameraCurveParams, kColours},
              {"output file", &o.outputFile, kNothing},

@@ -1,5 +1,6 @@
 // Worker pools on real threads: hand-out, failures and cancellation, progress, names and thread lifetimes.
 #include "FunctionPool.h"
+#include "TvkThreadPoolThread.h"
 #include "TvkException.h"
 #include "TvkWorkerLogTarget.h"
 
@@ -455,6 +456,59 @@ TEST(ThreadPoolBackground, WokenTwiceThenDestroyedWhileAJobWaits)
     for (int job = 0; job < 4; ++job)
         EXPECT_EQ(runs[job], 1) << "job " << job;
     EXPECT_EQ(CountThreadsOfProcess(), threadsBefore);
+}
+
+// Hands its worker one job, asked for while the test holds the request: the test can stop the
+// worker between two jobs, when no job is running that the stop could abort.
+class HeldRequestPool : public TvkThreadPoolBase
+{
+public:
+    void JobFinished(TvkThreadPoolThread*, bool, const wxString&, bool* noMoreJobs, bool) override
+    {
+        *noMoreJobs = m_Requests++ > 0;
+        if (*noMoreJobs)
+            return;
+        asked.count_down();
+        handOut.wait();
+    }
+    void RunJob(TvkThreadPoolThread*, TvkMultiLevelProgress* progress) override
+    {
+        try
+        {
+            progress->CheckAbort(true);
+        }
+        catch (const TvkAbort&)
+        {
+            sawAbort = true;
+            throw;
+        }
+        ranToTheEnd = true;
+    }
+
+    std::latch asked{1};
+    std::latch handOut{1};
+    std::atomic<bool> sawAbort{false};
+    std::atomic<bool> ranToTheEnd{false};
+
+protected:
+    void ShowStatusText(TvkMultiLevelProgress*, int&, int&) override {}
+
+private:
+    int m_Requests = 0; // the worker's own
+};
+
+// A background pool's job may wait a long time for its abort check (a rescan pausing a
+// second between scans); one handed out after the stop was asked for must still see it.
+TEST(ThreadPoolBackground, JobHandedOutAfterTheStopRequestIsAborted)
+{
+    HeldRequestPool pool;
+    TvkThreadPoolThread worker(&pool);
+    worker.Wake();
+    pool.asked.wait();
+    worker.RequestStop();
+    pool.handOut.count_down();
+    worker.Shutdown();
+    EXPECT_FALSE(pool.ranToTheEnd);
 }
 
 struct ActiveJobCase
