@@ -17,7 +17,9 @@ TEST(CrashAfterStage9, LeavesADumpOfTheStageAndRestartsWithIt)
     environment.Set("DISPLAY", ":orvex-test");
     environment.Set("WAYLAND_DISPLAY", nullptr);
     // Reading to the end of standard output waits for the restarted instance, which inherits it.
-    const oracle::Outcome outcome = oracle::Execute({ORVEX_CRASH_AFTER_STAGE9});
+    // Only the console stitch starts its stages yet: the other modes end before stage 9.
+    const oracle::Outcome outcome =
+        oracle::Execute({ORVEX_CRASH_AFTER_STAGE9, "-stitchnogui", "/nonexistent/never-opened.orp"});
     EXPECT_EQ(outcome.signal, SIGSEGV) << outcome.errorOutput;
     const std::set<std::string> names = folder.Names();
     ASSERT_EQ(names.size(), 1u);
