@@ -1,163 +1,220 @@
-// The bitmap cache of the open project: its project, observers and settings.
+// The collection's lifetime, its lock with the pool calls queued behind it, and its observers.
 #include "TorxProjectBitmapCollection.h"
+
+#include "TorxProject.h"
+#include "TvkJobFailure.h"
+#include "TvkLZWCodec.h"
 
 #include <algorithm>
 
-namespace
+wxDEFINE_EVENT(orxEVT_BITMAPCOLLECTION_CHANGED, wxThreadEvent);
+wxDEFINE_EVENT(orxEVT_BITMAPCOLLECTION_FILES_CHANGED, wxThreadEvent);
+wxDEFINE_EVENT(orxEVT_BITMAPCOLLECTION_PREVIEW_REFRESH, wxThreadEvent);
+wxDEFINE_EVENT(orxEVT_BITMAPCOLLECTION_ERROR, wxThreadEvent);
+
+TorxProjectBitmapCollection::TorxProjectBitmapCollection() : TorxProjectBitmapCollection(DefaultPools()) {}
+
+TorxProjectBitmapCollection::TorxProjectBitmapCollection(const TvkpbcPoolMakers& pools)
+    : m_FileTimes(new TvkpbcFileTimeTable), m_PoolMakers(pools)
 {
-using Guard = std::lock_guard<std::recursive_mutex>;
+    InitCRC32Table(m_CrcTable);
+    Bind(orxEVT_BITMAPCOLLECTION_CHANGED, &TorxProjectBitmapCollection::OnChangeEvent, this);
+    if (m_PoolMakers.bitmapPool)
+        m_BitmapPool = m_PoolMakers.bitmapPool(*this);
+    if (m_PoolMakers.timeStampPool)
+        m_TimeStampPool = m_PoolMakers.timeStampPool(*this);
 }
 
 TorxProjectBitmapCollection::~TorxProjectBitmapCollection()
 {
-    Detach();
+    // The pools' workers call back into this object: they end before anything else goes.
+    std::shared_ptr<TvkThreadPoolBase> timeStamps;
+    std::shared_ptr<TvkThreadPoolBase> bitmaps;
+    {
+        Lock lock(*this);
+        timeStamps = m_TimeStampPool;
+    }
+    if (timeStamps)
+        timeStamps->StopThreads();
+    {
+        Lock lock(*this);
+        m_TimeStampPool.reset();
+        bitmaps = m_BitmapPool;
+    }
+    timeStamps.reset();
+    if (bitmaps)
+        bitmaps->StopThreads();
+    {
+        Lock lock(*this);
+        m_BitmapPool.reset();
+    }
+    bitmaps.reset();
+    try
+    {
+        SetPanoCollectionCount(0);
+        SetProject(nullptr);
+    }
+    catch (...)
+    {
+        // Letting go of the project reads no file and makes no bitmap; nothing is left to report to.
+    }
+}
+
+TorxProjectBitmapCollection::Lock::Lock(const TorxProjectBitmapCollection& collection)
+    : m_Collection(const_cast<TorxProjectBitmapCollection&>(collection))
+{
+    m_Collection.m_Mutex.lock();
+    ++m_Collection.m_LockDepth;
+}
+
+TorxProjectBitmapCollection::Lock::~Lock()
+{
+    TorxProjectBitmapCollection& collection = m_Collection;
+    if (--collection.m_LockDepth > 0 || (collection.m_QueuedPoolCalls.empty() && !collection.m_WakeQueued))
+    {
+        collection.m_Mutex.unlock();
+        return;
+    }
+    std::vector<std::function<void()>> calls;
+    calls.swap(collection.m_QueuedPoolCalls);
+    std::shared_ptr<TvkThreadPoolBase> bitmaps;
+    std::shared_ptr<TvkThreadPoolBase> timeStamps;
+    if (std::exchange(collection.m_WakeQueued, false))
+    {
+        bitmaps = collection.m_BitmapPool;
+        timeStamps = collection.m_TimeStampPool;
+    }
+    collection.m_Mutex.unlock();
+    try
+    {
+        if (bitmaps)
+            bitmaps->WakeAllThreads();
+        if (timeStamps)
+            timeStamps->WakeAllThreads();
+        for (const auto& call : calls)
+            call();
+    }
+    catch (...)
+    {
+        // A pool that could not start a worker: the windows hear of it, the caller goes on.
+        const TvkJobOutcome outcome = DescribeJobFailure(std::current_exception());
+        if (!outcome.aborted)
+            collection.PostError(outcome.error);
+    }
+}
+
+void TorxProjectBitmapCollection::QueuePoolCall(std::function<void()> call)
+{
+    Lock lock(*this);
+    m_QueuedPoolCalls.push_back(std::move(call));
+}
+
+void TorxProjectBitmapCollection::QueueWakePools()
+{
+    Lock lock(*this);
+    m_WakeQueued = true;
+}
+
+std::shared_ptr<TvkThreadPoolBase> TorxProjectBitmapCollection::GetBitmapPoolBase() const
+{
+    Lock lock(*this);
+    return m_BitmapPool;
+}
+
+std::shared_ptr<TvkThreadPoolBase> TorxProjectBitmapCollection::GetTimeStampPoolBase() const
+{
+    Lock lock(*this);
+    return m_TimeStampPool;
 }
 
 void TorxProjectBitmapCollection::SetProject(TorxProject* project)
 {
-    Guard guard(m_Lock);
-    m_Project = project;
-    m_SourceBitmaps.clear();
-    m_SourceFiles.clear();
+    if (project)
+        project->BeginRead();
+    try
+    {
+        Lock lock(*this);
+        m_Project = project;
+        m_SourceBitmaps.clear();
+        m_SourceFiles.clear();
+        ResizeImageRecords();
+        PurgeReleasedBitmaps();
+    }
+    catch (...)
+    {
+        if (project)
+            project->EndRead();
+        throw;
+    }
+    if (project)
+        project->EndRead();
 }
 
 TorxProject* TorxProjectBitmapCollection::GetProject() const
 {
-    Guard guard(m_Lock);
+    Lock lock(*this);
     return m_Project;
 }
 
 void TorxProjectBitmapCollection::Start()
 {
-    Guard guard(m_Lock);
-    m_Started = true;
+    std::shared_ptr<TvkThreadPoolBase> bitmaps;
+    int count = 0;
+    {
+        Lock lock(*this);
+        m_Started = true;
+        bitmaps = m_BitmapPool;
+        count = m_NumThreads;
+    }
+    if (bitmaps)
+        bitmaps->CreateThreads(count);
 }
 
 bool TorxProjectBitmapCollection::IsStarted() const
 {
-    Guard guard(m_Lock);
+    Lock lock(*this);
     return m_Started;
+}
+
+void TorxProjectBitmapCollection::StopPools()
+{
+    std::shared_ptr<TvkThreadPoolBase> bitmaps;
+    std::shared_ptr<TvkThreadPoolBase> timeStamps;
+    {
+        Lock lock(*this);
+        m_Started = false;
+        bitmaps = m_BitmapPool;
+        timeStamps = m_TimeStampPool;
+    }
+    if (bitmaps)
+        bitmaps->StopThreads();
+    if (timeStamps)
+        timeStamps->StopThreads();
 }
 
 void TorxProjectBitmapCollection::Detach()
 {
-    Guard guard(m_Lock);
-    m_Started = false;
-    m_Project = nullptr;
-    m_SourceBitmaps.clear();
-    m_SourceFiles.clear();
+    StopPools();
+    SetPanoCollectionCount(0);
+    SetProject(nullptr);
 }
 
 void TorxProjectBitmapCollection::AddObserver(void* object, ObserverCallback callback, bool posted)
 {
-    Guard guard(m_Lock);
+    Lock lock(*this);
     m_Observers.push_back({callback, object, posted});
 }
 
 void TorxProjectBitmapCollection::RemoveObserver(void* object, ObserverCallback callback)
 {
-    Guard guard(m_Lock);
+    Lock lock(*this);
     std::erase_if(m_Observers, [&](const Observer& entry) { return entry.object == object && entry.callback == callback; });
 }
 
 bool TorxProjectBitmapCollection::HasObserver(void* object, ObserverCallback callback, bool posted) const
 {
-    Guard guard(m_Lock);
+    Lock lock(*this);
     return std::any_of(m_Observers.begin(), m_Observers.end(), [&](const Observer& entry) {
         return entry.object == object && entry.callback == callback && entry.posted == posted;
     });
-}
-
-void TorxProjectBitmapCollection::SetBitmapSize(int type, int /*collection*/, int width, int height)
-{
-    Guard guard(m_Lock);
-    if (type == Scaled)
-    {
-        m_ScaledWidth = width;
-        m_ScaledHeight = height;
-    }
-    else if (type == Thumbnail)
-    {
-        m_ThumbnailWidth = width;
-        m_ThumbnailHeight = height;
-    }
-    // Type Warped names a preview collection, and none exists before the windows make them.
-}
-
-void TorxProjectBitmapCollection::GetScaledBox(int& width, int& height) const
-{
-    Guard guard(m_Lock);
-    width = m_ScaledWidth;
-    height = m_ScaledHeight;
-}
-
-void TorxProjectBitmapCollection::GetThumbnailBox(int& width, int& height) const
-{
-    Guard guard(m_Lock);
-    width = m_ThumbnailWidth;
-    height = m_ThumbnailHeight;
-}
-
-void TorxProjectBitmapCollection::SetPreviewOptions(bool keepSource, bool keepScaled, bool keepThumbnails)
-{
-    Guard guard(m_Lock);
-    m_KeepSource = keepSource;
-    m_KeepScaled = keepScaled;
-    m_KeepThumbnails = keepThumbnails;
-}
-
-void TorxProjectBitmapCollection::GetPreviewOptions(bool& keepSource, bool& keepScaled, bool& keepThumbnails) const
-{
-    Guard guard(m_Lock);
-    keepSource = m_KeepSource;
-    keepScaled = m_KeepScaled;
-    keepThumbnails = m_KeepThumbnails;
-}
-
-bool TorxProjectBitmapCollection::GetBitmap(int type, int image, int /*collection*/, TvkMemBitmap& bitmap)
-{
-    return type == Source && GetSourceSlot(image, bitmap);
-}
-
-TvkMemBitmap TorxProjectBitmapCollection::GetSourceBitmap(int imageIndex)
-{
-    TvkMemBitmap bitmap;
-    GetBitmap(Source, imageIndex, -1, bitmap);
-    return bitmap;
-}
-
-void TorxProjectBitmapCollection::SetLoad16BitAs8Bit(bool flag)
-{
-    Guard guard(m_Lock);
-    m_Load16BitAs8Bit = flag;
-}
-
-bool TorxProjectBitmapCollection::GetLoad16BitAs8Bit() const
-{
-    Guard guard(m_Lock);
-    return m_Load16BitAs8Bit;
-}
-
-void TorxProjectBitmapCollection::SetNumThreads(int count)
-{
-    Guard guard(m_Lock);
-    m_NumThreads = count;
-}
-
-int TorxProjectBitmapCollection::GetNumThreads() const
-{
-    Guard guard(m_Lock);
-    return m_NumThreads;
-}
-
-void TorxProjectBitmapCollection::SetCheckFileTimestamps(bool flag)
-{
-    Guard guard(m_Lock);
-    m_CheckFileTimestamps = flag;
-}
-
-bool TorxProjectBitmapCollection::GetCheckFileTimestamps() const
-{
-    Guard guard(m_Lock);
-    return m_CheckFileTimestamps;
 }

@@ -11,8 +11,6 @@
 
 namespace
 {
-using Guard = std::lock_guard<std::recursive_mutex>;
-
 // The file names of the images whose slot is empty, by image index. Slots follow image
 // indexes, so a slot loaded from another file than its image now names (an image removed or
 // inserted before it, or its file replaced) is emptied first.
@@ -37,7 +35,7 @@ std::vector<std::pair<int, wxString>> MissingSources(TorxProject& project, std::
 
 bool TorxProjectBitmapCollection::GetSourceSlot(int image, TvkMemBitmap& bitmap)
 {
-    Guard guard(m_Lock);
+    Lock lock(*this);
     if (image < 0 || image >= static_cast<int>(m_SourceBitmaps.size()) || m_SourceBitmaps[image].IsEmpty())
         return false;
     bitmap = m_SourceBitmaps[image];
@@ -46,7 +44,7 @@ bool TorxProjectBitmapCollection::GetSourceSlot(int image, TvkMemBitmap& bitmap)
 
 int TorxProjectBitmapCollection::CountImagesNotLoaded()
 {
-    Guard guard(m_Lock);
+    Lock lock(*this);
     if (!m_Project)
         return 0;
     return static_cast<int>(MissingSources(*m_Project, m_SourceBitmaps, m_SourceFiles).size());
@@ -57,7 +55,7 @@ void TorxProjectBitmapCollection::LoadAllSourceImages(TvkMultiLevelProgress* pro
     std::vector<std::pair<int, wxString>> missing;
     bool reduceTo8Bit = false;
     {
-        Guard guard(m_Lock);
+        Lock lock(*this);
         if (m_Project)
             missing = MissingSources(*m_Project, m_SourceBitmaps, m_SourceFiles);
         reduceTo8Bit = m_Load16BitAs8Bit;
@@ -77,7 +75,7 @@ void TorxProjectBitmapCollection::LoadAllSourceImages(TvkMultiLevelProgress* pro
         TvkMemBitmap bitmap;
         LoadSourceImage(fileName, bitmap, reduceTo8Bit, true);
         {
-            Guard guard(m_Lock);
+            Lock lock(*this);
             if (image < static_cast<int>(m_SourceBitmaps.size()))
             {
                 m_SourceBitmaps[image] = bitmap;

@@ -1,0 +1,137 @@
+// What windows and commands read from the collection: bitmaps, placement and the preview switches.
+#include "TorxProjectBitmapCollection.h"
+
+#include "TvkException.h"
+
+namespace
+{
+// Assertions name the source file and line the program always reported for them.
+const char* const kSourceFile = "source\\app\\TorxProjectBitmapCollection";
+} // namespace
+
+bool TorxProjectBitmapCollection::GetBitmap(int type, int image, int collection, TvkMemBitmap& bitmap)
+{
+    Lock lock(*this);
+    if (type == Blended)
+    {
+        if (collection < 0 || collection >= static_cast<int>(m_PanoBitmapCollections.size()))
+            return false;
+        bitmap = m_PanoBitmapCollections[collection].blended;
+        return true;
+    }
+    const TvkpbcSlot* slot = GetSlot({type, image, type == Warped ? collection : -1});
+    if (slot && slot->present)
+    {
+        const auto cached = m_Cache.find(slot->presentStamp);
+        if (cached != m_Cache.end())
+        {
+            bitmap = cached->second;
+            return true;
+        }
+    }
+    return type == Source && GetSourceSlot(image, bitmap);
+}
+
+TvkMemBitmap TorxProjectBitmapCollection::GetSourceBitmap(int imageIndex)
+{
+    Lock lock(*this);
+    TvkMemBitmap bitmap;
+    const TvkpbcSlot* slot = GetSlot({Source, imageIndex, -1});
+    // A placeholder stands in for a file that could not be read: the caller reads the file
+    // itself and fails with the reader's message.
+    if (slot && slot->present && m_Failures.contains(slot->presentStamp))
+        return bitmap;
+    GetBitmap(Source, imageIndex, -1, bitmap);
+    return bitmap;
+}
+
+bool TorxProjectBitmapCollection::GetPanoCollectionInfo(int image, int collection, double& yaw, double& pitch,
+                                                        double& roll, int& x, int& y)
+{
+    Lock lock(*this);
+    yaw = pitch = roll = 0;
+    x = y = 0;
+    if (collection < 0 || collection >= static_cast<int>(m_PanoBitmapCollections.size()))
+        ThrowAssertionFailure("(collectionindex >= 0) && (collectionindex < int(m_PanoBitmapCollections.size()))",
+                              kSourceFile, 1143);
+    const TvkpbcSlot* slot = GetSlot({Warped, image, collection});
+    if (!slot || !slot->present)
+        return false;
+    const auto info = m_WarpInfo.find(slot->presentStamp);
+    if (info != m_WarpInfo.end())
+    {
+        yaw = info->second.yaw;
+        pitch = info->second.pitch;
+        roll = info->second.roll;
+        x = info->second.x;
+        y = info->second.y;
+    }
+    return true;
+}
+
+void TorxProjectBitmapCollection::GetWarpedImageOffset(int collection, int image, int& x, int& y)
+{
+    double yaw = 0;
+    double pitch = 0;
+    double roll = 0;
+    GetPanoCollectionInfo(image, collection, yaw, pitch, roll, x, y);
+}
+
+void TorxProjectBitmapCollection::GetPanoCollectionCanvasSize(int collection, int& width, int& height)
+{
+    Lock lock(*this);
+    const TvkpbcPanoCollection& record = m_PanoBitmapCollections.at(collection);
+    width = record.canvasWidth;
+    height = record.canvasHeight;
+}
+
+void TorxProjectBitmapCollection::GetBitmapSizes(int type, std::vector<std::pair<int, int>>& sizes)
+{
+    Lock lock(*this);
+    if (type == Blended)
+        ThrowAssertionFailure("bitmaptype != bmcBlended", kSourceFile, 1169);
+    sizes.assign(m_ImageRecords.size(), {0, 0});
+    if (type < Source || type > Thumbnail)
+        return;
+    for (std::size_t i = 0; i < sizes.size(); ++i)
+    {
+        const TvkpbcSlot& slot = m_ImageRecords[i].slots[type];
+        const auto cached = slot.present ? m_Cache.find(slot.presentStamp) : m_Cache.end();
+        if (cached != m_Cache.end())
+            sizes[i] = {cached->second.GetWidth(), cached->second.GetHeight()};
+    }
+}
+
+int TorxProjectBitmapCollection::GetNumImages() const
+{
+    Lock lock(*this);
+    return static_cast<int>(m_ImageRecords.size());
+}
+
+bool TorxProjectBitmapCollection::IsPreviewEnabled() const
+{
+    Lock lock(*this);
+    return m_PreviewEnabled;
+}
+
+void TorxProjectBitmapCollection::RequestPreviewRefresh()
+{
+    Lock lock(*this);
+    if (m_PreviewRefreshRequested)
+        return;
+    m_PreviewRefreshRequested = true;
+    PostPreviewRefresh();
+    QueueWakePools();
+}
+
+bool TorxProjectBitmapCollection::IsPreviewRefreshRequested() const
+{
+    Lock lock(*this);
+    return m_PreviewRefreshRequested;
+}
+
+void TorxProjectBitmapCollection::ClearPreviewRefresh()
+{
+    Lock lock(*this);
+    m_PreviewRefreshRequested = false;
+}
