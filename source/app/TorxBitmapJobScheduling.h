@@ -1,7 +1,7 @@
 // Which open request of the bitmap collection a free worker of its pool takes next.
 #pragma once
 
-#include "TorxBitmapJob.h"
+#include "TorxProjectBitmapCollection.h"
 
 #include <cstdint>
 #include <functional>

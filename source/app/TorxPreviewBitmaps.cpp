@@ -62,19 +62,19 @@ wxString DescribePreviewFailure(std::exception_ptr failure)
     return TranslateText(wxString::FromUTF8("一个未知错误发生"));
 }
 
-TvkMemBitmap LoadPreviewSource(TvkMultiLevelProgress* progress, const wxString& fileName, int recordedWidth,
-                               int recordedHeight, bool load16BitAs8Bit, bool honorExifOrientation,
-                               const std::function<void(const wxString&)>& postError)
+TorxPreviewSource LoadPreviewSource(TvkMultiLevelProgress* progress, const wxString& fileName, int recordedWidth,
+                                    int recordedHeight, bool load16BitAs8Bit, bool honorExifOrientation)
 {
-    TvkMemBitmap result;
-    bool loaded = false;
-    if (FileExists(fileName))
+    TorxPreviewSource source;
+    if (!FileExists(fileName))
+        source.failure = TranslateText(wxString::FromUTF8("文件不存在: ")) + fileName;
+    else
     {
         try
         {
-            TvkProgressLoan loan(result, progress);
-            LoadSourceImage(fileName, result, load16BitAs8Bit, honorExifOrientation);
-            loaded = true;
+            TvkProgressLoan loan(source.bitmap, progress);
+            LoadSourceImage(fileName, source.bitmap, load16BitAs8Bit, honorExifOrientation);
+            return source;
         }
         catch (const TvkAbort&)
         {
@@ -82,16 +82,15 @@ TvkMemBitmap LoadPreviewSource(TvkMultiLevelProgress* progress, const wxString& 
         }
         catch (...)
         {
-            postError(DescribePreviewFailure(std::current_exception()));
+            source.failure = DescribePreviewFailure(std::current_exception());
+            source.post = true;
         }
     }
-    if (loaded)
-        return result;
     // The image keeps its size in every view and counts as loaded, so nothing waits for it.
     try
     {
-        result = TvkMemBitmap();
-        result.CreatePlaceholder(recordedWidth, recordedHeight);
+        source.bitmap = TvkMemBitmap();
+        source.bitmap.CreatePlaceholder(recordedWidth, recordedHeight);
     }
     catch (const TvkAbort&)
     {
@@ -99,10 +98,11 @@ TvkMemBitmap LoadPreviewSource(TvkMultiLevelProgress* progress, const wxString& 
     }
     catch (...)
     {
-        postError(DescribePreviewFailure(std::current_exception()));
-        result = TvkMemBitmap();
+        source.failure = DescribePreviewFailure(std::current_exception());
+        source.post = true;
+        source.bitmap = TvkMemBitmap();
     }
-    return result;
+    return source;
 }
 
 TvkMemBitmap FitIntoBox(TvkMemBitmap& input, int boxWidth, int boxHeight)

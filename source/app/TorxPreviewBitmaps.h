@@ -10,7 +10,6 @@
 #include <wx/string.h>
 
 #include <exception>
-#include <functional>
 
 class TorxImage;
 class TorxProject;
@@ -20,14 +19,23 @@ class TvkMultiLevelProgress;
 // "一个未知错误发生". TvkAbort is no failure and is not described.
 wxString DescribePreviewFailure(std::exception_ptr failure);
 
+// A source read for the previews, and why it is a placeholder or empty.
+struct TorxPreviewSource
+{
+    TvkMemBitmap bitmap;
+    // The reader's message, the bitmap code's refusal of the placeholder, or "文件不存在: "
+    // and the name; empty when the file was read.
+    wxString failure;
+    // Whether the failure is shown to the user: a missing file is not, as it is not news.
+    bool post = false;
+};
+
 // The file read for the previews. A file that is not there (or not a regular file, which
-// could block the reader) gives the placeholder of the recorded size quietly; a reader's
-// failure is handed to postError and gives the placeholder too. A placeholder the bitmap
-// code refuses (a hostile recorded size) is handed to postError and gives an empty bitmap.
-// TvkAbort from the progress object passes on.
-TvkMemBitmap LoadPreviewSource(TvkMultiLevelProgress* progress, const wxString& fileName, int recordedWidth,
-                               int recordedHeight, bool load16BitAs8Bit, bool honorExifOrientation,
-                               const std::function<void(const wxString&)>& postError);
+// could block the reader) gives the placeholder of the recorded size; so does a reader's
+// failure. A placeholder the bitmap code refuses (a hostile recorded size) gives an empty
+// bitmap. TvkAbort from the progress object passes on.
+TorxPreviewSource LoadPreviewSource(TvkMultiLevelProgress* progress, const wxString& fileName, int recordedWidth,
+                                    int recordedHeight, bool load16BitAs8Bit, bool honorExifOrientation);
 
 // The input fitted into the box by block averaging, in the input's pixel format; small
 // inputs are enlarged to the box, an empty box gives 0 x 0.

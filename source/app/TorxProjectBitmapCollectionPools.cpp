@@ -1,8 +1,17 @@
 // The pools the running program's collections make.
+#include "TorxBitmapCollectionThreadPool.h"
 #include "TorxProjectBitmapCollection.h"
+#include "TvkpbcBlendThreadPool.h"
 
 TvkpbcPoolMakers TorxProjectBitmapCollection::DefaultPools()
 {
     TvkpbcPoolMakers makers;
+    makers.bitmapPool = [](TorxProjectBitmapCollection& collection) -> std::shared_ptr<TvkThreadPoolBase> {
+        return std::make_shared<TorxBitmapCollectionThreadPool>(collection);
+    };
+    makers.blendPool = [](TorxProjectBitmapCollection& collection, int index) -> std::shared_ptr<TvkThreadPoolBase> {
+        return std::make_shared<TvkpbcBlendThreadPool>(collection, index);
+    };
+    makers.restartBlendPool = [](TvkThreadPoolBase& pool) { static_cast<TvkpbcBlendThreadPool&>(pool).Restart(); };
     return makers;
 }

@@ -51,16 +51,18 @@ TEST(PreviewSourceLoading, PlaceholdersKeepTheRecordedSize)
     for (const LoadCase& c : cases)
     {
         SCOPED_TRACE(c.what);
-        std::vector<wxString> errors;
-        TvkMemBitmap bitmap =
-            LoadPreviewSource(nullptr, folder.Path(c.file), c.recordedWidth, c.recordedHeight, true, true,
-                              [&](const wxString& error) { errors.push_back(error); });
-        EXPECT_EQ(bitmap.GetWidth(), c.expectedWidth);
-        EXPECT_EQ(bitmap.GetHeight(), c.expectedHeight);
-        ASSERT_EQ(errors.size(), c.expectError ? 1u : 0u);
-        if (c.expectError)
+        TorxPreviewSource source =
+            LoadPreviewSource(nullptr, folder.Path(c.file), c.recordedWidth, c.recordedHeight, true, true);
+        EXPECT_EQ(source.bitmap.GetWidth(), c.expectedWidth);
+        EXPECT_EQ(source.bitmap.GetHeight(), c.expectedHeight);
+        EXPECT_EQ(source.post, c.expectError);
+        if (c.file == "whole.jpg")
         {
-            EXPECT_FALSE(errors[0].empty());
+            EXPECT_TRUE(source.failure.empty());
+        }
+        else if (!c.expectError)
+        {
+            EXPECT_EQ(source.failure, wxString::FromUTF8("文件不存在: ") + folder.Path(c.file));
         }
     }
 }
@@ -81,11 +83,9 @@ TEST(PreviewSourceLoading, TruncatedFilePostsWhatTheReaderSays)
         readerMessage = error.GetMessage();
     }
     ASSERT_FALSE(readerMessage.empty()) << "the reader accepts a truncated file";
-    std::vector<wxString> errors;
-    LoadPreviewSource(nullptr, folder.Path("IMG_102.jpg"), 1200, 900, true, true,
-                      [&](const wxString& error) { errors.push_back(error); });
-    ASSERT_EQ(errors.size(), 1u);
-    EXPECT_EQ(errors[0], readerMessage);
+    const TorxPreviewSource source = LoadPreviewSource(nullptr, folder.Path("IMG_102.jpg"), 1200, 900, true, true);
+    EXPECT_TRUE(source.post);
+    EXPECT_EQ(source.failure, readerMessage);
 }
 
 struct FitCase

@@ -51,10 +51,11 @@ protected:
     PreviewImage MakePreview(int i)
     {
         TorxImage& record = *m_Project.images[i];
-        TvkMemBitmap source = LoadPreviewSource(nullptr, record.fileName.Get(), record.width, record.height, true,
-                                                true, [](const wxString& error) { ADD_FAILURE() << error; });
+        TorxPreviewSource source =
+            LoadPreviewSource(nullptr, record.fileName.Get(), record.width, record.height, true, true);
+        EXPECT_TRUE(source.failure.empty()) << source.failure;
         PreviewImage preview;
-        preview.scaled = FitIntoBox(source, 500, 500);
+        preview.scaled = FitIntoBox(source.bitmap, 500, 500);
         GetPreviewWarpGeometry(m_Project, i, false, preview.image, preview.panorama, kCanvasWidth, kCanvasHeight,
                                preview.layer.x, preview.layer.y);
         TvkPhotometricTransform correction;
