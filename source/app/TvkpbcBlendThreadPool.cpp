@@ -216,3 +216,17 @@ TorxPreviewWeight TvkpbcBlendThreadPool::WarpWeightMap(TvkMultiLevelProgress* pr
     weight.map = WarpPreviewWeightMap(progress, scaled, imageParams, panorama);
     return weight;
 }
+
+void TorxProjectBitmapCollection::SetPanoCollectionState(int collection, int blendMode, int excludedImage)
+{
+    Lock lock(*this);
+    if (collection < 0 || collection >= GetPanoCollectionCount())
+        ThrowAssertionFailure("(collectionindex >= 0) && (collectionindex < int(m_PanoBitmapCollections.size()))",
+                              __FILE__, __LINE__);
+    TvkpbcPanoCollection& record = m_PanoBitmapCollections[collection];
+    const bool changed = record.excludedImage != excludedImage || record.blendMode != blendMode;
+    record.blendMode = blendMode;
+    record.excludedImage = excludedImage;
+    if (changed)
+        RestartBlends(collection);
+}

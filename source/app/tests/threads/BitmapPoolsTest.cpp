@@ -1,0 +1,149 @@
+// The collection's pools at work on the rowA project: sources, scaled bitmaps, thumbnails
+// and warps made for the slots that want them, blends made for the collection that asks,
+// and the collection going away with jobs in flight.
+#include "BitmapCollectionInspector.h"
+#include "TbqTextEncoding.h"
+#include "TestPaths.h"
+#include "TorxProject.h"
+#include "TorxProjectBitmapCollection.h"
+#include "TorxProjectCodes.h"
+#include "TorxProjectFile.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+
+namespace
+{
+using Collection = TorxProjectBitmapCollection;
+
+constexpr int kCollection = 1;
+
+// rowA.orp with its collection and the pools of the running program, a 500 x 500 scaled box,
+// a 120 x 120 thumbnail box and a 600 x 300 canvas in preview collection 1.
+class BitmapPools : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        const wxString path = wxString::FromUTF8(std::string(ORVEX_SOURCE_DIR) + "/examples/rowA/rowA.orp");
+        ReadProjectFile(ReadTextFileLines(path), kProjectFile, m_Project, true, false, path);
+        m_Bitmaps.SetBitmapSize(Collection::Scaled, -1, 500, 500);
+        m_Bitmaps.SetBitmapSize(Collection::Thumbnail, -1, 120, 120);
+        m_Bitmaps.SetProject(&m_Project);
+        m_Bitmaps.SetPanoCollectionCount(2);
+        TvkpbcCollectionInspector(m_Bitmaps).SetCanvas(kCollection, 600, 300);
+        m_Bitmaps.AddObserver(this, &BitmapPools::Changed, false);
+        m_Bitmaps.Start();
+    }
+    void TearDown() override { m_Bitmaps.Detach(); }
+
+    // Told under the collection's lock in the thread that made the change: only counts.
+    static void Changed(void* object, int, int, int, int)
+    {
+        auto* self = static_cast<BitmapPools*>(object);
+        {
+            std::lock_guard<std::mutex> lock(self->m_ChangeMutex);
+            ++self->m_Changes;
+        }
+        self->m_ChangeSignal.notify_all();
+    }
+
+    // Waits for done (read outside every lock of ours) to hold, woken by each change; false
+    // when no change came for a long time.
+    template <class Done>
+    bool WaitFor(Done done)
+    {
+        for (;;)
+        {
+            std::unique_lock<std::mutex> lock(m_ChangeMutex);
+            const int seen = m_Changes;
+            lock.unlock();
+            if (done())
+                return true;
+            lock.lock();
+            if (!m_ChangeSignal.wait_for(lock, std::chrono::seconds(60), [&] { return m_Changes != seen; }))
+                return false;
+        }
+    }
+
+    // The slots of the types, each wanting a stamp of its own.
+    void Want(std::initializer_list<int> types)
+    {
+        for (int type : types)
+            for (int i = 0; i < m_Project.GetImageCount(); ++i)
+                m_Bitmaps.UpdateSlot({type, i, type == Collection::Warped ? kCollection : -1},
+                                     static_cast<std::uint32_t>(1000 * (type + 1) + i), true, false);
+    }
+
+    bool AllSatisfied()
+    {
+        for (const auto& [key, slot] : TvkpbcCollectionInspector(m_Bitmaps).Slots())
+            if (slot.HasOpenRequest())
+                return false;
+        return true;
+    }
+
+    std::pair<int, int> SizeOf(int type, int image)
+    {
+        TvkMemBitmap bitmap;
+        if (!m_Bitmaps.GetBitmap(type, image, kCollection, bitmap))
+            return {-1, -1};
+        return {bitmap.GetWidth(), bitmap.GetHeight()};
+    }
+
+    TorxProject m_Project{false};
+    Collection m_Bitmaps;
+    std::mutex m_ChangeMutex;
+    std::condition_variable m_ChangeSignal;
+    int m_Changes = 0;
+};
+
+TEST_F(BitmapPools, MakeEveryWantedBitmapOfItsBox)
+{
+    Want({Collection::Source, Collection::Scaled, Collection::Thumbnail, Collection::Warped});
+    ASSERT_TRUE(WaitFor([&] { return AllSatisfied(); }));
+    TvkpbcCollectionInspector(m_Bitmaps).ExpectInvariants(true);
+    for (int i = 0; i < m_Project.GetImageCount(); ++i)
+    {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(SizeOf(Collection::Source, i), std::make_pair(1200, 900));
+        EXPECT_EQ(SizeOf(Collection::Scaled, i), std::make_pair(500, 375));
+        EXPECT_EQ(SizeOf(Collection::Thumbnail, i), std::make_pair(120, 90));
+        double yaw = 0, pitch = 0, roll = 0;
+        int x = -1, y = -1;
+        ASSERT_TRUE(m_Bitmaps.GetPanoCollectionInfo(i, kCollection, yaw, pitch, roll, x, y));
+        EXPECT_DOUBLE_EQ(yaw, m_Project.images[i]->yaw);
+        const auto [width, height] = SizeOf(Collection::Warped, i);
+        EXPECT_GT(width, 0);
+        EXPECT_LE(x + width, 600);
+        EXPECT_LE(y + height, 300);
+        EXPECT_GT(m_Bitmaps.GetWarpTime(kCollection, i), 0);
+    }
+}
+
+TEST_F(BitmapPools, BlendOnlyWhereABlendModeIsSet)
+{
+    Want({Collection::Source, Collection::Scaled, Collection::Warped});
+    ASSERT_TRUE(WaitFor([&] { return AllSatisfied(); }));
+    m_Bitmaps.SetPanoCollectionState(kCollection, 2, 1);
+    ASSERT_TRUE(WaitFor([&] { return SizeOf(Collection::Blended, 0).first == 600; }));
+    EXPECT_EQ(SizeOf(Collection::Blended, 0), std::make_pair(600, 300));
+    // Collection 0 has blend mode 0: no pool, an empty blend.
+    TvkMemBitmap none;
+    ASSERT_TRUE(m_Bitmaps.GetBitmap(Collection::Blended, -1, 0, none));
+    EXPECT_TRUE(none.IsEmpty());
+}
+
+TEST_F(BitmapPools, GoAwayWithJobsInFlight)
+{
+    Want({Collection::Source, Collection::Scaled, Collection::Thumbnail, Collection::Warped});
+    m_Bitmaps.SetPanoCollectionState(kCollection, 2, -1);
+    m_Bitmaps.Detach();
+    // The workers have stopped: no job finishing late put anything back.
+    EXPECT_TRUE(TvkpbcCollectionInspector(m_Bitmaps).CachedStamps().empty());
+    EXPECT_TRUE(TvkpbcCollectionInspector(m_Bitmaps).Slots().empty());
+}
+}
