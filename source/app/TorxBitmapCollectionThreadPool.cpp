@@ -141,45 +141,47 @@ TvkMemBitmap TorxBitmapCollectionThreadPool::ScaleBitmap(int type, int image)
     return FitIntoBox(input, boxWidth, boxHeight);
 }
 
+TorxPreviewWarpInputs TorxBitmapCollectionThreadPool::CopyWarpInputs(TorxProjectBitmapCollection& collection,
+                                                                     int collectionIndex, int image)
+{
+    Lock lock(collection);
+    if (image >= static_cast<int>(collection.m_ImageRecords.size()) ||
+        collectionIndex >= collection.GetPanoCollectionCount() || !collection.m_Project)
+        throw TvkAbort();
+    const TvkpbcSlot& slot = collection.m_ImageRecords[image].slots[TorxProjectBitmapCollection::Scaled];
+    const auto cached = collection.m_Cache.find(slot.presentStamp);
+    if (!slot.present || cached == collection.m_Cache.end())
+        throw TvkAbort();
+    TorxPreviewWarpInputs inputs;
+    inputs.scaled = cached->second;
+    const TvkpbcPanoCollection& record = collection.m_PanoBitmapCollections[collectionIndex];
+    inputs.uncropped = record.uncropped;
+    inputs.canvasWidth = record.canvasWidth;
+    inputs.canvasHeight = record.canvasHeight;
+    inputs.project = collection.m_Project;
+    return inputs;
+}
+
 TvkMemBitmap TorxBitmapCollectionThreadPool::WarpBitmap(int collection, int image, TvkpbcWarpInfo& info)
 {
-    TvkMemBitmap scaled;
-    bool uncropped = false;
-    int canvasWidth = 0, canvasHeight = 0;
-    TorxProject* project = nullptr;
-    {
-        Lock lock(m_Collection);
-        if (image >= static_cast<int>(m_Collection.m_ImageRecords.size()))
-            throw TvkAbort();
-        const TvkpbcSlot& slot = m_Collection.m_ImageRecords[image].slots[TorxProjectBitmapCollection::Scaled];
-        const auto cached = m_Collection.m_Cache.find(slot.presentStamp);
-        if (!slot.present || cached == m_Collection.m_Cache.end() ||
-            collection >= m_Collection.GetPanoCollectionCount())
-            throw TvkAbort();
-        scaled = cached->second;
-        const TvkpbcPanoCollection& record = m_Collection.m_PanoBitmapCollections[collection];
-        uncropped = record.uncropped;
-        canvasWidth = record.canvasWidth;
-        canvasHeight = record.canvasHeight;
-        project = m_Collection.m_Project;
-    }
-    if (!project)
-        throw TvkAbort();
+    TorxPreviewWarpInputs inputs = CopyWarpInputs(m_Collection, collection, image);
+    TorxProject& project = *inputs.project;
     TvkWarpImageParams imageParams, panorama;
     TvkPhotometricTransform correction;
     {
-        TbqReadLocker read(project);
-        if (image >= project->GetImageCount())
+        TbqReadLocker read(&project);
+        if (image >= project.GetImageCount())
             throw TvkAbort();
-        GetPreviewWarpGeometry(*project, image, uncropped, imageParams, panorama, canvasWidth, canvasHeight,
-                               info.x, info.y);
-        correction = GetPreviewCorrection(*project->images[image], scaled.GetWidth(), scaled.GetHeight());
+        GetPreviewWarpGeometry(project, image, inputs.uncropped, imageParams, panorama, inputs.canvasWidth,
+                               inputs.canvasHeight, info.x, info.y);
+        correction =
+            GetPreviewCorrection(*project.images[image], inputs.scaled.GetWidth(), inputs.scaled.GetHeight());
     }
-    imageParams.Rescale(scaled.GetWidth(), scaled.GetHeight());
+    imageParams.Rescale(inputs.scaled.GetWidth(), inputs.scaled.GetHeight());
     info.yaw = imageParams.yaw;
     info.pitch = imageParams.pitch;
     info.roll = imageParams.roll;
-    return WarpPreviewBitmap(scaled, imageParams, panorama, correction);
+    return WarpPreviewBitmap(inputs.scaled, imageParams, panorama, correction);
 }
 
 std::int64_t TorxProjectBitmapCollection::GetWarpTime(int collection, int image)

@@ -5,6 +5,16 @@
 
 #include "TorxProjectBitmapCollection.h"
 
+// What a warp of image's scaled bitmap into a preview collection's canvas reads of the collection.
+struct TorxPreviewWarpInputs
+{
+    TvkMemBitmap scaled;
+    bool uncropped = false;
+    int canvasWidth = 0;
+    int canvasHeight = 0;
+    TorxProject* project = nullptr;
+};
+
 class TorxBitmapCollectionThreadPool : public TvkThreadPool<TorxBitmapJob>
 {
 public:
@@ -19,6 +29,11 @@ public:
     TvkMemBitmap LoadSourceBitmap(TvkMultiLevelProgress* progress, int image, wxString& failure, bool& post);
     TvkMemBitmap ScaleBitmap(int type, int image);
     TvkMemBitmap WarpBitmap(int collection, int image, TvkpbcWarpInfo& info);
+
+    // Under the collection's lock; TvkAbort when the image, its scaled bitmap, the collection
+    // or the project has gone.
+    static TorxPreviewWarpInputs CopyWarpInputs(TorxProjectBitmapCollection& collection, int collectionIndex,
+                                                int image);
 
 private:
     TorxProjectBitmapCollection& m_Collection;

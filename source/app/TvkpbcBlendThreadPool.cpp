@@ -1,6 +1,7 @@
 // The one worker of a preview collection that blends its warped bitmaps.
 #include "TvkpbcBlendThreadPool.h"
 
+#include "TorxBitmapCollectionThreadPool.h"
 #include "TorxPanoramaWrapInfo.h"
 #include "TorxPreviewBitmaps.h"
 #include "TorxProject.h"
@@ -188,32 +189,14 @@ void TvkpbcBlendThreadPool::HighQualityBlend(TvkMultiLevelProgress* progress)
 
 TorxPreviewWeight TvkpbcBlendThreadPool::WarpWeightMap(TvkMultiLevelProgress* progress, int collection, int image)
 {
-    TvkMemBitmap scaled;
-    bool uncropped = false;
-    int canvasWidth = 0, canvasHeight = 0;
-    TorxProject* project = nullptr;
-    {
-        Lock lock(m_Collection);
-        if (image >= static_cast<int>(m_Collection.m_ImageRecords.size()) ||
-            collection >= m_Collection.GetPanoCollectionCount() || !m_Collection.m_Project)
-            throw TvkAbort();
-        const TvkpbcSlot& slot = m_Collection.m_ImageRecords[image].slots[TorxProjectBitmapCollection::Scaled];
-        const auto cached = m_Collection.m_Cache.find(slot.presentStamp);
-        if (!slot.present || cached == m_Collection.m_Cache.end())
-            throw TvkAbort();
-        scaled = cached->second;
-        const TvkpbcPanoCollection& record = m_Collection.m_PanoBitmapCollections[collection];
-        uncropped = record.uncropped;
-        canvasWidth = record.canvasWidth;
-        canvasHeight = record.canvasHeight;
-        project = m_Collection.m_Project;
-    }
+    TorxPreviewWarpInputs inputs = TorxBitmapCollectionThreadPool::CopyWarpInputs(m_Collection, collection, image);
     TorxPreviewWeight weight;
     TvkWarpImageParams imageParams, panorama;
-    GetPreviewWarpGeometry(*project, image, uncropped, imageParams, panorama, canvasWidth, canvasHeight, weight.x,
-                           weight.y);
-    imageParams.Rescale(scaled.GetWidth(), scaled.GetHeight());
-    weight.map = WarpPreviewWeightMap(progress, scaled, imageParams, panorama);
+    GetPreviewWarpGeometry(*inputs.project, image, inputs.uncropped, imageParams, panorama, inputs.canvasWidth,
+                           inputs.canvasHeight, weight.x, weight.y);
+    // The same rectangle as the warped bitmap's, which was made from this scaled bitmap.
+    imageParams.Rescale(inputs.scaled.GetWidth(), inputs.scaled.GetHeight());
+    weight.map = WarpPreviewWeightMap(progress, inputs.scaled, imageParams, panorama);
     return weight;
 }
 
