@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
@@ -40,15 +41,56 @@ protected:
     }
     void TearDown() override { m_Bitmaps.Detach(); }
 
-    // Told under the collection's lock in the thread that made the change: only counts.
-    static void Changed(void* object, int, int, int, int)
+    // Told under the collection's lock in the thread that made the change: counts, and notes
+    // the probe's alpha in every blend stored.
+    static void Changed(void* object, int type, int, int, int)
     {
         auto* self = static_cast<BitmapPools*>(object);
+        int alpha = -1;
+        if (type == Collection::Blended && self->m_ProbeX >= 0)
+        {
+            TvkMemBitmap blend;
+            self->m_Bitmaps.GetBitmap(Collection::Blended, -1, kCollection, blend);
+            std::vector<std::uint8_t> row(std::size_t(blend.GetWidth()) * 4);
+            blend.BeginRead();
+            blend.ReadLine(self->m_ProbeY, row.data());
+            blend.EndRead();
+            alpha = row[std::size_t(self->m_ProbeX) * 4 + 3];
+        }
         {
             std::lock_guard<std::mutex> lock(self->m_ChangeMutex);
             ++self->m_Changes;
+            if (alpha >= 0)
+                self->m_ProbeAlphas.push_back(alpha);
         }
         self->m_ChangeSignal.notify_all();
+    }
+
+    std::vector<int> ProbeAlphas()
+    {
+        std::lock_guard<std::mutex> lock(m_ChangeMutex);
+        return m_ProbeAlphas;
+    }
+
+    // A canvas pixel that only image 0's warped bitmap covers, watched in every blend.
+    void ProbeOnlyImage0()
+    {
+        std::vector<std::array<int, 4>> rects;
+        for (int i = 0; i < m_Project.GetImageCount(); ++i)
+        {
+            double yaw = 0, pitch = 0, roll = 0;
+            int x = 0, y = 0;
+            ASSERT_TRUE(m_Bitmaps.GetPanoCollectionInfo(i, kCollection, yaw, pitch, roll, x, y));
+            const auto [width, height] = SizeOf(Collection::Warped, i);
+            rects.push_back({x, y, width, height});
+        }
+        const int x = rects[0][0] + 3;
+        const int y = rects[0][1] + rects[0][3] / 2;
+        for (int i = 1; i < static_cast<int>(rects.size()); ++i)
+            ASSERT_FALSE(x >= rects[i][0] && x < rects[i][0] + rects[i][2]) << "image " << i << " covers the probe";
+        TorxProjectBitmapCollection::Lock lock(m_Bitmaps);
+        m_ProbeX = x;
+        m_ProbeY = y;
     }
 
     // Waits for done (read outside every lock of ours) to hold, woken by each change; false
@@ -99,6 +141,10 @@ protected:
     std::mutex m_ChangeMutex;
     std::condition_variable m_ChangeSignal;
     int m_Changes = 0;
+    std::vector<int> m_ProbeAlphas; // m_ChangeMutex
+    // Set under the collection's lock, read by the observer under it.
+    int m_ProbeX = -1;
+    int m_ProbeY = -1;
 };
 
 TEST_F(BitmapPools, MakeEveryWantedBitmapOfItsBox)
@@ -135,6 +181,49 @@ TEST_F(BitmapPools, BlendOnlyWhereABlendModeIsSet)
     TvkMemBitmap none;
     ASSERT_TRUE(m_Bitmaps.GetBitmap(Collection::Blended, -1, 0, none));
     EXPECT_TRUE(none.IsEmpty());
+}
+
+TEST_F(BitmapPools, TheExcludedImageIsLeftOutOfTheFastBlendOnly)
+{
+    Want({Collection::Source, Collection::Scaled, Collection::Warped});
+    ASSERT_TRUE(WaitFor([&] { return AllSatisfied(); }));
+    ProbeOnlyImage0();
+    m_Bitmaps.SetPanoCollectionState(kCollection, 2, 0);
+    // The high-quality blend follows and shows image 0.
+    ASSERT_TRUE(WaitFor([&] { return !ProbeAlphas().empty() && ProbeAlphas().back() == 255; }));
+    EXPECT_EQ(ProbeAlphas().front(), 0) << "the first blend after a restart is the fast one";
+}
+
+struct FastOnlyCase
+{
+    const char* what;
+    int blendMode;
+    bool hdr;
+};
+
+TEST_F(BitmapPools, OnlyTheFastBlendRunsInModeOneOrInHdrMode)
+{
+    Want({Collection::Source, Collection::Scaled, Collection::Warped});
+    ASSERT_TRUE(WaitFor([&] { return AllSatisfied(); }));
+    ProbeOnlyImage0();
+    for (const FastOnlyCase& c : {FastOnlyCase{"mode 1", 1, false}, FastOnlyCase{"mode 2 with HDR", 2, true}})
+    {
+        SCOPED_TRACE(c.what);
+        {
+            TbqUpdateLocker update(&m_Project);
+            m_Project.hdrSettings.enabled = c.hdr;
+        }
+        const std::size_t before = ProbeAlphas().size();
+        m_Bitmaps.SetPanoCollectionState(kCollection, c.blendMode, 0);
+        ASSERT_TRUE(WaitFor([&] { return ProbeAlphas().size() >= before + 1; }));
+        // Blends are made one after the other: a high-quality blend would store before this fast one.
+        m_Bitmaps.RestartBlends(kCollection);
+        ASSERT_TRUE(WaitFor([&] { return ProbeAlphas().size() >= before + 2; }));
+        const std::vector<int> alphas = ProbeAlphas();
+        for (std::size_t i = before; i < alphas.size(); ++i)
+            EXPECT_EQ(alphas[i], 0) << "blend " << i << " shows the excluded image";
+        m_Bitmaps.SetPanoCollectionState(kCollection, 0, -1);
+    }
 }
 
 TEST_F(BitmapPools, GoAwayWithJobsInFlight)
