@@ -10,7 +10,9 @@ TvkpbcPoolMakers TorxProjectBitmapCollection::DefaultPools()
         return std::make_shared<TorxBitmapCollectionThreadPool>(collection);
     };
     makers.blendPool = [](TorxProjectBitmapCollection& collection, int index) -> std::shared_ptr<TvkThreadPoolBase> {
-        return std::make_shared<TvkpbcBlendThreadPool>(collection, index);
+        auto pool = std::make_shared<TvkpbcBlendThreadPool>(collection, index);
+        pool->CreateThreads(1);
+        return pool;
     };
     makers.restartBlendPool = [](TvkThreadPoolBase& pool) { static_cast<TvkpbcBlendThreadPool&>(pool).Restart(); };
     return makers;

@@ -18,7 +18,6 @@ TvkpbcBlendThreadPool::TvkpbcBlendThreadPool(TorxProjectBitmapCollection& collec
     : m_Collection(collection), m_CollectionIndex(collectionIndex)
 {
     SetPoolName(wxString::FromUTF8("混合"));
-    CreateThreads(1);
 }
 
 TvkpbcBlendThreadPool::~TvkpbcBlendThreadPool()

@@ -11,7 +11,8 @@
 class TvkpbcBlendThreadPool : public TvkThreadPool<int>
 {
 public:
-    // Named "混合"; its one worker starts at once.
+    // Named "混合". Its maker gives it its one worker (CreateThreads(1)) once it is whole: a
+    // worker may call into it at once.
     TvkpbcBlendThreadPool(TorxProjectBitmapCollection& collection, int collectionIndex);
     ~TvkpbcBlendThreadPool() override;
 

@@ -8,10 +8,13 @@
 #include "TorxProjectBitmapCollection.h"
 #include "TorxProjectCodes.h"
 #include "TorxProjectFile.h"
+#include "TvkpbcBlendThreadPool.h"
 
 #include <gtest/gtest.h>
 
 #include <array>
+#include <atomic>
+#include <latch>
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
@@ -21,6 +24,32 @@ namespace
 using Collection = TorxProjectBitmapCollection;
 
 constexpr int kCollection = 1;
+
+// A blend pool whose first high-quality blend waits, once started, until the test releases it.
+class HeldBlendPool : public TvkpbcBlendThreadPool
+{
+public:
+    HeldBlendPool(Collection& collection, int index, std::latch& started, std::latch& release)
+        : TvkpbcBlendThreadPool(collection, index), m_Started(started), m_Release(release)
+    {
+    }
+    ~HeldBlendPool() override { StopThreads(); }
+
+    void DoJob(const int& job, TvkMultiLevelProgress* progress) override
+    {
+        if (job == 1 && !m_Held.exchange(true))
+        {
+            m_Started.count_down();
+            m_Release.wait();
+        }
+        TvkpbcBlendThreadPool::DoJob(job, progress);
+    }
+
+private:
+    std::latch& m_Started;
+    std::latch& m_Release;
+    std::atomic<bool> m_Held{false};
+};
 
 // rowA.orp with its collection and the pools of the running program, a 500 x 500 scaled box,
 // a 120 x 120 thumbnail box and a 600 x 300 canvas in preview collection 1.
@@ -39,7 +68,19 @@ protected:
         m_Bitmaps.AddObserver(this, &BitmapPools::Changed, false);
         m_Bitmaps.Start();
     }
-    void TearDown() override { m_Bitmaps.Detach(); }
+    void TearDown() override
+    {
+        // A held blend must end before its pool stops.
+        ReleaseHeldBlend();
+        m_Bitmaps.Detach();
+    }
+
+    // Called from the test's own thread only.
+    void ReleaseHeldBlend()
+    {
+        if (!m_HighQualityRelease.try_wait())
+            m_HighQualityRelease.count_down();
+    }
 
     // Told under the collection's lock in the thread that made the change: counts, and notes
     // the probe's alpha in every blend stored.
@@ -136,8 +177,22 @@ protected:
         return {bitmap.GetWidth(), bitmap.GetHeight()};
     }
 
+    // The running program's pools, the blend pools held on the latches below.
+    TvkpbcPoolMakers Pools()
+    {
+        TvkpbcPoolMakers pools = Collection::DefaultPools();
+        pools.blendPool = [this](Collection& collection, int index) -> std::shared_ptr<TvkThreadPoolBase> {
+            auto pool = std::make_shared<HeldBlendPool>(collection, index, m_HighQualityStarted, m_HighQualityRelease);
+            pool->CreateThreads(1);
+            return pool;
+        };
+        return pools;
+    }
+
+    std::latch m_HighQualityStarted{1};
+    std::latch m_HighQualityRelease{1};
     TorxProject m_Project{false};
-    Collection m_Bitmaps;
+    Collection m_Bitmaps{Pools()};
     std::mutex m_ChangeMutex;
     std::condition_variable m_ChangeSignal;
     int m_Changes = 0;
@@ -190,8 +245,27 @@ TEST_F(BitmapPools, TheExcludedImageIsLeftOutOfTheFastBlendOnly)
     ProbeOnlyImage0();
     m_Bitmaps.SetPanoCollectionState(kCollection, 2, 0);
     // The high-quality blend follows and shows image 0.
+    ReleaseHeldBlend();
     ASSERT_TRUE(WaitFor([&] { return !ProbeAlphas().empty() && ProbeAlphas().back() == 255; }));
     EXPECT_EQ(ProbeAlphas().front(), 0) << "the first blend after a restart is the fast one";
+}
+
+TEST_F(BitmapPools, ARestartAbortsARunningHighQualityBlend)
+{
+    Want({Collection::Source, Collection::Scaled, Collection::Warped});
+    ASSERT_TRUE(WaitFor([&] { return AllSatisfied(); }));
+    ProbeOnlyImage0();
+    m_Bitmaps.SetPanoCollectionState(kCollection, 2, 0);
+    m_HighQualityStarted.wait();
+    const std::size_t before = ProbeAlphas().size();
+    m_Bitmaps.RestartBlends(kCollection);
+    ReleaseHeldBlend();
+    ASSERT_TRUE(WaitFor([&] { return ProbeAlphas().size() > before && ProbeAlphas().back() == 255; }));
+    const std::vector<int> alphas = ProbeAlphas();
+    // The held blend stored nothing; the restart's fast blend came first, then its own
+    // high-quality blend.
+    ASSERT_EQ(alphas.size(), before + 2);
+    EXPECT_EQ(alphas[before], 0);
 }
 
 struct FastOnlyCase
@@ -203,6 +277,7 @@ struct FastOnlyCase
 
 TEST_F(BitmapPools, OnlyTheFastBlendRunsInModeOneOrInHdrMode)
 {
+    ReleaseHeldBlend();
     Want({Collection::Source, Collection::Scaled, Collection::Warped});
     ASSERT_TRUE(WaitFor([&] { return AllSatisfied(); }));
     ProbeOnlyImage0();
@@ -228,6 +303,7 @@ TEST_F(BitmapPools, OnlyTheFastBlendRunsInModeOneOrInHdrMode)
 
 TEST_F(BitmapPools, GoAwayWithJobsInFlight)
 {
+    ReleaseHeldBlend();
     Want({Collection::Source, Collection::Scaled, Collection::Thumbnail, Collection::Warped});
     m_Bitmaps.SetPanoCollectionState(kCollection, 2, -1);
     m_Bitmaps.Detach();
