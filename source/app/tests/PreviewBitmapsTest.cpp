@@ -47,7 +47,11 @@ TEST(PreviewSourceLoading, PlaceholdersKeepTheRecordedSize)
         {"a FIFO is never opened", "fifo.jpg", 64, 48, 64, 48, false},
         {"a folder counts as missing", "folder.jpg", 64, 48, 64, 48, false},
         {"a truncated file posts the reader's message", "truncated.jpg", 1200, 900, 1200, 900, true},
+        {"a placeholder the bitmap code refuses posts the refusal", "missing.jpg", 1000000, 1000000, 0, 0, true},
     };
+    // The area limit of the bitmap code stands for the memory a hostile recorded size would
+    // take: such a placeholder is refused, not made.
+    SetBitmapAreaLimit(std::int64_t{1} << 30);
     for (const LoadCase& c : cases)
     {
         SCOPED_TRACE(c.what);
@@ -65,6 +69,7 @@ TEST(PreviewSourceLoading, PlaceholdersKeepTheRecordedSize)
             EXPECT_EQ(source.failure, wxString::FromUTF8("文件不存在: ") + folder.Path(c.file));
         }
     }
+    SetBitmapAreaLimit(0);
 }
 
 TEST(PreviewSourceLoading, TruncatedFilePostsWhatTheReaderSays)
