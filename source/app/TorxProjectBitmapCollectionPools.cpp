@@ -2,6 +2,7 @@
 #include "TorxBitmapCollectionThreadPool.h"
 #include "TorxProjectBitmapCollection.h"
 #include "TvkpbcBlendThreadPool.h"
+#include "TvkpbcSourceFileTimeStampThreadPool.h"
 
 TvkpbcPoolMakers TorxProjectBitmapCollection::DefaultPools()
 {
@@ -15,5 +16,8 @@ TvkpbcPoolMakers TorxProjectBitmapCollection::DefaultPools()
         return pool;
     };
     makers.restartBlendPool = [](TvkThreadPoolBase& pool) { static_cast<TvkpbcBlendThreadPool&>(pool).Restart(); };
+    makers.timeStampPool = [](TorxProjectBitmapCollection& collection) {
+        return std::make_shared<TvkpbcSourceFileTimeStampThreadPool>(collection, collection.GetFileClock());
+    };
     return makers;
 }
