@@ -18,9 +18,15 @@
 #include "TvkWarpDriver.h"
 
 #include <cmath>
+#include <cstdint>
 
 namespace
 {
+// The largest placeholder made: above any camera's shot (a 150-megapixel frame is about
+// 2^27.2 pixels). A recorded size is read from the project file, so a hostile one would
+// otherwise allocate and fill terabytes; the bitmap code sets no area limit of its own.
+constexpr std::int64_t kMaxPlaceholderPixels = std::int64_t{1} << 28;
+
 // The preview warps on a coarse grid: a preview pixel is small, and warps run after every edit.
 constexpr int kPreviewGridStep = 8;
 
@@ -90,6 +96,8 @@ TorxPreviewSource LoadPreviewSource(TvkMultiLevelProgress* progress, const wxStr
     try
     {
         source.bitmap = TvkMemBitmap();
+        if (std::int64_t{recordedWidth} * recordedHeight > kMaxPlaceholderPixels)
+            throw TvkException(TranslateText(wxString::FromUTF8("位图尺寸太大")));
         source.bitmap.CreatePlaceholder(recordedWidth, recordedHeight);
     }
     catch (const TvkAbort&)

@@ -1,6 +1,7 @@
 // The pools' work on one bitmap: loading for the previews with its placeholders, fitting into
 // a box, and where an image lands in a preview canvas.
 #include "FileTestSupport.h"
+#include "SanitizerBuild.h"
 #include "TestPaths.h"
 #include "TorxPreviewBitmaps.h"
 #include "TorxProject.h"
@@ -11,7 +12,10 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <optional>
 
@@ -70,6 +74,66 @@ TEST(PreviewSourceLoading, PlaceholdersKeepTheRecordedSize)
         }
     }
     SetBitmapAreaLimit(0);
+}
+
+struct HostileSizeCase
+{
+    const char* what;
+    int recordedWidth;
+    int recordedHeight;
+};
+
+// Whether the placeholder of a hostile recorded size is refused with the bitmap code's message
+// and leaves an empty bitmap. Runs in a child whose address space is capped (outside the
+// sanitizers, which reserve more than any cap), so a placeholder that is made after all ends
+// in a failed allocation there rather than exhausting the machine.
+bool RefusedInChild(const wxString& missingFile, const HostileSizeCase& c)
+{
+    const pid_t child = fork();
+    if (child == 0)
+    {
+        if (!kUnderSanitizer)
+        {
+            rlimit limit{};
+            getrlimit(RLIMIT_AS, &limit);
+            limit.rlim_cur = rlim_t{1} << 30;
+            setrlimit(RLIMIT_AS, &limit);
+        }
+        bool refused = false;
+        try
+        {
+            const TorxPreviewSource source =
+                LoadPreviewSource(nullptr, missingFile, c.recordedWidth, c.recordedHeight, true, true);
+            refused = source.post && source.failure == wxString::FromUTF8("位图尺寸太大") &&
+                      source.bitmap.GetWidth() == 0 && source.bitmap.GetHeight() == 0;
+        }
+        catch (...)
+        {
+        }
+        _exit(refused ? 0 : 1);
+    }
+    int status = 0;
+    if (child < 0 || waitpid(child, &status, 0) != child)
+        return false;
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+TEST(PreviewSourceLoading, HostileRecordedSizesAreRefusedWithoutTheAreaLimit)
+{
+    // The area limit stays 0, as in the program: the loader itself must refuse a placeholder
+    // no camera could have recorded before allocating it.
+    TemporaryFolder folder;
+    const std::vector<HostileSizeCase> cases{
+        {"a million pixels each way", 1000000, 1000000},
+        {"the widest line the layout takes", 700000000, 2},
+        {"a tall strip", 2, 700000000},
+        {"a bit above the largest shot", 1 << 15, 1 << 14},
+    };
+    for (const HostileSizeCase& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        EXPECT_TRUE(RefusedInChild(folder.Path("missing.jpg"), c));
+    }
 }
 
 TEST(PreviewSourceLoading, TruncatedFilePostsWhatTheReaderSays)
