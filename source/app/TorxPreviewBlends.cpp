@@ -2,6 +2,7 @@
 #include "TorxPreviewBlends.h"
 
 #include "TbqStitchLayer.h"
+#include "TorxOutputSettings.h"
 #include "TorxPanoramaCoordinates.h"
 #include "TorxPanoramaWrapInfo.h"
 #include "TvkException.h"
@@ -12,15 +13,26 @@
 #include <cmath>
 
 TvkMemBitmap ComposeFastBlend(TvkMultiLevelProgress* progress, std::vector<TorxPreviewLayer>& layers,
-                              const TorxOutputSettings& settings, int canvasWidth, int canvasHeight)
+                              const TorxOutputSettings& settings, int canvasWidth, int canvasHeight,
+                              bool uncropped)
 {
+    // Shifts are measured over the whole panorama at the canvas's scale: with the crop filling
+    // the canvas the whole panorama is wider and taller than the canvas, and one full turn is
+    // that wider width.
+    double panoramaWidth = canvasWidth;
+    double panoramaHeight = canvasHeight;
+    if (!uncropped && settings.cropRight > settings.cropLeft && settings.cropBottom > settings.cropTop)
+    {
+        panoramaWidth = canvasWidth / (settings.cropRight - settings.cropLeft);
+        panoramaHeight = canvasHeight / (settings.cropBottom - settings.cropTop);
+    }
     std::vector<TvkMemBitmap*> bitmaps;
     std::vector<int> xs, wrappedXs, ys;
     for (TorxPreviewLayer& layer : layers)
     {
         double dx = 0, dxWrapped = 0, dy = 0;
         GetPanoramaPixelOffset(dx, dxWrapped, dy, layer.warpedYaw, layer.warpedPitch, layer.yaw, layer.pitch,
-                               settings, canvasWidth, canvasHeight);
+                               settings, panoramaWidth, panoramaHeight);
         bitmaps.push_back(&layer.bitmap);
         xs.push_back(layer.x + RoundToInt(dx));
         wrappedXs.push_back(layer.x + RoundToInt(dxWrapped));

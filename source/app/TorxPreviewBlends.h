@@ -31,8 +31,11 @@ struct TorxPreviewLayer
 // The layers in their order, back to front, each moved by whole pixels by the change of its
 // image's yaw and pitch since its warp, and drawn a second time one full turn away when the
 // panorama wraps round. Rolls are not made up for. pf32bit, transparent where nothing lies.
+// uncropped: the canvas shows the whole panorama, else the output crop fills it (as in
+// GetPreviewWarpGeometry), so a degree spans more canvas pixels.
 TvkMemBitmap ComposeFastBlend(TvkMultiLevelProgress* progress, std::vector<TorxPreviewLayer>& layers,
-                              const TorxOutputSettings& settings, int canvasWidth, int canvasHeight);
+                              const TorxOutputSettings& settings, int canvasWidth, int canvasHeight,
+                              bool uncropped);
 
 // A layer's weight map and the corner it was warped for.
 struct TorxPreviewWeight

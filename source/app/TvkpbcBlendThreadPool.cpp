@@ -155,7 +155,7 @@ void TvkpbcBlendThreadPool::FastBlend(TvkMultiLevelProgress* progress)
             return false;
         });
     }
-    StoreBlend(ComposeFastBlend(progress, layers, settings, canvasWidth, canvasHeight));
+    StoreBlend(ComposeFastBlend(progress, layers, settings, canvasWidth, canvasHeight, uncropped));
 }
 
 void TvkpbcBlendThreadPool::HighQualityBlend(TvkMultiLevelProgress* progress)

@@ -100,9 +100,9 @@ TEST_F(RowAPreviews, YawEditMovesTheOldWarpUntilTheNewOneArrives)
     // 100 degrees over 600 pixels: 1.5 degrees is 9 pixels.
     std::vector<TorxPreviewLayer> layers{m_Preview.layers[1]};
     const TorxOutputSettings& settings = m_Preview.project.outputSettings;
-    TvkMemBitmap before = ComposeFastBlend(nullptr, layers, settings, kCanvasWidth, kCanvasHeight);
+    TvkMemBitmap before = ComposeFastBlend(nullptr, layers, settings, kCanvasWidth, kCanvasHeight, false);
     layers[0].yaw += 1.5;
-    TvkMemBitmap after = ComposeFastBlend(nullptr, layers, settings, kCanvasWidth, kCanvasHeight);
+    TvkMemBitmap after = ComposeFastBlend(nullptr, layers, settings, kCanvasWidth, kCanvasHeight, false);
     const std::vector<std::uint8_t> a = rowa::PackedPixels(before);
     const std::vector<std::uint8_t> b = rowa::PackedPixels(after);
     int compared = 0;
@@ -129,12 +129,52 @@ TEST(FastBlend, WrapsAcrossTheSeamOfAFullCircle)
     layer.y = 85;
     layer.yaw = 20; // 20 degrees of 360 over 360 pixels: moved to 350, its right half past the seam
     std::vector<TorxPreviewLayer> layers{layer};
-    TvkMemBitmap canvas = ComposeFastBlend(nullptr, layers, settings, 360, 180);
+    TvkMemBitmap canvas = ComposeFastBlend(nullptr, layers, settings, 360, 180, false);
     const std::vector<std::uint8_t> pixels = rowa::PackedPixels(canvas);
     const auto alpha = [&](int c) { return pixels[(std::size_t(90) * 360 + c) * 4 + 3]; };
     for (int c : {350, 359, 0, 9})
         EXPECT_EQ(alpha(c), 255) << "column " << c;
     for (int c : {349, 10, 330})
         EXPECT_EQ(alpha(c), 0) << "column " << c;
+}
+
+struct CropCase
+{
+    const char* what;
+    bool uncropped;
+    int expectedShift;
+};
+
+TEST(FastBlend, YawShiftCountsTheCanvasPixelsOfADegree)
+{
+    // A full circle of 360 degrees whose output crop keeps the middle half: a cropped canvas of
+    // 360 pixels spans 180 degrees (2 pixels a degree), an uncropped one all 360 (1 a degree).
+    TorxOutputSettings settings;
+    settings.projection = 2;
+    settings.hfov = 360;
+    settings.cropLeft = 0.25;
+    settings.cropRight = 0.75;
+    const std::vector<CropCase> cases{
+        {"the whole panorama in the canvas", true, 10},
+        {"the output crop filling the canvas", false, 20},
+    };
+    for (const CropCase& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        TorxPreviewLayer layer;
+        layer.bitmap.SetSizeAndFormat(4, 4, 4, vkpf8BitInt, false);
+        layer.bitmap.FillRectRGB(0x0000ff, 255, 0, 0, 4, 4, true, true);
+        layer.x = 100;
+        layer.y = 88;
+        layer.yaw = 10;
+        std::vector<TorxPreviewLayer> layers{layer};
+        TvkMemBitmap canvas = ComposeFastBlend(nullptr, layers, settings, 360, 180, c.uncropped);
+        const std::vector<std::uint8_t> pixels = rowa::PackedPixels(canvas);
+        const auto alpha = [&](int column) { return pixels[(std::size_t(90) * 360 + column) * 4 + 3]; };
+        EXPECT_EQ(alpha(100 + c.expectedShift), 255);
+        EXPECT_EQ(alpha(100 + c.expectedShift + 3), 255);
+        EXPECT_EQ(alpha(100 + c.expectedShift - 1), 0);
+        EXPECT_EQ(alpha(100 + c.expectedShift + 4), 0);
+    }
 }
 }

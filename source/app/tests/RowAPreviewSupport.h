@@ -77,7 +77,7 @@ public:
 
     TvkMemBitmap FastBlend()
     {
-        return ComposeFastBlend(nullptr, layers, project.outputSettings, kCanvasWidth, kCanvasHeight);
+        return ComposeFastBlend(nullptr, layers, project.outputSettings, kCanvasWidth, kCanvasHeight, false);
     }
 
     // Each weight map claims to be warped weightShiftX pixels right of where it was.
