@@ -81,8 +81,10 @@ void TorxBitmapCollectionThreadPool::DoJob(const TorxBitmapJob& job, TvkMultiLev
          job.collectionindex >= m_Collection.GetPanoCollectionCount()))
         return;
     const TvkpbcSlot* slot = m_Collection.GetSlot({job.bitmaptype, job.imageindex, job.collectionindex});
-    // A slot satisfied meanwhile keeps what it has.
-    if (!slot || !slot->HasOpenRequest())
+    // A slot satisfied meanwhile keeps what it has. One that wants another stamp now does not
+    // take this result either: its inputs changed while the job ran (a rewritten file, a new
+    // box, an edit), and the old pixels would be shown as if current until the new job ends.
+    if (!slot || !slot->HasOpenRequest() || slot->wantedStamp != job.stamp)
         return;
     m_Collection.StoreJobResult(job, result, failure);
     if (job.bitmaptype == TorxProjectBitmapCollection::Warped)
