@@ -438,3 +438,18 @@ private:
     TorxProjectBitmapCollection& m_Collection;
     Lock m_Lock;
 };
+
+// Type-3 slots collection by collection, then the three slots of every image.
+template <class Visit>
+void TorxProjectBitmapCollection::ForEachSlot(Visit visit)
+{
+    for (int c = 0; c < static_cast<int>(m_PanoBitmapCollections.size()); ++c)
+    {
+        std::vector<TvkpbcSlot>& slots = m_PanoBitmapCollections[c].warpedSlots;
+        for (int i = 0; i < static_cast<int>(slots.size()); ++i)
+            visit(TvkpbcRequestKey{Warped, i, c}, slots[i]);
+    }
+    for (int i = 0; i < static_cast<int>(m_ImageRecords.size()); ++i)
+        for (int type = Source; type <= Thumbnail; ++type)
+            visit(TvkpbcRequestKey{type, i, -1}, m_ImageRecords[i].slots[type]);
+}

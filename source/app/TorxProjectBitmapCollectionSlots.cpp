@@ -131,6 +131,9 @@ void TorxProjectBitmapCollection::StoreJobResult(const TorxBitmapJob& job, const
             waiting.push_back(user->key);
         for (const TvkpbcRequestKey& key : waiting)
             UpdateSlot(key, job.stamp, false, false);
+        // A job for a slot that no longer exists leaves nothing behind.
+        if (!HasUserOf(m_PresentUsers, job.stamp))
+            m_ReleasedStamps.insert(job.stamp);
     }
     {
         Lock lock(*this);
@@ -186,20 +189,6 @@ bool TorxProjectBitmapCollection::ResizeImageRecords()
     return changed;
 }
 
-template <class Visit>
-void TorxProjectBitmapCollection::ForEachSlot(Visit visit)
-{
-    for (int c = 0; c < static_cast<int>(m_PanoBitmapCollections.size()); ++c)
-    {
-        std::vector<TvkpbcSlot>& slots = m_PanoBitmapCollections[c].warpedSlots;
-        for (int i = 0; i < static_cast<int>(slots.size()); ++i)
-            visit(TvkpbcRequestKey{Warped, i, c}, slots[i]);
-    }
-    for (int i = 0; i < static_cast<int>(m_ImageRecords.size()); ++i)
-        for (int type = Source; type <= Thumbnail; ++type)
-            visit(TvkpbcRequestKey{type, i, -1}, m_ImageRecords[i].slots[type]);
-}
-
 void TorxProjectBitmapCollection::RegisterSlot(const TvkpbcRequestKey& key, TvkpbcSlot& slot)
 {
     if (slot.wanted)
@@ -226,6 +215,8 @@ void TorxProjectBitmapCollection::RebuildIndexes()
     m_WantedUsers.clear();
     m_Requests.clear();
     ForEachSlot([this](const TvkpbcRequestKey& key, TvkpbcSlot& slot) { RegisterSlot(key, slot); });
+    // Recomputed whole: a stamp released earlier may be shown again by a slot that found it.
+    m_ReleasedStamps.clear();
     for (const auto& [stamp, bitmap] : m_Cache)
         if (!HasUserOf(m_PresentUsers, stamp))
             m_ReleasedStamps.insert(stamp);

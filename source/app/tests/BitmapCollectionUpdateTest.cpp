@@ -1,5 +1,6 @@
 // The collection's update: which stamps each kind of change renews, and which it leaves alone.
 #include "FakeFileClock.h"
+#include "TorxBitmapCollectionThreadPool.h"
 #include "TorxBitmapStamps.h"
 #include "TorxImage.h"
 #include "TorxProject.h"
@@ -247,6 +248,23 @@ TEST(BitmapCollectionUpdate, RewrittenFileDropsItsOldPixelsAtOnce)
     EXPECT_NE(f.Wanted(Collection::Source, 1), old);
     EXPECT_FALSE(f.bitmaps.GetBitmap(Collection::Source, 1, -1, shown));
     EXPECT_EQ(f.bitmaps.GetCachedFileTime(FileOf(1)), kNow - 100 * FakeFileClock::kSecond);
+}
+
+// A load that read the old contents and finishes after the rewrite was invalidated: its stamp
+// is no longer the slot's, and what it read must not be shown as the file's pixels.
+TEST(BitmapCollectionUpdate, LoadFinishingAfterTheRewriteShowsNothingOld)
+{
+    UpdateFixture f;
+    TorxBitmapCollectionThreadPool pool(f.bitmaps); // no workers: the job runs here
+    const TorxBitmapJob job{Collection::Source, 1, -1, f.Wanted(Collection::Source, 1)};
+    f.bitmaps.InvalidateFile(FileOf(1));
+    ASSERT_NE(f.Wanted(Collection::Source, 1), job.stamp);
+    pool.DoJob(job, nullptr);
+    const TvkpbcSlot* slot = f.bitmaps.GetSlot({Collection::Source, 1, -1});
+    ASSERT_NE(slot, nullptr);
+    EXPECT_FALSE(slot->present && slot->presentStamp == job.stamp);
+    TvkMemBitmap shown;
+    EXPECT_FALSE(f.bitmaps.GetBitmap(Collection::Source, 1, -1, shown));
 }
 
 // The project tells its listeners with its write lock held; the update reads under it.
