@@ -274,6 +274,15 @@ void ReadObservations(const SampleImage& image, int m, TvkMemBitmap& bitmap, Tvk
             TvkPhotometricObservation& observation = observations[o];
             if (observation.image != m)
                 continue;
+            // The file may be smaller than the image the project records, and a position just
+            // below the width may round up to it in single precision: the reader gives black
+            // there, which a float image would take for a measurement.
+            if (!(observation.x >= 0 && observation.x < bitmap.GetWidth() && observation.y >= 0 &&
+                  observation.y < bitmap.GetHeight()))
+            {
+                observations.erase(observations.begin() + o);
+                continue;
+            }
             bitmap.GetPixelBilinear(observation.x, observation.y, values.data());
             const std::array<float, 3> colour{values[0], values[green], values[blue]};
             const bool opaque = !format.HasAlpha() || values[channels - 1] > 0.5f;

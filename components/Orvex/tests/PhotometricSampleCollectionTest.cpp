@@ -140,6 +140,34 @@ INSTANTIATE_TEST_SUITE_P(Values, NonFiniteFloatPixels,
                                          NonFiniteCase{"NegativeEndless", -HUGE_VALF}),
                          [](const testing::TestParamInfo<NonFiniteCase>& info) { return info.param.name; });
 
+// A source file smaller than the image the project records (the file was replaced after the
+// project was saved): positions beyond the file have no colour, and a float image, which has
+// no brightness window, must not take the reader's black there for a measurement.
+TEST(PhotometricSamples, ObservationsOutsideASmallerSourceFileAreDropped)
+{
+    const TvkPixelFormat format{3, vkpf32BitFloat};
+    const auto grey = [](int, int, int) { return 0.4f; };
+    SyntheticProject shots;
+    shots.project.lens.hfov = 40;
+    shots.Add(MakeBitmap(80, 60, format, grey), 0);
+    shots.Add(MakeBitmap(80, 60, format, grey), 10);
+    shots.sources.bitmaps[1] = MakeBitmap(40, 30, format, grey);
+    platform::SetRandomStart(3);
+    const auto samples = shots.Collect(40, 10);
+    ASSERT_FALSE(samples.empty());
+    for (const auto& sample : samples)
+    {
+        for (const auto& o : sample.observations)
+        {
+            EXPECT_FLOAT_EQ(o.red, 0.4f) << "image " << o.image << " at " << o.x << ", " << o.y;
+            if (o.image == 1)
+            {
+                EXPECT_TRUE(o.x < 40 && o.y < 30) << o.x << ", " << o.y;
+            }
+        }
+    }
+}
+
 // With a third image not selected the budget (total 200, quota 80) leaves every chosen sample
 // in place: at most 10 per radial bin, plus up to 8 per brightness bin for images that have a
 // brightness window.
