@@ -126,9 +126,14 @@ float Brightest(const std::array<float, 3>& colour)
     return std::max({colour[0], colour[1], colour[2]});
 }
 
-// Dark values drown in noise and bright ones may be clipped; float images are trusted.
-bool IsWellExposed(bool isFloat, float brightest)
+// Dark values drown in noise and bright ones may be clipped; float images are trusted, except
+// for values that are not a number or endless, one of which would turn every fit into
+// not-a-number.
+bool IsWellExposed(bool isFloat, const std::array<float, 3>& colour)
 {
+    if (!std::isfinite(colour[0]) || !std::isfinite(colour[1]) || !std::isfinite(colour[2]))
+        return false;
+    const float brightest = Brightest(colour);
     return isFloat || (brightest > 0.03f && brightest < 0.994f);
 }
 
@@ -232,9 +237,10 @@ void TryCandidate(const std::vector<SampleImage>& images, int w, TvkMemBitmap& b
     const std::uint8_t* pixel = reader.Address(px, py);
     if (!reader.IsOpaque(pixel))
         return;
-    const float brightest = Brightest(reader.Colour(pixel));
-    if (!IsWellExposed(image.isFloat, brightest))
+    const std::array<float, 3> colour = reader.Colour(pixel);
+    if (!IsWellExposed(image.isFloat, colour))
         return;
+    const float brightest = Brightest(colour);
 
     const double contrast = LocalContrast(bitmap, px, py);
     sample.contrast = static_cast<float>(contrast);
@@ -268,10 +274,19 @@ void ReadObservations(const SampleImage& image, int m, TvkMemBitmap& bitmap, Tvk
             TvkPhotometricObservation& observation = observations[o];
             if (observation.image != m)
                 continue;
+            // The file may be smaller than the image the project records, and a position just
+            // below the width may round up to it in single precision: the reader gives black
+            // there, which a float image would take for a measurement.
+            if (!(observation.x >= 0 && observation.x < bitmap.GetWidth() && observation.y >= 0 &&
+                  observation.y < bitmap.GetHeight()))
+            {
+                observations.erase(observations.begin() + o);
+                continue;
+            }
             bitmap.GetPixelBilinear(observation.x, observation.y, values.data());
             const std::array<float, 3> colour{values[0], values[green], values[blue]};
             const bool opaque = !format.HasAlpha() || values[channels - 1] > 0.5f;
-            if (IsWellExposed(image.isFloat, Brightest(colour)) && opaque)
+            if (IsWellExposed(image.isFloat, colour) && opaque)
             {
                 observation.red = colour[0];
                 observation.green = colour[1];
@@ -312,7 +327,12 @@ double LocalContrast(const TvkMemBitmap& source, int x, int y)
             const double dr = centre[0] - colour[0];
             const double dg = centre[1] - colour[1];
             const double db = centre[2] - colour[2];
-            sum += (dr * dr + dg * dg + db * db) / o;
+            const double term = (dr * dr + dg * dg + db * db) / o;
+            // Float pixels that are not a number or endless say nothing about flatness; a
+            // not-a-number contrast would also break the ordering of the candidate bins.
+            if (!std::isfinite(term))
+                continue;
+            sum += term;
             ++count;
         }
     }

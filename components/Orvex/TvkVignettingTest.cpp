@@ -15,6 +15,7 @@
 #include "TvkPhotometricTransform.h"
 #include "TvkTranslation.h"
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -24,18 +25,23 @@ constexpr int kResponseSamples = 1000;
 constexpr int kVignettingSamples = 200;
 
 // The output of every image, refused before anything is written when a name is no file name
-// or the output would be its own source.
+// or the output would be a source: its own, or another image's through a link in the folder
+// (the writer replaces what a link leads to).
 std::vector<wxString> OutputPaths(TorxProject& project, const wxString& folder)
 {
     const wxString base = folder.EndsWith("/") ? folder : folder + "/";
+    std::vector<wxString> sources;
     std::vector<wxString> paths;
     TbqReadLocker read(&project);
     for (const auto& image : project.images)
+        sources.push_back(image->fileName.Get());
+    for (const wxString& source : sources)
     {
-        const wxString source = image->fileName.Get();
         const wxString name = ExtractFileName(source);
         const wxString path = base + name;
-        if (name.empty() || name == "." || name == ".." || IsSameFile(path, source))
+        const bool overwritesSource = std::any_of(sources.begin(), sources.end(),
+                                                  [&](const wxString& other) { return IsSameFile(path, other); });
+        if (name.empty() || name == "." || name == ".." || overwritesSource)
             throw TvkException(
                 wxString::Format(TranslateText(wxString::FromUTF8("测试图像不能覆盖源图像: %s")), path));
         paths.push_back(path);

@@ -88,6 +88,86 @@ INSTANTIATE_TEST_SUITE_P(
                     WindowCase{"RgbaTransparent", {4, vkpf8BitInt}, 128 / 255.0f, 0.0f, false}),
     [](const testing::TestParamInfo<WindowCase>& info) { return info.param.name; });
 
+struct NonFiniteCase
+{
+    const char* name;
+    float value;
+};
+
+void PrintTo(const NonFiniteCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+class NonFiniteFloatPixels : public testing::TestWithParam<NonFiniteCase>
+{
+};
+
+// Float images trust every value, but a value that is not a number or endless would make
+// every later fit end in not-a-number: such pixels give neither samples nor observations, and
+// the contrast measure stays finite beside them.
+TEST_P(NonFiniteFloatPixels, GiveNoSamplesAndLeaveContrastFinite)
+{
+    const float bad = GetParam().value;
+    const TvkPixelFormat format{3, vkpf32BitFloat};
+    // Every fourth column and, in the green channel, every fifth row hold the bad value.
+    const auto pattern = [bad](int x, int y, int c) { return x % 4 == 1 || (c == 1 && y % 5 == 2) ? bad : 0.4f; };
+    SyntheticProject shots;
+    shots.project.lens.hfov = 40;
+    shots.Add(MakeBitmap(80, 60, format, pattern), 0);
+    shots.Add(MakeBitmap(80, 60, format, pattern), 10);
+    platform::SetRandomStart(3);
+    const auto samples = shots.Collect(40, 10);
+    ASSERT_FALSE(samples.empty());
+    for (const auto& sample : samples)
+    {
+        ASSERT_TRUE(std::isfinite(sample.contrast));
+        ASSERT_GE(sample.observations.size(), 2u);
+        for (const auto& o : sample.observations)
+        {
+            ASSERT_TRUE(std::isfinite(o.red) && std::isfinite(o.green) && std::isfinite(o.blue))
+                << o.red << " " << o.green << " " << o.blue;
+            EXPECT_FLOAT_EQ(o.red, 0.4f);
+        }
+    }
+    const TvkMemBitmap bitmap = MakeBitmap(20, 20, format, pattern);
+    EXPECT_EQ(LocalContrast(bitmap, 10, 10), 0.0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Values, NonFiniteFloatPixels,
+                         testing::Values(NonFiniteCase{"NotANumber", std::nanf("")},
+                                         NonFiniteCase{"PositiveEndless", HUGE_VALF},
+                                         NonFiniteCase{"NegativeEndless", -HUGE_VALF}),
+                         [](const testing::TestParamInfo<NonFiniteCase>& info) { return info.param.name; });
+
+// A source file smaller than the image the project records (the file was replaced after the
+// project was saved): positions beyond the file have no colour, and a float image, which has
+// no brightness window, must not take the reader's black there for a measurement.
+TEST(PhotometricSamples, ObservationsOutsideASmallerSourceFileAreDropped)
+{
+    const TvkPixelFormat format{3, vkpf32BitFloat};
+    const auto grey = [](int, int, int) { return 0.4f; };
+    SyntheticProject shots;
+    shots.project.lens.hfov = 40;
+    shots.Add(MakeBitmap(80, 60, format, grey), 0);
+    shots.Add(MakeBitmap(80, 60, format, grey), 10);
+    shots.sources.bitmaps[1] = MakeBitmap(40, 30, format, grey);
+    platform::SetRandomStart(3);
+    const auto samples = shots.Collect(40, 10);
+    ASSERT_FALSE(samples.empty());
+    for (const auto& sample : samples)
+    {
+        for (const auto& o : sample.observations)
+        {
+            EXPECT_FLOAT_EQ(o.red, 0.4f) << "image " << o.image << " at " << o.x << ", " << o.y;
+            if (o.image == 1)
+            {
+                EXPECT_TRUE(o.x < 40 && o.y < 30) << o.x << ", " << o.y;
+            }
+        }
+    }
+}
+
 // With a third image not selected the budget (total 200, quota 80) leaves every chosen sample
 // in place: at most 10 per radial bin, plus up to 8 per brightness bin for images that have a
 // brightness window.

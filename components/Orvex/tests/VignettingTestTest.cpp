@@ -9,6 +9,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <sys/stat.h>
 
 namespace
@@ -96,5 +98,34 @@ TEST(VignettingTest, RefusesNamesThatLeaveTheFolderOrOverwriteTheSource)
         }
         EXPECT_FALSE(std::filesystem::exists(output));
     }
+}
+
+// A link left in the folder under one image's name that leads to another image's source: the
+// writer replaces what a link leads to, so the first correction would overwrite the second
+// image's source.
+TEST(VignettingTest, RefusesAnOutputThatLeadsToAnotherSource)
+{
+    TemporaryFolder folder;
+    const std::string output = folder.Native("out");
+    TwoShots two(folder.Native());
+    std::filesystem::create_directory(output);
+    {
+        std::ofstream source(folder.Native("B.tif"), std::ios::binary);
+        source << "kept";
+    }
+    std::filesystem::create_symlink(folder.Native("B.tif"), output + "/A.tif");
+    try
+    {
+        RunVignettingTest(nullptr, two.optimizer, false, wxString::FromUTF8(output));
+        ADD_FAILURE() << "accepted";
+    }
+    catch (const TvkException& e)
+    {
+        const wxString refusal = wxString::FromUTF8("测试图像不能覆盖源图像: ");
+        EXPECT_TRUE(e.GetMessage().StartsWith(refusal)) << e.GetMessage();
+    }
+    std::ifstream source(folder.Native("B.tif"), std::ios::binary);
+    const std::string content((std::istreambuf_iterator<char>(source)), std::istreambuf_iterator<char>());
+    EXPECT_TRUE(content == "kept") << "the source now holds " << content.size() << " bytes";
 }
 }

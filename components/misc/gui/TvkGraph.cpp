@@ -6,6 +6,7 @@
 #include <wx/pen.h>
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 
 namespace
@@ -125,14 +126,19 @@ TvkGraphTicks TvkGraph::NiceTicks(double a, double b, int countHint)
         return ticks;
     const double raw = span / (countHint > 0 ? countHint : 1);
     const double power = std::pow(10.0, std::ceil(std::log10(raw)));
+    double step = power;
     if (power >= 5 * raw)
-        ticks.step = power / 5;
+        step = power / 5;
     else if (power >= 2 * raw)
-        ticks.step = power / 2;
-    else
-        ticks.step = power;
-    ticks.first = std::ceil(lo / ticks.step) * ticks.step;
-    ticks.count = static_cast<int>(std::floor((hi - ticks.first) / ticks.step)) + 1;
+        step = power / 2;
+    // Near the largest double the round step itself is endless.
+    if (!std::isfinite(step))
+        return ticks;
+    ticks.step = step;
+    ticks.first = std::ceil(lo / step) * step;
+    // In double first: a count beyond int must not overflow the conversion.
+    const double count = std::floor((hi - ticks.first) / step) + 1;
+    ticks.count = count >= 0 ? static_cast<int>(std::min(count, static_cast<double>(INT_MAX))) : 0;
     return ticks;
 }
 

@@ -57,6 +57,8 @@ INSTANTIATE_TEST_SUITE_P(
                     TickCase{"NonPositiveHintCountsAsOne", 0, 1, 0, 0, 1, 2},
                     TickCase{"EmptyRangeHasNoTicks", 3, 3 + 1e-9, 5, 0, 1, 0},
                     TickCase{"EndlessRangeHasNoTicks", 0, INFINITY, 5, 0, 1, 0},
+                    // A finite range whose round step lies beyond the largest double.
+                    TickCase{"EndlessStepHasNoTicks", 0, 1.5e308, 1, 0, 1, 0},
                     TickCase{"UndefinedRangeHasNoTicks", NAN, 1, 5, 0, 1, 0}),
     [](const testing::TestParamInfo<TickCase>& info) { return info.param.name; });
 
