@@ -2,6 +2,7 @@
 // the reader, then the start values taken from the project and the results written back.
 // Only normal ends and TvkException are allowed; a refused write leaves the project as it was.
 #include "FakeImageProbe.h"
+#include "ProjectFileRoundTrip.h"
 #include "TorxProject.h"
 #include "TorxProjectFile.h"
 #include "TorxSourceBitmapQuery.h"
@@ -20,22 +21,6 @@ class NoSources : public TorxSourceBitmapQuery
 public:
     TvkMemBitmap GetSourceBitmap(int) override { return TvkMemBitmap(); }
 };
-
-const wxString kProjectPath = "/fuzz/project.orp";
-
-// The project file of the project, or nothing when the writer refuses one of its values.
-bool Written(TorxProject& project, wxString& text)
-{
-    try
-    {
-        text = WriteProjectFile(project, kProjectFile, kProjectPath);
-        return true;
-    }
-    catch (const TvkException&)
-    {
-        return false;
-    }
-}
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
@@ -48,7 +33,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     TorxProject project(false);
     try
     {
-        ReadProjectFile(text, kProjectFile, project, true, false, kProjectPath);
+        ReadProjectFile(text, kProjectFile, project, true, false, FuzzProjectPath());
     }
     catch (const TvkException&)
     {

@@ -1,6 +1,7 @@
 // Drives the project-file reader with arbitrary texts of kinds 0, 1, 2 and 4: the first
 // byte chooses the kind and the target, the rest is the text.
 #include "FakeImageProbe.h"
+#include "ProjectFileRoundTrip.h"
 #include "TorxProject.h"
 #include "TorxProjectFile.h"
 #include "TvkException.h"
@@ -30,23 +31,6 @@ void AddContent(TorxProject& project)
         project.AddControlPoint(&point);
     }
 }
-
-// Where the written project file would lie; image paths are kept relative to it.
-const wxString kProjectPath = "/fuzz/project.orp";
-
-// The project file of the project, or nothing when the writer refuses one of its values.
-bool Written(TorxProject& project, wxString& text)
-{
-    try
-    {
-        text = WriteProjectFile(project, kProjectFile, kProjectPath);
-        return true;
-    }
-    catch (const TvkException&)
-    {
-        return false;
-    }
-}
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
@@ -68,7 +52,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Written(project, before);
     try
     {
-        ReadProjectFile(text, kind, project, checkHeader, orientationOnly, kProjectPath);
+        ReadProjectFile(text, kind, project, checkHeader, orientationOnly, FuzzProjectPath());
     }
     catch (const TvkException&)
     {
@@ -86,12 +70,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (kind != kProjectFile)
     {
         TorxProject normalised(false);
-        ReadProjectFile(first, kProjectFile, normalised, true, false, kProjectPath);
+        ReadProjectFile(first, kProjectFile, normalised, true, false, FuzzProjectPath());
         if (!Written(normalised, first))
             std::abort();
     }
     TorxProject again(false);
-    ReadProjectFile(first, kProjectFile, again, true, false, kProjectPath);
+    ReadProjectFile(first, kProjectFile, again, true, false, FuzzProjectPath());
     wxString second;
     if (!Written(again, second) || second != first)
         std::abort();
