@@ -42,6 +42,9 @@ struct TvkpbcCollectionInspector
         bitmaps.m_WarpInfo[stamp] = info;
     }
 
+    // Read by the thread that may hold it.
+    bool LockHeld() const { return bitmaps.m_LockDepth > 0; }
+
     void SetBlendMode(int collection, int mode)
     {
         TorxProjectBitmapCollection::Lock lock(bitmaps);

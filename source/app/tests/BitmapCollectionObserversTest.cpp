@@ -1,0 +1,175 @@
+// Change delivery: direct observers at once, posted ones from the change event, the ranges
+// merged in between; the events the collection posts; blend restarts made after the lock.
+#include "BitmapCollectionInspector.h"
+#include "TorxProject.h"
+#include "TorxProjectBitmapCollection.h"
+
+#include <gtest/gtest.h>
+
+#include <wx/app.h>
+#include <wx/init.h>
+
+namespace
+{
+constexpr int kScaled = TorxProjectBitmapCollection::Scaled;
+constexpr int kWarped = TorxProjectBitmapCollection::Warped;
+constexpr int kBlended = TorxProjectBitmapCollection::Blended;
+
+struct Call
+{
+    int type;
+    int first;
+    int end;
+    int collection;
+    bool operator==(const Call&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& out, const Call& call)
+{
+    return out << "(" << call.type << ", [" << call.first << ", " << call.end << "), " << call.collection << ")";
+}
+
+struct Recorder
+{
+    static void Record(void* object, int type, int first, int end, int collection)
+    {
+        static_cast<Recorder*>(object)->calls.push_back({type, first, end, collection});
+    }
+    std::vector<Call> calls;
+};
+
+// A blend pool that only counts its restarts.
+class CountingPool : public TvkThreadPool<int>
+{
+public:
+    void DoJob(const int&, TvkMultiLevelProgress*) override {}
+    void GetNextJob(int&, bool* noMoreJobs) override { *noMoreJobs = true; }
+    int restarts = 0;
+};
+
+struct ObserverFixture
+{
+    ObserverFixture(int images, int collections) : project(false), bitmaps(Pools())
+    {
+        for (int i = 0; i < images; ++i)
+            project.AppendImage();
+        bitmaps.SetProject(&project);
+        bitmaps.SetPanoCollectionCount(collections);
+        bitmaps.AddObserver(&direct, &Recorder::Record, false);
+        bitmaps.AddObserver(&posted, &Recorder::Record, true);
+        wxTheApp->ProcessPendingEvents();
+        direct.calls.clear();
+        posted.calls.clear();
+    }
+    ~ObserverFixture() { bitmaps.Detach(); }
+
+    TvkpbcPoolMakers Pools()
+    {
+        TvkpbcPoolMakers makers;
+        makers.blendPool = [this](TorxProjectBitmapCollection&, int collection) {
+            auto pool = std::make_shared<CountingPool>();
+            blendPools[collection] = pool.get();
+            return pool;
+        };
+        makers.restartBlendPool = [this](TvkThreadPoolBase& pool) {
+            lockHeldAtRestart = lockHeldAtRestart || TvkpbcCollectionInspector(bitmaps).LockHeld();
+            ++static_cast<CountingPool&>(pool).restarts;
+        };
+        return makers;
+    }
+
+    wxInitializer application;
+    TorxProject project;
+    TorxProjectBitmapCollection bitmaps;
+    Recorder direct;
+    Recorder posted;
+    std::map<int, CountingPool*> blendPools;
+    bool lockHeldAtRestart = false;
+};
+
+TEST(BitmapCollectionObservers, ChangesBeforeTheEventReachPostedObserversAsOneRange)
+{
+    ObserverFixture fixture(10, 0);
+    fixture.bitmaps.RecordChange(kScaled, 2, 3, -1, 0);
+    fixture.bitmaps.RecordChange(kScaled, 7, 8, -1, 0);
+    EXPECT_EQ(fixture.direct.calls, (std::vector<Call>{{kScaled, 2, 3, -1}, {kScaled, 7, 8, -1}}));
+    EXPECT_TRUE(fixture.posted.calls.empty()) << "posted observers wait for the event";
+    wxTheApp->ProcessPendingEvents();
+    EXPECT_EQ(fixture.posted.calls, (std::vector<Call>{{kScaled, 2, 8, -1}}));
+    wxTheApp->ProcessPendingEvents();
+    EXPECT_EQ(fixture.posted.calls.size(), 1u) << "one event for the burst";
+}
+
+TEST(BitmapCollectionObservers, WhoHearsOfAChangeByTypeImagesAndCollections)
+{
+    struct Case
+    {
+        const char* what;
+        int images;
+        int collections;
+        Call change;
+        std::vector<Call> heard;
+    };
+    const std::vector<Case> cases = {
+        {"no images: each per-image type once, empty", 0, 0, {0, 0, 1, -1}, {{0, 0, 0, -1}, {1, 0, 0, -1}, {2, 0, 0, -1}}},
+        {"no collections: warped reaches nobody", 3, 0, {kWarped, 1, 2, 0}, {}},
+        {"no collections: blended reaches nobody", 3, 0, {kBlended, 0, 0, 0}, {}},
+        {"a blend of collection 1", 3, 2, {kBlended, 0, 0, 1}, {{kBlended, -1, 0, 1}}},
+        {"warped of both collections", 3, 2, {kWarped, 1, 3, 0}, {{kWarped, 1, 3, 0}, {kWarped, 1, 3, 1}}},
+        {"images past the end are clipped", 3, 0, {kScaled, 2, 9, -1}, {{kScaled, 2, 3, -1}}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        ObserverFixture fixture(c.images, c.collections);
+        const int endCollection = c.change.type == kWarped && c.collections > 0 ? c.collections : c.change.collection + 1;
+        fixture.bitmaps.RecordChange(c.change.type, c.change.first, c.change.end, c.change.collection,
+                                     endCollection);
+        EXPECT_EQ(fixture.direct.calls, c.heard);
+        wxTheApp->ProcessPendingEvents();
+        EXPECT_EQ(fixture.posted.calls, c.heard);
+    }
+}
+
+TEST(BitmapCollectionObservers, NewWarpedBitmapsRestartTheirCollectionsBlendAfterTheLock)
+{
+    ObserverFixture fixture(2, 2);
+    TvkpbcCollectionInspector(fixture.bitmaps).SetBlendMode(1, 1);
+    fixture.bitmaps.UpdateSlot({kWarped, 0, 1}, 5, true, false);
+    fixture.bitmaps.StoreJobResult({kWarped, 0, 1, 5}, TvkMemBitmap());
+    ASSERT_EQ(fixture.blendPools.count(1), 1u);
+    EXPECT_EQ(fixture.blendPools.count(0), 0u) << "blend mode 0 gets no pool";
+    EXPECT_EQ(fixture.blendPools[1]->restarts, 1);
+    EXPECT_FALSE(fixture.lockHeldAtRestart);
+    fixture.bitmaps.UpdateSlot({kWarped, 1, 1}, 6, true, false);
+    fixture.bitmaps.StoreJobResult({kWarped, 1, 1, 6}, TvkMemBitmap());
+    EXPECT_EQ(fixture.blendPools[1]->restarts, 2) << "the pool is made once";
+}
+
+TEST(BitmapCollectionObservers, BlendedBitmapsByCollectionIndex)
+{
+    ObserverFixture fixture(1, 2);
+    TvkMemBitmap bitmap;
+    EXPECT_TRUE(fixture.bitmaps.GetBitmap(kBlended, 0, 1, bitmap));
+    EXPECT_FALSE(fixture.bitmaps.GetBitmap(kBlended, 0, 7, bitmap));
+    EXPECT_FALSE(fixture.bitmaps.GetBitmap(kBlended, 0, -1, bitmap));
+}
+
+TEST(BitmapCollectionObservers, PostedEventsCarryTheirTextOnlyWhileAnApplicationRuns)
+{
+    TorxProjectBitmapCollection bitmaps{TvkpbcPoolMakers()};
+    bitmaps.PostError("ignored");
+    wxInitializer application;
+    std::vector<wxString> errors;
+    int refreshes = 0;
+    bitmaps.Bind(orxEVT_BITMAPCOLLECTION_ERROR, [&](wxThreadEvent& event) { errors.push_back(event.GetString()); });
+    bitmaps.Bind(orxEVT_BITMAPCOLLECTION_PREVIEW_REFRESH, [&](wxThreadEvent&) { ++refreshes; });
+    bitmaps.PostError(wxString::FromUTF8("读取失败"));
+    bitmaps.RequestPreviewRefresh();
+    bitmaps.RequestPreviewRefresh();
+    wxTheApp->ProcessPendingEvents();
+    EXPECT_EQ(errors, std::vector<wxString>{wxString::FromUTF8("读取失败")});
+    EXPECT_EQ(refreshes, 1) << "a refresh already asked for is not posted again";
+    EXPECT_TRUE(bitmaps.IsPreviewRefreshRequested());
+}
+} // namespace
