@@ -167,7 +167,11 @@ void TorxProjectBitmapCollection::Start()
         count = m_NumThreads;
     }
     if (bitmaps)
+    {
         bitmaps->CreateThreads(count);
+        // Requests opened before there were workers.
+        bitmaps->WakeAllThreads();
+    }
 }
 
 bool TorxProjectBitmapCollection::IsStarted() const
