@@ -154,7 +154,9 @@ void TorxProjectBitmapCollection::DropBitmapsWithStamp(std::uint32_t stamp)
         const auto user = m_PresentUsers.lower_bound(FirstUserOf(stamp));
         if (user == m_PresentUsers.end() || user->stamp != stamp)
             break;
-        UpdateSlot(user->key, 0, false, true);
+        // A copy: letting go erases the index entry the key lives in.
+        const TvkpbcRequestKey key = user->key;
+        UpdateSlot(key, 0, false, true);
     }
 }
 
