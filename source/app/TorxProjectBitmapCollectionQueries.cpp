@@ -182,12 +182,14 @@ void TorxProjectBitmapCollection::LoadAllSourceImages(TvkMultiLevelProgress* pro
 {
     if (!GetBitmapPoolBase())
         return LoadSourcesHere(progress);
-    {
-        // Only a wanted source is ever loaded: waiting for another would never end.
+    // Only a wanted source is ever loaded: waiting for another would never end. Settings
+    // changed while waiting may take a source out of the wanted ones, so each round checks.
+    const auto checkWanted = [this]() {
         Lock lock(*this);
         for (const TvkpbcImageRecord& record : m_ImageRecords)
             TVK_ASSERT(record.slots[Source].present || record.slots[Source].wanted);
-    }
+    };
+    checkWanted();
     std::uint64_t seen = StoredResults();
     const int n = CountImagesNotLoaded();
     if (n >= 1)
@@ -206,6 +208,7 @@ void TorxProjectBitmapCollection::LoadAllSourceImages(TvkMultiLevelProgress* pro
             if (m != last)
                 level.StepTo((n - m + 1) * 100.0 / n);
             last = m;
+            checkWanted();
             WaitForStoredResult(seen);
             seen = StoredResults();
             if (progress)

@@ -8,6 +8,8 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <stdexcept>
+#include <utility>
 
 namespace
 {
@@ -101,6 +103,34 @@ TEST(BitmapCollectionLoadAll, ASourceNobodyWantsIsAnErrorNotAnEndlessWait)
     fixture.WantSources(1);
     fixture.bitmaps.Start();
     EXPECT_THROW(fixture.bitmaps.LoadAllSourceImages(nullptr), TvkException);
+}
+
+TEST(BitmapCollectionLoadAll, ASourceThatStopsBeingWantedWhileWaitingEndsTheWait)
+{
+    // Settings changed by another thread take a source out of the wanted ones: no worker will
+    // ever load it.
+    struct Progress : TvkMultiLevelProgress
+    {
+        void CheckAbort(bool force) override
+        {
+            if (!std::exchange(unwanted, true))
+                bitmaps->UpdateSlot({kSource, 1, -1}, 0, true, true);
+            else if (++checksSince > 5)
+                throw std::runtime_error("still waiting for a source nobody wants");
+            TvkMultiLevelProgress::CheckAbort(force);
+        }
+        TorxProjectBitmapCollection* bitmaps = nullptr;
+        bool unwanted = false;
+        int checksSince = 0;
+    };
+    LoadFixture fixture(2, {});
+    fixture.WantSources(2);
+    Progress progress;
+    progress.bitmaps = &fixture.bitmaps;
+    progress.SetPumpMessages(false);
+    progress.Push();
+    EXPECT_THROW(fixture.bitmaps.LoadAllSourceImages(&progress), TvkException);
+    progress.Pop();
 }
 
 TEST(BitmapCollectionLoadAll, ACancelEndsTheWaitWithTheLevelClosed)
