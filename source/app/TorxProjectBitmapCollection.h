@@ -351,8 +351,10 @@ private:
     void OnChangeEvent(wxThreadEvent& event);
     void OnFilesChangedEvent(wxThreadEvent& event);
     void DeliverChanges(bool posted);
-    static void NotifyObservers(const std::vector<Observer>& observers, int type, std::pair<int, int> images,
-                                std::pair<int, int> collections, int imageCount, int collectionCount);
+    // Skips an entry removed since the list was copied: a callback may remove another observer
+    // that is deleted with it.
+    void NotifyObservers(const std::vector<Observer>& observers, int type, std::pair<int, int> images,
+                         std::pair<int, int> collections, int imageCount, int collectionCount) const;
     // Holds the update depth above 0 for its life; pending direct changes are delivered at its end.
     class DepthScope;
     void DropPresent(const TvkpbcRequestKey& key, TvkpbcSlot& slot);

@@ -123,7 +123,7 @@ void TorxProjectBitmapCollection::DeliverChanges(bool posted)
 
 void TorxProjectBitmapCollection::NotifyObservers(const std::vector<Observer>& observers, int type,
                                                   std::pair<int, int> images, std::pair<int, int> collections,
-                                                  int imageCount, int collectionCount)
+                                                  int imageCount, int collectionCount) const
 {
     images = Clip(images, imageCount);
     collections = Clip(collections, collectionCount);
@@ -145,7 +145,8 @@ void TorxProjectBitmapCollection::NotifyObservers(const std::vector<Observer>& o
             loop.push_back(c);
     for (const Observer& entry : observers)
         for (int c : loop)
-            entry.callback(entry.object, type, images.first, images.second, c);
+            if (HasObserver(entry.object, entry.callback, entry.posted))
+                entry.callback(entry.object, type, images.first, images.second, c);
 }
 
 void TorxProjectBitmapCollection::OnChangeEvent(wxThreadEvent&)

@@ -146,6 +146,35 @@ TEST(BitmapCollectionObservers, NewWarpedBitmapsRestartTheirCollectionsBlendAfte
     EXPECT_EQ(fixture.blendPools[1]->restarts, 2) << "the pool is made once";
 }
 
+TEST(BitmapCollectionObservers, AnObserverRemovedByAnotherDuringADeliveryHearsNothingMore)
+{
+    // A window closed by another window's handler is deleted with it: calling it afterwards
+    // would touch freed memory.
+    for (const bool posted : {false, true})
+    {
+        SCOPED_TRACE(posted ? "posted" : "direct");
+        ObserverFixture fixture(3, 0);
+        struct Remover
+        {
+            static void Remove(void* object, int, int, int, int)
+            {
+                Remover& self = *static_cast<Remover*>(object);
+                self.bitmaps->RemoveObserver(self.victim, &Recorder::Record);
+            }
+            TorxProjectBitmapCollection* bitmaps;
+            Recorder* victim;
+        };
+        Recorder victim;
+        Remover remover{&fixture.bitmaps, &victim};
+        fixture.bitmaps.AddObserver(&remover, &Remover::Remove, posted);
+        fixture.bitmaps.AddObserver(&victim, &Recorder::Record, posted);
+        fixture.bitmaps.RecordChange(kScaled, 1, 2, -1, 0);
+        wxTheApp->ProcessPendingEvents();
+        EXPECT_TRUE(victim.calls.empty()) << "removed before its turn came";
+        EXPECT_EQ((posted ? fixture.posted : fixture.direct).calls, (std::vector<Call>{{kScaled, 1, 2, -1}}));
+    }
+}
+
 TEST(BitmapCollectionObservers, BlendedBitmapsByCollectionIndex)
 {
     ObserverFixture fixture(1, 2);
