@@ -175,6 +175,37 @@ TEST(BitmapCollectionObservers, AnObserverRemovedByAnotherDuringADeliveryHearsNo
     }
 }
 
+TEST(BitmapCollectionObservers, ADirectObserverThatResizesTheCollectionsLeavesTheIndexesWhole)
+{
+    // The change of a slot reaches direct observers while the slot is being let go; one that
+    // removes or adds preview collections moves every warped slot.
+    for (const int collections : {0, 5})
+    {
+        SCOPED_TRACE(collections);
+        ObserverFixture fixture(2, 1);
+        fixture.bitmaps.UpdateSlot({kWarped, 1, 0}, 5, true, false);
+        fixture.bitmaps.StoreJobResult({kWarped, 1, 0, 5}, TvkMemBitmap());
+        struct Resizer
+        {
+            static void Resize(void* object, int type, int, int, int)
+            {
+                Resizer& self = *static_cast<Resizer*>(object);
+                if (type == kWarped && !std::exchange(self.done, true))
+                    self.bitmaps->SetPanoCollectionCount(self.count);
+            }
+            TorxProjectBitmapCollection* bitmaps;
+            int count;
+            bool done = false;
+        };
+        Resizer resizer{&fixture.bitmaps, collections};
+        fixture.bitmaps.AddObserver(&resizer, &Resizer::Resize, false);
+        fixture.bitmaps.UpdateSlot({kWarped, 1, 0}, 0, false, true);
+        EXPECT_TRUE(resizer.done);
+        EXPECT_EQ(fixture.bitmaps.GetPanoCollectionCount(), collections);
+        TvkpbcCollectionInspector(fixture.bitmaps).ExpectInvariants(false);
+    }
+}
+
 TEST(BitmapCollectionObservers, BlendedBitmapsByCollectionIndex)
 {
     ObserverFixture fixture(1, 2);
