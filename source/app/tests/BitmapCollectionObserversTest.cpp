@@ -3,6 +3,7 @@
 #include "BitmapCollectionInspector.h"
 #include "TorxProject.h"
 #include "TorxProjectBitmapCollection.h"
+#include "TvkException.h"
 
 #include <gtest/gtest.h>
 
@@ -67,6 +68,8 @@ struct ObserverFixture
     {
         TvkpbcPoolMakers makers;
         makers.blendPool = [this](TorxProjectBitmapCollection&, int collection) {
+            if (collection == failingCollection)
+                throw TvkException("no thread for the blend pool");
             auto pool = std::make_shared<CountingPool>();
             blendPools[collection] = pool.get();
             return pool;
@@ -85,6 +88,8 @@ struct ObserverFixture
     Recorder posted;
     std::map<int, CountingPool*> blendPools;
     bool lockHeldAtRestart = false;
+    // Its blend pool cannot be made.
+    int failingCollection = -1;
 };
 
 TEST(BitmapCollectionObservers, ChangesBeforeTheEventReachPostedObserversAsOneRange)
@@ -204,6 +209,21 @@ TEST(BitmapCollectionObservers, ADirectObserverThatResizesTheCollectionsLeavesTh
         EXPECT_EQ(fixture.bitmaps.GetPanoCollectionCount(), collections);
         TvkpbcCollectionInspector(fixture.bitmaps).ExpectInvariants(false);
     }
+}
+
+TEST(BitmapCollectionObservers, ABlendPoolThatCannotBeMadeLeavesTheOtherCollectionsRestarted)
+{
+    ObserverFixture fixture(1, 2);
+    fixture.failingCollection = 0;
+    for (int c = 0; c < 2; ++c)
+    {
+        TvkpbcCollectionInspector(fixture.bitmaps).SetBlendMode(c, 1);
+        fixture.bitmaps.UpdateSlot({kWarped, 0, c}, 5, true, false);
+    }
+    fixture.bitmaps.StoreJobResult({kWarped, 0, 0, 5}, TvkMemBitmap());
+    EXPECT_EQ(fixture.blendPools.count(0), 0u);
+    ASSERT_EQ(fixture.blendPools.count(1), 1u) << "the failure of the first made no pool for the second";
+    EXPECT_EQ(fixture.blendPools[1]->restarts, 1);
 }
 
 TEST(BitmapCollectionObservers, BlendedBitmapsByCollectionIndex)
