@@ -185,14 +185,16 @@ void TorxProjectBitmapCollection::RestartBlends(int collection)
             }
             if (!pool)
             {
-                pool = m_PoolMakers.blendPool(*this, c);
+                // Another thread may have made one meanwhile: the spare is deleted after the
+                // lock, as deleting a pool waits for its workers, which take the lock.
+                const std::shared_ptr<TvkThreadPoolBase> made = m_PoolMakers.blendPool(*this, c);
                 Lock lock(*this);
                 if (c >= static_cast<int>(m_PanoBitmapCollections.size()))
                     return;
-                if (m_PanoBitmapCollections[c].blendPool)
-                    pool = m_PanoBitmapCollections[c].blendPool;
-                else
-                    m_PanoBitmapCollections[c].blendPool = pool;
+                std::shared_ptr<TvkThreadPoolBase>& held = m_PanoBitmapCollections[c].blendPool;
+                if (!held)
+                    held = made;
+                pool = held;
             }
             m_PoolMakers.restartBlendPool(*pool);
         });

@@ -88,4 +88,54 @@ TEST(BitmapCollectionLifetimeThreads, SlotEditsWhileWorkersStoreKeepTheIndexes)
     bitmaps.Detach();
     EXPECT_GT(stored.load(), 0);
 }
+// A blend pool that notes whether it is deleted with the collection's lock held: its workers
+// take that lock to choose a blend, so deleting it there would wait for them forever.
+class LockCheckingBlendPool : public TvkThreadPool<int>
+{
+public:
+    LockCheckingBlendPool(TorxProjectBitmapCollection& collection, std::atomic<int>& deletedUnderLock)
+        : m_Collection(collection), m_DeletedUnderLock(deletedUnderLock)
+    {
+    }
+    ~LockCheckingBlendPool() override
+    {
+        if (TvkpbcCollectionInspector(m_Collection).HeldByThisThread())
+            ++m_DeletedUnderLock;
+    }
+    void DoJob(const int&, TvkMultiLevelProgress*) override {}
+    void GetNextJob(int&, bool* noMoreJobs) override { *noMoreJobs = true; }
+
+private:
+    TorxProjectBitmapCollection& m_Collection;
+    std::atomic<int>& m_DeletedUnderLock;
+};
+
+TEST(BitmapCollectionLifetimeThreads, TwoThreadsMakingOneBlendPoolDeleteTheSpareOutsideTheLock)
+{
+    TorxProject project(false);
+    project.AppendImage();
+    std::latch bothMaking(2);
+    std::atomic<int> made{0};
+    std::atomic<int> deletedUnderLock{0};
+    std::atomic<int> restarts{0};
+    TvkpbcPoolMakers makers;
+    makers.blendPool = [&](TorxProjectBitmapCollection& collection, int) {
+        ++made;
+        bothMaking.arrive_and_wait();
+        return std::make_shared<LockCheckingBlendPool>(collection, deletedUnderLock);
+    };
+    makers.restartBlendPool = [&](TvkThreadPoolBase&) { ++restarts; };
+    auto bitmaps = std::make_unique<TorxProjectBitmapCollection>(makers);
+    bitmaps->SetProject(&project);
+    bitmaps->SetPanoCollectionCount(2);
+    TvkpbcCollectionInspector(*bitmaps).SetBlendMode(1, 1);
+    std::thread first([&]() { bitmaps->RestartBlends(1); });
+    std::thread second([&]() { bitmaps->RestartBlends(1); });
+    first.join();
+    second.join();
+    EXPECT_EQ(made.load(), 2);
+    EXPECT_EQ(restarts.load(), 2) << "both restart the one pool kept";
+    bitmaps.reset();
+    EXPECT_EQ(deletedUnderLock.load(), 0);
+}
 } // namespace
