@@ -85,22 +85,26 @@ TorxProjectBitmapCollection::Lock::~Lock()
         timeStamps = collection.m_TimeStampPool;
     }
     collection.m_Mutex.unlock();
-    try
-    {
-        if (bitmaps)
-            bitmaps->WakeAllThreads();
-        if (timeStamps)
-            timeStamps->WakeAllThreads();
-        for (const auto& call : calls)
+    // Each call on its own: one pool that fails leaves the others woken and restarted.
+    const auto make = [&collection](const std::function<void()>& call) {
+        try
+        {
             call();
-    }
-    catch (...)
-    {
-        // A pool that could not start a worker: the windows hear of it, the caller goes on.
-        const TvkJobOutcome outcome = DescribeJobFailure(std::current_exception());
-        if (!outcome.aborted)
-            collection.PostError(outcome.error);
-    }
+        }
+        catch (...)
+        {
+            // A pool that could not start a worker: the windows hear of it, the caller goes on.
+            const TvkJobOutcome outcome = DescribeJobFailure(std::current_exception());
+            if (!outcome.aborted)
+                collection.PostError(outcome.error);
+        }
+    };
+    if (bitmaps)
+        make([&bitmaps]() { bitmaps->WakeAllThreads(); });
+    if (timeStamps)
+        make([&timeStamps]() { timeStamps->WakeAllThreads(); });
+    for (const auto& call : calls)
+        make(call);
 }
 
 void TorxProjectBitmapCollection::QueuePoolCall(std::function<void()> call)
@@ -167,7 +171,11 @@ void TorxProjectBitmapCollection::Start()
         count = m_NumThreads;
     }
     if (bitmaps)
+    {
         bitmaps->CreateThreads(count);
+        // Requests opened before there were workers.
+        bitmaps->WakeAllThreads();
+    }
 }
 
 bool TorxProjectBitmapCollection::IsStarted() const

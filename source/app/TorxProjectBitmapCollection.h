@@ -352,8 +352,10 @@ private:
     void OnChangeEvent(wxThreadEvent& event);
     void OnFilesChangedEvent(wxThreadEvent& event);
     void DeliverChanges(bool posted);
-    static void NotifyObservers(const std::vector<Observer>& observers, int type, std::pair<int, int> images,
-                                std::pair<int, int> collections, int imageCount, int collectionCount);
+    // Skips an entry removed since the list was copied: a callback may remove another observer
+    // that is deleted with it.
+    void NotifyObservers(const std::vector<Observer>& observers, int type, std::pair<int, int> images,
+                         std::pair<int, int> collections, int imageCount, int collectionCount) const;
     // Holds the update depth above 0 for its life; pending direct changes are delivered at its end.
     class DepthScope;
     void DropPresent(const TvkpbcRequestKey& key, TvkpbcSlot& slot);
@@ -379,9 +381,16 @@ private:
     std::shared_ptr<TvkThreadPoolBase> m_TimeStampPool;
     TvkpbcPoolMakers m_PoolMakers;
 
-    // The stand-in for the full-size sources until the pools load them: loaded on request in
-    // the calling thread.
+    // Waits for the next stored result, at most the time between two checks for cancelling.
+    void WaitForStoredResult(std::uint64_t seen);
+    std::uint64_t StoredResults();
+    // Throws the reason of the first source shown as a placeholder.
+    void ThrowFirstSourceFailure();
+
+    // Without a bitmap pool the full-size sources are loaded in the calling thread.
     bool GetSourceSlot(int image, TvkMemBitmap& bitmap);
+    int CountSourcesNotLoadedHere();
+    void LoadSourcesHere(TvkMultiLevelProgress* progress);
     std::vector<TvkMemBitmap> m_SourceBitmaps;
     std::vector<wxString> m_SourceFiles;
 

@@ -123,7 +123,7 @@ void TorxProjectBitmapCollection::DeliverChanges(bool posted)
 
 void TorxProjectBitmapCollection::NotifyObservers(const std::vector<Observer>& observers, int type,
                                                   std::pair<int, int> images, std::pair<int, int> collections,
-                                                  int imageCount, int collectionCount)
+                                                  int imageCount, int collectionCount) const
 {
     images = Clip(images, imageCount);
     collections = Clip(collections, collectionCount);
@@ -145,7 +145,8 @@ void TorxProjectBitmapCollection::NotifyObservers(const std::vector<Observer>& o
             loop.push_back(c);
     for (const Observer& entry : observers)
         for (int c : loop)
-            entry.callback(entry.object, type, images.first, images.second, c);
+            if (HasObserver(entry.object, entry.callback, entry.posted))
+                entry.callback(entry.object, type, images.first, images.second, c);
 }
 
 void TorxProjectBitmapCollection::OnChangeEvent(wxThreadEvent&)
@@ -184,14 +185,16 @@ void TorxProjectBitmapCollection::RestartBlends(int collection)
             }
             if (!pool)
             {
-                pool = m_PoolMakers.blendPool(*this, c);
+                // Another thread may have made one meanwhile: the spare is deleted after the
+                // lock, as deleting a pool waits for its workers, which take the lock.
+                const std::shared_ptr<TvkThreadPoolBase> made = m_PoolMakers.blendPool(*this, c);
                 Lock lock(*this);
                 if (c >= static_cast<int>(m_PanoBitmapCollections.size()))
                     return;
-                if (m_PanoBitmapCollections[c].blendPool)
-                    pool = m_PanoBitmapCollections[c].blendPool;
-                else
-                    m_PanoBitmapCollections[c].blendPool = pool;
+                std::shared_ptr<TvkThreadPoolBase>& held = m_PanoBitmapCollections[c].blendPool;
+                if (!held)
+                    held = made;
+                pool = held;
             }
             m_PoolMakers.restartBlendPool(*pool);
         });

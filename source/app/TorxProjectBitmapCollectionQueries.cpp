@@ -2,6 +2,10 @@
 #include "TorxProjectBitmapCollection.h"
 
 #include "TvkException.h"
+#include "TvkMultiLevelProgress.h"
+#include "TvkTranslation.h"
+
+#include <chrono>
 
 namespace
 {
@@ -134,4 +138,83 @@ void TorxProjectBitmapCollection::ClearPreviewRefresh()
 {
     Lock lock(*this);
     m_PreviewRefreshRequested = false;
+}
+
+int TorxProjectBitmapCollection::CountImagesNotLoaded()
+{
+    Lock lock(*this);
+    if (!m_BitmapPool)
+        return CountSourcesNotLoadedHere();
+    int missing = 0;
+    for (int i = 0; i < static_cast<int>(m_ImageRecords.size()); ++i)
+    {
+        const TvkpbcSlot& slot = m_ImageRecords[i].slots[Source];
+        missing += slot.present && m_Cache.contains(slot.presentStamp) ? 0 : 1;
+    }
+    return missing;
+}
+
+std::uint64_t TorxProjectBitmapCollection::StoredResults()
+{
+    std::lock_guard<std::mutex> stored(m_StoredMutex);
+    return m_StoredCount;
+}
+
+void TorxProjectBitmapCollection::WaitForStoredResult(std::uint64_t seen)
+{
+    std::unique_lock<std::mutex> stored(m_StoredMutex);
+    m_Stored.wait_for(stored, std::chrono::milliseconds(100), [&]() { return m_StoredCount != seen; });
+}
+
+void TorxProjectBitmapCollection::ThrowFirstSourceFailure()
+{
+    Lock lock(*this);
+    for (const TvkpbcImageRecord& record : m_ImageRecords)
+    {
+        const TvkpbcSlot& slot = record.slots[Source];
+        const auto failure = slot.present ? m_Failures.find(slot.presentStamp) : m_Failures.end();
+        if (failure != m_Failures.end())
+            throw TvkException(failure->second);
+    }
+}
+
+void TorxProjectBitmapCollection::LoadAllSourceImages(TvkMultiLevelProgress* progress)
+{
+    if (!GetBitmapPoolBase())
+        return LoadSourcesHere(progress);
+    // Only a wanted source is ever loaded: waiting for another would never end. Settings
+    // changed while waiting may take a source out of the wanted ones, so each round checks.
+    const auto checkWanted = [this]() {
+        Lock lock(*this);
+        for (const TvkpbcImageRecord& record : m_ImageRecords)
+            TVK_ASSERT(record.slots[Source].present || record.slots[Source].wanted);
+    };
+    checkWanted();
+    std::uint64_t seen = StoredResults();
+    const int n = CountImagesNotLoaded();
+    if (n >= 1)
+    {
+        TvkProgressLevelScope level(progress, n);
+        if (progress)
+            progress->SetText(TranslateText(wxString::FromUTF8("加载图像...")));
+        level.StepTo(100.0 / n);
+        if (progress)
+            progress->CheckAbort();
+        for (int last = n;;)
+        {
+            const int m = CountImagesNotLoaded();
+            if (m == 0)
+                break;
+            if (m != last)
+                level.StepTo((n - m + 1) * 100.0 / n);
+            last = m;
+            checkWanted();
+            WaitForStoredResult(seen);
+            seen = StoredResults();
+            if (progress)
+                progress->CheckAbort();
+        }
+    }
+    // Matching or sampling a placeholder would give nonsense: its reason ends the wait.
+    ThrowFirstSourceFailure();
 }

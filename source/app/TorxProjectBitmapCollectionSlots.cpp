@@ -110,8 +110,10 @@ void TorxProjectBitmapCollection::UpdateSlot(const TvkpbcRequestKey& key, std::u
         if (!slot.HasOpenRequest())
             m_Requests.erase(key);
     }
-    RecordChange(key.type, key.image, key.image + 1, key.collection, key.collection + 1);
     SetRequest(key, slot);
+    // Last: direct observers hear of it at once and may add or remove preview collections,
+    // which moves the slot.
+    RecordChange(key.type, key.image, key.image + 1, key.collection, key.collection + 1);
 }
 
 void TorxProjectBitmapCollection::StoreJobResult(const TorxBitmapJob& job, const TvkMemBitmap& bitmap,
@@ -154,7 +156,9 @@ void TorxProjectBitmapCollection::DropBitmapsWithStamp(std::uint32_t stamp)
         const auto user = m_PresentUsers.lower_bound(FirstUserOf(stamp));
         if (user == m_PresentUsers.end() || user->stamp != stamp)
             break;
-        UpdateSlot(user->key, 0, false, true);
+        // A copy: letting go erases the index entry the key lives in.
+        const TvkpbcRequestKey key = user->key;
+        UpdateSlot(key, 0, false, true);
     }
 }
 

@@ -1,5 +1,5 @@
-// The bitmap collection's full-size sources: one slot per project image, loaded on request in
-// the calling thread.
+// A collection without a bitmap pool loads its full-size sources itself: one per project image,
+// on request in the calling thread.
 #include "TorxProject.h"
 #include "TorxProjectBitmapCollection.h"
 #include "TorxSourceImageLoading.h"
@@ -42,7 +42,7 @@ bool TorxProjectBitmapCollection::GetSourceSlot(int image, TvkMemBitmap& bitmap)
     return true;
 }
 
-int TorxProjectBitmapCollection::CountImagesNotLoaded()
+int TorxProjectBitmapCollection::CountSourcesNotLoadedHere()
 {
     Lock lock(*this);
     if (!m_Project)
@@ -50,7 +50,7 @@ int TorxProjectBitmapCollection::CountImagesNotLoaded()
     return static_cast<int>(MissingSources(*m_Project, m_SourceBitmaps, m_SourceFiles).size());
 }
 
-void TorxProjectBitmapCollection::LoadAllSourceImages(TvkMultiLevelProgress* progress)
+void TorxProjectBitmapCollection::LoadSourcesHere(TvkMultiLevelProgress* progress)
 {
     std::vector<std::pair<int, wxString>> missing;
     bool reduceTo8Bit = false;

@@ -42,6 +42,21 @@ struct TvkpbcCollectionInspector
         bitmaps.m_WarpInfo[stamp] = info;
     }
 
+    // Read by the thread that may hold it.
+    bool LockHeld() const { return bitmaps.m_LockDepth > 0; }
+
+    // Whether the calling thread holds the lock, while other threads may take and let go of it.
+    bool HeldByThisThread() const
+    {
+        // The lock is re-entrant: taken by another thread it refuses; free or held here it
+        // accepts, and the depth tells the two apart.
+        if (!bitmaps.m_Mutex.try_lock())
+            return false;
+        const bool held = bitmaps.m_LockDepth > 0;
+        bitmaps.m_Mutex.unlock();
+        return held;
+    }
+
     void SetBlendMode(int collection, int mode)
     {
         TorxProjectBitmapCollection::Lock lock(bitmaps);
