@@ -42,6 +42,21 @@ double Linear(double value)
     return TvkEmorResponse().Evaluate(value, true);
 }
 
+// The test refuses to run into output before writing anything.
+void ExpectRefused(TwoShots& two, const std::string& output)
+{
+    try
+    {
+        RunVignettingTest(nullptr, two.optimizer, false, wxString::FromUTF8(output));
+        ADD_FAILURE() << "accepted";
+    }
+    catch (const TvkException& e)
+    {
+        const wxString refusal = wxString::FromUTF8("测试图像不能覆盖源图像: ");
+        EXPECT_TRUE(e.GetMessage().StartsWith(refusal)) << e.GetMessage();
+    }
+}
+
 double GreenAt(const wxString& file, int x, int y)
 {
     TvkMemBitmap bitmap;
@@ -86,16 +101,7 @@ TEST(VignettingTest, RefusesNamesThatLeaveTheFolderOrOverwriteTheSource)
         SCOPED_TRACE(name);
         TwoShots two(folder.Native());
         two.shots.project.images[1]->fileName.Set(wxString::FromUTF8(name));
-        try
-        {
-            RunVignettingTest(nullptr, two.optimizer, false, wxString::FromUTF8(output));
-            ADD_FAILURE() << "accepted";
-        }
-        catch (const TvkException& e)
-        {
-            const wxString refusal = wxString::FromUTF8("测试图像不能覆盖源图像: ");
-            EXPECT_TRUE(e.GetMessage().StartsWith(refusal)) << e.GetMessage();
-        }
+        ExpectRefused(two, output);
         EXPECT_FALSE(std::filesystem::exists(output));
     }
 }
@@ -114,16 +120,7 @@ TEST(VignettingTest, RefusesAnOutputThatLeadsToAnotherSource)
         source << "kept";
     }
     std::filesystem::create_symlink(folder.Native("B.tif"), output + "/A.tif");
-    try
-    {
-        RunVignettingTest(nullptr, two.optimizer, false, wxString::FromUTF8(output));
-        ADD_FAILURE() << "accepted";
-    }
-    catch (const TvkException& e)
-    {
-        const wxString refusal = wxString::FromUTF8("测试图像不能覆盖源图像: ");
-        EXPECT_TRUE(e.GetMessage().StartsWith(refusal)) << e.GetMessage();
-    }
+    ExpectRefused(two, output);
     std::ifstream source(folder.Native("B.tif"), std::ios::binary);
     const std::string content((std::istreambuf_iterator<char>(source)), std::istreambuf_iterator<char>());
     EXPECT_TRUE(content == "kept") << "the source now holds " << content.size() << " bytes";
