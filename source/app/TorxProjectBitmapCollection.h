@@ -29,6 +29,7 @@ class TvkMultiLevelProgress;
 class TorxBitmapCollectionThreadPool;
 class TvkpbcBlendThreadPool;
 class TvkpbcSourceFileTimeStampThreadPool;
+class TorxFileClock;
 
 // Posted to the collection itself: observers registered for posted delivery are told.
 wxDECLARE_EVENT(orxEVT_BITMAPCOLLECTION_CHANGED, wxThreadEvent);
@@ -390,6 +391,30 @@ private:
     void LoadSourcesHere(TvkMultiLevelProgress* progress);
     std::vector<TvkMemBitmap> m_SourceBitmaps;
     std::vector<wxString> m_SourceFiles;
+
+    // --- Stamps and source-file times (TorxProjectBitmapCollectionUpdate.cpp, ...Times.cpp) ---
+public:
+    // Where file times, the current time and the rescan's pause come from; the system's unless
+    // a pool maker set another before making the time-stamp pool.
+    void SetFileClock(std::shared_ptr<TorxFileClock> clock);
+    std::shared_ptr<TorxFileClock> GetFileClock() const;
+    // What a project notification renews; the project's listeners call them.
+    static void OnProjectStructureEvent(void* object, int event, int a, int b);
+    static void OnProjectFieldChanged(void* object, const void* key);
+    void UpdateCanvasSizes(int collection);
+
+private:
+    std::uint32_t GetWantedStamp(const TvkpbcRequestKey& key);
+    void UpdateSourceStamps(int image, std::set<int>& changed);
+    void UpdatePanoCollectionChecksums(int collection);
+    void UpdateImageChecksums(int image);
+    void UpdateWarpedStamps(int collection, int image);
+    std::uint32_t GetFileGeneration(const wxString& fileName) const;
+
+    std::shared_ptr<TorxFileClock> m_FileClock;
+    // Per file, how often it was rewritten in place (InvalidateFile): its source stamp then
+    // differs although name and time may not.
+    std::map<wxString, std::uint32_t, TbqUtf16Less> m_FileGenerations;
 };
 
 // Holds the update depth above 0, so that direct observers hear of a whole operation at once;

@@ -1,0 +1,69 @@
+// The modification times of a project's source files.
+#include "TorxSourceFileTimes.h"
+
+#include "TbqFileSystem.h"
+#include "TvkException.h"
+#include "TvkMultiLevelProgress.h"
+
+#include <chrono>
+#include <thread>
+
+namespace
+{
+constexpr std::int64_t kSettleMicroseconds = 1000000;
+}
+
+std::int64_t TorxSystemFileClock::GetFileTime(const wxString& name)
+{
+    return GetFileTimeMicroseconds(name);
+}
+
+std::int64_t TorxSystemFileClock::GetSystemTime()
+{
+    return GetSystemTimeMicroseconds();
+}
+
+void TorxSystemFileClock::WaitOneSecond(TvkMultiLevelProgress* progress)
+{
+    for (int step = 0; step < 20; ++step)
+    {
+        if (progress)
+            progress->CheckAbort(true);
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+}
+
+void CopyKnownFileTimes(const std::vector<wxString>& names, const TvkpbcFileTimeTable& old, TvkpbcFileTimeTable& fresh)
+{
+    fresh.clear();
+    for (const wxString& name : names)
+    {
+        const TbqThreadSafeString key(name);
+        const auto found = old.find(key);
+        if (found != old.end() && found->second != 0)
+            fresh[key] = found->second;
+    }
+}
+
+bool RescanFileTimes(const std::vector<wxString>& names, TvkpbcFileTimeTable& fresh, TorxFileClock& clock,
+                     TvkMultiLevelProgress* progress)
+{
+    bool changed = false;
+    for (const wxString& name : names)
+    {
+        const std::int64_t now = clock.GetSystemTime();
+        if (progress)
+            progress->CheckAbort(true);
+        const TbqThreadSafeString key(name);
+        const auto found = fresh.find(key);
+        const std::int64_t known = found == fresh.end() ? 0 : found->second;
+        const std::int64_t time = clock.GetFileTime(name);
+        if (time == 0 || time == known)
+            continue;
+        if (now - time <= kSettleMicroseconds)
+            continue;
+        fresh[key] = time;
+        changed = true;
+    }
+    return changed;
+}

@@ -1,0 +1,267 @@
+// The collection's update: which stamps each kind of change renews, and which it leaves alone.
+#include "FakeFileClock.h"
+#include "TorxBitmapStamps.h"
+#include "TorxImage.h"
+#include "TorxProject.h"
+#include "TorxProjectBitmapCollection.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+
+namespace
+{
+using Collection = TorxProjectBitmapCollection;
+constexpr std::int64_t kNow = 13390000000000000;
+constexpr int kImages = 3;
+
+// Images 0 and 2 show the same file.
+wxString FileOf(int image)
+{
+    return image == 1 ? "/shots/IMG_101.JPG" : "/shots/IMG_100.JPG";
+}
+
+struct UpdateFixture
+{
+    UpdateFixture() : project(false), clock(std::make_shared<FakeFileClock>()), bitmaps(TvkpbcPoolMakers{})
+    {
+        bitmaps.SetFileClock(clock);
+        clock->SetNow(kNow);
+        for (int i = 0; i < kImages; ++i)
+        {
+            TorxImage* image = project.AppendImage();
+            image->fileName.Set(FileOf(i));
+            image->width = 1200;
+            image->height = 900;
+            image->yaw = 30.0 * i;
+            // Known to nobody yet: the statistics set the flag once they agree.
+            image->statisticsValue = 0.5 * i;
+            clock->SetFileTime(FileOf(i), kNow - 100 * FakeFileClock::kSecond);
+        }
+        bitmaps.SetPreviewOptions(true, true, true);
+        bitmaps.SetBitmapSize(Collection::Scaled, -1, 500, 500);
+        bitmaps.SetBitmapSize(Collection::Thumbnail, -1, 80, 80);
+        bitmaps.SetPanoCollectionCount(2);
+        bitmaps.SetBitmapSize(Collection::Warped, 0, 600, 300);
+        bitmaps.SetBitmapSize(Collection::Warped, 1, 600, 300);
+        // The editor's collection shows the whole panorama.
+        bitmaps.SetPanoCollectionUncropped(0, true);
+        bitmaps.SetProject(&project);
+        bitmaps.UpdateCanvasSizes(-1);
+        bitmaps.Update(-1, true);
+    }
+    ~UpdateFixture() { bitmaps.Detach(); }
+
+    std::uint32_t Wanted(int type, int image, int collection = -1)
+    {
+        const TvkpbcSlot* slot = bitmaps.GetSlot({type, image, collection});
+        return slot && slot->wanted ? slot->wantedStamp : 0;
+    }
+
+    // Every slot's wanted stamp: source, scaled, thumbnail, then warped of collections 0 and 1.
+    std::vector<std::vector<std::uint32_t>> Stamps()
+    {
+        std::vector<std::vector<std::uint32_t>> stamps(5, std::vector<std::uint32_t>(kImages));
+        for (int i = 0; i < kImages; ++i)
+        {
+            for (int type = 0; type < 3; ++type)
+                stamps[type][i] = Wanted(type, i);
+            for (int c = 0; c < 2; ++c)
+                stamps[3 + c][i] = Wanted(Collection::Warped, i, c);
+        }
+        return stamps;
+    }
+
+    TorxProject project;
+    std::shared_ptr<FakeFileClock> clock;
+    Collection bitmaps;
+};
+
+// Per kind (source, scaled, thumbnail, warped 0, warped 1), the images whose stamp changed.
+using ChangedImages = std::vector<std::vector<int>>;
+
+ChangedImages Compare(const std::vector<std::vector<std::uint32_t>>& before,
+                      const std::vector<std::vector<std::uint32_t>>& after)
+{
+    ChangedImages changed(before.size());
+    for (std::size_t kind = 0; kind < before.size(); ++kind)
+        for (int i = 0; i < kImages; ++i)
+            if (before[kind][i] != after[kind][i])
+                changed[kind].push_back(i);
+    return changed;
+}
+
+struct ChangeCase
+{
+    const char* what;
+    std::function<void(UpdateFixture&)> change;
+    ChangedImages expected;
+};
+
+void ChangeField(UpdateFixture& f, const void* key)
+{
+    Collection::OnProjectFieldChanged(&f.bitmaps, key);
+}
+
+std::vector<ChangeCase> ChangeCases()
+{
+    const std::vector<int> all{0, 1, 2};
+    const std::vector<int> none;
+    return {
+        {"thumbnail box",
+         [](UpdateFixture& f) {
+             f.bitmaps.SetBitmapSize(Collection::Thumbnail, -1, 100, 100);
+             f.bitmaps.Update(-1, false);
+         },
+         {none, none, all, none, none}},
+        {"scaled box",
+         [](UpdateFixture& f) {
+             f.bitmaps.SetBitmapSize(Collection::Scaled, -1, 400, 400);
+             f.bitmaps.Update(-1, false);
+         },
+         {none, all, all, all, all}},
+        {"yaw of image 1",
+         [](UpdateFixture& f) {
+             f.project.images[1]->yaw = 10;
+             Collection::OnProjectStructureEvent(&f.bitmaps, 4, 1, -1);
+         },
+         {none, none, none, {1}, {1}}},
+        {"panorama field of view",
+         [](UpdateFixture& f) {
+             f.project.outputSettings.hfov = 200;
+             ChangeField(f, &f.project.outputSettings.hfov);
+         },
+         {none, none, none, all, all}},
+        {"output crop: the uncropped collection keeps its stamps",
+         [](UpdateFixture& f) {
+             f.project.outputSettings.cropLeft = 0.1;
+             ChangeField(f, &f.project.outputSettings.cropLeft);
+         },
+         {none, none, none, none, all}},
+        {"vignetting",
+         [](UpdateFixture& f) {
+             f.project.vignettingParams = {1, 0.1, 0, 0};
+             ChangeField(f, &f.project.vignettingParams);
+         },
+         {none, none, none, all, all}},
+        {"exposure correction: only an image with a known exposure value",
+         [](UpdateFixture& f) {
+             f.project.images[2]->statisticsValueSet = true;
+             f.project.exposureCorrection = true;
+             ChangeField(f, &f.project.exposureCorrection);
+         },
+         {none, none, none, {2}, {2}}},
+        {"exposure correction under HDR: nothing",
+         [](UpdateFixture& f) {
+             f.project.hdrSettings.enabled = true;
+             f.project.images[2]->statisticsValueSet = true;
+             f.project.exposureCorrection = true;
+             ChangeField(f, &f.project.exposureCorrection);
+         },
+         {none, none, none, none, none}},
+        {"output file: nothing",
+         [](UpdateFixture& f) {
+             f.project.outputSettings.outputFile = "/out/pano.jpg";
+             ChangeField(f, &f.project.outputSettings.outputFile);
+         },
+         {none, none, none, none, none}},
+        {"file rewritten in place: both images showing it",
+         [](UpdateFixture& f) { f.bitmaps.InvalidateFile(FileOf(0)); },
+         {{0, 2}, {0, 2}, {0, 2}, {0, 2}, {0, 2}}},
+        {"file rewritten on disk: nothing until the table learns the new time",
+         [](UpdateFixture& f) {
+             f.clock->SetFileTime(FileOf(1), kNow - 10 * FakeFileClock::kSecond);
+             f.bitmaps.Update(-1, false);
+         },
+         {none, none, none, none, none}},
+    };
+}
+}
+
+TEST(BitmapCollectionUpdate, EachChangeRenewsExactlyTheStampsItsInputsEnter)
+{
+    for (const ChangeCase& c : ChangeCases())
+    {
+        SCOPED_TRACE(c.what);
+        UpdateFixture f;
+        const auto before = f.Stamps();
+        c.change(f);
+        EXPECT_EQ(Compare(before, f.Stamps()), c.expected);
+    }
+}
+
+TEST(BitmapCollectionUpdate, StampsFollowTheirInputs)
+{
+    UpdateFixture f;
+    // One file, one time: one source, scaled and thumbnail stamp for both images.
+    for (int type = 0; type < 3; ++type)
+        EXPECT_EQ(f.Wanted(type, 0), f.Wanted(type, 2)) << type;
+    EXPECT_NE(f.Wanted(Collection::Warped, 0, 1), f.Wanted(Collection::Warped, 2, 1)) << "other yaw";
+    EXPECT_EQ(f.Wanted(Collection::Source, 1), SourceStamp(FileOf(1), kNow - 100 * FakeFileClock::kSecond, 0));
+    EXPECT_EQ(f.Wanted(Collection::Thumbnail, 1), ThumbnailStamp(ScaledStamp(f.Wanted(Collection::Source, 1), 500, 500), 80, 80));
+    int width = 0;
+    int height = 0;
+    f.bitmaps.GetPanoCollectionCanvasSize(1, width, height);
+    EXPECT_EQ(std::pair(width, height), std::pair(300, 300)) << "100 x 100 degrees of rectilinear panorama";
+}
+
+TEST(BitmapCollectionUpdate, MissingFileStillHasASourceStamp)
+{
+    UpdateFixture f;
+    f.project.images[1]->fileName.Set("/nowhere/gone.jpg");
+    Collection::OnProjectStructureEvent(&f.bitmaps, 4, 1, -1);
+    EXPECT_EQ(f.Wanted(Collection::Source, 1), SourceStamp("/nowhere/gone.jpg", 0, 0));
+}
+
+TEST(BitmapCollectionUpdate, NothingWantedPurgesEveryBitmap)
+{
+    UpdateFixture f;
+    TvkMemBitmap bitmap;
+    bitmap.CreatePlaceholder(8, 8);
+    f.bitmaps.StoreJobResult({Collection::Thumbnail, 1, -1, f.Wanted(Collection::Thumbnail, 1)}, bitmap);
+    TvkMemBitmap shown;
+    ASSERT_TRUE(f.bitmaps.GetBitmap(Collection::Thumbnail, 1, -1, shown));
+    f.bitmaps.SetPanoCollectionCount(0);
+    f.bitmaps.SetPreviewOptions(false, false, false);
+    f.bitmaps.Update(-1, false);
+    for (int type = 0; type < 3; ++type)
+        for (int i = 0; i < kImages; ++i)
+        {
+            EXPECT_EQ(f.Wanted(type, i), 0u);
+            EXPECT_FALSE(f.bitmaps.GetBitmap(type, i, -1, shown));
+        }
+}
+
+TEST(BitmapCollectionUpdate, RewrittenFileDropsItsOldPixelsAtOnce)
+{
+    UpdateFixture f;
+    TvkMemBitmap bitmap;
+    bitmap.CreatePlaceholder(8, 8);
+    const std::uint32_t old = f.Wanted(Collection::Source, 1);
+    f.bitmaps.StoreJobResult({Collection::Source, 1, -1, old}, bitmap);
+    TvkMemBitmap shown;
+    ASSERT_TRUE(f.bitmaps.GetBitmap(Collection::Source, 1, -1, shown));
+    // Same name, same time: only the rewrite tells the new contents apart.
+    f.bitmaps.InvalidateFile(FileOf(1));
+    EXPECT_NE(f.Wanted(Collection::Source, 1), old);
+    EXPECT_FALSE(f.bitmaps.GetBitmap(Collection::Source, 1, -1, shown));
+    EXPECT_EQ(f.bitmaps.GetCachedFileTime(FileOf(1)), kNow - 100 * FakeFileClock::kSecond);
+}
+
+// The project tells its listeners with its write lock held; the update reads under it.
+TEST(BitmapCollectionUpdate, ProjectNotificationsUpdateThroughTheListeners)
+{
+    UpdateFixture f;
+    f.project.AddListener(nullptr, &Collection::OnProjectFieldChanged, &f.bitmaps);
+    f.project.AddStructureListener(&f.bitmaps, &Collection::OnProjectStructureEvent);
+    const auto before = f.Stamps();
+    f.project.SetDouble(&f.project.outputSettings.hfov, 150);
+    EXPECT_EQ(Compare(before, f.Stamps()), (ChangedImages{{}, {}, {}, {0, 1, 2}, {0, 1, 2}}));
+    TorxImage* added = f.project.AppendImage();
+    added->fileName.Set(FileOf(1));
+    f.project.NotifyStructureChanged(4, kImages, -1);
+    EXPECT_EQ(f.Wanted(Collection::Source, kImages), f.Wanted(Collection::Source, 1));
+    f.project.RemoveStructureListener(&f.bitmaps, &Collection::OnProjectStructureEvent);
+    f.project.RemoveListener(nullptr, &Collection::OnProjectFieldChanged, &f.bitmaps);
+}
