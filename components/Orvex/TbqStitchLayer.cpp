@@ -102,24 +102,6 @@ TvkMemBitmap GetCachedSource(const TbqStitchLayerJob& job)
     return cached;
 }
 
-// Distance of every source pixel to the nearest pixel it must not blend over; a circular
-// fisheye's circle sits at the crop centre moved by the lens shift.
-void CreateBlendMask(TvkMultiLevelProgress* progress, TvkMemBitmap& source, const TvkWarpImageParams& image,
-                     TvkMemBitmap& mask)
-{
-    double centreX = 0;
-    double centreY = 0;
-    double radius = -1;
-    if (image.projection == vkwpCircularFisheye)
-    {
-        centreX = (image.cropLeft + image.cropRight) / 2 + image.shiftD;
-        centreY = (image.cropTop + image.cropBottom) / 2 + image.shiftE;
-        radius = (image.cropRight - image.cropLeft) / 2;
-    }
-    TvkProgressLoan loan(source, progress);
-    source.CreateDistanceMap(mask, false, centreX, centreY, radius);
-}
-
 // The weight's warp job: the blend mask, nearest neighbour, no scaling.
 TvkWarpJob MakeMaskJob(TvkRectPyramid& maskPyramid, TvkMemBitmap& mask, TvkMemBitmap& weight,
                        const TvkInterpolator& nearest)
@@ -285,6 +267,22 @@ void StitchLayer(TvkMultiLevelProgress* progress, const TbqStitchLayerJob& job, 
         steps.Begin(weights.reencode);
         EncodeKeptLayer(progress, job.photometric, ldrLayer);
     }
+}
+
+void CreateBlendMask(TvkMultiLevelProgress* progress, TvkMemBitmap& source, const TvkWarpImageParams& image,
+                     TvkMemBitmap& mask)
+{
+    double centreX = 0;
+    double centreY = 0;
+    double radius = -1;
+    if (image.projection == vkwpCircularFisheye)
+    {
+        centreX = (image.cropLeft + image.cropRight) / 2 + image.shiftD;
+        centreY = (image.cropTop + image.cropBottom) / 2 + image.shiftE;
+        radius = (image.cropRight - image.cropLeft) / 2;
+    }
+    TvkProgressLoan loan(source, progress);
+    source.CreateDistanceMap(mask, false, centreX, centreY, radius);
 }
 
 TvkWarpImageParams GetSubPanorama(TvkWarpImageParams panorama, const TvkRect& rect)

@@ -57,6 +57,12 @@ void StitchLayer(TvkMultiLevelProgress* progress, const TbqStitchLayerJob& job, 
 // top of the panorama's projection frame.
 TvkPyramidProjectionParams GetLayerWrapInfo(const TvkWarpImageParams& panorama, const TvkRect& rect);
 
+// Distance of every source pixel to the nearest pixel it must not blend over, into mask
+// (pfFloat, the source's size); a circular fisheye's circle sits at the crop centre moved by
+// the lens shift. image describes the source at its own size.
+void CreateBlendMask(TvkMultiLevelProgress* progress, TvkMemBitmap& source, const TvkWarpImageParams& image,
+                     TvkMemBitmap& mask);
+
 // The panorama description narrowed to rect: its pixel (0, 0) is the panorama's (rect.x,
 // rect.y), its size reaches to the rectangle's far edges.
 TvkWarpImageParams GetSubPanorama(TvkWarpImageParams panorama, const TvkRect& rect);

@@ -85,6 +85,14 @@ struct TvkpbcCollectionInspector
     }
 
     TorxProjectBitmapCollection& bitmaps;
+
+    // The pools' tests: a canvas as the update would fit it into its box.
+    void SetCanvas(int collection, int width, int height)
+    {
+        TorxProjectBitmapCollection::Lock lock(bitmaps);
+        bitmaps.m_PanoBitmapCollections.at(collection).canvasWidth = width;
+        bitmaps.m_PanoBitmapCollections.at(collection).canvasHeight = height;
+    }
 };
 
 inline std::ostream& operator<<(std::ostream& out, const TvkpbcRequestKey& key)

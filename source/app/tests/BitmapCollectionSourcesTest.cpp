@@ -21,7 +21,8 @@ std::string Shot(int index)
 
 struct SourcesFixture
 {
-    explicit SourcesFixture(const std::vector<std::string>& files) : project(false)
+    // No pools: the full-size sources are loaded in the calling thread.
+    explicit SourcesFixture(const std::vector<std::string>& files) : project(false), bitmaps(TvkpbcPoolMakers{})
     {
         for (const std::string& file : files)
             project.AppendImage()->fileName.Set(wxString::FromUTF8(file));

@@ -1,0 +1,195 @@
+// The bitmap collection's permanent workers.
+#include "TorxBitmapCollectionThreadPool.h"
+
+#include "PosixClock.h"
+#include "TorxBitmapJobScheduling.h"
+#include "TorxPreviewBitmaps.h"
+#include "TorxProject.h"
+#include "TvkException.h"
+
+namespace
+{
+using Lock = TorxProjectBitmapCollection::Lock;
+}
+
+TorxBitmapCollectionThreadPool::TorxBitmapCollectionThreadPool(TorxProjectBitmapCollection& collection)
+    : m_Collection(collection)
+{
+    SetPoolName("Bitmapcollection");
+}
+
+TorxBitmapCollectionThreadPool::~TorxBitmapCollectionThreadPool()
+{
+    StopThreads();
+}
+
+void TorxBitmapCollectionThreadPool::GetNextJob(TorxBitmapJob& job, bool* noMoreJobs)
+{
+    std::vector<TorxBitmapJob> active;
+    GetActiveJobs(active);
+    const std::set<TorxBitmapJob> running(active.begin(), active.end());
+    Lock lock(m_Collection);
+    std::vector<TorxBitmapJob> open;
+    for (const TvkpbcRequestKey& key : m_Collection.m_Requests)
+        if (const TvkpbcSlot* slot = m_Collection.GetSlot(key))
+            open.push_back({key.type, key.image, key.collection, slot->wantedStamp});
+    const TorxBitmapJobChoice choice =
+        ChooseBitmapJob(open, running, m_Collection.m_PreviewEnabled, m_Collection.m_PreviewRefreshRequested,
+                        [this](int collection, int image) { return m_Collection.GetWarpTime(collection, image); });
+    if (choice.refreshComplete)
+    {
+        m_Collection.m_PreviewRefreshRequested = false;
+        m_Collection.PostPreviewRefresh();
+    }
+    *noMoreJobs = !choice.job;
+    if (choice.job)
+        job = *choice.job;
+}
+
+void TorxBitmapCollectionThreadPool::DoJob(const TorxBitmapJob& job, TvkMultiLevelProgress* progress)
+{
+    // Monotonic: a step of the wall clock must not reorder the warps.
+    TvkpbcWarpInfo info;
+    info.time = static_cast<std::int64_t>(platform::MonotonicMilliseconds());
+    TvkMemBitmap result;
+    wxString failure;
+    bool post = false;
+    try
+    {
+        if (job.bitmaptype == TorxProjectBitmapCollection::Source)
+            result = LoadSourceBitmap(progress, job.imageindex, failure, post);
+        else if (job.bitmaptype == TorxProjectBitmapCollection::Warped)
+            result = WarpBitmap(job.collectionindex, job.imageindex, info);
+        else
+            result = ScaleBitmap(job.bitmaptype, job.imageindex);
+    }
+    catch (const TvkAbort&)
+    {
+        throw;
+    }
+    catch (...)
+    {
+        failure = DescribePreviewFailure(std::current_exception());
+        post = true;
+        result = TvkMemBitmap();
+    }
+    if (post)
+        m_Collection.PostError(failure);
+    Lock lock(m_Collection);
+    if (job.imageindex >= static_cast<int>(m_Collection.m_ImageRecords.size()) ||
+        (job.bitmaptype == TorxProjectBitmapCollection::Warped &&
+         job.collectionindex >= m_Collection.GetPanoCollectionCount()))
+        return;
+    const TvkpbcSlot* slot = m_Collection.GetSlot({job.bitmaptype, job.imageindex, job.collectionindex});
+    // A slot satisfied meanwhile keeps what it has.
+    if (!slot || !slot->HasOpenRequest())
+        return;
+    m_Collection.StoreJobResult(job, result, failure);
+    if (job.bitmaptype == TorxProjectBitmapCollection::Warped)
+        m_Collection.m_WarpInfo[job.stamp] = info;
+}
+
+TvkMemBitmap TorxBitmapCollectionThreadPool::LoadSourceBitmap(TvkMultiLevelProgress* progress, int image,
+                                                             wxString& failure, bool& post)
+{
+    bool load16BitAs8Bit = false;
+    TorxProject* project = nullptr;
+    {
+        Lock lock(m_Collection);
+        load16BitAs8Bit = m_Collection.m_Load16BitAs8Bit;
+        project = m_Collection.m_Project;
+    }
+    if (!project)
+        throw TvkAbort();
+    wxString fileName;
+    int width = 0, height = 0;
+    bool honorExifOrientation = true;
+    {
+        TbqReadLocker read(project);
+        if (image >= project->GetImageCount())
+            throw TvkAbort();
+        const TorxImage& record = *project->images[image];
+        fileName = record.fileName.Get();
+        width = record.width;
+        height = record.height;
+        honorExifOrientation = project->honorExifOrientation;
+    }
+    TorxPreviewSource source =
+        LoadPreviewSource(progress, fileName, width, height, load16BitAs8Bit, honorExifOrientation);
+    failure = source.failure;
+    post = source.post;
+    return source.bitmap;
+}
+
+TvkMemBitmap TorxBitmapCollectionThreadPool::ScaleBitmap(int type, int image)
+{
+    TvkMemBitmap input;
+    int boxWidth = 0, boxHeight = 0;
+    {
+        Lock lock(m_Collection);
+        if (image >= static_cast<int>(m_Collection.m_ImageRecords.size()))
+            throw TvkAbort();
+        const bool thumbnail = type == TorxProjectBitmapCollection::Thumbnail;
+        const TvkpbcSlot& slot = m_Collection.m_ImageRecords[image].slots[thumbnail ? 1 : 0];
+        const auto cached = m_Collection.m_Cache.find(slot.presentStamp);
+        if (!slot.present || cached == m_Collection.m_Cache.end())
+            throw TvkAbort();
+        input = cached->second;
+        boxWidth = thumbnail ? m_Collection.m_ThumbnailWidth : m_Collection.m_ScaledWidth;
+        boxHeight = thumbnail ? m_Collection.m_ThumbnailHeight : m_Collection.m_ScaledHeight;
+    }
+    return FitIntoBox(input, boxWidth, boxHeight);
+}
+
+TorxPreviewWarpInputs TorxBitmapCollectionThreadPool::CopyWarpInputs(TorxProjectBitmapCollection& collection,
+                                                                     int collectionIndex, int image)
+{
+    Lock lock(collection);
+    if (image >= static_cast<int>(collection.m_ImageRecords.size()) ||
+        collectionIndex >= collection.GetPanoCollectionCount() || !collection.m_Project)
+        throw TvkAbort();
+    const TvkpbcSlot& slot = collection.m_ImageRecords[image].slots[TorxProjectBitmapCollection::Scaled];
+    const auto cached = collection.m_Cache.find(slot.presentStamp);
+    if (!slot.present || cached == collection.m_Cache.end())
+        throw TvkAbort();
+    TorxPreviewWarpInputs inputs;
+    inputs.scaled = cached->second;
+    const TvkpbcPanoCollection& record = collection.m_PanoBitmapCollections[collectionIndex];
+    inputs.uncropped = record.uncropped;
+    inputs.canvasWidth = record.canvasWidth;
+    inputs.canvasHeight = record.canvasHeight;
+    inputs.project = collection.m_Project;
+    return inputs;
+}
+
+TvkMemBitmap TorxBitmapCollectionThreadPool::WarpBitmap(int collection, int image, TvkpbcWarpInfo& info)
+{
+    TorxPreviewWarpInputs inputs = CopyWarpInputs(m_Collection, collection, image);
+    TorxProject& project = *inputs.project;
+    TvkWarpImageParams imageParams, panorama;
+    TvkPhotometricTransform correction;
+    {
+        TbqReadLocker read(&project);
+        if (image >= project.GetImageCount())
+            throw TvkAbort();
+        GetPreviewWarpGeometry(project, image, inputs.uncropped, imageParams, panorama, inputs.canvasWidth,
+                               inputs.canvasHeight, info.x, info.y);
+        correction =
+            GetPreviewCorrection(*project.images[image], inputs.scaled.GetWidth(), inputs.scaled.GetHeight());
+    }
+    imageParams.Rescale(inputs.scaled.GetWidth(), inputs.scaled.GetHeight());
+    info.yaw = imageParams.yaw;
+    info.pitch = imageParams.pitch;
+    info.roll = imageParams.roll;
+    return WarpPreviewBitmap(inputs.scaled, imageParams, panorama, correction);
+}
+
+std::int64_t TorxProjectBitmapCollection::GetWarpTime(int collection, int image)
+{
+    Lock lock(*this);
+    const TvkpbcSlot* slot = GetSlot({Warped, image, collection});
+    if (!slot || !slot->present)
+        return 0;
+    const auto info = m_WarpInfo.find(slot->presentStamp);
+    return info == m_WarpInfo.end() ? 0 : info->second.time;
+}
