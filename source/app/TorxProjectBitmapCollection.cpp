@@ -133,25 +133,27 @@ std::shared_ptr<TvkThreadPoolBase> TorxProjectBitmapCollection::GetTimeStampPool
 
 void TorxProjectBitmapCollection::SetProject(TorxProject* project)
 {
-    if (project)
-        project->BeginRead();
-    try
+    TorxProject* previous = nullptr;
     {
         Lock lock(*this);
-        m_Project = project;
+        previous = std::exchange(m_Project, project);
         m_SourceBitmaps.clear();
         m_SourceFiles.clear();
-        ResizeImageRecords();
-        PurgeReleasedBitmaps();
     }
-    catch (...)
+    // The project tells its listeners under its write lock; adding and removing them takes only
+    // the project's list lock, so neither lock is held here.
+    if (previous)
     {
-        if (project)
-            project->EndRead();
-        throw;
+        previous->RemoveStructureListener(this, &TorxProjectBitmapCollection::OnProjectStructureEvent);
+        previous->RemoveListener(nullptr, &TorxProjectBitmapCollection::OnProjectFieldChanged, this);
     }
     if (project)
-        project->EndRead();
+    {
+        project->AddStructureListener(this, &TorxProjectBitmapCollection::OnProjectStructureEvent);
+        project->AddListener(nullptr, &TorxProjectBitmapCollection::OnProjectFieldChanged, this);
+    }
+    // Without a project this only empties the records and lets go of their bitmaps.
+    Update(-1, true);
 }
 
 TorxProject* TorxProjectBitmapCollection::GetProject() const

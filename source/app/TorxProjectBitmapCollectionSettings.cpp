@@ -1,25 +1,48 @@
 // The collection's settings: the boxes, which bitmaps are kept, and the switches of loading and
 // of the live preview.
+#include "TorxProject.h"
 #include "TorxProjectBitmapCollection.h"
+
+#include <optional>
+
+namespace
+{
+// Stores the box; true when it changed.
+bool SetBox(int& width, int& height, int newWidth, int newHeight)
+{
+    if (width == newWidth && height == newHeight)
+        return false;
+    width = newWidth;
+    height = newHeight;
+    return true;
+}
+}
 
 void TorxProjectBitmapCollection::SetBitmapSize(int type, int collection, int width, int height)
 {
-    Lock lock(*this);
-    if (type == Scaled)
+    bool changed = false;
+    bool warped = false;
     {
-        m_ScaledWidth = width;
-        m_ScaledHeight = height;
+        Lock lock(*this);
+        if (type == Scaled)
+            changed = SetBox(m_ScaledWidth, m_ScaledHeight, width, height);
+        else if (type == Thumbnail)
+            changed = SetBox(m_ThumbnailWidth, m_ThumbnailHeight, width, height);
+        else if (type == Warped && collection >= 0 && collection < static_cast<int>(m_PanoBitmapCollections.size()))
+        {
+            TvkpbcPanoCollection& record = m_PanoBitmapCollections[collection];
+            changed = warped = SetBox(record.boxWidth, record.boxHeight, width, height);
+        }
     }
-    else if (type == Thumbnail)
+    // The updates take the project's read lock before the collection's: none is held here.
+    if (!changed)
+        return;
+    if (warped)
     {
-        m_ThumbnailWidth = width;
-        m_ThumbnailHeight = height;
+        UpdateCanvasSizes(collection);
+        RestartBlends(collection);
     }
-    else if (type == Warped && collection >= 0 && collection < static_cast<int>(m_PanoBitmapCollections.size()))
-    {
-        m_PanoBitmapCollections[collection].boxWidth = width;
-        m_PanoBitmapCollections[collection].boxHeight = height;
-    }
+    Update(-1, false);
 }
 
 void TorxProjectBitmapCollection::GetScaledBox(int& width, int& height) const
@@ -38,10 +61,15 @@ void TorxProjectBitmapCollection::GetThumbnailBox(int& width, int& height) const
 
 void TorxProjectBitmapCollection::SetPreviewOptions(bool keepSource, bool keepScaled, bool keepThumbnails)
 {
-    Lock lock(*this);
-    m_KeepSource = keepSource;
-    m_KeepScaled = keepScaled;
-    m_KeepThumbnails = keepThumbnails;
+    {
+        Lock lock(*this);
+        if (m_KeepSource == keepSource && m_KeepScaled == keepScaled && m_KeepThumbnails == keepThumbnails)
+            return;
+        m_KeepSource = keepSource;
+        m_KeepScaled = keepScaled;
+        m_KeepThumbnails = keepThumbnails;
+    }
+    Update(-1, false);
 }
 
 void TorxProjectBitmapCollection::GetPreviewOptions(bool& keepSource, bool& keepScaled, bool& keepThumbnails) const
@@ -80,6 +108,8 @@ void TorxProjectBitmapCollection::SetCheckFileTimestamps(bool flag)
 {
     Lock lock(*this);
     m_CheckFileTimestamps = flag;
+    if (flag)
+        QueueWakePools();
 }
 
 bool TorxProjectBitmapCollection::GetCheckFileTimestamps() const
@@ -90,9 +120,20 @@ bool TorxProjectBitmapCollection::GetCheckFileTimestamps() const
 
 void TorxProjectBitmapCollection::SetPanoCollectionUncropped(int collection, bool uncropped)
 {
-    Lock lock(*this);
-    if (collection >= 0 && collection < static_cast<int>(m_PanoBitmapCollections.size()))
-        m_PanoBitmapCollections[collection].uncropped = uncropped;
+    TorxProject* project = GetProject();
+    // The checksum reads the panorama: the project's read lock comes before the collection's.
+    std::optional<TbqReadLocker> read;
+    if (project)
+        read.emplace(project);
+    DepthScope depth(*this);
+    if (m_Project != project || collection < 0 || collection >= static_cast<int>(m_PanoBitmapCollections.size()))
+        return;
+    bool& stored = m_PanoBitmapCollections[collection].uncropped;
+    if (stored == uncropped)
+        return;
+    stored = uncropped;
+    UpdatePanoCollectionChecksums(collection);
+    UpdateWarpedStamps(collection, -1);
 }
 
 void TorxProjectBitmapCollection::SetPreviewEnabled(bool flag)

@@ -32,7 +32,8 @@ struct Change
     bool operator==(const Change&) const = default;
 };
 
-// A project of `images` images and a collection on it with no pools; direct changes are kept.
+// A project of `images` images and a collection on it with no pools, deaf to the project's
+// structure events; direct changes are kept.
 struct SlotFixture
 {
     explicit SlotFixture(int images, int collections = 0) : project(false), bitmaps(TvkpbcPoolMakers())
@@ -40,6 +41,8 @@ struct SlotFixture
         for (int i = 0; i < images; ++i)
             project.AppendImage()->fileName.Set(wxString::Format("img%d.jpg", i));
         bitmaps.SetProject(&project);
+        // The test alone drives the slots: image edits must not start the collection's update.
+        project.RemoveStructureListener(&bitmaps, &TorxProjectBitmapCollection::OnProjectStructureEvent);
         bitmaps.SetPanoCollectionCount(collections);
         bitmaps.AddObserver(this, &SlotFixture::Record, false);
         changes.clear();

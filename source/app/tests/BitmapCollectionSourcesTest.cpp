@@ -1,5 +1,6 @@
 // The collection's full-size sources: loading the missing ones in image order, what the
 // queries give before and after, and failures that keep what was loaded.
+#include "BitmapRowsCompare.h"
 #include "FileTestSupport.h"
 #include "TestPaths.h"
 #include "TorxProject.h"
@@ -21,7 +22,8 @@ std::string Shot(int index)
 
 struct SourcesFixture
 {
-    explicit SourcesFixture(const std::vector<std::string>& files) : project(false)
+    // No pools: the full-size sources are loaded in the calling thread.
+    explicit SourcesFixture(const std::vector<std::string>& files) : project(false), bitmaps(TvkpbcPoolMakers{})
     {
         for (const std::string& file : files)
             project.AppendImage()->fileName.Set(wxString::FromUTF8(file));
@@ -68,26 +70,6 @@ TEST(BitmapCollectionSources, LoadsEveryMissingSourceOnce)
     EXPECT_FALSE(fixture.Loaded(0));
 }
 
-bool SameRows(TvkMemBitmap a, TvkMemBitmap b)
-{
-    if (a.GetWidth() != b.GetWidth() || a.GetHeight() != b.GetHeight() || a.GetBytesPerPixel() != b.GetBytesPerPixel())
-        return false;
-    std::vector<std::uint8_t> lineA(static_cast<std::size_t>(a.GetWidth()) * a.GetBytesPerPixel());
-    std::vector<std::uint8_t> lineB(lineA.size());
-    a.BeginRead();
-    b.BeginRead();
-    bool same = true;
-    for (int y = 0; y < a.GetHeight() && same; y += 37)
-    {
-        a.ReadLine(y, lineA.data());
-        b.ReadLine(y, lineB.data());
-        same = lineA == lineB;
-    }
-    b.EndRead();
-    a.EndRead();
-    return same;
-}
-
 // Slots follow image indexes; an image removed in front, or given another file, must not
 // leave an image with the pixels of another file.
 TEST(BitmapCollectionSources, ASlotNeverServesAnotherFile)
@@ -115,7 +97,7 @@ TEST(BitmapCollectionSources, ASlotNeverServesAnotherFile)
         ASSERT_FALSE(now.IsEmpty());
         // Image 0 now names IMG_101: its pixels must be those of that file.
         EXPECT_TRUE(now.GetWidth() == second.GetWidth() && now.GetHeight() == second.GetHeight());
-        EXPECT_TRUE(SameRows(now, second)) << "image 0 keeps the pixels of its former file";
+        EXPECT_TRUE(SameRows(now, second, 37)) << "image 0 keeps the pixels of its former file";
     }
 }
 

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 
@@ -111,17 +112,26 @@ std::vector<ChangeCase> ChangeCases()
     const std::vector<int> none;
     return {
         {"thumbnail box",
-         [](UpdateFixture& f) {
-             f.bitmaps.SetBitmapSize(Collection::Thumbnail, -1, 100, 100);
-             f.bitmaps.Update(-1, false);
-         },
+         [](UpdateFixture& f) { f.bitmaps.SetBitmapSize(Collection::Thumbnail, -1, 100, 100); },
          {none, none, all, none, none}},
         {"scaled box",
-         [](UpdateFixture& f) {
-             f.bitmaps.SetBitmapSize(Collection::Scaled, -1, 400, 400);
-             f.bitmaps.Update(-1, false);
-         },
+         [](UpdateFixture& f) { f.bitmaps.SetBitmapSize(Collection::Scaled, -1, 400, 400); },
          {none, all, all, all, all}},
+        {"the same scaled box again: nothing",
+         [](UpdateFixture& f) { f.bitmaps.SetBitmapSize(Collection::Scaled, -1, 500, 500); },
+         {none, none, none, none, none}},
+        {"box of collection 1: its canvas and warps",
+         [](UpdateFixture& f) { f.bitmaps.SetBitmapSize(Collection::Warped, 1, 200, 100); },
+         {none, none, none, none, all}},
+        {"collection 1 shown uncropped",
+         [](UpdateFixture& f) { f.bitmaps.SetPanoCollectionUncropped(1, true); },
+         {none, none, none, none, all}},
+        {"collection 0 shown uncropped again: nothing",
+         [](UpdateFixture& f) { f.bitmaps.SetPanoCollectionUncropped(0, true); },
+         {none, none, none, none, none}},
+        {"thumbnails no longer kept",
+         [](UpdateFixture& f) { f.bitmaps.SetPreviewOptions(true, true, false); },
+         {none, none, all, none, none}},
         {"yaw of image 1",
          [](UpdateFixture& f) {
              f.project.images[1]->yaw = 10;
@@ -267,21 +277,45 @@ TEST(BitmapCollectionUpdate, LoadFinishingAfterTheRewriteShowsNothingOld)
     EXPECT_FALSE(f.bitmaps.GetBitmap(Collection::Source, 1, -1, shown));
 }
 
-// The project tells its listeners with its write lock held; the update reads under it.
+int CountStructureListeners(const TorxProject& project, Collection& bitmaps)
+{
+    return static_cast<int>(std::count(project.structureListeners.begin(), project.structureListeners.end(),
+                                       TorxProject::StructureListener{&bitmaps, &Collection::OnProjectStructureEvent}));
+}
+
+// SetProject registers the collection with the project, which tells its listeners with its
+// write lock held; the update reads under it and opens requests for what changed.
 TEST(BitmapCollectionUpdate, ProjectNotificationsUpdateThroughTheListeners)
 {
     UpdateFixture f;
-    f.project.AddListener(nullptr, &Collection::OnProjectFieldChanged, &f.bitmaps);
-    f.project.AddStructureListener(&f.bitmaps, &Collection::OnProjectStructureEvent);
+    EXPECT_EQ(CountStructureListeners(f.project, f.bitmaps), 1);
+    TvkMemBitmap bitmap;
+    bitmap.CreatePlaceholder(8, 8);
+    for (int i = 0; i < kImages; ++i)
+        f.bitmaps.StoreJobResult({Collection::Warped, i, 1, f.Wanted(Collection::Warped, i, 1)}, bitmap);
     const auto before = f.Stamps();
     f.project.SetDouble(&f.project.outputSettings.hfov, 150);
     EXPECT_EQ(Compare(before, f.Stamps()), (ChangedImages{{}, {}, {}, {0, 1, 2}, {0, 1, 2}}));
+    for (int i = 0; i < kImages; ++i)
+        EXPECT_TRUE(f.bitmaps.GetSlot({Collection::Warped, i, 1})->HasOpenRequest()) << i;
     TorxImage* added = f.project.AppendImage();
     added->fileName.Set(FileOf(1));
     f.project.NotifyStructureChanged(4, kImages, -1);
     EXPECT_EQ(f.Wanted(Collection::Source, kImages), f.Wanted(Collection::Source, 1));
-    f.project.RemoveStructureListener(&f.bitmaps, &Collection::OnProjectStructureEvent);
-    f.project.RemoveListener(nullptr, &Collection::OnProjectFieldChanged, &f.bitmaps);
+    EXPECT_TRUE(f.bitmaps.GetSlot({Collection::Source, kImages, -1})->HasOpenRequest());
+
+    // A project let go of is no longer heard: the listeners move with the project.
+    TorxProject other(false);
+    f.bitmaps.SetProject(&other);
+    EXPECT_EQ(CountStructureListeners(f.project, f.bitmaps), 0);
+    EXPECT_EQ(CountStructureListeners(other, f.bitmaps), 1);
+    EXPECT_EQ(f.bitmaps.GetNumImages(), 0);
+    other.AppendImage()->fileName.Set(FileOf(0));
+    other.NotifyStructureChanged(1, 0, -1);
+    EXPECT_EQ(f.bitmaps.GetNumImages(), 1);
+    EXPECT_EQ(f.Wanted(Collection::Source, 0), before[0][0]);
+    f.bitmaps.SetProject(nullptr);
+    EXPECT_EQ(CountStructureListeners(other, f.bitmaps), 0);
 }
 
 // However a change reaches the collection, the stamps it leaves are those a full recomputation

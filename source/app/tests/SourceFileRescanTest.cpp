@@ -51,11 +51,8 @@ struct RescanFixture
         bitmaps.reset();
     }
 
-    void StartChecking()
-    {
-        bitmaps->SetCheckFileTimestamps(true);
-        bitmaps->GetTimeStampPoolBase()->WakeAllThreads();
-    }
+    // Switching the check on wakes the rescan worker.
+    void StartChecking() { bitmaps->SetCheckFileTimestamps(true); }
     // Lets the worker's current wait end and waits until it is in the next one.
     void NextWait()
     {

@@ -24,7 +24,6 @@ TEST(FileTimesThreads, EditsAndUpdatesWhileTheRescanRuns)
     Collection bitmaps(makers);
     bitmaps.SetPreviewOptions(true, true, true);
     bitmaps.SetProject(&project);
-    project.AddStructureListener(&bitmaps, &Collection::OnProjectStructureEvent);
     bitmaps.SetCheckFileTimestamps(true);
     bitmaps.GetTimeStampPoolBase()->WakeAllThreads();
     for (int round = 0; round < 60; ++round)
@@ -44,6 +43,5 @@ TEST(FileTimesThreads, EditsAndUpdatesWhileTheRescanRuns)
     const int waits = clock->GetWaits();
     clock->AwaitWaitsStarted(waits + 2);
     bitmaps.Detach();
-    project.RemoveStructureListener(&bitmaps, &Collection::OnProjectStructureEvent);
     EXPECT_EQ(bitmaps.GetNumImages(), 0);
 }
