@@ -306,7 +306,7 @@ private:
     friend class TvkpbcBlendThreadPool;
     friend class TvkpbcSourceFileTimeStampThreadPool;
     // Reads the fields to check the invariants between operations.
-    friend struct TvkpbcCollectionInspector;
+    friend struct TvkpbcCollectionInternals;
 
     std::map<std::uint32_t, TvkMemBitmap> m_Cache;
     std::set<TvkpbcSlotUser> m_PresentUsers;

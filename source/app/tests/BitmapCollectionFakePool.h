@@ -2,7 +2,7 @@
 // own pool does, without its order, and files what the test's body makes of each job.
 #pragma once
 
-#include "BitmapCollectionInspector.h"
+#include "BitmapCollectionInternals.h"
 #include "TorxProjectBitmapCollection.h"
 
 #include <functional>
@@ -32,7 +32,7 @@ public:
         std::vector<TorxBitmapJob> running;
         GetActiveJobs(running);
         TorxProjectBitmapCollection::Lock lock(m_Collection);
-        for (const TvkpbcRequestKey& key : TvkpbcCollectionInspector(m_Collection).Requests())
+        for (const TvkpbcRequestKey& key : TvkpbcCollectionInternals(m_Collection).Requests())
         {
             const TorxBitmapJob candidate{key.type, key.image, key.collection, m_Collection.GetSlot(key)->wantedStamp};
             if (std::find(running.begin(), running.end(), candidate) != running.end())

@@ -1,6 +1,6 @@
 // Change delivery: direct observers at once, posted ones from the change event, the ranges
 // merged in between; the events the collection posts; blend restarts made after the lock.
-#include "BitmapCollectionInspector.h"
+#include "BitmapCollectionInternals.h"
 #include "TorxProject.h"
 #include "TorxProjectBitmapCollection.h"
 #include "TvkException.h"
@@ -75,7 +75,7 @@ struct ObserverFixture
             return pool;
         };
         makers.restartBlendPool = [this](TvkThreadPoolBase& pool) {
-            lockHeldAtRestart = lockHeldAtRestart || TvkpbcCollectionInspector(bitmaps).LockHeld();
+            lockHeldAtRestart = lockHeldAtRestart || TvkpbcCollectionInternals(bitmaps).LockHeld();
             ++static_cast<CountingPool&>(pool).restarts;
         };
         return makers;
@@ -139,7 +139,7 @@ TEST(BitmapCollectionObservers, WhoHearsOfAChangeByTypeImagesAndCollections)
 TEST(BitmapCollectionObservers, NewWarpedBitmapsRestartTheirCollectionsBlendAfterTheLock)
 {
     ObserverFixture fixture(2, 2);
-    TvkpbcCollectionInspector(fixture.bitmaps).SetBlendMode(1, 1);
+    TvkpbcCollectionInternals(fixture.bitmaps).SetBlendMode(1, 1);
     fixture.bitmaps.UpdateSlot({kWarped, 0, 1}, 5, true, false);
     fixture.bitmaps.StoreJobResult({kWarped, 0, 1, 5}, TvkMemBitmap());
     ASSERT_EQ(fixture.blendPools.count(1), 1u);
@@ -207,7 +207,7 @@ TEST(BitmapCollectionObservers, ADirectObserverThatResizesTheCollectionsLeavesTh
         fixture.bitmaps.UpdateSlot({kWarped, 1, 0}, 0, false, true);
         EXPECT_TRUE(resizer.done);
         EXPECT_EQ(fixture.bitmaps.GetPanoCollectionCount(), collections);
-        TvkpbcCollectionInspector(fixture.bitmaps).ExpectInvariants(false);
+        TvkpbcCollectionInternals(fixture.bitmaps).ExpectInvariants(false);
     }
 }
 
@@ -217,7 +217,7 @@ TEST(BitmapCollectionObservers, ABlendPoolThatCannotBeMadeLeavesTheOtherCollecti
     fixture.failingCollection = 0;
     for (int c = 0; c < 2; ++c)
     {
-        TvkpbcCollectionInspector(fixture.bitmaps).SetBlendMode(c, 1);
+        TvkpbcCollectionInternals(fixture.bitmaps).SetBlendMode(c, 1);
         fixture.bitmaps.UpdateSlot({kWarped, 0, c}, 5, true, false);
     }
     fixture.bitmaps.StoreJobResult({kWarped, 0, 0, 5}, TvkMemBitmap());

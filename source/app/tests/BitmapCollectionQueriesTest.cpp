@@ -1,6 +1,6 @@
 // The placement queries: warp info of present warped bitmaps, sizes by type, and the wrong
 // arguments the program reports as assertions.
-#include "BitmapCollectionInspector.h"
+#include "BitmapCollectionInternals.h"
 #include "TorxProject.h"
 #include "TvkException.h"
 
@@ -39,7 +39,7 @@ TEST(BitmapCollectionQueries, WarpInfoOfThePresentWarpedBitmap)
     QueryFixture fixture;
     fixture.Store({kWarped, 0, 1}, 50, 8, 6);
     fixture.Store({kWarped, 1, 1}, 51, 8, 6);
-    TvkpbcCollectionInspector(fixture.bitmaps).SetWarpInfo(50, {12, 34, 1.5, -2.5, 3.5, 99});
+    TvkpbcCollectionInternals(fixture.bitmaps).SetWarpInfo(50, {12, 34, 1.5, -2.5, 3.5, 99});
     struct Case
     {
         int image;

@@ -1,6 +1,6 @@
 // The slot state machine: random operations against a small model of what each slot shows and
 // wants, the indexes checked after every step, and the cases the cache is built for.
-#include "BitmapCollectionInspector.h"
+#include "BitmapCollectionInternals.h"
 #include "TorxProject.h"
 #include "TorxProjectBitmapCollection.h"
 
@@ -152,9 +152,9 @@ private:
     std::set<std::uint32_t> m_Cache;
 };
 
-void ExpectSameSlots(const SlotModel& model, TvkpbcCollectionInspector& inspector, int step)
+void ExpectSameSlots(const SlotModel& model, TvkpbcCollectionInternals& internals, int step)
 {
-    const auto slots = inspector.Slots();
+    const auto slots = internals.Slots();
     ASSERT_EQ(slots.size(), model.Slots().size()) << "step " << step;
     for (const auto& [key, slot] : slots)
     {
@@ -175,7 +175,7 @@ void ExpectSameSlots(const SlotModel& model, TvkpbcCollectionInspector& inspecto
 TEST(BitmapCollectionSlots, RandomOperationsKeepTheIndexesAndFollowTheModel)
 {
     SlotFixture fixture(3, 1);
-    TvkpbcCollectionInspector inspector(fixture.bitmaps);
+    TvkpbcCollectionInternals internals(fixture.bitmaps);
     SlotModel model;
     int images = 3;
     int collections = 1;
@@ -247,9 +247,9 @@ TEST(BitmapCollectionSlots, RandomOperationsKeepTheIndexesAndFollowTheModel)
             fixture.bitmaps.SetPanoCollectionCount(collections);
         }
         SCOPED_TRACE(testing::Message() << "operation " << operation);
-        inspector.ExpectInvariants(purged);
-        ExpectSameSlots(model, inspector, step);
-        EXPECT_EQ(inspector.CachedStamps(), model.Cache()) << "step " << step;
+        internals.ExpectInvariants(purged);
+        ExpectSameSlots(model, internals, step);
+        EXPECT_EQ(internals.CachedStamps(), model.Cache()) << "step " << step;
         if (testing::Test::HasFailure())
             break;
     }
@@ -258,14 +258,14 @@ TEST(BitmapCollectionSlots, RandomOperationsKeepTheIndexesAndFollowTheModel)
 TEST(BitmapCollectionSlots, TwoSlotsWantingOneStampShareOneLoad)
 {
     SlotFixture fixture(2);
-    TvkpbcCollectionInspector inspector(fixture.bitmaps);
+    TvkpbcCollectionInternals internals(fixture.bitmaps);
     fixture.bitmaps.UpdateSlot({kSource, 0, -1}, 7, true, false);
     fixture.bitmaps.UpdateSlot({kSource, 1, -1}, 7, true, false);
-    EXPECT_EQ(inspector.Requests(), (std::set<Key>{{kSource, 0, -1}, {kSource, 1, -1}}));
+    EXPECT_EQ(internals.Requests(), (std::set<Key>{{kSource, 0, -1}, {kSource, 1, -1}}));
     fixture.changes.clear();
     fixture.bitmaps.StoreJobResult({kSource, 0, -1, 7}, BitmapOfWidth(3));
-    EXPECT_TRUE(inspector.Requests().empty());
-    EXPECT_EQ(inspector.CachedStamps(), std::set<std::uint32_t>{7});
+    EXPECT_TRUE(internals.Requests().empty());
+    EXPECT_EQ(internals.CachedStamps(), std::set<std::uint32_t>{7});
     TvkMemBitmap first;
     TvkMemBitmap second;
     ASSERT_TRUE(fixture.bitmaps.GetBitmap(kSource, 0, -1, first));
@@ -277,7 +277,7 @@ TEST(BitmapCollectionSlots, TwoSlotsWantingOneStampShareOneLoad)
 TEST(BitmapCollectionSlots, SwappedStampsFindTheirBitmapsInTheCache)
 {
     SlotFixture fixture(2);
-    TvkpbcCollectionInspector inspector(fixture.bitmaps);
+    TvkpbcCollectionInternals internals(fixture.bitmaps);
     for (int i = 0; i < 2; ++i)
     {
         fixture.bitmaps.UpdateSlot({kScaled, i, -1}, 10 + i, true, false);
@@ -286,43 +286,43 @@ TEST(BitmapCollectionSlots, SwappedStampsFindTheirBitmapsInTheCache)
     fixture.bitmaps.UpdateSlot({kScaled, 0, -1}, 11, true, false);
     fixture.bitmaps.UpdateSlot({kScaled, 1, -1}, 10, true, false);
     fixture.bitmaps.PurgeReleasedBitmaps();
-    EXPECT_TRUE(inspector.Requests().empty()) << "no job runs";
+    EXPECT_TRUE(internals.Requests().empty()) << "no job runs";
     TvkMemBitmap bitmap;
     ASSERT_TRUE(fixture.bitmaps.GetBitmap(kScaled, 0, -1, bitmap));
     EXPECT_EQ(bitmap.GetWidth(), 11);
     ASSERT_TRUE(fixture.bitmaps.GetBitmap(kScaled, 1, -1, bitmap));
     EXPECT_EQ(bitmap.GetWidth(), 10);
-    EXPECT_EQ(inspector.CachedStamps(), (std::set<std::uint32_t>{10, 11}));
+    EXPECT_EQ(internals.CachedStamps(), (std::set<std::uint32_t>{10, 11}));
 }
 
 TEST(BitmapCollectionSlots, AWaitingSlotShowsItsOldBitmapUntilTheNewOneArrives)
 {
     SlotFixture fixture(1);
-    TvkpbcCollectionInspector inspector(fixture.bitmaps);
+    TvkpbcCollectionInternals internals(fixture.bitmaps);
     fixture.bitmaps.UpdateSlot({kSource, 0, -1}, 1, true, false);
     fixture.bitmaps.StoreJobResult({kSource, 0, -1, 1}, BitmapOfWidth(1));
     fixture.bitmaps.UpdateSlot({kSource, 0, -1}, 2, true, false);
     TvkMemBitmap bitmap;
     ASSERT_TRUE(fixture.bitmaps.GetBitmap(kSource, 0, -1, bitmap));
     EXPECT_EQ(bitmap.GetWidth(), 1);
-    EXPECT_EQ(inspector.Requests(), (std::set<Key>{{kSource, 0, -1}}));
+    EXPECT_EQ(internals.Requests(), (std::set<Key>{{kSource, 0, -1}}));
 
     fixture.bitmaps.StoreJobResult({kSource, 0, -1, 2}, BitmapOfWidth(2));
     ASSERT_TRUE(fixture.bitmaps.GetBitmap(kSource, 0, -1, bitmap));
     EXPECT_EQ(bitmap.GetWidth(), 2);
-    EXPECT_EQ(inspector.CachedStamps(), std::set<std::uint32_t>{2}) << "nobody shows the old one";
+    EXPECT_EQ(internals.CachedStamps(), std::set<std::uint32_t>{2}) << "nobody shows the old one";
 }
 
 TEST(BitmapCollectionSlots, AResultNobodyWantsStillShowsInItsOwnSlot)
 {
     SlotFixture fixture(1);
-    TvkpbcCollectionInspector inspector(fixture.bitmaps);
+    TvkpbcCollectionInternals internals(fixture.bitmaps);
     fixture.bitmaps.UpdateSlot({kSource, 0, -1}, 2, true, false);
     fixture.bitmaps.StoreJobResult({kSource, 0, -1, 1}, BitmapOfWidth(1));
     const TvkpbcSlot slot = fixture.Slot({kSource, 0, -1});
     EXPECT_TRUE(slot.present);
     EXPECT_EQ(slot.presentStamp, 1u);
-    EXPECT_EQ(inspector.Requests(), (std::set<Key>{{kSource, 0, -1}})) << "the request stays open";
+    EXPECT_EQ(internals.Requests(), (std::set<Key>{{kSource, 0, -1}})) << "the request stays open";
 }
 
 TEST(BitmapCollectionSlots, ClearingAnEmptySlotRecordsNothing)

@@ -52,7 +52,7 @@ TEST(BitmapCollectionLifetimeThreads, DetachOrDestroyWhileAJobIsInFlight)
         {
             EXPECT_EQ(bitmaps->GetNumImages(), 0);
             EXPECT_EQ(bitmaps->GetProject(), nullptr);
-            EXPECT_TRUE(TvkpbcCollectionInspector(*bitmaps).CachedStamps().empty()) << "the late result is purged";
+            EXPECT_TRUE(TvkpbcCollectionInternals(*bitmaps).CachedStamps().empty()) << "the late result is purged";
         }
     }
 }
@@ -84,7 +84,7 @@ TEST(BitmapCollectionLifetimeThreads, SlotEditsWhileWorkersStoreKeepTheIndexes)
         bitmaps.PurgeReleasedBitmaps();
     }
     bitmaps.LoadAllSourceImages(nullptr);
-    TvkpbcCollectionInspector(bitmaps).ExpectInvariants(false);
+    TvkpbcCollectionInternals(bitmaps).ExpectInvariants(false);
     bitmaps.Detach();
     EXPECT_GT(stored.load(), 0);
 }
@@ -99,7 +99,7 @@ public:
     }
     ~LockCheckingBlendPool() override
     {
-        if (TvkpbcCollectionInspector(m_Collection).HeldByThisThread())
+        if (TvkpbcCollectionInternals(m_Collection).HeldByThisThread())
             ++m_DeletedUnderLock;
     }
     void DoJob(const int&, TvkMultiLevelProgress*) override {}
@@ -128,7 +128,7 @@ TEST(BitmapCollectionLifetimeThreads, TwoThreadsMakingOneBlendPoolDeleteTheSpare
     auto bitmaps = std::make_unique<TorxProjectBitmapCollection>(makers);
     bitmaps->SetProject(&project);
     bitmaps->SetPanoCollectionCount(2);
-    TvkpbcCollectionInspector(*bitmaps).SetBlendMode(1, 1);
+    TvkpbcCollectionInternals(*bitmaps).SetBlendMode(1, 1);
     std::thread first([&]() { bitmaps->RestartBlends(1); });
     std::thread second([&]() { bitmaps->RestartBlends(1); });
     first.join();

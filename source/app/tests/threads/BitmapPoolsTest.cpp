@@ -1,7 +1,7 @@
 // The collection's pools at work on the rowA project: sources, scaled bitmaps, thumbnails
 // and warps made for the slots that want them, blends made for the collection that asks,
 // and the collection going away with jobs in flight.
-#include "BitmapCollectionInspector.h"
+#include "BitmapCollectionInternals.h"
 #include "TbqTextEncoding.h"
 #include "TestPaths.h"
 #include "TorxProject.h"
@@ -64,7 +64,7 @@ protected:
         m_Bitmaps.SetBitmapSize(Collection::Thumbnail, -1, 120, 120);
         m_Bitmaps.SetProject(&m_Project);
         m_Bitmaps.SetPanoCollectionCount(2);
-        TvkpbcCollectionInspector(m_Bitmaps).SetCanvas(kCollection, 600, 300);
+        TvkpbcCollectionInternals(m_Bitmaps).SetCanvas(kCollection, 600, 300);
         m_Bitmaps.AddObserver(this, &BitmapPools::Changed, false);
         m_Bitmaps.Start();
     }
@@ -163,7 +163,7 @@ protected:
 
     bool AllSatisfied()
     {
-        for (const auto& [key, slot] : TvkpbcCollectionInspector(m_Bitmaps).Slots())
+        for (const auto& [key, slot] : TvkpbcCollectionInternals(m_Bitmaps).Slots())
             if (slot.HasOpenRequest())
                 return false;
         return true;
@@ -206,7 +206,7 @@ TEST_F(BitmapPools, MakeEveryWantedBitmapOfItsBox)
 {
     Want({Collection::Source, Collection::Scaled, Collection::Thumbnail, Collection::Warped});
     ASSERT_TRUE(WaitFor([&] { return AllSatisfied(); }));
-    TvkpbcCollectionInspector(m_Bitmaps).ExpectInvariants(true);
+    TvkpbcCollectionInternals(m_Bitmaps).ExpectInvariants(true);
     for (int i = 0; i < m_Project.GetImageCount(); ++i)
     {
         SCOPED_TRACE(i);
@@ -308,7 +308,7 @@ TEST_F(BitmapPools, GoAwayWithJobsInFlight)
     m_Bitmaps.SetPanoCollectionState(kCollection, 2, -1);
     m_Bitmaps.Detach();
     // The workers have stopped: no job finishing late put anything back.
-    EXPECT_TRUE(TvkpbcCollectionInspector(m_Bitmaps).CachedStamps().empty());
-    EXPECT_TRUE(TvkpbcCollectionInspector(m_Bitmaps).Slots().empty());
+    EXPECT_TRUE(TvkpbcCollectionInternals(m_Bitmaps).CachedStamps().empty());
+    EXPECT_TRUE(TvkpbcCollectionInternals(m_Bitmaps).Slots().empty());
 }
 }

@@ -8,9 +8,9 @@
 #include <set>
 #include <vector>
 
-struct TvkpbcCollectionInspector
+struct TvkpbcCollectionInternals
 {
-    explicit TvkpbcCollectionInspector(TorxProjectBitmapCollection& collection) : bitmaps(collection) {}
+    explicit TvkpbcCollectionInternals(TorxProjectBitmapCollection& collection) : bitmaps(collection) {}
 
     // Every slot with its key, in the order the collection registers them.
     std::vector<std::pair<TvkpbcRequestKey, TvkpbcSlot>> Slots() const
