@@ -31,6 +31,7 @@ void TvkpbcBlendThreadPool::Restart()
     {
         std::scoped_lock flags(m_FlagLock);
         running = m_HighQualityRunning;
+        m_RestartAbortPending = running;
         m_FastRequested = true;
         m_HighQualityRequested = true;
     }
@@ -88,6 +89,12 @@ void TvkpbcBlendThreadPool::DoJob(const int& job, TvkMultiLevelProgress* progres
     catch (const TvkAbort&)
     {
         endHighQuality();
+        {
+            std::scoped_lock flags(m_FlagLock);
+            if (job == 0 && m_RestartAbortPending)
+                m_FastRequested = true;
+            m_RestartAbortPending = false;
+        }
         // The restart that aborted this blend asked for new ones: serve them at once.
         WakeAllThreads();
         throw;

@@ -38,9 +38,12 @@ private:
 
     TorxProjectBitmapCollection& m_Collection;
     const int m_CollectionIndex;
-    // Guards the three flags; taken under the pool lock, never around it.
+    // Guards the flags below; taken under the pool lock, never around it.
     std::mutex m_FlagLock;
     bool m_FastRequested = false;
     bool m_HighQualityRequested = false;
     bool m_HighQualityRunning = false;
+    // A restart's abort is meant for a high-quality blend; when that blend ended first, the abort
+    // lands on the fast blend the restart asked for, which must then run again.
+    bool m_RestartAbortPending = false;
 };
