@@ -1,4 +1,5 @@
-// How much memory the process may use: physical memory under cgroup limits, address space.
+// How much memory the process may use: physical memory under cgroup limits, address space,
+// and the machine's and the process's memory figures.
 #include "MemoryStatus.h"
 
 #include <sys/resource.h>
@@ -7,8 +8,11 @@
 #include <algorithm>
 #include <fstream>
 #include <functional>
+#include <initializer_list>
 #include <limits>
 #include <sstream>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 namespace platform
@@ -152,6 +156,37 @@ std::optional<std::uint64_t> LowestOverCgroups(const std::string& mountInfo, con
     return lowest;
 }
 
+std::uint64_t SaturatingSum(std::uint64_t a, std::uint64_t b)
+{
+    return a > std::numeric_limits<std::uint64_t>::max() - b ? std::numeric_limits<std::uint64_t>::max() : a + b;
+}
+
+std::uint64_t AvailableUnderCgroupRoom(const SystemMemory& memory)
+{
+    const std::uint64_t available = SaturatingSum(memory.memAvailable, memory.swapFree);
+    return memory.cgroupRoom ? std::min(available, *memory.cgroupRoom) : available;
+}
+
+// Sets each asked-for figure from its "Key: N kB" line of a /proc text, in bytes. A figure
+// too large for 64 bits of bytes is unreadable and stays as it was.
+void ReadKibibyteFigures(const std::string& text,
+                         std::initializer_list<std::pair<std::string_view, std::uint64_t*>> figures)
+{
+    std::istringstream lines(text);
+    std::string line;
+    while (std::getline(lines, line))
+    {
+        std::istringstream words(line);
+        std::string key;
+        std::uint64_t kibibytes = 0;
+        if (!(words >> key >> kibibytes) || kibibytes > std::numeric_limits<std::uint64_t>::max() / 1024)
+            continue;
+        for (const auto& [name, figure] : figures)
+            if (key == name)
+                *figure = kibibytes * 1024;
+    }
+}
+
 std::string ReadWholeFile(const char* path)
 {
     std::ifstream file(path);
@@ -173,28 +208,54 @@ std::optional<std::uint64_t> CgroupMemoryRoom(const std::string& mountInfo, cons
     return LowestOverCgroups(mountInfo, procSelfCgroup, fileRoot, FolderRoom);
 }
 
+SystemMemory ParseSystemMemory(const std::string& memInfo, std::optional<std::uint64_t> cgroupRoom)
+{
+    SystemMemory memory;
+    ReadKibibyteFigures(memInfo, {{"MemTotal:", &memory.memTotal},
+                                  {"MemAvailable:", &memory.memAvailable},
+                                  {"SwapTotal:", &memory.swapTotal},
+                                  {"SwapFree:", &memory.swapFree}});
+    memory.cgroupRoom = cgroupRoom;
+    return memory;
+}
+
+SystemMemory ReadSystemMemory()
+{
+    return ParseSystemMemory(
+        ReadWholeFile("/proc/meminfo"),
+        CgroupMemoryRoom(ReadWholeFile("/proc/self/mountinfo"), ReadWholeFile("/proc/self/cgroup"), std::string()));
+}
+
 std::uint64_t AvailableMemoryAndSwap(const std::string& memInfo, std::optional<std::uint64_t> cgroupRoom)
 {
-    std::uint64_t available = 0;
-    std::istringstream lines(memInfo);
-    std::string line;
-    while (std::getline(lines, line))
-    {
-        std::istringstream words(line);
-        std::string key;
-        std::uint64_t kibibytes = 0;
-        if ((words >> key >> kibibytes) && (key == "MemAvailable:" || key == "SwapFree:") &&
-            kibibytes <= (std::numeric_limits<std::uint64_t>::max() - available) / 1024)
-            available += kibibytes * 1024;
-    }
-    return cgroupRoom ? std::min(available, *cgroupRoom) : available;
+    return AvailableUnderCgroupRoom(ParseSystemMemory(memInfo, cgroupRoom));
 }
 
 std::uint64_t AvailableMemoryAndSwap()
 {
-    return AvailableMemoryAndSwap(
-        ReadWholeFile("/proc/meminfo"),
-        CgroupMemoryRoom(ReadWholeFile("/proc/self/mountinfo"), ReadWholeFile("/proc/self/cgroup"), std::string()));
+    return AvailableUnderCgroupRoom(ReadSystemMemory());
+}
+
+ProcessMemory ParseProcessMemory(const std::string& procSelfStatus, const rusage& usage)
+{
+    ProcessMemory memory;
+    ReadKibibyteFigures(procSelfStatus, {{"VmPeak:", &memory.vmPeak},
+                                         {"VmSize:", &memory.vmSize},
+                                         {"VmHWM:", &memory.vmHWM},
+                                         {"VmRSS:", &memory.vmRSS},
+                                         {"RssAnon:", &memory.rssAnon},
+                                         {"VmSwap:", &memory.vmSwap}});
+    memory.minorFaults = usage.ru_minflt > 0 ? static_cast<std::uint64_t>(usage.ru_minflt) : 0;
+    memory.majorFaults = usage.ru_majflt > 0 ? static_cast<std::uint64_t>(usage.ru_majflt) : 0;
+    return memory;
+}
+
+ProcessMemory ReadProcessMemory()
+{
+    rusage usage{};
+    if (getrusage(RUSAGE_SELF, &usage) != 0)
+        usage = rusage{};
+    return ParseProcessMemory(ReadWholeFile("/proc/self/status"), usage);
 }
 
 std::uint64_t TotalPhysicalMemory()

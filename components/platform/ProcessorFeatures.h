@@ -1,8 +1,21 @@
-// Identification of the processor's vector instruction sets.
+// Identification of the processor: its identification leaves and vector instruction sets.
 #pragma once
 
 namespace platform
 {
+// The four registers one processor identification leaf returns.
+struct CpuidLeaf
+{
+    unsigned eax = 0;
+    unsigned ebx = 0;
+    unsigned ecx = 0;
+    unsigned edx = 0;
+};
+
+// Leaf (subleaf 0) as the processor reports it; all zeros for a leaf above the highest of
+// its range (basic or extended) that the processor has.
+CpuidLeaf ReadCpuidLeaf(unsigned leaf);
+
 struct ProcessorFeatures
 {
     bool sse = false;

@@ -175,6 +175,21 @@ TEST(AvailableMemory, ThisMachineReportsSomething)
     EXPECT_GT(platform::AvailableMemoryAndSwap(), 0u);
 }
 
+TEST(MemoryFigures, ThisMachineAndProcessReportConsistentFigures)
+{
+    const platform::SystemMemory system = platform::ReadSystemMemory();
+    EXPECT_GT(system.memTotal, 0u);
+    EXPECT_GT(system.memAvailable, 0u);
+    EXPECT_LE(system.memAvailable, system.memTotal);
+    EXPECT_LE(system.swapFree, system.swapTotal);
+    const platform::ProcessMemory process = platform::ReadProcessMemory();
+    EXPECT_GT(process.vmRSS, 0u);
+    EXPECT_LE(process.vmRSS, process.vmHWM);
+    EXPECT_LE(process.vmSize, process.vmPeak);
+    EXPECT_LE(process.rssAnon, process.vmRSS);
+    EXPECT_GT(process.minorFaults, 0u);
+}
+
 std::string ReadFile(const std::string& path)
 {
     std::ifstream file(path);
