@@ -7,6 +7,7 @@
 #include "TbqPano12Library.h"
 #include "TbqSystemUtilities.h"
 #include "TorxProject.h"
+#include "TorxProjectStats.h"
 #include "TvkException.h"
 #include "TvkTranslation.h"
 #include "TvkVirtualMemoryManagerV2.h"
@@ -21,6 +22,7 @@ TorxDataUnitServices TorxDataUnitServices::System()
     services.totalVirtualMemory = GetTotalVirtualMemory;
     services.restrictProcessAffinity = RestrictProcessAffinity;
     services.pano12Library = kPano12LibraryName;
+    services.statisticsPause = PauseBetweenStatsPasses;
     return services;
 }
 
@@ -44,11 +46,15 @@ TorxDataUnit::TorxDataUnit(bool batchMode, TorxDataUnitServices services)
     LoadRecentLists();
     ApplyPerformanceOptions();
     AttachBitmapCollection();
+    m_Stats = std::make_unique<TorxProjectStats>(*m_Project, m_Bitmaps, m_Services.statisticsPause);
 }
 
 TorxDataUnit::~TorxDataUnit()
 {
     m_Bitmaps.Detach();
+    if (m_Stats)
+        m_Stats->Stop();
+    m_Stats.reset();
     m_Bitmaps.RemoveObserver(this, OnBitmapCollectionChanged);
     if (m_Project)
     {

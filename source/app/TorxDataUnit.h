@@ -18,6 +18,7 @@
 
 class TbqConfig;
 class TorxProject;
+class TorxProjectStats;
 struct TbqPanoramaToolsBridge;
 struct TbqStitcherSettings;
 struct TbqViewerApps;
@@ -37,6 +38,8 @@ struct TorxDataUnitServices
     std::function<void(std::uint64_t mask)> restrictProcessAffinity;
     // The Panorama Tools library probed at start-up.
     wxString pano12Library;
+    // The pause between two passes of the statistics' worker; empty: the program's own.
+    std::function<void(TvkMultiLevelProgress*)> statisticsPause;
 
     static TorxDataUnitServices System();
 };
@@ -68,6 +71,8 @@ public:
     // The same file in the all-users configuration folder; read, never created.
     TbqConfig& GetAllUsersConfig() { return *m_AllUsersConfig; }
     TorxProjectBitmapCollection& GetBitmaps() { return m_Bitmaps; }
+    // The project's statistics, made at start and kept until the data unit goes.
+    TorxProjectStats& GetStats() { return *m_Stats; }
     // The one project: never replaced, new and opened projects are copied into it.
     TorxProject& GetProject() { return *m_Project; }
     // Full path of the project file; empty for a project never saved.
@@ -100,6 +105,10 @@ public:
     void SetEditorPreviewSize(int width, int height);
     void SetMainPreviewSize(int width, int height);
     void SetThumbnailSize(int width, int height);
+
+    // The name of a control-point type for the windows: "普通", "垂直线(  |  t1)",
+    // "水平线( --- t2)", "线 %d" for a line group in use, any other "新建线(t%d)" (translated).
+    wxString GetControlPointTypeName(int type);
 
     // Control-point selection. Empties it between the two selection notifications.
     void ClearControlPointSelectionQuiet();
@@ -227,4 +236,6 @@ private:
     double m_Pano12MaxFisheyeFov = -1;
     bool m_Pano12Available = false;
     TorxProjectBitmapCollection m_Bitmaps;
+    // Listens to the project and the collection: declared after both, so that it goes first.
+    std::unique_ptr<TorxProjectStats> m_Stats;
 };
