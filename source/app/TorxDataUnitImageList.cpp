@@ -12,7 +12,7 @@
 #include "TorxProject.h"
 #include "TorxProjectCodes.h"
 #include "TorxRelatedImages.h"
-#include "TorxTranslatedText.h"
+#include "TorxTranslateUtf8.h"
 #include "TvkException.h"
 
 #include <algorithm>
@@ -51,13 +51,13 @@ double RollForRotation(int rotation)
 // The label with its count, or the singular label for one.
 wxString CountedLabel(const char* one, const char* many, std::size_t count)
 {
-    return count == 1 ? TranslatedText(one) : wxString::Format(TranslatedText(many), static_cast<int>(count));
+    return count == 1 ? TranslateUtf8(one) : wxString::Format(TranslateUtf8(many), static_cast<int>(count));
 }
 }
 
 void TorxDataUnit::AddUndoStep(const char* label)
 {
-    m_UndoHandler.Add(TranslatedText(label), 0, false);
+    m_UndoHandler.Add(TranslateUtf8(label), 0, false);
 }
 
 void TorxDataUnit::AddImages(wxWindow* parent)
@@ -81,13 +81,13 @@ void TorxDataUnit::OfferRelatedImages(std::vector<wxString>& paths)
     }
     if (related.empty())
         return;
-    const std::vector<TbqMessageButton> buttons{{kYesButton, TranslatedText("是(&Y"), true},
-                                                {kNoButton, TranslatedText("否(&"), false}};
+    const std::vector<TbqMessageButton> buttons{{kYesButton, TranslateUtf8("是(&Y"), true},
+                                                {kNoButton, TranslateUtf8("否(&"), false}};
     bool ticked = false;
     const int pressed = ShowMessageWithCheckBox(
-        wxString::Format(TranslatedText("Orvex 在同一文件夹发现 %d 个图像在附近同时拍摄。你要添加它们到你的方案吗?"),
+        wxString::Format(TranslateUtf8("Orvex 在同一文件夹发现 %d 个图像在附近同时拍摄。你要添加它们到你的方案吗?"),
                          static_cast<int>(related.size())),
-        wxICON_QUESTION, buttons, TranslatedText("不再询问"), ticked);
+        wxICON_QUESTION, buttons, TranslateUtf8("不再询问"), ticked);
     if (pressed == kYesButton && !ticked)
         paths.insert(paths.end(), related.begin(), related.end());
     if (ticked)
@@ -174,7 +174,7 @@ void TorxDataUnit::ReplaceImage(int index, const wxString& path)
     m_Project->RefreshImageFromFile(index, path, aspectChanged, sizeChanged);
     AddUndoStep("替换图像");
     if (aspectChanged)
-        ShowWarningMessage(TranslatedText("替换图像与原来的图像有不同的纵横比。控制点已按比例匹配到新的尺寸，但结果很可能不是你想要的。"));
+        ShowWarningMessage(TranslateUtf8("替换图像与原来的图像有不同的纵横比。控制点已按比例匹配到新的尺寸，但结果很可能不是你想要的。"));
 }
 
 void TorxDataUnit::ReplaceImagesFromFolder(TorxProject& project, const std::vector<int>& indices,
@@ -198,7 +198,7 @@ void TorxDataUnit::ReplaceImagesFromFolder(TorxProject& project, const std::vect
         }
     }
     if (anyAspectChanged)
-        ShowWarningMessage(TranslatedText("至少一个图像已经以不同的纵横比的图像所替换。控制点已按比例匹配到新的尺寸，但结果很可能不是你想要的。"));
+        ShowWarningMessage(TranslateUtf8("至少一个图像已经以不同的纵横比的图像所替换。控制点已按比例匹配到新的尺寸，但结果很可能不是你想要的。"));
 }
 
 void TorxDataUnit::ReplaceImages(const std::vector<int>& indices, const wxString& folder)

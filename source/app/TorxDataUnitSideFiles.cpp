@@ -9,9 +9,10 @@
 #include "TbqPaths.h"
 #include "TbqTextFiles.h"
 #include "TorxFileFilters.h"
+#include "TorxProjectFiles.h"
 #include "TorxProject.h"
 #include "TorxProjectFile.h"
-#include "TorxTranslatedText.h"
+#include "TorxTranslateUtf8.h"
 #include "TvkException.h"
 
 #include <wx/filedlg.h>
@@ -35,7 +36,7 @@ constexpr SideFileKind kBatchList{"orxbatch", "Orvex 批量列表"};
 TbqFileDialogRequest MakeRequest(const char* title, const wxString& filter, long style)
 {
     TbqFileDialogRequest request;
-    request.title = TranslatedText(title);
+    request.title = TranslateUtf8(title);
     request.filter = filter;
     request.style = style;
     return request;
@@ -52,7 +53,7 @@ TbqFileDialogAnswer Choose(const TbqFileDialogRequest& request)
 wxString SupportedImagesFilter()
 {
     wxString filter;
-    BuildFileFilter(filter, TranslatedText("支持的格式"), GetImageFileExtensions(), true);
+    BuildFileFilter(filter, TranslateUtf8("支持的格式"), GetImageFileExtensions(), true);
     return filter;
 }
 }
@@ -88,7 +89,7 @@ void TorxDataUnit::ChooseFileToOpen(wxString& path, const wxString& folderKey, c
     TbqFileDialogRequest request;
     request.title = title;
     request.filter = wxString::Format("%s (*.%s)|*.%s|%s", description, extension, extension,
-                                      TranslatedText("全部文件 (*.*)|*.*"));
+                                      TranslateUtf8("全部文件 (*.*)|*.*"));
     request.style = kOpenStyle;
     if (!folderKey.empty())
         request.folder = m_Config->GetValue(folderKey).ToString();
@@ -114,8 +115,8 @@ struct SideFileCommand
 void RunSideFileCommand(TorxDataUnit& unit, const SideFileCommand& command, wxString& path)
 {
     const wxString extension = command.kind.extension;
-    const wxString description = TranslatedText(command.kind.description);
-    const wxString title = TranslatedText(command.title);
+    const wxString description = TranslateUtf8(command.kind.description);
+    const wxString title = TranslateUtf8(command.title);
     if (command.save)
         unit.ChooseFileToSave(path, command.folderKey, extension, description, title, true);
     else
@@ -176,15 +177,15 @@ void TorxDataUnit::SaveBatchList(wxString& path)
 
 void TorxDataUnit::ChooseQTVROutputFile(wxString& path, const wxString& extension, bool overwritePrompt)
 {
-    ChooseFileToSave(path, "LastUsedSaveQTVRFolder", extension, "." + extension + TranslatedText(" files"),
-                     TranslatedText("另存为"), overwritePrompt);
+    ChooseFileToSave(path, "LastUsedSaveQTVRFolder", extension, "." + extension + TranslateUtf8(" files"),
+                     TranslateUtf8("另存为"), overwritePrompt);
 }
 
 void TorxDataUnit::ChooseOutputFile()
 {
     const wxString extension = m_Project->GetOutputExtension();
     TbqFileDialogRequest request = MakeRequest(
-        "保存全景图", wxString::Format(TranslatedText("*.%s|*.%s|全部文件 (*.*)|*.*"), extension, extension), wxFD_SAVE);
+        "保存全景图", wxString::Format(TranslateUtf8("*.%s|*.%s|全部文件 (*.*)|*.*"), extension, extension), wxFD_SAVE);
     const wxString current = GetOutputFilePath();
     request.folder = ExtractFilePath(current);
     request.fileName = ExtractFileName(current);
@@ -206,7 +207,7 @@ void TorxDataUnit::ChooseExportFile(wxString& path, int& filterIndex)
 {
     TbqFileDialogRequest request =
         MakeRequest("导出方案",
-                    TranslatedText("Weftmaker 脚本 (*.txt)|*.txt|PTEditor / PTOptimizer 脚本 (*.txt)|*.txt"),
+                    TranslateUtf8("Weftmaker 脚本 (*.txt)|*.txt|PTEditor / PTOptimizer 脚本 (*.txt)|*.txt"),
                     wxFD_SAVE | wxFD_OVERWRITE_PROMPT);
     request.folder = m_Config->GetValue("LastUsedProjectFolder").ToString();
     const TbqFileDialogAnswer answer = Choose(request);

@@ -1,17 +1,10 @@
 // The file masks of the file dialogs.
 #include "TorxFileFilters.h"
 
-#include "TbqFileUtilities.h"
 #include "TbqStringSplitting.h"
-#include "TorxTranslatedText.h"
-#include "TvkDCRaw.h"
+#include "TorxTranslateUtf8.h"
 
 #include <vector>
-
-wxString GetImageFileExtensions()
-{
-    return "jpg,jpeg,jpe,tif,tiff,png,bmp," + GetRawFileExtensions() + "," + GetHdrFileExtensions();
-}
 
 void BuildFileFilter(wxString& out, const wxString& description, const wxString& extensions, bool addAllFiles)
 {
@@ -34,5 +27,5 @@ void BuildFileFilter(wxString& out, const wxString& description, const wxString&
     }
     out = description + " (" + visible + ")|" + patterns;
     if (addAllFiles)
-        out += "|" + TranslatedText("全部文件(*.*)|*.*");
+        out += "|" + TranslateUtf8("全部文件(*.*)|*.*");
 }

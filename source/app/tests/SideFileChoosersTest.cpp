@@ -4,6 +4,7 @@
 #include "DataUnitTestSupport.h"
 #include "TbqConfig.h"
 #include "TorxFileFilters.h"
+#include "TorxProjectFiles.h"
 #include "TorxProject.h"
 #include "TvkDCRaw.h"
 #include "TvkException.h"

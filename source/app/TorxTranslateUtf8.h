@@ -5,7 +5,7 @@
 
 #include <wx/string.h>
 
-inline wxString TranslatedText(const char* utf8)
+inline wxString TranslateUtf8(const char* utf8)
 {
     return TranslateText(wxString::FromUTF8(utf8));
 }
