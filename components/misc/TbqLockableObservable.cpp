@@ -1,6 +1,8 @@
 // The base of every project-model record: a reader/writer lock and listeners per field.
 #include "TbqLockableObservable.h"
 
+#include "TbqThreadSafeString.h"
+
 #include <vector>
 
 void TbqLockableObservable::BeginWrite()
@@ -167,4 +169,12 @@ bool TbqLockableObservable::SetDoublePair(double* fieldA, double valueA, double*
     if (changedB)
         NotifyChanged(fieldB);
     return changedA || changedB;
+}
+
+bool TbqLockableObservable::SetThreadSafeString(TbqThreadSafeString* field, const wxString& value)
+{
+    if (!field->SetIfDifferent(value))
+        return false;
+    NotifyChanged(field);
+    return true;
 }

@@ -11,6 +11,8 @@
 // key: the address of the member that changed, or null for "some field of the record".
 using TbqListenerCallback = void (*)(void* userData, const void* key);
 
+class TbqThreadSafeString;
+
 class TbqLockableObservable
 {
 public:
@@ -56,6 +58,9 @@ public:
     bool SetDoublePairUnlocked(double* fieldA, double valueA, double* fieldB, double valueB);
     // As SetDoublePairUnlocked, but stores under the write lock and notifies after releasing it.
     bool SetDoublePair(double* fieldA, double valueA, double* fieldB, double valueB);
+    // A string other threads read: compared and assigned under the process-wide string
+    // lock rather than the record's lock, then notified when it changed.
+    bool SetThreadSafeString(TbqThreadSafeString* field, const wxString& value);
 
 private:
     struct Listener

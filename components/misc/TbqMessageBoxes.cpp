@@ -121,3 +121,11 @@ bool AskYesNo(const wxString& message, bool withCancel)
 {
     return AskYesNoButtons(message, wxICON_QUESTION, withCancel);
 }
+
+bool PresentFileDialog(const TbqFileDialogRequest& request, TbqFileDialogAnswer& answer)
+{
+    answer = TbqFileDialogAnswer();
+    TbqMessagePresenter* presenter = InstalledPresenter().load();
+    // A dialog that says OK with nothing chosen has chosen nothing.
+    return presenter && presenter->PresentFileDialog(request, answer) && !answer.paths.empty();
+}

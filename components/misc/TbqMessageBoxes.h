@@ -1,6 +1,8 @@
 // The message boxes every window and command uses, shown through one installed presenter.
 #pragma once
 
+#include "TbqFileDialogRequest.h"
+
 #include <wx/defs.h>
 #include <wx/string.h>
 
@@ -38,6 +40,14 @@ public:
         checked = false;
         return Present(message, iconStyle, false, buttons);
     }
+    // A file chooser; true with the answer filled when it ended with OK. A presenter
+    // without file dialogs answers Cancel.
+    virtual bool PresentFileDialog(const TbqFileDialogRequest& request, TbqFileDialogAnswer& answer)
+    {
+        (void)request;
+        (void)answer;
+        return false;
+    }
 };
 
 // Replaces the presenter (null: none); returns the one installed before. Without one the
@@ -73,3 +83,7 @@ bool AskYesNoOrAbort(const wxString& message);
 // Question with Yes, No and, when asked, Cancel: true for Yes, false for No; any other
 // answer throws TvkAbort.
 bool AskYesNo(const wxString& message, bool withCancel);
+
+// Shows the file chooser through the presenter; false (Cancel) when nobody can answer or the
+// user did not choose OK. The answer is cleared first.
+bool PresentFileDialog(const TbqFileDialogRequest& request, TbqFileDialogAnswer& answer);

@@ -70,6 +70,18 @@ bool TbqThreadSafeString::Equals(const wxString& text) const
     return length == m_Length && std::equal(m_Chars, m_Chars + m_Length, units);
 }
 
+bool TbqThreadSafeString::SetIfDifferent(const wxString& text)
+{
+    const wchar_t* units = text.wc_str();
+    const auto length = static_cast<std::int32_t>(text.length());
+    TbqScopedLock lock(&StringLock());
+    if (length == m_Length && std::equal(m_Chars, m_Chars + m_Length, units))
+        return false;
+    Resize(length);
+    std::copy_n(units, length, m_Chars);
+    return true;
+}
+
 void TbqThreadSafeString::Assign(const wchar_t* units, std::int32_t length)
 {
     TbqScopedLock lock(&StringLock());

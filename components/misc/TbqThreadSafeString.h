@@ -22,6 +22,8 @@ public:
     // A fresh string, never sharing its buffer.
     wxString Get() const;
     bool Equals(const wxString& text) const;
+    // Compares and assigns under one hold of the string lock; whether the text changed.
+    bool SetIfDifferent(const wxString& text);
 
 private:
     void Resize(std::int32_t length);  // with the string lock held; contents are not kept

@@ -17,6 +17,7 @@
 #include <vector>
 
 class TbqConfig;
+struct TorxCameraValues;
 class TorxProject;
 class TorxProjectStats;
 struct TbqPanoramaToolsBridge;
@@ -210,6 +211,63 @@ public:
     // Fills the programs and blend options of the Panorama Tools route from the options.
     void ConfigurePanoToolsStitcher(TbqPanoramaToolsBridge& bridge);
 
+    // Side files and file dialogs. Every chooser asks the presenter for one file dialog and
+    // throws TvkAbort, storing nothing, unless it ends with OK. A folder key names the option
+    // that remembers the dialog's folder; an empty key remembers none.
+    // The chosen path gets ".extension" appended unless it ends with it (in any case).
+    void ChooseFileToSave(wxString& path, const wxString& folderKey, const wxString& extension,
+                          const wxString& description, const wxString& title, bool overwritePrompt);
+    void ChooseFileToOpen(wxString& path, const wxString& folderKey, const wxString& extension,
+                          const wxString& description, const wxString& title);
+    void SaveCameraResponseCurve(wxString& path);
+    void LoadCameraResponseCurve(wxString& path);
+    void SaveVignettingCurve(wxString& path);
+    void LoadVignettingCurve(wxString& path);
+    void SaveHDRSettings(wxString& path);
+    void LoadHDRSettings(wxString& path);
+    // An empty path starts in the batch-list folder.
+    void OpenBatchList(wxString& path);
+    void SaveBatchList(wxString& path);
+    void ChooseQTVROutputFile(wxString& path, const wxString& extension, bool overwritePrompt);
+    // The chosen panorama file, with a valid extension, becomes the project's output file.
+    void ChooseOutputFile();
+    // Writes the stitcher script or, for the second filter, the optimiser script.
+    void ExportProject();
+    void ChooseExportFile(wxString& path, int& filterIndex);
+    // kind: 0 stitcher script, 1 optimiser script. Replaces the file atomically.
+    void WriteExport(const wxString& path, int kind);
+    // Appends the chosen panoramas.
+    void ChooseStitchedPanoramas(std::vector<wxString>& list, bool multiple);
+    void ChooseStitchedPanorama(wxString& path);
+    // parent null: the top window. The list is replaced by the chosen paths; with replace the
+    // dialog proposes the list's first path when no folder is given.
+    void ChooseSourceImages(wxWindow* parent, std::vector<wxString>& list, bool replace, const wxString& folder);
+    wxString ChooseImageFile(wxWindow* parent, bool replace);
+
+    // Image list commands: one undo step each, none when there is nothing to do.
+    void AddImages(wxWindow* parent);
+    // Adds the files, and on request the other files of a single file's series, sorted by
+    // their text; yaw and pitch in degrees for every new image.
+    void AutoAddRelatedImages(const std::vector<wxString>& paths, double yaw, double pitch);
+    // One image at the end of the list; the caller holds the project's write lock. A file
+    // that cannot be probed is added at 0 x 0.
+    void AddImage(const wxString& path, double yaw, double pitch);
+    // indices ascending; removed from the last to the first.
+    void RemoveImages(const std::vector<int>& indices);
+    void ReplaceImage(int index, const wxString& path);
+    void ReplaceImages(const std::vector<int>& indices, const wxString& folder);
+    // Each listed image takes the file of its own name in folder; warns once when any aspect
+    // ratio changed. Records no undo step.
+    static void ReplaceImagesFromFolder(TorxProject& project, const std::vector<int>& indices,
+                                        const wxString& folder);
+    void MoveImageUp(int index);
+    void MoveImageDown(int index);
+    void SortImages();
+    void ReverseImages();
+    void UnlinkAllImages();
+    // Sets the project's lens from the camera values; whether a lens was set.
+    bool SetLensFromExif(wxWindow* window, bool acceptExif, const TorxCameraValues& values);
+
 private:
     void ProbePano12Library();
     void MarkModified();
@@ -218,6 +276,12 @@ private:
     void ReplaceProject(TorxProject& content, const wxString& path, bool addToRecentList);
     void SetProjectFileName(const wxString& path);
     wxString GetRecentListKey() const;
+    // Undo step of an image list command.
+    void AddUndoStep(const char* label);
+    // Offers the other files of the single path's series and appends those accepted.
+    void OfferRelatedImages(std::vector<wxString>& paths);
+    // The first image of a new project holds float linear data: true HDR.
+    void EnableHdrForFloatImage();
 
     bool m_BatchMode;
     TorxDataUnitServices m_Services;

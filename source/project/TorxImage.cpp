@@ -123,3 +123,8 @@ bool TorxImage::IsAlignmentValue(const void* field) const
             return true;
     return false;
 }
+
+bool TorxImage::SetFileName(const wxString& path)
+{
+    return SetThreadSafeString(&fileName, path);
+}

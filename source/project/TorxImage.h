@@ -70,6 +70,10 @@ public:
     // The image's samples are linear light.
     bool IsLinear();
 
+    // The source file's path, notified to the listeners of fileName when it changes;
+    // whether it changed.
+    bool SetFileName(const wxString& path);
+
     TorxProject* project;
     TbqThreadSafeString fileName;
     TorxImageMetadata metadata;

@@ -17,6 +17,8 @@ constexpr int kHdrFormatPsb = 2;
 constexpr int kHdrFormatRadiance = 4;
 // hdrSettings.method
 constexpr int kFusion = 1;
+// Tone-mapped true HDR, "truehdr" in project files.
+constexpr int kTrueHdr = 0;
 // Sample depths of the TIFF and PSD records.
 constexpr int kFloatDepth = 2;
 // TorxPsdParams::layout

@@ -1,5 +1,6 @@
 // Observable records: setters, listener order, removal and notification rules.
 #include "TbqLockableObservable.h"
+#include "TbqThreadSafeString.h"
 #include "TvkException.h"
 
 #include <gtest/gtest.h>
@@ -16,6 +17,7 @@ struct Record : TbqLockableObservable
     double angle = 0;
     bool flag = false;
     wxString name;
+    TbqThreadSafeString path;
 };
 
 struct Call
@@ -119,6 +121,11 @@ INSTANTIATE_TEST_SUITE_P(
                    [](Record& r) {
                        TbqUpdateLocker update(&r);
                        return r.SetStringUnlocked(&r.name, wxString("a")) && r.name == "a";
+                   }},
+        SetterCase{"ThreadSafeString", [](Record& r) { return r.SetThreadSafeString(&r.path, wxString()); },
+                   [](Record& r) {
+                       return r.SetThreadSafeString(&r.path, wxString::FromUTF8("图/a.jpg")) &&
+                              r.path.Get() == wxString::FromUTF8("图/a.jpg");
                    }}),
     [](const testing::TestParamInfo<SetterCase>& info) { return info.param.name; });
 
@@ -137,6 +144,19 @@ TEST_F(LockableObservable, StringsOfEqualLengthDifferingInContentAreChanges)
     EXPECT_TRUE(record.SetString(&record.name, "abd"));
     EXPECT_FALSE(record.SetString(&record.name, "abd"));
     EXPECT_EQ(log.size(), 1u);
+}
+
+TEST_F(LockableObservable, ThreadSafeStringsNotifyTheirOwnKeyThenTheRecord)
+{
+    Listen(nullptr, "record");
+    Listen(&record.path, "path");
+    Listen(&record.name, "name");
+    EXPECT_TRUE(record.SetThreadSafeString(&record.path, "abc"));
+    EXPECT_FALSE(record.SetThreadSafeString(&record.path, "abc"));
+    EXPECT_TRUE(record.SetThreadSafeString(&record.path, "abd"));
+    EXPECT_EQ(log, (std::vector<Call>{{"path", &record.path}, {"record", &record.path}, {"path", &record.path},
+                                      {"record", &record.path}}));
+    ExpectLockFree();
 }
 
 TEST_F(LockableObservable, NotifyAllCallsEveryEntryInKeyOrderWithNullKey)

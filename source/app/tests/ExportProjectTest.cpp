@@ -1,0 +1,98 @@
+// The export of the rowA example as scripts the Panorama Tools programs run, and an export
+// that cannot be written.
+#include "ChooserPresenter.h"
+#include "DataUnitTestSupport.h"
+#include "RowATestSupport.h"
+#include "TestPaths.h"
+#include "TorxProject.h"
+#include "TorxProjectFile.h"
+#include "TvkException.h"
+
+#include <sys/stat.h>
+
+namespace
+{
+const char* const kRowAFiles[] = {"rowA.orp", "IMG_100.jpg", "IMG_101.jpg", "IMG_102.jpg", "IMG_103.jpg"};
+}
+
+class ExportProjectTest : public DataUnitFixture
+{
+protected:
+    void SetUp() override
+    {
+        std::filesystem::create_directories(m_Folder.Native("rowA"));
+        for (const char* name : kRowAFiles)
+            std::filesystem::copy_file(rowa::kRowA + name, m_Folder.Native("rowA/") + name);
+        m_Unit = MakeDataUnit();
+        m_Unit->OpenProject(m_Folder.Path("rowA/rowA.orp"), false);
+    }
+
+    // Exports through the dialog's answer: the path and the filter left selected.
+    void Export(const std::string& name, int filterIndex)
+    {
+        ChooserPresenter presenter;
+        presenter.Choose({m_Folder.Path(name)}, m_Folder.Path("rowA"), filterIndex);
+        m_Unit->ExportProject();
+        ASSERT_EQ(presenter.requests.size(), 1u);
+        TbqFileDialogRequest expected;
+        expected.title = wxString::FromUTF8("导出方案");
+        expected.filter = wxString::FromUTF8("Weftmaker 脚本 (*.txt)|*.txt|PTEditor / PTOptimizer 脚本 (*.txt)|*.txt");
+        expected.style = 6;
+        EXPECT_EQ(presenter.requests[0], expected);
+    }
+
+    std::unique_ptr<TorxDataUnit> m_Unit;
+};
+
+TEST_F(ExportProjectTest, TheSecondFilterWritesAScriptTheOptimizerRuns)
+{
+    rowa::AddTruePoints(m_Unit->GetProject(), rowa::ReadTruth());
+    // The name's extension does not choose the script: the filter does.
+    Export("rowA/optimize.pts", 1);
+    const std::string script = ReadBytes(m_Folder.Native("rowA/optimize.pts"));
+    EXPECT_EQ(script, WriteProjectFile(m_Unit->GetProject(), kOptimizerScript, "").utf8_string());
+    if (!ToolExists("PToptimizer"))
+        GTEST_SKIP() << "PToptimizer is missing (scripts/install-deps.sh installs libpano13-bin)";
+    ASSERT_EQ(RunTool({"PToptimizer", m_Folder.Native("rowA/optimize.pts")}), 0);
+    const std::string result = ReadBytes(m_Folder.Native("rowA/optimize.pts"));
+    ASSERT_GT(result.size(), script.size());
+    EXPECT_EQ(result.substr(0, script.size()), script) << "PToptimizer appends its results";
+    EXPECT_NE(result.find("\no ", script.size()), std::string::npos);
+}
+
+TEST_F(ExportProjectTest, TheFirstFilterWritesAScriptTheRendererStitches)
+{
+    Export("rowA/stitch.txt", 0);
+    EXPECT_EQ(ReadBytes(m_Folder.Native("rowA/stitch.txt")),
+              WriteProjectFile(m_Unit->GetProject(), kStitcherScript, "").utf8_string());
+    if (!ToolExists("PTmender") || !ToolExists("identify"))
+        GTEST_SKIP() << "PTmender or identify is missing (scripts/install-deps.sh installs them)";
+    ASSERT_EQ(RunTool({"PTmender", "-o", m_Folder.Native("rowA/out"), m_Folder.Native("rowA/stitch.txt")}), 0);
+    std::string size;
+    ASSERT_EQ(RunTool({"identify", "-format", "%w %h", m_Folder.Native("rowA/out.jpg")}, &size), 0);
+    EXPECT_EQ(size, "2400 1200");
+}
+
+TEST_F(ExportProjectTest, AnExportIntoAReadOnlyFolderKeepsTheOldFile)
+{
+    std::filesystem::create_directory(m_Folder.Native("locked"));
+    const std::string target = m_Folder.Native("locked/export.txt");
+    WriteBytes(target, "old script\n");
+    const std::string before = WriteProjectFile(m_Unit->GetProject(), kProjectFile, "").utf8_string();
+    ASSERT_EQ(chmod(m_Folder.Native().c_str(), 0755), 0);
+    ASSERT_EQ(chmod(m_Folder.Native("locked").c_str(), 0555), 0);
+    const wxString expected = wxString::Format(wxString::FromUTF8("不能打开文件 %s 写入"), wxString::FromUTF8(target));
+    const int code = ExitCodeAsUnprivilegedUser([&] {
+        ChooserPresenter presenter;
+        presenter.Choose({wxString::FromUTF8(target)}, m_Folder.Path("locked"), 0);
+        const wxString message = ThrownMessage([&] { m_Unit->ExportProject(); });
+        // The read lock is released before the failure leaves the command.
+        TbqUpdateLocker write(&m_Unit->GetProject());
+        return message == expected ? 0 : 3;
+    });
+    chmod(m_Folder.Native("locked").c_str(), 0755);
+    EXPECT_EQ(code, 0);
+    EXPECT_EQ(ReadBytes(target), "old script\n");
+    EXPECT_EQ(m_Folder.Names("locked"), std::set<std::string>{"export.txt"});
+    EXPECT_EQ(WriteProjectFile(m_Unit->GetProject(), kProjectFile, "").utf8_string(), before);
+}
