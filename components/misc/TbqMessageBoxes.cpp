@@ -4,6 +4,7 @@
 #include "TvkException.h"
 #include "TvkTranslation.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 
@@ -128,4 +129,47 @@ bool PresentFileDialog(const TbqFileDialogRequest& request, TbqFileDialogAnswer&
     TbqMessagePresenter* presenter = InstalledPresenter().load();
     // A dialog that says OK with nothing chosen has chosen nothing.
     return presenter && presenter->PresentFileDialog(request, answer) && !answer.paths.empty();
+}
+
+TbqMessageDialogAnswer AskMessageDialog(const TbqMessageDialogQuestion& question)
+{
+    TbqMessageDialogAnswer answer;
+    if (TbqMessagePresenter* presenter = InstalledPresenter().load())
+    {
+        answer.id = question.checkBoxLabel.empty()
+                        ? presenter->Present(question.text, question.iconStyle, false, question.buttons)
+                        : presenter->PresentWithCheckBox(question.text, question.iconStyle, question.buttons,
+                                                         question.checkBoxLabel, answer.ticked);
+        return answer;
+    }
+    std::fprintf(stderr, "%s\n", question.text.utf8_str().data());
+    const auto& buttons = question.buttons;
+    const bool cancelOffered = std::any_of(buttons.begin(), buttons.end(),
+                                           [](const TbqMessageButton& b) { return b.id == wxID_CANCEL; });
+    answer.id = cancelOffered || buttons.empty() ? wxID_CANCEL : buttons.back().id;
+    return answer;
+}
+
+bool ShowOptimizerResultsDialog(wxWindow* window, TorxProject& project, bool usePanoTools)
+{
+    TbqMessagePresenter* presenter = InstalledPresenter().load();
+    return presenter && presenter->ShowOptimizerResultsDialog(window, project, usePanoTools);
+}
+
+bool ShowScript(wxWindow* window, wxString& script, const wxString& caption)
+{
+    TbqMessagePresenter* presenter = InstalledPresenter().load();
+    return presenter && presenter->ShowScript(window, script, caption);
+}
+
+bool EnablePresentedWindow(wxWindow* window, bool enable)
+{
+    TbqMessagePresenter* presenter = InstalledPresenter().load();
+    return presenter && presenter->EnableWindow(window, enable);
+}
+
+TvkMultiLevelProgress* GetPresentedJobProgress()
+{
+    TbqMessagePresenter* presenter = InstalledPresenter().load();
+    return presenter ? presenter->GetJobProgress() : nullptr;
 }

@@ -8,6 +8,10 @@
 
 #include <vector>
 
+class TorxProject;
+class TvkMultiLevelProgress;
+class wxWindow;
+
 // Icon styles: wxICON_WARNING (256), wxICON_ERROR (512), wxICON_QUESTION (1024),
 // wxICON_INFORMATION (2048). Button ids: wxID_OK (5100), wxID_CANCEL (5101), wxID_YES
 // (5103), wxID_NO (5104).
@@ -48,6 +52,20 @@ public:
         (void)answer;
         return false;
     }
+    // The optimiser's result in project for acceptance; false rejects it. Without windows
+    // nothing is accepted.
+    virtual bool ShowOptimizerResultsDialog(wxWindow* /*window*/, TorxProject& /*project*/, bool /*usePanoTools*/)
+    {
+        return false;
+    }
+    // The script for reading and editing in place; false cancels. Without windows: false.
+    virtual bool ShowScript(wxWindow* /*window*/, wxString& /*script*/, const wxString& /*caption*/) { return false; }
+    // Enables or disables the window and returns whether it was enabled; without windows
+    // nothing happens.
+    virtual bool EnableWindow(wxWindow* /*window*/, bool /*enable*/) { return false; }
+    // The progress object of a job run from a window; null gives the job one that shows
+    // nothing.
+    virtual TvkMultiLevelProgress* GetJobProgress() { return nullptr; }
 };
 
 // Replaces the presenter (null: none); returns the one installed before. Without one the
@@ -87,3 +105,27 @@ bool AskYesNo(const wxString& message, bool withCancel);
 // Shows the file chooser through the presenter; false (Cancel) when nobody can answer or the
 // user did not choose OK. The answer is cleared first.
 bool PresentFileDialog(const TbqFileDialogRequest& request, TbqFileDialogAnswer& answer);
+// A question with a do-not-ask-again box: the buttons, a box label (empty: no box).
+struct TbqMessageDialogQuestion
+{
+    wxString text;
+    int iconStyle = 0;
+    std::vector<TbqMessageButton> buttons;
+    wxString checkBoxLabel;
+};
+
+struct TbqMessageDialogAnswer
+{
+    int id = 0;
+    bool ticked = false;
+};
+
+// Through the presenter. Without one the answer is Cancel when offered, else the last button,
+// never ticked.
+TbqMessageDialogAnswer AskMessageDialog(const TbqMessageDialogQuestion& question);
+
+// The presenter's calls of the same names; false, or nothing, without a presenter.
+bool ShowOptimizerResultsDialog(wxWindow* window, TorxProject& project, bool usePanoTools);
+bool ShowScript(wxWindow* window, wxString& script, const wxString& caption);
+bool EnablePresentedWindow(wxWindow* window, bool enable);
+TvkMultiLevelProgress* GetPresentedJobProgress();

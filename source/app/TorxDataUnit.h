@@ -24,6 +24,12 @@ struct TbqPanoramaToolsBridge;
 struct TbqStitcherSettings;
 struct TbqViewerApps;
 class TvkMultiLevelProgress;
+class TvkPositionOptimizer;
+class TvkPhotometricOptimizer;
+struct TvkPhotometricSample;
+
+using TorxSampleCollector = std::function<void(TvkPhotometricOptimizer& estimator, TvkMultiLevelProgress* progress,
+                                               std::vector<TvkPhotometricSample>& samples)>;
 class TvkVirtualMemoryManagerV2;
 class wxWindow;
 
@@ -41,6 +47,10 @@ struct TorxDataUnitServices
     wxString pano12Library;
     // The pause between two passes of the statistics' worker; empty: the program's own.
     std::function<void(TvkMultiLevelProgress*)> statisticsPause;
+
+    // Runs the optimise command's position optimiser (the incremental run with initialize);
+    // empty: the optimiser's own runs.
+    std::function<void(TvkPositionOptimizer& optimizer, bool initialize)> runPositionOptimizer;
 
     static TorxDataUnitServices System();
 };
@@ -267,6 +277,69 @@ public:
     void UnlinkAllImages();
     // Sets the project's lens from the camera values; whether a lens was set.
     bool SetLensFromExif(wxWindow* window, bool acceptExif, const TorxCameraValues& values);
+
+    // Project edits. Each records one undo step unless it says otherwise.
+    // -1: the largest size without loss of detail; larger counts are capped at that size.
+    void SetOptimumSize(double pixelCount);
+    // Turns the panorama by angle degrees about the view axis and steps every image's
+    // quarter-turn code with it; 0 changes nothing.
+    void RotatePanorama(int angle);
+    void SetAdvancedMode(bool advanced);
+    // Levels the panorama by its image positions. Without a plausible level: the message when
+    // showError, else false with nothing changed.
+    bool StraightenPanorama(bool showError);
+    void RestoreDefaultLensSettings();
+    // The output settings a new project starts with; records no undo step.
+    void RestoreDefaultStitchSettings();
+    void ResetExposure();
+    void DeleteAllControlPoints();
+    // Records its step also for an empty selection.
+    void DeleteSelectedControlPoints();
+    // Keeps, in order, the first listed image of every linked chain.
+    void FillYaw(std::vector<int>& indices);
+    // Asks before images that carry control points change; Cancel throws TvkAbort.
+    void WarnImagesHaveControlPoints(const std::vector<int>& indices);
+
+    // The optimise command: checks, questions, the optimisation of a copy (from scratch with
+    // initialize), levelling with line control points, the results for acceptance and one
+    // undo step. Cancel or a failure leaves the project as it was.
+    void RunOptimizer(wxWindow* window, bool initialize);
+    // Throws the TvkException of the first reason why nothing can be optimised.
+    void CheckOptimizerPossible(TorxProject& project, bool usePanoTools);
+    // The questions about settings that spoil levelling or shear; Cancel throws TvkAbort.
+    void CheckLevelingSettings();
+    void CheckShearSettings();
+    // Runs the optimiser as a job from the window; its final error.
+    double RunOptimizerJob(wxWindow* window, TvkPositionOptimizer& optimizer, bool initialize);
+    // One optimisation with the optimiser the project chooses; the project counts as
+    // optimised afterwards.
+    static void OptimizeProject(TvkMultiLevelProgress* progress, TorxProject& project);
+    // Whether the result was good enough to be written back. progress may be null.
+    static bool RunOwnOptimizer(TvkMultiLevelProgress* progress, TorxProject& project, bool initialize);
+    static void RunPanoToolsOptimizer(TorxProject& project, bool showScript, wxWindow* window);
+    // Levels the panorama by its horizontal and vertical line control points, the anchor
+    // (when not negative) keeping its yaw; with an undo handler one step is recorded there.
+    static void LevelWithLineControlPoints(TorxProject& project, int anchor, bool allowPitch, bool allowRoll,
+                                           TbqUndoHandler* undoHandler);
+
+    // Control-point generation between the listed images (all for an empty list) from the
+    // collection's sources, loaded first; preAlign also aligns them, and preAligned tells
+    // whether the generator kept that alignment. The project's flags record the run; a failure
+    // leaves them as they were. progress may be null.
+    static void GenerateControlPoints(TvkMultiLevelProgress* progress, TorxProject& project,
+                                      TorxProjectBitmapCollection& bitmaps, bool preAlign,
+                                      const std::vector<int>& images, bool& preAligned, int numPerPair,
+                                      int numPerProject, int numThreads);
+    // The same on the data unit's project and collection with the generator's options.
+    void GenerateControlPointsWithSettings(TvkMultiLevelProgress* progress, bool preAlign,
+                                           const std::vector<int>& images, bool& preAligned);
+
+    // Fits exposure, white balance, flare, vignetting and the camera curve as the project's
+    // photometric modes ask, from samples of the collection's sources (loaded first), and
+    // writes the results into the project. The caller holds no lock of the project. collect
+    // replaces the sampling (800 base samples, 10 per image) when given.
+    static void OptimizeExposure(TorxProject& project, TorxProjectBitmapCollection& bitmaps,
+                                 TvkMultiLevelProgress* progress, const TorxSampleCollector& collect = {});
 
 private:
     void ProbePano12Library();

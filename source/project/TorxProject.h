@@ -280,6 +280,9 @@ public:
     void GetOptimumSize(int& width, int& height);
     // CopyGlobalValues for every image in order.
     void SyncLinkedImageValues();
+    // Under the write lock: member (cameraCurveParams or vignettingParams) becomes values; its
+    // listeners hear of it when the values differ. Whether they did.
+    bool SetCoefficients(std::vector<double>* member, const std::vector<double>& values);
 
     struct StructureListener
     {

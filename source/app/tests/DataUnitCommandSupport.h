@@ -1,0 +1,111 @@
+// What the tests of the data unit's editing commands share: the rowA project in the data
+// unit, the project's text for before-and-after comparisons and the undo history's labels.
+#pragma once
+
+#include "DataUnitTestSupport.h"
+#include "TbqMessageBoxes.h"
+#include "TbqTextEncoding.h"
+#include "TestPaths.h"
+#include "TorxProject.h"
+#include "TorxProjectFile.h"
+
+#include <deque>
+#include <string>
+#include <vector>
+
+inline std::string RowAProjectFile()
+{
+    return std::string(ORVEX_SOURCE_DIR) + "/examples/rowA/rowA.orp";
+}
+
+// The rowA project read into the project, which must be empty.
+inline void ReadRowAProject(TorxProject& project)
+{
+    const wxString path = wxString::FromUTF8(RowAProjectFile());
+    ReadProjectFile(ReadTextFileLines(path), kProjectFile, project, true, false, path);
+}
+
+// The data unit's project becomes rowA with a history of one entry.
+inline void LoadRowA(TorxDataUnit& unit)
+{
+    ReadRowAProject(unit.GetProject());
+    unit.GetUndoHandler().Clear(true);
+}
+
+inline std::string ProjectText(TorxProject& project)
+{
+    return WriteProjectFile(project, kProjectFile, "").utf8_string();
+}
+
+// The label of the step an undo would take back; empty when there is none.
+inline std::string LastUndoLabel(TbqUndoHandler& undo)
+{
+    wxString undoText, redoText;
+    bool undoEnabled = false, redoEnabled = false;
+    undo.GetMenuTexts(undoText, undoEnabled, redoText, redoEnabled);
+    return undoEnabled ? undoText.AfterFirst(' ').utf8_string() : std::string();
+}
+
+// count abort checks (from 1) spread evenly from the first to the last of a run's steps.
+inline std::vector<int> AbortPoints(int steps, int count)
+{
+    std::vector<int> points;
+    for (int k = 0; k < count; ++k)
+        points.push_back(1 + k * (steps - 1) / (count - 1));
+    return points;
+}
+
+// Answers questions from a script (Cancel once it is used up), accepts or rejects optimiser
+// results and hands jobs its progress object; installed for its lifetime.
+class CommandPresenter : public TbqMessagePresenter
+{
+public:
+    struct Answer
+    {
+        int id;
+        bool tick = false;
+    };
+
+    explicit CommandPresenter(std::deque<Answer> script = {}) : answers(std::move(script))
+    {
+        m_Previous = SetMessagePresenter(this);
+    }
+    ~CommandPresenter() override { SetMessagePresenter(m_Previous); }
+    CommandPresenter(const CommandPresenter&) = delete;
+    CommandPresenter& operator=(const CommandPresenter&) = delete;
+
+    int Present(const wxString& message, int icon, bool, const std::vector<TbqMessageButton>& buttons) override
+    {
+        bool ignored = false;
+        return PresentWithCheckBox(message, icon, buttons, wxString(), ignored);
+    }
+    int PresentWithCheckBox(const wxString& message, int, const std::vector<TbqMessageButton>& buttons,
+                            const wxString& label, bool& checked) override
+    {
+        asked.push_back(message.utf8_string());
+        shownButtons.push_back(buttons);
+        labels.push_back(label.utf8_string());
+        const Answer answer = answers.empty() ? Answer{wxID_CANCEL} : answers.front();
+        if (!answers.empty())
+            answers.pop_front();
+        checked = answer.tick;
+        return answer.id;
+    }
+    bool ShowOptimizerResultsDialog(wxWindow*, TorxProject&, bool) override
+    {
+        ++resultsShown;
+        return acceptResults;
+    }
+    TvkMultiLevelProgress* GetJobProgress() override { return jobProgress; }
+
+    std::deque<Answer> answers;
+    std::vector<std::string> asked;
+    std::vector<std::vector<TbqMessageButton>> shownButtons;
+    std::vector<std::string> labels;
+    int resultsShown = 0;
+    bool acceptResults = true;
+    TvkMultiLevelProgress* jobProgress = nullptr;
+
+private:
+    TbqMessagePresenter* m_Previous = nullptr;
+};
