@@ -137,8 +137,6 @@ void TorxProjectBitmapCollection::SetProject(TorxProject* project)
     {
         Lock lock(*this);
         previous = std::exchange(m_Project, project);
-        m_SourceBitmaps.clear();
-        m_SourceFiles.clear();
     }
     // The project tells its listeners under its write lock; adding and removing them takes only
     // the project's list lock, so neither lock is held here.

@@ -226,12 +226,13 @@ public:
     // The present bitmap of a slot (type Blended: the collection's blend), sharing the cached
     // pixels; false and bitmap untouched when there is none.
     bool GetBitmap(int type, int image, int collection, TvkMemBitmap& bitmap);
-    // The loaded source of an image; empty for a placeholder, a failed load or none in memory.
+    // The loaded source of an image; empty for a placeholder, a failed load, a stale source or
+    // none in memory.
     TvkMemBitmap GetSourceBitmap(int imageIndex) override;
     // Images whose source bitmap is not present.
     int CountImagesNotLoaded();
-    // Waits until every source bitmap is present; a source that could not be read then ends it
-    // with its reader's message. progress may be null.
+    // Waits until every source bitmap is present as its slot now wants it; a source that could
+    // not be read then ends it with its reader's message. progress may be null.
     void LoadAllSourceImages(TvkMultiLevelProgress* progress);
     bool GetPanoCollectionInfo(int image, int collection, double& yaw, double& pitch, double& roll, int& x,
                                int& y);
@@ -386,13 +387,11 @@ private:
     std::uint64_t StoredResults();
     // Throws the reason of the first source shown as a placeholder.
     void ThrowFirstSourceFailure();
-
-    // Without a bitmap pool the full-size sources are loaded in the calling thread.
-    bool GetSourceSlot(int image, TvkMemBitmap& bitmap);
-    int CountSourcesNotLoadedHere();
-    void LoadSourcesHere(TvkMultiLevelProgress* progress);
-    std::vector<TvkMemBitmap> m_SourceBitmaps;
-    std::vector<wxString> m_SourceFiles;
+    // Present, cached, and the stamp the slot wants when it wants one.
+    bool IsCurrent(const TvkpbcSlot& slot) const;
+    // Sources not current: a stale one (another file's or an older version's pixels) is still
+    // to come, so waiting for every source waits for it too.
+    int CountSourcesNotCurrent();
 
     // --- Stamps and source-file times (TorxProjectBitmapCollectionUpdate.cpp, ...Times.cpp) ---
 public:

@@ -5,6 +5,7 @@
 #include "TvkMultiLevelProgress.h"
 #include "TvkTranslation.h"
 
+#include <algorithm>
 #include <chrono>
 
 namespace
@@ -33,7 +34,7 @@ bool TorxProjectBitmapCollection::GetBitmap(int type, int image, int collection,
             return true;
         }
     }
-    return type == Source && GetSourceSlot(image, bitmap);
+    return false;
 }
 
 TvkMemBitmap TorxProjectBitmapCollection::GetSourceBitmap(int imageIndex)
@@ -42,8 +43,9 @@ TvkMemBitmap TorxProjectBitmapCollection::GetSourceBitmap(int imageIndex)
     TvkMemBitmap bitmap;
     const TvkpbcSlot* slot = GetSlot({Source, imageIndex, -1});
     // A placeholder stands in for a file that could not be read: the caller reads the file
-    // itself and fails with the reader's message.
-    if (slot && slot->present && m_Failures.contains(slot->presentStamp))
+    // itself and fails with the reader's message. A stale source holds another file's or an
+    // older version's pixels: the caller reads the file as it is now.
+    if (slot && slot->present && (m_Failures.contains(slot->presentStamp) || !IsCurrent(*slot)))
         return bitmap;
     GetBitmap(Source, imageIndex, -1, bitmap);
     return bitmap;
@@ -143,8 +145,6 @@ void TorxProjectBitmapCollection::ClearPreviewRefresh()
 int TorxProjectBitmapCollection::CountImagesNotLoaded()
 {
     Lock lock(*this);
-    if (!m_BitmapPool)
-        return CountSourcesNotLoadedHere();
     int missing = 0;
     for (int i = 0; i < static_cast<int>(m_ImageRecords.size()); ++i)
     {
@@ -152,6 +152,19 @@ int TorxProjectBitmapCollection::CountImagesNotLoaded()
         missing += slot.present && m_Cache.contains(slot.presentStamp) ? 0 : 1;
     }
     return missing;
+}
+
+bool TorxProjectBitmapCollection::IsCurrent(const TvkpbcSlot& slot) const
+{
+    return slot.present && m_Cache.contains(slot.presentStamp) && (!slot.wanted || slot.presentStamp == slot.wantedStamp);
+}
+
+int TorxProjectBitmapCollection::CountSourcesNotCurrent()
+{
+    Lock lock(*this);
+    return static_cast<int>(std::count_if(m_ImageRecords.begin(), m_ImageRecords.end(), [this](const TvkpbcImageRecord& record) {
+        return !IsCurrent(record.slots[Source]);
+    }));
 }
 
 std::uint64_t TorxProjectBitmapCollection::StoredResults()
@@ -180,8 +193,6 @@ void TorxProjectBitmapCollection::ThrowFirstSourceFailure()
 
 void TorxProjectBitmapCollection::LoadAllSourceImages(TvkMultiLevelProgress* progress)
 {
-    if (!GetBitmapPoolBase())
-        return LoadSourcesHere(progress);
     // Only a wanted source is ever loaded: waiting for another would never end. Settings
     // changed while waiting may take a source out of the wanted ones, so each round checks.
     const auto checkWanted = [this]() {
@@ -191,7 +202,7 @@ void TorxProjectBitmapCollection::LoadAllSourceImages(TvkMultiLevelProgress* pro
     };
     checkWanted();
     std::uint64_t seen = StoredResults();
-    const int n = CountImagesNotLoaded();
+    const int n = CountSourcesNotCurrent();
     if (n >= 1)
     {
         TvkProgressLevelScope level(progress, n);
@@ -202,7 +213,7 @@ void TorxProjectBitmapCollection::LoadAllSourceImages(TvkMultiLevelProgress* pro
             progress->CheckAbort();
         for (int last = n;;)
         {
-            const int m = CountImagesNotLoaded();
+            const int m = CountSourcesNotCurrent();
             if (m == 0)
                 break;
             if (m != last)

@@ -37,7 +37,7 @@ void TvkpbcBlendThreadPool::Restart()
     }
     // Outside the flag lock: the pool lock comes first wherever both are taken.
     if (running)
-        AbortRunningJobs();
+        AbortForRestart();
     WakeAllThreads();
 }
 

@@ -29,6 +29,11 @@ public:
     // the image, its scaled bitmap or the collection has gone.
     TorxPreviewWeight WarpWeightMap(TvkMultiLevelProgress* progress, int collection, int image);
 
+protected:
+    // The restart's abort of the running high-quality blend; a test holds a restart here to
+    // let that blend end first.
+    virtual void AbortForRestart() { AbortRunningJobs(); }
+
 private:
     // The warped bitmaps present with their warp info, by image; the project's own values of
     // each image are filled in by the caller.

@@ -139,8 +139,10 @@ TEST(BitmapCollectionLoadAll, ACancelEndsTheWaitWithTheLevelClosed)
     fixture.WantSources(2);
     TvkMultiLevelProgress progress;
     progress.Push();
+    const std::size_t depth = progress.GetLevels().size();
     progress.Abort();
     EXPECT_THROW(fixture.bitmaps.LoadAllSourceImages(&progress), TvkAbort);
+    EXPECT_EQ(progress.GetLevels().size(), depth);
     EXPECT_EQ(fixture.bitmaps.CountImagesNotLoaded(), 2) << "nothing runs without workers";
 }
 } // namespace

@@ -1,10 +1,12 @@
 // The rescan pool with a test clock: a changed file reaches the collection as one event a
 // second after its scan, and the collection then wants the file loaded again.
+#include "BitmapRowsCompare.h"
 #include "FakeFileClock.h"
 #include "FileTestSupport.h"
 #include "TorxImage.h"
 #include "TorxProject.h"
 #include "TorxProjectBitmapCollection.h"
+#include "TorxSourceImageLoading.h"
 #include "TvkpbcSourceFileTimeStampThreadPool.h"
 
 #include <gtest/gtest.h>
@@ -22,7 +24,8 @@ constexpr std::int64_t kNow = 13390000000000000;
 
 struct RescanFixture
 {
-    explicit RescanFixture(const std::vector<wxString>& files, std::int64_t now = kNow)
+    // bitmapPool: the running program's bitmap pool loads the sources, else no pool does.
+    explicit RescanFixture(const std::vector<wxString>& files, std::int64_t now = kNow, bool bitmapPool = false)
         : project(false), clock(std::make_shared<FakeFileClock>())
     {
         clock->SetNow(now);
@@ -35,6 +38,8 @@ struct RescanFixture
             image->height = 900;
         }
         TvkpbcPoolMakers makers;
+        if (bitmapPool)
+            makers.bitmapPool = Collection::DefaultPools().bitmapPool;
         makers.timeStampPool = [this](Collection& collection) {
             collection.SetFileClock(clock);
             return std::make_shared<TvkpbcSourceFileTimeStampThreadPool>(collection, clock);
@@ -44,6 +49,7 @@ struct RescanFixture
         bitmaps->SetProject(&project);
         bitmaps->Update(-1, true);
         counter.Bind(bitmaps.get());
+        bitmaps->Start();
     }
     ~RescanFixture()
     {
@@ -201,4 +207,35 @@ TEST(SourceFileRescan, RowAShotOverwrittenWithItsTimeKeptIsWantedAgainOnceInvali
     const TvkpbcSlot* slot = f.bitmaps->GetSlot({Collection::Source, 0, -1});
     ASSERT_TRUE(slot);
     EXPECT_TRUE(slot->HasOpenRequest());
+}
+
+// Through the running program's bitmap pool: a shot rewritten with another's bytes and dated
+// back is noticed by the rescan and loaded again, showing the new file's pixels.
+TEST(SourceFileRescan, RowAShotRewrittenAndDatedBackIsLoadedAgain)
+{
+    if (!ToolExists("touch"))
+        GTEST_SKIP() << "touch is missing (scripts/install-deps.sh installs coreutils)";
+    TemporaryFolder folder;
+    const std::string rowA = std::string(ORVEX_SOURCE_DIR) + "/examples/rowA/";
+    std::filesystem::copy_file(rowA + "IMG_101.jpg", folder.Native("IMG_101.jpg"));
+    RescanFixture f({folder.Path("IMG_101.jpg")}, GetSystemTimeMicroseconds() + 10 * kSecond, true);
+    f.clock->UseDiskFileTimes();
+    f.bitmaps->Update(-1, false);
+    f.bitmaps->LoadAllSourceImages(nullptr);
+    TvkMemBitmap expected;
+    LoadSourceImage(wxString::FromUTF8(rowA + "IMG_101.jpg"), expected, false, true);
+    ASSERT_TRUE(SameRows(f.bitmaps->GetSourceBitmap(0), expected));
+    f.StartChecking();
+    f.clock->AwaitWaitsStarted(1);
+
+    std::filesystem::copy_file(rowA + "IMG_102.jpg", folder.Native("IMG_101.jpg"),
+                               std::filesystem::copy_options::overwrite_existing);
+    ASSERT_EQ(RunTool({"touch", "-d", "2020-01-02 03:04:05", folder.Native("IMG_101.jpg")}), 0);
+    f.NextWait();
+    f.NextWait();
+    wxTheApp->ProcessPendingEvents();
+    EXPECT_EQ(f.counter.count, 1);
+    f.bitmaps->LoadAllSourceImages(nullptr);
+    LoadSourceImage(wxString::FromUTF8(rowA + "IMG_102.jpg"), expected, false, true);
+    EXPECT_TRUE(SameRows(f.bitmaps->GetSourceBitmap(0), expected)) << "the old pixels stayed";
 }

@@ -4,6 +4,7 @@
 #include "BitmapCollectionInternals.h"
 #include "TbqTextEncoding.h"
 #include "TestPaths.h"
+#include "TorxImage.h"
 #include "TorxProject.h"
 #include "TorxProjectBitmapCollection.h"
 #include "TorxProjectCodes.h"
@@ -311,4 +312,47 @@ TEST_F(BitmapPools, GoAwayWithJobsInFlight)
     EXPECT_TRUE(TvkpbcCollectionInternals(m_Bitmaps).CachedStamps().empty());
     EXPECT_TRUE(TvkpbcCollectionInternals(m_Bitmaps).Slots().empty());
 }
+}
+
+// Every pool at work (loads, scales, thumbnails, warps, both blends and the rescan of the shots)
+// while the test's thread edits orientations, inserts and removes images and switches the
+// scaled box and the preview: no race, no lock-order inversion, and once the edits stop the
+// collection settles on what the last state wants.
+TEST_F(BitmapPools, EditsInsertsAndRemovesWhileEveryPoolRuns)
+{
+    ReleaseHeldBlend();
+    m_Bitmaps.SetPreviewOptions(true, true, true);
+    m_Bitmaps.SetCheckFileTimestamps(true);
+    m_Bitmaps.SetPanoCollectionState(kCollection, 2, -1);
+    const int images = m_Project.GetImageCount();
+    for (int round = 0; round < 8; ++round)
+    {
+        TorxImage& edited = *m_Project.images[round % images];
+        edited.SetDouble(&edited.yaw, edited.yaw + (round % 2 == 0 ? 1.5 : -1.5));
+        // A copy of the last image put in front of the second, then the first removed: the
+        // images move under the running jobs.
+        wxString file;
+        {
+            TbqReadLocker read(&m_Project);
+            file = m_Project.images[images - 1]->fileName.Get();
+        }
+        TorxImage& inserted = *m_Project.InsertImage(1);
+        inserted.SetInt(&inserted.width, 1200);
+        inserted.SetInt(&inserted.height, 900);
+        inserted.fileName.Set(file);
+        m_Project.RemoveImage(0);
+        m_Bitmaps.SetBitmapSize(Collection::Scaled, -1, round % 2 == 0 ? 400 : 500, 500);
+        m_Bitmaps.SetPreviewEnabled(round % 3 != 1);
+    }
+    m_Bitmaps.SetPreviewEnabled(true);
+    ASSERT_TRUE(WaitFor([&] { return AllSatisfied(); }));
+    TvkpbcCollectionInternals(m_Bitmaps).ExpectInvariants(false);
+    ASSERT_EQ(m_Bitmaps.GetNumImages(), images);
+    for (int i = 0; i < images; ++i)
+    {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(SizeOf(Collection::Source, i), std::make_pair(1200, 900));
+        EXPECT_EQ(SizeOf(Collection::Scaled, i), std::make_pair(500, 375));
+        EXPECT_GT(SizeOf(Collection::Warped, i).first, 0);
+    }
 }
