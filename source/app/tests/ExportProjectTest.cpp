@@ -2,7 +2,7 @@
 // that cannot be written.
 #include "ChooserPresenter.h"
 #include "DataUnitTestSupport.h"
-#include "RowATestSupport.h"
+#include "TorxControlPoint.h"
 #include "TestPaths.h"
 #include "TorxProject.h"
 #include "TorxProjectFile.h"
@@ -22,7 +22,7 @@ protected:
     {
         std::filesystem::create_directories(m_Folder.Native("rowA"));
         for (const char* name : kRowAFiles)
-            std::filesystem::copy_file(rowa::kRowA + name, m_Folder.Native("rowA/") + name);
+            std::filesystem::copy_file(testpaths::SourceFolder() + "/examples/rowA/" + name, m_Folder.Native("rowA/") + name);
         m_Unit = MakeDataUnit();
         m_Unit->OpenProject(m_Folder.Path("rowA/rowA.orp"), false);
     }
@@ -46,7 +46,20 @@ protected:
 
 TEST_F(ExportProjectTest, TheSecondFilterWritesAScriptTheOptimizerRuns)
 {
-    rowa::AddTruePoints(m_Unit->GetProject(), rowa::ReadTruth());
+    // Points on the overlap of each neighbouring pair, for the optimiser to work on.
+    TorxProject& project = m_Unit->GetProject();
+    for (int image = 0; image + 1 < project.GetImageCount(); ++image)
+        for (int y : {200, 450, 700})
+        {
+            TorxControlPoint point;
+            point.image1 = image;
+            point.image2 = image + 1;
+            point.x1 = 1000;
+            point.y1 = y;
+            point.x2 = 250;
+            point.y2 = y;
+            project.AddControlPoint(&point);
+        }
     // The name's extension does not choose the script: the filter does.
     Export("rowA/optimize.pts", 1);
     const std::string script = ReadBytes(m_Folder.Native("rowA/optimize.pts"));
@@ -68,9 +81,13 @@ TEST_F(ExportProjectTest, TheFirstFilterWritesAScriptTheRendererStitches)
     if (!ToolExists("PTmender") || !ToolExists("identify"))
         GTEST_SKIP() << "PTmender or identify is missing (scripts/install-deps.sh installs them)";
     ASSERT_EQ(RunTool({"PTmender", "-o", m_Folder.Native("rowA/out"), m_Folder.Native("rowA/stitch.txt")}), 0);
-    std::string size;
-    ASSERT_EQ(RunTool({"identify", "-format", "%w %h", m_Folder.Native("rowA/out.jpg")}, &size), 0);
-    EXPECT_EQ(size, "2400 1200");
+    // The script asks for one layer per shot, each of the panorama's full size.
+    for (const char* layer : {"out0000.tif", "out0001.tif", "out0002.tif", "out0003.tif"})
+    {
+        std::string size;
+        ASSERT_EQ(RunTool({"identify", "-format", "%w %h", m_Folder.Native("rowA/") + layer}, &size), 0) << layer;
+        EXPECT_EQ(size, "2400 1200") << layer;
+    }
 }
 
 TEST_F(ExportProjectTest, AnExportIntoAReadOnlyFolderKeepsTheOldFile)

@@ -85,7 +85,7 @@ TEST_F(ImageListCommandsTest, TheOfferLeavesOutShotsOfTheProjectAndShotsOutsideT
     struct Case
     {
         const char* name;
-        std::function<void(ImageListCommandsTest&)> before;
+        std::function<void()> before;
         std::vector<const char*> added;
         std::vector<ChooserPresenter::Reply> replies;
         // -1: no question.
@@ -97,13 +97,11 @@ TEST_F(ImageListCommandsTest, TheOfferLeavesOutShotsOfTheProjectAndShotsOutsideT
         {"two files never make the offer", nullptr, {"IMG_102.jpg", "IMG_101.jpg"}, {}, -1,
          {"IMG_101.jpg", "IMG_102.jpg"}, "添加 2 个图像"},
         {"a shot of the project is not offered",
-         [](ImageListCommandsTest& t) { t.Add({t.Shot("IMG_100.jpg"), t.Shot("IMG_102.jpg")}); },
+         [this] { Add({Shot("IMG_100.jpg"), Shot("IMG_102.jpg")}); },
          {"IMG_101.jpg"}, {{5100}}, 1,
          {"IMG_100.jpg", "IMG_102.jpg", "IMG_101.jpg", "IMG_103.jpg"}, "添加 2 个图像"},
         {"all shots in the project: no question, the file is added again",
-         [](ImageListCommandsTest& t) {
-             t.Add({t.Shot("IMG_100.jpg"), t.Shot("IMG_101.jpg"), t.Shot("IMG_102.jpg"), t.Shot("IMG_103.jpg")});
-         },
+         [this] { Add({Shot("IMG_100.jpg"), Shot("IMG_101.jpg"), Shot("IMG_102.jpg"), Shot("IMG_103.jpg")}); },
          {"IMG_101.jpg"}, {}, -1,
          {"IMG_100.jpg", "IMG_101.jpg", "IMG_102.jpg", "IMG_103.jpg", "IMG_101.jpg"}, "添加图像"},
         {"No adds the shot alone", nullptr, {"IMG_103.jpg"}, {{5101}}, 3, {"IMG_103.jpg"}, "添加图像"},
@@ -113,7 +111,7 @@ TEST_F(ImageListCommandsTest, TheOfferLeavesOutShotsOfTheProjectAndShotsOutsideT
         SCOPED_TRACE(c.name);
         m_Unit = MakeDataUnit();
         if (c.before)
-            c.before(*this);
+            c.before();
         ChooserPresenter presenter;
         presenter.replies.assign(c.replies.begin(), c.replies.end());
         std::vector<wxString> paths;
@@ -278,9 +276,9 @@ TEST_F(ImageListCommandsTest, AFloatTiffAsFirstImageSwitchesTrueHdrOn)
     if (!ToolExists("convert"))
         GTEST_SKIP() << "ImageMagick's convert is missing (scripts/install-deps.sh installs it)";
     const std::string hdr = m_Folder.Native("float.tif");
-    ASSERT_EQ(RunTool({"convert", "-size", "8x6", "xc:gray", "-depth", "32", "-define", "quantum:format=floating-point",
-                       hdr}),
-              0);
+    // ImageMagick reports a tag its TIFF writer does not know and still writes the file.
+    RunTool({"convert", "-size", "8x6", "xc:gray", "-define", "quantum:format=floating-point", "-depth", "32", hdr});
+    ASSERT_TRUE(std::filesystem::exists(hdr));
     m_Unit->GetConfig().SetValue("AutoAddRelatedImages", false);
     Add({Shot("IMG_100.jpg")});
     Add({wxString::FromUTF8(hdr)});

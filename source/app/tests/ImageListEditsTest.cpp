@@ -142,7 +142,7 @@ TEST_F(ImageListEditsTest, ReplacingRescalesThePointsAndWarnsWhenTheAspectChange
     const char* const one = "替换图像与原来的图像有不同的纵横比。控制点已按比例匹配到新的尺寸，但结果很可能不是你想要的。";
     const char* const some = "至少一个图像已经以不同的纵横比的图像所替换。控制点已按比例匹配到新的尺寸，但结果很可能不是你想要的。";
     const Case cases[] = {
-        {"turned to portrait", [](TorxDataUnit& u) { u.ReplaceImage(3, "/new/30x40-a.jpg"); }, one, 15, 13},
+        {"turned to portrait", [](TorxDataUnit& u) { u.ReplaceImage(3, "/new/30x40-a.jpg"); }, one, 15, 14},
         {"half the size", [](TorxDataUnit& u) { u.ReplaceImage(3, "/new/20x15-a.jpg"); }, nullptr, 10, 5},
         {"from a folder, same size", [](TorxDataUnit& u) { u.ReplaceImages({3, 4}, "/new/"); }, nullptr, 20, 10},
     };

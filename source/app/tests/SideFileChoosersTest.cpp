@@ -102,7 +102,9 @@ TEST_F(SideFileChoosersTest, CurveHdrAndBatchCommandsSendTheirRequestAndRemember
             EXPECT_THROW(c.command(*m_Unit, path), TvkAbort);
             EXPECT_EQ(path, "") << "Cancel hands back no path";
             if (*c.key)
+            {
                 EXPECT_EQ(Config().GetValue(c.key).ToString(), "/start/") << "nor a folder";
+            }
         }
         ChooserPresenter presenter;
         presenter.Choose({chosen}, "/chosen/");
@@ -113,7 +115,9 @@ TEST_F(SideFileChoosersTest, CurveHdrAndBatchCommandsSendTheirRequestAndRemember
         EXPECT_EQ(presenter.requests[0].name, "filedlg");
         EXPECT_EQ(path, chosen);
         if (*c.key)
+        {
             EXPECT_EQ(Config().GetValue(c.key).ToString(), "/chosen/");
+        }
     }
 }
 
@@ -188,11 +192,12 @@ TEST_F(SideFileChoosersTest, ImageAndOutputChoosersSendTheirRequest)
     };
     const wxString images = ImagesFilter();
     const long many = kOpen | wxFD_MULTIPLE;
+    // The QuickTime VR chooser starts from the given path "/kept".
     const Case cases[] = {
         {"QuickTime VR, asking", [&] { m_Unit->ChooseQTVROutputFile(path, "mov", true); },
-         Request("另存为", ".mov files (*.mov)|*.mov", "/start/", "", kSaveAsking), "LastUsedSaveQTVRFolder"},
+         Request("另存为", ".mov files (*.mov)|*.mov", "/", "kept.mov", kSaveAsking), "LastUsedSaveQTVRFolder"},
         {"QuickTime VR, not asking", [&] { m_Unit->ChooseQTVROutputFile(path, "mov", false); },
-         Request("另存为", ".mov files (*.mov)|*.mov", "/start/", "", wxFD_SAVE), "LastUsedSaveQTVRFolder"},
+         Request("另存为", ".mov files (*.mov)|*.mov", "/", "kept.mov", wxFD_SAVE), "LastUsedSaveQTVRFolder"},
         {"panoramas", [&] { m_Unit->ChooseStitchedPanoramas(list, true); },
          Request("打开全景图", images, "/start/", "", many), "LastUsedOpenStitchedPanoramaFolder"},
         {"one panorama", [&] { m_Unit->ChooseStitchedPanorama(path); },
