@@ -165,4 +165,29 @@ TEST_F(MessageBoxes, CheckBoxReachesPresentersThatShowIt)
     EXPECT_FALSE(checked);
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "ask?\n");
 }
+
+TEST_F(MessageBoxes, WithoutPresenterDialogQuestionsTakeCancelElseTheLastButton)
+{
+    SetMessagePresenter(nullptr);
+    struct Case
+    {
+        std::vector<TbqMessageButton> buttons;
+        int answer;
+    };
+    const Case cases[] = {
+        {{{wxID_YES, U("是(&Y"), true}, {wxID_NO, U("否(&")}}, wxID_NO},
+        {{{wxID_OK, U("是(&Y"), true}, {wxID_CANCEL, U("取消(&C)"), true}, {wxID_NO, U("否(&")}}, wxID_CANCEL},
+    };
+    for (const Case& c : cases)
+    {
+        testing::internal::CaptureStderr();
+        const TbqMessageDialogAnswer answer = AskMessageDialog({"ask?", wxICON_QUESTION, c.buttons, U("不再询问")});
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), "ask?\n");
+        EXPECT_EQ(answer.id, c.answer);
+        EXPECT_FALSE(answer.ticked);
+    }
+    wxString script = "s";
+    EXPECT_FALSE(ShowScript(nullptr, script, "caption"));
+    EXPECT_EQ(GetPresentedJobProgress(), nullptr);
+}
 }
