@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <charconv>
 #include <fstream>
 #include <functional>
 #include <initializer_list>
@@ -167,8 +168,21 @@ std::uint64_t AvailableUnderCgroupRoom(const SystemMemory& memory)
     return memory.cgroupRoom ? std::min(available, *memory.cgroupRoom) : available;
 }
 
+// The bytes of an "N kB" figure; nothing for a signed, mixed or unitless (cut short) figure,
+// nor for one too large for 64 bits of bytes.
+std::optional<std::uint64_t> KibibyteFigure(const std::string& number, const std::string& unit)
+{
+    std::uint64_t kibibytes = 0;
+    const char* end = number.data() + number.size();
+    const auto [stop, error] = std::from_chars(number.data(), end, kibibytes);
+    if (unit != "kB" || number.empty() || number[0] < '0' || number[0] > '9' || error != std::errc() ||
+        stop != end || kibibytes > std::numeric_limits<std::uint64_t>::max() / 1024)
+        return std::nullopt;
+    return kibibytes * 1024;
+}
+
 // Sets each asked-for figure from its "Key: N kB" line of a /proc text, in bytes. A figure
-// too large for 64 bits of bytes is unreadable and stays as it was.
+// that cannot be read stays as it was.
 void ReadKibibyteFigures(const std::string& text,
                          std::initializer_list<std::pair<std::string_view, std::uint64_t*>> figures)
 {
@@ -177,13 +191,14 @@ void ReadKibibyteFigures(const std::string& text,
     while (std::getline(lines, line))
     {
         std::istringstream words(line);
-        std::string key;
-        std::uint64_t kibibytes = 0;
-        if (!(words >> key >> kibibytes) || kibibytes > std::numeric_limits<std::uint64_t>::max() / 1024)
+        std::string key, number, unit;
+        words >> key >> number >> unit;
+        const std::optional<std::uint64_t> bytes = KibibyteFigure(number, unit);
+        if (!bytes)
             continue;
         for (const auto& [name, figure] : figures)
             if (key == name)
-                *figure = kibibytes * 1024;
+                *figure = *bytes;
     }
 }
 

@@ -128,9 +128,11 @@ wxString GetMemoryStatusText(const TorxMachineReaders& readers)
     const platform::SystemMemory system = readers.systemMemory();
     const platform::ProcessMemory process = readers.processMemory();
     const std::uint64_t totalVirtual = readers.totalVirtualMemory();
-    const double load = system.memTotal == 0 ? 0.0
-                                             : 100.0 * (1.0 - static_cast<double>(system.memAvailable) /
-                                                                  static_cast<double>(system.memTotal));
+    // A figure read wrong must not show a load below 0 %.
+    const double load = system.memTotal == 0
+                            ? 0.0
+                            : 100.0 * (1.0 - static_cast<double>(std::min(system.memAvailable, system.memTotal)) /
+                                                 static_cast<double>(system.memTotal));
     const std::uint64_t availablePhysical = std::min(system.memAvailable, system.cgroupRoom.value_or(UINT64_MAX));
     wxString text = wxString::Format(
         "MemoryLoad: %g\nTotalPhys: %g MB\nAvailPhys: %g MB\nTotalPageFile: %g MB\nAvailPageFile: %g MB\n"

@@ -175,6 +175,30 @@ TEST(AvailableMemory, ThisMachineReportsSomething)
     EXPECT_GT(platform::AvailableMemoryAndSwap(), 0u);
 }
 
+TEST(MemoryFigures, MalformedLinesAreUnreadable)
+{
+    struct Case
+    {
+        const char* memInfo;
+        std::uint64_t available;
+    };
+    const Case cases[] = {
+        {"MemAvailable:\t 7 kB\n", 7 * 1024},
+        {"MemAvailable: 4194304 kB\nMemAvailable: 41", 4194304ull * 1024},
+        {"MemAvailable: 41", 0},
+        {"MemAvailable: 123abc kB\n", 0},
+        {"MemAvailable: -18446744073709551615 kB\n", 0},
+        {"MemAvailable: 2048 MB\n", 0},
+        {"MemAvailable: 18014398509481984 kB\n", 0},
+    };
+    for (const Case& c : cases)
+    {
+        const platform::SystemMemory memory = platform::ParseSystemMemory(c.memInfo, std::nullopt);
+        EXPECT_EQ(memory.memAvailable, c.available) << c.memInfo;
+        EXPECT_EQ(memory.memTotal, 0u) << c.memInfo;
+    }
+}
+
 TEST(MemoryFigures, ThisMachineAndProcessReportConsistentFigures)
 {
     const platform::SystemMemory system = platform::ReadSystemMemory();

@@ -89,6 +89,16 @@ TEST(MemoryStatusText, UnreadableFiguresAreZero)
               "PagefileUsage: 0 MB (peak 0 MB)\nPrivateUsage: 0 MB\n");
 }
 
+TEST(MemoryStatusText, LoadStaysAPercentage)
+{
+    TorxMachineReaders readers = FixtureMachine({});
+    readers.systemMemory = [] {
+        return platform::ParseSystemMemory("MemTotal: 1024 kB\nMemAvailable: 4096 kB\n", std::nullopt);
+    };
+    const std::string text = GetMemoryStatusText(readers).utf8_string();
+    EXPECT_EQ(text.substr(0, text.find('\n')), "MemoryLoad: 0");
+}
+
 class SystemInformationTest : public DataUnitFixture
 {
 protected:
