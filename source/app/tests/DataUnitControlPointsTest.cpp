@@ -3,6 +3,7 @@
 // the project as it was.
 #include "BitmapTestSupport.h"
 #include "DataUnitCommandSupport.h"
+#include "Random15.h"
 #include "TorxImagePairs.h"
 #include "TvkException.h"
 #include "TvkMultiLevelProgress.h"
@@ -105,27 +106,32 @@ TEST_F(GenerateCommandTest, AFailureOrACancelLeavesTheProjectAsItWas)
     project.lens.lensType = 0;
     project.SyncLinkedImageValues();
     const std::string rectilinear = ProjectText(project);
+    // Two images keep each run short; with the sources loaded first every run takes the same
+    // abort checks, so the first, a middle and the very last one are all reached.
+    const std::vector<int> images{1, 2};
+    unit->GetBitmaps().LoadAllSourceImages(nullptr);
+    const auto run = [&](TorxProject& target, bitmaptest::CountedProgress& counted) {
+        platform::SetRandomStart(1);
+        bool preAligned = false;
+        TorxDataUnit::GenerateControlPoints(counted.progress.get(), target, unit->GetBitmaps(), false, images,
+                                            preAligned, 15, 2500, 1);
+    };
     int steps = 0;
     {
         TorxProject copy(false);
         copy = project;
         bitmaptest::CountedProgress counted;
-        bool preAligned = false;
-        TorxDataUnit::GenerateControlPoints(counted.progress.get(), copy, unit->GetBitmaps(), false, {}, preAligned,
-                                            15, 2500, 1);
+        run(copy, counted);
         steps = counted.Steps();
+        ASSERT_FALSE(copy.controlPoints.empty());
     }
-    ASSERT_GT(steps, 0);
-    // Points well inside the run: a run whose sources are loaded already may take fewer steps.
-    for (const int abortAt : AbortPoints(steps / 2, 3))
+    ASSERT_GT(steps, 2);
+    for (const int abortAt : AbortPoints(steps, 3))
     {
         SCOPED_TRACE(abortAt);
         bitmaptest::CountedProgress counted;
         counted.abortAt = abortAt;
-        bool preAligned = false;
-        EXPECT_THROW(TorxDataUnit::GenerateControlPoints(counted.progress.get(), project, unit->GetBitmaps(), false,
-                                                         {}, preAligned, 15, 2500, 1),
-                     TvkAbort);
+        EXPECT_THROW(run(project, counted), TvkAbort);
         EXPECT_EQ(counted.Depth(), 1u);
         EXPECT_EQ(ProjectText(project), rectilinear);
     }

@@ -99,18 +99,31 @@ protected:
 
 TEST_F(ExposureCommandTest, RecoversTheExposureFactorsOfRowA)
 {
-    TvkMultiLevelProgress progress;
-    Optimize(&progress);
-    EXPECT_EQ(progress.GetLevels().size(), 1u);
-    // The stored values read back as the estimator's start values.
-    TvkPhotometricOptimizer stored(&project, nullptr);
-    stored.CollectPhotometricImages(false);
+    // Fine-tuning fits the exposures once against the default curve before the curve itself,
+    // which leaves IMG_103 about 3 % off (1.033 measured); the full fit ties it to IMG_100.
+    const struct
+    {
+        int mode;
+        double tolerance;
+    } cases[] = {{2, 0.04}, {3, 0.02}};
     const std::vector<rowa::Shot> shots = rowa::ReadTruth();
-    for (int i = 1; i < 3; ++i)
-        for (const double v : {0.2, 0.4, 0.6})
-            EXPECT_NEAR(phototest::StoredRatio(stored, i, v), shots[i].exposure, 0.04) << i << " at " << v;
-    // Fine-tuning from equal starts leaves IMG_103 about 3 % off (1.033 measured).
-    EXPECT_NEAR(phototest::ExposureRatio(stored, 3), 1, 0.04);
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.mode);
+        project.pmOptExposureMode = c.mode;
+        for (const auto& image : project.images)
+            image->exposureParams = {0, 0, 0, 0};
+        TvkMultiLevelProgress progress;
+        Optimize(&progress);
+        EXPECT_EQ(progress.GetLevels().size(), 1u);
+        // The stored values read back as the estimator's start values.
+        TvkPhotometricOptimizer stored(&project, nullptr);
+        stored.CollectPhotometricImages(false);
+        for (int i = 1; i < 3; ++i)
+            for (const double v : {0.2, 0.4, 0.6})
+                EXPECT_NEAR(phototest::StoredRatio(stored, i, v), shots[i].exposure, 0.04) << i << " at " << v;
+        EXPECT_NEAR(phototest::ExposureRatio(stored, 3), 1, c.tolerance);
+    }
 }
 
 TEST_F(ExposureCommandTest, RefusesTooFewImagesOrSamples)

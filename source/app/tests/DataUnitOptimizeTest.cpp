@@ -175,7 +175,7 @@ TEST_F(OptimizeCommandTest, EveryRefusalHasItsMessageInOrder)
          "方案没有任何(激活的)控制点，所以没有任何东西被优化。"},
         {"linked", [](TorxProject& p) { p.images[1]->linkToPrevious = true; }, true,
          "你的方案包含链接在一起的图像。它不支持全景图工具优化器。请选择'使用 Orvex 优化'代替。"},
-        {"viewpoint", [](TorxProject& p) { p.images[0]->optimizeViewpoint = true; }, true,
+        {"viewpoint", [](TorxProject& p) { p.images[1]->optimizeViewpoint = true; }, true,
          "你的方案使用视点修正，但它不支持全景图工具优化器。请选择'使用 Orvex 优化'代替。"},
         {"no library", [](TorxProject&) {}, false,
          "你已选择使用全景图工具来优化，但全景图工具没有安装在你的计算机上。请安装 libpano13 (Debian 软件包 "
@@ -185,14 +185,17 @@ TEST_F(OptimizeCommandTest, EveryRefusalHasItsMessageInOrder)
         {"compression", [](TorxProject& p) { p.outputSettings.cylindricalCompressionY = 0.5; }, true,
          "这个方案使用水平或垂直压缩投影，它不被全景图工具支持。请选择'优化使用:Orvex'代替。"},
     };
-    for (const Case& c : cases)
+    // Each project also carries every later reason, so the first reason wins.
+    for (size_t k = 0; k < std::size(cases); ++k)
     {
+        const Case& c = cases[k];
         SCOPED_TRACE(c.name);
         MakeTwoImages();
         TorxProject& project = Project();
         project.optimizer = 1;
         project.outputSettings.projection = 1;
-        c.spoil(project);
+        for (size_t later = k; later < std::size(cases); ++later)
+            cases[later].spoil(project);
         TorxDataUnit& checker = c.library ? withLibrary : *unit;
         try
         {
@@ -356,6 +359,48 @@ TEST_F(RowAOptimizeTest, PanoramaToolsOptimiserFindsTheTrueYaws)
     EXPECT_EQ(TemporaryFiles(), before);
 }
 
+// Replaces the script on its way to the library.
+class ScriptReplacingPresenter : public CommandPresenter
+{
+public:
+    bool ShowScript(wxWindow*, wxString& script, const wxString&) override
+    {
+        script = "# nothing to optimise\n";
+        return true;
+    }
+};
+
+TEST_F(RowAOptimizeTest, PanoramaToolsOptimiserWithoutAResultFailsAndLeavesNothingBehind)
+{
+    if (!IsPano12Available())
+        GTEST_SKIP() << "libpano13 is not installed (scripts/install-deps.sh installs it)";
+    TorxDataUnitServices services = Services();
+    services.pano12Library = kPano12LibraryName;
+    TorxDataUnit withLibrary(false, services);
+    TorxProject& project = withLibrary.GetProject();
+    project = this->project;
+    project.optimizer = 1;
+    project.outputSettings.projection = 2;
+    withLibrary.GetUndoHandler().Clear(true);
+    withLibrary.GetConfig().SetValue("ShowScriptOptimizer", true);
+    const std::string before = ProjectText(project);
+    const std::vector<std::string> files = TemporaryFiles();
+    ScriptReplacingPresenter presenter;
+    try
+    {
+        withLibrary.RunOptimizer(nullptr, false);
+        ADD_FAILURE() << "no message";
+    }
+    catch (const TvkException& e)
+    {
+        EXPECT_EQ(e.GetMessage().utf8_string(), "全景图工具优化器没有返回结果。");
+    }
+    EXPECT_EQ(presenter.resultsShown, 0);
+    EXPECT_EQ(ProjectText(project), before);
+    EXPECT_EQ(withLibrary.GetUndoHandler().GetEntryCount(), 1);
+    EXPECT_EQ(TemporaryFiles(), files);
+}
+
 TEST_F(RowAOptimizeTest, PanoramaToolsOptimiserRefusesLinkedAnglesItCannotHandle)
 {
     if (!IsPano12Available())
@@ -417,8 +462,11 @@ TEST(LineLevelling, LinesSetThePitchAndTheAnchorKeepsItsYaw)
         rowa::AddShots(project, shots, rowa::kRowA);
         rowa::SetTrueOrientations(project, shots);
         project.RotateAllImages(0, 5, 3);
+        // Image 1 turned to look straight ahead: a level turn by pitch alone keeps its roll.
+        project.RotateAllImages(project.images[1]->yaw, 0, 0);
         const double anchorYaw = project.images[1]->yaw;
         const double pitch = project.images[1]->pitch;
+        const double roll = project.images[1]->roll;
         // Vertical lines through the middle of image 1, upright in the truth: x steady, y apart.
         for (int i = 0; i < lines; ++i)
         {
@@ -433,6 +481,11 @@ TEST(LineLevelling, LinesSetThePitchAndTheAnchorKeepsItsYaw)
         TorxDataUnit::LevelWithLineControlPoints(project, 1, true, true, nullptr);
         EXPECT_NEAR(project.images[1]->yaw, anchorYaw, 1e-9);
         EXPECT_NE(project.images[1]->pitch, pitch);
+        // One line sets the pitch only; two also level the roll.
+        if (lines == 1)
+            EXPECT_NEAR(project.images[1]->roll, roll, 1e-6);
+        else
+            EXPECT_NEAR(project.images[1]->roll, 0, 0.5);
     }
     TorxProject empty(false);
     try
