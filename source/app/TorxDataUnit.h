@@ -262,7 +262,7 @@ public:
     // One image at the end of the list; the caller holds the project's write lock. A file
     // that cannot be probed is added at 0 x 0.
     void AddImage(const wxString& path, double yaw, double pitch);
-    // indices ascending; removed from the last to the first.
+    // indices in any order, repeats counted once; an index outside the list removes nothing.
     void RemoveImages(const std::vector<int>& indices);
     void ReplaceImage(int index, const wxString& path);
     void ReplaceImages(const std::vector<int>& indices, const wxString& folder);

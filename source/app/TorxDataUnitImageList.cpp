@@ -159,12 +159,20 @@ void TorxDataUnit::RemoveImages(const std::vector<int>& indices)
 {
     if (indices.empty())
         return;
+    // Each named image goes once, whatever the order or repeats of the list.
+    std::vector<int> ordered = indices;
+    std::sort(ordered.begin(), ordered.end());
+    ordered.erase(std::unique(ordered.begin(), ordered.end()), ordered.end());
     ClearControlPointSelectionQuiet();
     ChangeImageList(*m_Project, [&] {
-        for (auto index = indices.rbegin(); index != indices.rend(); ++index)
+        // A bad index lies at either end; the model refuses it before anything is removed,
+        // rather than after the images behind it are gone without an undo step.
+        if (!m_Project->IsImageIndex(ordered.front()))
+            m_Project->RemoveImage(ordered.front());
+        for (auto index = ordered.rbegin(); index != ordered.rend(); ++index)
             m_Project->RemoveImage(*index);
     });
-    m_UndoHandler.Add(CountedLabel("移除图像", "移除 %d 图像", indices.size()), 0, false);
+    m_UndoHandler.Add(CountedLabel("移除图像", "移除 %d 图像", ordered.size()), 0, false);
 }
 
 void TorxDataUnit::ReplaceImage(int index, const wxString& path)
@@ -184,9 +192,11 @@ void TorxDataUnit::ReplaceImagesFromFolder(TorxProject& project, const std::vect
     bool anyAspectChanged = false;
     {
         TbqUpdateLocker update(&project);
+        // Every index is checked before the first file changes: a failure changes nothing.
+        for (int index : indices)
+            TVK_ASSERT(project.IsImageIndex(index));
         for (int index : indices)
         {
-            TVK_ASSERT(project.IsImageIndex(index));
             const wxString current = project.images[index]->fileName.Get();
             const wxString replacement = prefix + ExtractFileName(current);
             if (replacement == current)

@@ -14,6 +14,8 @@
 #include "TorxRelatedImages.h"
 #include "TvkException.h"
 
+#include <sys/stat.h>
+
 #include <functional>
 #include <set>
 
@@ -292,4 +294,21 @@ TEST_F(ImageListCommandsTest, AFloatTiffAsFirstImageSwitchesTrueHdrOn)
     EXPECT_TRUE(Project().hdrSettings.enabled);
     EXPECT_EQ(Project().hdrSettings.method, kTrueHdr);
     EXPECT_NE(WriteProjectFile(Project(), kProjectFile, "").Find("#-hdrmethod truehdr"), wxNOT_FOUND);
+}
+
+TEST_F(ImageListCommandsTest, HostileEntriesBesideTheSeriesAreLeftOut)
+{
+    // Entries that share the extension but are no readable image file: none may stop the
+    // search, block it or join the series.
+    namespace fs = std::filesystem;
+    fs::create_symlink("loop.jpg", m_Folder.Native("rowA/loop.jpg"));
+    fs::create_symlink("nowhere.jpg", m_Folder.Native("rowA/gone.jpg"));
+    fs::create_directory(m_Folder.Native("rowA/folder.jpg"));
+    ASSERT_EQ(mkfifo(m_Folder.Native("rowA/pipe.jpg").c_str(), 0600), 0);
+    WriteBytes(m_Folder.Native("rowA/junk.jpg"), "not an image");
+    std::vector<wxString> related;
+    FindRelatedImages(Shot("IMG_101.jpg"), related, 120, true);
+    EXPECT_EQ(std::set<wxString>(related.begin(), related.end()),
+              (std::set<wxString>{Shot("IMG_100.jpg"), Shot("IMG_102.jpg"), Shot("IMG_103.jpg")}));
+    EXPECT_EQ(related.size(), 3u);
 }

@@ -218,3 +218,35 @@ TEST_F(ImageListEditsTest, FailuresAndCancelsLeaveProjectAndHistoryAsTheyWere)
         EXPECT_EQ(m_Folder.Names(), files);
     }
 }
+
+TEST_F(ImageListEditsTest, IndexListsAreCheckedWholeBeforeAnyImageChanges)
+{
+    using Names = std::vector<std::string>;
+    // Repeats and order do not matter: each named image goes once.
+    for (const std::vector<int>& indices : {std::vector<int>{3, 1}, std::vector<int>{1, 3, 3, 1}})
+    {
+        Reset();
+        m_Unit->RemoveImages(indices);
+        EXPECT_EQ(FileNames(Project()), (Names{"40x30-d.jpg", "40x30-e.jpg", "40x30-c.jpg"}));
+        EXPECT_EQ(UndoLabel(Undo()), U("移除 2 图像"));
+    }
+
+    struct Case
+    {
+        const char* name;
+        std::function<void(TorxDataUnit&)> command;
+    };
+    const Case cases[] = {
+        {"remove with one index below the list", [](TorxDataUnit& u) { u.RemoveImages({-1, 2}); }},
+        {"replace from a folder with one index past the list", [](TorxDataUnit& u) { u.ReplaceImages({0, 9}, "/new"); }},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        Reset();
+        const std::string before = ProjectText();
+        EXPECT_THROW(c.command(*m_Unit), TvkException);
+        EXPECT_EQ(ProjectText(), before);
+        EXPECT_EQ(Undo().GetEntryCount(), 1);
+    }
+}
