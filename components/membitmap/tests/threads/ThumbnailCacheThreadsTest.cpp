@@ -23,7 +23,7 @@
 
 namespace
 {
-const wxString kClosing = "closing name, never added";
+constexpr char kClosing[] = "closing name, never added";
 
 // A cache on one worker whose maker records the names it is asked for, marks the closing
 // name, and may hold one name until released.
