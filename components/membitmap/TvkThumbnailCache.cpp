@@ -160,11 +160,16 @@ void TvkThumbnailCache::WakePool()
 bool TvkThumbnailCache::TakeNextName(TbqThreadSafeString& name)
 {
     std::scoped_lock lock(m_Lock);
-    if (m_Queue.empty())
-        return false;
-    name = m_Queue.front();
-    m_Queue.pop_front();
-    return true;
+    // A name asked for again while its job ran was queued without a thumbnail; the job may
+    // have stored one since.
+    while (!m_Queue.empty())
+    {
+        name = m_Queue.front();
+        m_Queue.pop_front();
+        if (!m_Results.contains(name))
+            return true;
+    }
+    return false;
 }
 
 void TvkThumbnailCache::MakeAndStore(const TbqThreadSafeString& name, TvkMultiLevelProgress* progress)

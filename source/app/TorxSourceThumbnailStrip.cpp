@@ -9,7 +9,6 @@
 #include <wx/app.h>
 
 #include <algorithm>
-#include <cmath>
 #include <cstdint>
 
 wxDEFINE_EVENT(orxEVT_THUMBNAILLIST_REFRESH, wxThreadEvent);
@@ -25,6 +24,27 @@ bool ChangesShape(int field)
     return field == TorxImage::kAllFields || field == probe.GetFieldId(&probe.width) ||
            field == probe.GetFieldId(&probe.height) || field == probe.GetFieldId(&probe.rotation);
 }
+
+// floor(numerator / denominator + 1/2) in exact integers: a quotient ending in exactly one
+// half rounds up, which a division in doubles can miss by landing just below the half.
+int RoundHalfUp(std::int64_t numerator, std::int64_t denominator)
+{
+    if (denominator < 0)
+    {
+        numerator = -numerator;
+        denominator = -denominator;
+    }
+    std::int64_t quotient = numerator / denominator;
+    std::int64_t remainder = numerator % denominator;
+    if (remainder < 0)
+    {
+        --quotient;
+        remainder += denominator;
+    }
+    if (2 * remainder >= denominator)
+        ++quotient;
+    return static_cast<int>(quotient);
+}
 } // namespace
 
 TorxThumbnailSize FitSizeInBox(TorxThumbnailSize size, TorxThumbnailSize box)
@@ -38,10 +58,10 @@ TorxThumbnailSize FitSizeInBox(TorxThumbnailSize size, TorxThumbnailSize box)
     const std::int64_t boxSide = std::int64_t{box.width} * size.height;
     if (imageSide == boxSide)
         return box;
-    const double aspect = static_cast<double>(size.width) / size.height;
+    // Each quotient is smaller than a side of the image or of the box, so inside int.
     if (imageSide > boxSide)
-        return {box.width, static_cast<int>(std::floor(box.width / aspect + 0.5))};
-    return {static_cast<int>(std::floor(box.height * aspect + 0.5)), box.height};
+        return {box.width, RoundHalfUp(std::int64_t{box.width} * size.height, size.width)};
+    return {RoundHalfUp(std::int64_t{box.height} * size.width, size.height), box.height};
 }
 
 TorxSourceThumbnailStrip::TorxSourceThumbnailStrip(int scrollBarHeight) : m_ScrollBarHeight(scrollBarHeight)

@@ -100,6 +100,8 @@ TEST(SourceThumbnailStrip, FitSizeInBox)
         {{300, 7}, {100, 100}, {100, 2}},  // 2.33 rounds down
         {{7, 300}, {100, 100}, {2, 100}},
         {{200, 5}, {100, 100}, {100, 3}},  // 2.5 rounds up
+        {{320, 119}, {160, 120}, {160, 60}}, // 59.5 rounds up, though 160 / (320 / 119) is just below it
+        {{82, 160}, {160, 120}, {62, 120}},  // 61.5 likewise
     };
     for (const Case& c : cases)
         EXPECT_EQ(FitSizeInBox(c.size, c.box), c.fitted)

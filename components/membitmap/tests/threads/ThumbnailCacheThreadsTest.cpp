@@ -23,7 +23,7 @@
 
 namespace
 {
-const wxString kClosing = "closing name, never added";
+constexpr char kClosing[] = "closing name, never added";
 
 // A cache on one worker whose maker records the names it is asked for, marks the closing
 // name, and may hold one name until released.
@@ -38,14 +38,17 @@ public:
     {
     }
 
-    // Queues names and then the closing name, and waits until the worker reached it.
-    void Prioritize(std::vector<wxString> names)
+    // Queues names and then the closing name, counts down afterQueueing when given, and waits
+    // until the worker reached the closing name.
+    void Prioritize(std::vector<wxString> names, std::latch* afterQueueing = nullptr)
     {
         names.push_back(kClosing);
         std::unique_lock lock(m_Mutex);
         const int seen = m_ClosingSeen;
         lock.unlock();
         cache.PrioritizeFiles(names);
+        if (afterQueueing)
+            afterQueueing->count_down();
         lock.lock();
         ASSERT_TRUE(m_Changed.wait_for(lock, std::chrono::seconds(30), [&] { return m_ClosingSeen > seen; }));
     }
@@ -280,6 +283,21 @@ TEST_F(ThumbnailCacheThreads, ResultsOfOvertakenJobsAreDiscarded)
         EXPECT_EQ(steered.cache.GetThumbnail("a", thumbnail), c.widthAfterAskingAgain > 0);
         EXPECT_EQ(thumbnail.GetWidth(), c.widthAfterAskingAgain);
     }
+}
+
+// A name asked for again while its job runs is queued (it has no thumbnail yet), but once
+// that job stored the thumbnail the queued copy is not loaded a second time.
+TEST_F(ThumbnailCacheThreads, ANameAskedForAgainWhileLoadingIsLoadedOnce)
+{
+    SteeredCache steered(MakeSmall);
+    steered.cache.AddFile("a");
+    steered.Hold("a");
+    steered.cache.PrioritizeFiles({"a"});
+    steered.entered.wait();
+    steered.Prioritize({"a"}, &steered.release);
+    EXPECT_EQ(steered.Loaded(), std::vector<wxString>{"a"});
+    TvkMemBitmap thumbnail;
+    EXPECT_TRUE(steered.cache.GetThumbnail("a", thumbnail));
 }
 
 struct Heard
