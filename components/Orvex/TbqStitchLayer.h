@@ -11,6 +11,7 @@
 #include "TvkRect.h"
 #include "TvkWarpImageParams.h"
 
+class TbqJobTurn;
 class TorxSourceBitmapQuery;
 class TvkIncrementalBlender;
 class TvkMultiLevelProgress;
@@ -44,6 +45,8 @@ struct TbqStitchLayerJob
     TvkIncrementalBlender* blender = nullptr;
     // May be null.
     TorxSourceBitmapQuery* bitmapCollection = nullptr;
+    // Taken before the layer reaches the blender and passed after; null: no order is kept.
+    TbqJobTurn* blendTurn = nullptr;
 };
 
 // Fills ldrLayer (rect-sized, 4 channels of the working type; emptied again unless the job

@@ -2,6 +2,7 @@
 // a pool of workers, each layer handed to its exposure group's blender at once.
 #include "TbqStitchLayers.h"
 
+#include "TbqJobTurns.h"
 #include "TbqStitchLayer.h"
 #include "TorxImage.h"
 #include "TorxOutputFileTypes.h"
@@ -44,6 +45,8 @@ struct TbqStitchLayersContext
     std::vector<TvkMemBitmap>* ldrLayerSlots = nullptr;
     std::vector<TvkMemBitmap>* hdrLayerSlots = nullptr;
     std::vector<TbqSmartPointer<TvkICCProfile>> profiles;
+    // The layers reach their blenders in job order, whichever warp ends first.
+    TbqJobTurns blendTurns;
 };
 
 class TbqStitcherThreadPool : public TvkSequentialThreadPool
@@ -60,7 +63,13 @@ public:
         TvkMemBitmap ldrLayer;
         TvkMemBitmap hdrLayer;
         TbqSmartPointer<TvkICCProfile> profile;
-        StitchLayer(progress, GatherJob(job), ldrLayer, hdrLayer, profile);
+        // The pool hands jobs out in order: every job before this one has started, and
+        // passes its turn or fails.
+        TbqJobTurn turn(m_Context.blendTurns, job, progress);
+        TbqStitchLayerJob values = GatherJob(job);
+        values.blendTurn = &turn;
+        StitchLayer(progress, values, ldrLayer, hdrLayer, profile);
+        turn.Pass();
         (*m_Context.ldrLayerSlots)[job] = ldrLayer;
         (*m_Context.hdrLayerSlots)[job] = hdrLayer;
         m_Context.profiles[job] = profile;

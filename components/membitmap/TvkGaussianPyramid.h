@@ -87,9 +87,3 @@ public:
 
 // The rectangle of the next coarser level that a reduce of (x, y, width, height) reaches.
 void ReducePyramidRect(int& x, int& y, int& width, int& height, const TvkPyramidProjectionParams& params);
-
-// The start value of the dithering of one expand or band sum. By default the low 32 bits of
-// the UTC clock in milliseconds; 0 becomes 1. Tests set their own source; null restores it.
-using TvkDitherStartSource = std::uint32_t (*)();
-void SetDitherStartSource(TvkDitherStartSource source);
-std::uint32_t NextDitherStartValue();

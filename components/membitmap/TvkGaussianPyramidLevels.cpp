@@ -9,22 +9,14 @@
 #include "TvkStretchedRowKernels.h"
 
 #include <algorithm>
-#include <atomic>
-#include <ctime>
 
 using namespace pyramidlevel;
 
 namespace
 {
-std::uint32_t ClockDitherStart()
-{
-    timespec now{};
-    clock_gettime(CLOCK_REALTIME, &now);
-    const std::int64_t milliseconds = std::int64_t{now.tv_sec} * 1000 + now.tv_nsec / 1000000;
-    return static_cast<std::uint32_t>(milliseconds);
-}
-
-std::atomic<TvkDitherStartSource> g_DitherStartSource{&ClockDitherStart};
+// The dithering of every expand and band sum starts from the same state: a panorama must not
+// change with the clock or with which worker reached an operation first.
+constexpr std::uint32_t kDitherStart = 12345;
 
 // Horizontal filtering of one row of a level: stretched with a stretch mode, fixed otherwise.
 struct HorizontalFilter
@@ -70,17 +62,6 @@ const std::uint8_t* ReadableRow(TvkMemBitmap& bitmap, int y, WorkLine& copy, boo
         bitmap.KeepLineMapped(y);
     return bitmap.GetLine(y);
 }
-}
-
-void SetDitherStartSource(TvkDitherStartSource source)
-{
-    g_DitherStartSource.store(source ? source : &ClockDitherStart);
-}
-
-std::uint32_t NextDitherStartValue()
-{
-    const std::uint32_t value = g_DitherStartSource.load()();
-    return value == 0 ? 1 : value;
 }
 
 void ReducePyramidRect(int& x, int& y, int& width, int& height, const TvkPyramidProjectionParams& params)
@@ -209,7 +190,7 @@ void TvkGaussianPyramid::ExpandBitmap(TvkMemBitmap& source, TvkMemBitmap& destin
     const int coarseWidth = static_cast<int>((std::int64_t{params.full360width} + 1) / 2);
 
     destination.SetSizeAndFormat(width, height, destinationFormat, false);
-    std::uint32_t ditherState = NextDitherStartValue();
+    std::uint32_t ditherState = kDitherStart;
     TvkBitmapAccess reading(source, TvkBitmapAccess::Read);
     TvkBitmapAccess writing(destination, TvkBitmapAccess::Write);
     TvkMemBitmap bandHandle = band ? *band : TvkMemBitmap();
@@ -286,7 +267,7 @@ void TvkGaussianPyramid::AddOrSubtractBitmap(TvkMemBitmap& source1, TvkMemBitmap
     const bool throughFloat = dither && destinationFormat.DataType() != vkpf32BitFloat;
     const TvkPixelFormat outputFormat = throughFloat ? TvkPixelFormat(destinationFormat.NumChannels(), vkpf32BitFloat)
                                                      : destinationFormat;
-    std::uint32_t ditherState = throughFloat ? NextDitherStartValue() : 1;
+    std::uint32_t ditherState = throughFloat ? kDitherStart : 1;
     WorkLine floatLine(throughFloat ? width : 0, outputFormat);
     WorkLine copy1(width, format1);
 

@@ -25,8 +25,9 @@ public:
     // Blends one layer placed with its top-left pixel at (x, y) of level 0; mask is its 1-channel
     // float weight of the same size. consume lets the blender change and release the caller's
     // bitmap and mask. May run on several threads at once for different layers: where two
-    // layers of different places tie in weight, a key from the place decides, so the result
-    // does not depend on which arrives first.
+    // layers of different places tie in weight, a key from the place decides. The averaged
+    // coarsest level and the finest levels' transitions still follow the order in which layers
+    // arrive, so a caller wanting a reproducible result adds them in a fixed order.
     void AddBitmap(TvkMultiLevelProgress* progress, TvkMemBitmap& bitmap, TvkMemBitmap& mask, bool consume, int x,
                    int y, double weightFactor, const TvkPyramidProjectionParams& params);
     // Collapses the levels into destination, which keeps its pixel format and takes the size

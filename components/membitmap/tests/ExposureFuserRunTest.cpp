@@ -1,7 +1,6 @@
 // The exposure fuser's runs: sources, synthetic exposures, the stages each setting rebuilds,
 // cancelling at every step, and the bitmaps it frees.
 #include "BitmapFromSamples.h"
-#include "FixedDither.h"
 #include "TvkExposureFuser.h"
 
 #include <gtest/gtest.h>
@@ -67,7 +66,6 @@ TEST(ExposureFuserRun, RefusesASourceOfAnotherSize)
 
 TEST(ExposureFuserRun, ADestinationWithoutColourChannelsIsRefused)
 {
-    FixedDither dither;
     TvkMemBitmap source = Scene(24, 20, 1);
     TvkExposureFuser fuser;
     fuser.AddImage(&source);
@@ -93,7 +91,6 @@ class ExposureFuserSingleSource : public testing::TestWithParam<SingleSourceCase
 
 TEST_P(ExposureFuserSingleSource, ReproducesIt)
 {
-    FixedDither dither;
     TvkMemBitmap source = Scene(40, 30, 1);
     TvkExposureFuser fuser;
     fuser.AddImage(&source);
@@ -188,7 +185,6 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(ExposureFuserRun, FindsTheBrightestAndDarkestByTheirResiduals)
 {
-    FixedDither dither;
     TvkMemBitmap mid = Grey(16, 16, 120), dark = Grey(16, 16, 30), bright = Grey(16, 16, 220),
                  darkAgain = Grey(16, 16, 30);
     TvkExposureFuser fuser;
@@ -208,7 +204,6 @@ TEST(ExposureFuserRun, FindsTheBrightestAndDarkestByTheirResiduals)
 
 TEST(ExposureFuserRun, SyntheticExposuresComeFromTheBrightestOrTheDarkestSource)
 {
-    FixedDither dither;
     TvkMemBitmap dark = Grey(16, 16, 40), bright = Grey(16, 16, 100);
     TvkExposureFuser fuser;
     fuser.AddImage(&dark);
@@ -234,7 +229,6 @@ TEST(ExposureFuserRun, SyntheticExposuresComeFromTheBrightestOrTheDarkestSource)
 
 TEST(ExposureFuserRun, ASecondRunWithoutChangesRebuildsNothingAndGivesTheSameResult)
 {
-    FixedDither dither;
     TvkMemBitmap dark = Scene(30, 20, 0.5), bright = Scene(30, 20, 2);
     TvkExposureFuser fuser;
     fuser.AddImage(&dark);
@@ -318,7 +312,6 @@ class ExposureFuserRebuilds : public testing::TestWithParam<SetterCase>
 
 TEST_P(ExposureFuserRebuilds, OnlyWhatTheSettingInvalidates)
 {
-    FixedDither dither;
     TvkMemBitmap dark = Scene(24, 16, 0.5), bright = Scene(24, 16, 2), other = Scene(24, 16, 1);
     TvkExposureFuser fuser;
     fuser.AddImage(&dark);
@@ -381,7 +374,6 @@ class ExposureFuserAbort : public testing::TestWithParam<AbortCase>
 
 TEST_P(ExposureFuserAbort, AtEveryStepThenARerunEqualsAFreshFuser)
 {
-    FixedDither dither;
     // Small pictures keep the steps few: every row of every stage is one.
     TvkMemBitmap dark = Scene(16, 10, 0.5), bright = Scene(16, 10, 2);
     auto setUp = [&](TvkExposureFuser& fuser) {
@@ -441,7 +433,6 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(ExposureFuserMemory, RebuildsAndTheDestructorFreeAllButTheSources)
 {
-    FixedDither dither;
     TestMemory memory;
     TvkMemBitmap dark = Scene(32, 24, 0.5), bright = Scene(32, 24, 2);
     const std::vector<std::uint8_t> darkPixels = ReadPixels(dark), brightPixels = ReadPixels(bright);
@@ -476,7 +467,6 @@ TEST(ExposureFuserMemory, RebuildsAndTheDestructorFreeAllButTheSources)
 
 TEST(ExposureFuserMemory, FreeImageBitmapsFreesOnlyWhatTheFuserMade)
 {
-    FixedDither dither;
     TvkMemBitmap dark = Scene(16, 16, 0.5), bright = Scene(16, 16, 2);
     TvkExposureFuser fuser;
     fuser.AddImage(&dark);
@@ -511,7 +501,6 @@ class ExposureFuserAfterFree : public testing::TestWithParam<FreeCase>
 
 TEST_P(ExposureFuserAfterFree, TheNextRunEqualsAFreshFuser)
 {
-    FixedDither dither;
     TvkMemBitmap dark = Scene(16, 12, 0.5), bright = Scene(16, 12, 2);
     auto setUp = [&](TvkExposureFuser& fuser) {
         fuser.AddImage(&dark);

@@ -1,7 +1,6 @@
 // The multi-band blender: the weighted combination of one level, weight maps, the pool's jobs
 // and the checks and collapse of a whole blend.
 #include "BitmapFromSamples.h"
-#include "FixedDither.h"
 #include "TvkMultiBandBlender.h"
 #include "TvkMultiBandBlenderThreadPool.h"
 
@@ -393,7 +392,6 @@ class SinglePlane : public testing::TestWithParam<SinglePlaneCase>
 TEST_P(SinglePlane, ReproducesTheImage)
 {
     const SinglePlaneCase& c = GetParam();
-    const FixedDither fixedDither;
     std::vector<TvkMemBitmap> images{Ramps(37, 29, c.format)};
     BuiltBlender built(images, c.levelType, -1);
     TvkMemBitmap destination;

@@ -1,10 +1,12 @@
-// The rowA project stitched with its sources taken from a bitmap collection: a cut shot ends
-// the stitch with the reader's message and no panorama.
+// The rowA project stitched with its sources taken from a bitmap collection: the panorama of
+// the files themselves, byte for byte; a cut shot ends the stitch with the reader's message
+// and no panorama.
 #include "FileTestSupport.h"
 #include "TbqStitcherSettings.h"
 #include "TbqTextEncoding.h"
 #include "TestPaths.h"
 #include "TorxProject.h"
+#include "TorxProjectCodes.h"
 #include "TorxProjectBitmapCollection.h"
 #include "TorxProjectFile.h"
 #include "TvkException.h"
@@ -19,8 +21,8 @@ namespace
 {
 using Collection = TorxProjectBitmapCollection;
 
-// A copy of the rowA example in its own folder, read, stitched at 600 x 300 into a file named
-// after the run.
+// A copy of the rowA example in its own folder, read, stitched at 600 x 300 into an 8-bit TIFF
+// file named after the run.
 struct RowACopy
 {
     RowACopy()
@@ -39,6 +41,7 @@ struct RowACopy
         project.outputWidth = 600;
         project.outputHeight = 300;
         project.outputSettings.outputFile = wxString::FromUTF8(name);
+        project.outputSettings.outputFileType = kOwnTypeTiff;
         Collection bitmaps;
         TbqStitcherSettings settings;
         settings.threadCount = 2;
@@ -78,6 +81,19 @@ struct RowACopy
     std::string waitFailure;
 };
 
+TEST(RowACollectionStitch, SourcesFromTheCollectionGiveThePanoramaOfTheFiles)
+{
+    RowACopy copy;
+    const std::string files = copy.Stitch("files.tif", false);
+    const std::string collected = copy.Stitch("collection.tif", true);
+    EXPECT_EQ(copy.waitFailure, "");
+    ASSERT_EQ(files, copy.folder.Native("files.tif"));
+    ASSERT_EQ(collected, copy.folder.Native("collection.tif"));
+    const std::string bytes = ReadBytes(files);
+    ASSERT_FALSE(bytes.empty());
+    EXPECT_TRUE(ReadBytes(collected) == bytes) << "the panoramas differ";
+}
+
 TEST(RowACollectionStitch, ACutShotEndsTheStitchWithTheReadersMessageAndNoPanorama)
 {
     RowACopy copy;
@@ -96,7 +112,7 @@ TEST(RowACollectionStitch, ACutShotEndsTheStitchWithTheReadersMessageAndNoPanora
     ASSERT_FALSE(readerMessage.empty()) << "the reader accepts the cut shot";
     const auto before = copy.folder.Names();
 
-    EXPECT_EQ(copy.Stitch("collection.jpg", true), "failed: " + readerMessage);
+    EXPECT_EQ(copy.Stitch("collection.tif", true), "failed: " + readerMessage);
     EXPECT_EQ(copy.waitFailure, readerMessage);
     EXPECT_EQ(copy.folder.Names(), before) << "the failed stitch left a file";
 }

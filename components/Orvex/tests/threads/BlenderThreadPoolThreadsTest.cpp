@@ -1,6 +1,5 @@
 // The blend stage on several workers: every group's job fills only its own plane slots, so
 // eight groups on four workers give the planes one worker gives.
-#include "FixedDither.h"
 #include "TbqBlenderThreadPool.h"
 #include "TorxCurve.h"
 #include "TvkIncrementalBlender.h"
@@ -92,7 +91,6 @@ struct BlendRun
 
 TEST(BlenderThreadPoolThreads, FourWorkersFillEachGroupsSlotsAsOneDoes)
 {
-    const FixedDither fixedDither;
     BlendRun one(1);
     BlendRun four(4);
     for (int g = 0; g < kGroups; ++g)

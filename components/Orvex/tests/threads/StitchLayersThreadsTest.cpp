@@ -1,5 +1,5 @@
 // The warp stage on several workers: jobs of one exposure group add their layers to the same
-// blender at once, and the layers and blends agree with those of one worker; a job that fails
+// blender in job order, so the layers and blends are those of one worker; a job that fails
 // or is cancelled stops the others and leaves nothing held.
 #include "BitmapTestSupport.h"
 #include "StitchLayersTestSupport.h"
@@ -9,8 +9,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdint>
-#include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -65,23 +63,7 @@ TEST(StitchLayersThreads, SeveralWorkersGiveTheLayersAndBlendsOfOne)
     {
         TvkMemBitmap a = one.stitch->Blended(group);
         TvkMemBitmap b = four.stitch->Blended(group);
-        const auto pixelsA = bitmaptest::ReadPixels(a);
-        const auto pixelsB = bitmaptest::ReadPixels(b);
-        ASSERT_EQ(pixelsA.size(), pixelsB.size());
-        const auto sample = [](const std::vector<std::uint8_t>& pixels, std::size_t index) {
-            return pixels[2 * index] | pixels[2 * index + 1] << 8;
-        };
-        // Where no layer reaches, the colour is whatever arrived last and means nothing.
-        // Elsewhere the coarsest level's averages, summed in arrival order, may differ.
-        for (std::size_t pixel = 0; pixel < pixelsA.size() / 8; ++pixel)
-        {
-            ASSERT_LE(std::abs(sample(pixelsA, 4 * pixel + 3) - sample(pixelsB, 4 * pixel + 3)), 257) << pixel;
-            if (sample(pixelsA, 4 * pixel + 3) == 0)
-                continue;
-            for (std::size_t channel = 0; channel < 3; ++channel)
-                ASSERT_LE(std::abs(sample(pixelsA, 4 * pixel + channel) - sample(pixelsB, 4 * pixel + channel)), 257)
-                    << "group " << group << " pixel " << pixel;
-        }
+        EXPECT_EQ(bitmaptest::ReadPixels(a), bitmaptest::ReadPixels(b)) << "group " << group;
     }
 }
 

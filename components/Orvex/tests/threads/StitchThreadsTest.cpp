@@ -1,5 +1,6 @@
-// One stitch of the rowA shots on one worker and on eight: the panorama is the same to within
-// one level of 8 bits, whichever worker warped and blended which layer first.
+// Stitches of the rowA shots on one worker and on several: the panorama is the same, byte for
+// byte, whichever worker warped and blended which layer first.
+#include "BitmapTestSupport.h"
 #include "StitchTestSupport.h"
 
 #include "TbqPaths.h"
@@ -8,8 +9,8 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <memory>
+#include <string>
 
 namespace
 {
@@ -33,25 +34,34 @@ TvkMemBitmap StitchWithThreads(int threads, const TemporaryFolder& folder, const
     return panorama;
 }
 
-TEST(StitchThreads, OneAndEightWorkersAgreeWithinOneLevel)
+TEST(StitchThreads, OneAndEightWorkersGiveTheSameSixteenBitPanorama)
 {
     TemporaryFolder folder;
     TvkMemBitmap one = StitchWithThreads(1, folder, "one.tif");
     TvkMemBitmap eight = StitchWithThreads(8, folder, "eight.tif");
-    ASSERT_EQ(one.GetWidth(), eight.GetWidth());
-    ASSERT_EQ(one.GetHeight(), eight.GetHeight());
     ASSERT_EQ(one.GetPixelFormat().DataType(), vkpf16BitInt);
-    ASSERT_EQ(one.GetPixelFormat().NumChannels(), eight.GetPixelFormat().NumChannels());
-    const int samples = one.GetWidth() * one.GetPixelFormat().NumChannels();
-    int largest = 0;
-    for (int y = 0; y < one.GetHeight(); ++y)
-    {
-        const auto* a = reinterpret_cast<const std::uint16_t*>(one.GetLine(y));
-        const auto* b = reinterpret_cast<const std::uint16_t*>(eight.GetLine(y));
-        for (int i = 0; i < samples; ++i)
-            largest = std::max(largest, std::abs(a[i] - b[i]));
-    }
-    // One level of 8 bits in 16-bit samples; the dither alone moves a sample by a few units.
-    EXPECT_LE(largest, 257);
+    EXPECT_EQ(bitmaptest::ReadPixels(one), bitmaptest::ReadPixels(eight));
+}
+
+// The small rowA shots written as an 8-bit TIFF panorama named name, stitched on the given
+// number of workers; the file's bytes.
+std::string StitchedBytes(int threads, const TemporaryFolder& folder, const std::string& name)
+{
+    TorxProject project(false);
+    stitchtest::MakeSmallRowAProject(project, 240, folder.Native(name));
+    project.outputSettings.outputFileType = kOwnTypeTiff;
+    TbqStitcherSettings settings = stitchtest::MakeSettings(nullptr, threads);
+    return ReadBytes(settings.StitchProject(project, "", false, nullptr, nullptr).utf8_string());
+}
+
+// A stitch is a function of its project: neither the clock nor which worker finished first
+// may change a byte of the panorama.
+TEST(StitchThreads, TheSameProjectGivesTheSameBytesOnAnyNumberOfWorkers)
+{
+    TemporaryFolder folder;
+    const std::string first = StitchedBytes(1, folder, "first.tif");
+    ASSERT_FALSE(first.empty());
+    for (const int threads : {1, 3, 3, 4})
+        EXPECT_TRUE(StitchedBytes(threads, folder, "again.tif") == first) << threads << " workers";
 }
 }
