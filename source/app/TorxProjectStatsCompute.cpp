@@ -8,6 +8,7 @@
 #include "TvkMemBitmap.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace
 {
@@ -48,6 +49,21 @@ std::vector<int> OfferedTypes(const std::map<int, int>& countsByType)
     }
     types.push_back(next);
     return types;
+}
+
+// Field by field, a value that is not a number equal to another such value: extreme metadata
+// gives such values, and a record unequal to itself would be announced and written back again
+// after every recomputation.
+bool SameExposure(const TorxExposureInfo& a, const TorxExposureInfo& b)
+{
+    const auto same = [](double x, double y) { return x == y || (std::isnan(x) && std::isnan(y)); };
+    return a.allHaveExposureTime == b.allHaveExposureTime && a.allHaveIso == b.allHaveIso &&
+           a.allHaveAperture == b.allHaveAperture && same(a.minimum, b.minimum) && same(a.maximum, b.maximum) &&
+           a.distinctCount == b.distinctCount && a.hasFloatImages == b.hasFloatImages &&
+           a.hasIntegerImages == b.hasIntegerImages &&
+           std::equal(a.distinctValues.begin(), a.distinctValues.end(), b.distinctValues.begin(),
+                      b.distinctValues.end(), same) &&
+           std::equal(a.imageValues.begin(), a.imageValues.end(), b.imageValues.begin(), b.imageValues.end(), same);
 }
 
 // The warped previews of the main window's collection with their places, read under the
@@ -239,7 +255,7 @@ void TorxProjectStats::ComputeExposureInfo()
     CalculateExposureInfo(m_Project, info);
     {
         std::scoped_lock lock(m_Lock);
-        if (info == m_ExposureInfo)
+        if (SameExposure(info, m_ExposureInfo))
             return;
         m_ExposureInfo = std::move(info);
     }

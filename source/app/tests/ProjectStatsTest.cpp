@@ -343,6 +343,29 @@ TEST(ProjectStats, ChangesBeforeTheHandlerAreToldOnceInOrder)
     EXPECT_EQ(heard.lists.size(), 4u);
 }
 
+TEST(ProjectStats, ExposureValuesThatAreNotNumbersAreToldOnce)
+{
+    wxInitializer application;
+    StatsFixture f(2);
+    // A project file may hold a subnormal exposure time: its value is infinite, and the
+    // relative values are not numbers.
+    f.project.images[1]->metadata.exposureTime = 5e-324;
+    f.Start();
+    int told = 0;
+    f.stats->exposureCallbacks.Add([](void* count, int) { ++*static_cast<int*>(count); }, &told);
+    f.clock.HoldWaits();
+    f.project.NotifyStructureChanged(0, -1, -1);
+    f.AwaitPass();
+    f.Settle();
+    for (int round = 0; round < 2; ++round)
+    {
+        wxTheApp->ProcessPendingEvents();
+        f.Settle();
+    }
+    EXPECT_EQ(told, 1) << "the same values computed again are no change";
+    EXPECT_FALSE(f.HasJob());
+}
+
 TEST(ProjectStats, NothingIsPostedWithoutAnApplication)
 {
     StatsFixture f(2);
