@@ -126,14 +126,33 @@ TEST_F(GenerateCommandTest, AFailureOrACancelLeavesTheProjectAsItWas)
         ASSERT_FALSE(copy.controlPoints.empty());
     }
     ASSERT_GT(steps, 2);
+    // The pool's wait checks for an abort while the worker runs, so how many checks a run
+    // takes follows the machine's load: the last check of the counted run may not come in a
+    // faster one, which then simply completes.
     for (const int abortAt : AbortPoints(steps, 3))
     {
         SCOPED_TRACE(abortAt);
+        TorxProject target(false);
+        target = project;
         bitmaptest::CountedProgress counted;
         counted.abortAt = abortAt;
-        EXPECT_THROW(run(project, counted), TvkAbort);
+        bool aborted = false;
+        try
+        {
+            run(target, counted);
+        }
+        catch (const TvkAbort&)
+        {
+            aborted = true;
+        }
         EXPECT_EQ(counted.Depth(), 1u);
-        EXPECT_EQ(ProjectText(project), rectilinear);
+        if (aborted)
+            EXPECT_EQ(ProjectText(target), rectilinear);
+        else
+        {
+            EXPECT_EQ(abortAt, steps) << "only the last check may be missed";
+            EXPECT_FALSE(target.controlPoints.empty());
+        }
     }
 }
 }
