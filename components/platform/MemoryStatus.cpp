@@ -157,11 +157,6 @@ std::optional<std::uint64_t> LowestOverCgroups(const std::string& mountInfo, con
     return lowest;
 }
 
-std::uint64_t SaturatingSum(std::uint64_t a, std::uint64_t b)
-{
-    return a > std::numeric_limits<std::uint64_t>::max() - b ? std::numeric_limits<std::uint64_t>::max() : a + b;
-}
-
 std::uint64_t AvailableUnderCgroupRoom(const SystemMemory& memory)
 {
     const std::uint64_t available = SaturatingSum(memory.memAvailable, memory.swapFree);
@@ -209,6 +204,11 @@ std::string ReadWholeFile(const char* path)
     text << file.rdbuf();
     return text.str();
 }
+}
+
+std::uint64_t SaturatingSum(std::uint64_t a, std::uint64_t b)
+{
+    return a > std::numeric_limits<std::uint64_t>::max() - b ? std::numeric_limits<std::uint64_t>::max() : a + b;
 }
 
 std::optional<std::uint64_t> CgroupMemoryLimit(const std::string& mountInfo, const std::string& procSelfCgroup,

@@ -43,6 +43,9 @@ SystemMemory ParseSystemMemory(const std::string& memInfo, std::optional<std::ui
 // The same for this process, from /proc and the cgroup files.
 SystemMemory ReadSystemMemory();
 
+// a + b, or the largest value where the sum would wrap.
+std::uint64_t SaturatingSum(std::uint64_t a, std::uint64_t b);
+
 // What the process may still claim before running out: MemAvailable plus SwapFree of a
 // /proc/meminfo text, lowered to cgroupRoom when there is one. In bytes.
 std::uint64_t AvailableMemoryAndSwap(const std::string& memInfo, std::optional<std::uint64_t> cgroupRoom);

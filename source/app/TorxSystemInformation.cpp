@@ -47,11 +47,6 @@ std::uint64_t Difference(std::uint64_t larger, std::uint64_t smaller)
     return larger > smaller ? larger - smaller : 0;
 }
 
-std::uint64_t Sum(std::uint64_t a, std::uint64_t b)
-{
-    return std::min(a, UINT64_MAX - b) + b;
-}
-
 // The twelve vendor characters of leaf 0: EBX, EDX, ECX, each low byte first.
 wxString VendorText(const platform::CpuidLeaf& leaf0)
 {
@@ -138,15 +133,17 @@ wxString GetMemoryStatusText(const TorxMachineReaders& readers)
         "MemoryLoad: %g\nTotalPhys: %g MB\nAvailPhys: %g MB\nTotalPageFile: %g MB\nAvailPageFile: %g MB\n"
         "TotalVirtual: %g MB\nAvailVirtual: %g MB\n",
         load, Megabytes(readers.totalPhysicalMemory()), Megabytes(availablePhysical),
-        Megabytes(Sum(system.memTotal, system.swapTotal)), Megabytes(Sum(system.memAvailable, system.swapFree)),
+        Megabytes(platform::SaturatingSum(system.memTotal, system.swapTotal)),
+        Megabytes(platform::SaturatingSum(system.memAvailable, system.swapFree)),
         Megabytes(totalVirtual), Megabytes(Difference(totalVirtual, process.vmSize)));
     // Linux keeps no pool quotas per process: those two lines stay 0.
     text += wxString::Format(
         "PageFaultCount: %llu\nWorkingSetSize: %g MB (peak %g MB)\nQuotaPagedPoolUsage: %g MB (peak %g MB)\n"
         "QuotaNonPagedPoolUsage: %g MB (peak %g MB)\nPagefileUsage: %g MB (peak %g MB)\nPrivateUsage: %g MB\n",
-        static_cast<unsigned long long>(Sum(process.minorFaults, process.majorFaults)), Megabytes(process.vmRSS),
+        static_cast<unsigned long long>(platform::SaturatingSum(process.minorFaults, process.majorFaults)),
+        Megabytes(process.vmRSS),
         Megabytes(process.vmHWM), 0.0, 0.0, 0.0, 0.0, Megabytes(process.vmSize), Megabytes(process.vmPeak),
-        Megabytes(Sum(process.rssAnon, process.vmSwap)));
+        Megabytes(platform::SaturatingSum(process.rssAnon, process.vmSwap)));
     return text;
 }
 
