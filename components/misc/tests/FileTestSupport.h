@@ -17,6 +17,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <sys/fsuid.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <utility>
@@ -185,12 +186,25 @@ inline int ExitCodeInChild(const std::function<int()>& body)
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
-// The same for a user without root's rights to ignore permissions.
-inline int ExitCodeAsUnprivilegedUser(const std::function<int()>& body)
+// Runs body with the file rights of a user who cannot ignore permissions as root can, and
+// returns its result. Only the calling thread takes that identity (setfsuid): threads the
+// test has started keep theirs, and nothing is forked from a process whose locks they may hold.
+inline int ResultAsUnprivilegedUser(const std::function<int()>& body)
 {
-    return ExitCodeInChild([&] {
-        if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0))
-            return 2;
+    if (geteuid() != 0)
         return body();
-    });
+    struct RootFileRights
+    {
+        ~RootFileRights()
+        {
+            setfsuid(0);
+            setfsgid(0);
+        }
+    } restore;
+    setfsgid(65534);
+    setfsuid(65534);
+    // An invalid id changes nothing and answers the current one.
+    if (setfsuid(static_cast<uid_t>(-1)) != 65534)
+        return 2;
+    return body();
 }

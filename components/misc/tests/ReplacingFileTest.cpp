@@ -8,7 +8,6 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 namespace
@@ -74,25 +73,19 @@ TEST_F(ReplacingFileTest, AReadOnlyFileIsNotReplaced)
 {
     ASSERT_EQ(chmod(m_Target.c_str(), 0444), 0);
     ASSERT_EQ(chmod(m_Folder.Native().c_str(), 0777), 0);
-    const pid_t child = fork();
-    if (child == 0)
-    {
-        if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0))
-            _exit(2);
+    const int code = ResultAsUnprivilegedUser([&] {
         try
         {
             WriteReplacingFile(m_Folder.Path("old.psd"), WriteNew);
         }
         catch (const TvkException&)
         {
-            _exit(0);
+            return 0;
         }
-        _exit(1);
-    }
-    int status = 0;
-    waitpid(child, &status, 0);
+        return 1;
+    });
     chmod(m_Folder.Native().c_str(), 0755);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the write must be refused";
+    EXPECT_EQ(code, 0) << "the write must be refused";
     EXPECT_EQ(ReadBytes(m_Target), "old");
     EXPECT_EQ(m_Folder.Names(), std::set<std::string>{"old.psd"});
 }

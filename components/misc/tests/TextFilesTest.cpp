@@ -231,7 +231,7 @@ int WriteFailsWith(const wxString& text, const wxString& path, const wxString& e
 TEST_F(WriteTextFileTest, ReadOnlyFolderLeavesTheOldFile)
 {
     ASSERT_EQ(chmod(m_Folder.Native().c_str(), 0555), 0);
-    const int code = ExitCodeAsUnprivilegedUser([&] { return WriteFailsWith("new", Target(), WriteFailure()); });
+    const int code = ResultAsUnprivilegedUser([&] { return WriteFailsWith("new", Target(), WriteFailure()); });
     chmod(m_Folder.Native().c_str(), 0755);
     EXPECT_EQ(code, 0);
     ExpectOldFileAlone();
@@ -241,7 +241,7 @@ TEST_F(WriteTextFileTest, ReadOnlyFileInAWritableFolderIsRefusedAndKept)
 {
     ASSERT_EQ(chmod(m_Target.c_str(), 0444), 0);
     ASSERT_EQ(chmod(m_Folder.Native().c_str(), 0777), 0);
-    const int code = ExitCodeAsUnprivilegedUser([&] { return WriteFailsWith("new", Target(), WriteFailure()); });
+    const int code = ResultAsUnprivilegedUser([&] { return WriteFailsWith("new", Target(), WriteFailure()); });
     EXPECT_EQ(code, 0);
     ExpectOldFileAlone();
 }
@@ -255,7 +255,7 @@ TEST_F(WriteTextFileTest, ReplacingInAFolderThatCannotBeListedSucceeds)
     ASSERT_EQ(chmod((drop + "/a.txt").c_str(), 0666), 0);
     ASSERT_EQ(chmod(drop.c_str(), 0333), 0);
     ASSERT_EQ(chmod(m_Folder.Native().c_str(), 0755), 0);
-    const int code = ExitCodeAsUnprivilegedUser([&] {
+    const int code = ResultAsUnprivilegedUser([&] {
         try
         {
             WriteTextFile("new", wxString::FromUTF8(drop + "/a.txt"), wxConvUTF8);

@@ -99,7 +99,7 @@ TEST_F(ExportProjectTest, AnExportIntoAReadOnlyFolderKeepsTheOldFile)
     ASSERT_EQ(chmod(m_Folder.Native().c_str(), 0755), 0);
     ASSERT_EQ(chmod(m_Folder.Native("locked").c_str(), 0555), 0);
     const wxString expected = wxString::Format(wxString::FromUTF8("不能打开文件 %s 写入"), wxString::FromUTF8(target));
-    const int code = ExitCodeAsUnprivilegedUser([&] {
+    const int code = ResultAsUnprivilegedUser([&] {
         ChooserPresenter presenter;
         presenter.Choose({wxString::FromUTF8(target)}, m_Folder.Path("locked"), 0);
         const wxString message = ThrownMessage([&] { m_Unit->ExportProject(); });

@@ -186,7 +186,7 @@ TEST_F(ProjectFilesTest, SaveIntoAReadOnlyFolderKeepsTheOldFileAndTheRecentList)
     ASSERT_EQ(chmod(m_Folder.Native().c_str(), 0755), 0);
     ASSERT_EQ(chmod(m_Folder.Native("locked").c_str(), 0555), 0);
 
-    const int code = ExitCodeAsUnprivilegedUser([&] {
+    const int code = ResultAsUnprivilegedUser([&] {
         try
         {
             m_Unit->SaveProjectToFile(wxString::FromUTF8(target));
