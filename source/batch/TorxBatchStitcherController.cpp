@@ -10,6 +10,8 @@
 #include "TvkException.h"
 #include "TvkTranslation.h"
 
+#include <algorithm>
+
 namespace
 {
 wxString Translated(const char* text)

@@ -114,7 +114,15 @@ protected:
 
     void RunJob(TvkMultiLevelProgress& progress, const wxString& file)
     {
-        switch (Outcomes().at(file.AfterLast('/').utf8_string()))
+        const Outcome outcome = Outcomes().at(file.AfterLast('/').utf8_string());
+        // Every other job waits for FinishJob: a job started while the test handles the end
+        // of the one before cannot end meanwhile.
+        while (outcome != Outcome::BlocksTillAborted && !m_Go.try_acquire())
+        {
+            progress.CheckAbort(true);
+            std::this_thread::yield();
+        }
+        switch (outcome)
         {
         case Outcome::Succeeds:
             return;
@@ -153,10 +161,17 @@ protected:
         }
     }
 
-    // Waits for the running job's end and lets the controller handle it.
+    // Lets the running job go on, waits for its end and lets the controller handle it.
     void FinishJob()
     {
         ASSERT_TRUE(m_Controller->IsJobRunning());
+        m_Go.release();
+        HandleJobEnd();
+    }
+
+    // The same for a blocking job that was aborted or told to finish.
+    void HandleJobEnd()
+    {
         m_Controller->WaitForJobEnd();
         wxTheApp->ProcessPendingEvents();
     }
@@ -184,6 +199,7 @@ protected:
     std::unique_ptr<TorxDataUnit> m_DataUnit;
     std::unique_ptr<SignallingController> m_Controller;
     std::binary_semaphore m_Started{0};
+    std::counting_semaphore<> m_Go{0};
     std::atomic<bool> m_Finish{false};
 };
 } // namespace
@@ -253,7 +269,7 @@ TEST_F(BatchController, ACancelledJobStaysQueuedAndRunsAgainAfterStart)
     EXPECT_TRUE(m_Controller->IsActive());
     m_Controller->SetActive(false, false);
     EXPECT_EQ(m_Controller->GetStatusText().utf8_string(), "正在中止...");
-    FinishJob();
+    HandleJobEnd();
     EXPECT_EQ(States(), std::vector<int>{0});
     EXPECT_TRUE(std::filesystem::exists(file)) << "a cancelled job is not deleted";
     EXPECT_EQ(m_Host.closeRequests, 0);
@@ -262,7 +278,7 @@ TEST_F(BatchController, ACancelledJobStaysQueuedAndRunsAgainAfterStart)
     m_Controller->OnStart();
     m_Started.acquire();
     m_Finish = true;
-    FinishJob();
+    HandleJobEnd();
     EXPECT_EQ(Jobs().NumElements(), 0) << "its success takes it out of the queue";
     EXPECT_FALSE(std::filesystem::exists(file));
     EXPECT_EQ(m_Host.closeRequests, 1);
@@ -343,7 +359,7 @@ TEST_F(BatchController, TheRunningIndexFollowsInsertionsAndRemovals)
     m_Controller->ProcessEvent(message);
     EXPECT_EQ(m_Host.log, "/p/block.orp:\nnote\n") << "logged under the running job";
     m_Finish = true;
-    FinishJob();
+    HandleJobEnd();
     EXPECT_EQ(Files(), (std::vector<std::string>{"/p/first.orp", "/p/block.orp", "/p/fail.orp"}));
     EXPECT_EQ(States()[1], 2);
     FinishJob();
@@ -377,7 +393,7 @@ TEST_F(BatchController, PausingHoldsTheJobAtItsNextCheck)
     EXPECT_EQ(m_Host.title, "(2) Orvex 批量拼接器");
     m_Finish = true;
     g_Resume.release();
-    FinishJob();
+    HandleJobEnd();
     FinishJob();
     EXPECT_EQ(States(), (std::vector<int>{2, 2}));
 }
