@@ -1,0 +1,466 @@
+// The batch stitcher's controller over its real pool with injected job bodies: which job runs,
+// how every kind of job end changes the queue, the log and the close request, cancelling,
+// pausing, the running index, and the open batch list kept current.
+#include "ChooserPresenter.h"
+#include "DataUnitTestSupport.h"
+#include "TorxBatchList.h"
+#include "TorxBatchStitcherController.h"
+#include "TvkException.h"
+
+#include <gtest/gtest.h>
+
+#include <wx/app.h>
+#include <wx/init.h>
+
+#include <atomic>
+#include <map>
+#include <new>
+#include <semaphore>
+#include <stdexcept>
+#include <thread>
+
+namespace
+{
+struct RecordingHost : TorxBatchStitcherHost
+{
+    void AppendLog(const wxString& text, bool replacesPlaceholder, bool showLog) override
+    {
+        if (replacesPlaceholder)
+            log.clear();
+        log += text.utf8_string();
+        logShown = logShown || showLog;
+    }
+    void ClearLog(const wxString& placeholder) override { log = placeholder.utf8_string(); }
+    void SetTitle(const wxString& text) override { title = text.utf8_string(); }
+    void RequestClose() override { ++closeRequests; }
+    void RefreshCommands() override {}
+    void RefreshRecentLists() override { ++recentListRefreshes; }
+
+    std::string log;
+    bool logShown = false;
+    std::string title;
+    int closeRequests = 0;
+    int recentListRefreshes = 0;
+};
+
+// Tells the test when the pool has queued a job's end.
+class SignallingController : public TorxBatchStitcherController
+{
+public:
+    using TorxBatchStitcherController::TorxBatchStitcherController;
+    void QueueEvent(wxEvent* event) override
+    {
+        const bool jobEnd = event->GetEventType() == orxEVT_BATCHSTITCHER_JOBDONE;
+        TorxBatchStitcherController::QueueEvent(event);
+        if (jobEnd)
+            m_JobEnds.release();
+    }
+    void WaitForJobEnd() { m_JobEnds.acquire(); }
+
+private:
+    std::counting_semaphore<> m_JobEnds{0};
+};
+
+// What a job does, chosen by the last part of its file name.
+enum class Outcome
+{
+    Succeeds,
+    Fails,
+    OutOfMemory,
+    StandardFailure,
+    UnknownFailure,
+    Warns,
+    BlocksTillAborted,
+};
+
+const std::map<std::string, Outcome>& Outcomes()
+{
+    static const std::map<std::string, Outcome> outcomes = {
+        {"ok.orp", Outcome::Succeeds},
+        {"fail.orp", Outcome::Fails},
+        {"memory.orp", Outcome::OutOfMemory},
+        {"standard.orp", Outcome::StandardFailure},
+        {"unknown.orp", Outcome::UnknownFailure},
+        {"warn.orp", Outcome::Warns},
+        {"block.orp", Outcome::BlocksTillAborted},
+    };
+    return outcomes;
+}
+
+// The pause wait of the progress checks: reports the pause and waits for the test.
+std::binary_semaphore g_Paused{0};
+std::binary_semaphore g_Resume{0};
+void PauseWait()
+{
+    g_Paused.release();
+    g_Resume.acquire();
+}
+
+class BatchController : public DataUnitFixture
+{
+protected:
+    void SetUp() override
+    {
+        m_DataUnit = MakeDataUnit();
+        m_Controller = std::make_unique<SignallingController>(m_Host, *m_DataUnit);
+        m_Controller->GetPool().SetJobBody(
+            [this](TvkMultiLevelProgress& progress, const wxString& file) { RunJob(progress, file); });
+    }
+    void TearDown() override
+    {
+        m_Controller.reset();
+        SetProgressPauseWait(nullptr);
+    }
+
+    void RunJob(TvkMultiLevelProgress& progress, const wxString& file)
+    {
+        const Outcome outcome = Outcomes().at(file.AfterLast('/').utf8_string());
+        // Every other job waits for FinishJob: a job started while the test handles the end
+        // of the one before cannot end meanwhile.
+        while (outcome != Outcome::BlocksTillAborted && !m_Go.try_acquire())
+        {
+            progress.CheckAbort(true);
+            std::this_thread::yield();
+        }
+        switch (outcome)
+        {
+        case Outcome::Succeeds:
+            return;
+        case Outcome::Fails:
+            throw TvkException(wxString::FromUTF8("坏了"));
+        case Outcome::OutOfMemory:
+            throw std::bad_alloc();
+        case Outcome::StandardFailure:
+            throw std::runtime_error("standard text");
+        case Outcome::UnknownFailure:
+            throw 7;
+        case Outcome::Warns:
+            TorxBatchStitcherThreadPool::PostJobMessage(&m_Controller->GetPool(), wxString::FromUTF8("注意"), true);
+            return;
+        case Outcome::BlocksTillAborted:
+            m_Started.release();
+            while (!m_Finish.load())
+            {
+                progress.CheckAbort(true);
+                std::this_thread::yield();
+            }
+        }
+    }
+
+    // Appends jobs {file, state, delete when done}; an active controller starts the first
+    // queued one at once.
+    void Queue(const std::vector<std::tuple<std::string, int, bool>>& jobs)
+    {
+        for (const auto& [file, state, deleteWhenDone] : jobs)
+        {
+            TorxBatchQueue::Item item(new TorxBatchListItem);
+            item->fileName = wxString::FromUTF8(file);
+            item->state = state;
+            item->deleteWhenDone = deleteWhenDone;
+            Jobs().Insert(Jobs().NumElements(), item);
+        }
+    }
+
+    // Lets the running job go on, waits for its end and lets the controller handle it.
+    void FinishJob()
+    {
+        ASSERT_TRUE(m_Controller->IsJobRunning());
+        m_Go.release();
+        HandleJobEnd();
+    }
+
+    // The same for a blocking job that was aborted or told to finish.
+    void HandleJobEnd()
+    {
+        m_Controller->WaitForJobEnd();
+        wxTheApp->ProcessPendingEvents();
+    }
+
+    TorxBatchQueue& Jobs() { return m_Controller->GetJobs(); }
+
+    std::vector<int> States()
+    {
+        std::vector<int> states;
+        for (int i = 0; i < Jobs().NumElements(); ++i)
+            states.push_back(Jobs().Get(i)->state);
+        return states;
+    }
+
+    std::vector<std::string> Files()
+    {
+        std::vector<std::string> files;
+        for (int i = 0; i < Jobs().NumElements(); ++i)
+            files.push_back(Jobs().Get(i)->fileName.utf8_string());
+        return files;
+    }
+
+    wxInitializer m_Application;
+    RecordingHost m_Host;
+    std::unique_ptr<TorxDataUnit> m_DataUnit;
+    std::unique_ptr<SignallingController> m_Controller;
+    std::binary_semaphore m_Started{0};
+    std::counting_semaphore<> m_Go{0};
+    std::atomic<bool> m_Finish{false};
+};
+} // namespace
+
+TEST_F(BatchController, EveryKindOfJobEndSetsTheStateAndTheLog)
+{
+    struct Case
+    {
+        const char* file;
+        int state;
+        std::string log;
+    };
+    const Case cases[] = {
+        {"/p/ok.orp", 2, "没有错误。"},
+        {"/p/fail.orp", 1, "/p/fail.orp:\n错误: 坏了\n"},
+        {"/p/memory.orp", 1, "/p/memory.orp:\n错误: 内存溢出\n"},
+        {"/p/standard.orp", 1, "/p/standard.orp:\n错误: standard text\n"},
+        {"/p/unknown.orp", 1, "/p/unknown.orp:\n错误: 一个未知错误\n"},
+        {"/p/warn.orp", 2, "/p/warn.orp:\n警告: 注意\n"},
+    };
+    for (const Case& c : cases)
+    {
+        m_Controller->RemoveAllJobs();
+        m_Controller->ClearLog();
+        Queue({{c.file, 0, false}});
+        EXPECT_EQ(m_Controller->GetRunningIndex(), 0) << c.file;
+        FinishJob();
+        EXPECT_EQ(States(), std::vector<int>{c.state}) << c.file;
+        EXPECT_EQ(m_Host.log, c.log) << c.file;
+        EXPECT_FALSE(m_Controller->IsJobRunning()) << c.file;
+        EXPECT_EQ(m_Controller->GetRunningIndex(), -1) << c.file;
+    }
+}
+
+TEST_F(BatchController, RunsQueuedJobsInListOrderAndOnlyWhileActive)
+{
+    Queue({{"/p/ok.orp", 2, false}, {"/p/fail.orp", 1, false}});
+    EXPECT_FALSE(m_Controller->IsJobRunning()) << "done and failed jobs are not picked";
+    m_Controller->SetActive(false, false);
+    Queue({{"/p/warn.orp", 0, false}, {"/q/ok.orp", 0, false}});
+    EXPECT_FALSE(m_Controller->IsJobRunning()) << "processing is off";
+    EXPECT_EQ(m_Host.title, "Orvex 批量拼接器");
+    EXPECT_EQ(m_Controller->GetStatusText().utf8_string(), "空闲");
+    m_Controller->OnStart();
+    EXPECT_EQ(m_Controller->GetRunningIndex(), 2);
+    FinishJob();
+    EXPECT_EQ(m_Controller->GetRunningIndex(), 3) << "the end of a job starts the next";
+    EXPECT_EQ(m_Host.title, "(1) Orvex 批量拼接器");
+    FinishJob();
+    EXPECT_EQ(States(), (std::vector<int>{2, 1, 2, 2}));
+    EXPECT_FALSE(m_Controller->IsJobRunning());
+}
+
+TEST_F(BatchController, ACancelledJobStaysQueuedAndRunsAgainAfterStart)
+{
+    TemporaryFolder folder;
+    const std::string file = folder.Native("block.orp");
+    WriteBytes(file, "project");
+    Queue({{file, 0, true}});
+    m_Started.acquire();
+    {
+        ChooserPresenter cancelling;
+        EXPECT_THROW(m_Controller->SetActive(false, true), TvkAbort);
+        ASSERT_EQ(cancelling.questions.size(), 1u);
+        EXPECT_EQ(cancelling.questions[0].message.utf8_string(), "这将中止当前的任务。确认吗?");
+    }
+    EXPECT_TRUE(m_Controller->IsActive());
+    m_Controller->SetActive(false, false);
+    EXPECT_EQ(m_Controller->GetStatusText().utf8_string(), "正在中止...");
+    HandleJobEnd();
+    EXPECT_EQ(States(), std::vector<int>{0});
+    EXPECT_TRUE(std::filesystem::exists(file)) << "a cancelled job is not deleted";
+    EXPECT_EQ(m_Host.closeRequests, 0);
+    EXPECT_FALSE(m_Controller->IsJobRunning());
+    m_Controller->SetCloseWhenDone(true);
+    m_Controller->OnStart();
+    m_Started.acquire();
+    m_Finish = true;
+    HandleJobEnd();
+    EXPECT_EQ(Jobs().NumElements(), 0) << "its success takes it out of the queue";
+    EXPECT_FALSE(std::filesystem::exists(file));
+    EXPECT_EQ(m_Host.closeRequests, 1);
+}
+
+TEST_F(BatchController, AFailedDeleteWhenDoneJobLeavesQueueAndDisk)
+{
+    TemporaryFolder folder;
+    const std::string file = folder.Native("fail.orp");
+    WriteBytes(file, "project");
+    Queue({{file, 0, true}});
+    FinishJob();
+    EXPECT_EQ(Jobs().NumElements(), 0);
+    EXPECT_FALSE(std::filesystem::exists(file));
+    EXPECT_EQ(m_Host.log, file + ":\n错误: 坏了\n");
+    EXPECT_TRUE(m_Host.logShown);
+}
+
+TEST_F(BatchController, ClosesWhenDoneOnlyAfterASuccessWithNothingLeft)
+{
+    struct Case
+    {
+        std::vector<std::string> files;
+        // Close requests after each job's end.
+        std::vector<int> closes;
+    };
+    const Case cases[] = {
+        {{"/p/ok.orp"}, {1}},
+        {{"/p/ok.orp", "/q/ok.orp"}, {0, 1}},
+        {{"/p/ok.orp", "/p/fail.orp"}, {0, 0}},
+        {{"/p/warn.orp", "/p/memory.orp"}, {0, 0}},
+    };
+    for (const Case& c : cases)
+    {
+        m_Controller->SetActive(false, false);
+        m_Controller->RemoveAllJobs();
+        m_Controller->SetCloseWhenDone(true);
+        for (const std::string& file : c.files)
+            Queue({{file, 0, false}});
+        m_Host.closeRequests = 0;
+        m_Controller->OnStart();
+        for (int closes : c.closes)
+        {
+            FinishJob();
+            EXPECT_EQ(m_Host.closeRequests, closes) << c.files.back();
+        }
+    }
+}
+
+TEST_F(BatchController, TheRunningIndexFollowsInsertionsAndRemovals)
+{
+    struct Case
+    {
+        int kind;
+        int first;
+        int last;
+        int moved;
+    };
+    // The running job is at 3.
+    const Case cases[] = {
+        {vkacInserted, 0, 2, 5},  {vkacInserted, 3, 4, 4},   {vkacInserted, 4, 6, 3},     {vkacRemoved, 0, 2, 1},
+        {vkacRemoved, 4, 6, 3},   {vkacRemoved, 3, 4, -1},   {vkacRemoved, 1, 5, -1},     {vkacAboutToRemove, 0, 2, 3},
+        {vkacChanged, 0, 5, 3},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(TorxBatchStitcherController::MovedRunningIndex(3, c.kind, c.first, c.last), c.moved)
+            << c.kind << " [" << c.first << ", " << c.last << ")";
+    EXPECT_EQ(TorxBatchStitcherController::MovedRunningIndex(-1, vkacInserted, 0, 1), -1);
+
+    Queue({{"/p/ok.orp", 2, false}, {"/p/block.orp", 0, false}});
+    m_Started.acquire();
+    Queue({{"/p/fail.orp", 0, false}});
+    Jobs().Insert(0, TorxBatchQueue::Item(new TorxBatchListItem{"/p/first.orp", 2, false}));
+    Jobs().Remove(1, 1);
+    EXPECT_EQ(m_Controller->GetRunningIndex(), 1);
+    wxThreadEvent message(orxEVT_BATCHSTITCHER_MESSAGE);
+    message.SetString("note");
+    m_Controller->ProcessEvent(message);
+    EXPECT_EQ(m_Host.log, "/p/block.orp:\nnote\n") << "logged under the running job";
+    m_Finish = true;
+    HandleJobEnd();
+    EXPECT_EQ(Files(), (std::vector<std::string>{"/p/first.orp", "/p/block.orp", "/p/fail.orp"}));
+    EXPECT_EQ(States()[1], 2);
+    FinishJob();
+    EXPECT_EQ(States()[2], 1);
+}
+
+TEST_F(BatchController, AMessageWithoutARunningJobIsLoggedWithoutAProjectName)
+{
+    m_Controller->ClearLog();
+    wxThreadEvent message(orxEVT_BATCHSTITCHER_MESSAGE);
+    message.SetString("note");
+    message.SetInt(1);
+    m_Controller->ProcessEvent(message);
+    EXPECT_EQ(m_Host.log, "警告: note\n");
+}
+
+TEST_F(BatchController, PausingHoldsTheJobAtItsNextCheck)
+{
+    SetProgressPauseWait(&PauseWait);
+    m_Controller->OnPause();
+    EXPECT_FALSE(m_Controller->IsPaused()) << "nothing runs";
+    Queue({{"/p/block.orp", 0, false}, {"/p/ok.orp", 0, false}});
+    m_Started.acquire();
+    m_Controller->OnPause();
+    EXPECT_TRUE(m_Controller->IsPaused());
+    EXPECT_EQ(m_Host.title, "(||) Orvex 批量拼接器");
+    EXPECT_EQ(m_Controller->GetStatusText().utf8_string(), "暂停");
+    g_Paused.acquire();
+    m_Controller->OnPause();
+    EXPECT_FALSE(m_Controller->IsPaused());
+    EXPECT_EQ(m_Host.title, "(2) Orvex 批量拼接器");
+    m_Finish = true;
+    g_Resume.release();
+    HandleJobEnd();
+    FinishJob();
+    EXPECT_EQ(States(), (std::vector<int>{2, 2}));
+}
+
+TEST_F(BatchController, TheOpenBatchListFollowsTheQueue)
+{
+    TemporaryFolder folder;
+    const wxString list = folder.Path("夜间.orxbatch");
+    m_Controller->SetActive(false, false);
+    Queue({{"/p/ok.orp", 0, false}});
+    m_Controller->SaveListAs(list);
+    EXPECT_EQ(m_Host.title, "夜间 - Orvex 批量拼接器");
+    Queue({{"/p/fail.orp", 0, true}});
+    m_Controller->OnStart();
+    FinishJob();
+    FinishJob();
+    TorxBatchQueue stored;
+    LoadBatchList(stored, list);
+    ASSERT_EQ(stored.NumElements(), 1) << "the deleted job left the file too";
+    EXPECT_EQ(stored.Get(0)->state, 2);
+
+    m_Controller->SetCloseWhenDone(true);
+    m_Controller->CloseBatchList();
+    EXPECT_EQ(Jobs().NumElements(), 0);
+    EXPECT_FALSE(m_Controller->GetCloseWhenDone());
+    EXPECT_EQ(m_Controller->GetBatchListFile(), "");
+    LoadBatchList(stored, list);
+    EXPECT_EQ(stored.NumElements(), 1) << "closing does not write the emptied queue";
+
+    m_Controller->SetActive(false, false);
+    Queue({{"/p/ok.orp", 0, false}});
+    EXPECT_THROW(m_Controller->SaveListAs(folder.Path("missing/l.orxbatch")), TvkException);
+    m_Host.log.clear();
+    Queue({{"/q/ok.orp", 0, false}});
+    EXPECT_EQ(m_Host.log, "错误: 不能打开文件 " + folder.Native("missing/l.orxbatch") + " 写入\n");
+}
+
+TEST_F(BatchController, OpeningAListReadsItBeforeAskingToSaveTheQueue)
+{
+    TemporaryFolder folder;
+    const wxString list = folder.Path("l.orxbatch");
+    WriteBytes(folder.Native("bad.orxbatch"), "not xml");
+    TorxBatchQueue stored;
+    AppendProjectFiles(stored, {"/s/ok.orp"});
+    SaveBatchList(stored, list);
+    m_Controller->SetActive(false, false);
+    Queue({{"/p/ok.orp", 0, false}, {"/q/ok.orp", 0, false}});
+    ChooserPresenter presenter;
+    EXPECT_THROW(m_Controller->OpenBatchList(folder.Path("bad.orxbatch")), TvkException);
+    EXPECT_TRUE(presenter.questions.empty()) << "a bad file is refused before the question";
+    EXPECT_THROW(m_Controller->OpenBatchList(list), TvkAbort) << "the question answered Cancel";
+    ASSERT_EQ(presenter.questions.size(), 1u);
+    EXPECT_EQ(presenter.questions[0].message,
+              wxString::FromUTF8("是否要保存当前方案的列表到批量列表?这样的话，以后你可以继续这些任务。"));
+    EXPECT_EQ(presenter.questions[0].buttons,
+              (std::vector<TbqMessageButton>{{5003, wxString::FromUTF8("保存(&S")},
+                                             {wxID_NO, wxString::FromUTF8("不保存(&D)")},
+                                             {wxID_CANCEL, wxString::FromUTF8("取消(&C)")}}));
+    EXPECT_EQ(Jobs().NumElements(), 2);
+
+    presenter.replies.push_back({5003});
+    presenter.Choose({folder.Path("saved.orxbatch")}, folder.Path());
+    m_Controller->OpenBatchList(list);
+    EXPECT_EQ(Files(), std::vector<std::string>{"/s/ok.orp"});
+    EXPECT_EQ(m_Controller->GetBatchListFile(), list);
+    EXPECT_EQ(m_DataUnit->GetRecentFiles().front(), list);
+    EXPECT_EQ(m_Host.recentListRefreshes, 1);
+    LoadBatchList(stored, folder.Path("saved.orxbatch"));
+    EXPECT_EQ(stored.NumElements(), 2) << "the old queue was saved";
+}
