@@ -114,18 +114,7 @@ TEST(ControlPointPruner, FindsTheMovedPointsOfAnAlignedRowAProject)
     for (std::size_t i = 0; i < shots.size(); ++i)
         project.images[i]->yaw = shots[i].yaw;
     AddTruePoints(project, shots);
-    std::set<std::int32_t> moved;
-    std::map<int, int> movedPerPair;
-    for (std::size_t k = 0; k < project.controlPoints.size(); ++k)
-    {
-        TorxControlPoint& point = *project.controlPoints[k];
-        if (movedPerPair[point.image1] < 2 && k % 5 == 2)
-        {
-            point.x2 += 40;
-            ++movedPerPair[point.image1];
-            moved.insert(static_cast<std::int32_t>(k));
-        }
-    }
+    const std::set<std::int32_t> moved = MoveSomePoints(project);
     ASSERT_EQ(moved.size(), 6u);
     std::vector<TorxControlPoint> before;
     for (const auto& point : project.controlPoints)
