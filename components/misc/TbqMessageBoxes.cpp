@@ -173,3 +173,12 @@ TvkMultiLevelProgress* GetPresentedJobProgress()
     TbqMessagePresenter* presenter = InstalledPresenter().load();
     return presenter ? presenter->GetJobProgress() : nullptr;
 }
+
+int ShowCorrectDialog(wxWindow* window, TvkMemBitmap& source, TvkMemBitmap& corrected, bool overwriteOffered,
+                      bool qualityShown, bool& overwrite, int& quality, TbqConfig& config)
+{
+    TbqMessagePresenter* presenter = InstalledPresenter().load();
+    return presenter ? presenter->ShowCorrectDialog(window, source, corrected, overwriteOffered, qualityShown,
+                                                    overwrite, quality, config)
+                     : wxID_CANCEL;
+}

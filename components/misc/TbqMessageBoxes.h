@@ -8,7 +8,9 @@
 
 #include <vector>
 
+class TbqConfig;
 class TorxProject;
+class TvkMemBitmap;
 class TvkMultiLevelProgress;
 class wxWindow;
 
@@ -66,6 +68,17 @@ public:
     // The progress object of a job run from a window; null gives the job one that shows
     // nothing.
     virtual TvkMultiLevelProgress* GetJobProgress() { return nullptr; }
+    // The Correct command's dialog: the source beside its corrected form, the choice between
+    // saving a copy and overwriting (only when overwriteOffered) and the JPEG quality (0 to
+    // 100, only when qualityShown), both starting at and left in the values passed. Returns
+    // wxID_YES (save), wxID_YESTOALL (save all), wxID_NO (skip) or wxID_CANCEL; without
+    // windows wxID_CANCEL.
+    virtual int ShowCorrectDialog(wxWindow* /*window*/, TvkMemBitmap& /*source*/, TvkMemBitmap& /*corrected*/,
+                                  bool /*overwriteOffered*/, bool /*qualityShown*/, bool& /*overwrite*/,
+                                  int& /*quality*/, TbqConfig& /*config*/)
+    {
+        return wxID_CANCEL;
+    }
 };
 
 // Replaces the presenter (null: none); returns the one installed before. Without one the
@@ -129,3 +142,5 @@ bool ShowOptimizerResultsDialog(wxWindow* window, TorxProject& project, bool use
 bool ShowScript(wxWindow* window, wxString& script, const wxString& caption);
 bool EnablePresentedWindow(wxWindow* window, bool enable);
 TvkMultiLevelProgress* GetPresentedJobProgress();
+int ShowCorrectDialog(wxWindow* window, TvkMemBitmap& source, TvkMemBitmap& corrected, bool overwriteOffered,
+                      bool qualityShown, bool& overwrite, int& quality, TbqConfig& config);
