@@ -203,3 +203,12 @@ bool ShowLensDatabaseDialog(wxWindow* window, TorxLensParams& lens, TorxParamPai
     TbqMessagePresenter* presenter = InstalledPresenter().load();
     return presenter && presenter->ShowLensDatabaseDialog(window, lens, shift, shear, differs, allShared);
 }
+
+int ShowCorrectDialog(wxWindow* window, TvkMemBitmap& source, TvkMemBitmap& corrected, bool overwriteOffered,
+                      bool qualityShown, bool& overwrite, int& quality, TbqConfig& config)
+{
+    TbqMessagePresenter* presenter = InstalledPresenter().load();
+    return presenter ? presenter->ShowCorrectDialog(window, source, corrected, overwriteOffered, qualityShown,
+                                                    overwrite, quality, config)
+                     : wxID_CANCEL;
+}

@@ -8,9 +8,11 @@
 
 #include <vector>
 
+class TbqConfig;
 class TorxProject;
 struct TorxLensParams;
 struct TorxParamPair;
+class TvkMemBitmap;
 class TvkMultiLevelProgress;
 class wxWindow;
 
@@ -96,6 +98,17 @@ public:
     {
         return false;
     }
+    // The Correct command's dialog: the source beside its corrected form, the choice between
+    // saving a copy and overwriting (only when overwriteOffered) and the JPEG quality (0 to
+    // 100, only when qualityShown), both starting at and left in the values passed. Returns
+    // wxID_YES (save), wxID_YESTOALL (save all), wxID_NO (skip) or wxID_CANCEL; without
+    // windows wxID_CANCEL.
+    virtual int ShowCorrectDialog(wxWindow* /*window*/, TvkMemBitmap& /*source*/, TvkMemBitmap& /*corrected*/,
+                                  bool /*overwriteOffered*/, bool /*qualityShown*/, bool& /*overwrite*/,
+                                  int& /*quality*/, TbqConfig& /*config*/)
+    {
+        return wxID_CANCEL;
+    }
 };
 
 // Replaces the presenter (null: none); returns the one installed before. Without one the
@@ -168,3 +181,5 @@ bool ShowBracketedExposuresDialog(wxWindow* window, const wxString& text, int& l
 bool PresentFolderDialog(const TbqFolderDialogRequest& request, wxString& folder);
 bool ShowLensDatabaseDialog(wxWindow* window, TorxLensParams& lens, TorxParamPair& shift, TorxParamPair& shear,
                             bool differs, bool allShared);
+int ShowCorrectDialog(wxWindow* window, TvkMemBitmap& source, TvkMemBitmap& corrected, bool overwriteOffered,
+                      bool qualityShown, bool& overwrite, int& quality, TbqConfig& config);

@@ -6,6 +6,7 @@
 #include "TbqMessageBoxes.h"
 #include "TbqPano12Library.h"
 #include "TbqSystemUtilities.h"
+#include "TorxAutoPanoRunner.h"
 #include "TorxProject.h"
 #include "TorxProjectStats.h"
 #include "TvkException.h"

@@ -17,6 +17,8 @@
 #include <vector>
 
 class TbqConfig;
+class TbqPano12Library;
+class TorxAutoPanoRunner;
 struct TorxCameraValues;
 class TorxProject;
 class TorxProjectStats;
@@ -51,6 +53,10 @@ struct TorxDataUnitServices
     // Runs the optimise command's position optimiser (the incremental run with initialize);
     // empty: the optimiser's own runs.
     std::function<void(TvkPositionOptimizer& optimizer, bool initialize)> runPositionOptimizer;
+
+    // Lets the Correct command's library take its correction settings from the user; empty:
+    // the library's own interactive correction of a 2 x 2 bitmap.
+    std::function<void(TbqPano12Library& library)> askCorrectionSettings;
 
     static TorxDataUnitServices System();
 };
@@ -369,6 +375,17 @@ public:
     static void OptimizeExposure(TorxProject& project, TorxProjectBitmapCollection& bitmaps,
                                  TvkMultiLevelProgress* progress, const TorxSampleCollector& collect = {});
 
+    // Image commands handing work to outside code. Corrects the listed images through the
+    // Panorama Tools library, each result shown for approval and saved as a numbered copy that
+    // the image then uses, or over its source file; no undo step. Cancel throws TvkAbort with
+    // the images done so far kept.
+    void CorrectImages(wxWindow* window, const std::vector<int>& imageIndices);
+    // Runs AutoPano on the listed images of a copy of the project and takes the copy, with one
+    // undo step, when it found new control points; a failure or Cancel changes nothing.
+    void RunAutopano(wxWindow* window, const std::vector<int>& imageIndices);
+    // The runner of the AutoPano command while its job runs, else null.
+    TorxAutoPanoRunner* GetAutoPanoRunner() { return m_AutoPanoRunner.get(); }
+
 private:
     void ProbePano12Library();
     void MarkModified();
@@ -401,6 +418,7 @@ private:
     double m_Pano12MaxFisheyeFov = -1;
     bool m_Pano12Available = false;
     TorxProjectBitmapCollection m_Bitmaps;
+    std::unique_ptr<TorxAutoPanoRunner> m_AutoPanoRunner;
     // Listens to the project and the collection: declared after both, so that it goes first.
     std::unique_ptr<TorxProjectStats> m_Stats;
 };

@@ -27,19 +27,41 @@ wxString RandomString(int count)
     return wxString::FromAscii(text.c_str());
 }
 
+namespace
+{
+// Whether the empty file was created; false when the name exists in any form.
+bool CreateExclusively(const wxString& name, mode_t mode)
+{
+    const int fd = open(NativePath(name).c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
+    if (fd >= 0)
+    {
+        close(fd);
+        return true;
+    }
+    if (errno != EEXIST)
+        ThrowLastError(name);
+    return false;
+}
+}
+
 wxString MakeUniqueFileName(const wxString& prefix, const wxString& suffix)
 {
     for (int attempt = 0; attempt < kMaxAttempts; ++attempt)
     {
         const wxString name = prefix + RandomString(6) + suffix;
-        const int fd = open(NativePath(name).c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-        if (fd >= 0)
-        {
-            close(fd);
+        if (CreateExclusively(name, 0600))
             return name;
-        }
-        if (errno != EEXIST)
-            ThrowLastError(name);
     }
     ThrowLastError(prefix + suffix);
+}
+
+wxString MakeNumberedFileName(const wxString& base, const wxString& extension)
+{
+    for (int n = 1; n <= kMaxAttempts; ++n)
+    {
+        const wxString name = wxString::Format("%s_%d%s", base, n, extension);
+        if (CreateExclusively(name, 0666))
+            return name;
+    }
+    ThrowLastError(base + extension);
 }

@@ -12,3 +12,7 @@ wxString RandomString(int count);
 // Callers replace the reserved file by writing beside it and renaming. Throws the system's
 // error when the file cannot be created for another reason.
 wxString MakeUniqueFileName(const wxString& prefix, const wxString& suffix);
+// base + "_" + n + extension for the first n from 1 that does not exist, reserved as
+// MakeUniqueFileName reserves its names but with the permissions of an ordinary new file
+// (0666 before the umask): for files the user keeps.
+wxString MakeNumberedFileName(const wxString& base, const wxString& extension);

@@ -1,6 +1,7 @@
 // The outside blenders: command lines, version probing, failures and clean-up, with a fake
 // Seamweave; real blends through enblend.
 #include "BitmapTestSupport.h"
+#include "CancelWhenStarted.h"
 #include "FileTestSupport.h"
 #include "TbqBlendPlugin.h"
 #include "TbqFileVersionInfo.h"
@@ -311,22 +312,6 @@ TEST(BlendPlugin, ResultOfAnotherSizeComesBackAtTheOutputSize)
         EXPECT_TRUE(environment.SwapFolderEmpty());
     }
 }
-
-// Cancels as soon as the fake has started, from inside the runner's progress steps.
-class CancelWhenStarted : public TvkMultiLevelProgress
-{
-public:
-    explicit CancelWhenStarted(std::string marker) : m_Marker(std::move(marker)) {}
-    void StepTo(double x) override
-    {
-        if (std::filesystem::exists(m_Marker))
-            throw TvkAbort();
-        TvkMultiLevelProgress::StepTo(x);
-    }
-
-private:
-    std::string m_Marker;
-};
 
 TEST(BlendPlugin, CancelKillsTheProgramAndLeavesNothingBehind)
 {

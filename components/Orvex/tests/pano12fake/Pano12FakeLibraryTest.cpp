@@ -1,6 +1,6 @@
 // The binding and the warp against a stand-in library: what is passed, what is refused before
 // any call, and how missing features are answered.
-#include "FakePano13.h"
+#include "FakePano13Loader.h"
 #include "TbqPano12Library.h"
 #include "TbqPanoToolsWarp.h"
 #include "TvkException.h"
@@ -24,30 +24,6 @@
 
 namespace
 {
-// The stand-in, loaded once by its path; it carries libpano13's soname, so the binding's load
-// by name finds it from then on.
-struct FakeLibrary
-{
-    decltype(&FakePano13_Reset) reset;
-    decltype(&FakePano13_SetFeature) setFeature;
-    decltype(&FakePano13_Record) record;
-    decltype(&FakePano13_Answers) answers;
-};
-
-const FakeLibrary& Fake()
-{
-    static const FakeLibrary fake = [] {
-        void* handle = dlopen(std::string(FAKE_PANO13_PATH).c_str(), RTLD_NOW | RTLD_GLOBAL);
-        if (!handle)
-            throw std::runtime_error(dlerror());
-        return FakeLibrary{reinterpret_cast<decltype(&FakePano13_Reset)>(dlsym(handle, "FakePano13_Reset")),
-                           reinterpret_cast<decltype(&FakePano13_SetFeature)>(dlsym(handle, "FakePano13_SetFeature")),
-                           reinterpret_cast<decltype(&FakePano13_Record)>(dlsym(handle, "FakePano13_Record")),
-                           reinterpret_cast<decltype(&FakePano13_Answers)>(dlsym(handle, "FakePano13_Answers"))};
-    }();
-    return fake;
-}
-
 class FakePano13Test : public ::testing::Test
 {
 protected:

@@ -1,0 +1,199 @@
+// The Correct command with the stand-in Panorama Tools library and scripted dialog answers:
+// numbered copies, overwriting, "save all", Cancel, the refusals, and a failed save that keeps
+// the photograph.
+#include "BitmapTestSupport.h"
+#include "CorrectCommandSupport.h"
+#include "MessageOf.h"
+#include "TbqPano12Library.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+namespace
+{
+using Choice = CorrectPresenter::Choice;
+using Shown = CorrectPresenter::Shown;
+
+class CorrectCommandTest : public CorrectCommandFixture
+{
+};
+}
+
+TEST_F(CorrectCommandTest, CopiesTakeTheNextFreeNumberAndOverwriteIsOfferedForTiffAndJpegOnly)
+{
+    auto unit = MakeCorrectingUnit();
+    ASSERT_TRUE(unit->IsPano12Available());
+    if (!AddPhotos(*unit, {"a.png", "c.hdr", "d.jpg", "e.tif"}))
+        GTEST_SKIP() << "ImageMagick's convert is missing (scripts/install-deps.sh installs it)";
+    WriteBytes(Photos("a_1.jpg"), "taken");
+    // Overwrite is asked for everywhere; only the JPEG and the TIFF are overwritten.
+    CorrectPresenter presenter({{wxID_YES, true, 70}, {wxID_YES, true}, {wxID_YES, true, 60}, {wxID_YES, true}});
+    unit->CorrectImages(nullptr, {0, 1, 2, 3});
+    const std::vector<Shown> expected{{false, true, false, 100}, {false, true, false, 70}, {true, true, false, 100},
+                                      {true, false, true, 60}};
+    EXPECT_EQ(presenter.shown, expected);
+    EXPECT_EQ(FileNameOf(*unit, 0), Photos("a_2.jpg"));
+    EXPECT_EQ(FileNameOf(*unit, 1), Photos("c_1.jpg"));
+    EXPECT_EQ(FileNameOf(*unit, 2), Photos("d.jpg"));
+    EXPECT_EQ(FileNameOf(*unit, 3), Photos("e.tif"));
+    EXPECT_EQ(ReadBytes(Photos("a_1.jpg")), "taken");
+    for (const char* written : {"a_2.jpg", "c_1.jpg", "d.jpg", "e.tif"})
+    {
+        TvkMemBitmap bitmap;
+        bitmap.LoadFromFile(wxString::FromUTF8(Photos(written)), false);
+        EXPECT_EQ(bitmap.GetWidth(), 2) << written;
+    }
+    EXPECT_EQ(unit->GetUndoHandler().GetEntryCount(), 1);
+}
+
+TEST_F(CorrectCommandTest, SaveAllSavesEveryLaterImageWithTheLastSettingsWithoutAsking)
+{
+    auto unit = MakeCorrectingUnit();
+    if (!AddPhotos(*unit, {"a.jpg", "b.jpg", "c.png", "d.jpg"}))
+        GTEST_SKIP() << "ImageMagick's convert is missing (scripts/install-deps.sh installs it)";
+    CorrectPresenter presenter({{wxID_NO}, {wxID_YESTOALL, true, 80}});
+    unit->CorrectImages(nullptr, {0, 1, 2, 3});
+    EXPECT_EQ(presenter.shown.size(), 2u);
+    EXPECT_EQ(ReadBytes(Photos("a.jpg")), ReadBytes(std::string(ORVEX_SOURCE_DIR) + "/examples/rowA/IMG_102.jpg"));
+    EXPECT_EQ(FileNameOf(*unit, 2), Photos("c_1.jpg"));
+    for (const char* overwritten : {"b.jpg", "d.jpg"})
+    {
+        std::string quality;
+        ASSERT_EQ(RunTool({"identify", "-format", "%Q %w", Photos(overwritten)}, &quality), 0);
+        EXPECT_EQ(quality, "80 2") << overwritten;
+    }
+}
+
+TEST_F(CorrectCommandTest, RefusalsAndCancelKeepWhatWasDoneBefore)
+{
+    struct Case
+    {
+        const char* name;
+        bool library;
+        std::deque<Choice> choices;
+        std::deque<CommandPresenter::Answer> questions;
+        bool controlPoint;
+        const char* message;  // empty: Cancel
+        std::vector<std::string> names;
+    };
+    const Case cases[] = {
+        {"no library", false, {}, {}, false,
+         "'修正'功能需要全景图工具，它未安装在你的计算机上。请安装 libpano13 (Debian 软件包 libpano13-3)。",
+         {"a.jpg", "b.jpg"}},
+        {"control points warned, cancelled", true, {{wxID_YES}}, {{wxID_CANCEL}}, true, "", {"a.jpg", "b.jpg"}},
+        {"second image cancelled", true, {{wxID_YES}, {wxID_CANCEL}}, {}, false, "", {"a_1.jpg", "b.jpg"}},
+    };
+    for (const Case& c : cases)
+    {
+        std::filesystem::remove_all(Photos());
+        std::filesystem::create_directories(Photos());
+        std::unique_ptr<TorxDataUnit> unit;
+        if (c.library)
+            unit = MakeCorrectingUnit();
+        else
+            unit = MakeDataUnit();
+        AddPhotos(*unit, {"a.jpg", "b.jpg"});
+        if (c.controlPoint)
+        {
+            TorxControlPoint point;
+            point.image2 = 1;
+            unit->GetProject().AddControlPoint(&point);
+        }
+        CorrectPresenter presenter(c.choices, c.questions);
+        if (*c.message)
+            EXPECT_EQ(MessageOf([&] { unit->CorrectImages(nullptr, {0, 1}); }), c.message) << c.name;
+        else
+            EXPECT_THROW(unit->CorrectImages(nullptr, {0, 1}), TvkAbort) << c.name;
+        EXPECT_EQ(FileNameOf(*unit, 0), Photos(c.names[0])) << c.name;
+        EXPECT_EQ(FileNameOf(*unit, 1), Photos(c.names[1])) << c.name;
+        EXPECT_EQ(presenter.shown.size(), c.choices.size() - (c.controlPoint ? 1 : 0)) << c.name;
+    }
+}
+
+TEST_F(CorrectCommandTest, AnOverwrittenSourceShowsItsNewPixelsInTheCollection)
+{
+    auto unit = MakeCorrectingUnit();
+    AddPhotos(*unit, {"IMG_102.jpg"});
+    TorxProjectBitmapCollection& bitmaps = unit->GetBitmaps();
+    // Previews want every source.
+    bitmaps.SetPreviewOptions(true, false, false);
+    bitmaps.LoadAllSourceImages(nullptr);
+    ASSERT_GT(bitmaps.GetSourceBitmap(0).GetWidth(), 2);
+    CorrectPresenter presenter({Choice{wxID_YES, true, 100}});
+    unit->CorrectImages(nullptr, {0});
+    bitmaps.LoadAllSourceImages(nullptr);
+    TvkMemBitmap reloaded = bitmaps.GetSourceBitmap(0);
+    ASSERT_EQ(reloaded.GetWidth(), 2);
+    ASSERT_EQ(reloaded.GetHeight(), 2);
+    const std::vector<std::uint8_t> expected = bitmaptest::ReadPixels(presenter.lastCorrected);
+    const std::vector<std::uint8_t> actual = bitmaptest::ReadPixels(reloaded);
+    ASSERT_EQ(actual.size(), expected.size());
+    // JPEG at quality 100 moves a sample by a few steps at most.
+    for (std::size_t i = 0; i < actual.size(); ++i)
+        EXPECT_NEAR(actual[i], expected[i], 4) << i;
+}
+
+// Without the stand-in loaded, the binding's load by name finds the real library, if any.
+class CorrectRealLibraryTest : public DataUnitFixture
+{
+};
+
+TEST_F(CorrectRealLibraryTest, AskingForSettingsIsRefusedWithNothingChanged)
+{
+    TorxDataUnitServices services = Services();
+    services.pano12Library = kPano12LibraryName;
+    TorxDataUnit unit(false, services);
+    if (!unit.IsPano12Available())
+        GTEST_SKIP() << "libpano13 is not installed (scripts/install-deps.sh installs it)";
+    std::filesystem::create_directories(m_Folder.Native("photos"));
+    const std::string photo = m_Folder.Native("photos/a.jpg");
+    WriteBytes(photo, ReadBytes(std::string(ORVEX_SOURCE_DIR) + "/examples/rowA/IMG_102.jpg"));
+    unit.GetProject().AppendImage()->fileName.Set(wxString::FromUTF8(photo));
+    const std::string before = ProjectText(unit.GetProject());
+    CorrectPresenter presenter({Choice{wxID_YES, true}});
+    EXPECT_EQ(MessageOf([&] { unit.CorrectImages(nullptr, {0}); }), "全景图工具程序库在此系统上没有校正设置对话框");
+    EXPECT_EQ(ProjectText(unit.GetProject()), before);
+    EXPECT_TRUE(presenter.shown.empty());
+    EXPECT_EQ(m_Folder.Names("photos"), std::set<std::string>{"a.jpg"});
+}
+
+namespace
+{
+// The read-only case runs in a child that has dropped root's rights, which ignore permissions.
+struct ReadOnlyFolderRig : CorrectCommandFixture
+{
+    void TestBody() override {}
+
+    // 0 when the failed save kept the source byte for byte and the project's name.
+    int Run()
+    {
+        SetUp();
+        auto unit = MakeCorrectingUnit();
+        AddPhotos(*unit, {"a.jpg"});
+        const std::string before = ReadBytes(Photos("a.jpg"));
+        chmod(Photos().c_str(), 0555);
+        CorrectPresenter presenter({Choice{wxID_YES, true}});
+        if (MessageOf([&] { unit->CorrectImages(nullptr, {0}); }).empty())
+            return 3;
+        chmod(Photos().c_str(), 0755);
+        if (ReadBytes(Photos("a.jpg")) != before || Names(Photos()) != std::set<std::string>{"a.jpg"})
+            return 4;
+        return FileNameOf(*unit, 0) == Photos("a.jpg") ? 0 : 5;
+    }
+
+    static std::set<std::string> Names(const std::string& folder)
+    {
+        std::set<std::string> names;
+        for (const auto& entry : std::filesystem::directory_iterator(folder))
+            names.insert(entry.path().filename().string());
+        return names;
+    }
+};
+}
+
+// Forks before this process has any thread: the whole case runs in the child.
+TEST(CorrectCommandReadOnlyFolder, AFailedOverwriteKeepsTheSourceByteIdentical)
+{
+    EXPECT_EQ(ExitCodeAsUnprivilegedUser([] { return ReadOnlyFolderRig().Run(); }), 0);
+}
