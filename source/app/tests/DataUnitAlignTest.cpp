@@ -109,20 +109,8 @@ TEST_F(AlignCommandTest, SourceImagesThatDoNotLookAlikeAskToGoOn)
 
 TEST_F(AlignCommandTest, WithoutGenerationNothingIsOptimisedOrPruned)
 {
-    // Two images with a point that does not fit them: optimising or pruning would change them.
-    for (int i = 0; i < 2; ++i)
-    {
-        TorxImage& image = *project.AppendImage();
-        image.fileName.Set(wxString::Format("image%d.jpg", i));
-        image.width = 1200;
-        image.height = 900;
-    }
-    TorxControlPoint point;
-    point.image2 = 1;
-    point.x1 = 1000;
-    point.x2 = 200;
-    project.AddControlPoint(&point);
-    project.hasBeenOptimized = false;
+    // A point that fits no alignment: optimising or pruning would change the project.
+    MakeTwoImagesWithOnePoint(project);
     project.optimizer = 1;
     TurnAllStepsOff();
     project.defaults.optimize = true;
