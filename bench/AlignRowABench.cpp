@@ -2,19 +2,25 @@
 // descriptor tree's recall and speed against scipy's exact cKDTree, the finding pool, tree
 // build and matching pool together with the geometry they recover, and the whole generation
 // with alignment beside OpenCV's stitcher. No program among those the system works with finds
-// control points, so the detection half is timed alone.
+// control points, so the detection half is timed alone. Last, the whole program aligning and
+// stitching the unaligned rowA project beside OpenCV's align and stitch.
+#include "CoveredPsnr.h"
 #include "FileTestSupport.h"
 #include "GeneratorRowASupport.h"
 #include "PhotometricShotsSupport.h"
 #include "PeerTiming.h"
 #include "Random15.h"
 #include "RowACornerSupport.h"
+#include "RowAExampleCopy.h"
 #include "TacpGenerator.h"
+#include "TbqTextEncoding.h"
+#include "TorxProjectFile.h"
 
 #include <benchmark/benchmark.h>
 
 #include <chrono>
 #include <cstdio>
+#include <filesystem>
 #include <sstream>
 
 namespace
@@ -268,9 +274,52 @@ void GenerateAndAlignRowAx3(benchmark::State& state)
     GenerateAndAlign(state, folder.Native() + "/", 3);
 }
 
+// orvex -stitchnogui on a copy of rowA-unaligned.orp, process start included: alignment,
+// stitch and JPEG file. Once: the run writes the aligned project over its file.
+void ConsoleAlignRowA(benchmark::State& state)
+{
+    TemporaryFolder folder;
+    TemporaryFolder configuration;
+    oracle::CopyRowAExample(folder.Native());
+    const std::string project = folder.Native("rowA-unaligned.orp");
+    std::filesystem::copy_file(rowa::kRowA + "rowA-unaligned.orp", project);
+    ScopedEnvironment environment;
+    environment.Set("XDG_CONFIG_HOME", configuration.Native().c_str());
+    environment.Set("DISPLAY", nullptr);
+    std::string failure;
+    const double ours = peer::BestOf(state, [&] {
+        const oracle::Outcome run =
+            oracle::Execute({testpaths::InProgramFolder("../source/orvex"), "-stitchnogui", project});
+        if (run.exitCode != 0)
+            failure = run.errorOutput;
+    });
+    if (!failure.empty())
+    {
+        state.SkipWithError(failure.c_str());
+        return;
+    }
+    TorxProject aligned(false);
+    const wxString name = wxString::FromUTF8(project);
+    ReadProjectFile(ReadTextFileLines(name), kProjectFile, aligned, true, false, name);
+    for (std::size_t i = 1; i < aligned.images.size(); ++i)
+        std::printf("orvex -stitchnogui rowA-unaligned: shots %zu and %zu, yaw step error %.3f deg (goal < 0.3)\n",
+                    i - 1, i, aligned.images[i]->yaw - aligned.images[i - 1]->yaw - 20);
+    const std::string what = "orvex -stitchnogui rowA-unaligned (alignment and stitch, process start included)";
+    peer::PrintRatio(what, ours, OpenCvOnRowA("stitcher.stitch(images)"), "OpenCV align + stitch");
+    oracle::CoveredPsnr psnr;
+    std::string why = oracle::CoveredPsnrMissingReason();
+    if (why.empty())
+        why = oracle::MeasureCoveredPsnr(folder.Native("rowA-unaligned-panorama.jpg"), std::string(rowa::kRowA), psnr);
+    if (why.empty())
+        std::printf("%s: PSNR %.2f dB where the shots cover\n", what.c_str(), psnr.covered);
+    else
+        std::printf("%s: no PSNR: %s\n", what.c_str(), why.c_str());
+}
+
 BENCHMARK(StripsAndCornersPerShot)->Unit(benchmark::kMillisecond)->Iterations(2);
 BENCHMARK(FindNearestRecall)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(DetectionHalf)->Unit(benchmark::kMillisecond)->Iterations(2);
 BENCHMARK(GenerateAndAlignRowA)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(GenerateAndAlignRowAx3)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(ConsoleAlignRowA)->Unit(benchmark::kMillisecond)->Iterations(1);
 }

@@ -1,12 +1,14 @@
 // What a batch job works with, built once from the data unit's settings, and the body of one
-// job: load a project file and stitch it.
+// job: load a project file, align it and stitch it.
 #include "TorxBatchJobContext.h"
 
 #include "TbqConfig.h"
 #include "TbqTextEncoding.h"
+#include "TorxAlignProject.h"
 #include "TorxDataUnit.h"
 #include "TorxProjectCodes.h"
 #include "TorxProjectFile.h"
+#include "TorxProjectFiles.h"
 #include "TorxStitchWarnings.h"
 #include "TvkException.h"
 #include "TvkMultiLevelProgress.h"
@@ -54,7 +56,11 @@ void TorxBatchJobContext::Init(TorxDataUnit& dataUnit)
 {
     dataUnit.ConfigurePanoToolsStitcher(m_PanoramaTools);
     dataUnit.ConfigureStitcher(m_StitcherSettings);
-    m_AllowOver4GB = dataUnit.GetConfig().GetValue("AllowOver4GB").AsBool();
+    TbqConfig& config = dataUnit.GetConfig();
+    m_AllowOver4GB = config.GetValue("AllowOver4GB").AsBool();
+    m_NumCPsPerImagePair = config.GetValue("CPGeneratorNumCPsPerImagePair").AsInt();
+    m_NumCPsPerProject = config.GetValue("CPGeneratorNumCPsPerProject").AsInt();
+    m_NumThreads = config.GetValue("NumThreads").AsInt();
     m_Bitmaps.SetProject(&m_Project);
     m_Bitmaps.SetPreviewOptions(false, false, false);
     m_Bitmaps.Start();
@@ -68,17 +74,43 @@ void TorxBatchJobContext::SetMessageCallback(MessageCallback callback, void* use
 }
 
 wxString TorxBatchJobContext::StitchBatchJob(TvkMultiLevelProgress& progress, const wxString& projectFile,
-                                              const wxString&)
+                                              const wxString& savePath)
 {
     TVK_ASSERT(m_Inited);
     JobScope scope(progress, m_Bitmaps);
     progress.SetText(Translated("加载方案..."));
     LoadProject(projectFile);
+    // Generation marks the project for stitching; the job keeps to what the file asked.
+    const bool stitch = m_Project.defaults.batchStitch;
+    wxString target = projectFile;
     if (m_Project.defaults.batchAlign)
-        throw TvkException(Translated("这个版本还不能批量对准方案；请关闭方案的批量对准设置后再拼接。"));
-    if (!m_Project.defaults.batchStitch)
+        target = Align(progress, projectFile, savePath, stitch);
+    if (!stitch)
         return wxString();
-    return Stitch(progress, projectFile);
+    return Stitch(progress, target);
+}
+
+wxString TorxBatchJobContext::Align(TvkMultiLevelProgress& progress, const wxString& projectFile,
+                                    const wxString& savePath, bool stitch)
+{
+    const bool generate = m_Project.defaults.generateControlPoints;
+    if (generate && m_Project.GetImageCount() == 1)
+        Report(Translated("未能生成控制点，因为只有一个图像。"));
+    m_Bitmaps.SetPreviewOptions(true, false, false);
+    progress.StepTo(stitch ? 50 : 100);
+    // A source that cannot be read ends the job before any file is written: aligned on
+    // placeholders, the project would be overwritten with an alignment of nothing.
+    m_Bitmaps.LoadAllSourceImages(&progress);
+    AlignProject(&progress, m_Project, m_Bitmaps, m_NumCPsPerImagePair, m_NumCPsPerProject, m_NumThreads);
+    const wxString target = savePath.empty() ? projectFile : savePath;
+    WriteProjectToFile(target, m_Project);
+    if (generate && m_Project.HasDisconnectedImages())
+    {
+        if (stitch && m_Project.defaults.batchStitchOnlyIfControlPoints)
+            throw TvkException(Translated("未能为全部图像找到控制点；此时未拼接全景图。"));
+        Report(Translated("未能为全部图像找到控制点；全景图结果包含未对准的图像。请在 Orvex 里打开方案去添加缺少的控制点。"));
+    }
+    return target;
 }
 
 void TorxBatchJobContext::LoadProject(const wxString& projectFile)
@@ -110,8 +142,12 @@ void TorxBatchJobContext::ReportStitchWarnings()
     std::vector<wxString> messages;
     std::vector<wxString> names;
     CollectStitchWarnings(m_Project, messages, names, false);
-    if (!m_OnMessage)
-        return;
     for (const wxString& message : messages)
+        Report(message);
+}
+
+void TorxBatchJobContext::Report(const wxString& message)
+{
+    if (m_OnMessage)
         m_OnMessage(m_MessageUser, message, true);
 }

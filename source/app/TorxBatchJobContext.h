@@ -29,10 +29,12 @@ public:
     void Init(TorxDataUnit& dataUnit);
     void SetMessageCallback(MessageCallback callback, void* user);
 
-    // Loads the project file into the context's project and stitches it when the project asks
-    // for that; returns the primary output file, empty when nothing was stitched. The save path
-    // is for the aligned project, and batch alignment is refused so far (before anything is
-    // written). The progress level the job opens is closed again on every way out.
+    // Loads the project file into the context's project, aligns it and stitches it as the
+    // project asks; returns the primary output file, empty when nothing was stitched. The
+    // aligned project is written to the save path, or over the project file when that is
+    // empty, and that file is the project's for the stitch. A source image that cannot be read
+    // fails the alignment before anything is written. The progress level the job opens is
+    // closed again on every way out.
     wxString StitchBatchJob(TvkMultiLevelProgress& progress, const wxString& projectFile, const wxString& savePath);
 
     // The last job's project, kept until the next job replaces it.
@@ -40,7 +42,12 @@ public:
 
 private:
     void LoadProject(const wxString& projectFile);
+    // Returns the file that now holds the aligned project.
+    wxString Align(TvkMultiLevelProgress& progress, const wxString& projectFile, const wxString& savePath,
+                   bool stitch);
     void ReportStitchWarnings();
+    // A warning for the message callback.
+    void Report(const wxString& message);
     wxString Stitch(TvkMultiLevelProgress& progress, const wxString& projectFile);
 
     TbqPanoramaToolsBridge m_PanoramaTools;
@@ -49,6 +56,9 @@ private:
     // Declared after the project, which it must not outlive.
     TorxProjectBitmapCollection m_Bitmaps;
     bool m_AllowOver4GB = false;
+    int m_NumCPsPerImagePair = 0;
+    int m_NumCPsPerProject = 0;
+    int m_NumThreads = 0;
     bool m_Inited = false;
     MessageCallback m_OnMessage = nullptr;
     void* m_MessageUser = nullptr;

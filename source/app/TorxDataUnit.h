@@ -386,6 +386,13 @@ public:
     // The runner of the AutoPano command while its job runs, else null.
     TorxAutoPanoRunner* GetAutoPanoRunner() { return m_AutoPanoRunner.get(); }
 
+    // The align command. Asks whether to go on when the source images do not look alike: one
+    // warning at most, Cancel throws TvkAbort.
+    void CheckSourceImageSizes();
+    // AlignProject on the project with the generator's options, then one undo step; Cancel or
+    // a failure leaves the project and the history as they were.
+    void AlignImages(wxWindow* window);
+
 private:
     void ProbePano12Library();
     void MarkModified();

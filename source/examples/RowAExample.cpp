@@ -91,25 +91,48 @@ void SetReferencePanorama(TorxProject& project, int width)
     project.blender = 0;
 }
 
-wxString MakeRowAProjectFile(const wxString& truthFolder)
+namespace
 {
-    const std::vector<Shot> shots = ReadTruth(truthFolder + "truth.txt");
+// The truth's shots in the reference's panorama, written by the own stitcher as JPEG.
+void MakeShotsProject(const wxString& truthFolder, TorxProject& project, std::vector<Shot>& shots)
+{
+    shots = ReadTruth(truthFolder + "truth.txt");
     if (shots.empty())
         ThrowBadTruth(truthFolder + "truth.txt");
     // The shots share one lens in the project; another field of view would be lost.
     for (const Shot& shot : shots)
         if (shot.hfov != shots[0].hfov)
             ThrowBadTruth(truthFolder + "truth.txt");
-    TorxProject project(false);
     AddShots(project, shots, truthFolder.utf8_string());
-    SetTrueOrientations(project, shots);
     SetReferencePanorama(project, 2400);
     project.outputSettings.outputFileType = kOwnTypeJpeg;
+    project.defaults.batchStitch = true;
+}
+}
+
+wxString MakeRowAProjectFile(const wxString& truthFolder)
+{
+    TorxProject project(false);
+    std::vector<Shot> shots;
+    MakeShotsProject(truthFolder, project, shots);
+    SetTrueOrientations(project, shots);
     // Relative to the project file, so that the committed file stitches in every clone.
     project.outputSettings.outputFile = "rowA-panorama.jpg";
-    // Alignment comes later; the truth's orientations are stitched as they are.
+    // The truth's orientations are stitched as they are.
     project.defaults.batchAlign = false;
-    project.defaults.batchStitch = true;
     return WriteProjectFile(project, kProjectFile, truthFolder + "rowA.orp");
+}
+
+wxString MakeRowAUnalignedProjectFile(const wxString& truthFolder)
+{
+    TorxProject project(false);
+    std::vector<Shot> shots;
+    MakeShotsProject(truthFolder, project, shots);
+    project.outputSettings.outputFile = "rowA-unaligned-panorama.jpg";
+    TorxProjectDefaults& align = project.defaults;
+    align.batchAlign = true;
+    align.generateControlPoints = align.optimize = align.optimizePrealign = align.straighten = true;
+    align.fit = align.chooseProjection = align.setOptimumSize = align.optimizeExposure = false;
+    return WriteProjectFile(project, kProjectFile, truthFolder + "rowA-unaligned.orp");
 }
 }

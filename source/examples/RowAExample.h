@@ -1,5 +1,6 @@
 // The rowA example (examples/rowA): its shots with their true orientations from truth.txt,
-// the shots as a project, and the example's project file that stitches them.
+// the shots as a project, and the example's project files that stitch them, as they are and
+// after aligning them.
 #pragma once
 
 #include <wx/string.h>
@@ -47,4 +48,10 @@ void SetReferencePanorama(TorxProject& project, int width);
 // Throws a TvkException when the truth cannot be read, holds no shot, a shot line ReadTruth
 // refuses, or shots of different fields of view (the project has one lens).
 wxString MakeRowAProjectFile(const wxString& truthFolder);
+
+// The same shots with every orientation 0, saved as "rowA-unaligned.orp": a batch stitch
+// that first aligns them (control points generated, optimised with pre-alignment,
+// straightened; the panorama's field of view, projection and size kept, exposure not
+// optimised) into "rowA-unaligned-panorama.jpg". Throws as MakeRowAProjectFile.
+wxString MakeRowAUnalignedProjectFile(const wxString& truthFolder);
 }

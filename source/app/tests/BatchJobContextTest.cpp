@@ -58,7 +58,9 @@ TEST_F(BatchJob, ClosesItsProgressLevelHoweverItEnds)
     const Case cases[] = {
         {"missing project", m_Folder.Native("rowA/none.orp"), true, false},
         {"not a project", WriteProject("notes.orp", "shopping list\n"), true, false},
-        {"batch align", WriteProject("align.orp", Replaced(m_Project, "#-batchsettings_align 0", "#-batchsettings_align 1")),
+        {"batch align with an image missing",
+         WriteProject("align.orp", Replaced(Replaced(m_Project, "#-batchsettings_align 0", "#-batchsettings_align 1"),
+                                            "\"IMG_103.jpg\"", "\"gone.jpg\"")),
          true, false},
         {"missing output folder",
          WriteProject("nowhere.orp", Replaced(m_Project, "#-outputfile rowA-panorama.jpg",

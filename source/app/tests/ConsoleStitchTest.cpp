@@ -1,16 +1,8 @@
 // The built orvex program without a display: a console stitch of the rowA example, wrong
 // command lines, failures that write nothing, and Ctrl+C during the stitch.
-#include "FileTestSupport.h"
-#include "OutsideProgram.h"
-#include "TestPaths.h"
-
-#include <gtest/gtest.h>
+#include "ConsoleRunSupport.h"
 
 #include <csignal>
-#include <filesystem>
-#include <set>
-#include <string>
-#include <vector>
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -31,45 +23,15 @@ std::string Replaced(std::string text, const std::string& from, const std::strin
     return at == std::string::npos ? text : text.replace(at, from.size(), to);
 }
 
-// A copy of the rowA example in a fresh folder, run with no display, its own configuration
-// folder and its own folder for swap files.
-class ConsoleStitch : public testing::Test
+class ConsoleStitch : public ConsoleRunTest
 {
 protected:
     void SetUp() override
     {
-        std::filesystem::create_directories(m_Folder.Native("config"));
-        std::filesystem::create_directories(m_Folder.Native("tmp"));
-        std::filesystem::create_directories(m_Folder.Native("rowA"));
-        const std::filesystem::path example = testpaths::SourceFolder() + "/examples/rowA";
-        for (const char* name : {"rowA.orp", "IMG_100.jpg", "IMG_101.jpg", "IMG_102.jpg", "IMG_103.jpg"})
-            std::filesystem::copy_file(example / name, m_Folder.Native("rowA/") + name);
-        m_Environment.Set("DISPLAY", nullptr);
-        m_Environment.Set("WAYLAND_DISPLAY", nullptr);
-        m_Environment.Set("XDG_CONFIG_HOME", m_Folder.Native("config").c_str());
-        m_Environment.Set("TMPDIR", m_Folder.Native("tmp").c_str());
-        m_Original = m_Folder.Names("rowA");
+        CopyExample({"rowA.orp", "IMG_100.jpg", "IMG_101.jpg", "IMG_102.jpg", "IMG_103.jpg"});
     }
 
     std::string Project() const { return m_Folder.Native("rowA/rowA.orp"); }
-
-    static oracle::Outcome Run(const std::vector<std::string>& arguments)
-    {
-        std::vector<std::string> words{ORVEX_PROGRAM};
-        words.insert(words.end(), arguments.begin(), arguments.end());
-        return oracle::Execute(words);
-    }
-
-    // Nothing new beside the project and no swap file left behind.
-    void ExpectNothingWritten() const
-    {
-        EXPECT_EQ(m_Folder.Names("rowA"), m_Original);
-        EXPECT_TRUE(m_Folder.Names("tmp").empty());
-    }
-
-    TemporaryFolder m_Folder;
-    ScopedEnvironment m_Environment;
-    std::set<std::string> m_Original;
 };
 
 TEST_F(ConsoleStitch, StitchesTheProjectAndPrintsTheOutputLast)
@@ -193,7 +155,6 @@ TEST_F(ConsoleStitch, FailuresEndWithStatus1AndWriteNothing)
     WriteBytes(m_Folder.Native("rowA/notes.orp"), "shopping list\n");
     WriteBytes(m_Folder.Native("rowA/nowhere.orp"),
                Replaced(text, "#-outputfile rowA-panorama.jpg", "#-outputfile missing/rowA-panorama.jpg"));
-    WriteBytes(m_Folder.Native("rowA/align.orp"), Replaced(text, "#-batchsettings_align 0", "#-batchsettings_align 1"));
     m_Original = m_Folder.Names("rowA");
     struct Case
     {
@@ -204,7 +165,6 @@ TEST_F(ConsoleStitch, FailuresEndWithStatus1AndWriteNothing)
         {m_Folder.Native("rowA/none.orp"), "未能打开文件 " + m_Folder.Native("rowA/none.orp") + " 对于读取\n"},
         {m_Folder.Native("rowA/notes.orp"), "这不是 Orvex 方案文件。\n"},
         {m_Folder.Native("rowA/nowhere.orp"), "输出文件夹不存在:\n" + m_Folder.Native("rowA/missing/") + "\n"},
-        {m_Folder.Native("rowA/align.orp"), "这个版本还不能批量对准方案；请关闭方案的批量对准设置后再拼接。\n"},
     };
     for (const Case& c : cases)
     {

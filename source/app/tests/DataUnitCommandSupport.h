@@ -32,6 +32,25 @@ inline void LoadRowA(TorxDataUnit& unit)
     unit.GetUndoHandler().Clear(true);
 }
 
+// Two 1200 x 900 images joined by one normal control point, not optimised.
+inline void MakeTwoImagesWithOnePoint(TorxProject& project)
+{
+    project.ClearImagesAndControlPoints();
+    for (int i = 0; i < 2; ++i)
+    {
+        TorxImage& image = *project.AppendImage();
+        image.fileName.Set(wxString::Format("image%d.jpg", i));
+        image.width = 1200;
+        image.height = 900;
+    }
+    TorxControlPoint point;
+    point.image2 = 1;
+    point.x1 = 1000;
+    point.x2 = 200;
+    project.AddControlPoint(&point);
+    project.hasBeenOptimized = false;
+}
+
 inline std::string ProjectText(TorxProject& project)
 {
     return WriteProjectFile(project, kProjectFile, "").utf8_string();

@@ -45,21 +45,7 @@ protected:
     // Two images joined by one normal control point, the history of one entry.
     void MakeTwoImages()
     {
-        TorxProject& project = Project();
-        project.ClearImagesAndControlPoints();
-        for (int i = 0; i < 2; ++i)
-        {
-            TorxImage& image = *project.AppendImage();
-            image.fileName.Set(wxString::Format("image%d.jpg", i));
-            image.width = 1200;
-            image.height = 900;
-        }
-        TorxControlPoint point;
-        point.image2 = 1;
-        point.x1 = 1000;
-        point.x2 = 200;
-        project.AddControlPoint(&point);
-        project.hasBeenOptimized = false;
+        MakeTwoImagesWithOnePoint(Project());
         unit->GetUndoHandler().Clear(true);
     }
 

@@ -1,5 +1,5 @@
-// make_rowa_project: writes rowA.orp, the rowA example's project, into the folder given,
-// from the truth.txt found there. Usage: make_rowa_project FOLDER
+// make_rowa_project: writes rowA.orp and rowA-unaligned.orp, the rowA example's projects, into
+// the folder given, from the truth.txt found there. Usage: make_rowa_project FOLDER
 #include "RowAExample.h"
 #include "TbqFileSystem.h"
 #include "TbqPaths.h"
@@ -7,6 +7,7 @@
 #include "TvkException.h"
 
 #include <cstdio>
+#include <utility>
 
 int main(int argc, char** argv)
 {
@@ -19,9 +20,15 @@ int main(int argc, char** argv)
     {
         const wxString folder = IncludeTrailingBackslash(
             MakeAbsolutePath(wxString::FromUTF8(argv[1]), IncludeTrailingBackslash(GetCurrentDir())));
-        const wxString file = folder + "rowA.orp";
-        WriteTextFile(rowa::MakeRowAProjectFile(folder), file, wxConvUTF8);
-        std::printf("%s\n", file.utf8_str().data());
+        // Both texts are made before either file is written: a bad truth leaves both as they were.
+        const wxString aligned = rowa::MakeRowAProjectFile(folder);
+        const wxString unaligned = rowa::MakeRowAUnalignedProjectFile(folder);
+        for (const auto& [name, text] : {std::pair{"rowA.orp", aligned}, std::pair{"rowA-unaligned.orp", unaligned}})
+        {
+            const wxString file = folder + name;
+            WriteTextFile(text, file, wxConvUTF8);
+            std::printf("%s\n", file.utf8_str().data());
+        }
         return 0;
     }
     catch (const TvkException& e)

@@ -1,5 +1,6 @@
-// The rowA example's project file: the committed examples/rowA/rowA.orp is what
-// make_rowa_project writes from truth.txt, and it describes the stitch of the truth.
+// The rowA example's project files: the committed examples/rowA/rowA.orp and
+// rowA-unaligned.orp are what make_rowa_project writes from truth.txt; the first describes the
+// stitch of the truth, the second its alignment from nothing.
 #include "FileTestSupport.h"
 #include "RowAExample.h"
 #include "TestPaths.h"
@@ -29,15 +30,16 @@ oracle::Outcome RunMaker(const std::vector<std::string>& arguments)
     return oracle::Execute(command);
 }
 
-TEST(RowAExample, CommittedProjectIsTheProgramsOutput)
+TEST(RowAExample, CommittedProjectsAreTheProgramsOutput)
 {
     TemporaryFolder folder;
     std::filesystem::copy_file(RowAFolder() + "truth.txt", folder.Native("truth.txt"));
     const oracle::Outcome run = RunMaker({folder.Native()});
     ASSERT_EQ(run.exitCode, 0) << run.errorOutput;
-    EXPECT_EQ(run.output, folder.Native("rowA.orp") + "\n");
-    EXPECT_EQ(ReadBytes(folder.Native("rowA.orp")), ReadBytes(RowAFolder() + "rowA.orp"))
-        << "regenerate it: make_rowa_project examples/rowA";
+    EXPECT_EQ(run.output, folder.Native("rowA.orp") + "\n" + folder.Native("rowA-unaligned.orp") + "\n");
+    for (const char* name : {"rowA.orp", "rowA-unaligned.orp"})
+        EXPECT_EQ(ReadBytes(folder.Native(name)), ReadBytes(RowAFolder() + name))
+            << "regenerate it: make_rowa_project examples/rowA";
 }
 
 TEST(RowAExample, CommittedProjectStitchesTheTruthBesideIt)
@@ -76,6 +78,32 @@ TEST(RowAExample, CommittedProjectStitchesTheTruthBesideIt)
     EXPECT_TRUE(project.defaults.batchStitch);
 }
 
+// The unaligned project holds the same shots, each at orientation 0, and asks the batch stitch
+// to align them into the reference's panorama first.
+TEST(RowAExample, UnalignedProjectAsksForAlignmentIntoTheReferencePanorama)
+{
+    const wxString path = wxString::FromUTF8(RowAFolder() + "rowA-unaligned.orp");
+    TorxProject project(false);
+    ReadProjectFile(ReadTextFile(path, wxConvUTF8), kProjectFile, project, true, false, path);
+    ASSERT_EQ(project.images.size(), 4u);
+    for (const auto& image : project.images)
+    {
+        EXPECT_EQ(image->yaw, 0);
+        EXPECT_EQ(image->pitch, 0);
+        EXPECT_EQ(image->roll, 0);
+        EXPECT_DOUBLE_EQ(image->lens.hfov, 40);
+    }
+    const TorxProjectDefaults& d = project.defaults;
+    EXPECT_TRUE(d.batchAlign && d.batchStitch);
+    EXPECT_TRUE(d.generateControlPoints && d.optimize && d.optimizePrealign && d.straighten);
+    EXPECT_FALSE(d.fit || d.chooseProjection || d.setOptimumSize || d.optimizeExposure);
+    EXPECT_EQ(project.outputSettings.projection, 2);
+    EXPECT_DOUBLE_EQ(project.outputSettings.hfov, 100);
+    EXPECT_EQ(project.outputWidth, 2400);
+    EXPECT_EQ(project.outputHeight, 1200);
+    EXPECT_EQ(project.GetAbsoluteOutputFileName(path).utf8_string(), RowAFolder() + "rowA-unaligned-panorama.jpg");
+}
+
 TEST(RowAExample, ProgramFailsWithoutWritingAProject)
 {
     struct Case
@@ -102,7 +130,8 @@ TEST(RowAExample, ProgramFailsWithoutWritingAProject)
                                                               : std::vector<std::string>{});
         EXPECT_EQ(run.exitCode, c.exitCode);
         EXPECT_EQ(run.errorOutput.rfind(c.message, 0), 0u) << run.errorOutput;
-        EXPECT_FALSE(std::filesystem::exists(folder.Native("rowA.orp")));
+        for (const char* name : {"rowA.orp", "rowA-unaligned.orp"})
+            EXPECT_FALSE(std::filesystem::exists(folder.Native(name))) << name;
     }
 }
 

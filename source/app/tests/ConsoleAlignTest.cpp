@@ -1,0 +1,160 @@
+// The built orvex program aligning the unaligned rowA project without a display: the
+// orientations and the panorama it finds, the aligned project written over the file or to
+// "-savepts", sources it cannot read failing before anything is written, and one image only.
+#include "ConsoleRunSupport.h"
+#include "CoveredPsnr.h"
+#include "SanitizerBuild.h"
+#include "TbqTextEncoding.h"
+#include "TorxProject.h"
+#include "TorxProjectFile.h"
+
+#include <cmath>
+
+namespace
+{
+const char* const kShots[] = {"IMG_100.jpg", "IMG_101.jpg", "IMG_102.jpg", "IMG_103.jpg"};
+
+std::string Replaced(std::string text, const std::string& from, const std::string& to)
+{
+    for (std::size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
+        text.replace(at, from.size(), to);
+    return text;
+}
+
+TorxProject& ReadProject(const std::string& path, TorxProject& project)
+{
+    const wxString name = wxString::FromUTF8(path);
+    ReadProjectFile(ReadTextFileLines(name), kProjectFile, project, true, false, name);
+    return project;
+}
+
+class ConsoleAlign : public ConsoleRunTest
+{
+protected:
+    void SetUp() override
+    {
+        std::vector<std::string> names{"rowA-unaligned.orp"};
+        if (!kUnderSanitizer)
+            names.insert(names.end(), std::begin(kShots), std::end(kShots));
+        CopyExample(names);
+        if (kUnderSanitizer)
+            UseHalfSizeShots();
+    }
+
+    // The sanitizer's run keeps its time budget with shots and panorama of half the size.
+    void UseHalfSizeShots()
+    {
+        const std::string example = testpaths::SourceFolder() + "/examples/rowA/";
+        for (const char* shot : kShots)
+            ASSERT_EQ(RunTool({"convert", example + shot, "-resize", "600x", m_Folder.Native("rowA/") + shot}), 0);
+        std::string text = Replaced(ReadBytes(Project()), "#-imgfile 1200 900", "#-imgfile 600 450");
+        WriteBytes(Project(), Replaced(text, "p w2400 h1200", "p w1200 h600"));
+        m_Original = m_Folder.Names("rowA");
+    }
+
+    std::string Project() const { return m_Folder.Native("rowA/rowA-unaligned.orp"); }
+    std::string Panorama() const { return m_Folder.Native("rowA/rowA-unaligned-panorama.jpg"); }
+
+    // The shots 20 degrees apart, centred on yaw 0, level, as the truth has them.
+    static void ExpectAligned(const std::string& path)
+    {
+        const std::string text = ReadBytes(path);
+        EXPECT_NE(text.find("\n#-autocpdone"), std::string::npos);
+        EXPECT_NE(text.find("#-batchsettings_align 0"), std::string::npos);
+        TorxProject project(false);
+        ReadProject(path, project);
+        EXPECT_FALSE(project.controlPoints.empty());
+        ASSERT_EQ(project.images.size(), 4u);
+        const auto yaw = [&](size_t i) { return project.images[i]->yaw; };
+        for (size_t i = 0; i < 4; ++i)
+        {
+            SCOPED_TRACE(i);
+            if (i > 0)
+                EXPECT_NEAR(yaw(i) - yaw(i - 1), 20, 0.3);
+            EXPECT_NEAR(yaw(i) + yaw(3 - i), 0, 0.3);
+            EXPECT_NEAR(project.images[i]->pitch, 0, 0.3);
+            EXPECT_NEAR(project.images[i]->roll, 0, 0.3);
+        }
+    }
+};
+
+TEST_F(ConsoleAlign, AlignsTheShotsWritesTheProjectOverItselfAndStitches)
+{
+    const oracle::Outcome run = Run({"-stitchnogui", Project()});
+    ASSERT_EQ(run.exitCode, 0) << run.errorOutput;
+    EXPECT_EQ(run.errorOutput, "");
+    ExpectAligned(Project());
+    std::set<std::string> expected = m_Original;
+    expected.insert("rowA-unaligned-panorama.jpg");
+    EXPECT_EQ(m_Folder.Names("rowA"), expected);
+    EXPECT_TRUE(m_Folder.Names("tmp").empty());
+    const std::string why = oracle::CoveredPsnrMissingReason();
+    if (!why.empty())
+        GTEST_SKIP() << why;
+    oracle::CoveredPsnr psnr;
+    const std::string failure =
+        oracle::MeasureCoveredPsnr(Panorama(), testpaths::SourceFolder() + "/examples/rowA/", psnr);
+    ASSERT_TRUE(failure.empty()) << failure;
+    // 2 dB below the worst of six runs (14.3 dB; good runs reach 24): the generator's random
+    // consensus varies the lens it fits, and the exposures are not corrected.
+    EXPECT_GT(psnr.covered, 12.3);
+}
+
+TEST_F(ConsoleAlign, WithASavePathTheProjectFileStaysAsItWas)
+{
+    const std::string before = ReadBytes(Project());
+    const std::string saved = m_Folder.Native("rowA/aligned.orp");
+    const oracle::Outcome run = Run({"-stitchnogui", Project(), "-savepts", saved});
+    ASSERT_EQ(run.exitCode, 0) << run.errorOutput;
+    EXPECT_EQ(ReadBytes(Project()), before);
+    ExpectAligned(saved);
+    std::set<std::string> expected = m_Original;
+    expected.insert({"aligned.orp", "rowA-unaligned-panorama.jpg"});
+    EXPECT_EQ(m_Folder.Names("rowA"), expected);
+}
+
+TEST_F(ConsoleAlign, ASourceThatCannotBeReadFailsBeforeAnythingIsWritten)
+{
+    const std::string shot = m_Folder.Native("rowA/IMG_102.jpg");
+    const std::string whole = ReadBytes(shot);
+    struct Case
+    {
+        const char* name;
+        // Empty: the file is removed.
+        std::string content;
+        std::string message;
+    };
+    const Case cases[] = {
+        {"missing", "", "文件不存在: " + shot},
+        // Cut inside its header; the reader takes a picture cut short in its data as it is.
+        {"truncated", whole.substr(0, 100), "错误读取 JPEG 文件: JPEG datastream contains no image\n"},
+    };
+    const std::string before = ReadBytes(Project());
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove(shot);
+        if (!c.content.empty())
+            WriteBytes(shot, c.content);
+        m_Original = m_Folder.Names("rowA");
+        const oracle::Outcome run = Run({"-stitchnogui", Project()});
+        EXPECT_EQ(run.exitCode, 1);
+        EXPECT_EQ(run.errorOutput.rfind(c.message, 0), 0u) << run.errorOutput;
+        EXPECT_EQ(ReadBytes(Project()), before);
+        ExpectNothingWritten();
+    }
+}
+
+TEST_F(ConsoleAlign, OneImageIsReportedAndTheJobGoesOn)
+{
+    TorxProject project(false);
+    ReadProject(Project(), project);
+    project.SetImageCount(1);
+    const std::string one = m_Folder.Native("rowA/one.orp");
+    WriteBytes(one, WriteProjectFile(project, kProjectFile, wxString::FromUTF8(one)).utf8_string());
+    const oracle::Outcome run = Run({"-stitchnogui", one});
+    EXPECT_EQ(run.exitCode, 0) << run.errorOutput;
+    EXPECT_NE(run.output.find("未能生成控制点，因为只有一个图像。\n"), std::string::npos) << run.output;
+    EXPECT_TRUE(std::filesystem::exists(Panorama()));
+}
+}
