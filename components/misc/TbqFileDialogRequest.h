@@ -37,3 +37,18 @@ struct TbqFileDialogAnswer
     // The filter entry left selected, counted from 0.
     int filterIndex = 0;
 };
+
+// What a command asks of a folder chooser; the user interface shows it as a folder dialog,
+// a console answers Cancel.
+struct TbqFolderDialogRequest
+{
+    // Null: the application's top window.
+    wxWindow* parent = nullptr;
+    // The window name of the dialog.
+    wxString name = "wxDirCtrl";
+    wxString prompt;
+    // Empty: the dialog's default folder.
+    wxString folder;
+
+    bool operator==(const TbqFolderDialogRequest&) const = default;
+};

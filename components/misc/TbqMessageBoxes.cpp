@@ -173,3 +173,33 @@ TvkMultiLevelProgress* GetPresentedJobProgress()
     TbqMessagePresenter* presenter = InstalledPresenter().load();
     return presenter ? presenter->GetJobProgress() : nullptr;
 }
+
+bool ShowExifDialog(wxWindow* window, double aspect, double& focalLength, double& sensorDiagonal,
+                    double& focalMultiplier, bool& fisheye, int maxFocalLength, double maxMultiplier,
+                    int maxEquivFocalLength, const wxString& make, const wxString& model)
+{
+    TbqMessagePresenter* presenter = InstalledPresenter().load();
+    return presenter && presenter->ShowExifDialog(window, aspect, focalLength, sensorDiagonal, focalMultiplier,
+                                                  fisheye, maxFocalLength, maxMultiplier, maxEquivFocalLength,
+                                                  make, model);
+}
+
+bool ShowBracketedExposuresDialog(wxWindow* window, const wxString& text, int& linkMode, int& hdrMethod)
+{
+    TbqMessagePresenter* presenter = InstalledPresenter().load();
+    return presenter && presenter->ShowBracketedExposuresDialog(window, text, linkMode, hdrMethod);
+}
+
+bool PresentFolderDialog(const TbqFolderDialogRequest& request, wxString& folder)
+{
+    folder.clear();
+    TbqMessagePresenter* presenter = InstalledPresenter().load();
+    return presenter && presenter->PresentFolderDialog(request, folder) && !folder.empty();
+}
+
+bool ShowLensDatabaseDialog(wxWindow* window, TorxLensParams& lens, TorxParamPair& shift, TorxParamPair& shear,
+                            bool differs, bool allShared)
+{
+    TbqMessagePresenter* presenter = InstalledPresenter().load();
+    return presenter && presenter->ShowLensDatabaseDialog(window, lens, shift, shear, differs, allShared);
+}

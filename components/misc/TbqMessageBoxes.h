@@ -9,6 +9,8 @@
 #include <vector>
 
 class TorxProject;
+struct TorxLensParams;
+struct TorxParamPair;
 class TvkMultiLevelProgress;
 class wxWindow;
 
@@ -66,6 +68,34 @@ public:
     // The progress object of a job run from a window; null gives the job one that shows
     // nothing.
     virtual TvkMultiLevelProgress* GetJobProgress() { return nullptr; }
+    // The camera and lens values for editing in place: focal length and sensor diagonal in mm
+    // (-1 unknown), the converter factor and the fisheye choice; the limits and the aspect
+    // (width / height) guide the user. True on OK; without windows: Cancel, nothing changed.
+    virtual bool ShowExifDialog(wxWindow* /*window*/, double /*aspect*/, double& /*focalLength*/,
+                                double& /*sensorDiagonal*/, double& /*focalMultiplier*/, bool& /*fisheye*/,
+                                int /*maxFocalLength*/, double /*maxMultiplier*/, int /*maxEquivFocalLength*/,
+                                const wxString& /*make*/, const wxString& /*model*/)
+    {
+        return false;
+    }
+    // A folder chooser; true with the chosen folder when it ended with OK. Without windows:
+    // Cancel.
+    virtual bool PresentFolderDialog(const TbqFolderDialogRequest& /*request*/, wxString& /*folder*/) { return false; }
+    // The question how bracketed exposures are treated, the link mode (0 link, 1 no link,
+    // 2 no HDR) and the HDR method for editing in place; true on OK. Without windows: Cancel.
+    virtual bool ShowBracketedExposuresDialog(wxWindow* /*window*/, const wxString& /*text*/, int& /*linkMode*/,
+                                              int& /*hdrMethod*/)
+    {
+        return false;
+    }
+    // The lens database over the lens, shift (d, e) and shear (g, t) for editing in place;
+    // differs: the entries it is opened for disagree, allShared: they all use the shared
+    // lens. True when a lens was chosen. Without windows: Cancel.
+    virtual bool ShowLensDatabaseDialog(wxWindow* /*window*/, TorxLensParams& /*lens*/, TorxParamPair& /*shift*/,
+                                        TorxParamPair& /*shear*/, bool /*differs*/, bool /*allShared*/)
+    {
+        return false;
+    }
 };
 
 // Replaces the presenter (null: none); returns the one installed before. Without one the
@@ -129,3 +159,12 @@ bool ShowOptimizerResultsDialog(wxWindow* window, TorxProject& project, bool use
 bool ShowScript(wxWindow* window, wxString& script, const wxString& caption);
 bool EnablePresentedWindow(wxWindow* window, bool enable);
 TvkMultiLevelProgress* GetPresentedJobProgress();
+bool ShowExifDialog(wxWindow* window, double aspect, double& focalLength, double& sensorDiagonal,
+                    double& focalMultiplier, bool& fisheye, int maxFocalLength, double maxMultiplier,
+                    int maxEquivFocalLength, const wxString& make, const wxString& model);
+bool ShowBracketedExposuresDialog(wxWindow* window, const wxString& text, int& linkMode, int& hdrMethod);
+// Shows the folder chooser through the presenter; false (Cancel) when nobody can answer, the
+// user did not choose OK or chose nothing. The folder is cleared first.
+bool PresentFolderDialog(const TbqFolderDialogRequest& request, wxString& folder);
+bool ShowLensDatabaseDialog(wxWindow* window, TorxLensParams& lens, TorxParamPair& shift, TorxParamPair& shear,
+                            bool differs, bool allShared);

@@ -277,6 +277,34 @@ public:
     void UnlinkAllImages();
     // Sets the project's lens from the camera values; whether a lens was set.
     bool SetLensFromExif(wxWindow* window, bool acceptExif, const TorxCameraValues& values);
+    // The same from the camera values of the first image's file; false without images.
+    bool LoadLensFromExif(wxWindow* window, bool acceptExif);
+    // Copies the lens chosen in the lens database into the entries: image indices, -1 for the
+    // shared lens. An image takes only the values it owns. Nothing changes when the database
+    // is cancelled.
+    void ChooseLensFromDatabase(wxWindow* window, const std::vector<int>& entries);
+    void ShowLensDatabase(wxWindow* window, int entry);
+
+    // Source images as a whole. Links the images of each bracketed set to one another, after
+    // asking when ask; without repeating exposures the TvkException that explains them.
+    void LinkBracketedExposures(bool ask);
+    // Asks once per project how its bracketed sets are treated and stores the answer;
+    // Cancel throws TvkAbort.
+    void AskBracketedExposureHandling(wxWindow* window);
+    // Lets the user point to the folders where missing source files of a project just read
+    // now are, until all are found or the user gives up; with failWhenMissing a missing file
+    // throws the TvkException naming it instead.
+    void LocateSourceImages(TorxProject& project, bool failWhenMissing);
+
+    // Control-point pruning: finds the worst control points in the progress window, asks,
+    // deletes them (one undo step) and optimises; Cancel throws TvkAbort with nothing deleted.
+    void RemoveWorstControlPoints(wxWindow* window);
+    // Every selected control point takes the type (newType >= 0, distance unknown again),
+    // else the optimise flag (setActive), else the morph flag (setMorph); one undo step when
+    // anything changed.
+    void SetSelectedControlPointsProperty(int newType, bool setActive, bool active, bool setMorph, bool morph);
+    // The selected control point when exactly one is selected, else -1.
+    int GetSingleSelectedControlPoint();
 
     // Project edits. Each records one undo step unless it says otherwise.
     // -1: the largest size without loss of detail; larger counts are capped at that size.

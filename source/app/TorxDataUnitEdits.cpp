@@ -3,6 +3,7 @@
 #include "TorxDataUnit.h"
 
 #include "TorxProject.h"
+#include "TorxStructureSuspension.h"
 #include "TorxWarnings.h"
 #include "TvkDCRawRun.h"
 #include "TvkEmorResponse.h"
@@ -10,27 +11,6 @@
 #include "TvkPanoramaLeveler.h"
 
 #include <algorithm>
-
-namespace
-{
-// Runs edit between a suspend and a resume of the project's structure notifications, also
-// when edit throws.
-template <typename Edit>
-void WithStructureNotificationsSuspended(TorxProject& project, Edit edit)
-{
-    project.SuspendStructureNotifications();
-    try
-    {
-        edit();
-    }
-    catch (...)
-    {
-        project.ResumeStructureNotifications();
-        throw;
-    }
-    project.ResumeStructureNotifications();
-}
-}
 
 void TorxDataUnit::SetOptimumSize(double pixelCount)
 {

@@ -1,12 +1,72 @@
 // The data unit's lens from the camera values of a photograph.
 #include "TorxDataUnit.h"
 
+#include "TbqConfig.h"
+#include "TbqMessageBoxes.h"
 #include "TorxCameraValues.h"
+#include "TorxLensFromFocalLength.h"
+#include "TorxProject.h"
+
+namespace
+{
+// Width / height of the first image; 1 when it has no usable size.
+double FirstImageAspect(TorxProject& project)
+{
+    TbqReadLocker read(&project);
+    if (project.images.empty())
+        return 1;
+    const TorxImage& image = *project.images.front();
+    return image.width < 1 || image.height < 1 ? 1.0 : static_cast<double>(image.width) / image.height;
+}
+
+bool IsComplete(const TorxCameraValues& values)
+{
+    return IsUsableCameraLength(values.focalLength) && IsUsableCameraLength(values.sensorDiagonal) &&
+           IsUsableCameraLength(values.focalLength * values.focalMultiplier);
+}
+}
 
 bool TorxDataUnit::SetLensFromExif(wxWindow* window, bool acceptExif, const TorxCameraValues& values)
 {
-    (void)window;
-    (void)acceptExif;
-    (void)values;
-    return false;
+    TbqConfig& config = *m_Config;
+    TorxFisheyeLimits limits;
+    limits.maxFocalLength = config.GetValue("AssumeFisheyeMaxFocalLength").AsInt();
+    limits.maxEquivFocalLength = config.GetValue("AssumeFisheyeMaxEquivFocalLength").AsInt();
+    limits.maxMultiplier = config.GetValue("AssumeFisheyeMaxMultiplier").AsDouble();
+
+    TorxCameraValues camera = values;
+    bool fisheye = false;
+    bool result = true;
+    if (!acceptExif || !IsComplete(camera))
+    {
+        result = ShowExifDialog(window, FirstImageAspect(*m_Project), camera.focalLength, camera.sensorDiagonal,
+                                camera.focalMultiplier, fisheye, limits.maxFocalLength, limits.maxMultiplier,
+                                limits.maxEquivFocalLength, camera.make, camera.model);
+        // A dialog that confirms values nothing can be computed from has set no lens.
+        result = result && IsComplete(camera);
+    }
+    else
+        fisheye = AssumeFisheyeLens(camera.focalLength, camera.focalMultiplier, camera.sensorDiagonal, limits);
+
+    TorxProject& project = *m_Project;
+    TbqUpdateLocker update(&project);
+    if (result)
+        InitializeLensFromFocalLength(project, camera.focalLength * camera.focalMultiplier, fisheye,
+                                      camera.sensorDiagonal);
+    project.SetBool(&project.useExif, result);
+    return result;
+}
+
+bool TorxDataUnit::LoadLensFromExif(wxWindow* window, bool acceptExif)
+{
+    wxString path;
+    {
+        TbqReadLocker read(m_Project.get());
+        if (m_Project->images.empty())
+            return false;
+        path = m_Project->images.front()->fileName.Get();
+    }
+    TorxCameraValues values;
+    GetImageFocalLengthInfo(path, values);
+    return SetLensFromExif(window, acceptExif, values);
 }

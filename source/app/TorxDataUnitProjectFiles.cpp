@@ -104,6 +104,7 @@ void TorxDataUnit::OpenProject(const wxString& path, bool askSave)
         AskSaveChanges();
     const wxString absolute = AbsolutePath(path);
     const std::unique_ptr<TorxProject> content = ReadProjectFromFile(absolute);
+    LocateSourceImages(*content, false);
     ReplaceProject(*content, absolute, true);
 }
 

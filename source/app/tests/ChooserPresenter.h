@@ -54,21 +54,38 @@ public:
     bool PresentFileDialog(const TbqFileDialogRequest& request, TbqFileDialogAnswer& answer) override
     {
         requests.push_back(request);
-        if (fileAnswers.empty())
-            return false;
-        const std::optional<TbqFileDialogAnswer> next = fileAnswers.front();
-        fileAnswers.pop_front();
-        if (next)
-            answer = *next;
-        return next.has_value();
+        return TakeNext(fileAnswers, answer);
+    }
+
+    // Each folder dialog takes the next answer: a folder for OK, nothing for Cancel; Cancel
+    // once they are used up.
+    bool PresentFolderDialog(const TbqFolderDialogRequest& request, wxString& folder) override
+    {
+        folderRequests.push_back(request);
+        return TakeNext(folderAnswers, folder);
     }
 
     std::deque<std::optional<TbqFileDialogAnswer>> fileAnswers;
+    std::deque<std::optional<wxString>> folderAnswers;
+    std::vector<TbqFolderDialogRequest> folderRequests;
     std::deque<Reply> replies;
     std::vector<TbqFileDialogRequest> requests;
     std::vector<Question> questions;
 
 private:
+    // The next scripted dialog answer into answer; false for Cancel or an empty script.
+    template <class Answer>
+    static bool TakeNext(std::deque<std::optional<Answer>>& script, Answer& answer)
+    {
+        if (script.empty())
+            return false;
+        const std::optional<Answer> next = script.front();
+        script.pop_front();
+        if (next)
+            answer = *next;
+        return next.has_value();
+    }
+
     Reply Next()
     {
         if (replies.empty())

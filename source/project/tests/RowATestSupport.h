@@ -14,6 +14,8 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -105,5 +107,24 @@ inline void AddTruePoints(TorxProject& project, const std::vector<Shot>& shots)
                 point.y2 = static_cast<int>(std::floor(toY));
                 project.AddControlPoint(&point);
             }
+}
+
+// Moves the second end of every fifth point (from index 2), at most two per image pair, by 40
+// pixels; the indices of the moved points.
+inline std::set<std::int32_t> MoveSomePoints(TorxProject& project)
+{
+    std::set<std::int32_t> moved;
+    std::map<int, int> movedPerPair;
+    for (std::size_t k = 0; k < project.controlPoints.size(); ++k)
+    {
+        TorxControlPoint& point = *project.controlPoints[k];
+        if (movedPerPair[point.image1] < 2 && k % 5 == 2)
+        {
+            point.x2 += 40;
+            ++movedPerPair[point.image1];
+            moved.insert(static_cast<std::int32_t>(k));
+        }
+    }
+    return moved;
 }
 }
