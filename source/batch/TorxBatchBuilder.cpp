@@ -83,6 +83,12 @@ void TorxBatchBuilder::GetResult(bool& aborted, bool& failed, wxString& message)
         m_Pool->GetResult(aborted, failed, message);
 }
 
+void TorxBatchBuilder::GenerateProjects(TvkMultiLevelProgress* progress, TorxProject& templateProject,
+                                        std::vector<wxString>& writtenFiles, const TorxFisheyeAssumptions& fisheye)
+{
+    GenerateBatchProjects(progress, m_Projects, templateProject, writtenFiles, fisheye);
+}
+
 void TorxBatchBuilder::OnNotify(wxThreadEvent& event)
 {
     if (event.GetInt() == 0)

@@ -4,12 +4,15 @@
 
 #include "TorxBatchBuilderProject.h"
 #include "TorxBatchFinderSettings.h"
+#include "TorxBatchProjectGeneration.h"
 
 #include <wx/event.h>
 
 #include <memory>
 
 class TorxBatchBuilderThreadPool;
+class TorxProject;
+class TvkMultiLevelProgress;
 class wxTimer;
 class wxTimerEvent;
 
@@ -39,6 +42,9 @@ public:
     bool IsRunning() const { return m_Running; }
     // The outcome of the last job that ended.
     void GetResult(bool& aborted, bool& failed, wxString& message);
+    // GenerateBatchProjects over the proposals, between jobs.
+    void GenerateProjects(TvkMultiLevelProgress* progress, TorxProject& templateProject,
+                          std::vector<wxString>& writtenFiles, const TorxFisheyeAssumptions& fisheye);
 
 private:
     void OnNotify(wxThreadEvent& event);
