@@ -126,10 +126,11 @@ std::string RandomSuffix()
 class TemporaryFile
 {
 public:
-    explicit TemporaryFile(const std::string& target) : m_Fd(-1)
+    // A new file (not replacing) takes what the umask leaves of 0666.
+    explicit TemporaryFile(const std::string& target, bool replacing = true) : m_Fd(-1)
     {
         struct stat existing{};
-        const bool replacing = stat(target.c_str(), &existing) == 0;
+        replacing = replacing && stat(target.c_str(), &existing) == 0;
         const mode_t mode = replacing ? (existing.st_mode & 07777) : 0666;
         for (int attempt = 0; attempt < 100 && !m_Fd.IsOpen(); ++attempt)
         {
@@ -152,7 +153,7 @@ public:
 
     bool WriteAndReplace(const std::string& bytes, const std::string& target)
     {
-        if (!WriteAll(m_Fd.Get(), bytes.data(), bytes.size()) || !m_Fd.Close())
+        if (!Write(bytes))
             return false;
         try
         {
@@ -164,6 +165,15 @@ public:
         }
         m_Committed = true;
         return true;
+    }
+
+    bool Write(const std::string& bytes) { return WriteAll(m_Fd.Get(), bytes.data(), bytes.size()) && m_Fd.Close(); }
+
+    // After Write: false when a file of that name exists; throws std::system_error on failure.
+    bool CommitNew(const std::string& target)
+    {
+        m_Committed = platform::CommitNoReplace(m_Name, target);
+        return m_Committed;
     }
 
 private:
@@ -256,4 +266,34 @@ void WriteTextFile(const wxString& text, const wxString& path, const wxMBConv& c
     TemporaryFile temporary(target);
     if (!temporary.IsOpen() || !temporary.WriteAndReplace(bytes, target))
         ThrowCannotWrite(path);
+}
+
+wxString WriteNewTextFile(const wxString& text, const std::function<wxString(int)>& name, const wxMBConv& conversion)
+{
+    wxLogNull noLibraryErrors;
+    const wxString first = name(0);
+    std::string bytes;
+    const std::string native = NativePath(first);
+    if (!Encode(text, conversion, bytes) || native.empty())
+        ThrowCannotWrite(first);
+    FileSizeSignalBlock fileSizeSignal;
+    TemporaryFile temporary(native, false);
+    if (!temporary.IsOpen() || !temporary.Write(bytes))
+        ThrowCannotWrite(first);
+    try
+    {
+        for (int number = 0; number < INT_MAX; ++number)
+        {
+            const wxString candidate = number == 0 ? first : name(number);
+            const std::string target = NativePath(candidate);
+            if (target.empty())
+                ThrowCannotWrite(candidate);
+            if (temporary.CommitNew(target))
+                return candidate;
+        }
+    }
+    catch (const std::system_error&)
+    {
+    }
+    ThrowCannotWrite(first);
 }

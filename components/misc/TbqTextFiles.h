@@ -4,6 +4,7 @@
 #include <wx/string.h>
 
 #include <cstddef>
+#include <functional>
 #include <string>
 
 class wxMBConv;
@@ -24,6 +25,12 @@ wxString ReadTextFile(const wxString& path, const wxMBConv& conversion);
 // creating anything when the conversion cannot represent the text or the existing file
 // may not be written by this user.
 void WriteTextFile(const wxString& text, const wxString& path, const wxMBConv& conversion);
+
+// Writes the text as WriteTextFile does, under the first of name(0), name(1), ... that no file,
+// folder or link holds, and never replaces one, also when another writer takes a name
+// meanwhile. Every name lies in the folder of name(0). Returns the name written; throws
+// "不能打开文件 <name> 写入" on failure.
+wxString WriteNewTextFile(const wxString& text, const std::function<wxString(int)>& name, const wxMBConv& conversion);
 
 // The bytes of ReadTextFile before decoding, up to the first zero byte; same failures.
 std::string ReadTextFileBytes(const wxString& path);

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <cstdio>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -180,6 +181,27 @@ void CommitReplace(const std::string& temporaryPath, const std::string& targetPa
     if (::rename(temporaryPath.c_str(), targetPath.c_str()) != 0)
         ThrowErrno("rename");
     SyncFolder(FolderOf(targetPath));
+}
+
+bool CommitNoReplace(const std::string& temporaryPath, const std::string& targetPath)
+{
+    SyncFile(temporaryPath);
+    if (::renameat2(AT_FDCWD, temporaryPath.c_str(), AT_FDCWD, targetPath.c_str(), RENAME_NOREPLACE) != 0)
+    {
+        if (errno == EEXIST)
+            return false;
+        if (errno != EINVAL && errno != ENOSYS)
+            ThrowErrno("renameat2");
+        if (::link(temporaryPath.c_str(), targetPath.c_str()) != 0)
+        {
+            if (errno == EEXIST)
+                return false;
+            ThrowErrno("link");
+        }
+        ::unlink(temporaryPath.c_str());
+    }
+    SyncFolder(FolderOf(targetPath));
+    return true;
 }
 
 int LockFileExclusively(const std::string& path)

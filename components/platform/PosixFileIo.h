@@ -41,6 +41,10 @@ void TruncateFile(int fd, std::int64_t size);
 // Once the rename is done only a failing fsync of the folder throws; a folder that cannot
 // be opened for it does not.
 void CommitReplace(const std::string& temporaryPath, const std::string& targetPath);
+// The same without ever replacing: false, with the temporary file left in place, when a
+// file, folder or link of the target's name exists, also one made after any check by the caller.
+// Where the file system has no renameat2 RENAME_NOREPLACE, a hard link takes its place.
+bool CommitNoReplace(const std::string& temporaryPath, const std::string& targetPath);
 
 // Opens the lock file (created, mode 0600, never through a link) and waits until this
 // descriptor holds its exclusive flock; closing the descriptor releases it. Processes

@@ -42,12 +42,6 @@ void ChangeImageList(TorxProject& project, Body body)
     project.ResumeStructureNotifications();
 }
 
-// A clockwise quarter-turn rotation is undone by the opposite roll, in [-180, 180).
-double RollForRotation(int rotation)
-{
-    return ((-rotation % 360) + 540) % 360 - 180;
-}
-
 // The label with its count, or the singular label for one.
 wxString CountedLabel(const char* one, const char* many, std::size_t count)
 {

@@ -35,3 +35,8 @@ bool GetImageInfo(const wxString& path, int* width, int* height, int* rotation, 
         return false;
     }
 }
+
+double RollForRotation(int rotation)
+{
+    return ((-rotation % 360) + 540) % 360 - 180;
+}

@@ -18,3 +18,6 @@ TorxImageInfoFunction SetImageInfoFunction(TorxImageInfoFunction function);
 // probe. Never throws: without a probe, or when the probe throws, the result is false.
 bool GetImageInfo(const wxString& path, int* width, int* height, int* rotation, bool applyExifRotation,
                   TorxImageMetadata* metadata);
+
+// The roll in degrees that undoes a clockwise EXIF rotation of 0, 90, 180 or 270, in [-180, 180).
+double RollForRotation(int rotation);

@@ -4,6 +4,7 @@
 #include "TorxOutputKind.h"
 #include "TorxProject.h"
 #include "TorxProjectCodes.h"
+#include "TorxProjectFileNames.h"
 
 #include "TbqFileSystem.h"
 #include "TbqPaths.h"
@@ -92,10 +93,25 @@ wxString FormatCaption(int kind, int n, const wxString& exposure, bool hdrEnable
 
 wxString TorxProject::GetDefaultProjectFileName()
 {
-    TbqReadLocker read(this);
+    const wxString base = GetDefaultProjectFileBase(*this);
+    wxString candidate = NumberedProjectFileName(base, 0);
+    for (int number = 1; FileExists(candidate); ++number)
+        candidate = NumberedProjectFileName(base, number);
+    return candidate;
+}
+
+wxString NumberedProjectFileName(const wxString& base, int number)
+{
+    return number == 0 ? base + ".orp" : wxString::Format("%s (%d).orp", base, number);
+}
+
+wxString GetDefaultProjectFileBase(TorxProject& project)
+{
+    TbqReadLocker read(&project);
+    const TorxProjectDefaults& defaults = project.defaults;
     wxString base;
-    if (!images.empty())
-        base = images.front()->fileName.Get();
+    if (!project.images.empty())
+        base = project.images.front()->fileName.Get();
     if (!IsAbsolutePath(base))
         base = GetDocumentsFolder();
 
@@ -107,12 +123,7 @@ wxString TorxProject::GetDefaultProjectFileName()
     wxString name;
     if (defaults.projectFileNameMode == 0)
         name = RemoveFileExt(ExtractFileName(base));
-    name = MakeAbsolutePath(TrimString(name + defaults.projectFileNameCustom), folder);
-
-    wxString candidate = name + ".orp";
-    for (int number = 1; FileExists(candidate); ++number)
-        candidate = wxString::Format("%s (%d).orp", name, number);
-    return candidate;
+    return MakeAbsolutePath(TrimString(name + defaults.projectFileNameCustom), folder);
 }
 
 wxString TorxProject::GetAbsoluteOutputFileName(const wxString& projectFile)

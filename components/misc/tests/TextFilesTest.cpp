@@ -290,4 +290,24 @@ TEST_F(WriteTextFileTest, MissingFolderCannotBeWritten)
     EXPECT_EQ(ThrownMessage([&] { WriteTextFile("x", path, wxConvUTF8); }), U("不能打开文件 ") + path + U(" 写入"));
     ExpectOldFileAlone();
 }
+
+// Taken names (a file, a dangling link, a folder) are skipped and kept; the new file takes the
+// first free one and no temporary file stays behind.
+TEST_F(WriteTextFileTest, NewFileTakesTheFirstFreeNameAndReplacesNone)
+{
+    ASSERT_EQ(symlink(m_Folder.Native("absent").c_str(), m_Folder.Native("方案 (1).orp").c_str()), 0);
+    ASSERT_EQ(mkdir(m_Folder.Native("方案 (2).orp").c_str(), 0700), 0);
+    const auto name = [&](int number) {
+        return number == 0 ? Target() : wxString::Format("%s (%d).orp", m_Folder.Path("方案"), number);
+    };
+    EXPECT_EQ(WriteNewTextFile(U("全景"), name, wxConvUTF8), name(3));
+    EXPECT_EQ(ReadBytes(m_Folder.Native("方案 (3).orp")), "全景");
+    EXPECT_EQ(ReadBytes(m_Target), "old text");
+    EXPECT_EQ(m_Folder.Names(), (std::set<std::string>{"方案.orp", "方案 (1).orp", "方案 (2).orp", "方案 (3).orp"}));
+    EXPECT_FALSE(std::filesystem::exists(m_Folder.Native("absent")));
+
+    const wxString missing = m_Folder.Path("missing/a.orp");
+    EXPECT_EQ(ThrownMessage([&] { WriteNewTextFile("x", [&](int) { return missing; }, wxConvUTF8); }),
+              U("不能打开文件 ") + missing + U(" 写入"));
+}
 }

@@ -10,6 +10,7 @@
 #include "TorxProjectFile.h"
 
 #include <deque>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -116,8 +117,33 @@ public:
         return acceptResults;
     }
     TvkMultiLevelProgress* GetJobProgress() override { return jobProgress; }
+    // The camera dialog takes the next reply (Cancel for none, or once they are used up) and
+    // records the make and model it was shown.
+    bool ShowExifDialog(wxWindow*, double, double& focalLength, double& sensorDiagonal, double& focalMultiplier,
+                        bool& fisheye, int, double, int, const wxString& make, const wxString& model) override
+    {
+        exifCameras.push_back((make + "/" + model).utf8_string());
+        const std::optional<ExifReply> reply = exifReplies.empty() ? std::nullopt : exifReplies.front();
+        if (!exifReplies.empty())
+            exifReplies.pop_front();
+        if (!reply)
+            return false;
+        focalLength = reply->focalLength;
+        sensorDiagonal = reply->sensorDiagonal;
+        focalMultiplier = reply->focalMultiplier;
+        fisheye = reply->fisheye;
+        return true;
+    }
+
+    struct ExifReply
+    {
+        double focalLength, sensorDiagonal, focalMultiplier;
+        bool fisheye;
+    };
 
     std::deque<Answer> answers;
+    std::deque<std::optional<ExifReply>> exifReplies;
+    std::vector<std::string> exifCameras;
     std::vector<std::string> asked;
     std::vector<std::vector<TbqMessageButton>> shownButtons;
     std::vector<std::string> labels;

@@ -1,0 +1,159 @@
+// The batch builder's engine with its worker: reports in order, projects appended job after
+// job, a cancelled job's finds handed over before its end, and the guards of start and stop.
+#include "FileTestSupport.h"
+#include "TorxBatchBuilder.h"
+#include "TorxBatchBuilderThreadPool.h"
+#include "TorxImageInfo.h"
+#include "TorxImageMetadata.h"
+
+#include <gtest/gtest.h>
+#include <wx/app.h>
+#include <wx/evtloop.h>
+#include <wx/init.h>
+
+#include <filesystem>
+#include <semaphore>
+#include <string>
+#include <vector>
+
+namespace
+{
+// Files of folder "b" hold up the worker: the first read waits until the test lets it go.
+std::binary_semaphore g_Entered{0};
+std::binary_semaphore g_Proceed{0};
+
+bool DatedInfo(const wxString& path, int*, int*, int*, bool, TorxImageMetadata* metadata)
+{
+    if (path.Contains("/b/") && path.EndsWith("1.jpg"))
+    {
+        g_Entered.release();
+        g_Proceed.acquire();
+    }
+    metadata->captureTime = 1000;
+    return true;
+}
+
+struct Recorder
+{
+    TorxBatchBuilder* builder = nullptr;
+    std::vector<int> codes;
+    int projectsAtEnd = -1;
+
+    static void OnReport(void* data, int code, double)
+    {
+        auto* self = static_cast<Recorder*>(data);
+        if (code == 2)
+            return;
+        self->codes.push_back(code);
+        if (code == 1)
+            self->projectsAtEnd = self->builder->GetProjects().NumElements();
+    }
+};
+
+class BatchBuilderThreads : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(m_Application.IsOk());
+        m_Previous = SetImageInfoFunction(&DatedInfo);
+        for (const char* file : {"a/1.jpg", "a/2.jpg", "b/1.jpg", "b/2.jpg"})
+        {
+            std::filesystem::create_directories(m_Folder.Native(file).substr(0, m_Folder.Native(file).rfind('/')));
+            WriteBytes(m_Folder.Native(file), "");
+        }
+        m_Recorder.builder = &m_Builder;
+        m_Builder.SetCallback(&Recorder::OnReport, &m_Recorder);
+        TorxBatchFinderSettings& settings = m_Builder.GetSettings();
+        settings.sourceFolder = m_Folder.Path();
+        settings.numImagesPerProject = 2;
+        settings.imageExtensions.insert("jpg");
+    }
+    void TearDown() override { SetImageInfoFunction(m_Previous); }
+
+    // Handles events until the job's end has been reported; the 30 s deadline only guards
+    // against a hang. The console loop: a GUI loop needs a GUI application to wake it.
+    void WaitForEnd()
+    {
+        wxConsoleEventLoop loop;
+        wxEventLoopActivator active(&loop);
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (m_Builder.IsRunning() && std::chrono::steady_clock::now() < deadline)
+        {
+            wxTheApp->ProcessPendingEvents();
+            if (m_Builder.IsRunning())
+                loop.DispatchTimeout(100);
+        }
+        ASSERT_FALSE(m_Builder.IsRunning());
+    }
+
+    wxInitializer m_Application;
+    TemporaryFolder m_Folder;
+    TorxBatchBuilder m_Builder;
+    Recorder m_Recorder;
+    TorxImageInfoFunction m_Previous = nullptr;
+};
+
+TEST_F(BatchBuilderThreads, ASecondJobAppendsAfterTheFirst)
+{
+    m_Builder.Stop(true);
+    EXPECT_FALSE(m_Builder.IsRunning()) << "a stop while idle does nothing";
+    for (int job = 1; job <= 2; ++job)
+    {
+        g_Proceed.release();
+        m_Builder.Start();
+        WaitForEnd();
+        g_Entered.acquire();
+        EXPECT_EQ(m_Recorder.projectsAtEnd, 2 * job);
+    }
+    EXPECT_EQ(m_Recorder.codes, (std::vector<int>{0, 1, 0, 1}));
+    ASSERT_EQ(m_Builder.GetProjects().NumElements(), 4);
+    EXPECT_TRUE(m_Builder.GetProjects().Get(2)->Get(0).EndsWith("/a/1.jpg"));
+    bool aborted = true, failed = true;
+    wxString message = "x";
+    m_Builder.GetResult(aborted, failed, message);
+    EXPECT_FALSE(aborted || failed || !message.empty());
+}
+
+TEST_F(BatchBuilderThreads, ACancelledJobHandsOverItsFindsBeforeItsEnd)
+{
+    m_Builder.Start();
+    g_Entered.acquire();
+    EXPECT_EQ(ThrownMessage([&] { m_Builder.Start(); }).AfterLast('\n'), "!m_Running");
+    m_Builder.Stop(false);
+    g_Proceed.release();
+    m_Builder.Stop(true);
+    m_Builder.Stop(true); // a second wait for the same end returns too
+    WaitForEnd();
+    EXPECT_EQ(m_Recorder.codes, (std::vector<int>{0, 1}));
+    EXPECT_EQ(m_Recorder.projectsAtEnd, 1) << "folder a's project";
+    bool aborted = false, failed = true;
+    wxString message = "x";
+    m_Builder.GetResult(aborted, failed, message);
+    EXPECT_TRUE(aborted);
+    EXPECT_FALSE(failed);
+    EXPECT_TRUE(message.empty());
+}
+
+TEST_F(BatchBuilderThreads, AMissingSourceFolderFailsTheJob)
+{
+    m_Builder.GetSettings().sourceFolder = m_Folder.Path("absent");
+    m_Builder.Start();
+    WaitForEnd();
+    bool aborted = true, failed = false;
+    wxString message;
+    m_Builder.GetResult(aborted, failed, message);
+    EXPECT_FALSE(aborted);
+    EXPECT_TRUE(failed);
+    EXPECT_EQ(message, U("未能读取文件夹: ") + m_Folder.Path("absent/"));
+}
+
+TEST(BatchBuilderPool, AJobStartedBeforeItsPredecessorEndedIsRefused)
+{
+    wxEvtHandler owner;
+    TorxBatchBuilderThreadPool pool(&owner);
+    TorxBatchFinderSettings settings;
+    pool.StartJob(settings);
+    EXPECT_EQ(ThrownMessage([&] { pool.StartJob(settings); }).AfterLast('\n'), "!IsRunning()");
+}
+}
