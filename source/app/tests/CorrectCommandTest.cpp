@@ -158,42 +158,20 @@ TEST_F(CorrectRealLibraryTest, AskingForSettingsIsRefusedWithNothingChanged)
     EXPECT_EQ(m_Folder.Names("photos"), std::set<std::string>{"a.jpg"});
 }
 
-namespace
+TEST_F(CorrectCommandTest, AFailedOverwriteKeepsTheSourceByteIdentical)
 {
-// The read-only case runs in a child that has dropped root's rights, which ignore permissions.
-struct ReadOnlyFolderRig : CorrectCommandFixture
-{
-    void TestBody() override {}
-
-    // 0 when the failed save kept the source byte for byte and the project's name.
-    int Run()
-    {
-        SetUp();
-        auto unit = MakeCorrectingUnit();
-        AddPhotos(*unit, {"a.jpg"});
-        const std::string before = ReadBytes(Photos("a.jpg"));
-        chmod(Photos().c_str(), 0555);
-        CorrectPresenter presenter({Choice{wxID_YES, true}});
-        if (MessageOf([&] { unit->CorrectImages(nullptr, {0}); }).empty())
-            return 3;
-        chmod(Photos().c_str(), 0755);
-        if (ReadBytes(Photos("a.jpg")) != before || Names(Photos()) != std::set<std::string>{"a.jpg"})
-            return 4;
-        return FileNameOf(*unit, 0) == Photos("a.jpg") ? 0 : 5;
-    }
-
-    static std::set<std::string> Names(const std::string& folder)
-    {
-        std::set<std::string> names;
-        for (const auto& entry : std::filesystem::directory_iterator(folder))
-            names.insert(entry.path().filename().string());
-        return names;
-    }
-};
-}
-
-// Forks before this process has any thread: the whole case runs in the child.
-TEST(CorrectCommandReadOnlyFolder, AFailedOverwriteKeepsTheSourceByteIdentical)
-{
-    EXPECT_EQ(ExitCodeAsUnprivilegedUser([] { return ReadOnlyFolderRig().Run(); }), 0);
+    auto unit = MakeCorrectingUnit();
+    AddPhotos(*unit, {"a.jpg"});
+    const std::string before = ReadBytes(Photos("a.jpg"));
+    ASSERT_EQ(chmod(m_Folder.Native().c_str(), 0755), 0);
+    ASSERT_EQ(chmod(Photos().c_str(), 0555), 0);
+    CorrectPresenter presenter({Choice{wxID_YES, true}});
+    // Root ignores permissions: only a plain user's save into the folder fails.
+    const int code = ResultAsUnprivilegedUser(
+        [&] { return MessageOf([&] { unit->CorrectImages(nullptr, {0}); }).empty() ? 1 : 0; });
+    chmod(Photos().c_str(), 0755);
+    EXPECT_EQ(code, 0) << "the save must fail";
+    EXPECT_EQ(ReadBytes(Photos("a.jpg")), before);
+    EXPECT_EQ(m_Folder.Names("photos"), std::set<std::string>{"a.jpg"});
+    EXPECT_EQ(FileNameOf(*unit, 0), Photos("a.jpg"));
 }
