@@ -135,6 +135,10 @@ TEST_F(BatchHandOverTest, SaveAndSendSavesOnlyWhatNeedsSaving)
         EXPECT_FALSE(m_Unit->IsModified());
     }
     EXPECT_TRUE(m_Presenter.questions.empty());
+    // Only the project never saved asked for a name.
+    ASSERT_EQ(m_Presenter.requests.size(), 1u);
+    EXPECT_EQ(m_Presenter.requests[0].title, U("保存方案"));
+    EXPECT_EQ(m_Unit->GetConfig().GetValue("LastUsedProjectFolder").ToString(), m_Folder.Path("p"));
 }
 
 TEST_F(BatchHandOverTest, AligningProjectIsClosedOnceTheWarningIsAccepted)
