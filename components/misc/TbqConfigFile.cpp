@@ -62,11 +62,9 @@ std::size_t TagEnd(const std::string& bytes, std::size_t from, bool& selfClosing
     }
     return bytes.size();
 }
+}
 
-// Refuses, before any tree is built, what the parser must never see: a document type
-// (entities can expand without bound), elements nested deeper than any options file
-// nests them, or more markup than a tree may hold. Errs only towards refusing.
-bool MarkupIsBounded(const std::string& bytes)
+bool XmlMarkupIsBounded(const std::string& bytes, int maxDepth)
 {
     int depth = 0;
     std::size_t tags = 0;
@@ -89,13 +87,15 @@ bool MarkupIsBounded(const std::string& bytes)
             i = TagEnd(bytes, i + 1, selfClosing);
             if (closing)
                 --depth;
-            else if (!selfClosing && ++depth > kMaxElementDepth)
+            else if (!selfClosing && ++depth > maxDepth)
                 return false;
         }
     }
     return true;
 }
 
+namespace
+{
 int KindOfWord(const wxString& word)
 {
     for (int kind = 0; kind < 4; ++kind)
@@ -217,7 +217,7 @@ void ReadConfigFile(const wxString& path, TbqConfigValues& values)
 void ParseConfigBytes(const std::string& bytes, const wxString& path, TbqConfigValues& values)
 {
     values.clear();
-    if (bytes.size() > static_cast<std::size_t>(kMaxFileBytes) || !MarkupIsBounded(bytes))
+    if (bytes.size() > static_cast<std::size_t>(kMaxFileBytes) || !XmlMarkupIsBounded(bytes, kMaxElementDepth))
         ThrowDamaged(path);
     wxXmlDocument document;
     {

@@ -23,6 +23,11 @@ void ReadConfigFile(const wxString& path, TbqConfigValues& values);
 // The same for the file's bytes; path only names the file in the message.
 void ParseConfigBytes(const std::string& bytes, const wxString& path, TbqConfigValues& values);
 
+// Refuses, before any tree is built, what an XML parser must never see: a document type
+// (entities can expand without bound), elements nested deeper than maxDepth, or more markup
+// than a tree may hold. Errs only towards refusing.
+bool XmlMarkupIsBounded(const std::string& bytes, int maxDepth);
+
 // Writes every value as an "Option" inside nested "Group" elements, and closes the stream.
 void WriteConfigFile(std::unique_ptr<Tvk64BitStream> stream, const TbqConfigValues& values);
 
