@@ -139,3 +139,10 @@ void SplitArguments(wxString line, std::vector<wxString>& arguments)
         arguments.push_back(argument);
     }
 }
+
+wxString QuoteCommandLineArgument(const wxString& text)
+{
+    wxString unquoted = text;
+    unquoted.Replace("\"", wxString());
+    return "\"" + unquoted + "\"";
+}

@@ -26,3 +26,6 @@ wxString ReadLine(const wxString& text, size_t& position);
 // Takes the first argument (quoted or up to a blank) off the trimmed line.
 void ExtractFirstArgument(wxString& line, wxString& argument);
 void SplitArguments(wxString line, std::vector<wxString>& arguments);
+// The text without its double quotes, enclosed in double quotes: one argument for
+// SplitArguments whatever blanks it holds.
+wxString QuoteCommandLineArgument(const wxString& text);

@@ -150,8 +150,11 @@ public:
     // An empty project, with the stored default settings when asked.
     void NewProject(bool useDefaults, bool askSave);
     void OpenProject(const wxString& path, bool askSave);
-    // Under the current name; a project never saved needs the save dialog of the windows.
+    // Under the current name; a project never saved goes through SaveProjectAs.
     void SaveProject();
+    // Under the name chosen in the save dialog, which proposes the current or the default
+    // project file name; Cancel throws TvkAbort.
+    void SaveProjectAs();
     void SaveProjectToFile(const wxString& path);
     // Returns when the user saved or discarded the changes; Cancel throws TvkAbort.
     void AskSaveChanges();
@@ -220,6 +223,19 @@ public:
     void AskWithDontAskAgain(const wxString& message, const wxString& key);
     // Fills the programs and blend options of the Panorama Tools route from the options.
     void ConfigurePanoToolsStitcher(TbqPanoramaToolsBridge& bridge);
+
+    // Hand-over to the batch stitcher: to a running one, else to a new instance in batch
+    // mode. The batch stitcher deletes the file after the job when deleteWhenDone; an empty
+    // file name only brings up the batch stitcher.
+    void HandToBatchStitcher(const wxString& projectFile, bool deleteWhenDone);
+    // Saves the project when it has no file or unsaved changes and hands its file over. A
+    // project the batch stitcher aligns is closed here first (a new one takes its place), so
+    // that only the batch stitcher writes its file. Cancel throws TvkAbort, nothing sent.
+    void SendToBatchStitcherCommand(wxWindow* window);
+    // Hands over a copy written into the best swap folder, its output file made absolute; the
+    // copy belongs to the batch stitcher, which deletes it after the job. Nothing is left
+    // behind when the copy cannot be written or handed over.
+    void SendTempCopyToBatchStitcher();
 
     // Side files and file dialogs. Every chooser asks the presenter for one file dialog and
     // throws TvkAbort, storing nothing, unless it ends with OK. A folder key names the option

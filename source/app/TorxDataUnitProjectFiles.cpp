@@ -109,11 +109,18 @@ void TorxDataUnit::OpenProject(const wxString& path, bool askSave)
 
 void TorxDataUnit::SaveProject()
 {
-    // A project never saved needs a name, which only the save dialog of the windows asks
-    // for; without it the save ends as a cancelled dialog would.
     if (m_ProjectFileName.empty())
-        throw TvkAbort();
-    SaveProjectToFile(m_ProjectFileName);
+        SaveProjectAs();
+    else
+        SaveProjectToFile(m_ProjectFileName);
+}
+
+void TorxDataUnit::SaveProjectAs()
+{
+    wxString path = m_ProjectFileName.empty() ? m_Project->GetDefaultProjectFileName() : m_ProjectFileName;
+    ChooseFileToSave(path, "LastUsedProjectFolder", "orp", TranslateText(wxString::FromUTF8("Orvex 方案")),
+                     TranslateText(wxString::FromUTF8("保存方案")), true);
+    SaveProjectToFile(path);
 }
 
 void TorxDataUnit::SaveProjectToFile(const wxString& path)

@@ -82,4 +82,30 @@ TEST(StringSplitting, Arguments)
     SplitArguments("   ", arguments);
     EXPECT_EQ(arguments, (Pieces{""}));
 }
+
+TEST(StringSplitting, QuotedArgumentsComeBackWhole)
+{
+    struct Case
+    {
+        const char* text;
+        const char* quoted;
+        const char* splitBack;
+    };
+    const Case cases[] = {
+        {"/a b/c.orp", "\"/a b/c.orp\"", "/a b/c.orp"},
+        {"", "\"\"", ""},
+        {"say \"hi\"", "\"say hi\"", "say hi"},
+        {"\"", "\"\"", ""},
+        {" \u5168\u666f ", "\" \u5168\u666f \"", " \u5168\u666f "},
+    };
+    for (const Case& c : cases)
+    {
+        const wxString text = wxString::FromUTF8(c.text);
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(QuoteCommandLineArgument(text), wxString::FromUTF8(c.quoted));
+        Pieces arguments;
+        SplitArguments("-x " + QuoteCommandLineArgument(text), arguments);
+        EXPECT_EQ(arguments, (Pieces{"-x", wxString::FromUTF8(c.splitBack)}));
+    }
+}
 }

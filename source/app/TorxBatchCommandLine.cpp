@@ -1,0 +1,75 @@
+// The command line that hands jobs to the batch stitcher, as one text.
+#include "TorxBatchCommandLine.h"
+
+#include "OrvexCommandLine.h"
+#include "TbqBatchStitcherLink.h"
+#include "TbqFileSystem.h"
+#include "TbqPaths.h"
+#include "TbqProcessRunnerV2.h"
+#include "TbqProgramInfo.h"
+#include "TbqStringSplitting.h"
+#include "TorxTranslateUtf8.h"
+#include "TvkException.h"
+
+#include <algorithm>
+
+namespace
+{
+// Quoting would drop the quote and hand over another file.
+wxString RefuseDoubleQuote(const wxString& argument)
+{
+    if (argument.find('"') != wxString::npos)
+        throw TvkException(wxString::Format(TranslateUtf8("命令行参数不能包含双引号: %s"), argument));
+    return argument;
+}
+
+wxString SwitchArgument(const wxString& name)
+{
+    const wxString argument = RefuseDoubleQuote("-" + name);
+    // SplitArguments parts at blanks and trims the others off the ends.
+    return std::any_of(argument.begin(), argument.end(), IsWhiteSpace) ? QuoteCommandLineArgument(argument)
+                                                                         : argument;
+}
+
+wxString FileArgument(const wxString& file, const wxString& currentFolder)
+{
+    wxString path = file;
+    if (!IsAbsolutePath(path) && !currentFolder.empty())
+        path = MakeAbsolutePath(path, currentFolder);
+    if (IsSwitchArgument(path))
+        path = (IsAbsolutePath(path) ? "/." : "./") + path;
+    return QuoteCommandLineArgument(RefuseDoubleQuote(path));
+}
+}
+
+wxString BuildBatchCommandLine(const std::vector<wxString>& switchNames, const std::vector<wxString>& files)
+{
+    wxString line = "-batch";
+    for (const wxString& name : switchNames)
+        line += " " + SwitchArgument(name);
+    wxString currentFolder = GetCurrentDir();
+    if (!currentFolder.empty())
+        currentFolder = IncludeTrailingBackslash(currentFolder);
+    for (const wxString& file : files)
+        line += " " + FileArgument(file, currentFolder);
+    return line;
+}
+
+void DeliverBatchCommandLine(const wxString& commandLine)
+{
+    bool taken = false;
+    try
+    {
+        SendToBatchStitcher(commandLine, nullptr);
+        taken = true;
+    }
+    catch (...)
+    {
+        // No batch stitcher runs or none answered: this is not an error.
+    }
+    if (taken)
+        return;
+    std::vector<wxString> arguments{GetProgramPath()};
+    SplitArguments(commandLine, arguments);
+    RunDetached(arguments);
+}
