@@ -24,6 +24,7 @@
 #include "TvkWxImageLoading.h"
 
 #include <wx/apptrait.h>
+#include <wx/evtloop.h>
 #include <wx/intl.h>
 #include <wx/log.h>
 
@@ -140,6 +141,12 @@ void OrvexApp::CleanUp()
 wxAppTraits* OrvexApp::CreateTraits()
 {
     return new wxConsoleAppTraits;
+}
+
+void OrvexApp::WakeUpIdle()
+{
+    if (wxEventLoopBase* loop = wxEventLoopBase::GetActive())
+        loop->WakeUp();
 }
 
 bool OrvexApp::OnInit()

@@ -41,6 +41,8 @@ public:
     void CleanUp() override;
     // The console's event loop and sockets for the same reason: the toolkit's would need it.
     wxAppTraits* CreateTraits() override;
+    // Events queued by other threads wake that loop, not the toolkit's.
+    void WakeUpIdle() override;
 
     // Start-up: decides the mode and runs it. Every mode so far ends inside OnInit (false),
     // leaving its exit status for RunOrvex.

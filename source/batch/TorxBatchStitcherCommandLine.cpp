@@ -94,8 +94,10 @@ void TorxBatchStitcherController::OnCommandLineEvent(wxThreadEvent& event)
 
 void TorxBatchStitcherController::HandleCommandLineText(const wxString& text)
 {
+    // The splitter makes one empty argument of a blank text, which names no file.
     std::vector<wxString> arguments;
-    SplitArguments(text, arguments);
+    if (!TrimString(text).empty())
+        SplitArguments(text, arguments);
     // The sender's folder is not known here: its files come absolute.
     ProcessArguments(arguments, wxString());
 }
