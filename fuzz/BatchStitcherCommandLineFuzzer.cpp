@@ -1,6 +1,7 @@
 // Hostile handed-over command lines through the batch stitcher's splitting, switch rule and
 // file checks, over a small tree of projects, a batch list and a folder. '@' in the input
 // stands for the tree's folder, so that the checks reach files that exist.
+#include "QuietBatchHost.h"
 #include "TorxBatchList.h"
 #include "TorxBatchStitcherController.h"
 #include "TorxDataUnit.h"
@@ -17,16 +18,6 @@
 
 namespace
 {
-struct QuietHost : TorxBatchStitcherHost
-{
-    void AppendLog(const wxString&, bool, bool) override {}
-    void ClearLog(const wxString&) override {}
-    void SetTitle(const wxString&) override {}
-    void RequestClose() override {}
-    void RefreshCommands() override {}
-    void RefreshRecentLists() override {}
-};
-
 struct Fixture
 {
     Fixture()
@@ -50,7 +41,7 @@ struct Fixture
 
     wxInitializer application;
     std::string folder;
-    QuietHost host;
+    QuietBatchHost host;
     std::unique_ptr<TorxDataUnit> dataUnit;
     std::unique_ptr<TorxBatchStitcherController> controller;
 };

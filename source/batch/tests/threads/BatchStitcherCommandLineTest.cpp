@@ -3,6 +3,7 @@
 // start's own arguments (relative to this folder) and handed-over texts (absolute only).
 // The controller is switched off, so its worker never runs a job.
 #include "DataUnitTestSupport.h"
+#include "QuietBatchHost.h"
 #include "TorxBatchList.h"
 #include "TorxBatchStitcherController.h"
 
@@ -17,16 +18,6 @@
 
 namespace
 {
-struct QuietHost : TorxBatchStitcherHost
-{
-    void AppendLog(const wxString&, bool, bool) override {}
-    void ClearLog(const wxString&) override {}
-    void SetTitle(const wxString&) override {}
-    void RequestClose() override {}
-    void RefreshCommands() override {}
-    void RefreshRecentLists() override {}
-};
-
 struct Queued
 {
     std::string file; // relative to the test folder
@@ -109,7 +100,7 @@ protected:
     wxInitializer m_Application;
     std::filesystem::path m_OldFolder;
     std::unique_ptr<TorxDataUnit> m_DataUnit;
-    QuietHost m_Host;
+    QuietBatchHost m_Host;
 };
 
 TEST_F(BatchStitcherCommandLine, SwitchesFilesAndTheirChecks)
