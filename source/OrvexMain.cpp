@@ -1,9 +1,11 @@
 // The main program: the application object runs the mode the command line chooses.
 #include "OrvexApp.h"
 #include "OrvexCrashHandler.h"
+#include "TorxBatchConsoleHost.h"
 
 int main(int argc, char** argv)
 {
     SetCrashHandlerInstaller(InstallOrvexCrashHandler);
+    SetBatchStitcherRunner(RunBatchConsoleHost);
     return RunOrvex(argc, argv);
 }

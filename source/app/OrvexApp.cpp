@@ -2,9 +2,12 @@
 // what is cleaned up at exit.
 #include "OrvexApp.h"
 
+#include "OrvexBatchHandOver.h"
 #include "OrvexCommandLine.h"
 #include "OrvexStartupRecord.h"
 #include "OrvexUsageError.h"
+#include "PosixClock.h"
+#include "TbqBatchStitcherLink.h"
 #include "TbqFileSystem.h"
 #include "TbqLocalText.h"
 #include "TbqPaths.h"
@@ -20,6 +23,8 @@
 #include "TvkVirtualMemoryManagerV2.h"
 #include "TvkWxImageLoading.h"
 
+#include <wx/apptrait.h>
+#include <wx/evtloop.h>
 #include <wx/intl.h>
 #include <wx/log.h>
 
@@ -37,6 +42,7 @@ wxIMPLEMENT_APP_NO_MAIN(OrvexApp);
 namespace
 {
 OrvexCrashHandlerInstaller g_CrashHandlerInstaller = nullptr;
+OrvexBatchStitcherRunner g_BatchStitcherRunner = nullptr;
 int g_ExitStatus = 0;
 
 // Left to us: the creator text of saved images names it.
@@ -105,6 +111,11 @@ void SetCrashHandlerInstaller(OrvexCrashHandlerInstaller installer)
     g_CrashHandlerInstaller = installer;
 }
 
+void SetBatchStitcherRunner(OrvexBatchStitcherRunner runner)
+{
+    g_BatchStitcherRunner = runner;
+}
+
 OrvexApp::OrvexApp()
 {
     GetStartupRecord().StartTime =
@@ -127,6 +138,17 @@ void OrvexApp::CleanUp()
     wxAppConsole::CleanUp();
 }
 
+wxAppTraits* OrvexApp::CreateTraits()
+{
+    return new wxConsoleAppTraits;
+}
+
+void OrvexApp::WakeUpIdle()
+{
+    if (wxEventLoopBase* loop = wxEventLoopBase::GetActive())
+        loop->WakeUp();
+}
+
 bool OrvexApp::OnInit()
 {
     MaskFloatingPointExceptions();
@@ -144,6 +166,7 @@ bool OrvexApp::OnInit()
     RandomizeSeed();
     SetStartupStage(2);
     SetAppName(wxString::FromUTF8(kProductName));
+    SetBatchStitcherSender(SendCommandLineOverIpc);
     try
     {
         // A current folder that is gone has no path: a relative argument then stays as given
@@ -179,6 +202,8 @@ bool OrvexApp::StartMode(const OrvexCommandLine& line)
             RefuseMode("崩溃报告向导尚未提供。");
         return false;
     case OrvexMode::BatchStitcher:
+        if (g_BatchStitcherRunner)
+            break;
         RefuseMode("批量拼接器尚未提供。");
         return false;
     case OrvexMode::HelpViewer:
@@ -190,6 +215,17 @@ bool OrvexApp::StartMode(const OrvexCommandLine& line)
     case OrvexMode::ConsoleStitch:
         break;
     }
+    // A batch start whose jobs a running batch stitcher took ends here.
+    OrvexBatchClaim claim;
+    if (line.mode == OrvexMode::BatchStitcher)
+    {
+        claim = HandOverBatchStart(line, platform::MonotonicMilliseconds);
+        if (claim.handedOver)
+        {
+            g_ExitStatus = 0;
+            return false;
+        }
+    }
     SetStartupStage(9);
     if (g_CrashHandlerInstaller)
         g_CrashHandlerInstaller(GetProgramPath(), "-crash ");
@@ -199,7 +235,10 @@ bool OrvexApp::StartMode(const OrvexCommandLine& line)
     SetStartupStage(11);
     SetDCRawPath(GetDcrawPath());
     SetStartupStage(16);
-    RunConsoleStitch(line);
+    if (line.mode == OrvexMode::BatchStitcher)
+        g_ExitStatus = g_BatchStitcherRunner(*m_DataUnit, m_Arguments, claim.socketPath, claim.lockFd);
+    else
+        RunConsoleStitch(line);
     return false;
 }
 

@@ -10,6 +10,7 @@
 
 struct OrvexCommandLine;
 class TorxDataUnit;
+class wxAppTraits;
 
 // Installs the process's crash handler at start-up stage 9, given the program path and the
 // switch that starts the program again with the dump ("-crash "). Without one, stage 9
@@ -17,6 +18,14 @@ class TorxDataUnit;
 using OrvexCrashHandlerInstaller = void (*)(const wxString& programPath, const wxString& restartSwitch);
 // Called by main before RunOrvex; null removes the installer.
 void SetCrashHandlerInstaller(OrvexCrashHandlerInstaller installer);
+
+// Runs the batch stitcher of a start in batch mode that handed nothing over: the data unit,
+// the start's arguments, the socket to serve (empty: none) and the single-instance lock held
+// for it (-1: none); returns the exit status. The batch library lies above this one, so the
+// program installs it; without one batch mode is refused.
+using OrvexBatchStitcherRunner = int (*)(TorxDataUnit& dataUnit, const std::vector<wxString>& arguments,
+                                         const wxString& socketPath, int lockFd);
+void SetBatchStitcherRunner(OrvexBatchStitcherRunner runner);
 
 class OrvexApp : public wxApp
 {
@@ -30,6 +39,10 @@ public:
     // console stitch runs where there is no display at all.
     bool Initialize(int& argc, wxChar** argv) override;
     void CleanUp() override;
+    // The console's event loop and sockets for the same reason: the toolkit's would need it.
+    wxAppTraits* CreateTraits() override;
+    // Events queued by other threads wake that loop, not the toolkit's.
+    void WakeUpIdle() override;
 
     // Start-up: decides the mode and runs it. Every mode so far ends inside OnInit (false),
     // leaving its exit status for RunOrvex.

@@ -3,6 +3,7 @@
 // console that hosts it shows what it reports.
 #pragma once
 
+#include "TbqBatchStitcherIpc.h"
 #include "TorxBatchListItem.h"
 #include "TorxBatchStitcherHost.h"
 #include "TorxBatchStitcherThreadPool.h"
@@ -15,6 +16,9 @@
 #include <vector>
 
 class TorxDataUnit;
+
+// Carries a command line handed over by another instance into the event queue.
+wxDECLARE_EVENT(orxEVT_BATCHSTITCHER_COMMANDLINE, wxThreadEvent);
 
 // Everything runs on the GUI thread; the pool reaches it only through its two events.
 class TorxBatchStitcherController : public wxEvtHandler
@@ -82,6 +86,13 @@ public:
     void ProcessCommandLine(const std::vector<wxString>& arguments);
     void AddFiles(const std::vector<wxString>& files, bool deleteWhenDone);
     void OnStartup();
+    // Before OnStartup: the arguments it processes first, the socket it then serves (empty:
+    // none) and the single-instance lock beside it (-1: none), which goes with the server.
+    void PrepareService(const std::vector<wxString>& startupArguments, const wxString& socketPath, int lockFd);
+    // Handed-over command lines: their failures are shown as error messages.
+    void OnCommandLineEvent(wxThreadEvent& event);
+    // OnStartup has processed the start's arguments and set up the service.
+    bool HasStarted() const { return m_Started; }
 
 private:
     void OnJobFinished(wxThreadEvent& event);
@@ -103,6 +114,13 @@ private:
     wxString m_BatchListFile;
     bool m_LogHasContent = false;
     wxString m_LastLoggedProject;
+    // Files relative to baseFolder; with an empty one, a relative file is not found.
+    void ProcessArguments(const std::vector<wxString>& arguments, const wxString& baseFolder);
+    std::vector<wxString> m_StartupArguments;
+    wxString m_SocketPath;
+    int m_ServiceLockFd = -1;
+    bool m_Started = false;
+    std::unique_ptr<orxBatchStitcherServer> m_Server;
     // Declared last: destroyed first, while everything its worker reaches still exists.
     std::unique_ptr<TorxBatchStitcherThreadPool> m_Pool;
 };

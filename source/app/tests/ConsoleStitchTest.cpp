@@ -126,7 +126,6 @@ TEST_F(ConsoleStitch, WrongCommandLinesEndWithStatus2)
     const Case cases[] = {
         {{}, "主窗口尚未提供。\n", false},
         {{Project()}, "主窗口尚未提供。\n", false},
-        {{"-batch"}, "批量拼接器尚未提供。\n", false},
         {{"/HELP"}, "帮助查看器尚未提供。\n", false},
         {{"-crash", dump}, "崩溃报告向导尚未提供。\n", false},
         {{"-stitchnogui", Project(), "-savepts"}, usage, false},

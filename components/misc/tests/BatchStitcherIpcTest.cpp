@@ -1,0 +1,133 @@
+// The batch stitcher's service: the server on this process's event loop, the sender another
+// process, as another instance would be.
+#include "TbqBatchStitcherIpc.h"
+
+#include "FileTestSupport.h"
+#include "MessageOf.h"
+#include "PosixProcess.h"
+#include "PrivateSocket.h"
+
+#include <wx/app.h>
+#include <wx/evtloop.h>
+#include <wx/init.h>
+
+#include <chrono>
+#include <string>
+#include <vector>
+
+namespace
+{
+const char kNoBatchStitcher[] = "不能连接到 Orvex 批量拼接器。如果批量拼接器当前正在执行，请退出它并再试。";
+
+class BatchStitcherIpcTest : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(m_Application.IsOk());
+        m_Environment.Set("XDG_RUNTIME_DIR", m_Folder.Native().c_str());
+        m_SocketPath = GetBatchStitcherSocketPath();
+        ASSERT_EQ(m_SocketPath, m_Folder.Path("orvex/orvex_batch"));
+    }
+    void TearDown() override { platform::SetExpectedPeerUid(-1); }
+
+    // Serves while a sender process runs with each argument in turn (BatchSendHelper.cpp); what
+    // they printed, and what the server received.
+    std::vector<std::string> Send(const std::vector<std::string>& arguments, std::vector<wxString>& received)
+    {
+        orxBatchStitcherServer server([&](const wxString& text) { received.push_back(text); });
+        EXPECT_TRUE(server.Create(m_SocketPath));
+        std::vector<std::string> printed;
+        for (const std::string& argument : arguments)
+            printed.push_back(RunSender(argument));
+        return printed;
+    }
+
+    // The socket events come as pending events of the application, so the loop runs here
+    // until the sender's output ends.
+    static std::string RunSender(const std::string& argument)
+    {
+        const platform::ChildProcess child = platform::SpawnChild({ORVEX_BATCH_SEND_HELPER, argument}, true, 65536);
+        wxEventLoop loop;
+        wxEventLoopActivator active(&loop);
+        std::string output;
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        for (bool ended = false; !ended && std::chrono::steady_clock::now() < deadline;)
+        {
+            loop.DispatchTimeout(20);
+            wxTheApp->ProcessPendingEvents();
+            char buffer[4096];
+            output.append(buffer, platform::ReadAvailable(child.stdOutFd, buffer, sizeof buffer, ended));
+        }
+        platform::ClosePipe(child.stdOutFd);
+        platform::ClosePipe(child.stdErrFd);
+        platform::KillChild(child.pid);
+        int exitCode = 0;
+        while (!platform::TryReapChild(child.pid, exitCode))
+            loop.DispatchTimeout(20);
+        wxTheApp->ProcessPendingEvents();
+        return output;
+    }
+
+    wxInitializer m_Application;
+    TemporaryFolder m_Folder;
+    ScopedEnvironment m_Environment;
+    wxString m_SocketPath;
+};
+
+TEST_F(BatchStitcherIpcTest, CommandLinesArriveWholeAndGetZero)
+{
+    const std::vector<std::string> texts = {"-batch -d \"/tmp/全景 1/a.orp\" b.orp", "-x", ""};
+    std::vector<wxString> received;
+    EXPECT_EQ(Send(texts, received), std::vector<std::string>(texts.size(), "0\n"));
+    ASSERT_EQ(received.size(), texts.size());
+    for (size_t i = 0; i < texts.size(); ++i)
+        EXPECT_EQ(received[i].utf8_string(), texts[i]);
+}
+
+TEST_F(BatchStitcherIpcTest, RefusedRequestsGetNoDataAndReachNobody)
+{
+    struct Case
+    {
+        const char* name;
+        long expectedPeerUid;
+        size_t length;
+    };
+    const Case cases[] = {
+        {"peer of another user", static_cast<long>(geteuid()) + 1, 10},
+        {"text over 1 MiB", -1, (1u << 20) + 1},
+    };
+    for (const Case& c : cases)
+    {
+        platform::SetExpectedPeerUid(c.expectedPeerUid);
+        std::vector<wxString> received;
+        EXPECT_EQ(Send({"--length=" + std::to_string(c.length)}, received), std::vector<std::string>{"-1\n"})
+            << c.name;
+        EXPECT_TRUE(received.empty()) << c.name;
+    }
+}
+
+TEST_F(BatchStitcherIpcTest, OnlyTheTopicAddIsServed)
+{
+    std::vector<wxString> received;
+    EXPECT_EQ(Send({"--topic=add", "--topic=remove"}, received), (std::vector<std::string>{"connected\n", "refused\n"}));
+}
+
+TEST_F(BatchStitcherIpcTest, NobodyServingIsTheKnownFailure)
+{
+    EXPECT_EQ(RunSender("-x"), std::string(kNoBatchStitcher) + "\n");
+    EXPECT_EQ(MessageOf([&] { RequestBatchStitcher(wxString(), "-x"); }), kNoBatchStitcher) << "no usable folder";
+}
+
+TEST_F(BatchStitcherIpcTest, TheServerReleasesItsLockWhenItGoes)
+{
+    const std::string lockPath = m_Folder.Native("orvex/orvex_batch.lock");
+    {
+        orxBatchStitcherServer server([](const wxString&) {}, platform::TryLockFileExclusively(lockPath));
+        EXPECT_EQ(platform::TryLockFileExclusively(lockPath), -1);
+    }
+    const int fd = platform::TryLockFileExclusively(lockPath);
+    EXPECT_GE(fd, 0);
+    close(fd);
+}
+}

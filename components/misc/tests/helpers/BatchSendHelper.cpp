@@ -1,0 +1,41 @@
+// Another instance for the service tests. "BatchSendHelper text" hands the text to the batch
+// stitcher of this user and prints the reply, or the message of the failure; "--length=N"
+// sends N letters instead (more than an argument holds); "--topic=T" only asks for a
+// connection on topic T and prints "connected" or "refused".
+#include "TbqBatchStitcherIpc.h"
+#include "TvkException.h"
+
+#include <wx/init.h>
+#include <wx/log.h>
+
+#include <iostream>
+#include <memory>
+#include <string>
+
+int main(int argc, char** argv)
+{
+    wxInitializer application;
+    if (!application.IsOk() || argc != 2)
+        return 2;
+    const std::string argument = argv[1];
+    if (argument.starts_with("--topic="))
+    {
+        wxLogNull quiet;
+        wxTCPClient client;
+        std::unique_ptr<wxConnectionBase> connection(
+            client.MakeConnection("localhost", GetBatchStitcherSocketPath(), wxString::FromUTF8(argument.substr(8))));
+        std::cout << (connection ? "connected" : "refused") << "\n";
+        return 0;
+    }
+    const wxString text = argument.starts_with("--length=") ? wxString(std::stoul(argument.substr(9)), 'a')
+                                                           : wxString::FromUTF8(argument);
+    try
+    {
+        std::cout << RequestBatchStitcher(GetBatchStitcherSocketPath(), text) << "\n";
+    }
+    catch (const TvkException& failure)
+    {
+        std::cout << failure.GetMessage().utf8_string() << "\n";
+    }
+    return 0;
+}

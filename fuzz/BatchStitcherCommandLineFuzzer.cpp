@@ -1,0 +1,72 @@
+// Hostile handed-over command lines through the batch stitcher's splitting, switch rule and
+// file checks, over a small tree of projects, a batch list and a folder. '@' in the input
+// stands for the tree's folder, so that the checks reach files that exist.
+#include "QuietBatchHost.h"
+#include "TorxBatchList.h"
+#include "TorxBatchStitcherController.h"
+#include "TorxDataUnit.h"
+#include "TvkException.h"
+
+#include <wx/init.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <sys/stat.h>
+
+namespace
+{
+struct Fixture
+{
+    Fixture()
+    {
+        char pattern[] = "/tmp/orvex-fuzz-batch-XXXXXX";
+        folder = mkdtemp(pattern);
+        setenv("XDG_CONFIG_HOME", (folder + "/config").c_str(), 1);
+        for (const char* name : {"a.orp", "b c.orp", "全景.ORP"})
+            std::ofstream(folder + "/" + name) << "";
+        mkdir((folder + "/folder.orp").c_str(), 0700);
+        TorxBatchQueue listed;
+        TorxBatchQueue::Item job(new TorxBatchListItem);
+        job->fileName = wxString::FromUTF8(folder + "/a.orp");
+        listed.Insert(0, job);
+        SaveBatchList(listed, wxString::FromUTF8(folder + "/list.orxbatch"));
+        dataUnit = std::make_unique<TorxDataUnit>(false);
+        controller = std::make_unique<TorxBatchStitcherController>(host, *dataUnit);
+        // Switched off: nothing queued ever runs.
+        controller->SetActive(false, false);
+    }
+
+    wxInitializer application;
+    std::string folder;
+    QuietBatchHost host;
+    std::unique_ptr<TorxDataUnit> dataUnit;
+    std::unique_ptr<TorxBatchStitcherController> controller;
+};
+
+// Made on the first input, never at load.
+Fixture& TheFixture()
+{
+    static Fixture* fixture = new Fixture;
+    return *fixture;
+}
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    Fixture& fixture = TheFixture();
+    std::string text;
+    for (std::size_t i = 0; i < size; ++i)
+        text += data[i] == '@' ? fixture.folder : std::string(1, static_cast<char>(data[i]));
+    try
+    {
+        fixture.controller->HandleCommandLineText(wxString::FromUTF8(text));
+    }
+    catch (const TvkException&)
+    {
+    }
+    fixture.controller->RemoveAllJobs();
+    return 0;
+}

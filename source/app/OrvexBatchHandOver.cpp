@@ -1,0 +1,101 @@
+// Handing command lines to the one batch stitcher of this user, and the claim of a start in
+// batch mode to become it.
+#include "OrvexBatchHandOver.h"
+
+#include "OrvexCommandLine.h"
+#include "PosixProcess.h"
+#include "PrivateSocket.h"
+#include "TbqBatchStitcherIpc.h"
+#include "TbqBatchStitcherLink.h"
+#include "TbqFileSystem.h"
+#include "TorxBatchCommandLine.h"
+#include "TvkException.h"
+#include "TvkMultiLevelProgress.h"
+#include "TvkTranslation.h"
+
+#include <system_error>
+
+namespace
+{
+constexpr std::uint64_t kClaimDeadlineMs = 10000;
+// Between offers to a batch stitcher that is still starting.
+constexpr int kRetryIntervalMs = 50;
+
+constexpr char kNoBatchStitcher[] = "不能连接到 Orvex 批量拼接器。如果批量拼接器当前正在执行，请退出它并再试。";
+
+// Only a reply of 0 is a hand-over: a batch stitcher that took no data has not queued it.
+bool Offer(const wxString& commandLine)
+{
+    try
+    {
+        return SendToBatchStitcher(commandLine, nullptr) == 0;
+    }
+    catch (const TvkException&)
+    {
+        return false;
+    }
+}
+
+// -1 when another process holds it or it cannot be had at all.
+int TryLock(const wxString& socketPath)
+{
+    try
+    {
+        return platform::TryLockFileExclusively(NativePath(socketPath + ".lock"));
+    }
+    catch (const std::system_error&)
+    {
+        return -1;
+    }
+}
+}
+
+int SendCommandLineOverIpc(const wxString& commandLine, TvkMultiLevelProgress* progress)
+{
+    TvkProgressLevelScope level(progress, 1);
+    if (progress)
+    {
+        level.StepTo(100);
+        progress->SetText(TranslateText(wxString::FromUTF8("连接到批量拼接器...")));
+    }
+    return RequestBatchStitcher(GetBatchStitcherSocketPath(), commandLine);
+}
+
+OrvexBatchClaim ClaimBatchStitcher(const wxString& commandLine, OrvexClock clock)
+{
+    OrvexBatchClaim claim;
+    claim.socketPath = GetBatchStitcherSocketPath();
+    if (claim.socketPath.empty())
+        return claim;
+    const std::uint64_t deadline = clock() + kClaimDeadlineMs;
+    for (;;)
+    {
+        claim.lockFd = TryLock(claim.socketPath);
+        if (claim.lockFd >= 0)
+            return claim;
+        if (Offer(commandLine))
+        {
+            claim.handedOver = true;
+            return claim;
+        }
+        if (clock() >= deadline)
+            throw TvkException(TranslateText(wxString::FromUTF8(kNoBatchStitcher)));
+        platform::WaitForInput(nullptr, 0, kRetryIntervalMs);
+    }
+}
+
+OrvexBatchClaim HandOverBatchStart(const OrvexCommandLine& line, OrvexClock clock)
+{
+    std::vector<wxString> switchNames;
+    for (const wxString& argument : line.arguments)
+        if (IsSwitchArgument(argument) && argument.Mid(1).Lower() != "batch")
+            switchNames.push_back(argument.Mid(1));
+    const wxString commandLine = BuildBatchCommandLine(switchNames, line.files);
+    if (Offer(commandLine))
+    {
+        OrvexBatchClaim claim;
+        claim.handedOver = true;
+        return claim;
+    }
+    return ClaimBatchStitcher(commandLine, clock);
+}
