@@ -18,4 +18,14 @@ int NextRandom15()
     t_State = t_State * 214013u + 2531011u;
     return static_cast<int>((t_State >> 16) & 0x7FFF);
 }
+
+ScopedRandomStart::ScopedRandomStart(std::uint32_t start) : m_Saved(t_State)
+{
+    t_State = start;
+}
+
+ScopedRandomStart::~ScopedRandomStart()
+{
+    t_State = m_Saved;
+}
 }

@@ -34,4 +34,15 @@ TEST(Random15, EveryNewThreadStartsAtOne)
     EXPECT_EQ(inThread, kFromOne);
     EXPECT_EQ(platform::NextRandom15(), 7584);
 }
+
+TEST(Random15, AScopedStartLeavesTheSequenceWhereItWas)
+{
+    platform::SetRandomStart(1);
+    EXPECT_EQ(platform::NextRandom15(), kFromOne[0]);
+    {
+        const platform::ScopedRandomStart scoped(12345);
+        EXPECT_EQ(Draw(2), (std::vector<int>{7584, 19164}));
+    }
+    EXPECT_EQ(Draw(4), std::vector<int>(kFromOne.begin() + 1, kFromOne.end()));
+}
 }

@@ -95,9 +95,9 @@ TEST_F(ConsoleAlign, AlignsTheShotsWritesTheProjectOverItselfAndStitches)
     const std::string failure =
         oracle::MeasureCoveredPsnr(Panorama(), testpaths::SourceFolder() + "/examples/rowA/", psnr);
     ASSERT_TRUE(failure.empty()) << failure;
-    // 2 dB below the worst of six runs (14.3 dB; good runs reach 24): the generator's random
-    // consensus varies the lens it fits, and the exposures are not corrected.
-    EXPECT_GT(psnr.covered, 12.3);
+    // 2 dB below the run's result (22.8 dB, 21.76 with the half-size shots), which is the same
+    // on every run: the exposures are not corrected.
+    EXPECT_GT(psnr.covered, kUnderSanitizer ? 19.7 : 20.8);
 }
 
 TEST_F(ConsoleAlign, WithASavePathTheProjectFileStaysAsItWas)

@@ -2,6 +2,7 @@
 // settings leave out, bracket sets, the user's control points and optimiser choice kept, and
 // the command's one undo step, or none when it is cancelled or fails.
 #include "DataUnitCommandSupport.h"
+#include "Random15.h"
 #include "RowATestSupport.h"
 #include "TorxAlignProject.h"
 #include "TorxWarnings.h"
@@ -192,6 +193,28 @@ TEST_F(AlignCommandTest, TheUsersPointsAreNeverPrunedAndTheOptimiserChoiceStays)
                    p->y1 == point.y1 && p->x2 == point.x2 && p->y2 == point.y2;
         })) << point.image1 << " " << point.image2 << " " << point.x1;
     EXPECT_GT(project.controlPoints.size(), before.size());
+}
+
+// Start-up seeds the thread's random sequence from the clock; the points found and the
+// alignment they give must not follow it. The first two shots of the unaligned rowA keep the
+// runs short.
+TEST_F(AlignCommandTest, TheSameShotsAlignTheSameWhateverTheThreadsRandomState)
+{
+    const wxString path = wxString::FromUTF8(std::string(ORVEX_SOURCE_DIR) + "/examples/rowA/rowA-unaligned.orp");
+    unit->GetBitmaps().SetPreviewOptions(true, false, false);
+    std::string aligned[2];
+    const std::uint32_t starts[2] = {1, 8};
+    for (int run = 0; run < 2; ++run)
+    {
+        TorxProject unaligned(false);
+        ReadProjectFile(ReadTextFileLines(path), kProjectFile, unaligned, true, false, path);
+        unaligned.SetImageCount(2);
+        project = unaligned;
+        platform::SetRandomStart(starts[run]);
+        Align();
+        aligned[run] = ProjectText(project);
+    }
+    EXPECT_EQ(aligned[0], aligned[1]);
 }
 
 // rowA at its true orientations with the output steps on: the command changes the project.
