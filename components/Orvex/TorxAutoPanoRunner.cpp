@@ -33,6 +33,14 @@ wxString AbsoluteFileName(const wxString& path)
     return path.StartsWith("/") ? path : MakeAbsolutePath(path, IncludeTrailingBackslash(wxGetCwd()) + ".");
 }
 
+// The name of a file in AutoPano's working folder; one starting like a switch is given as
+// "./name", which names the same file and cannot be read as an option.
+wxString BareFileName(const wxString& path)
+{
+    const wxString name = ExtractFileName(path);
+    return name.StartsWith("-") ? "./" + name : name;
+}
+
 wxString LowerFileName(const wxString& path)
 {
     return ExtractFileName(path).Lower();
@@ -72,7 +80,7 @@ std::vector<wxString> TorxAutoPanoRunner::BuildArguments() const
     {
         const wxString file = m_Project->images[static_cast<size_t>(index)]->fileName.Get();
         // A bare name of a file elsewhere would name another file in the working folder.
-        arguments.push_back(ExtractFilePath(file) == m_ImagesFolder ? ExtractFileName(file) : AbsoluteFileName(file));
+        arguments.push_back(ExtractFilePath(file) == m_ImagesFolder ? BareFileName(file) : AbsoluteFileName(file));
     }
     for (const char* fixed : {"/project:oto", "/allinone"})
         arguments.push_back(fixed);

@@ -87,6 +87,18 @@ TEST(AutoPanoRunner, StartsInTheFirstImagesFolderWithBareNamesThereAndFullPathsE
     EXPECT_TRUE(runner.temporary.Names().empty());
 }
 
+TEST(AutoPanoRunner, AnImageNamedLikeASwitchIsPassedAsANameAutoPanoCannotTakeForOne)
+{
+    Runner runner(nullptr, "0 1 1 2 3 4");
+    runner.project.images[1]->fileName.Set(runner.images.Path("a/-size.jpg"));
+    runner.Run({0, 1});
+    const std::vector<std::string> recorded = runner.Recorded();
+    ASSERT_GE(recorded.size(), 5u);
+    EXPECT_EQ(recorded[3], "IMG_1.jpg");
+    EXPECT_EQ(recorded[4], "./-size.jpg");
+    EXPECT_EQ(Points(runner.project), std::vector<std::string>{"0 1 1 2 3 4"});
+}
+
 TEST(AutoPanoRunner, MergesEveryResultFileByNameSkippingPointsOnTakenEnds)
 {
     // The fake is given images 2, 0 (positions 0, 1) and names them in upper case. A point with
