@@ -75,7 +75,9 @@ void TorxAutoPanoRunner::Run(TvkMultiLevelProgress* progress)
 
 std::vector<wxString> TorxAutoPanoRunner::BuildArguments() const
 {
-    std::vector<wxString> arguments{m_Application, "/f"};
+    // The program is the file the command found from this process's folder: a bare name would
+    // otherwise be looked up on the search path.
+    std::vector<wxString> arguments{AbsoluteFileName(m_Application), "/f"};
     for (const int index : m_ImageList)
     {
         const wxString file = m_Project->images[static_cast<size_t>(index)]->fileName.Get();
