@@ -33,6 +33,14 @@ wxString AbsoluteFileName(const wxString& path)
     return path.StartsWith("/") ? path : MakeAbsolutePath(path, IncludeTrailingBackslash(wxGetCwd()) + ".");
 }
 
+// The name of a file in AutoPano's working folder; one starting like a switch is given as
+// "./name", which names the same file and cannot be read as an option.
+wxString BareFileName(const wxString& path)
+{
+    const wxString name = ExtractFileName(path);
+    return name.StartsWith("-") ? "./" + name : name;
+}
+
 wxString LowerFileName(const wxString& path)
 {
     return ExtractFileName(path).Lower();
@@ -67,12 +75,14 @@ void TorxAutoPanoRunner::Run(TvkMultiLevelProgress* progress)
 
 std::vector<wxString> TorxAutoPanoRunner::BuildArguments() const
 {
-    std::vector<wxString> arguments{m_Application, "/f"};
+    // The program is the file the command found from this process's folder: a bare name would
+    // otherwise be looked up on the search path.
+    std::vector<wxString> arguments{AbsoluteFileName(m_Application), "/f"};
     for (const int index : m_ImageList)
     {
         const wxString file = m_Project->images[static_cast<size_t>(index)]->fileName.Get();
         // A bare name of a file elsewhere would name another file in the working folder.
-        arguments.push_back(ExtractFilePath(file) == m_ImagesFolder ? ExtractFileName(file) : AbsoluteFileName(file));
+        arguments.push_back(ExtractFilePath(file) == m_ImagesFolder ? BareFileName(file) : AbsoluteFileName(file));
     }
     for (const char* fixed : {"/project:oto", "/allinone"})
         arguments.push_back(fixed);

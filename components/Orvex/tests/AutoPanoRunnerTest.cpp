@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <sstream>
 
 namespace
@@ -20,6 +21,7 @@ struct Runner
     TemporaryFolder temporary;
     ScopedEnvironment variables;
     TorxProject project{false};
+    wxString application = wxString::FromUTF8(FAKE_AUTOPANO_PROGRAM);
 
     explicit Runner(const char* mode = nullptr, const char* points = nullptr)
     {
@@ -41,8 +43,8 @@ struct Runner
     void Run(const std::vector<int>& list, const char* options = "", bool showConsole = false,
              TvkMultiLevelProgress* progress = nullptr)
     {
-        TorxAutoPanoRunner runner(&project, temporary.Path(), wxString::FromUTF8(FAKE_AUTOPANO_PROGRAM),
-                                  wxString::FromUTF8(options), list, showConsole);
+        TorxAutoPanoRunner runner(&project, temporary.Path(), application, wxString::FromUTF8(options), list,
+                                  showConsole);
         runner.Run(progress);
     }
 
@@ -85,6 +87,40 @@ TEST(AutoPanoRunner, StartsInTheFirstImagesFolderWithBareNamesThereAndFullPathsE
         "/allinone", recorded[8], "/name:panorama", "-size", "800", "two words"};
     EXPECT_EQ(std::vector<std::string>(recorded.begin() + 1, recorded.end()), expected);
     EXPECT_TRUE(runner.temporary.Names().empty());
+}
+
+TEST(AutoPanoRunner, AnImageNamedLikeASwitchIsPassedAsANameAutoPanoCannotTakeForOne)
+{
+    Runner runner(nullptr, "0 1 1 2 3 4");
+    runner.project.images[1]->fileName.Set(runner.images.Path("a/-size.jpg"));
+    runner.Run({0, 1});
+    const std::vector<std::string> recorded = runner.Recorded();
+    ASSERT_GE(recorded.size(), 5u);
+    EXPECT_EQ(recorded[3], "IMG_1.jpg");
+    EXPECT_EQ(recorded[4], "./-size.jpg");
+    EXPECT_EQ(Points(runner.project), std::vector<std::string>{"0 1 1 2 3 4"});
+}
+
+TEST(AutoPanoRunner, ABareApplicationNameIsTheFileInTheCurrentFolderNotOneOnTheSearchPath)
+{
+    // The command found the program as a file from the current folder: that file is the one run.
+    const std::filesystem::path program(FAKE_AUTOPANO_PROGRAM);
+    const std::filesystem::path before = std::filesystem::current_path();
+    Runner runner;
+    runner.application = wxString::FromUTF8(program.filename().string());
+    std::filesystem::current_path(program.parent_path());
+    bool started = true;
+    try
+    {
+        runner.Run({0, 1});
+    }
+    catch (const TvkException&)
+    {
+        started = false;
+    }
+    std::filesystem::current_path(before);
+    ASSERT_TRUE(started);
+    EXPECT_EQ(runner.Recorded().at(1), program.string());
 }
 
 TEST(AutoPanoRunner, MergesEveryResultFileByNameSkippingPointsOnTakenEnds)
