@@ -159,6 +159,22 @@ TEST(LensFromFocalLength, RefusesLengthsNothingCanBeComputedFrom)
     }
 }
 
+TEST(LensFromFocalLength, AFirstImageWithoutAWidthKeepsTheFieldOfView)
+{
+    // Images whose size is not known yet measure 0: no field of view follows from them.
+    for (const auto& [width, height] : std::vector<std::pair<int, int>>{{0, 0}, {0, 480}})
+        for (bool fisheye : {false, true})
+        {
+            TorxProject project(true);
+            AddImages(project, 1);
+            project.images[0]->width = width;
+            project.images[0]->height = height;
+            project.lens.hfov = 50;
+            InitializeLensFromFocalLength(project, 16, fisheye, 43.27);
+            EXPECT_EQ(project.lens.hfov, 50) << width << " x " << height << ", fisheye " << fisheye;
+        }
+}
+
 TEST(LensFromFocalLength, GuessesFisheyesByEitherRule)
 {
     struct Case
