@@ -296,6 +296,23 @@ TEST_F(LensFromCameraTest, TheFirstRowAShotGivesItsRectilinearLens)
     EXPECT_NEAR(Project().lens.hfov, 38.90612125568708, 1e-9);
 }
 
+TEST_F(LensFromCameraTest, AnUnreadableFirstImageOffersTheFactorOne)
+{
+    // The file tells nothing, not even its converter factor: the dialog starts from none (1),
+    // so confirming a focal length and a sensor size sets the lens.
+    TorxImage* image = Project().AppendImage();
+    image->fileName.Set(Shot("no-such-shot.jpg"));
+    image->width = 1200;
+    image->height = 900;
+    ExifPresenter presenter;
+    presenter.replies.push_back(ExifPresenter::Reply{20, kFullFrame, 1, false});
+    EXPECT_TRUE(m_Unit->LoadLensFromExif(nullptr, true));
+    ASSERT_EQ(presenter.shown.size(), 1u);
+    EXPECT_EQ(presenter.shown[0].focalLength, -1);
+    EXPECT_EQ(presenter.shown[0].focalMultiplier, 1);
+    EXPECT_EQ(Project().lens.lensType, 0);
+}
+
 TEST_F(LensFromCameraTest, OnlyTheFirstImageOfAnEmptyProjectSetsTheLens)
 {
     struct Case
