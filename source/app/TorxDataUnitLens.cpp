@@ -35,6 +35,9 @@ bool TorxDataUnit::SetLensFromExif(wxWindow* window, bool acceptExif, const Torx
     limits.maxMultiplier = config.GetValue("AssumeFisheyeMaxMultiplier").AsDouble();
 
     TorxCameraValues camera = values;
+    // A file that tells no converter factor has none: 1, also as the dialog's starting value.
+    if (!IsUsableCameraLength(camera.focalMultiplier))
+        camera.focalMultiplier = 1;
     bool fisheye = false;
     bool result = true;
     if (!acceptExif || !IsComplete(camera))

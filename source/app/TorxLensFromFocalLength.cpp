@@ -57,7 +57,7 @@ void InitializeLensFromFocalLength(TorxProject& project, double focalLength, boo
     project.SetBool(&project.useExif, true);
 
     const double diagonal = std::hypot(width, height);
-    bool cropWholeImages = false;
+    double hfov = -1;
     if (fisheye)
     {
         // The image circle of a 180-degree fisheye, in pixels.
@@ -70,8 +70,7 @@ void InitializeLensFromFocalLength(TorxProject& project, double focalLength, boo
             return;
         }
         project.SetIntUnlocked(&lens.lensType, kFullFrameFisheye);
-        project.SetDoubleUnlocked(&lens.hfov, HfovFromFocalLength(true, focalLength, width * sensorDiagonal / diagonal));
-        cropWholeImages = true;
+        hfov = HfovFromFocalLength(true, focalLength, width * sensorDiagonal / diagonal);
     }
     else
     {
@@ -79,17 +78,14 @@ void InitializeLensFromFocalLength(TorxProject& project, double focalLength, boo
         double sensorWidth = 0;
         double sensorHeight = 0;
         if (SensorSizeFromMultiplier(multiplier, width, height, sensorWidth, sensorHeight))
-        {
-            const double hfov = HfovFromFocalLength(false, focalLength, sensorWidth);
-            if (hfov > 0)
-            {
-                project.SetDoubleUnlocked(&lens.hfov, hfov);
-                cropWholeImages = true;
-            }
-        }
+            hfov = HfovFromFocalLength(false, focalLength, sensorWidth);
     }
-    if (cropWholeImages)
+    // An image without a width gives no field of view: the lens keeps its own and its crops.
+    if (hfov > 0)
+    {
+        project.SetDoubleUnlocked(&lens.hfov, hfov);
         SetEveryImageCrop(project, 0);
+    }
 }
 
 bool AssumeFisheyeLens(double focalLength, double focalMultiplier, double sensorDiagonal,

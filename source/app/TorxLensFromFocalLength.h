@@ -8,8 +8,9 @@ class TorxProject;
 // distortion, "use camera data" on, and lens type and field of view from the focal length
 // (mm) and the first image's size (640 x 480 without images). A fisheye whose image circle is
 // smaller than the image diagonal becomes a circular fisheye with a centred square crop on
-// every image; wider ones and rectilinear lenses crop nothing. Both lengths must be positive
-// and finite (an assertion failure otherwise, nothing changed).
+// every image; wider ones and rectilinear lenses crop nothing, unless the first image has no
+// width to take a field of view from (then field of view and crops stay). Both lengths must be
+// positive and finite (an assertion failure otherwise, nothing changed).
 void InitializeLensFromFocalLength(TorxProject& project, double focalLength, bool fisheye, double sensorDiagonal);
 
 // The limits under which a camera's lens counts as a fisheye, in the options' units.

@@ -159,6 +159,22 @@ TEST(LensFromFocalLength, RefusesLengthsNothingCanBeComputedFrom)
     }
 }
 
+TEST(LensFromFocalLength, AFirstImageWithoutAWidthKeepsTheFieldOfView)
+{
+    // Images whose size is not known yet measure 0: no field of view follows from them.
+    for (const auto& [width, height] : std::vector<std::pair<int, int>>{{0, 0}, {0, 480}})
+        for (bool fisheye : {false, true})
+        {
+            TorxProject project(true);
+            AddImages(project, 1);
+            project.images[0]->width = width;
+            project.images[0]->height = height;
+            project.lens.hfov = 50;
+            InitializeLensFromFocalLength(project, 16, fisheye, 43.27);
+            EXPECT_EQ(project.lens.hfov, 50) << width << " x " << height << ", fisheye " << fisheye;
+        }
+}
+
 TEST(LensFromFocalLength, GuessesFisheyesByEitherRule)
 {
     struct Case
@@ -278,6 +294,23 @@ TEST_F(LensFromCameraTest, TheFirstRowAShotGivesItsRectilinearLens)
     // 49.5 mm with a 35 mm value of 49 on a 4:3 sensor: 2 atan(0.8 sqrt(1872) / 98).
     EXPECT_NEAR(Project().lens.hfov, 38.906, 0.01);
     EXPECT_NEAR(Project().lens.hfov, 38.90612125568708, 1e-9);
+}
+
+TEST_F(LensFromCameraTest, AnUnreadableFirstImageOffersTheFactorOne)
+{
+    // The file tells nothing, not even its converter factor: the dialog starts from none (1),
+    // so confirming a focal length and a sensor size sets the lens.
+    TorxImage* image = Project().AppendImage();
+    image->fileName.Set(Shot("no-such-shot.jpg"));
+    image->width = 1200;
+    image->height = 900;
+    ExifPresenter presenter;
+    presenter.replies.push_back(ExifPresenter::Reply{20, kFullFrame, 1, false});
+    EXPECT_TRUE(m_Unit->LoadLensFromExif(nullptr, true));
+    ASSERT_EQ(presenter.shown.size(), 1u);
+    EXPECT_EQ(presenter.shown[0].focalLength, -1);
+    EXPECT_EQ(presenter.shown[0].focalMultiplier, 1);
+    EXPECT_EQ(Project().lens.lensType, 0);
 }
 
 TEST_F(LensFromCameraTest, OnlyTheFirstImageOfAnEmptyProjectSetsTheLens)
