@@ -3,6 +3,7 @@
 // pausing, the running index, and the open batch list kept current.
 #include "ChooserPresenter.h"
 #include "DataUnitTestSupport.h"
+#include "FakeProgressClock.h"
 #include "TorxBatchList.h"
 #include "TorxBatchStitcherController.h"
 #include "TvkException.h"
@@ -55,7 +56,8 @@ public:
         if (jobEnd)
             m_JobEnds.release();
     }
-    void WaitForJobEnd() { m_JobEnds.acquire(); }
+    // Bounded, so that a job end that never comes fails the test instead of hanging it.
+    bool WaitForJobEnd() { return m_JobEnds.try_acquire_for(std::chrono::seconds(10)); }
 
 private:
     std::counting_semaphore<> m_JobEnds{0};
@@ -71,6 +73,8 @@ enum class Outcome
     UnknownFailure,
     Warns,
     BlocksTillAborted,
+    // Succeeds, cancelled by the user just after its last abort check.
+    CancelledAfterItsLastCheck,
 };
 
 const std::map<std::string, Outcome>& Outcomes()
@@ -83,6 +87,7 @@ const std::map<std::string, Outcome>& Outcomes()
         {"unknown.orp", Outcome::UnknownFailure},
         {"warn.orp", Outcome::Warns},
         {"block.orp", Outcome::BlocksTillAborted},
+        {"late.orp", Outcome::CancelledAfterItsLastCheck},
     };
     return outcomes;
 }
@@ -102,6 +107,12 @@ protected:
     void SetUp() override
     {
         m_DataUnit = MakeDataUnit();
+        MakeController();
+    }
+    // A new controller and pool: their progress objects read the process timer of now.
+    void MakeController()
+    {
+        m_Controller.reset();
         m_Controller = std::make_unique<SignallingController>(m_Host, *m_DataUnit);
         m_Controller->GetPool().SetJobBody(
             [this](TvkMultiLevelProgress& progress, const wxString& file) { RunJob(progress, file); });
@@ -134,6 +145,9 @@ protected:
             throw std::runtime_error("standard text");
         case Outcome::UnknownFailure:
             throw 7;
+        case Outcome::CancelledAfterItsLastCheck:
+            m_Controller->GetPool().AbortRunningJobs();
+            return;
         case Outcome::Warns:
             TorxBatchStitcherThreadPool::PostJobMessage(&m_Controller->GetPool(), wxString::FromUTF8("注意"), true);
             return;
@@ -172,7 +186,7 @@ protected:
     // The same for a blocking job that was aborted or told to finish.
     void HandleJobEnd()
     {
-        m_Controller->WaitForJobEnd();
+        ASSERT_TRUE(m_Controller->WaitForJobEnd()) << "the pool never reported the job's end";
         wxTheApp->ProcessPendingEvents();
     }
 
@@ -463,4 +477,29 @@ TEST_F(BatchController, OpeningAListReadsItBeforeAskingToSaveTheQueue)
     EXPECT_EQ(m_Host.recentListRefreshes, 1);
     LoadBatchList(stored, folder.Path("saved.orxbatch"));
     EXPECT_EQ(stored.NumElements(), 2) << "the old queue was saved";
+}
+
+TEST_F(BatchController, ACancellationLeftOverFromTheLastJobDoesNotLoseTheNextJobsEnd)
+{
+    FakeProgressClock clock;
+    MakeController();
+    Queue({{"/p/late.orp", 0, false}, {"/p/ok.orp", 0, false}});
+    m_Go.release();
+    ASSERT_TRUE(m_Controller->WaitForJobEnd());
+    m_Controller->SetActive(false, false);
+    wxTheApp->ProcessPendingEvents();
+    EXPECT_EQ(States(), (std::vector<int>{2, 0})) << "the job had ended before the cancellation";
+    std::vector<wxString> running{wxString()};
+    while (!running.empty())
+    {
+        m_Controller->GetPool().GetActiveJobs(running);
+        std::this_thread::yield();
+    }
+    // The next job's first check is due.
+    FakeProgressClock::Advance(1000);
+    m_Controller->OnStart();
+    HandleJobEnd();
+    ASSERT_TRUE(m_Controller->IsJobRunning()) << "the cancelled start is run again";
+    FinishJob();
+    EXPECT_EQ(States(), (std::vector<int>{2, 2}));
 }
