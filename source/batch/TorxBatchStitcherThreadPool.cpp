@@ -107,6 +107,9 @@ void TorxBatchStitcherThreadPool::GetNextJob(wxString& job, bool* noMoreJobs)
     job = m_PendingProjectFile.Get();
     m_PendingProjectFile.Set(wxString());
     m_Running = true;
+    // The job before was counted as finished after its end reached the owner, maybe after
+    // StartJob: only this job's own progress counts.
+    m_FinishedJobs = 0;
 }
 
 void TorxBatchStitcherThreadPool::DoJob(const wxString& job, TvkMultiLevelProgress* progress)

@@ -73,6 +73,8 @@ enum class Outcome
     UnknownFailure,
     Warns,
     BlocksTillAborted,
+    // Succeeds once the test lets it go, making no abort check meanwhile.
+    SucceedsWithoutChecks,
     // Succeeds, cancelled by the user just after its last abort check.
     CancelledAfterItsLastCheck,
 };
@@ -88,6 +90,7 @@ const std::map<std::string, Outcome>& Outcomes()
         {"warn.orp", Outcome::Warns},
         {"block.orp", Outcome::BlocksTillAborted},
         {"late.orp", Outcome::CancelledAfterItsLastCheck},
+        {"quiet.orp", Outcome::SucceedsWithoutChecks},
     };
     return outcomes;
 }
@@ -128,7 +131,8 @@ protected:
         const Outcome outcome = Outcomes().at(file.AfterLast('/').utf8_string());
         // Every other job waits for FinishJob: a job started while the test handles the end
         // of the one before cannot end meanwhile.
-        while (outcome != Outcome::BlocksTillAborted && !m_Go.try_acquire())
+        const bool waitsHere = outcome != Outcome::BlocksTillAborted && outcome != Outcome::SucceedsWithoutChecks;
+        while (waitsHere && !m_Go.try_acquire())
         {
             progress.CheckAbort(true);
             std::this_thread::yield();
@@ -145,6 +149,10 @@ protected:
             throw std::runtime_error("standard text");
         case Outcome::UnknownFailure:
             throw 7;
+        case Outcome::SucceedsWithoutChecks:
+            m_Started.release();
+            m_Go.acquire();
+            return;
         case Outcome::CancelledAfterItsLastCheck:
             m_Controller->GetPool().AbortRunningJobs();
             return;
@@ -502,4 +510,24 @@ TEST_F(BatchController, ACancellationLeftOverFromTheLastJobDoesNotLoseTheNextJob
     ASSERT_TRUE(m_Controller->IsJobRunning()) << "the cancelled start is run again";
     FinishJob();
     EXPECT_EQ(States(), (std::vector<int>{2, 2}));
+}
+
+TEST_F(BatchController, TheNextJobStartsAtNoProgressWhateverTheWorkerStillDoes)
+{
+    SetProgressPauseWait(&PauseWait);
+    Queue({{"/p/quiet.orp", 0, false}, {"/p/block.orp", 0, false}});
+    m_Started.acquire();
+    // Holds the worker at the check after the first job, once its end is reported.
+    m_Controller->OnPause();
+    m_Go.release();
+    ASSERT_TRUE(m_Controller->WaitForJobEnd());
+    g_Paused.acquire();
+    wxTheApp->ProcessPendingEvents();
+    ASSERT_EQ(m_Controller->GetRunningIndex(), 1);
+    m_Controller->OnPause();
+    g_Resume.release();
+    m_Started.acquire();
+    EXPECT_EQ(m_Controller->GetPool().GetTotalProgress(), 0.0);
+    m_Finish = true;
+    HandleJobEnd();
 }
