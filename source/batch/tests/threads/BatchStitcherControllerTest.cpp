@@ -531,3 +531,16 @@ TEST_F(BatchController, TheNextJobStartsAtNoProgressWhateverTheWorkerStillDoes)
     m_Finish = true;
     HandleJobEnd();
 }
+
+TEST_F(BatchController, DestroyingTheControllerCancelsTheRunningJob)
+{
+    TemporaryFolder folder;
+    const std::string file = folder.Native("block.orp");
+    WriteBytes(file, "project");
+    Queue({{file, 0, true}});
+    m_Started.acquire();
+    m_Controller.reset();
+    // The end that the cancelled job reported went with its receiver.
+    wxTheApp->ProcessPendingEvents();
+    EXPECT_TRUE(std::filesystem::exists(file)) << "a cancelled job is not deleted";
+}
