@@ -183,6 +183,15 @@ protected:
         }
     }
 
+    // Queues a delete-when-done job for a real project file in folder; returns the file.
+    std::string QueueFileToDelete(TemporaryFolder& folder, const char* name)
+    {
+        const std::string file = folder.Native(name);
+        WriteBytes(file, "project");
+        Queue({{file, 0, true}});
+        return file;
+    }
+
     // Lets the running job go on, waits for its end and lets the controller handle it.
     void FinishJob()
     {
@@ -278,9 +287,7 @@ TEST_F(BatchController, RunsQueuedJobsInListOrderAndOnlyWhileActive)
 TEST_F(BatchController, ACancelledJobStaysQueuedAndRunsAgainAfterStart)
 {
     TemporaryFolder folder;
-    const std::string file = folder.Native("block.orp");
-    WriteBytes(file, "project");
-    Queue({{file, 0, true}});
+    const std::string file = QueueFileToDelete(folder, "block.orp");
     m_Started.acquire();
     {
         ChooserPresenter cancelling;
@@ -309,9 +316,7 @@ TEST_F(BatchController, ACancelledJobStaysQueuedAndRunsAgainAfterStart)
 TEST_F(BatchController, AFailedDeleteWhenDoneJobLeavesQueueAndDisk)
 {
     TemporaryFolder folder;
-    const std::string file = folder.Native("fail.orp");
-    WriteBytes(file, "project");
-    Queue({{file, 0, true}});
+    const std::string file = QueueFileToDelete(folder, "fail.orp");
     FinishJob();
     EXPECT_EQ(Jobs().NumElements(), 0);
     EXPECT_FALSE(std::filesystem::exists(file));
@@ -535,9 +540,7 @@ TEST_F(BatchController, TheNextJobStartsAtNoProgressWhateverTheWorkerStillDoes)
 TEST_F(BatchController, DestroyingTheControllerCancelsTheRunningJob)
 {
     TemporaryFolder folder;
-    const std::string file = folder.Native("block.orp");
-    WriteBytes(file, "project");
-    Queue({{file, 0, true}});
+    const std::string file = QueueFileToDelete(folder, "block.orp");
     m_Started.acquire();
     m_Controller.reset();
     // The end that the cancelled job reported went with its receiver.
