@@ -83,19 +83,33 @@ void TorxBatchStitcherThreadPool::SetJobBody(JobBody body)
     m_JobBody = std::move(body);
 }
 
+void TorxBatchStitcherThreadPool::JobFinished(TvkThreadPoolThread* worker, bool aborted, const wxString& error,
+                                              bool* noMoreJobs, bool stopRequested)
+{
+    {
+        // A job whose first abort check threw (a cancellation left over from the job before,
+        // or one that came between hand-out and start) never reached DoJob: its end is
+        // reported here, or the owner would wait for it for ever. The worker asks for no
+        // job after an aborted one, so this cannot wait for the next hand-out.
+        std::scoped_lock lock(m_Lock);
+        if (m_Running)
+            FinishJob(true, wxString());
+    }
+    TvkThreadPool<wxString>::JobFinished(worker, aborted, error, noMoreJobs, stopRequested);
+}
+
 void TorxBatchStitcherThreadPool::GetNextJob(wxString& job, bool* noMoreJobs)
 {
     std::scoped_lock lock(m_Lock);
-    // A job cancelled between its hand-out and its start never reached DoJob: its end is
-    // reported here, or the owner would wait for it for ever.
-    if (m_Running)
-        FinishJob(true, wxString());
     *noMoreJobs = m_PendingProjectFile.Equals(wxString());
     if (*noMoreJobs)
         return;
     job = m_PendingProjectFile.Get();
     m_PendingProjectFile.Set(wxString());
     m_Running = true;
+    // The job before was counted as finished after its end reached the owner, maybe after
+    // StartJob: only this job's own progress counts.
+    m_FinishedJobs = 0;
 }
 
 void TorxBatchStitcherThreadPool::DoJob(const wxString& job, TvkMultiLevelProgress* progress)

@@ -45,6 +45,8 @@ public:
     // The context's message callback, on the worker thread: posts the text to the owner.
     static void PostJobMessage(void* pool, const wxString& text, bool isWarning);
 
+    void JobFinished(TvkThreadPoolThread* worker, bool aborted, const wxString& error, bool* noMoreJobs,
+                     bool stopRequested) override;
     void GetNextJob(wxString& job, bool* noMoreJobs) override;
     void DoJob(const wxString& job, TvkMultiLevelProgress* progress) override;
 

@@ -3,6 +3,7 @@
 // pausing, the running index, and the open batch list kept current.
 #include "ChooserPresenter.h"
 #include "DataUnitTestSupport.h"
+#include "FakeProgressClock.h"
 #include "TorxBatchList.h"
 #include "TorxBatchStitcherController.h"
 #include "TvkException.h"
@@ -55,7 +56,8 @@ public:
         if (jobEnd)
             m_JobEnds.release();
     }
-    void WaitForJobEnd() { m_JobEnds.acquire(); }
+    // Bounded, so that a job end that never comes fails the test instead of hanging it.
+    bool WaitForJobEnd() { return m_JobEnds.try_acquire_for(std::chrono::seconds(10)); }
 
 private:
     std::counting_semaphore<> m_JobEnds{0};
@@ -71,6 +73,10 @@ enum class Outcome
     UnknownFailure,
     Warns,
     BlocksTillAborted,
+    // Succeeds once the test lets it go, making no abort check meanwhile.
+    SucceedsWithoutChecks,
+    // Succeeds, cancelled by the user just after its last abort check.
+    CancelledAfterItsLastCheck,
 };
 
 const std::map<std::string, Outcome>& Outcomes()
@@ -83,6 +89,8 @@ const std::map<std::string, Outcome>& Outcomes()
         {"unknown.orp", Outcome::UnknownFailure},
         {"warn.orp", Outcome::Warns},
         {"block.orp", Outcome::BlocksTillAborted},
+        {"late.orp", Outcome::CancelledAfterItsLastCheck},
+        {"quiet.orp", Outcome::SucceedsWithoutChecks},
     };
     return outcomes;
 }
@@ -102,6 +110,12 @@ protected:
     void SetUp() override
     {
         m_DataUnit = MakeDataUnit();
+        MakeController();
+    }
+    // A new controller and pool: their progress objects read the process timer of now.
+    void MakeController()
+    {
+        m_Controller.reset();
         m_Controller = std::make_unique<SignallingController>(m_Host, *m_DataUnit);
         m_Controller->GetPool().SetJobBody(
             [this](TvkMultiLevelProgress& progress, const wxString& file) { RunJob(progress, file); });
@@ -117,7 +131,8 @@ protected:
         const Outcome outcome = Outcomes().at(file.AfterLast('/').utf8_string());
         // Every other job waits for FinishJob: a job started while the test handles the end
         // of the one before cannot end meanwhile.
-        while (outcome != Outcome::BlocksTillAborted && !m_Go.try_acquire())
+        const bool waitsHere = outcome != Outcome::BlocksTillAborted && outcome != Outcome::SucceedsWithoutChecks;
+        while (waitsHere && !m_Go.try_acquire())
         {
             progress.CheckAbort(true);
             std::this_thread::yield();
@@ -134,6 +149,13 @@ protected:
             throw std::runtime_error("standard text");
         case Outcome::UnknownFailure:
             throw 7;
+        case Outcome::SucceedsWithoutChecks:
+            m_Started.release();
+            m_Go.acquire();
+            return;
+        case Outcome::CancelledAfterItsLastCheck:
+            m_Controller->GetPool().AbortRunningJobs();
+            return;
         case Outcome::Warns:
             TorxBatchStitcherThreadPool::PostJobMessage(&m_Controller->GetPool(), wxString::FromUTF8("注意"), true);
             return;
@@ -161,6 +183,15 @@ protected:
         }
     }
 
+    // Queues a delete-when-done job for a real project file in folder; returns the file.
+    std::string QueueFileToDelete(TemporaryFolder& folder, const char* name)
+    {
+        const std::string file = folder.Native(name);
+        WriteBytes(file, "project");
+        Queue({{file, 0, true}});
+        return file;
+    }
+
     // Lets the running job go on, waits for its end and lets the controller handle it.
     void FinishJob()
     {
@@ -172,7 +203,7 @@ protected:
     // The same for a blocking job that was aborted or told to finish.
     void HandleJobEnd()
     {
-        m_Controller->WaitForJobEnd();
+        ASSERT_TRUE(m_Controller->WaitForJobEnd()) << "the pool never reported the job's end";
         wxTheApp->ProcessPendingEvents();
     }
 
@@ -256,9 +287,7 @@ TEST_F(BatchController, RunsQueuedJobsInListOrderAndOnlyWhileActive)
 TEST_F(BatchController, ACancelledJobStaysQueuedAndRunsAgainAfterStart)
 {
     TemporaryFolder folder;
-    const std::string file = folder.Native("block.orp");
-    WriteBytes(file, "project");
-    Queue({{file, 0, true}});
+    const std::string file = QueueFileToDelete(folder, "block.orp");
     m_Started.acquire();
     {
         ChooserPresenter cancelling;
@@ -287,9 +316,7 @@ TEST_F(BatchController, ACancelledJobStaysQueuedAndRunsAgainAfterStart)
 TEST_F(BatchController, AFailedDeleteWhenDoneJobLeavesQueueAndDisk)
 {
     TemporaryFolder folder;
-    const std::string file = folder.Native("fail.orp");
-    WriteBytes(file, "project");
-    Queue({{file, 0, true}});
+    const std::string file = QueueFileToDelete(folder, "fail.orp");
     FinishJob();
     EXPECT_EQ(Jobs().NumElements(), 0);
     EXPECT_FALSE(std::filesystem::exists(file));
@@ -463,4 +490,60 @@ TEST_F(BatchController, OpeningAListReadsItBeforeAskingToSaveTheQueue)
     EXPECT_EQ(m_Host.recentListRefreshes, 1);
     LoadBatchList(stored, folder.Path("saved.orxbatch"));
     EXPECT_EQ(stored.NumElements(), 2) << "the old queue was saved";
+}
+
+TEST_F(BatchController, ACancellationLeftOverFromTheLastJobDoesNotLoseTheNextJobsEnd)
+{
+    FakeProgressClock clock;
+    MakeController();
+    Queue({{"/p/late.orp", 0, false}, {"/p/ok.orp", 0, false}});
+    m_Go.release();
+    ASSERT_TRUE(m_Controller->WaitForJobEnd());
+    m_Controller->SetActive(false, false);
+    wxTheApp->ProcessPendingEvents();
+    EXPECT_EQ(States(), (std::vector<int>{2, 0})) << "the job had ended before the cancellation";
+    std::vector<wxString> running{wxString()};
+    while (!running.empty())
+    {
+        m_Controller->GetPool().GetActiveJobs(running);
+        std::this_thread::yield();
+    }
+    // The next job's first check is due.
+    FakeProgressClock::Advance(1000);
+    m_Controller->OnStart();
+    HandleJobEnd();
+    ASSERT_TRUE(m_Controller->IsJobRunning()) << "the cancelled start is run again";
+    FinishJob();
+    EXPECT_EQ(States(), (std::vector<int>{2, 2}));
+}
+
+TEST_F(BatchController, TheNextJobStartsAtNoProgressWhateverTheWorkerStillDoes)
+{
+    SetProgressPauseWait(&PauseWait);
+    Queue({{"/p/quiet.orp", 0, false}, {"/p/block.orp", 0, false}});
+    m_Started.acquire();
+    // Holds the worker at the check after the first job, once its end is reported.
+    m_Controller->OnPause();
+    m_Go.release();
+    ASSERT_TRUE(m_Controller->WaitForJobEnd());
+    g_Paused.acquire();
+    wxTheApp->ProcessPendingEvents();
+    ASSERT_EQ(m_Controller->GetRunningIndex(), 1);
+    m_Controller->OnPause();
+    g_Resume.release();
+    m_Started.acquire();
+    EXPECT_EQ(m_Controller->GetPool().GetTotalProgress(), 0.0);
+    m_Finish = true;
+    HandleJobEnd();
+}
+
+TEST_F(BatchController, DestroyingTheControllerCancelsTheRunningJob)
+{
+    TemporaryFolder folder;
+    const std::string file = QueueFileToDelete(folder, "block.orp");
+    m_Started.acquire();
+    m_Controller.reset();
+    // The end that the cancelled job reported went with its receiver.
+    wxTheApp->ProcessPendingEvents();
+    EXPECT_TRUE(std::filesystem::exists(file)) << "a cancelled job is not deleted";
 }
