@@ -64,6 +64,16 @@ orxBatchStitcherServer::~orxBatchStitcherServer()
         ::close(m_LockFd);
 }
 
+bool orxBatchStitcherServer::Create(const wxString& serverName)
+{
+    if (!wxTCPServer::Create(serverName))
+        return false;
+    // A child that outlives this process would otherwise keep the socket listening: later
+    // senders would connect and wait for a reply that never comes.
+    platform::KeepFromChildren(m_server->GetSocket());
+    return true;
+}
+
 wxConnectionBase* orxBatchStitcherServer::OnAcceptConnection(const wxString& topic)
 {
     if (topic != kTopic)

@@ -31,6 +31,9 @@ public:
     orxBatchStitcherServer(const orxBatchStitcherServer&) = delete;
     orxBatchStitcherServer& operator=(const orxBatchStitcherServer&) = delete;
 
+    // Serves the socket; its descriptor stays out of the children the jobs start.
+    bool Create(const wxString& serverName) override;
+
     // Only the topic "add" gets a connection.
     wxConnectionBase* OnAcceptConnection(const wxString& topic) override;
 

@@ -67,6 +67,13 @@ int TryLockFileExclusively(const std::string& path)
     throw std::system_error(error, std::generic_category(), "flock");
 }
 
+void KeepFromChildren(int fd)
+{
+    const int flags = ::fcntl(fd, F_GETFD);
+    if (flags >= 0)
+        ::fcntl(fd, F_SETFD, flags | FD_CLOEXEC);
+}
+
 bool IsPeerOfExpectedUser(int socketFd)
 {
     struct ucred credentials{};

@@ -23,6 +23,9 @@ std::string PreparePrivateSocketFolder(const std::string& socketName);
 // when the file cannot be opened or locked for another reason.
 int TryLockFileExclusively(const std::string& path);
 
+// Marks the descriptor close-on-exec, so that no child keeps it open once this process ended.
+void KeepFromChildren(int fd);
+
 // True when the process at the other end of the connected Unix socket runs under the expected
 // user id (SO_PEERCRED): this process's effective one unless a test set another.
 bool IsPeerOfExpectedUser(int socketFd);

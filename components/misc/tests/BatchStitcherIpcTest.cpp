@@ -12,11 +12,32 @@
 #include <wx/init.h>
 
 #include <chrono>
+#include <dirent.h>
+#include <fcntl.h>
+#include <set>
 #include <string>
 #include <vector>
 
 namespace
 {
+// The sockets among the descriptors of this process.
+std::set<int> OpenSockets()
+{
+    std::set<int> fds;
+    if (DIR* folder = opendir("/proc/self/fd"))
+    {
+        while (const dirent* entry = readdir(folder))
+        {
+            char target[64] = {};
+            const std::string link = std::string("/proc/self/fd/") + entry->d_name;
+            if (readlink(link.c_str(), target, sizeof target - 1) > 0 && std::string(target).starts_with("socket:"))
+                fds.insert(std::stoi(entry->d_name));
+        }
+        closedir(folder);
+    }
+    return fds;
+}
+
 const char kNoBatchStitcher[] = "不能连接到 Orvex 批量拼接器。如果批量拼接器当前正在执行，请退出它并再试。";
 
 class BatchStitcherIpcTest : public testing::Test
@@ -129,5 +150,19 @@ TEST_F(BatchStitcherIpcTest, TheServerReleasesItsLockWhenItGoes)
     const int fd = platform::TryLockFileExclusively(lockPath);
     EXPECT_GE(fd, 0);
     close(fd);
+}
+
+// A child started during a job must not hold the listening socket: once this process died, a
+// later start would connect to it and wait for a reply nobody gives.
+TEST_F(BatchStitcherIpcTest, TheServiceDescriptorsDoNotPassToChildren)
+{
+    const std::set<int> before = OpenSockets();
+    orxBatchStitcherServer server([](const wxString&) {});
+    ASSERT_TRUE(server.Create(m_SocketPath));
+    const std::set<int> after = OpenSockets();
+    EXPECT_GT(after.size(), before.size());
+    for (const int fd : after)
+        if (!before.count(fd))
+            EXPECT_TRUE(fcntl(fd, F_GETFD) & FD_CLOEXEC) << "socket " << fd;
 }
 }
