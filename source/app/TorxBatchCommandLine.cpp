@@ -3,11 +3,11 @@
 
 #include "OrvexCommandLine.h"
 #include "TbqBatchStitcherLink.h"
-#include "TbqFileSystem.h"
 #include "TbqPaths.h"
 #include "TbqProcessRunnerV2.h"
 #include "TbqProgramInfo.h"
 #include "TbqStringSplitting.h"
+#include "TorxProjectFiles.h"
 #include "TorxTranslateUtf8.h"
 #include "TvkException.h"
 
@@ -15,30 +15,32 @@
 
 namespace
 {
-// Quoting would drop the quote and hand over another file.
-wxString RefuseDoubleQuote(const wxString& argument)
+// Arguments that would reach the started program as other arguments: quoting would drop a
+// quote, and the program trims every argument before reading it.
+wxString RefuseAlteredArgument(const wxString& argument)
 {
     if (argument.find('"') != wxString::npos)
         throw TvkException(wxString::Format(TranslateUtf8("命令行参数不能包含双引号: %s"), argument));
+    wxString trimmed = argument;
+    if (trimmed.Trim(true).Trim(false) != argument)
+        throw TvkException(wxString::Format(TranslateUtf8("命令行参数不能以空白开始或结束: %s"), argument));
     return argument;
 }
 
 wxString SwitchArgument(const wxString& name)
 {
-    const wxString argument = RefuseDoubleQuote("-" + name);
+    const wxString argument = RefuseAlteredArgument("-" + name);
     // SplitArguments parts at blanks and trims the others off the ends.
     return std::any_of(argument.begin(), argument.end(), IsWhiteSpace) ? QuoteCommandLineArgument(argument)
                                                                          : argument;
 }
 
-wxString FileArgument(const wxString& file, const wxString& currentFolder)
+wxString FileArgument(const wxString& file)
 {
-    wxString path = file;
-    if (!IsAbsolutePath(path) && !currentFolder.empty())
-        path = MakeAbsolutePath(path, currentFolder);
+    wxString path = IsAbsolutePath(file) ? file : ResolveAbsolutePath(file);
     if (IsSwitchArgument(path))
         path = (IsAbsolutePath(path) ? "/." : "./") + path;
-    return QuoteCommandLineArgument(RefuseDoubleQuote(path));
+    return QuoteCommandLineArgument(RefuseAlteredArgument(path));
 }
 }
 
@@ -47,11 +49,8 @@ wxString BuildBatchCommandLine(const std::vector<wxString>& switchNames, const s
     wxString line = "-batch";
     for (const wxString& name : switchNames)
         line += " " + SwitchArgument(name);
-    wxString currentFolder = GetCurrentDir();
-    if (!currentFolder.empty())
-        currentFolder = IncludeTrailingBackslash(currentFolder);
     for (const wxString& file : files)
-        line += " " + FileArgument(file, currentFolder);
+        line += " " + FileArgument(file);
     return line;
 }
 

@@ -31,11 +31,10 @@ std::unique_ptr<TorxProject> ReadProjectFromFile(const wxString& path)
     return project;
 }
 
-// The project file name is always absolute: the output is resolved against it. The name
-// must lead to the file the system finds under the path: "~" is a folder name like any
-// other, and a ".." after a link leaves the link's target, so the folders are resolved by
-// the file system; the file keeps its own name, link or not.
-wxString AbsolutePath(const wxString& path)
+} // namespace
+
+// The project file name is always absolute: the output is resolved against it.
+wxString ResolveAbsolutePath(const wxString& path)
 {
     std::error_code error;
     const std::filesystem::path absolute = std::filesystem::absolute(std::filesystem::path(path.utf8_string()), error);
@@ -49,7 +48,6 @@ wxString AbsolutePath(const wxString& path)
         return wxString::FromUTF8(absolute.string());
     return wxString::FromUTF8((folder / file).string());
 }
-} // namespace
 
 void TorxDataUnit::ReplaceProject(TorxProject& content, const wxString& path, bool addToRecentList)
 {
@@ -102,7 +100,7 @@ void TorxDataUnit::OpenProject(const wxString& path, bool askSave)
 {
     if (askSave)
         AskSaveChanges();
-    const wxString absolute = AbsolutePath(path);
+    const wxString absolute = ResolveAbsolutePath(path);
     const std::unique_ptr<TorxProject> content = ReadProjectFromFile(absolute);
     LocateSourceImages(*content, false);
     ReplaceProject(*content, absolute, true);
@@ -126,7 +124,7 @@ void TorxDataUnit::SaveProjectAs()
 
 void TorxDataUnit::SaveProjectToFile(const wxString& path)
 {
-    const wxString absolute = AbsolutePath(path);
+    const wxString absolute = ResolveAbsolutePath(path);
     WriteProjectToFile(absolute, *m_Project);
     AddToRecentList(absolute);
     SetProjectFileName(absolute);

@@ -12,6 +12,12 @@ class TorxProject;
 // file survives every failure, which throws the writer's TvkException.
 void WriteProjectToFile(const wxString& path, TorxProject& project);
 
+// The absolute path of the file the system finds under path: "~" is a folder name like any
+// other, and a ".." after a link leaves the link's target, so the folders are resolved by
+// the file system; the file keeps its own name, link or not. A path that cannot be made
+// absolute comes back as it was.
+wxString ResolveAbsolutePath(const wxString& path);
+
 // Whether the default project settings, which every new project starts from, are stored.
 bool DefaultProjectSettingsExist();
 

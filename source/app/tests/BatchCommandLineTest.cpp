@@ -54,15 +54,15 @@ TEST(BatchCommandLine, SplitsBackIntoItsSwitchesAndFiles)
          {"/tmp/orxtemp_AB12CD.orp"}, "-batch -d -x \"/tmp/orxtemp_AB12CD.orp\""},
         {"blanks and Chinese", {}, FromUtf8({"/home/u/我的 全景/第 1 排.orp", "/a  b/ c.orp"}), {"-batch"},
          FromUtf8({"/home/u/我的 全景/第 1 排.orp", "/a  b/ c.orp"}), nullptr},
-        {"white space at the ends", {}, {"/p/x.orp ", "/p/\ty.orp\t", "/p/\n"}, {"-batch"},
-         {"/p/x.orp ", "/p/\ty.orp\t", "/p/\n"}, nullptr},
+        {"white space inside", {}, {"/p/ x.orp", "/p/\ty.orp", " z.orp"}, {"-batch"},
+         {"/p/ x.orp", "/p/\ty.orp", here + "/ z.orp"}, nullptr},
         {"leading dash or slash in names", {}, {"/p/-x.orp", "/-batch", "//x", "/p/ -d"}, {"-batch"},
          {"/p/-x.orp", "/-batch", "//x", "/p/ -d"}, nullptr},
         {"switch words in the root", {}, {"/d", "/BATCH", "/savepts"}, {"-batch"}, {"/./d", "/./BATCH", "/./savepts"},
          "-batch \"/./d\" \"/./BATCH\" \"/./savepts\""},
         {"relative files", {}, {"sub/../-a.orp", "-x"}, {"-batch"}, {here + "/-a.orp", here + "/-x"}, nullptr},
-        {"switches with blanks", {"a b", "Foo", "\t"}, {"/p/a.orp"}, {"-batch", "-a b", "-Foo", "-\t"}, {"/p/a.orp"},
-         "-batch \"-a b\" -Foo \"-\t\" \"/p/a.orp\""},
+        {"switches with blanks", {"a b", "Foo", "c\td"}, {"/p/a.orp"}, {"-batch", "-a b", "-Foo", "-c\td"},
+         {"/p/a.orp"}, "-batch \"-a b\" -Foo \"-c\td\" \"/p/a.orp\""},
     };
     for (const Case& c : cases)
     {
@@ -83,5 +83,41 @@ TEST(BatchCommandLine, DoubleQuoteIsRefusedWithTheArgument)
     EXPECT_EQ(ThrownMessage([] { BuildBatchCommandLine({}, {"/p/say \"hi\".orp"}); }),
               U("命令行参数不能包含双引号: /p/say \"hi\".orp"));
     EXPECT_EQ(ThrownMessage([] { BuildBatchCommandLine({"a\"b"}, {"/p/a.orp"}); }), U("命令行参数不能包含双引号: -a\"b"));
+}
+
+// The started program trims every argument before it reads it: a file whose name ends in
+// white space would come back as another file, which the batch stitcher would then stitch
+// and, when aligning, overwrite.
+TEST(BatchCommandLine, FileTheProgramWouldReadAsAnotherIsRefused)
+{
+    for (const char* file : {"/p/x.orp ", "/p/y.orp\t", "/p/\n", "/p/z.orp\r"})
+    {
+        SCOPED_TRACE(file);
+        EXPECT_EQ(ThrownMessage([&] { BuildBatchCommandLine({}, {file}); }),
+                  U("命令行参数不能以空白开始或结束: ") + file);
+    }
+    EXPECT_EQ(ThrownMessage([] { BuildBatchCommandLine({"d "}, {"/p/a.orp"}); }),
+              U("命令行参数不能以空白开始或结束: -d "));
+
+    Texts arguments;
+    SplitArguments(BuildBatchCommandLine({"d"}, {"/p/ a b .orp", "/p/-x"}), arguments);
+    const OrvexCommandLine line = ReadCommandLine(arguments, "/elsewhere/");
+    EXPECT_TRUE(line.batch);
+    EXPECT_EQ(line.files, (Texts{"/p/ a b .orp", "/p/-x"}));
+}
+
+// A relative name is made absolute as the file system resolves it, as the project file name
+// is: a ".." behind a link leaves the link's target, not the link's folder.
+TEST(BatchCommandLine, RelativeFileBehindLinkNamesTheFileTheSystemFinds)
+{
+    const TemporaryFolder folder;
+    std::filesystem::create_directories(folder.Native("deep/er"));
+    std::filesystem::create_directory(folder.Native("real"));
+    std::filesystem::create_directory_symlink(folder.Native("deep/er"), folder.Native("real/link"));
+    const std::filesystem::path relative =
+        std::filesystem::relative(folder.Native("real"), std::filesystem::current_path()) / "link/../q.orp";
+    const ReadBack back = Read(BuildBatchCommandLine({}, {wxString::FromUTF8(relative.string())}));
+    const std::filesystem::path found = std::filesystem::canonical(folder.Native("deep")) / "q.orp";
+    EXPECT_EQ(back.files, (Texts{wxString::FromUTF8(found.string())}));
 }
 }
