@@ -97,8 +97,10 @@ void TorxBatchBuilderThreadPool::DoJob(const int&, TvkMultiLevelProgress* progre
         m_Message.Set(outcome.error);
         m_JobActive = false;
     }
-    PostNotify(1);
+    // Released before the end is posted: once the end is handled, the next start forgets
+    // this release, so it cannot satisfy a wait for the next job.
     m_Done.release();
+    PostNotify(1);
 }
 
 void TorxBatchBuilderThreadPool::OnProgress(void* data, TvkMultiLevelProgress*, int percent)

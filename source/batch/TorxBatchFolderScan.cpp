@@ -61,9 +61,13 @@ bool ReadFolder(const wxString& folder, const TorxBatchFinderSettings& settings,
             continue;
         const wxString name = PathFromNative(entry->d_name);
         struct stat info{};
-        // Links are followed: a link to a folder is a folder.
-        if (fstatat(dirfd(directory.get()), entry->d_name, &info, 0) == 0 && S_ISDIR(info.st_mode))
+        // Links are followed: a link to a folder is a folder. Pipes, sockets and devices are
+        // no images: opening a pipe to read its camera data would block.
+        const bool known = fstatat(dirfd(directory.get()), entry->d_name, &info, 0) == 0;
+        if (known && S_ISDIR(info.st_mode))
             entries.subfolders.push_back(folder + name);
+        else if (known && !S_ISREG(info.st_mode))
+            continue;
         else if (settings.imageExtensions.count(ExtractFileExt(name).Lower()) != 0)
             entries.images.push_back(folder + name);
     }

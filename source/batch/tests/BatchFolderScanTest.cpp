@@ -150,4 +150,14 @@ TEST_F(BatchFolderScan, AnUnreadableFolderFailsWithItsPath)
     ASSERT_EQ(RunTool({ORVEX_BATCH_SCAN_HELPER, root}, &output), 0) << output;
     EXPECT_EQ(output, expected + "\n");
 }
+
+// A pipe named like an image would block the first reader of its camera data for good.
+TEST_F(BatchFolderScan, APipeNamedLikeAnImageIsNoImage)
+{
+    const std::string root = Root();
+    std::filesystem::create_directories(root);
+    std::ofstream(root + "/a.jpg").close();
+    ASSERT_EQ(mkfifo((root + "/pipe.jpg").c_str(), 0600), 0);
+    EXPECT_EQ(Scan(root, Settings(0)), (Projects{{"a.jpg"}}));
+}
 }

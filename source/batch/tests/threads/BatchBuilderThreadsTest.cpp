@@ -11,9 +11,12 @@
 #include <wx/evtloop.h>
 #include <wx/init.h>
 
+#include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <semaphore>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace
@@ -48,6 +51,28 @@ struct Recorder
         if (code == 1)
             self->projectsAtEnd = self->builder->GetProjects().NumElements();
     }
+};
+
+// With holdFirstEnd, the worker stands still just after it has posted the end of its first job
+// until letGo: the window may handle that end and start the next job meanwhile.
+class EndHoldingBuilder : public TorxBatchBuilder
+{
+public:
+    void QueueEvent(wxEvent* event) override
+    {
+        const bool end = event->GetEventType() == orxEVT_BATCHBUILDER_NOTIFY &&
+                         static_cast<wxThreadEvent*>(event)->GetInt() == 1;
+        TorxBatchBuilder::QueueEvent(event);
+        if (end && holdFirstEnd.exchange(false))
+        {
+            endPosted.release();
+            letGo.acquire();
+        }
+    }
+
+    std::atomic<bool> holdFirstEnd{false};
+    std::binary_semaphore endPosted{0};
+    std::binary_semaphore letGo{0};
 };
 
 class BatchBuilderThreads : public testing::Test
@@ -89,7 +114,7 @@ protected:
 
     wxInitializer m_Application;
     TemporaryFolder m_Folder;
-    TorxBatchBuilder m_Builder;
+    EndHoldingBuilder m_Builder;
     Recorder m_Recorder;
     TorxImageInfoFunction m_Previous = nullptr;
 };
@@ -133,6 +158,34 @@ TEST_F(BatchBuilderThreads, ACancelledJobHandsOverItsFindsBeforeItsEnd)
     EXPECT_TRUE(aborted);
     EXPECT_FALSE(failed);
     EXPECT_TRUE(message.empty());
+}
+
+TEST_F(BatchBuilderThreads, AWaitingStopWaitsForTheJobStartedRightAfterAnEnd)
+{
+    m_Builder.holdFirstEnd = true;
+    m_Builder.GetSettings().sourceFolder = m_Folder.Path("a");
+    m_Builder.Start();
+    m_Builder.endPosted.acquire();
+    WaitForEnd();
+    m_Builder.GetSettings().sourceFolder = m_Folder.Path();
+    m_Builder.Start();
+    m_Builder.letGo.release();
+    g_Entered.acquire(); // the second job is held in folder b
+    std::binary_semaphore stopped{0};
+    std::thread stopper([&] {
+        m_Builder.Stop(true);
+        stopped.release();
+    });
+    // Only a bound on a wait that must not end: the held job cannot end before g_Proceed.
+    EXPECT_FALSE(stopped.try_acquire_for(std::chrono::milliseconds(300)))
+        << "the waiting stop returned while the second job still ran";
+    g_Proceed.release();
+    stopper.join();
+    WaitForEnd();
+    bool aborted = false, failed = true;
+    wxString message;
+    m_Builder.GetResult(aborted, failed, message);
+    EXPECT_TRUE(aborted);
 }
 
 TEST_F(BatchBuilderThreads, AMissingSourceFolderFailsTheJob)
