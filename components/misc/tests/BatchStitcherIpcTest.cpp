@@ -162,7 +162,11 @@ TEST_F(BatchStitcherIpcTest, TheServiceDescriptorsDoNotPassToChildren)
     const std::set<int> after = OpenSockets();
     EXPECT_GT(after.size(), before.size());
     for (const int fd : after)
+    {
         if (!before.count(fd))
+        {
             EXPECT_TRUE(fcntl(fd, F_GETFD) & FD_CLOEXEC) << "socket " << fd;
+        }
+    }
 }
 }
