@@ -58,7 +58,9 @@ TEST_F(AutoPanoCommandTest, NewPointsReplaceTheProjectWithOneStepAndNoneChangeNo
         EXPECT_EQ(unit->GetProject().controlPoints.size(), before + c.added) << c.name;
         EXPECT_EQ(LastUndoLabel(unit->GetUndoHandler()), c.added ? "AutoPano" : "") << c.name;
         if (!c.added)
+        {
             EXPECT_EQ(ProjectText(unit->GetProject()), text) << c.name;
+        }
         EXPECT_EQ(unit->GetAutoPanoRunner(), nullptr) << c.name;
         EXPECT_FALSE(WorkFolderLeft()) << c.name;
     }

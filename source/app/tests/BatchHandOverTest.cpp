@@ -10,7 +10,7 @@
 
 #include <gtest/gtest.h>
 
-#include <regex>
+#include <algorithm>
 #include <sys/stat.h>
 
 namespace
@@ -83,12 +83,22 @@ protected:
         project.SetBool(&project.defaults.batchAlign, align);
     }
 
+    // "orxtemp_" with six upper-case letters or digits, then ".orp".
+    static bool IsTemporaryCopyName(const std::string& name)
+    {
+        const std::string prefix = "orxtemp_", suffix = ".orp";
+        if (name.size() != prefix.size() + 6 + suffix.size() || !name.starts_with(prefix) || !name.ends_with(suffix))
+            return false;
+        return std::all_of(name.begin() + prefix.size(), name.end() - suffix.size(),
+                           [](char c) { return (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'); });
+    }
+
     // The temporary copies in the swap folder, the test's folder.
     std::vector<std::string> TemporaryCopies() const
     {
         std::vector<std::string> copies;
         for (const std::string& name : m_Folder.Names())
-            if (std::regex_match(name, std::regex("orxtemp_[A-Z0-9]{6}\\.orp")))
+            if (IsTemporaryCopyName(name))
                 copies.push_back(m_Folder.Native(name));
         return copies;
     }

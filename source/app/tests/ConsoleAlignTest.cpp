@@ -70,7 +70,9 @@ protected:
         {
             SCOPED_TRACE(i);
             if (i > 0)
+            {
                 EXPECT_NEAR(yaw(i) - yaw(i - 1), 20, 0.3);
+            }
             EXPECT_NEAR(yaw(i) + yaw(3 - i), 0, 0.3);
             EXPECT_NEAR(project.images[i]->pitch, 0, 0.3);
             EXPECT_NEAR(project.images[i]->roll, 0, 0.3);
