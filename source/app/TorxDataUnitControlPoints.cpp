@@ -58,9 +58,10 @@ void TorxDataUnit::GenerateControlPoints(TvkMultiLevelProgress* progress, TorxPr
         bitmaps.LoadAllSourceImages(progress);
     }
     level.StepTo(100);
-    // The consensus and the thinning draw from this thread's sequence, which start-up seeds
-    // from the clock: from one fixed start the same project gets the same points on every
-    // run. Start 2 is one under which the consensus keeps rowA's scale.
+    // The consensus and the thinning draw from this thread's random sequence, which the
+    // program sets going from the clock when it starts: from one fixed start the same project
+    // gets the same points on every run. Start 2 is one under which the consensus keeps
+    // rowA's scale.
     const platform::ScopedRandomStart randomStart(2);
     TacpGenerator generator;
     generator.m_NumCPsPerImagePair = numPerPair;

@@ -195,9 +195,9 @@ TEST_F(AlignCommandTest, TheUsersPointsAreNeverPrunedAndTheOptimiserChoiceStays)
     EXPECT_GT(project.controlPoints.size(), before.size());
 }
 
-// Start-up seeds the thread's random sequence from the clock; the points found and the
-// alignment they give must not follow it. The first two shots of the unaligned rowA keep the
-// runs short.
+// The program starts the thread's random sequence from the clock; the points
+// found and the alignment they give must not follow it. The first two shots of the unaligned
+// rowA keep the runs short.
 TEST_F(AlignCommandTest, TheSameShotsAlignTheSameWhateverTheThreadsRandomState)
 {
     const wxString path = wxString::FromUTF8(std::string(ORVEX_SOURCE_DIR) + "/examples/rowA/rowA-unaligned.orp");
