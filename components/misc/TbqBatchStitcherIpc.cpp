@@ -95,6 +95,10 @@ const void* orxBatchStitcherServerConnection::OnRequest(const wxString& topic, c
                                                         wxIPCFormat)
 {
     *size = 0;
+    // The accepted socket is inherited by default: a child that a job starts meanwhile would
+    // keep the connection open after this process ended, and its sender would wait on it.
+    if (m_sock)
+        platform::KeepFromChildren(m_sock->GetSocket());
     if (topic != kTopic || !m_sock || !platform::IsPeerOfExpectedUser(m_sock->GetSocket()) ||
         item.utf8_str().length() > kMaxCommandLineBytes)
         return nullptr;

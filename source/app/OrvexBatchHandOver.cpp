@@ -36,16 +36,18 @@ bool Offer(const wxString& commandLine)
     }
 }
 
-// -1 when another process holds it or it cannot be had at all.
+// -1 while another process holds it. A lock that cannot be had at all is nobody starting to
+// serve: waiting for it would end, much later, in the message that none serves.
 int TryLock(const wxString& socketPath)
 {
+    const wxString path = socketPath + ".lock";
     try
     {
-        return platform::TryLockFileExclusively(NativePath(socketPath + ".lock"));
+        return platform::TryLockFileExclusively(NativePath(path));
     }
     catch (const std::system_error&)
     {
-        return -1;
+        throw TvkException(wxString::Format(TranslateText(wxString::FromUTF8("不能打开文件 %s 写入")), path));
     }
 }
 }

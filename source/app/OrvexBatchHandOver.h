@@ -34,7 +34,8 @@ using OrvexClock = std::uint64_t (*)();
 // Takes the single-instance lock beside the socket. While another process holds it, that one
 // is starting to serve: the command line is offered again until it takes it or, after
 // 10 seconds on clock, the failure of the hand-over is thrown. A lock that becomes free on the
-// way (its holder ended) is taken.
+// way (its holder ended) is taken; a lock file that cannot be opened or locked at all throws
+// "不能打开文件 %s 写入" with its path at once.
 OrvexBatchClaim ClaimBatchStitcher(const wxString& commandLine, OrvexClock clock);
 
 // The start in batch mode (stage 5): offers the command line's switches and files (quoted, as

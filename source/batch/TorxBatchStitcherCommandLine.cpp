@@ -165,8 +165,7 @@ void TorxBatchStitcherController::AddFiles(const std::vector<wxString>& files, b
         if (files.size() > 1)
             throw TvkException(Translated("你已打开多个批量列表，但在任何时候只能激活一个批量列表。"));
         if (m_JobRunning)
-            throw TvkException(
-                Translated("批量拼接器当前正忙；批量拼接列表只能被加载于批量拼接器没有激活的时候。"));
+            ThrowBusyForBatchList();
         OpenBatchList(files.front());
         m_Host.RefreshCommands();
         return;

@@ -195,6 +195,10 @@ void TorxBatchStitcherController::OpenBatchList(const wxString& path)
     const TorxBatchJobs jobs = ReadBatchList(path);
     CloseBatchList();
     AskSaveList(true);
+    // While the question waited, a handed-over job may have started: replacing the queue
+    // would take the running job away before its end is handled.
+    if (m_JobRunning)
+        ThrowBusyForBatchList();
     ReplaceJobs(m_Jobs, jobs);
     m_BatchListFile = path;
     m_DataUnit.AddToRecentList(path);
@@ -202,6 +206,11 @@ void TorxBatchStitcherController::OpenBatchList(const wxString& path)
     m_Host.RefreshRecentLists();
     RefreshTitle();
     m_Host.RefreshCommands();
+}
+
+void TorxBatchStitcherController::ThrowBusyForBatchList()
+{
+    throw TvkException(Translated("批量拼接器当前正忙；批量拼接列表只能被加载于批量拼接器没有激活的时候。"));
 }
 
 void TorxBatchStitcherController::AskSaveList(bool ask)
@@ -240,12 +249,14 @@ void TorxBatchStitcherController::CloseBatchList()
         SetCloseWhenDone(false);
 }
 
+// Written before it becomes the open list: a list that could not be written would leave the
+// queue looking stored, and closing or replacing it would drop the jobs without asking.
 void TorxBatchStitcherController::SaveListAs(const wxString& path)
 {
-    m_BatchListFile = path;
-    RefreshTitle();
     if (!path.empty())
         SaveBatchList(m_Jobs, path);
+    m_BatchListFile = path;
+    RefreshTitle();
     m_Host.RefreshCommands();
 }
 

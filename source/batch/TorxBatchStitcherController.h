@@ -60,13 +60,15 @@ public:
     bool GetCloseWhenDone() const { return m_CloseWhenDone; }
     void SetCloseWhenDone(bool closeWhenDone);
 
-    // Batch lists. Nothing happens while a job runs.
+    // Batch lists. Nothing happens while a job runs; one that started while the save question
+    // waited refuses the list.
     void OpenBatchList(const wxString& path);
     // Offers to save a queue of several jobs that no open list holds (Cancel throws TvkAbort),
     // then empties the queue unless a job runs.
     void AskSaveList(bool ask);
     void CloseBatchList();
-    // The path becomes the open list; a write failure is "不能打开文件 %s 写入".
+    // The path becomes the open list once the queue is written to it; a write failure is
+    // "不能打开文件 %s 写入" and leaves the open list as it was.
     void SaveListAs(const wxString& path);
     // Forgets the open list and empties the queue, unless a job runs.
     void RemoveAllJobs();
@@ -101,6 +103,8 @@ private:
     void AfterActiveChange();
     void RefreshTitle();
     void EmptyQueue();
+    // "批量拼接器当前正忙；批量拼接列表只能被加载于批量拼接器没有激活的时候。"
+    [[noreturn]] static void ThrowBusyForBatchList();
 
     TorxBatchStitcherHost& m_Host;
     TorxDataUnit& m_DataUnit;

@@ -152,21 +152,27 @@ TEST_F(BatchStitcherIpcTest, TheServerReleasesItsLockWhenItGoes)
     close(fd);
 }
 
-// A child started during a job must not hold the listening socket: once this process died, a
-// later start would connect to it and wait for a reply nobody gives.
+// A child started during a job must not hold the listening socket nor a connection: once this
+// process died, a later start would connect to it, or a sender would wait for a reply, that
+// nobody gives.
 TEST_F(BatchStitcherIpcTest, TheServiceDescriptorsDoNotPassToChildren)
 {
     const std::set<int> before = OpenSockets();
-    orxBatchStitcherServer server([](const wxString&) {});
-    ASSERT_TRUE(server.Create(m_SocketPath));
-    const std::set<int> after = OpenSockets();
-    EXPECT_GT(after.size(), before.size());
-    for (const int fd : after)
-    {
-        if (!before.count(fd))
+    std::set<int> seen;
+    std::set<int> inherited;
+    const auto look = [&] {
+        for (const int fd : OpenSockets())
         {
-            EXPECT_TRUE(fcntl(fd, F_GETFD) & FD_CLOEXEC) << "socket " << fd;
+            if (!before.count(fd) && seen.insert(fd).second && !(fcntl(fd, F_GETFD) & FD_CLOEXEC))
+                inherited.insert(fd);
         }
-    }
+    };
+    // The connection's socket is open while its request is served.
+    orxBatchStitcherServer server([&](const wxString&) { look(); });
+    ASSERT_TRUE(server.Create(m_SocketPath));
+    look();
+    EXPECT_EQ(RunSender("-x"), "0\n");
+    EXPECT_GE(seen.size(), 2u) << "the listening socket and the connection";
+    EXPECT_TRUE(inherited.empty()) << inherited.size() << " of " << seen.size() << " sockets pass to children";
 }
 }

@@ -150,6 +150,18 @@ TEST_F(BatchClaimTest, ALockFreedWhileOfferingIsTaken)
     ::close(claim.lockFd);
 }
 
+// A lock that cannot be had at all is nobody starting to serve: waiting for it would only
+// end in the wrong message ten seconds later.
+TEST_F(BatchClaimTest, ALockFileThatCannotBeOpenedFailsAtOnce)
+{
+    ASSERT_FALSE(platform::PreparePrivateSocketFolder("orvex_batch").empty());
+    std::filesystem::create_directory(LockPath());
+    StartingBatchStitcher stitcher(0, 0);
+    EXPECT_EQ(ThrownMessage([] { ClaimBatchStitcher(kCommandLine, FakeClock); }).utf8_string(),
+              "不能打开文件 " + LockPath() + " 写入");
+    EXPECT_EQ(stitcher.offers, 0);
+}
+
 TEST_F(BatchClaimTest, AnUnusablePrivateFolderLeavesItWithoutAServer)
 {
     struct Case

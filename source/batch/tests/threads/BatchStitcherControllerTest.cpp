@@ -4,6 +4,7 @@
 #include "ChooserPresenter.h"
 #include "DataUnitTestSupport.h"
 #include "FakeProgressClock.h"
+#include "MessageOf.h"
 #include "TorxBatchList.h"
 #include "TorxBatchStitcherController.h"
 #include "TvkException.h"
@@ -14,6 +15,7 @@
 #include <wx/init.h>
 
 #include <atomic>
+#include <functional>
 #include <map>
 #include <new>
 #include <semaphore>
@@ -452,10 +454,43 @@ TEST_F(BatchController, TheOpenBatchListFollowsTheQueue)
 
     m_Controller->SetActive(false, false);
     Queue({{"/p/ok.orp", 0, false}});
-    EXPECT_THROW(m_Controller->SaveListAs(folder.Path("missing/l.orxbatch")), TvkException);
+    m_Controller->SaveListAs(list);
+    // A folder in its place cannot be replaced by the list.
+    std::filesystem::remove(folder.Native("夜间.orxbatch"));
+    std::filesystem::create_directory(folder.Native("夜间.orxbatch"));
     m_Host.log.clear();
     Queue({{"/q/ok.orp", 0, false}});
-    EXPECT_EQ(m_Host.log, "错误: 不能打开文件 " + folder.Native("missing/l.orxbatch") + " 写入\n");
+    EXPECT_EQ(m_Host.log, "错误: 不能打开文件 " + folder.Native("夜间.orxbatch") + " 写入\n")
+        << "a failed write of the open list is logged";
+}
+
+// A list that could not be written is not open: the queue is still unsaved, and a list that
+// was open before keeps following the queue.
+TEST_F(BatchController, AFailedSaveAsKeepsTheListThatWasOpen)
+{
+    TemporaryFolder folder;
+    const wxString unwritable = folder.Path("missing/l.orxbatch");
+    m_Controller->SetActive(false, false);
+    Queue({{"/p/ok.orp", 0, false}, {"/q/ok.orp", 0, false}});
+    EXPECT_THROW(m_Controller->SaveListAs(unwritable), TvkException);
+    EXPECT_EQ(m_Controller->GetBatchListFile(), "");
+    EXPECT_EQ(m_Host.title, "Orvex 批量拼接器") << "the title names no list";
+    m_Controller->CloseBatchList();
+    EXPECT_EQ(Jobs().NumElements(), 2) << "the unsaved queue is not dropped as if it were stored";
+    {
+        ChooserPresenter presenter;
+        EXPECT_THROW(m_Controller->AskSaveList(true), TvkAbort);
+        EXPECT_EQ(presenter.questions.size(), 1u) << "the user is offered to save the queue";
+    }
+
+    const wxString list = folder.Path("l.orxbatch");
+    m_Controller->SaveListAs(list);
+    EXPECT_THROW(m_Controller->SaveListAs(unwritable), TvkException);
+    EXPECT_EQ(m_Controller->GetBatchListFile(), list);
+    Queue({{"/r/ok.orp", 0, false}});
+    TorxBatchQueue stored;
+    LoadBatchList(stored, list);
+    EXPECT_EQ(stored.NumElements(), 3) << "the open list still follows the queue";
 }
 
 TEST_F(BatchController, OpeningAListReadsItBeforeAskingToSaveTheQueue)
@@ -490,6 +525,45 @@ TEST_F(BatchController, OpeningAListReadsItBeforeAskingToSaveTheQueue)
     EXPECT_EQ(m_Host.recentListRefreshes, 1);
     LoadBatchList(stored, folder.Path("saved.orxbatch"));
     EXPECT_EQ(stored.NumElements(), 2) << "the old queue was saved";
+}
+
+// Answers like ChooserPresenter, after doing what the event loop of a modal question could do
+// meanwhile.
+class BusyWhileAskingPresenter : public ChooserPresenter
+{
+public:
+    explicit BusyWhileAskingPresenter(std::function<void()> meanwhile) : m_Meanwhile(std::move(meanwhile)) {}
+    int Present(const wxString& message, int icon, bool plain, const std::vector<TbqMessageButton>& buttons) override
+    {
+        m_Meanwhile();
+        return ChooserPresenter::Present(message, icon, plain, buttons);
+    }
+
+private:
+    std::function<void()> m_Meanwhile;
+};
+
+// A job handed over while the save question waits starts at once; the list that was to be
+// opened must not then replace the queue, or the running job would be gone at its end.
+TEST_F(BatchController, AJobStartedWhileTheSaveQuestionWaitsKeepsTheQueue)
+{
+    TemporaryFolder folder;
+    const wxString list = folder.Path("l.orxbatch");
+    TorxBatchQueue stored;
+    AppendProjectFiles(stored, {"/s/ok.orp"});
+    SaveBatchList(stored, list);
+    Queue({{"/p/ok.orp", 2, false}, {"/q/ok.orp", 2, false}});
+    BusyWhileAskingPresenter presenter([this] { Queue({{"/p/block.orp", 0, false}}); });
+    presenter.replies.push_back({wxID_NO});
+    EXPECT_EQ(MessageOf([&] { m_Controller->OpenBatchList(list); }),
+              "批量拼接器当前正忙；批量拼接列表只能被加载于批量拼接器没有激活的时候。");
+    m_Started.acquire();
+    EXPECT_EQ(Files(), (std::vector<std::string>{"/p/ok.orp", "/q/ok.orp", "/p/block.orp"}));
+    EXPECT_EQ(m_Controller->GetRunningIndex(), 2);
+    EXPECT_EQ(m_Controller->GetBatchListFile(), "");
+    m_Finish = true;
+    EXPECT_NO_THROW(HandleJobEnd());
+    EXPECT_EQ(States(), (std::vector<int>{2, 2, 2}));
 }
 
 TEST_F(BatchController, ACancellationLeftOverFromTheLastJobDoesNotLoseTheNextJobsEnd)
