@@ -91,6 +91,10 @@ void ExpectRowAPanorama(const std::string& panorama, double coveredBound)
     EXPECT_GT(psnr.covered, coveredBound) << panorama;
 }
 
+// The example's panorama: 2 dB below a measured run, the same on every run (24.7 dB, 25.3 with
+// the half-size shots).
+constexpr double kExampleBound = kUnderSanitizer ? 23.3 : 22.7;
+
 using BatchStitchingProcess = BatchProcessTest;
 
 TEST_F(BatchStitchingProcess, AListHandedOverFromAnotherFolderIsStitchedAndThenItCloses)
@@ -147,11 +151,11 @@ TEST_F(BatchStitchingProcess, AListHandedOverFromAnotherFolderIsStitchedAndThenI
     EXPECT_EQ(ReadBytes(m_Folder.Native("sender/list.orxbatch")),
               FormatBatchList(queue, m_Folder.Path("sender/list.orxbatch")));
 
-    // 2 dB below a measured run: 24.7 dB for the example; 16.9 dB for the generated project,
-    // whose lens starts from the shots' camera data and comes out of the alignment a little
-    // off the truth's, which shifts the panorama's outer parts by a few pixels.
-    ExpectRowAPanorama(m_Folder.Native("rowA/rowA-panorama.jpg"), kUnderSanitizer ? 21.6 : 22.7);
-    ExpectRowAPanorama(m_Folder.Native("generated/IMG_100 Panorama.jpg"), kUnderSanitizer ? 13.0 : 14.9);
+    // The generated project 2 dB below a measured run too (16.9 dB, 14.3 with the half-size
+    // shots): its lens starts from the shots' camera data and comes out of the alignment a
+    // little off the truth's, which shifts the panorama's outer parts by a few pixels.
+    ExpectRowAPanorama(m_Folder.Native("rowA/rowA-panorama.jpg"), kExampleBound);
+    ExpectRowAPanorama(m_Folder.Native("generated/IMG_100 Panorama.jpg"), kUnderSanitizer ? 12.3 : 14.9);
 }
 
 // The blender the project asks for is a script that says its process id through a pipe and
@@ -249,6 +253,6 @@ TEST_F(BatchTemporaryCopyProcess, TheCopyIsStitchedAndThenDeleted)
     EXPECT_EQ(server.Wait(), 0) << server.output << server.errors;
     EXPECT_EQ(server.output.find("错误: "), std::string::npos) << server.output;
     EXPECT_FALSE(std::filesystem::exists(copies[0]));
-    ExpectRowAPanorama(m_Folder.Native("rowA/rowA-panorama.jpg"), kUnderSanitizer ? 21.6 : 22.7);
+    ExpectRowAPanorama(m_Folder.Native("rowA/rowA-panorama.jpg"), kExampleBound);
 }
 }
