@@ -22,7 +22,6 @@
 #include <chrono>
 #include <fcntl.h>
 #include <filesystem>
-#include <set>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -125,8 +124,8 @@ TEST_F(BatchStitchingProcess, AListHandedOverFromAnotherFolderIsStitchedAndThenI
     GenerateBatchProjects(nullptr, proposals, templateProject, generated, TorxFisheyeAssumptions());
     ASSERT_EQ(generated.size(), 1u);
 
-    // The list lies in the sender's folder; one of the same name in the batch stitcher's
-    // folder would be taken if the name reached it as written.
+    // The sender names the list relative to its own folder; a decoy of the same name lies in
+    // the batch stitcher's folder, against which the name must never be resolved.
     std::filesystem::create_directories(m_Folder.Native("sender"));
     std::filesystem::create_directories(m_Folder.Native("server"));
     TorxBatchQueue queue;
@@ -204,8 +203,8 @@ TEST_F(BatchStitchingProcess, ABlenderStillRunningKeepsNoPlaceWhenItsBatchStitch
     EXPECT_EQ(next.Wait(), 130);
 }
 
-// The data unit's command in this process, whose sockets need the toolkit; the batch
-// stitcher started before in the same runtime folder.
+// The data unit's command in this process, whose sockets need the toolkit, sending through
+// the real sender; the batch stitcher started before in the same runtime folder.
 class BatchTemporaryCopyProcess : public DataUnitFixture
 {
 protected:
@@ -213,7 +212,10 @@ protected:
     {
         ASSERT_TRUE(m_Toolkit.IsOk());
         m_Environment.Set("XDG_RUNTIME_DIR", m_Folder.Native().c_str());
-        SetBatchStitcherSender(SendCommandLineOverIpc);
+        SetBatchStitcherSender([this](const wxString& commandLine, TvkMultiLevelProgress* progress) {
+            m_Sent.push_back(commandLine.utf8_string());
+            return SendCommandLineOverIpc(commandLine, progress);
+        });
         // A failed hand-over must not start this test program in batch mode.
         m_ProgramPath = GetProgramPath();
         SetProgramPath(m_Folder.Path("absent/orvex"));
@@ -226,6 +228,8 @@ protected:
 
     wxInitializer m_Toolkit;
     wxString m_ProgramPath;
+    // What the data unit handed over.
+    std::vector<std::string> m_Sent;
 };
 
 TEST_F(BatchTemporaryCopyProcess, TheCopyIsStitchedAndThenDeleted)
@@ -241,18 +245,17 @@ TEST_F(BatchTemporaryCopyProcess, TheCopyIsStitchedAndThenDeleted)
 
     BatchProcess server({"-batch"});
     ASSERT_TRUE(server.ReadUntil(kIdle)) << server.errors;
-    const std::set<std::string> before = m_Folder.Names();
     unit->SendTempCopyToBatchStitcher();
-    std::vector<std::string> copies;
-    for (const std::string& name : m_Folder.Names())
-    {
-        if (!before.contains(name))
-            copies.push_back(m_Folder.Native(name));
-    }
-    ASSERT_EQ(copies.size(), 1u);
+    // The copy, in the swap folder (the test's folder), to be deleted when done.
+    const std::string switches = "-batch -d -x \"";
+    ASSERT_EQ(m_Sent.size(), 1u);
+    ASSERT_TRUE(m_Sent[0].starts_with(switches)) << m_Sent[0];
+    const std::string copy = m_Sent[0].substr(switches.size(), m_Sent[0].size() - switches.size() - 1);
+    EXPECT_EQ(m_Sent[0], switches + copy + "\"");
+    EXPECT_TRUE(copy.starts_with(m_Folder.Native("orxtemp_"))) << copy;
     EXPECT_EQ(server.Wait(), 0) << server.output << server.errors;
     EXPECT_EQ(server.output.find("错误: "), std::string::npos) << server.output;
-    EXPECT_FALSE(std::filesystem::exists(copies[0]));
+    EXPECT_FALSE(std::filesystem::exists(copy));
     ExpectRowAPanorama(m_Folder.Native("rowA/rowA-panorama.jpg"), kExampleBound);
 }
 }
