@@ -2,13 +2,11 @@
 // later starts and the launcher hand their jobs to it, a name with '"' is refused by the
 // sender, a killed one leaves its place to the next, two starts at once end with one server,
 // another user cannot reach it, and SIGTERM ends it with 130.
-#include "FileTestSupport.h"
+#include "BatchProcess.h"
 #include "OutsideProgram.h"
-#include "PosixProcess.h"
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <csignal>
 #include <filesystem>
 #include <string>
@@ -16,111 +14,17 @@
 
 namespace
 {
-const char kIdle[] = "空闲\n";
 const char kNoBatchStitcher[] = "不能连接到 Orvex 批量拼接器。如果批量拼接器当前正在执行，请退出它并再试。";
 
-// One orvex process with its output read as it comes.
-class BatchProcess
-{
-public:
-    explicit BatchProcess(const std::vector<std::string>& arguments)
-    {
-        std::vector<std::string> command = {ORVEX_PROGRAM};
-        command.insert(command.end(), arguments.begin(), arguments.end());
-        m_Child = platform::SpawnChild(command, true, 65536);
-    }
-    ~BatchProcess()
-    {
-        if (!m_Reaped)
-        {
-            platform::KillChild(m_Child.pid);
-            Wait();
-        }
-    }
-    BatchProcess(const BatchProcess&) = delete;
-    BatchProcess& operator=(const BatchProcess&) = delete;
-
-    // Reads until the standard output holds text after what earlier calls consumed; false
-    // when the process ended or 20 s passed first.
-    bool ReadUntil(const std::string& text)
-    {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-        for (;;)
-        {
-            const std::size_t found = output.find(text, m_Consumed);
-            if (found != std::string::npos)
-            {
-                m_Consumed = found + text.size();
-                return true;
-            }
-            if (m_Ended || std::chrono::steady_clock::now() > deadline)
-                return false;
-            ReadSome();
-        }
-    }
-
-    // Reads to the end; the exit status (128 + signal when killed).
-    int Wait()
-    {
-        while (!m_Ended)
-            ReadSome();
-        while (!m_Reaped)
-        {
-            m_Reaped = platform::TryReapChild(m_Child.pid, m_ExitCode);
-            if (!m_Reaped)
-                platform::WaitForInput(nullptr, 0, 10);
-        }
-        return m_ExitCode;
-    }
-
-    void Signal(int signal) { ::kill(m_Child.pid, signal); }
-    bool HasEnded() { return platform::TryReapChild(m_Child.pid, m_ExitCode) ? (m_Reaped = true) : m_Reaped; }
-
-    std::string output;
-    std::string errors;
-
-private:
-    void ReadSome()
-    {
-        const int fds[] = {m_Child.stdOutFd, m_Child.stdErrFd};
-        platform::WaitForInput(fds, 2, 100);
-        char buffer[4096];
-        bool outEnded = false;
-        bool errEnded = false;
-        output.append(buffer, platform::ReadAvailable(m_Child.stdOutFd, buffer, sizeof buffer, outEnded));
-        errors.append(buffer, platform::ReadAvailable(m_Child.stdErrFd, buffer, sizeof buffer, errEnded));
-        m_Ended = outEnded && errEnded;
-    }
-
-    platform::ChildProcess m_Child;
-    std::size_t m_Consumed = 0;
-    bool m_Ended = false;
-    bool m_Reaped = false;
-    int m_ExitCode = -1;
-};
-
-class BatchStitcherProcess : public testing::Test
+class BatchStitcherProcess : public BatchProcessTest
 {
 protected:
     void SetUp() override
     {
-        m_Environment.Set("XDG_RUNTIME_DIR", m_Folder.Native().c_str());
-        m_Environment.Set("XDG_CONFIG_HOME", m_Folder.Native("config").c_str());
+        BatchProcessTest::SetUp();
         // Not a project: the job fails at once, and its log block shows that it arrived.
         WriteBytes(m_Folder.Native("probe.orp"), "no project");
     }
-
-    int RunToEnd(const std::vector<std::string>& arguments, std::string* errors = nullptr)
-    {
-        BatchProcess process(arguments);
-        const int status = process.Wait();
-        if (errors)
-            *errors = process.errors;
-        return status;
-    }
-
-    TemporaryFolder m_Folder;
-    ScopedEnvironment m_Environment;
 };
 
 TEST_F(BatchStitcherProcess, LaterStartsHandTheirJobsOverAndSigtermEndsIt)

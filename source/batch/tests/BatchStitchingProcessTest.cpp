@@ -1,0 +1,261 @@
+// Real batch stitchers doing real work: a batch list handed over from another folder (the
+// rowA example and a project generated from its shots) stitched and the batch stitcher
+// closed as asked, the data unit's temporary copy stitched and deleted, and a blender still
+// running when its batch stitcher is killed leaving the place to the next one.
+#include "BatchProcess.h"
+#include "CoveredPsnr.h"
+#include "DataUnitCommandSupport.h"
+#include "OrvexBatchHandOver.h"
+#include "RowAExampleCopy.h"
+#include "SanitizerBuild.h"
+#include "TbqBatchStitcherLink.h"
+#include "TbqProgramInfo.h"
+#include "TorxBatchList.h"
+#include "TorxBatchProjectGeneration.h"
+#include "TorxImageFileProbe.h"
+#include "TorxProject.h"
+
+#include <wx/init.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <fcntl.h>
+#include <filesystem>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+namespace
+{
+const char* const kShots[] = {"IMG_100.jpg", "IMG_101.jpg", "IMG_102.jpg", "IMG_103.jpg"};
+
+// The sanitizer's runs keep their time budget with shots and panoramas of half the size.
+std::string PanoramaSize()
+{
+    return kUnderSanitizer ? "1200x600" : "2400x1200";
+}
+
+// The rowA shots in folder, made first; half-sized under a sanitizer.
+void CopyRowAShots(const std::string& folder)
+{
+    std::filesystem::create_directories(folder);
+    for (const char* shot : kShots)
+    {
+        const std::string example = oracle::SourcePath("examples/rowA/") + shot;
+        if (kUnderSanitizer)
+        {
+            ASSERT_EQ(RunTool({"convert", example, "-resize", "600x", folder + "/" + shot}), 0);
+        }
+        else
+        {
+            std::filesystem::copy_file(example, folder + "/" + shot);
+        }
+    }
+}
+
+// The example's project and shots in folder, and the copied project's path; under a
+// sanitizer the project names the shots' and the panorama's halved sizes.
+std::string CopyRowA(const std::string& folder)
+{
+    CopyRowAShots(folder);
+    const std::string project = folder + "/rowA.orp";
+    std::string text = ReadBytes(oracle::SourcePath("examples/rowA/rowA.orp"));
+    if (kUnderSanitizer)
+    {
+        for (const auto& [from, to] : {std::pair<std::string, std::string>{"#-imgfile 1200 900", "#-imgfile 600 450"},
+                                       {"p w2400 h1200", "p w1200 h600"}})
+        {
+            for (std::size_t at = text.find(from); at != std::string::npos; at = text.find(from, at))
+                text.replace(at, from.size(), to);
+        }
+    }
+    WriteBytes(project, text);
+    return project;
+}
+
+// The panorama has the example's size and comes as close to the reference rendering where
+// the shots cover it as a measured run did, less a margin.
+void ExpectRowAPanorama(const std::string& panorama, double coveredBound)
+{
+    std::string size;
+    EXPECT_EQ(RunTool({"identify", "-format", "%wx%h", panorama}, &size), 0);
+    EXPECT_EQ(size, PanoramaSize()) << panorama;
+    if (!oracle::CoveredPsnrMissingReason().empty())
+        return;
+    oracle::CoveredPsnr psnr;
+    const std::string failure = oracle::MeasureCoveredPsnr(panorama, oracle::SourcePath("examples/rowA"), psnr);
+    ASSERT_TRUE(failure.empty()) << failure;
+    EXPECT_GT(psnr.covered, coveredBound) << panorama;
+}
+
+// The example's panorama: 2 dB below a measured run, the same on every run (24.7 dB, 25.3 with
+// the half-size shots).
+constexpr double kExampleBound = kUnderSanitizer ? 23.3 : 22.7;
+
+using BatchStitchingProcess = BatchProcessTest;
+
+TEST_F(BatchStitchingProcess, AListHandedOverFromAnotherFolderIsStitchedAndThenItCloses)
+{
+    if (!ToolExists("identify") || !ToolExists("convert"))
+        GTEST_SKIP() << "ImageMagick is missing (scripts/install-deps.sh installs it)";
+    const std::string example = CopyRowA(m_Folder.Native("rowA"));
+    ASSERT_FALSE(HasFatalFailure());
+
+    // A project the batch builder makes of the shots, aligned by the batch stitcher.
+    ASSERT_NO_FATAL_FAILURE(CopyRowAShots(m_Folder.Native("generated")));
+    InstallImageInfoProbe();
+    // The example as the template, aligning in the batch stitcher and keeping its panorama's
+    // projection, view and size, so that the result compares with the reference rendering.
+    TorxProject templateProject(false);
+    const wxString templatePath = wxString::FromUTF8(example);
+    ReadProjectFile(ReadTextFileLines(templatePath), kProjectFile, templateProject, true, false, templatePath);
+    templateProject.defaults.batchAlign = true;
+    templateProject.defaults.fit = false;
+    templateProject.defaults.chooseProjection = false;
+    templateProject.defaults.setOptimumSize = false;
+    TorxBatchBuilderProjects proposals;
+    TorxBatchBuilderProjects::Item proposal(new TorxBatchBuilderProject);
+    for (const char* shot : kShots)
+        proposal->Append(m_Folder.Path("generated/") + shot);
+    proposals.Insert(0, proposal);
+    std::vector<wxString> generated;
+    GenerateBatchProjects(nullptr, proposals, templateProject, generated, TorxFisheyeAssumptions());
+    ASSERT_EQ(generated.size(), 1u);
+
+    // The sender names the list relative to its own folder; a decoy of the same name lies in
+    // the batch stitcher's folder, against which the name must never be resolved.
+    std::filesystem::create_directories(m_Folder.Native("sender"));
+    std::filesystem::create_directories(m_Folder.Native("server"));
+    TorxBatchQueue queue;
+    AppendProjectFiles(queue, {wxString::FromUTF8(example), generated[0]});
+    SaveBatchList(queue, m_Folder.Path("sender/list.orxbatch"));
+    WriteBytes(m_Folder.Native("server/decoy.orp"), "no project");
+    TorxBatchQueue decoy;
+    AppendProjectFiles(decoy, {m_Folder.Path("server/decoy.orp")});
+    SaveBatchList(decoy, m_Folder.Path("server/list.orxbatch"));
+
+    BatchProcess server({"-batch"}, m_Folder.Native("server"));
+    ASSERT_TRUE(server.ReadUntil(kIdle)) << server.errors;
+    BatchProcess sender({"-batch", "-x", "list.orxbatch"}, m_Folder.Native("sender"));
+    EXPECT_EQ(sender.Wait(), 0) << sender.errors;
+    EXPECT_EQ(server.Wait(), 0) << server.output << server.errors;
+    EXPECT_EQ(server.output.find("错误: "), std::string::npos) << server.output;
+    EXPECT_EQ(server.output.find("decoy"), std::string::npos) << server.output;
+
+    // The open list kept current: both jobs done.
+    for (int i = 0; i < queue.NumElements(); ++i)
+        queue.Get(i)->state = TorxBatchListItem::Done;
+    EXPECT_EQ(ReadBytes(m_Folder.Native("sender/list.orxbatch")),
+              FormatBatchList(queue, m_Folder.Path("sender/list.orxbatch")));
+
+    // The generated project 2 dB below a measured run too (16.9 dB, 14.3 with the half-size
+    // shots): its lens starts from the shots' camera data and comes out of the alignment a
+    // little off the truth's, which shifts the panorama's outer parts by a few pixels.
+    ExpectRowAPanorama(m_Folder.Native("rowA/rowA-panorama.jpg"), kExampleBound);
+    ExpectRowAPanorama(m_Folder.Native("generated/IMG_100 Panorama.jpg"), kUnderSanitizer ? 12.3 : 14.9);
+}
+
+// The blender the project asks for is a script that says its process id through a pipe and
+// then waits as long as a blend of a large panorama might.
+TEST_F(BatchStitchingProcess, ABlenderStillRunningKeepsNoPlaceWhenItsBatchStitcherIsKilled)
+{
+    const std::string project = CopyRowA(m_Folder.Native("rowA"));
+    ASSERT_FALSE(HasFatalFailure());
+    std::string text = ReadBytes(project);
+    text.replace(text.find("#-blender orvex"), 15, "#-blender enblend");
+    WriteBytes(project, text);
+    const std::string started = m_Folder.Native("started");
+    ASSERT_EQ(mkfifo(started.c_str(), 0600), 0);
+    const std::string blender = m_Folder.Native("blender");
+    WriteBytes(blender, "#!/bin/sh\necho $$ > '" + started + "'\nexec sleep 600\n");
+    std::filesystem::permissions(blender, std::filesystem::perms::owner_all);
+    std::filesystem::create_directories(m_Folder.Native("config/Orvex"));
+    WriteConfigFile(std::make_unique<Tvk64BitFileStream>(m_Folder.Path("config/Orvex/配置.xml"), 4),
+                    {{"EnblendApp", wxString::FromUTF8(blender)}});
+
+    // Opened without waiting for a writer: the read below gives up when the killed one ends
+    // or its job has not reached the blender within 20 s.
+    const int pipe = open(started.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    ASSERT_GE(pipe, 0);
+    BatchProcess killed({"-batch", project});
+    std::string blenderPid;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    // Before the blender opens its end a read finds the pipe ended; only its line counts.
+    while (!blenderPid.ends_with('\n') && !killed.HasEnded() && std::chrono::steady_clock::now() < deadline)
+    {
+        platform::WaitForInput(&pipe, 1, 100);
+        char buffer[32];
+        bool ended = false;
+        blenderPid.append(buffer, platform::ReadAvailable(pipe, buffer, sizeof buffer, ended));
+    }
+    platform::ClosePipe(pipe);
+    ASSERT_TRUE(blenderPid.ends_with('\n')) << killed.output << killed.errors;
+    killed.Signal(SIGKILL);
+    while (!killed.HasEnded())
+        platform::WaitForInput(nullptr, 0, 10);
+
+    BatchProcess next({"-batch"});
+    EXPECT_TRUE(next.ReadUntil(kIdle)) << next.output << next.errors;
+    ::kill(std::stoi(blenderPid), SIGKILL);
+    next.Signal(SIGTERM);
+    EXPECT_EQ(next.Wait(), 130);
+}
+
+// The data unit's command in this process, whose sockets need the toolkit, sending through
+// the real sender; the batch stitcher started before in the same runtime folder.
+class BatchTemporaryCopyProcess : public DataUnitFixture
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(m_Toolkit.IsOk());
+        m_Environment.Set("XDG_RUNTIME_DIR", m_Folder.Native().c_str());
+        SetBatchStitcherSender([this](const wxString& commandLine, TvkMultiLevelProgress* progress) {
+            m_Sent.push_back(commandLine.utf8_string());
+            return SendCommandLineOverIpc(commandLine, progress);
+        });
+        // A failed hand-over must not start this test program in batch mode.
+        m_ProgramPath = GetProgramPath();
+        SetProgramPath(m_Folder.Path("absent/orvex"));
+    }
+    void TearDown() override
+    {
+        SetProgramPath(m_ProgramPath);
+        SetBatchStitcherSender({});
+    }
+
+    wxInitializer m_Toolkit;
+    wxString m_ProgramPath;
+    // What the data unit handed over.
+    std::vector<std::string> m_Sent;
+};
+
+TEST_F(BatchTemporaryCopyProcess, TheCopyIsStitchedAndThenDeleted)
+{
+    if (!ToolExists("identify") || !ToolExists("convert"))
+        GTEST_SKIP() << "ImageMagick is missing (scripts/install-deps.sh installs it)";
+    const std::string project = CopyRowA(m_Folder.Native("rowA"));
+    ASSERT_FALSE(HasFatalFailure());
+    InstallImageInfoProbe();
+    const std::unique_ptr<TorxDataUnit> unit = MakeDataUnit();
+    unit->OpenProject(wxString::FromUTF8(project), false);
+    unit->GetConfig().SetValue("CloseBatchStitcherWhenDone", true);
+
+    BatchProcess server({"-batch"});
+    ASSERT_TRUE(server.ReadUntil(kIdle)) << server.errors;
+    unit->SendTempCopyToBatchStitcher();
+    // The copy, in the swap folder (the test's folder), to be deleted when done.
+    const std::string switches = "-batch -d -x \"";
+    ASSERT_EQ(m_Sent.size(), 1u);
+    ASSERT_TRUE(m_Sent[0].starts_with(switches)) << m_Sent[0];
+    const std::string copy = m_Sent[0].substr(switches.size(), m_Sent[0].size() - switches.size() - 1);
+    EXPECT_EQ(m_Sent[0], switches + copy + "\"");
+    EXPECT_TRUE(copy.starts_with(m_Folder.Native("orxtemp_"))) << copy;
+    EXPECT_EQ(server.Wait(), 0) << server.output << server.errors;
+    EXPECT_EQ(server.output.find("错误: "), std::string::npos) << server.output;
+    EXPECT_FALSE(std::filesystem::exists(copy));
+    ExpectRowAPanorama(m_Folder.Native("rowA/rowA-panorama.jpg"), kExampleBound);
+}
+}
