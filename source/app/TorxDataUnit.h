@@ -315,8 +315,8 @@ public:
     void AskBracketedExposureHandling(wxWindow* window);
     // Lets the user point to the folders where missing source files of a project just read
     // now are, until all are found or the user gives up; with failWhenMissing a missing file
-    // throws the TvkException naming it instead.
-    void LocateSourceImages(TorxProject& project, bool failWhenMissing);
+    // throws the TvkException naming it instead. Whether any image now names another file.
+    bool LocateSourceImages(TorxProject& project, bool failWhenMissing);
 
     // Control-point pruning: finds the worst control points in the progress window, asks,
     // deletes them (one undo step) and optimises; Cancel throws TvkAbort with nothing deleted.

@@ -41,13 +41,23 @@ TvkMemBitmap LibraryInput(TvkMemBitmap& source)
     return input;
 }
 
+// Whether the result may replace the source file: only a TIFF or JPEG file, and only when the
+// result keeps the file's sample type. The library hands back 8 bits per sample, and the
+// collection may hold a 16-bit file at 8 bits: writing that over the file would lose its depth
+// for good, so such a file gets a numbered copy.
+bool MayOverwrite(int fileType, const TvkPixelFormat& fileFormat, TvkMemBitmap& source, TvkMemBitmap& corrected)
+{
+    const TvkPixelDataType result = corrected.GetPixelFormat().DataType();
+    return (fileType == vkifTIFF || fileType == vkifJPEG) && fileFormat.DataType() == result &&
+           source.GetPixelFormat().DataType() == result;
+}
+
 // The dialog for one image; false to skip it. Cancel throws TvkAbort.
-bool AskToSave(wxWindow* window, TvkMemBitmap& source, TvkMemBitmap& corrected, int fileType, TbqConfig& config,
-               CorrectChoices& choices)
+bool AskToSave(wxWindow* window, TvkMemBitmap& source, TvkMemBitmap& corrected, int fileType, bool overwriteOffered,
+               TbqConfig& config, CorrectChoices& choices)
 {
     if (choices.saveAll)
         return true;
-    const bool overwriteOffered = fileType == vkifTIFF || fileType == vkifJPEG;
     bool overwrite = overwriteOffered && choices.overwrite;
     int quality = choices.quality;
     const int answer = ShowCorrectDialog(window, source, corrected, overwriteOffered, fileType != vkifTIFF, overwrite,
@@ -89,10 +99,13 @@ void TorxDataUnit::CorrectImages(wxWindow* window, const std::vector<int>& image
     for (const int index : imageIndices)
     {
         wxString fileName;
+        TvkPixelFormat fileFormat;
         {
             TbqReadLocker lock(m_Project.get());
             TVK_ASSERT(m_Project->IsImageIndex(index));
-            fileName = m_Project->images[static_cast<size_t>(index)]->fileName.Get();
+            const TorxImage& image = *m_Project->images[static_cast<size_t>(index)];
+            fileName = image.fileName.Get();
+            fileFormat = image.metadata.pixelFormat;
         }
         TvkMemBitmap source = m_Bitmaps.GetSourceBitmap(index);
         if (source.IsEmpty())
@@ -101,11 +114,12 @@ void TorxDataUnit::CorrectImages(wxWindow* window, const std::vector<int>& image
         TvkMemBitmap input = LibraryInput(source);
         library.CorrectImage(&input, corrected, false);
         const int fileType = GetImageFileType(fileName);
-        if (!AskToSave(window, source, corrected, fileType, *m_Config, choices))
+        const bool overwriteOffered = MayOverwrite(fileType, fileFormat, source, corrected);
+        if (!AskToSave(window, source, corrected, fileType, overwriteOffered, *m_Config, choices))
             continue;
         corrected.GetRecord().m_JpegQuality = choices.quality;
         // Each store holds the write lock alone: no dialog waits inside it.
-        if ((fileType == vkifTIFF || fileType == vkifJPEG) && choices.overwrite)
+        if (overwriteOffered && choices.overwrite)
         {
             {
                 TbqUpdateLocker lock(m_Project.get());

@@ -102,8 +102,11 @@ void TorxDataUnit::OpenProject(const wxString& path, bool askSave)
         AskSaveChanges();
     const wxString absolute = ResolveAbsolutePath(path);
     const std::unique_ptr<TorxProject> content = ReadProjectFromFile(absolute);
-    LocateSourceImages(*content, false);
+    const bool relocated = LocateSourceImages(*content, false);
     ReplaceProject(*content, absolute, true);
+    // The file still names the old places: closing must offer to save the new ones.
+    if (relocated)
+        SetModified(true);
 }
 
 void TorxDataUnit::SaveProject()

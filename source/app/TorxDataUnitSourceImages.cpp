@@ -129,25 +129,26 @@ void TorxDataUnit::AskBracketedExposureHandling(wxWindow* window)
     project.SetIntUnlocked(&project.defaults.hdrDefaultLinkMode, linkMode);
 }
 
-void TorxDataUnit::LocateSourceImages(TorxProject& project, bool failWhenMissing)
+bool TorxDataUnit::LocateSourceImages(TorxProject& project, bool failWhenMissing)
 {
     SearchState state = SearchState::First;
+    bool relocated = false;
     for (;;)
     {
         const MissingImages missing = FindMissingImages(project);
         if (!missing.any)
-            return;
+            return relocated;
         wxString message = TranslateUtf8("未能加载图像: ") + missing.name + "\n\n";
         if (failWhenMissing)
             throw TvkException(message + TranslateUtf8("一个或更多源图像被找到。"));
         if (!AskYes(message + TranslateUtf8(SearchQuestion(state))))
-            return;
+            return relocated;
         TbqFolderDialogRequest request;
         request.prompt = TranslateUtf8("探索错误图像在以下文件夹:");
         request.folder = missing.folder;
         wxString chosen;
         if (!PresentFolderDialog(request, chosen))
-            return;
+            return relocated;
         const wxString folder = IncludeTrailingBackslash(chosen);
         const std::vector<int> found = ImagesFoundIn(project, folder);
         if (found.empty())
@@ -155,6 +156,7 @@ void TorxDataUnit::LocateSourceImages(TorxProject& project, bool failWhenMissing
         else
         {
             ReplaceImagesFromFolder(project, found, folder);
+            relocated = true;
             state = SearchState::StillMissing;
         }
     }

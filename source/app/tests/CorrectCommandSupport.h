@@ -79,7 +79,8 @@ protected:
 
     std::string Photos(const std::string& name = "") const { return m_Folder.Native("photos/" + name); }
 
-    // IMG_102 of rowA as each JPEG named; other names through ImageMagick (false when it is missing).
+    // IMG_102 of rowA as each JPEG named; other names at 8 bits through ImageMagick (false when it
+    // is missing).
     bool AddPhotos(TorxDataUnit& unit, const std::vector<std::string>& names)
     {
         for (const std::string& name : names)
@@ -88,7 +89,8 @@ protected:
                 WriteBytes(Photos(name), ReadBytes(std::string(ORVEX_SOURCE_DIR) + "/examples/rowA/IMG_102.jpg"));
             // wxWidgets reads the plain BMP3 form.
             else if (!ToolExists("convert") ||
-                     RunTool({"convert", "-size", "4x3", "xc:gray", (name.ends_with(".bmp") ? "BMP3:" : "") + Photos(name)}) != 0)
+                     RunTool({"convert", "-size", "4x3", "xc:gray", "-depth", "8",
+                              (name.ends_with(".bmp") ? "BMP3:" : "") + Photos(name)}) != 0)
                 return false;
             TorxImage* image = unit.GetProject().AppendImage();
             image->fileName.Set(wxString::FromUTF8(Photos(name)));

@@ -5,8 +5,12 @@
 #include "CorrectCommandSupport.h"
 #include "MessageOf.h"
 #include "TbqPano12Library.h"
+#include "TorxImageFileProbe.h"
+#include "TorxImageInfo.h"
 
 #include <gtest/gtest.h>
+
+#include <numeric>
 
 #include <sys/stat.h>
 
@@ -17,6 +21,24 @@ using Shown = CorrectPresenter::Shown;
 
 class CorrectCommandTest : public CorrectCommandFixture
 {
+};
+
+// Images whose camera data and pixel format the file probe recorded, as adding them does.
+class CorrectProbedSourceTest : public CorrectCommandFixture
+{
+protected:
+    CorrectProbedSourceTest() : m_PreviousProbe(SetImageInfoFunction(nullptr)) { InstallImageInfoProbe(); }
+    ~CorrectProbedSourceTest() override { SetImageInfoFunction(m_PreviousProbe); }
+
+    void AddProbedImage(TorxDataUnit& unit, const std::string& path)
+    {
+        TorxImage* image = unit.GetProject().AppendImage();
+        image->fileName.Set(wxString::FromUTF8(path));
+        ASSERT_TRUE(GetImageInfo(image->fileName.Get(), &image->width, &image->height, nullptr, true,
+                                 &image->metadata));
+    }
+
+    TorxImageInfoFunction m_PreviousProbe;
 };
 }
 
@@ -132,6 +154,54 @@ TEST_F(CorrectCommandTest, AnOverwrittenSourceShowsItsNewPixelsInTheCollection)
     // JPEG at quality 100 moves a sample by a few steps at most.
     for (std::size_t i = 0; i < actual.size(); ++i)
         EXPECT_NEAR(actual[i], expected[i], 4) << i;
+}
+
+TEST_F(CorrectProbedSourceTest, ASixteenBitTiffIsNeverOverwrittenWithTheEightBitResult)
+{
+    if (!ToolExists("convert"))
+        GTEST_SKIP() << "ImageMagick's convert is missing (scripts/install-deps.sh installs it)";
+    struct Case
+    {
+        const char* name;
+        bool fromCollection;
+        bool afterJpegSaveAll;
+    };
+    const Case cases[] = {
+        {"read from its file", false, false},
+        {"held at 8 bits by the bitmap collection", true, false},
+        {"after save all with overwrite chosen for a JPEG", false, true},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove_all(Photos());
+        std::filesystem::create_directories(Photos());
+        auto unit = MakeCorrectingUnit();
+        if (c.afterJpegSaveAll)
+            AddPhotos(*unit, {"a.jpg"});
+        ASSERT_EQ(RunTool({"convert", "-size", "4x3", "xc:gray", "-depth", "16", Photos("deep.tif")}), 0);
+        AddProbedImage(*unit, Photos("deep.tif"));
+        const std::string before = ReadBytes(Photos("deep.tif"));
+        if (c.fromCollection)
+        {
+            TorxProjectBitmapCollection& bitmaps = unit->GetBitmaps();
+            bitmaps.SetLoad16BitAs8Bit(true);
+            bitmaps.SetPreviewOptions(true, false, false);
+            bitmaps.LoadAllSourceImages(nullptr);
+            ASSERT_EQ(bitmaps.GetSourceBitmap(0).GetPixelFormat().DataType(), vkpf8BitInt);
+        }
+        CorrectPresenter presenter({Choice{c.afterJpegSaveAll ? wxID_YESTOALL : wxID_YES, true}});
+        const int last = unit->GetImageCount() - 1;
+        std::vector<int> indices(static_cast<std::size_t>(last + 1));
+        std::iota(indices.begin(), indices.end(), 0);
+
+        unit->CorrectImages(nullptr, indices);
+
+        ASSERT_EQ(presenter.shown.size(), 1u);
+        EXPECT_EQ(presenter.shown[0].overwriteOffered, c.afterJpegSaveAll) << "offered for the JPEG only";
+        EXPECT_TRUE(ReadBytes(Photos("deep.tif")) == before) << "the 16-bit file was rewritten";
+        EXPECT_EQ(FileNameOf(*unit, last), Photos("deep_1.tif"));
+    }
 }
 
 // Without the stand-in loaded, the binding's load by name finds the real library, if any.

@@ -117,12 +117,32 @@ public:
         return acceptResults;
     }
     TvkMultiLevelProgress* GetJobProgress() override { return jobProgress; }
-    // The camera dialog takes the next reply (Cancel for none, or once they are used up) and
-    // records the make and model it was shown.
-    bool ShowExifDialog(wxWindow*, double, double& focalLength, double& sensorDiagonal, double& focalMultiplier,
-                        bool& fisheye, int, double, int, const wxString& make, const wxString& model) override
+    // What the camera dialog was shown: the values it starts from, the fisheye limits and the camera.
+    struct ExifShown
     {
-        exifCameras.push_back((make + "/" + model).utf8_string());
+        double aspect, focalLength, sensorDiagonal, focalMultiplier;
+        bool fisheye;
+        int maxFocalLength;
+        double maxMultiplier;
+        int maxEquivFocalLength;
+        std::string make, model;
+    };
+    // What the user leaves in the camera dialog; nothing for Cancel.
+    struct ExifReply
+    {
+        double focalLength, sensorDiagonal, focalMultiplier;
+        bool fisheye;
+    };
+
+    // The camera dialog takes the next reply (Cancel for none, or once they are used up) and
+    // records what it was shown, its camera also as "make/model".
+    bool ShowExifDialog(wxWindow*, double aspect, double& focalLength, double& sensorDiagonal,
+                        double& focalMultiplier, bool& fisheye, int maxFocalLength, double maxMultiplier,
+                        int maxEquivFocalLength, const wxString& make, const wxString& model) override
+    {
+        exifShown.push_back({aspect, focalLength, sensorDiagonal, focalMultiplier, fisheye, maxFocalLength,
+                             maxMultiplier, maxEquivFocalLength, make.utf8_string(), model.utf8_string()});
+        exifCameras.push_back(exifShown.back().make + "/" + exifShown.back().model);
         const std::optional<ExifReply> reply = exifReplies.empty() ? std::nullopt : exifReplies.front();
         if (!exifReplies.empty())
             exifReplies.pop_front();
@@ -135,14 +155,9 @@ public:
         return true;
     }
 
-    struct ExifReply
-    {
-        double focalLength, sensorDiagonal, focalMultiplier;
-        bool fisheye;
-    };
-
     std::deque<Answer> answers;
     std::deque<std::optional<ExifReply>> exifReplies;
+    std::vector<ExifShown> exifShown;
     std::vector<std::string> exifCameras;
     std::vector<std::string> asked;
     std::vector<std::vector<TbqMessageButton>> shownButtons;

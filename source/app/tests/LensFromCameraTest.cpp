@@ -1,10 +1,9 @@
 // The project's lens from camera values: the focal-length formulas against numpy, the fisheye
 // guess, the camera-data dialog's answers and the lens of the first rowA shot.
-#include "DataUnitTestSupport.h"
+#include "DataUnitCommandSupport.h"
 #include "OutsideProgram.h"
 #include "ProjectTestSupport.h"
 #include "RowATestSupport.h"
-#include "TbqMessageBoxes.h"
 #include "TorxCameraValues.h"
 #include "TorxImageFileProbe.h"
 #include "TorxImageInfo.h"
@@ -14,7 +13,6 @@
 #include "TvkException.h"
 
 #include <cmath>
-#include <deque>
 #include <iomanip>
 #include <limits>
 #include <optional>
@@ -23,61 +21,6 @@
 namespace
 {
 const double kFullFrame = std::sqrt(1872.0);
-
-// Answers the camera-data dialog from its script (Cancel when it is used up) and keeps what it
-// was shown; installed for its lifetime.
-class ExifPresenter : public TbqMessagePresenter
-{
-public:
-    struct Shown
-    {
-        double aspect, focalLength, sensorDiagonal, focalMultiplier;
-        bool fisheye;
-        int maxFocalLength;
-        double maxMultiplier;
-        int maxEquivFocalLength;
-        wxString make, model;
-    };
-    // What the user leaves in the dialog; nothing for Cancel.
-    struct Reply
-    {
-        double focalLength, sensorDiagonal, focalMultiplier;
-        bool fisheye;
-    };
-
-    ExifPresenter() { m_Previous = SetMessagePresenter(this); }
-    ~ExifPresenter() override { SetMessagePresenter(m_Previous); }
-    ExifPresenter(const ExifPresenter&) = delete;
-    ExifPresenter& operator=(const ExifPresenter&) = delete;
-
-    int Present(const wxString&, int, bool, const std::vector<TbqMessageButton>&) override { return wxID_CANCEL; }
-    bool ShowExifDialog(wxWindow*, double aspect, double& focalLength, double& sensorDiagonal,
-                        double& focalMultiplier, bool& fisheye, int maxFocalLength, double maxMultiplier,
-                        int maxEquivFocalLength, const wxString& make, const wxString& model) override
-    {
-        shown.push_back({aspect, focalLength, sensorDiagonal, focalMultiplier, fisheye, maxFocalLength, maxMultiplier,
-                         maxEquivFocalLength, make, model});
-        if (replies.empty() || !replies.front())
-        {
-            if (!replies.empty())
-                replies.pop_front();
-            return false;
-        }
-        const Reply reply = *replies.front();
-        replies.pop_front();
-        focalLength = reply.focalLength;
-        sensorDiagonal = reply.sensorDiagonal;
-        focalMultiplier = reply.focalMultiplier;
-        fisheye = reply.fisheye;
-        return true;
-    }
-
-    std::deque<std::optional<Reply>> replies;
-    std::vector<Shown> shown;
-
-private:
-    TbqMessagePresenter* m_Previous = nullptr;
-};
 }
 
 TEST(LensFromFocalLength, MatchesNumpyForEveryLensKind)
@@ -123,7 +66,9 @@ TEST(LensFromFocalLength, MatchesNumpyForEveryLensKind)
         std::vector<double> values{double(project.lens.lensType), project.lens.hfov, project.lens.focalLengthMultiplier};
         const TvkRect first = c.images > 0 ? project.images[0]->GetCropPixelRect() : TvkRect{};
         for (const auto& image : project.images)
+        {
             EXPECT_EQ(image->GetCropPixelRect(), first) << c.name << ": every image cropped alike";
+        }
         values.insert(values.end(), {double(first.x), double(first.y), double(first.width), double(first.height)});
         ours.push_back(values);
         input << std::setprecision(17) << c.focalLength << " " << c.fisheye << " " << c.diagonal
@@ -192,7 +137,9 @@ TEST(LensFromFocalLength, GuessesFisheyesByEitherRule)
         {"4 mm at crop 3.0 with a converter: 12 mm equivalent", 4, 1, kFullFrame / 3, true},
     };
     for (const Case& c : cases)
+    {
         EXPECT_EQ(AssumeFisheyeLens(c.focalLength, c.factor, c.diagonal, TorxFisheyeLimits()), c.fisheye) << c.name;
+    }
 }
 
 class LensFromCameraTest : public DataUnitFixture
@@ -216,7 +163,7 @@ protected:
 TEST_F(LensFromCameraTest, IncompleteOrUnconfirmedValuesGoThroughTheDialog)
 {
     const double nan = std::numeric_limits<double>::quiet_NaN();
-    using Reply = ExifPresenter::Reply;
+    using Reply = CommandPresenter::ExifReply;
     struct Case
     {
         const char* name;
@@ -247,14 +194,14 @@ TEST_F(LensFromCameraTest, IncompleteOrUnconfirmedValuesGoThroughTheDialog)
         project.lens.lensType = 1;
         project.useExif = true;
         const std::string before = Text();
-        ExifPresenter presenter;
-        presenter.replies.push_back(c.reply);
+        CommandPresenter presenter;
+        presenter.exifReplies.push_back(c.reply);
 
         EXPECT_EQ(m_Unit->SetLensFromExif(nullptr, c.acceptExif, c.values), c.result);
-        ASSERT_EQ(presenter.shown.size(), c.dialog ? 1u : 0u);
+        ASSERT_EQ(presenter.exifShown.size(), c.dialog ? 1u : 0u);
         if (c.dialog)
         {
-            const ExifPresenter::Shown& shown = presenter.shown[0];
+            const CommandPresenter::ExifShown& shown = presenter.exifShown[0];
             EXPECT_DOUBLE_EQ(shown.aspect, 4.0 / 3);
             EXPECT_TRUE(std::isnan(c.values.focalLength) ? std::isnan(shown.focalLength)
                                                           : shown.focalLength == c.values.focalLength);
@@ -269,7 +216,9 @@ TEST_F(LensFromCameraTest, IncompleteOrUnconfirmedValuesGoThroughTheDialog)
         }
         EXPECT_EQ(project.useExif, c.result);
         if (c.result)
+        {
             EXPECT_EQ(project.lens.lensType, c.lensType);
+        }
         else
         {
             project.useExif = true;
@@ -280,16 +229,16 @@ TEST_F(LensFromCameraTest, IncompleteOrUnconfirmedValuesGoThroughTheDialog)
 
 TEST_F(LensFromCameraTest, TheFirstRowAShotGivesItsRectilinearLens)
 {
-    ExifPresenter presenter;
+    CommandPresenter presenter;
     EXPECT_FALSE(m_Unit->LoadLensFromExif(nullptr, true)) << "no images";
-    EXPECT_TRUE(presenter.shown.empty());
+    EXPECT_TRUE(presenter.exifShown.empty());
 
     TorxImage* image = Project().AppendImage();
     image->fileName.Set(Shot("IMG_100.jpg"));
     image->width = 1200;
     image->height = 900;
     ASSERT_TRUE(m_Unit->LoadLensFromExif(nullptr, true));
-    EXPECT_TRUE(presenter.shown.empty());
+    EXPECT_TRUE(presenter.exifShown.empty());
     EXPECT_EQ(Project().lens.lensType, 0);
     // 49.5 mm with a 35 mm value of 49 on a 4:3 sensor: 2 atan(0.8 sqrt(1872) / 98).
     EXPECT_NEAR(Project().lens.hfov, 38.906, 0.01);
@@ -304,12 +253,12 @@ TEST_F(LensFromCameraTest, AnUnreadableFirstImageOffersTheFactorOne)
     image->fileName.Set(Shot("no-such-shot.jpg"));
     image->width = 1200;
     image->height = 900;
-    ExifPresenter presenter;
-    presenter.replies.push_back(ExifPresenter::Reply{20, kFullFrame, 1, false});
+    CommandPresenter presenter;
+    presenter.exifReplies.push_back(CommandPresenter::ExifReply{20, kFullFrame, 1, false});
     EXPECT_TRUE(m_Unit->LoadLensFromExif(nullptr, true));
-    ASSERT_EQ(presenter.shown.size(), 1u);
-    EXPECT_EQ(presenter.shown[0].focalLength, -1);
-    EXPECT_EQ(presenter.shown[0].focalMultiplier, 1);
+    ASSERT_EQ(presenter.exifShown.size(), 1u);
+    EXPECT_EQ(presenter.exifShown[0].focalLength, -1);
+    EXPECT_EQ(presenter.exifShown[0].focalMultiplier, 1);
     EXPECT_EQ(Project().lens.lensType, 0);
 }
 
@@ -331,7 +280,7 @@ TEST_F(LensFromCameraTest, OnlyTheFirstImageOfAnEmptyProjectSetsTheLens)
     {
         SCOPED_TRACE(c.name);
         m_Unit = MakeDataUnit();
-        ExifPresenter presenter;
+        CommandPresenter presenter;
         if (c.imageBefore)
             m_Unit->AutoAddRelatedImages({Shot("IMG_103.jpg"), Shot("IMG_102.jpg")}, 0, 0);
         Project().lens.hfov = 77;
@@ -339,9 +288,13 @@ TEST_F(LensFromCameraTest, OnlyTheFirstImageOfAnEmptyProjectSetsTheLens)
         // Two files: no offer of the rest of the series.
         m_Unit->AutoAddRelatedImages({Shot("IMG_100.jpg"), Shot("IMG_101.jpg")}, 0, 0);
         if (c.lensSet)
+        {
             EXPECT_NEAR(Project().lens.hfov, 38.90612125568708, 1e-9);
+        }
         else
+        {
             EXPECT_EQ(Project().lens.hfov, 77);
-        EXPECT_TRUE(presenter.shown.empty());
+        }
+        EXPECT_TRUE(presenter.exifShown.empty());
     }
 }

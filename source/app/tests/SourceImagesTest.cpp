@@ -148,21 +148,49 @@ TEST_F(SourceImagesTest, MissingFilesFailWhenAsked)
     EXPECT_EQ(Files(complete), std::vector<std::string>{"c/IMG_102.jpg"});
 }
 
-TEST_F(SourceImagesTest, OpeningAProjectLooksForItsMissingFiles)
+TEST_F(SourceImagesTest, OpeningAProjectLooksForItsMissingFilesAndKeepsARelocationUnsaved)
 {
+    struct Case
+    {
+        const char* name;
+        std::vector<std::string> folders;
+        std::vector<std::string> files;
+        bool modified;
+    };
+    const Case cases[] = {
+        {"both found", {"b", "c"}, {"b/IMG_100.jpg", "c/IMG_101.jpg", "c/IMG_102.jpg"}, true},
+        {"none found", {"e"}, {"gone/IMG_100.jpg", "gone/IMG_101.jpg", "c/IMG_102.jpg"}, false},
+    };
     TorxDataUnit writer(false, Services());
     FillProject(writer.GetProject());
     writer.SaveProjectToFile(m_Folder.Path("p.orp"));
-    ChooserPresenter presenter;
-    presenter.replies = {{kYes}, {kYes}};
-    presenter.folderAnswers = {m_Folder.Path("b"), m_Folder.Path("c")};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        m_Unit = MakeDataUnit();
+        ChooserPresenter presenter;
+        for (const std::string& folder : c.folders)
+        {
+            presenter.replies.push_back({kYes});
+            presenter.folderAnswers.push_back(m_Folder.Path(folder));
+        }
+        presenter.replies.push_back({kNo});
 
-    m_Unit->OpenProject(m_Folder.Path("p.orp"), false);
+        m_Unit->OpenProject(m_Folder.Path("p.orp"), false);
 
-    EXPECT_EQ(Files(m_Unit->GetProject()), (std::vector<std::string>{"b/IMG_100.jpg", "c/IMG_101.jpg", "c/IMG_102.jpg"}));
-    EXPECT_EQ(presenter.questions.size(), 2u);
-    EXPECT_FALSE(m_Unit->IsModified()) << "the relocated project is the opened state";
-    EXPECT_EQ(m_Unit->GetUndoHandler().GetEntryCount(), 1);
+        EXPECT_EQ(Files(m_Unit->GetProject()), c.files);
+        EXPECT_EQ(m_Unit->GetUndoHandler().GetEntryCount(), 1);
+        // The file still names the old folders: closing must offer to save the new ones.
+        EXPECT_EQ(m_Unit->IsModified(), c.modified);
+        presenter.questions.clear();
+        presenter.replies = {{wxID_NO}};
+        m_Unit->NewProject(false, true);
+        ASSERT_EQ(presenter.questions.size(), c.modified ? 1u : 0u);
+        if (c.modified)
+        {
+            EXPECT_EQ(presenter.questions[0].message, U("当前方案已被改变。保存改变到 p.orp 吗?"));
+        }
+    }
 }
 
 TEST_F(SourceImagesTest, BracketSetsAreLinkedAfterTheQuestion)
