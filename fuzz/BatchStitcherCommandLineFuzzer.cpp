@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <string>
@@ -38,6 +39,13 @@ struct Fixture
         // Switched off: nothing queued ever runs.
         controller->SetActive(false, false);
     }
+    ~Fixture()
+    {
+        // The data unit writes its settings into the folder as it goes.
+        controller.reset();
+        dataUnit.reset();
+        std::filesystem::remove_all(folder);
+    }
 
     wxInitializer application;
     std::string folder;
@@ -46,11 +54,12 @@ struct Fixture
     std::unique_ptr<TorxBatchStitcherController> controller;
 };
 
-// Made on the first input, never at load.
+// Made on the first input, never at load; taken down at exit so that the toolkit is shut
+// down and the leak check at exit sees only what the inputs left behind.
 Fixture& TheFixture()
 {
-    static Fixture* fixture = new Fixture;
-    return *fixture;
+    static Fixture fixture;
+    return fixture;
 }
 }
 
