@@ -44,12 +44,24 @@ TvkMemBitmap LibraryInput(TvkMemBitmap& source)
 // Whether the result may replace the source file: only a TIFF or JPEG file, and only when the
 // result keeps the file's sample type. The library hands back 8 bits per sample, and the
 // collection may hold a 16-bit file at 8 bits: writing that over the file would lose its depth
-// for good, so such a file gets a numbered copy.
-bool MayOverwrite(int fileType, const TvkPixelFormat& fileFormat, TvkMemBitmap& source, TvkMemBitmap& corrected)
+// for good, so such a file gets a numbered copy. The file's own header decides, not the format
+// the project recorded, which the file may have outgrown since; a header that cannot be read
+// offers no overwrite.
+bool MayOverwrite(const wxString& fileName, int fileType, TvkMemBitmap& source, TvkMemBitmap& corrected)
 {
+    if (fileType != vkifTIFF && fileType != vkifJPEG)
+        return false;
     const TvkPixelDataType result = corrected.GetPixelFormat().DataType();
-    return (fileType == vkifTIFF || fileType == vkifJPEG) && fileFormat.DataType() == result &&
-           source.GetPixelFormat().DataType() == result;
+    TvkPixelFormat fileFormat;
+    try
+    {
+        GetImageFileInfo(fileName, nullptr, nullptr, &fileFormat, false, nullptr);
+    }
+    catch (const TvkException&)
+    {
+        return false;
+    }
+    return fileFormat.IsValid() && fileFormat.DataType() == result && source.GetPixelFormat().DataType() == result;
 }
 
 // The dialog for one image; false to skip it. Cancel throws TvkAbort.
@@ -99,13 +111,10 @@ void TorxDataUnit::CorrectImages(wxWindow* window, const std::vector<int>& image
     for (const int index : imageIndices)
     {
         wxString fileName;
-        TvkPixelFormat fileFormat;
         {
             TbqReadLocker lock(m_Project.get());
             TVK_ASSERT(m_Project->IsImageIndex(index));
-            const TorxImage& image = *m_Project->images[static_cast<size_t>(index)];
-            fileName = image.fileName.Get();
-            fileFormat = image.metadata.pixelFormat;
+            fileName = m_Project->images[static_cast<size_t>(index)]->fileName.Get();
         }
         TvkMemBitmap source = m_Bitmaps.GetSourceBitmap(index);
         if (source.IsEmpty())
@@ -114,7 +123,7 @@ void TorxDataUnit::CorrectImages(wxWindow* window, const std::vector<int>& image
         TvkMemBitmap input = LibraryInput(source);
         library.CorrectImage(&input, corrected, false);
         const int fileType = GetImageFileType(fileName);
-        const bool overwriteOffered = MayOverwrite(fileType, fileFormat, source, corrected);
+        const bool overwriteOffered = MayOverwrite(fileName, fileType, source, corrected);
         if (!AskToSave(window, source, corrected, fileType, overwriteOffered, *m_Config, choices))
             continue;
         corrected.GetRecord().m_JpegQuality = choices.quality;

@@ -165,11 +165,14 @@ TEST_F(CorrectProbedSourceTest, ASixteenBitTiffIsNeverOverwrittenWithTheEightBit
         const char* name;
         bool fromCollection;
         bool afterJpegSaveAll;
+        bool recordedAt8Bits;
     };
     const Case cases[] = {
-        {"read from its file", false, false},
-        {"held at 8 bits by the bitmap collection", true, false},
-        {"after save all with overwrite chosen for a JPEG", false, true},
+        {"read from its file", false, false, false},
+        {"held at 8 bits by the bitmap collection", true, false, false},
+        {"after save all with overwrite chosen for a JPEG", false, true, false},
+        // The project still holds what it read before the file was replaced by a deeper one.
+        {"recorded at 8 bits and held at 8 bits by the bitmap collection", true, false, true},
     };
     for (const Case& c : cases)
     {
@@ -181,6 +184,8 @@ TEST_F(CorrectProbedSourceTest, ASixteenBitTiffIsNeverOverwrittenWithTheEightBit
             AddPhotos(*unit, {"a.jpg"});
         ASSERT_EQ(RunTool({"convert", "-size", "4x3", "xc:gray", "-depth", "16", Photos("deep.tif")}), 0);
         AddProbedImage(*unit, Photos("deep.tif"));
+        if (c.recordedAt8Bits)
+            unit->GetProject().images.back()->metadata.pixelFormat = TvkPixelFormat(3, vkpf8BitInt);
         const std::string before = ReadBytes(Photos("deep.tif"));
         if (c.fromCollection)
         {

@@ -156,10 +156,14 @@ TEST_F(SourceImagesTest, OpeningAProjectLooksForItsMissingFilesAndKeepsARelocati
         std::vector<std::string> folders;
         std::vector<std::string> files;
         bool modified;
+        // The answer that ends the search: No, or Yes with the folder dialog then cancelled.
+        int lastReply = kNo;
     };
     const Case cases[] = {
         {"both found", {"b", "c"}, {"b/IMG_100.jpg", "c/IMG_101.jpg", "c/IMG_102.jpg"}, true},
         {"none found", {"e"}, {"gone/IMG_100.jpg", "gone/IMG_101.jpg", "c/IMG_102.jpg"}, false},
+        {"one found, then the folder dialog cancelled", {"b"}, {"b/IMG_100.jpg", "gone/IMG_101.jpg", "c/IMG_102.jpg"},
+         true, kYes},
     };
     TorxDataUnit writer(false, Services());
     FillProject(writer.GetProject());
@@ -174,7 +178,7 @@ TEST_F(SourceImagesTest, OpeningAProjectLooksForItsMissingFilesAndKeepsARelocati
             presenter.replies.push_back({kYes});
             presenter.folderAnswers.push_back(m_Folder.Path(folder));
         }
-        presenter.replies.push_back({kNo});
+        presenter.replies.push_back({c.lastReply});
 
         m_Unit->OpenProject(m_Folder.Path("p.orp"), false);
 
