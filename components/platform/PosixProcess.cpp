@@ -104,6 +104,11 @@ public:
         for (const std::string& argument : arguments)
             argv.push_back(const_cast<char*>(argument.c_str()));
         argv.push_back(nullptr);
+        // Last of the actions, after the redirection: the child gets no descriptor of this
+        // process but its three standard ones. Marking each one close-on-exec leaves a gap
+        // (a socket is accepted without the mark, then marked) in which a program started by
+        // another thread would keep it, say a connection whose sender then waits for ever.
+        Check(posix_spawn_file_actions_addclosefrom_np(&m_Actions, 3));
         const char* program = arguments.front().c_str();
         const bool searchPath = arguments.front().find('/') == std::string::npos;
         pid_t pid = 0;

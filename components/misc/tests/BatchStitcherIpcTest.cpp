@@ -65,28 +65,42 @@ protected:
     }
 
     // The socket events come as pending events of the application, so the loop runs here
-    // until the sender's output ends.
-    static std::string RunSender(const std::string& argument)
+    // until the child's output ends or, when given, holds until.
+    static std::string ServeWhileReading(const platform::ChildProcess& child, const std::string& until = {})
     {
-        const platform::ChildProcess child = platform::SpawnChild({ORVEX_BATCH_SEND_HELPER, argument}, true, 65536);
         wxEventLoop loop;
         wxEventLoopActivator active(&loop);
         std::string output;
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-        for (bool ended = false; !ended && std::chrono::steady_clock::now() < deadline;)
+        for (bool ended = false; !ended && (until.empty() || output.find(until) == std::string::npos) &&
+                                 std::chrono::steady_clock::now() < deadline;)
         {
             loop.DispatchTimeout(20);
             wxTheApp->ProcessPendingEvents();
             char buffer[4096];
             output.append(buffer, platform::ReadAvailable(child.stdOutFd, buffer, sizeof buffer, ended));
         }
+        return output;
+    }
+
+    static void EndChild(const platform::ChildProcess& child)
+    {
         platform::ClosePipe(child.stdOutFd);
         platform::ClosePipe(child.stdErrFd);
         platform::KillChild(child.pid);
+        wxEventLoop loop;
+        wxEventLoopActivator active(&loop);
         int exitCode = 0;
         while (!platform::TryReapChild(child.pid, exitCode))
             loop.DispatchTimeout(20);
         wxTheApp->ProcessPendingEvents();
+    }
+
+    static std::string RunSender(const std::string& argument)
+    {
+        const platform::ChildProcess child = platform::SpawnChild({ORVEX_BATCH_SEND_HELPER, argument}, true, 65536);
+        const std::string output = ServeWhileReading(child);
+        EndChild(child);
         return output;
     }
 
@@ -174,5 +188,22 @@ TEST_F(BatchStitcherIpcTest, TheServiceDescriptorsDoNotPassToChildren)
     EXPECT_EQ(RunSender("-x"), "0\n");
     EXPECT_GE(seen.size(), 2u) << "the listening socket and the connection";
     EXPECT_TRUE(inherited.empty()) << inherited.size() << " of " << seen.size() << " sockets pass to children";
+}
+
+// A sender is connected a while before its request comes. A program that a job starts in
+// between must not get the connection either: it would keep the sender waiting after this
+// process ended.
+TEST_F(BatchStitcherIpcTest, AChildStartedBeforeTheRequestCameHoldsNoConnection)
+{
+    orxBatchStitcherServer server([](const wxString&) {});
+    ASSERT_TRUE(server.Create(m_SocketPath));
+    const platform::ChildProcess sender = platform::SpawnChild({ORVEX_BATCH_SEND_HELPER, "--hold=add"}, true, 65536);
+    EXPECT_EQ(ServeWhileReading(sender, "\n"), "connected\n");
+    const platform::ChildProcess lister = platform::SpawnChild({"/bin/ls", "-l", "/proc/self/fd/"}, true, 65536);
+    const std::string descriptors = ServeWhileReading(lister);
+    EndChild(lister);
+    EndChild(sender);
+    EXPECT_NE(descriptors.find("/dev/null"), std::string::npos) << descriptors;
+    EXPECT_EQ(descriptors.find("socket:"), std::string::npos) << descriptors;
 }
 }

@@ -1,7 +1,8 @@
 // Another instance for the service tests. "BatchSendHelper text" hands the text to the batch
 // stitcher of this user and prints the reply, or the message of the failure; "--length=N"
 // sends N letters instead (more than an argument holds); "--topic=T" only asks for a
-// connection on topic T and prints "connected" or "refused".
+// connection on topic T and prints "connected" or "refused"; "--hold=T" then stays connected
+// until it is killed, a sender whose request has not come yet.
 #include "TbqBatchStitcherIpc.h"
 #include "TvkException.h"
 
@@ -11,6 +12,7 @@
 #include <iostream>
 #include <memory>
 #include <string>
+#include <unistd.h>
 
 int main(int argc, char** argv)
 {
@@ -18,13 +20,17 @@ int main(int argc, char** argv)
     if (!application.IsOk() || argc != 2)
         return 2;
     const std::string argument = argv[1];
-    if (argument.starts_with("--topic="))
+    const bool hold = argument.starts_with("--hold=");
+    if (hold || argument.starts_with("--topic="))
     {
         wxLogNull quiet;
         wxTCPClient client;
         std::unique_ptr<wxConnectionBase> connection(
-            client.MakeConnection("localhost", GetBatchStitcherSocketPath(), wxString::FromUTF8(argument.substr(8))));
-        std::cout << (connection ? "connected" : "refused") << "\n";
+            client.MakeConnection("localhost", GetBatchStitcherSocketPath(),
+                                  wxString::FromUTF8(argument.substr(argument.find('=') + 1))));
+        std::cout << (connection ? "connected" : "refused") << std::endl;
+        if (hold && connection)
+            ::pause();
         return 0;
     }
     const wxString text = argument.starts_with("--length=") ? wxString(std::stoul(argument.substr(9)), 'a')
