@@ -55,18 +55,36 @@ public:
         }
     }
 
-    // Reads to the end; the exit status (128 + signal when killed).
+    // What Wait returns for a process not ended within two minutes, and killed for it.
+    static constexpr int kHung = -1;
+
+    // Reads to the end; the exit status (128 + signal when killed), or kHung. A batch stitcher
+    // that never closes as asked fails its test instead of holding it up for good.
     int Wait()
     {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(2);
         while (!m_Ended)
+        {
+            if (std::chrono::steady_clock::now() > deadline)
+            {
+                // What it started in a group of its own may still hold its output: the reading
+                // stops with the kill.
+                if (!m_Reaped)
+                {
+                    platform::KillChild(m_Child.pid);
+                    m_Hung = true;
+                }
+                break;
+            }
             ReadSome();
+        }
         while (!m_Reaped)
         {
             m_Reaped = platform::TryReapChild(m_Child.pid, m_ExitCode);
             if (!m_Reaped)
                 platform::WaitForInput(nullptr, 0, 10);
         }
-        return m_ExitCode;
+        return m_Hung ? kHung : m_ExitCode;
     }
 
     void Signal(int signal) { ::kill(m_Child.pid, signal); }
@@ -92,6 +110,7 @@ private:
     std::size_t m_Consumed = 0;
     bool m_Ended = false;
     bool m_Reaped = false;
+    bool m_Hung = false;
     int m_ExitCode = -1;
 };
 

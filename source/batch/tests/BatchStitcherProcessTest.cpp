@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <csignal>
 #include <filesystem>
 #include <string>
@@ -67,7 +68,9 @@ TEST_F(BatchStitcherProcess, AKilledOneLeavesItsPlaceAndOfTwoStartsOneServes)
     BatchProcess other({"-batch"});
     BatchProcess* server = nullptr;
     BatchProcess* sender = nullptr;
-    while (!server)
+    // Two that both serve never end: the wait gives up after 20 s.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!server && std::chrono::steady_clock::now() < deadline)
     {
         // The one that hands over ends; the other says it is idle.
         if (one.HasEnded())
@@ -77,6 +80,7 @@ TEST_F(BatchStitcherProcess, AKilledOneLeavesItsPlaceAndOfTwoStartsOneServes)
         else
             platform::WaitForInput(nullptr, 0, 20);
     }
+    ASSERT_NE(server, nullptr) << "neither handed over";
     EXPECT_EQ(sender->Wait(), 0) << sender->errors;
     ASSERT_TRUE(server->ReadUntil(kIdle)) << server->errors;
     EXPECT_EQ(RunToEnd({"-batch", m_Folder.Native("probe.orp")}), 0);
