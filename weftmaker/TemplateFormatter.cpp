@@ -21,6 +21,13 @@ std::optional<std::string> FormatOne(const std::string& conversion, Value value)
     text.resize(static_cast<std::size_t>(length));
     return text;
 }
+
+// strchr finds the terminating NUL too: a NUL in a template would pass for a flag or a
+// conversion, and the C library would then read a conversion cut short.
+bool IsOneOf(char c, const char* set)
+{
+    return c != '\0' && std::strchr(set, c);
+}
 }
 
 std::optional<std::string> FormatTemplate(const std::string& text, const std::vector<TemplateArgument>& arguments)
@@ -35,7 +42,7 @@ std::optional<std::string> FormatTemplate(const std::string& text, const std::ve
             continue;
         }
         std::size_t end = i + 1;
-        while (end < text.size() && std::strchr("-+ #0123456789.", text[end]))
+        while (end < text.size() && IsOneOf(text[end], "-+ #0123456789."))
             ++end;
         if (end >= text.size())
             return std::nullopt;
@@ -51,7 +58,7 @@ std::optional<std::string> FormatTemplate(const std::string& text, const std::ve
             return std::nullopt;
         const TemplateArgument& argument = arguments[next++];
         std::optional<std::string> formatted;
-        if (std::strchr("aefgAEFG", kind) && std::holds_alternative<double>(argument))
+        if (IsOneOf(kind, "aefgAEFG") && std::holds_alternative<double>(argument))
             formatted = FormatOne(conversion, std::get<double>(argument));
         else if (kind == 's' && std::holds_alternative<std::string>(argument))
             formatted = FormatOne(conversion, std::get<std::string>(argument).c_str());

@@ -35,6 +35,10 @@ TEST(TemplateFormatter, ConversionsMustFitTheArguments)
     };
     for (const TemplateCase& c : cases)
         EXPECT_EQ(weft::FormatTemplate(c.text, arguments), c.expected) << c.text;
+    // A NUL inside a conversion would end it early for the C library.
+    for (const std::string& withNul : {std::string("%1\0g", 4), std::string("%\0", 2), std::string("%1\0\0F%1*", 8)})
+        EXPECT_EQ(weft::FormatTemplate(withNul, arguments), std::nullopt);
+    EXPECT_EQ(weft::FormatTemplate(std::string("a\0b %g", 6), arguments), std::string("a\0b 1.5", 7));
     const std::string wide = *weft::FormatTemplate("%600s|", {std::string("x")});
     EXPECT_EQ(wide.size(), 601u);
 }
