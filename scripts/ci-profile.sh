@@ -48,8 +48,9 @@ for pass in "${passes[@]}"; do
   echo
   echo "== 20 slowest tests of the $pass pass (seconds)"
   # "name runs seconds": names may hold blanks, so the figures are counted from the end.
+  # sed rather than head keeps reading: sort killed by a closed pipe would end the script.
   sed '/^---/q' "$costs" | grep -v '^---' |
-    awk '{ cost = $NF; NF -= 2; sub(/ # GetParam\(\).*/, ""); printf "%8.2f  %s\n", cost, $0 }' | sort -gr | head -n 20
+    awk '{ cost = $NF; NF -= 2; sub(/ # GetParam\(\).*/, ""); printf "%8.2f  %s\n", cost, $0 }' | sort -gr | sed -n 1,20p
 done
 
 # A filter that selects nothing: what remains is the program's start and exit. The loop is
