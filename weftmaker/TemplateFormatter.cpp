@@ -8,13 +8,18 @@ namespace weft
 {
 namespace
 {
-// One conversion formatted whole, however long; nothing when the C library cannot format it
-// (a width past its int range), which would otherwise drop the conversion from the text.
+// Far beyond any number or file name a viewer page shows; a template asking for more would
+// only make the program allocate gigabytes.
+constexpr int kMaxConversionLength = 1 << 20;
+
+// One conversion formatted whole; nothing when the C library cannot format it (a width past
+// its int range, which would otherwise drop the conversion from the text) or when the result
+// would pass the cap.
 template <typename Value>
 std::optional<std::string> FormatOne(const std::string& conversion, Value value)
 {
     const int length = std::snprintf(nullptr, 0, conversion.c_str(), value);
-    if (length < 0)
+    if (length < 0 || length > kMaxConversionLength)
         return std::nullopt;
     std::string text(static_cast<std::size_t>(length) + 1, '\0');
     std::snprintf(text.data(), text.size(), conversion.c_str(), value);

@@ -32,6 +32,8 @@ TEST(TemplateFormatter, ConversionsMustFitTheArguments)
         {"trailing %", std::nullopt},
         // A width the C library cannot format would silently drop the conversion.
         {"fov %2147483648g", std::nullopt},
+        // Nor may a template make it allocate without bound.
+        {"fov %2000000a", std::nullopt},
     };
     for (const TemplateCase& c : cases)
         EXPECT_EQ(weft::FormatTemplate(c.text, arguments), c.expected) << c.text;
