@@ -60,9 +60,9 @@ class CorrectCommandFixture : public DataUnitFixture
 protected:
     void SetUp() override
     {
-        Fake().reset();
+        m_Fake->reset();
         // A 2 x 2 RGB result of bytes 1 to 12.
-        Fake().answers()->correctionBitsPerPixel = 24;
+        m_Fake->answers()->correctionBitsPerPixel = 24;
         std::filesystem::create_directories(Photos());
     }
 
@@ -102,4 +102,8 @@ protected:
     {
         return unit.GetProject().images[static_cast<size_t>(index)]->fileName.Get().utf8_string();
     }
+
+    // Held for this test alone: a later test of the same program that optimises with the real
+    // library must not find the stand-in under the real library's name.
+    ScopedFakeLibrary m_Fake;
 };

@@ -12,6 +12,7 @@
 
 #include <numeric>
 
+#include <dlfcn.h>
 #include <sys/stat.h>
 
 namespace
@@ -40,6 +41,28 @@ protected:
 
     TorxImageInfoFunction m_PreviousProbe;
 };
+
+// Whether a load by the real library's name would find the stand-in, without loading anything.
+bool StandInHasTheLibrarysName()
+{
+    void* handle = dlopen(kPano12LibraryName, RTLD_NOW | RTLD_NOLOAD);
+    if (!handle)
+        return false;
+    const bool standIn = dlsym(handle, "FakePano13_Reset") != nullptr;
+    dlclose(handle);
+    return standIn;
+}
+}
+
+// Left loaded, the stand-in would answer the optimiser's load by name in every later test of
+// this program, which then fails for want of results.
+TEST(CorrectStandInTest, LeavesTheRealLibrarysNameFreeOnceReleased)
+{
+    {
+        const ScopedFakeLibrary fake;
+        ASSERT_TRUE(StandInHasTheLibrarysName());
+    }
+    EXPECT_FALSE(StandInHasTheLibrarysName());
 }
 
 TEST_F(CorrectCommandTest, CopiesTakeTheNextFreeNumberAndOverwriteIsOfferedForTiffAndJpegOnly)
