@@ -11,6 +11,8 @@
 #include <cstring>
 #include <string>
 
+#include <signal.h>
+
 namespace
 {
 // The library's exports that its headers do not declare.
@@ -33,6 +35,26 @@ bool LoadQuietly(wxDynamicLibrary& library, const wxString& file)
     wxLogNull noLog;
     return library.Load(file, wxDL_NOW | wxDL_VERBATIM | wxDL_QUIET);
 }
+
+// The optimiser points the interrupt signal at a handler inside the library and leaves it
+// there: once the library is unloaded, an interrupt would jump into code that is gone. The
+// disposition found before the call is put back after it.
+class InterruptSignalKeeper
+{
+public:
+    InterruptSignalKeeper() : m_Saved(::sigaction(SIGINT, nullptr, &m_Previous) == 0) {}
+    ~InterruptSignalKeeper()
+    {
+        if (m_Saved)
+            ::sigaction(SIGINT, &m_Previous, nullptr);
+    }
+    InterruptSignalKeeper(const InterruptSignalKeeper&) = delete;
+    InterruptSignalKeeper& operator=(const InterruptSignalKeeper&) = delete;
+
+private:
+    struct sigaction m_Previous = {};
+    const bool m_Saved;
+};
 
 // The version as the messages show it: "a.b.c.d" with one trailing ".0" removed.
 wxString FormatShortVersion(std::uint64_t version)
@@ -249,6 +271,7 @@ void TbqPano12Library::RunFilterMain(const wxString& scriptFile)
     std::memset(&stitching, 0, sizeof stitching);
     stitching.magic = kStitchingMagic;
     std::lock_guard lock(GetPano12Lock());
+    const InterruptSignalKeeper interruptSignal;
     reinterpret_cast<decltype(filter_main)*>(GetFunction("filter_main"))(&transformation, &stitching);
     SetWindowOwner(nullptr);
 }

@@ -52,14 +52,31 @@ bool StandInHasTheLibrarysName()
     dlclose(handle);
     return standIn;
 }
+
+// One Correct test's life: the command run on the stand-in, then the fixture gone.
+class CorrectTestLifetime : public CorrectCommandFixture
+{
+public:
+    void TestBody() override {}
+
+    void CorrectOnePhoto()
+    {
+        SetUp();
+        auto unit = MakeCorrectingUnit();
+        AddPhotos(*unit, {"a.jpg"});
+        CorrectPresenter presenter({Choice{wxID_NO}});
+        unit->CorrectImages(nullptr, {0});
+    }
+};
 }
 
 // Left loaded, the stand-in would answer the optimiser's load by name in every later test of
 // this program, which then fails for want of results.
-TEST(CorrectStandInTest, LeavesTheRealLibrarysNameFreeOnceReleased)
+TEST(CorrectStandInTest, LeavesTheRealLibrarysNameFreeOnceATestEnds)
 {
     {
-        const ScopedFakeLibrary fake;
+        CorrectTestLifetime test;
+        test.CorrectOnePhoto();
         ASSERT_TRUE(StandInHasTheLibrarysName());
     }
     EXPECT_FALSE(StandInHasTheLibrarysName());
