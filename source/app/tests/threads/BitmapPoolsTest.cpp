@@ -327,8 +327,14 @@ TEST_F(BitmapPools, EditsInsertsAndRemovesWhileEveryPoolRuns)
     const int images = m_Project.GetImageCount();
     for (int round = 0; round < 8; ++round)
     {
-        TorxImage& edited = *m_Project.images[round % images];
-        edited.SetDouble(&edited.yaw, edited.yaw + (round % 2 == 0 ? 1.5 : -1.5));
+        // The image setters lock only the image while the workers read it under the project's
+        // read lock, so edits of an image are made, as the GUI makes them, under the project's
+        // write lock.
+        {
+            TbqUpdateLocker write(&m_Project);
+            TorxImage& edited = *m_Project.images[round % images];
+            edited.SetDouble(&edited.yaw, edited.yaw + (round % 2 == 0 ? 1.5 : -1.5));
+        }
         // A copy of the last image put in front of the second, then the first removed: the
         // images move under the running jobs.
         wxString file;
@@ -337,8 +343,11 @@ TEST_F(BitmapPools, EditsInsertsAndRemovesWhileEveryPoolRuns)
             file = m_Project.images[images - 1]->fileName.Get();
         }
         TorxImage& inserted = *m_Project.InsertImage(1);
-        inserted.SetInt(&inserted.width, 1200);
-        inserted.SetInt(&inserted.height, 900);
+        {
+            TbqUpdateLocker write(&m_Project);
+            inserted.SetInt(&inserted.width, 1200);
+            inserted.SetInt(&inserted.height, 900);
+        }
         inserted.fileName.Set(file);
         m_Project.RemoveImage(0);
         m_Bitmaps.SetBitmapSize(Collection::Scaled, -1, round % 2 == 0 ? 400 : 500, 500);
