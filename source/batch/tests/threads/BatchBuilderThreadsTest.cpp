@@ -97,22 +97,25 @@ protected:
     void TearDown() override { SetImageInfoFunction(m_Previous); }
 
     // Handles events until the job's end has been reported; the 30 s deadline only guards
-    // against a hang. The console loop: a GUI loop needs a GUI application to wake it.
+    // against a hang.
     void WaitForEnd()
     {
-        wxConsoleEventLoop loop;
-        wxEventLoopActivator active(&loop);
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
         while (m_Builder.IsRunning() && std::chrono::steady_clock::now() < deadline)
         {
             wxTheApp->ProcessPendingEvents();
             if (m_Builder.IsRunning())
-                loop.DispatchTimeout(100);
+                m_Loop.DispatchTimeout(100);
         }
         ASSERT_FALSE(m_Builder.IsRunning());
     }
 
     wxInitializer m_Application;
+    // The console loop: a GUI loop needs a GUI application to wake it. A worker that posts an
+    // event wakes the active loop, possibly after the end it posted has been handled, so the
+    // loop stays active until the builder, destroyed first, has joined its worker.
+    wxConsoleEventLoop m_Loop;
+    wxEventLoopActivator m_Active{&m_Loop};
     TemporaryFolder m_Folder;
     EndHoldingBuilder m_Builder;
     Recorder m_Recorder;
