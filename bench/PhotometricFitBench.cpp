@@ -16,7 +16,7 @@ const std::string kInverseBasis = std::string(ORVEX_SOURCE_DIR) + "/components/m
 std::filesystem::path SampleFile()
 {
     const auto path = std::filesystem::path(ORVEX_TEST_BINARY_DIR) / "photometric_bench_samples.txt";
-    oracle::RunPython({oracle::SourcePath("components/Orvex/tests/oracles/photometric_samples.py"), kInverseBasis,
+    oracle::RunPython({oracle::SourcePath("components/Orvex/optimizer/tests/oracles/photometric_samples.py"), kInverseBasis,
                        path.string(), "500"});
     return path;
 }

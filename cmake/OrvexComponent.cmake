@@ -1,6 +1,10 @@
 # One library per component folder: its *.cpp files, headers beside them, and a
 # GoogleTest program from tests/*.cpp. Tests under tests/threads/ form a second
 # program labelled "threads" (run under ThreadSanitizer by scripts/tsan.sh).
+# A larger component keeps its code in family subfolders instead (README, Layout), each with
+# its own tests/ and tests/threads/: the library takes the code of all of them and exports
+# every family folder as an include directory, so that a header is included by its name
+# alone wherever it lives; the test programs are still one per component and label.
 
 # Precompiles cmake/OrvexPrecompiled.h and the headers given for target. Every header is named
 # as found on the include path, never by its absolute path: the header CMake generates for the
@@ -14,27 +18,85 @@ endfunction()
 # Every program of tests/threads/: scripts/tsan.sh builds only what it runs.
 add_custom_target(orvex_threads_tests)
 
+# The folders that hold the code of the component in the current source folder: the family
+# subfolders (those other than tests/ with no CMakeLists.txt of their own that hold sources or
+# headers), or the component folder itself when it has none.
+function(orvex_code_folders result)
+  set(here ${CMAKE_CURRENT_SOURCE_DIR})
+  file(GLOB children LIST_DIRECTORIES true CONFIGURE_DEPENDS ${here}/*)
+  set(families "")
+  foreach(child IN LISTS children)
+    get_filename_component(child_name ${child} NAME)
+    if(IS_DIRECTORY ${child} AND NOT child_name STREQUAL "tests" AND NOT EXISTS ${child}/CMakeLists.txt)
+      file(GLOB code CONFIGURE_DEPENDS ${child}/*.cpp ${child}/*.h)
+      if(code)
+        list(APPEND families ${child})
+      endif()
+    endif()
+  endforeach()
+  if(NOT families)
+    set(${result} ${here} PARENT_SCOPE)
+    return()
+  endif()
+  file(GLOB strays CONFIGURE_DEPENDS ${here}/*.cpp ${here}/*.h ${here}/tests/*.cpp ${here}/tests/*.h)
+  if(strays)
+    list(JOIN strays "\n  " strays)
+    message(FATAL_ERROR "${here} keeps its code in family folders, but these files lie outside them; "
+                        "move each into the family that its includes place it in (README, Layout):\n  ${strays}")
+  endif()
+  set(${result} ${families} PARENT_SCOPE)
+endfunction()
+
 function(orvex_component name)
   cmake_parse_arguments(ARG "" "" "DEPS;TEST_DEPS" ${ARGN})
-  file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  orvex_code_folders(folders)
+  set(sources "")
+  set(test_folders "")
+  foreach(folder IN LISTS folders)
+    file(GLOB found CONFIGURE_DEPENDS ${folder}/*.cpp)
+    list(APPEND sources ${found})
+    if(IS_DIRECTORY ${folder}/tests)
+      list(APPEND test_folders ${folder}/tests)
+    endif()
+  endforeach()
   if(sources)
     add_library(${name} STATIC ${sources})
-    target_include_directories(${name} PUBLIC ${CMAKE_CURRENT_SOURCE_DIR} ${CMAKE_BINARY_DIR}/generated)
+    target_include_directories(${name} PUBLIC ${folders} ${CMAKE_BINARY_DIR}/generated)
     target_link_libraries(${name} PUBLIC ${ARG_DEPS})
     orvex_precompile(${name})
   else()
     add_library(${name} INTERFACE)
-    target_include_directories(${name} INTERFACE ${CMAKE_CURRENT_SOURCE_DIR} ${CMAKE_BINARY_DIR}/generated)
+    target_include_directories(${name} INTERFACE ${folders} ${CMAKE_BINARY_DIR}/generated)
     target_link_libraries(${name} INTERFACE ${ARG_DEPS})
   endif()
+  # The folders of the tests' helpers, for other test programs that reuse them:
+  # $<TARGET_PROPERTY:name,ORVEX_TEST_FOLDERS>.
+  set_target_properties(${name} PROPERTIES ORVEX_TEST_FOLDERS "${test_folders}")
   if(ORVEX_TESTS)
-    orvex_component_tests(${name} tests "" ${ARG_TEST_DEPS})
-    orvex_component_tests(${name} tests/threads "threads" ${ARG_TEST_DEPS})
+    foreach(label IN ITEMS "" threads)
+      set(tests "")
+      foreach(folder IN LISTS test_folders)
+        if(label)
+          set(folder ${folder}/${label})
+        endif()
+        file(GLOB found CONFIGURE_DEPENDS ${folder}/*.cpp)
+        list(APPEND tests ${found})
+      endforeach()
+      orvex_tests_executable(${name} "${label}" "${tests}" "${test_folders}" ${ARG_TEST_DEPS})
+    endforeach()
   endif()
 endfunction()
 
+# The test program of the .cpp files in folder (below the current source folder), labelled
+# label unless that is empty, finding its helpers in tests/.
 function(orvex_component_tests name folder label)
   file(GLOB tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${folder}/*.cpp)
+  orvex_tests_executable(${name} "${label}" "${tests}" ${CMAKE_CURRENT_SOURCE_DIR}/tests ${ARGN})
+endfunction()
+
+# The test program of the component name made of tests, with the helpers of the folders in
+# helper_folders, linking what follows.
+function(orvex_tests_executable name label tests helper_folders)
   if(NOT tests)
     return()
   endif()
@@ -44,7 +106,7 @@ function(orvex_component_tests name folder label)
     set(exe ${name}_tests)
   endif()
   add_executable(${exe} ${tests})
-  target_include_directories(${exe} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/tests)
+  target_include_directories(${exe} PRIVATE ${helper_folders})
   target_link_libraries(${exe} PRIVATE ${name} ${ARGN} GTest::gtest_main GTest::gmock)
   orvex_test_paths(${exe})
   orvex_precompile(${exe} <gtest/gtest.h> <TestPaths.h>)

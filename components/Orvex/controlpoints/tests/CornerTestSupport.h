@@ -113,7 +113,7 @@ inline int CheckDumpWithOracle(const std::string& script, const std::string& nam
     if (!file.good())
         return -1;
     std::string scriptPath = ORVEX_SOURCE_DIR;
-    scriptPath.append("/components/Orvex/tests/oracles/").append(script);
+    scriptPath.append("/components/Orvex/controlpoints/tests/oracles/").append(script);
     return oracle::RunPython(std::vector<std::string>{scriptPath, path});
 }
 

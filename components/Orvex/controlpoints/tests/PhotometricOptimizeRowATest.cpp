@@ -126,7 +126,7 @@ protected:
     {
         if (const std::string reason = oracle::PythonModulesMissingReason("numpy, PIL"); !reason.empty())
             GTEST_SKIP() << reason;
-        std::vector<std::string> arguments{oracle::SourcePath("components/Orvex/tests/oracles/vignetted_shots.py"),
+        std::vector<std::string> arguments{oracle::SourcePath("components/Orvex/controlpoints/tests/oracles/vignetted_shots.py"),
                                            std::string(kRowA), folder.Native()};
         for (const Shot& shot : shots)
             arguments.push_back(shot.file);

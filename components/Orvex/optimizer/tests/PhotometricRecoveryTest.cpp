@@ -26,7 +26,7 @@ std::vector<TvkPhotometricSample> ModelSamples(int count)
     const std::string test = testing::UnitTest::GetInstance()->current_test_info()->name();
     const auto path = std::filesystem::path(ORVEX_TEST_BINARY_DIR) /
                       ("photometric_model_samples_" + test + "_" + std::to_string(getpid()) + ".txt");
-    const int status = oracle::RunPython({oracle::SourcePath("components/Orvex/tests/oracles/photometric_samples.py"),
+    const int status = oracle::RunPython({oracle::SourcePath("components/Orvex/optimizer/tests/oracles/photometric_samples.py"),
                                           std::string(ORVEX_SOURCE_DIR) + "/components/misc/data/emor/invemor.txt",
                                           path.string(), std::to_string(count)});
     EXPECT_EQ(status, 0);

@@ -164,7 +164,7 @@ TEST(Pano12Image, FromBitmapMatchesAnIndependentComputation)
                 }
         }
     const oracle::Outcome outcome = oracle::Execute(
-        {oracle::PythonPath(), oracle::SourcePath("components/Orvex/tests/oracles/pano12_record_check.py")}, input);
+        {oracle::PythonPath(), oracle::SourcePath("components/Orvex/stitcher/tests/oracles/pano12_record_check.py")}, input);
     ASSERT_EQ(outcome.exitCode, 0) << outcome.errorOutput;
     std::size_t offset = 0;
     for (const Case& c : cases)
@@ -234,7 +234,7 @@ TEST(FindCorrectionRadius, MatchesTheFirstRootOfTheDerivative)
     for (const auto& c : cases)
         input << c[0] << ' ' << c[1] << ' ' << c[2] << '\n';
     const oracle::Outcome expected = oracle::Execute(
-        {oracle::PythonPath(), oracle::SourcePath("components/Orvex/tests/oracles/correction_radius_check.py")},
+        {oracle::PythonPath(), oracle::SourcePath("components/Orvex/stitcher/tests/oracles/correction_radius_check.py")},
         input.str());
     ASSERT_EQ(expected.exitCode, 0) << expected.errorOutput;
     std::istringstream lines(expected.output);

@@ -403,7 +403,7 @@ TEST_F(OutputStages, APlaneSharingItsPixelsWithALayerIsWrittenWholeInBothPlaces)
             continue;
         }
         const oracle::Outcome outcome = oracle::Execute(
-            {oracle::PythonPath(), oracle::SourcePath("components/membitmap/tests/oracles/psd_structure.py"),
+            {oracle::PythonPath(), oracle::SourcePath("components/membitmap/files/tests/oracles/psd_structure.py"),
              caseFolder.Native("pano.psd"), "[len(w['layers']), len({str([l['channel_data'][c]['sha1'] for c in ('-1', '0', '1', '2')]) "
              "for l in w['layers']}), w['layers'][1]['channel_data']['0']['head'][:4]]"});
         EXPECT_EQ(outcome.exitCode, 0) << outcome.output;
@@ -454,7 +454,7 @@ TEST_F(OutputStages, ALayeredSixteenBitHdrDocumentHoldsEveryHdrOutputEncoded)
     // with the first two red samples: (grey / 2)^(1 / 2.2) at 16 bits, once each, also where
     // plane and result hold the same grey 0.5.
     const oracle::Outcome outcome = oracle::Execute(
-        {oracle::PythonPath(), oracle::SourcePath("components/membitmap/tests/oracles/psd_structure.py"),
+        {oracle::PythonPath(), oracle::SourcePath("components/membitmap/files/tests/oracles/psd_structure.py"),
          Native("pano_hdr.psd"), "[[l['name'], l['channel_data']['0']['head'][:8]] for l in w['layers']]"});
     EXPECT_EQ(outcome.output, "[[\"HDR 混合\",\"88538853\"],[\"HDR 混合平面 (EV +1.00)\",\"88538853\"],"
                               "[\"HDR 混合平面 (EV -1.00)\",\"88538853\"],[\"HDR 图层 0 (EV +1.00)\",\"59e259e2\"],"

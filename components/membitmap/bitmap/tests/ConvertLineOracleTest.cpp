@@ -158,7 +158,7 @@ TEST_P(ConvertLineOracle, NumpyRecomputesEveryResult)
         ASSERT_TRUE(file.good()) << dumpPath;
     }
     const ProgramResult oracle = RunProgram(
-        {kPython, std::string(ORVEX_SOURCE_DIR) + "/components/membitmap/tests/oracles/convertline_check.py", dumpPath});
+        {kPython, std::string(ORVEX_SOURCE_DIR) + "/components/membitmap/bitmap/tests/oracles/convertline_check.py", dumpPath});
     EXPECT_EQ(oracle.exitCode, 0) << oracle.output;
     if (oracle.exitCode == 0)
         std::remove(dumpPath.c_str());

@@ -40,7 +40,7 @@ public:
             ASSERT_TRUE(file.good()) << path;
         }
         const int exitCode = oracle::RunPython(
-            {std::string(ORVEX_SOURCE_DIR) + "/components/membitmap/tests/oracles/bitmap_check.py", path});
+            {std::string(ORVEX_SOURCE_DIR) + "/components/membitmap/bitmap/tests/oracles/bitmap_check.py", path});
         EXPECT_EQ(exitCode, 0) << "the oracle disagrees; see its output above and " << path;
         if (exitCode == 0)
             std::remove(path.c_str());

@@ -205,7 +205,7 @@ TEST(SampleConversion, EveryRoutineOfAPairAgreesAndNumpyRecomputesThem)
     ASSERT_TRUE(dump.good());
     if (!missing.empty())
         GTEST_SKIP() << missing;
-    EXPECT_EQ(oracle::RunPython({oracle::SourcePath("components/membitmap/tests/oracles/sample_conversion_check.py"),
+    EXPECT_EQ(oracle::RunPython({oracle::SourcePath("components/membitmap/bitmap/tests/oracles/sample_conversion_check.py"),
                                  dumpPath}),
               0);
 }

@@ -127,7 +127,7 @@ TEST(CameraSensorTable, AgreesWithTheLensDatabaseReadByPython)
     if (!missing.empty())
         GTEST_SKIP() << missing;
     const auto cases = oracle::Run(oracle::PythonPath(),
-                                   {oracle::SourcePath("components/membitmap/tests/oracles/sensor_table_cases.py"),
+                                   {oracle::SourcePath("components/membitmap/files/tests/oracles/sensor_table_cases.py"),
                                     ORVEX_LENSFUN_FOLDER},
                                    "");
     ASSERT_TRUE(cases.has_value()) << "the oracle script failed";

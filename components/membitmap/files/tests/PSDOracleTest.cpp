@@ -173,7 +173,7 @@ TEST_F(PsdOracle, PsdToolsReadsEveryMaskMode)
     for (std::size_t i = 3; i < layers.pixels[0].size(); i += 4)
         alpha.push_back(layers.pixels[0][i]);
     std::string output;
-    ASSERT_EQ(RunTool({oracle::PythonPath(), oracle::SourcePath("components/membitmap/tests/oracles/psd_masks.py"),
+    ASSERT_EQ(RunTool({oracle::PythonPath(), oracle::SourcePath("components/membitmap/files/tests/oracles/psd_masks.py"),
                        Path("masks.psd")},
                       &output),
               0);

@@ -18,7 +18,7 @@ using bitmaptest::TestMemory;
 
 inline std::string WalkerScript()
 {
-    return oracle::SourcePath("components/membitmap/tests/oracles/psd_structure.py");
+    return oracle::SourcePath("components/membitmap/files/tests/oracles/psd_structure.py");
 }
 
 // What the walker prints for the expression over the file (its whole result for an empty

@@ -20,7 +20,7 @@ namespace qtvrtest
 inline std::string Walk(const std::string& path, const std::string& expression)
 {
     oracle::Outcome outcome =
-        oracle::Execute({oracle::PythonPath(), oracle::SourcePath("components/membitmap/tests/oracles/qtvr_atoms.py"),
+        oracle::Execute({oracle::PythonPath(), oracle::SourcePath("components/membitmap/files/tests/oracles/qtvr_atoms.py"),
                          path, expression});
     EXPECT_EQ(outcome.exitCode, 0) << path << ": " << outcome.output;
     while (!outcome.output.empty() && outcome.output.back() == '\n')

@@ -24,7 +24,7 @@ const std::string kPrefix = "Error loading TIFF file: ";
 
 std::string OracleScript()
 {
-    return oracle::SourcePath("components/membitmap/tests/oracles/tiff_oracle.py");
+    return oracle::SourcePath("components/membitmap/files/tests/oracles/tiff_oracle.py");
 }
 
 class TiffOracle : public testing::Test

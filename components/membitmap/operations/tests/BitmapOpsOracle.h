@@ -61,7 +61,7 @@ public:
             ASSERT_TRUE(file.good()) << path;
         }
         std::string script = ORVEX_SOURCE_DIR;
-        script.append("/components/membitmap/tests/oracles/").append(oracleScript);
+        script.append("/components/membitmap/operations/tests/oracles/").append(oracleScript);
         const int exitCode = oracle::RunPython(std::vector<std::string>{script, path});
         EXPECT_EQ(exitCode, 0) << "the oracle disagrees; see its output above and " << path;
         if (exitCode == 0)

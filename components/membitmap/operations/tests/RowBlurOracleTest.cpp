@@ -163,7 +163,7 @@ TEST(RowBlurOracle, ScipyAndTheIntegerModelAgree)
         input += (i ? "," : "") + cases[i];
     input += "]";
     const oracle::Outcome outcome = oracle::Execute(
-        {oracle::PythonPath(), oracle::SourcePath("components/membitmap/tests/oracles/rowblur_check.py")}, input);
+        {oracle::PythonPath(), oracle::SourcePath("components/membitmap/operations/tests/oracles/rowblur_check.py")}, input);
     EXPECT_EQ(outcome.exitCode, 0) << outcome.output;
 }
 }

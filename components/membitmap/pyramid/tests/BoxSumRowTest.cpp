@@ -177,7 +177,7 @@ TEST(BoxSumRow, RandomRowsMatchScipy)
             }
         ASSERT_TRUE(file.good()) << dumpPath;
     }
-    ASSERT_EQ(oracle::RunPython({oracle::SourcePath("components/membitmap/tests/oracles/boxsum_check.py"), dumpPath}),
+    ASSERT_EQ(oracle::RunPython({oracle::SourcePath("components/membitmap/pyramid/tests/oracles/boxsum_check.py"), dumpPath}),
               0);
     std::remove(dumpPath.c_str());
 }

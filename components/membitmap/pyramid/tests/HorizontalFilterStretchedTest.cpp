@@ -340,7 +340,7 @@ TEST(HorizontalFilterStretched, RandomRowsMatchAScipyCascade)
                     }
             ASSERT_TRUE(file.good()) << dumpPath;
         }
-        EXPECT_EQ(oracle::RunPython({oracle::SourcePath("components/membitmap/tests/oracles/stretched_filter_check.py"),
+        EXPECT_EQ(oracle::RunPython({oracle::SourcePath("components/membitmap/pyramid/tests/oracles/stretched_filter_check.py"),
                                      dumpPath}),
                   0)
             << RouteName(route);

@@ -183,7 +183,7 @@ TEST(IncrementalBlendKernels, PixelRulesMatchAFloat32Model)
             }
     const std::string path = std::string(ORVEX_TEST_BINARY_DIR) + "/blend_rule_cases.txt";
     std::ofstream(path) << cases.str();
-    EXPECT_EQ(oracle::RunPython({oracle::SourcePath("components/membitmap/tests/oracles/blend_rules_check.py"), path}),
+    EXPECT_EQ(oracle::RunPython({oracle::SourcePath("components/membitmap/pyramid/tests/oracles/blend_rules_check.py"), path}),
               0);
 }
 

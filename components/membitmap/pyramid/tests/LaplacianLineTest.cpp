@@ -91,7 +91,7 @@ TEST(LaplacianLine, EveryEightBitPairMatchesANumpyModel)
             file.write(reinterpret_cast<const char*>(lines.data()), static_cast<std::streamsize>(lines.size()));
             ASSERT_TRUE(file.good()) << dumpPath;
         }
-        EXPECT_EQ(oracle::RunPython({oracle::SourcePath("components/membitmap/tests/oracles/laplacian_check.py"),
+        EXPECT_EQ(oracle::RunPython({oracle::SourcePath("components/membitmap/pyramid/tests/oracles/laplacian_check.py"),
                                      dumpPath}),
                   0)
             << RouteName(route);

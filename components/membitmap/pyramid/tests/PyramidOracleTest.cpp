@@ -34,7 +34,7 @@ TEST(PyramidOracle, ReduceMatchesPyrDownInTheInterior)
     const std::string folder = ORVEX_TEST_BINARY_DIR;
     WriteRaw(folder + "/pyrdown_source.raw", FloatSamples(source));
     WriteRaw(folder + "/pyrdown_reduced.raw", FloatSamples(reduced));
-    EXPECT_EQ(oracle::RunPython({oracle::SourcePath("components/membitmap/tests/oracles/pyrdown_check.py"),
+    EXPECT_EQ(oracle::RunPython({oracle::SourcePath("components/membitmap/pyramid/tests/oracles/pyrdown_check.py"),
                                  folder + "/pyrdown_source.raw", folder + "/pyrdown_reduced.raw",
                                  std::to_string(width), std::to_string(height), std::to_string(reduced.GetWidth()),
                                  std::to_string(reduced.GetHeight())}),

@@ -67,7 +67,7 @@ TEST(PyramidRowOracle, RandomRowsMatchScipy)
             }
             ASSERT_TRUE(file.good()) << dumpPath;
         }
-        EXPECT_EQ(oracle::RunPython({oracle::SourcePath("components/membitmap/tests/oracles/pyramid_row_check.py"),
+        EXPECT_EQ(oracle::RunPython({oracle::SourcePath("components/membitmap/pyramid/tests/oracles/pyramid_row_check.py"),
                                      dumpPath}),
                   0)
             << RouteName(route);
@@ -164,7 +164,7 @@ TEST(PyramidRowOracle, WholeImagesMatchOpenCvPyramids)
                            static_cast<std::streamsize>(samples->size() * sizeof(float)));
             ASSERT_TRUE(file.good()) << dumpPath;
         }
-        EXPECT_EQ(oracle::RunPython({oracle::SourcePath("components/membitmap/tests/oracles/pyramid_image_check.py"),
+        EXPECT_EQ(oracle::RunPython({oracle::SourcePath("components/membitmap/pyramid/tests/oracles/pyramid_image_check.py"),
                                      dumpPath}),
                   0)
             << RouteName(route);

@@ -235,7 +235,7 @@ TEST_F(RectPyramidOracle, LevelsEqualTheNumpyModel)
         ASSERT_TRUE(file.good()) << path;
     }
     const int exitCode = oracle::RunPython(
-        {std::string(ORVEX_SOURCE_DIR) + "/components/membitmap/tests/oracles/rect_pyramid_check.py", path});
+        {std::string(ORVEX_SOURCE_DIR) + "/components/membitmap/pyramid/tests/oracles/rect_pyramid_check.py", path});
     EXPECT_EQ(exitCode, 0) << "the model disagrees; see its output above and " << path;
     if (exitCode == 0)
         std::remove(path.c_str());

@@ -69,7 +69,7 @@ TEST(FetchBilinearX87, ScipyMapCoordinatesAwayFromTheBorder)
         ASSERT_TRUE(file.good()) << dumpPath;
     }
     EXPECT_EQ(
-        oracle::RunPython({oracle::SourcePath("components/membitmap/tests/oracles/bilinear_scipy_check.py"), dumpPath}),
+        oracle::RunPython({oracle::SourcePath("components/membitmap/resample/tests/oracles/bilinear_scipy_check.py"), dumpPath}),
         0);
 }
 }

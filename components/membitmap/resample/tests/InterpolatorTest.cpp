@@ -131,7 +131,7 @@ TEST(InterpolatorTables, NumpyRecomputesEveryEntry)
     if (!missing.empty())
         GTEST_SKIP() << missing;
     const auto expected = oracle::Run(
-        oracle::PythonPath(), {oracle::SourcePath("components/membitmap/tests/oracles/kernel_weights.py")}, "");
+        oracle::PythonPath(), {oracle::SourcePath("components/membitmap/resample/tests/oracles/kernel_weights.py")}, "");
     ASSERT_TRUE(expected.has_value());
     std::istringstream lines(*expected);
     int rows = 0;

@@ -124,7 +124,7 @@ TEST_P(PhotometricOracle, NumpyRecomputesEveryRow)
         file.write(reinterpret_cast<const char*>(dump.data()), static_cast<std::streamsize>(dump.size()));
         ASSERT_TRUE(file.good()) << dumpPath;
     }
-    EXPECT_EQ(oracle::RunPython({oracle::SourcePath("components/membitmap/tests/oracles/photometric_check.py"), dumpPath}),
+    EXPECT_EQ(oracle::RunPython({oracle::SourcePath("components/membitmap/resample/tests/oracles/photometric_check.py"), dumpPath}),
               0);
     std::remove(dumpPath.c_str());
 }

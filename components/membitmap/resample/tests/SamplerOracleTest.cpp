@@ -140,7 +140,7 @@ TEST_P(SamplerOracle, NumpyRecomputesEveryPairAndKind)
         file.write(reinterpret_cast<const char*>(dump.data()), static_cast<std::streamsize>(dump.size()));
         ASSERT_TRUE(file.good()) << dumpPath;
     }
-    EXPECT_EQ(oracle::RunPython({oracle::SourcePath("components/membitmap/tests/oracles/sampler_check.py"), dumpPath,
+    EXPECT_EQ(oracle::RunPython({oracle::SourcePath("components/membitmap/resample/tests/oracles/sampler_check.py"), dumpPath,
                                  plain ? "plain" : "sse2"}),
               0);
 }

@@ -223,7 +223,7 @@ TEST(BitmapStampOracle, EveryStampMatchesTheRulesRecomputedInPython)
     AddPreviewStamps(cases);
     TemporaryFolder folder;
     WriteBytes(folder.Native("cases.json"), cases.Json());
-    EXPECT_EQ(oracle::RunPython({oracle::SourcePath("source/app/tests/oracles/stamp_check.py"), folder.Native("cases.json")}), 0);
+    EXPECT_EQ(oracle::RunPython({oracle::SourcePath("source/app/collection/tests/oracles/stamp_check.py"), folder.Native("cases.json")}), 0);
 }
 
 // Known values the oracle cannot give: a short tail is one big-endian word, and a name's

@@ -76,7 +76,7 @@ TEST(LensFromFocalLength, MatchesNumpyForEveryLensKind)
     }
     TemporaryFolder folder;
     WriteBytes(folder.Native("cases.in"), input.str());
-    ASSERT_EQ(oracle::RunPython({oracle::SourcePath("source/app/tests/oracles/lens_from_focal_length.py"),
+    ASSERT_EQ(oracle::RunPython({oracle::SourcePath("source/app/dataunit/tests/oracles/lens_from_focal_length.py"),
                                  folder.Native("cases.in"), folder.Native("cases.out")}),
               0);
     std::istringstream results(ReadBytes(folder.Native("cases.out")));

@@ -20,7 +20,7 @@ import numpy as np
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.normpath(os.path.join(HERE, "..", "..", "..", ".."))
-sys.path.insert(0, os.path.join(ROOT, "components", "membitmap", "tests", "oracles"))
+sys.path.insert(0, os.path.join(ROOT, "components", "membitmap", "resample", "tests", "oracles"))
 from photometric_check import look_up  # noqa: E402
 
 F = np.float32
