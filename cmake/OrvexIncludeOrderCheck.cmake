@@ -1,0 +1,88 @@
+# The order between the family folders of the components that keep their code in families
+# (README, Layout). Each entry lists one component's families bottom up, in layers separated
+# by "|": a family includes headers of its own folder and of the layers before its own only,
+# and the families of one layer, siblings, include nothing of each other. Every subfolder of
+# these components must be placed here. Run with cmake -DSOURCE=<source tree> -P.
+cmake_minimum_required(VERSION 3.25)
+set(order
+  "components/membitmap: bitmap | files resample operations | pyramid | hdr | gui"
+  "components/Orvex: optimizer | controlpoints stitcher | gui"
+  "source/app: collection | statistics | dataunit | batchjob | startup")
+
+# Reads every #include "..." of the component's sources, headers and tests, finds the named
+# header among the component's files by its name (the family folders are include directories,
+# so a name alone is what the compiler resolves), and reports each include that reaches a
+# family not below the includer's own.
+set(violations "")
+foreach(entry IN LISTS order)
+  string(REGEX MATCH "^([^:]+): (.*)$" parsed "${entry}")
+  set(component ${CMAKE_MATCH_1})
+  string(REPLACE "|" ";" layers "${CMAKE_MATCH_2}")
+  set(known "")
+  set(level 0)
+  foreach(layer IN LISTS layers)
+    string(REGEX MATCHALL "[^ ]+" families "${layer}")
+    foreach(family IN LISTS families)
+      set(level_of_${family} ${level})
+      list(APPEND known ${family})
+    endforeach()
+    math(EXPR level "${level} + 1")
+  endforeach()
+
+  set(root ${SOURCE}/${component})
+  file(GLOB children LIST_DIRECTORIES true RELATIVE ${root} ${root}/*)
+  foreach(child IN LISTS children)
+    if(IS_DIRECTORY ${root}/${child} AND NOT child IN_LIST known)
+      list(APPEND violations "${component}/${child}/ is a folder that the order does not place")
+    endif()
+  endforeach()
+
+  file(GLOB_RECURSE files RELATIVE ${root} ${root}/*.h ${root}/*.hpp ${root}/*.cpp)
+  foreach(file IN LISTS files)
+    get_filename_component(name ${file} NAME)
+    string(REGEX MATCH "^[^/]+" family "${file}")
+    list(APPEND holders_${name} ${family})
+  endforeach()
+  foreach(file IN LISTS files)
+    string(REGEX MATCH "^[^/]+" family "${file}")
+    if(NOT family IN_LIST known)
+      continue()
+    endif()
+    file(STRINGS ${root}/${file} includes REGEX "^[ \t]*#[ \t]*include[ \t]*\"")
+    foreach(line IN LISTS includes)
+      string(REGEX REPLACE "^[ \t]*#[ \t]*include[ \t]*\"([^\"]*)\".*$" "\\1" included "${line}")
+      get_filename_component(name "${included}" NAME)
+      set(holders ${holders_${name}})
+      list(REMOVE_DUPLICATES holders)
+      list(LENGTH holders count)
+      if(count EQUAL 0 OR family IN_LIST holders)
+        continue()
+      endif()
+      if(count GREATER 1)
+        list(JOIN holders "/, " where)
+        list(APPEND violations "${component}/${file} includes ${included}, which ${where}/ all hold")
+        continue()
+      endif()
+      if(NOT holders IN_LIST known)
+        continue()
+      endif()
+      if(NOT level_of_${holders} LESS level_of_${family})
+        list(APPEND violations
+             "${component}/${file} includes ${included} of ${holders}/, which is not below ${family}/")
+      endif()
+    endforeach()
+  endforeach()
+  foreach(file IN LISTS files)
+    get_filename_component(name ${file} NAME)
+    unset(holders_${name})
+  endforeach()
+  foreach(family IN LISTS known)
+    unset(level_of_${family})
+  endforeach()
+endforeach()
+
+if(violations)
+  list(JOIN violations "\n  " text)
+  message(FATAL_ERROR "Includes against the order of the family folders (cmake/OrvexIncludeOrderCheck.cmake):\n  ${text}")
+endif()
+message("Every include follows the order of the family folders")
