@@ -2,12 +2,24 @@
 # GoogleTest program from tests/*.cpp. Tests under tests/threads/ form a second
 # program labelled "threads" (run under ThreadSanitizer by scripts/tsan.sh).
 
-# Precompiles cmake/OrvexPrecompiled.h and the headers given for target. Every header is named
-# as found on the include path, never by its absolute path: the header CMake generates for the
-# precompilation then reads the same in every clone, and so does everything compiled with it,
-# which lets a fresh clone's objects hit the compiler cache.
+# Precompiles cmake/OrvexPrecompiled.h and the headers given for target (g++), or includes them
+# in front of every source (clang). Every header is named as found on the include path, never
+# by its absolute path: the header CMake generates for the precompilation then reads the same in
+# every clone, and so does everything compiled with it, which lets a fresh clone's objects hit
+# the compiler cache.
 function(orvex_precompile target)
   target_include_directories(${target} PRIVATE ${PROJECT_SOURCE_DIR}/cmake)
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+    # clang writes the absolute paths of the headers into a precompiled header, so each clone
+    # compiled its own and every object compiled with it missed the cache. clang builds (the
+    # sanitizer pass, the fuzz targets) include the same headers in front of each source
+    # instead, uncompiled.
+    foreach(header IN ITEMS <OrvexPrecompiled.h> ${ARGN})
+      string(REGEX REPLACE "^<(.*)>$" "\\1" header ${header})
+      target_compile_options(${target} PRIVATE "$<$<COMPILE_LANGUAGE:CXX>:-include${header}>")
+    endforeach()
+    return()
+  endif()
   target_precompile_headers(${target} PRIVATE <OrvexPrecompiled.h> ${ARGN})
 endfunction()
 
