@@ -8,9 +8,11 @@ find_program(CCACHE_PROGRAM ccache)
 if(CCACHE_PROGRAM)
   # Sources compiled with a precompiled header are cached only with this sloppiness. Paths
   # below the checkout are hashed relative to it, so a second clone reuses the first one's
-  # results.
+  # results. A hit hashes every header the object read, the precompiled one included (tens of
+  # megabytes), unless the hashes of unchanged files are kept between runs (inode cache): with
+  # it a hit costs about a tenth of the CPU time.
   set(launcher ${CMAKE_COMMAND} -E env CCACHE_SLOPPINESS=pch_defines,time_macros
-      CCACHE_BASEDIR=${CMAKE_SOURCE_DIR} CCACHE_NOHASHDIR=true ${CCACHE_PROGRAM})
+      CCACHE_BASEDIR=${CMAKE_SOURCE_DIR} CCACHE_NOHASHDIR=true CCACHE_INODECACHE=true ${CCACHE_PROGRAM})
   set(CMAKE_C_COMPILER_LAUNCHER ${launcher})
   set(CMAKE_CXX_COMPILER_LAUNCHER ${launcher})
 endif()

@@ -6,12 +6,24 @@
 # every family folder as an include directory, so that a header is included by its name
 # alone wherever it lives; the test programs are still one per component and label.
 
-# Precompiles cmake/OrvexPrecompiled.h and the headers given for target. Every header is named
-# as found on the include path, never by its absolute path: the header CMake generates for the
-# precompilation then reads the same in every clone, and so does everything compiled with it,
-# which lets a fresh clone's objects hit the compiler cache.
+# Precompiles cmake/OrvexPrecompiled.h and the headers given for target (g++), or includes them
+# in front of every source (clang). Every header is named as found on the include path, never
+# by its absolute path: the header CMake generates for the precompilation then reads the same in
+# every clone, and so does everything compiled with it, which lets a fresh clone's objects hit
+# the compiler cache.
 function(orvex_precompile target)
   target_include_directories(${target} PRIVATE ${PROJECT_SOURCE_DIR}/cmake)
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+    # clang writes the absolute paths of the headers into a precompiled header, so each clone
+    # compiled its own and every object compiled with it missed the cache. clang builds (the
+    # sanitizer pass, the fuzz targets) include the same headers in front of each source
+    # instead, uncompiled.
+    foreach(header IN ITEMS <OrvexPrecompiled.h> ${ARGN})
+      string(REGEX REPLACE "^<(.*)>$" "\\1" header ${header})
+      target_compile_options(${target} PRIVATE "$<$<COMPILE_LANGUAGE:CXX>:-include${header}>")
+    endforeach()
+    return()
+  endif()
   target_precompile_headers(${target} PRIVATE <OrvexPrecompiled.h> ${ARGN})
 endfunction()
 
@@ -110,12 +122,43 @@ function(orvex_tests_executable name label tests helper_folders)
   target_link_libraries(${exe} PRIVATE ${name} ${ARGN} GTest::gtest_main GTest::gmock)
   orvex_test_paths(${exe})
   orvex_precompile(${exe} <gtest/gtest.h> <TestPaths.h>)
+  orvex_register_tests(${exe} ${label})
   if(label)
-    gtest_discover_tests(${exe} DISCOVERY_MODE PRE_TEST PROPERTIES LABELS ${label})
     add_dependencies(orvex_${label}_tests ${exe})
-  else()
-    gtest_discover_tests(${exe} DISCOVERY_MODE PRE_TEST)
   endif()
+endfunction()
+
+# Registers the tests of a GoogleTest program with ctest, labelled label where one is given.
+# Normally each test runs in a process of its own, so that a test that passes only alone is
+# found. With ORVEX_TEST_SHARDS the program runs whole instead, split by GoogleTest's sharding
+# into as many ctest tests as cmake/OrvexTestShards.cmake gives it: each process start then
+# pays for many tests, and a test that depends on what an earlier one left behind is found.
+function(orvex_register_tests exe)
+  set(label ${ARGN})
+  if(NOT ORVEX_TEST_SHARDS)
+    if(label)
+      gtest_discover_tests(${exe} DISCOVERY_MODE PRE_TEST PROPERTIES LABELS ${label})
+    else()
+      gtest_discover_tests(${exe} DISCOVERY_MODE PRE_TEST)
+    endif()
+    return()
+  endif()
+  orvex_test_shards(${exe} shards seconds)
+  # ctest starts the longest shards first when it knows their cost; a fresh build folder has no
+  # record of earlier runs, so the measured cost is given.
+  math(EXPR cost "${seconds} / ${shards}")
+  math(EXPR last "${shards} - 1")
+  foreach(index RANGE ${last})
+    math(EXPR number "${index} + 1")
+    set(test ${exe}/shard${number}of${shards})
+    add_test(NAME ${test} COMMAND ${exe})
+    set_tests_properties(${test} PROPERTIES
+      ENVIRONMENT "GTEST_TOTAL_SHARDS=${shards};GTEST_SHARD_INDEX=${index}"
+      COST ${cost})
+    if(label)
+      set_tests_properties(${test} PROPERTIES LABELS ${label})
+    endif()
+  endforeach()
 endfunction()
 
 # Test programs (and the benchmarks) find the source tree and the programs they run from their

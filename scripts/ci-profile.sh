@@ -3,12 +3,19 @@
 # into a new folder under /tmp, runs `CI=true ./test.sh` there with an empty ccache folder,
 # pinned to a few cores, and prints the wall and CPU time of each phase, the 20 slowest tests
 # of each pass, each test program's empty-start time and a projection to a system four times
-# its size. Not run by CI.
-# Usage: scripts/ci-profile.sh [commit]   (ORVEX_PROFILE_CORES: taskset core list, default 0,1)
+# its size. With --warm, CI as it runs after a session: a first clone runs `CI=true ./test.sh`
+# on all cores and fills that cache folder, then a second clone runs it pinned with that cache;
+# the phases of both runs are printed. Not run by CI.
+# Usage: scripts/ci-profile.sh [--warm] [commit]   (ORVEX_PROFILE_CORES: taskset core list, default 0,1)
 set -euo pipefail
 if [[ ! -x /usr/bin/time ]]; then
   echo "ci-profile.sh needs /usr/bin/time (package time; scripts/install-deps.sh installs it)" >&2
   exit 1
+fi
+warm=false
+if [[ "${1:-}" == --warm ]]; then
+  warm=true
+  shift
 fi
 repo=$(cd "$(dirname "$0")/.." && git rev-parse --show-toplevel)
 commit=$(git -C "$repo" rev-parse "${1:-HEAD}")
@@ -16,26 +23,55 @@ cores=${ORVEX_PROFILE_CORES:-0,1}
 pinned=(taskset -c "$cores")
 core_count=$("${pinned[@]}" nproc)
 work=$(mktemp -d /tmp/orvex-profile.XXXXXX)
-tree=$work/tree
-phases=$work/phases.txt
-
-echo "Profiling $commit in $work on cores $cores"
-git clone -q --no-local "$repo" "$tree"
-git -C "$tree" checkout -q "$commit"
 export CCACHE_DIR=$work/ccache
 status=0
-(cd "$tree" && CI=true ORVEX_PHASE_TIMES=$phases "${pinned[@]}" ./test.sh) >"$work/test.log" 2>&1 || status=$?
-if ((status)); then
-  tail -n 40 "$work/test.log"
-  echo "CI=true ./test.sh failed with status $status (whole output: $work/test.log)"
-fi
 
+# Clones the commit into $work/NAME and runs CI there under the command prefix given (the
+# phases go to $work/NAME.phases, the output to $work/NAME.log); returns its status.
+run_ci() {
+  local name=$1
+  shift
+  local clone=$work/$name run=0
+  git clone -q --no-local "$repo" "$clone"
+  git -C "$clone" checkout -q "$commit"
+  (cd "$clone" && CI=true ORVEX_PHASE_TIMES=$work/$name.phases "$@" ./test.sh) >"$work/$name.log" 2>&1 || run=$?
+  if ((run)); then
+    tail -n 40 "$work/$name.log"
+    echo "CI=true ./test.sh failed in $clone with status $run (whole output: $work/$name.log)"
+  fi
+  return "$run"
+}
+
+# Prints the phases that run_ci recorded in the file given.
+print_phases() {
+  # /usr/bin/time adds a line of its own before a failed command's figures.
+  grep -E '^[^ ]+ [0-9.]+ [0-9.]+ [0-9.]+$' "$1" |
+    awk '{ core = $3 + $4; printf "%-18s wall %8.1f  core-s %8.1f\n", $1, $2, core; wall += $2; total += core }
+         END { printf "%-18s wall %8.1f  core-s %8.1f\n", "total", wall, total }'
+}
+
+if $warm; then
+  echo "Profiling $commit in $work: filling the cache on all $(nproc) cores, then on cores $cores"
+  run_ci fill env || status=$?
+  echo
+  echo "== Phases of the run that filled the cache, all $(nproc) cores (wall seconds; core-seconds = user + system CPU)"
+  print_phases "$work/fill.phases"
+  ccache --show-stats | grep -E 'Hits|Direct|Preprocessed|Misses|Cache size' || true
+  ccache --zero-stats >/dev/null
+else
+  echo "Profiling $commit in $work on cores $cores"
+fi
+tree=$work/tree
+phases=$work/tree.phases
+run_ci tree "${pinned[@]}" || status=$?
 echo
-echo "== Phases (wall seconds; core-seconds = user + system CPU)"
-# /usr/bin/time adds a line of its own before a failed command's figures.
-grep -E '^[^ ]+ [0-9.]+ [0-9.]+ [0-9.]+$' "$phases" |
-  awk '{ core = $3 + $4; printf "%-18s wall %8.1f  core-s %8.1f\n", $1, $2, core; wall += $2; total += core }
-       END { printf "%-18s wall %8.1f  core-s %8.1f\n", "total", wall, total }'
+if $warm; then
+  echo "== Phases of the run with the filled cache, cores $cores (wall seconds; core-seconds = user + system CPU)"
+else
+  echo "== Phases (wall seconds; core-seconds = user + system CPU)"
+fi
+print_phases "$phases"
+$warm && ccache --show-stats | grep -E 'Hits|Direct|Preprocessed|Misses' || true
 
 passes=()
 for pass in sanitize test; do

@@ -6,6 +6,8 @@ set -euo pipefail
 packages=(
   # toolchain
   cmake ninja-build g++ pkg-config ccache mold clang libclang-rt-14-dev
+  # names functions and lines in the reports of clang's sanitizers
+  llvm
   # libraries, and the lens database that the camera sensor table is generated from
   libwxgtk3.2-dev libjpeg-dev libpng-dev liblensfun-data-v1
   # tests and benchmarks

@@ -1,5 +1,6 @@
 // Aligned blocks: placement, the stored distance, and the failures.
 #include "TbqAlignedMemory.h"
+#include "SanitizerBuild.h"
 #include "TvkException.h"
 
 #include <gtest/gtest.h>
@@ -53,7 +54,7 @@ TEST(AlignedMemory, SizeThatCannotBeAllocatedIsOutOfMemory)
 
 TEST(AlignedMemory, AllocationFailureIsOutOfMemory)
 {
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(ORVEX_ADDRESS_SANITIZER)
     GTEST_SKIP() << "AddressSanitizer aborts on impossible allocations instead of failing them";
 #else
     EXPECT_EQ(MessageOf(std::size_t{1} << 62, 16), wxString::FromUTF8("内存溢出"));

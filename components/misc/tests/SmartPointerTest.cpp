@@ -1,5 +1,6 @@
 // Shared ownership: counts, sharing, release and the array form.
 #include "TbqSmartPointer.h"
+#include "SelfAssignment.h"
 
 #include <gtest/gtest.h>
 
@@ -56,7 +57,7 @@ TEST(SmartPointer, AssigningPointerOfSameBlockKeepsObject)
     TbqSmartPointer<Counted> first(new Counted(&deletions));
     TbqSmartPointer<Counted> second(first);
     second = first;
-    first = first;
+    AssignToItself(first);
     EXPECT_EQ(deletions, 0);
     first.Release();
     EXPECT_EQ(deletions, 0);

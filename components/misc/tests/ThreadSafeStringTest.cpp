@@ -1,5 +1,6 @@
 // The thread-safe string's own copies and comparisons.
 #include "TbqThreadSafeString.h"
+#include "SelfAssignment.h"
 
 #include <gtest/gtest.h>
 
@@ -21,7 +22,7 @@ TEST(ThreadSafeString, CopiesAreIndependent)
     a.SetChars(L"two");
     EXPECT_EQ(b.Get(), wxString::FromUTF8("全景 one"));
     EXPECT_EQ(a.Get(), "two");
-    b = b;
+    AssignToItself(b);
     EXPECT_TRUE(b.Equals(wxString::FromUTF8("全景 one")));
 }
 

@@ -1,6 +1,7 @@
 // Hostile TIFF and EXIF files: loops, self links, huge counts, ranges past the end and link floods.
 #include "ChildProcess.h"
 #include "ExifTestSupport.h"
+#include "SanitizerBuild.h"
 #include "TvkEXIFReader.h"
 
 #include <gtest/gtest.h>
@@ -175,7 +176,7 @@ TEST(ExifHostileFiles, SixtyThousandLinksStopAtTheEntryLimitWithinBoundedMemory)
     {
         long addedKiB = 0;
         EXPECT_EQ(ParseInChild(b.Data(), load, addedKiB), "无效的 EXIF 数据");
-#if !defined(__SANITIZE_ADDRESS__)
+#if !defined(ORVEX_ADDRESS_SANITIZER)
         EXPECT_LT(addedKiB, 64 * 1024) << "load " << load;
 #endif
     }

@@ -4,6 +4,7 @@
 
 #include "FileTestSupport.h"
 #include "HttpStub.h"
+#include "SanitizerBuild.h"
 
 #include <wx/init.h>
 #include <wx/utils.h>
@@ -45,7 +46,7 @@ protected:
 // A dump the crash handler really wrote, and 300 KB of every byte value.
 std::string RealDump(const std::string& folder)
 {
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#if defined(ORVEX_ADDRESS_SANITIZER) || defined(ORVEX_THREAD_SANITIZER)
     // The sanitizers own the crash signals and catch the helper's fault before the handler
     // does; a complete dump the handler wrote earlier stands in.
     (void)folder;
