@@ -1,6 +1,8 @@
 # One library per component folder: its *.cpp files, headers beside them, and a
 # GoogleTest program from tests/*.cpp. Tests under tests/threads/ form a second
-# program labelled "threads" (run under ThreadSanitizer by scripts/tsan.sh).
+# program labelled "threads" (run under ThreadSanitizer by scripts/tsan.sh); tests under
+# tests/gui/ show windows and form a program <name>_window_tests labelled "gui", run one at a
+# time because every window shares the one display, its focus and its pointer.
 
 # Precompiles cmake/OrvexPrecompiled.h and the headers given for target. Every header is named
 # as found on the include path, never by its absolute path: the header CMake generates for the
@@ -13,6 +15,8 @@ endfunction()
 
 # Every program of tests/threads/: scripts/tsan.sh builds only what it runs.
 add_custom_target(orvex_threads_tests)
+# Every program of tests/gui/.
+add_custom_target(orvex_window_tests)
 
 function(orvex_component name)
   cmake_parse_arguments(ARG "" "" "DEPS;TEST_DEPS" ${ARGN})
@@ -28,18 +32,19 @@ function(orvex_component name)
     target_link_libraries(${name} INTERFACE ${ARG_DEPS})
   endif()
   if(ORVEX_TESTS)
-    orvex_component_tests(${name} tests "" ${ARG_TEST_DEPS})
-    orvex_component_tests(${name} tests/threads "threads" ${ARG_TEST_DEPS})
+    orvex_component_tests(${name} tests "" "" ${ARG_TEST_DEPS})
+    orvex_component_tests(${name} tests/threads threads threads ${ARG_TEST_DEPS})
+    orvex_component_tests(${name} tests/gui window gui ${ARG_TEST_DEPS})
   endif()
 endfunction()
 
-function(orvex_component_tests name folder label)
+function(orvex_component_tests name folder suffix label)
   file(GLOB tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${folder}/*.cpp)
   if(NOT tests)
     return()
   endif()
-  if(label)
-    set(exe ${name}_${label}_tests)
+  if(suffix)
+    set(exe ${name}_${suffix}_tests)
   else()
     set(exe ${name}_tests)
   endif()
@@ -48,7 +53,10 @@ function(orvex_component_tests name folder label)
   target_link_libraries(${exe} PRIVATE ${name} ${ARGN} GTest::gtest_main GTest::gmock)
   orvex_test_paths(${exe})
   orvex_precompile(${exe} <gtest/gtest.h> <TestPaths.h>)
-  if(label)
+  if(label STREQUAL "gui")
+    gtest_discover_tests(${exe} DISCOVERY_MODE PRE_TEST PROPERTIES LABELS gui RESOURCE_LOCK display)
+    add_dependencies(orvex_window_tests ${exe})
+  elseif(label)
     gtest_discover_tests(${exe} DISCOVERY_MODE PRE_TEST PROPERTIES LABELS ${label})
     add_dependencies(orvex_${label}_tests ${exe})
   else()
