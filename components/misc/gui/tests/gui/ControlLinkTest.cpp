@@ -468,6 +468,37 @@ TEST_F(ControlLinkTest, RadioButtonsTickTheirValue)
     EXPECT_TRUE(two->GetValue());
 }
 
+void SmallGetter(void* userData, int, TbqLockableObservable*, int& value)
+{
+    value = *static_cast<int*>(userData);
+}
+
+bool SmallSetter(void* userData, int limit, TbqLockableObservable*, int value, wxString& error)
+{
+    if (value > limit)
+    {
+        error = wxString::FromUTF8("太大了");
+        return false;
+    }
+    *static_cast<int*>(userData) = value;
+    return true;
+}
+
+TEST_F(ControlLinkTest, RefusingSetterReportsItsOwnError)
+{
+    int stored = 4;
+    Make<TbqodTextCtrlLink>(text, &record, SmallGetter, SmallSetter, static_cast<void*>(&stored), 10);
+    EXPECT_EQ(text->GetValue(), "4");
+    Type(text, "11");
+    EXPECT_EQ(stored, 4) << "refused silently while typing";
+    const std::vector<RecordedMessage> shown = Enter(text, "11");
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0].message, Utf8("太大了"));
+    EXPECT_EQ(text->GetValue(), "4");
+    EXPECT_TRUE(Enter(text, "9").empty());
+    EXPECT_EQ(stored, 9);
+}
+
 void NameGetter(void* userData, int userValue, TbqLockableObservable*, wxString& value)
 {
     value = wxString::Format("%s %d", static_cast<const char*>(userData), userValue);
