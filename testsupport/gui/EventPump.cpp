@@ -1,5 +1,7 @@
 #include "EventPump.h"
 
+#include "GuiTestMain.h"
+
 #include <wx/app.h>
 #include <wx/evtloop.h>
 #include <wx/window.h>
@@ -59,6 +61,9 @@ bool PumpUntil(const std::function<bool()>& condition, const char* what)
 
 void PumpPending()
 {
+    // A test skipped for want of a display tears down without a toolkit to pump.
+    if (!GuiStarted())
+        return;
     WithActiveLoop([](wxEventLoopBase& loop) {
         const auto deadline = std::chrono::steady_clock::now() + kBound;
         do

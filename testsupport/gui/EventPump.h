@@ -10,7 +10,8 @@ class wxWindow;
 // test fails, naming what, and false is returned.
 bool PumpUntil(const std::function<bool()>& condition, const char* what = "the awaited condition");
 
-// Dispatches until nothing is pending any more (bounded like PumpUntil).
+// Dispatches until nothing is pending any more (bounded like PumpUntil); nothing without a
+// display.
 void PumpPending();
 
 // Raises the window's top-level window, gives the window the focus and waits until the
