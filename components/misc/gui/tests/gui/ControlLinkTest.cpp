@@ -190,11 +190,6 @@ struct Entry
     bool maximumInclusive = false;
 };
 
-void PrintTo(const Entry& entry, std::ostream* out)
-{
-    *out << entry.name;
-}
-
 std::vector<Entry> Entries()
 {
     return {
