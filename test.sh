@@ -35,7 +35,8 @@ run_suite() {
   configure_and_build "$@" -DORVEX_TESTS=ON
   local wrapper=()
   if command -v xvfb-run >/dev/null; then
-    wrapper=(xvfb-run -a -s "-screen 0 1280x1024x24")
+    # -br: a black root, so that a window that never drew shows as blank in a screenshot.
+    wrapper=(xvfb-run -a -s "-screen 0 1280x1024x24 -br")
   fi
   phase "$(basename "$build")/tests" "${wrapper[@]}" ctest --test-dir "$build" --output-on-failure --parallel "$jobs"
 }

@@ -1,6 +1,8 @@
 # One library per component folder: its *.cpp files, headers beside them, and a
 # GoogleTest program from tests/*.cpp. Tests under tests/threads/ form a second
-# program labelled "threads" (run under ThreadSanitizer by scripts/tsan.sh).
+# program labelled "threads" (run under ThreadSanitizer by scripts/tsan.sh); tests under
+# tests/gui/ show windows and form a program <name>_window_tests labelled "gui", run one at a
+# time because every window shares the one display, its focus and its pointer.
 # A larger component keeps its code in family subfolders instead (README, Layout), each with
 # its own tests/ and tests/threads/: the library takes the code of all of them and exports
 # every family folder as an include directory, so that a header is included by its name
@@ -29,6 +31,8 @@ endfunction()
 
 # Every program of tests/threads/: scripts/tsan.sh builds only what it runs.
 add_custom_target(orvex_threads_tests)
+# Every program of tests/gui/.
+add_custom_target(orvex_window_tests)
 
 # The folders that hold the code of the component in the current source folder: the family
 # subfolders (those other than tests/ with no CMakeLists.txt of their own that hold sources or
@@ -85,7 +89,7 @@ function(orvex_component name)
   # $<TARGET_PROPERTY:name,ORVEX_TEST_FOLDERS>.
   set_target_properties(${name} PROPERTIES ORVEX_TEST_FOLDERS "${test_folders}")
   if(ORVEX_TESTS)
-    foreach(label IN ITEMS "" threads)
+    foreach(label IN ITEMS "" threads gui)
       set(tests "")
       foreach(folder IN LISTS test_folders)
         if(label)
@@ -112,7 +116,9 @@ function(orvex_tests_executable name label tests helper_folders)
   if(NOT tests)
     return()
   endif()
-  if(label)
+  if(label STREQUAL "gui")
+    set(exe ${name}_window_tests)
+  elseif(label)
     set(exe ${name}_${label}_tests)
   else()
     set(exe ${name}_tests)
@@ -123,7 +129,9 @@ function(orvex_tests_executable name label tests helper_folders)
   orvex_test_paths(${exe})
   orvex_precompile(${exe} <gtest/gtest.h> <TestPaths.h>)
   orvex_register_tests(${exe} ${label})
-  if(label)
+  if(label STREQUAL "gui")
+    add_dependencies(orvex_window_tests ${exe})
+  elseif(label)
     add_dependencies(orvex_${label}_tests ${exe})
   endif()
 endfunction()
@@ -135,9 +143,13 @@ endfunction()
 # pays for many tests, and a test that depends on what an earlier one left behind is found.
 function(orvex_register_tests exe)
   set(label ${ARGN})
+  set(display "")
+  if(label STREQUAL "gui")
+    set(display RESOURCE_LOCK display)
+  endif()
   if(NOT ORVEX_TEST_SHARDS)
     if(label)
-      gtest_discover_tests(${exe} DISCOVERY_MODE PRE_TEST PROPERTIES LABELS ${label})
+      gtest_discover_tests(${exe} DISCOVERY_MODE PRE_TEST PROPERTIES LABELS ${label} ${display})
     else()
       gtest_discover_tests(${exe} DISCOVERY_MODE PRE_TEST)
     endif()
@@ -156,7 +168,7 @@ function(orvex_register_tests exe)
       ENVIRONMENT "GTEST_TOTAL_SHARDS=${shards};GTEST_SHARD_INDEX=${index}"
       COST ${cost})
     if(label)
-      set_tests_properties(${test} PROPERTIES LABELS ${label})
+      set_tests_properties(${test} PROPERTIES LABELS ${label} ${display})
     endif()
   endforeach()
 endfunction()

@@ -30,9 +30,11 @@ orvex_wx_target(wx::base base)
 orvex_wx_target(wx::net "net,base")
 orvex_wx_target(wx::xml "xml,base")
 orvex_wx_target(wx::core "core,base")
+orvex_wx_target(wx::html "html,core,base")
 orvex_wx_target(wx::gui "std")
 # wx-config gives the base set -DwxUSE_GUI=0, and every GUI target also links a base
 # library (misc) that passes it on; undefining it after that lets the GUI headers compile.
 # A GUI target must therefore list wx::core after the libraries it takes from below.
 target_compile_options(wx::core INTERFACE -UwxUSE_GUI)
+target_compile_options(wx::html INTERFACE -UwxUSE_GUI)
 target_compile_options(wx::gui INTERFACE -UwxUSE_GUI)

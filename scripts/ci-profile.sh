@@ -98,7 +98,7 @@ empty_starts='
   done'
 display=()
 if command -v xvfb-run >/dev/null; then
-  display=(xvfb-run -a -s "-screen 0 1280x1024x24")
+  display=(xvfb-run -a -s "-screen 0 1280x1024x24 -br")
 fi
 for pass in "${passes[@]}"; do
   mapfile -t programs < <(find "$tree/build/$pass" -name '*_tests' -type f -perm -u+x | sort)

@@ -14,6 +14,8 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev locales time
   # GUI tests under a virtual display
   xvfb xauth
+  # Chinese glyphs for the window tests (the small font; the full CJK set is 56 MB)
+  fonts-wqy-microhei
   # oracles and outside checkers used by tests
   python3-numpy python3-scipy python3-pil libxml2-utils proj-bin imagemagick libtiff-tools libimage-exiftool-perl binutils
   # peers the benchmarks time in the same run

@@ -191,3 +191,11 @@ void StringToDoubleList(const wxString& text, std::vector<double>& values)
     values.clear();
     ForEachBlankSeparatedToken(text, [&](const wxString& token) { values.push_back(StringToDouble(token)); });
 }
+
+wxString FormatGeneral(double value, int precision)
+{
+    // to_chars in general form with a precision is "%.<precision>g" in the C locale.
+    char buffer[64];
+    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::general, precision);
+    return wxString(buffer, result.ptr - buffer);
+}

@@ -24,3 +24,5 @@ double StringToDouble(const wxString& text);
 // Blank-separated lists; on an invalid token the container holds the values before it.
 void StringToIntSet(const wxString& text, std::set<int>& values);
 void StringToDoubleList(const wxString& text, std::vector<double>& values);
+// "%.<precision>g" with '.' whatever the locale.
+wxString FormatGeneral(double value, int precision);

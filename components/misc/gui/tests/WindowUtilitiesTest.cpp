@@ -1,23 +1,15 @@
-// Window lookup, scroll arithmetic and AskInteger (the GUI parts under Xvfb).
+// Window lookup and scroll arithmetic; the tests that show windows are in gui/.
 #include "GuiTestMain.h"
 #include "TbqWindowUtilities.h"
-#include "TvkException.h"
 
-#include <wx/app.h>
-#include <wx/eventfilter.h>
 #include <wx/button.h>
 #include <wx/dialog.h>
 #include <wx/frame.h>
 #include <wx/panel.h>
-#include <wx/scrolwin.h>
-#include <wx/textctrl.h>
-#include <wx/textdlg.h>
 
 #include <gtest/gtest.h>
 
-#include <deque>
-#include <functional>
-#include <vector>
+#include <climits>
 
 namespace
 {
@@ -138,105 +130,5 @@ TEST_F(WindowTest, FindChildWindowSkipsChildDialogsAndTopLevelStart)
     EXPECT_EQ(FindChildWindowById(999, frame), nullptr);
     EXPECT_EQ(FindChildWindowById(101, nullptr), nullptr);
     dialog->Destroy();
-}
-
-TEST_F(WindowTest, ScrollEventMovesOnlyItsAxis)
-{
-    auto* scrolled = new wxScrolledWindow(frame, wxID_ANY);
-    frame->Show();
-    scrolled->SetSize(200, 100);
-    scrolled->SetScrollbars(1, 1, 1000, 2000, 30, 40);
-    const wxSize virtualSize = scrolled->GetVirtualSize();
-
-    wxScrollWinEvent bottom(wxEVT_SCROLLWIN_BOTTOM, 0, wxVERTICAL);
-    ScrollPositionFromEvent(bottom, scrolled);
-    const int maximum = scrolled->GetScrollRange(wxVERTICAL) - scrolled->GetScrollThumb(wxVERTICAL);
-    EXPECT_GT(maximum, 0);
-    EXPECT_EQ(scrolled->GetViewStart(), wxPoint(30, maximum));
-    EXPECT_EQ(scrolled->GetVirtualSize(), virtualSize);
-
-    wxScrollWinEvent top(wxEVT_SCROLLWIN_TOP, 0, wxHORIZONTAL);
-    ScrollPositionFromEvent(top, scrolled);
-    EXPECT_EQ(scrolled->GetViewStart(), wxPoint(0, maximum));
-}
-
-// Answers every text-entry dialog shown while it lives, as a user would: it records the
-// text the dialog shows, enters a text and presses a button. Each showing initialises the
-// dialog; the answer is queued then and runs inside the dialog's own modal loop.
-class DialogAnswerer : public wxEventFilter
-{
-public:
-    struct Answer
-    {
-        wxString text;
-        int button;
-    };
-
-    explicit DialogAnswerer(std::deque<Answer> answers) : m_Answers(std::move(answers))
-    {
-        wxEvtHandler::AddFilter(this);
-    }
-    ~DialogAnswerer() override { wxEvtHandler::RemoveFilter(this); }
-
-    int FilterEvent(wxEvent& event) override
-    {
-        auto* dialog = dynamic_cast<wxTextEntryDialog*>(event.GetEventObject());
-        if (event.GetEventType() == wxEVT_INIT_DIALOG && dialog && !m_Answers.empty())
-            wxTheApp->CallAfter([this, dialog] { Respond(dialog); });
-        return Event_Skip;
-    }
-
-    const std::vector<wxString>& Shown() const { return m_Shown; }
-    const std::vector<wxString>& Captions() const { return m_Captions; }
-
-private:
-    void Respond(wxTextEntryDialog* dialog)
-    {
-        auto* text = dynamic_cast<wxTextCtrl*>(FindTextControl(dialog));
-        ASSERT_NE(text, nullptr);
-        const Answer answer = m_Answers.front();
-        m_Answers.pop_front();
-        m_Shown.push_back(text->GetValue());
-        m_Captions.push_back(dialog->GetTitle());
-        text->ChangeValue(answer.text);
-        wxCommandEvent press(wxEVT_BUTTON, answer.button);
-        press.SetEventObject(dialog);
-        dialog->GetEventHandler()->ProcessEvent(press);
-    }
-
-    static wxWindow* FindTextControl(wxWindow* parent)
-    {
-        for (wxWindow* child : parent->GetChildren())
-        {
-            if (dynamic_cast<wxTextCtrl*>(child))
-                return child;
-            if (wxWindow* found = FindTextControl(child))
-                return found;
-        }
-        return nullptr;
-    }
-
-    std::deque<Answer> m_Answers;
-    std::vector<wxString> m_Shown;
-    std::vector<wxString> m_Captions;
-};
-
-TEST_F(WindowTest, AskIntegerRepeatsUntilAWholeInt32)
-{
-    DialogAnswerer answerer({{"12abc", wxID_OK}, {"2147483648", wxID_OK}, {"42", wxID_OK}});
-    int value = 7;
-    AskInteger(frame, wxString::FromUTF8("数量"), value);
-    EXPECT_EQ(value, 42);
-    EXPECT_EQ(answerer.Shown(), (std::vector<wxString>{"7", "12abc", "2147483648"}));
-    EXPECT_EQ(answerer.Captions(), (std::vector<wxString>(3, "Orvex")));
-}
-
-TEST_F(WindowTest, AskIntegerCancelIsAbortAndKeepsValue)
-{
-    DialogAnswerer answerer({{"12abc", wxID_OK}, {"13", wxID_CANCEL}});
-    int value = -5;
-    EXPECT_THROW(AskInteger(frame, "n", value), TvkAbort);
-    EXPECT_EQ(value, -5);
-    EXPECT_EQ(answerer.Shown(), (std::vector<wxString>{"-5", "12abc"}));
 }
 }

@@ -1,12 +1,15 @@
-// Test program of the GUI helpers: starts wxWidgets' GUI once, before the first test that runs,
-// when a display exists. A run that selects no test (ctest's listing, an empty filter) never
-// pays for starting GTK.
+// main() of every test program that starts wxWidgets' GUI: GTK starts once, before the first
+// test that runs, when a display exists. A run that selects no test (ctest's listing, an empty
+// filter) never pays for starting GTK.
 #include "GuiTestMain.h"
 
 #include <wx/app.h>
 #include <wx/init.h>
+#include <wx/log.h>
 
 #include <gtest/gtest.h>
+
+#include <cstdlib>
 
 // GTK, GLib and fontconfig keep process-lifetime allocations that LeakSanitizer would report.
 extern "C" const char* __lsan_default_suppressions()
@@ -26,9 +29,32 @@ public:
     bool OnInit() override
     {
         SetAppDisplayName("Orvex");
+        // The program asks for idle and update-UI events per window; windows that do not ask
+        // must not depend on them here either.
+        wxIdleEvent::SetMode(wxIDLE_PROCESS_SPECIFIED);
+        wxUpdateUIEvent::SetMode(wxUPDATE_UI_PROCESS_SPECIFIED);
         return true;
     }
 };
+
+// A failed toolkit assertion, an unmet dialog expectation among them, fails the running test
+// instead of opening the toolkit's own question box, which nobody would answer.
+void FailOnAssert(const wxString& file, int line, const wxString& function, const wxString& condition,
+                  const wxString& message)
+{
+    ADD_FAILURE_AT(file.utf8_str().data(), line)
+        << function.utf8_str().data() << ": " << condition.utf8_str().data() << " " << message.utf8_str().data();
+}
+
+// The same look and input path on every machine: X11 rather than a Wayland session, the
+// default theme, scroll bars that take space, and no accessibility bus to wait for.
+void FixDisplayEnvironment()
+{
+    setenv("GDK_BACKEND", "x11", 1);
+    setenv("GTK_THEME", "Adwaita", 1);
+    setenv("GTK_OVERLAY_SCROLLING", "0", 1);
+    setenv("NO_AT_BRIDGE", "1", 1);
+}
 
 class GuiStarter : public testing::EmptyTestEventListener
 {
@@ -40,9 +66,12 @@ public:
         if (m_tried)
             return;
         m_tried = true;
+        FixDisplayEnvironment();
         wxApp::SetInstance(new TestApp);
         g_GuiEntered = wxEntryStart(m_argc, m_argv);
         g_GuiStarted = g_GuiEntered && wxTheApp->CallOnInit();
+        if (g_GuiStarted)
+            wxSetAssertHandler(FailOnAssert);
     }
 
 private:

@@ -1,0 +1,231 @@
+#include "TbqConfigControlLink.h"
+
+#include "TbqConfig.h"
+#include "TbqConfigLinkSet.h"
+#include "TbqNumberText.h"
+#include "TbqVariant.h"
+
+#include <wx/checkbox.h>
+#include <wx/choice.h>
+#include <wx/slider.h>
+#include <wx/stattext.h>
+#include <wx/textctrl.h>
+
+namespace
+{
+int KindOfControl(const wxWindow* control)
+{
+    if (dynamic_cast<const wxChoice*>(control) || dynamic_cast<const wxSlider*>(control))
+        return bqclInteger;
+    if (dynamic_cast<const wxCheckBox*>(control))
+        return bqclCheckBox;
+    if (dynamic_cast<const wxTextCtrl*>(control))
+        return bqclText;
+    return bqclByControl;
+}
+
+void ShowText(wxWindow* control, const wxString& text)
+{
+    if (auto* box = dynamic_cast<wxTextCtrl*>(control))
+    {
+        if (box->GetValue() != text)
+            box->ChangeValue(text);
+    }
+    else if (auto* label = dynamic_cast<wxStaticText*>(control))
+    {
+        if (label->GetLabel() != text)
+            label->SetLabel(text);
+    }
+}
+}
+
+TbqConfigControlLink::TbqConfigControlLink(wxWindow* control, const wxString& key, TbqConfigLinkSet* set, int kind)
+    : m_Control(control), m_Key(key), m_Set(set), m_Kind(kind == bqclByControl ? KindOfControl(control) : kind)
+{
+    if (dynamic_cast<wxTextCtrl*>(control))
+        control->Bind(wxEVT_TEXT, &TbqConfigControlLink::OnTextUpdated, this);
+    control->Bind(wxEVT_KILL_FOCUS, &TbqConfigControlLink::OnKillFocus, this);
+    UpdateControl();
+}
+
+TbqConfigControlLink::~TbqConfigControlLink()
+{
+    if (dynamic_cast<wxTextCtrl*>(m_Control))
+        m_Control->Unbind(wxEVT_TEXT, &TbqConfigControlLink::OnTextUpdated, this);
+    m_Control->Unbind(wxEVT_KILL_FOCUS, &TbqConfigControlLink::OnKillFocus, this);
+}
+
+bool TbqConfigControlLink::IsStaticText() const
+{
+    return dynamic_cast<const wxStaticText*>(m_Control) != nullptr;
+}
+
+void TbqConfigControlLink::UpdateControl()
+{
+    const TbqVariant value = m_Set->GetConfig().GetValue(m_Key);
+    switch (m_Kind)
+    {
+    case bqclInteger:
+        SetIntValue(value.AsInt());
+        break;
+    case bqclNumber:
+        SetDoubleValue(value.AsDouble());
+        break;
+    case bqclCheckBox:
+        SetIntValue(value.AsBool() ? 1 : 0);
+        break;
+    case bqclText:
+        SetTextValue(value.ToString());
+        break;
+    default:
+        break;
+    }
+}
+
+void TbqConfigControlLink::TransferFromControl(bool showMessage, bool store, bool showAgain)
+{
+    if (IsStaticText())
+        return;
+    TbqConfig& config = m_Set->GetConfig();
+    switch (m_Kind)
+    {
+    case bqclInteger:
+    {
+        const int value = GetIntValue(showMessage);
+        if (store)
+            config.SetValue(m_Key, TbqVariant(value));
+        if (showAgain)
+            SetIntValue(value);
+        break;
+    }
+    case bqclNumber:
+    {
+        const double value = GetDoubleValue(showMessage);
+        if (store)
+            config.SetValue(m_Key, TbqVariant(value));
+        if (showAgain)
+            SetDoubleValue(value);
+        break;
+    }
+    case bqclCheckBox:
+    {
+        const bool value = GetIntValue(showMessage) != 0;
+        if (store)
+            config.SetValue(m_Key, TbqVariant(value));
+        if (showAgain)
+            SetIntValue(value ? 1 : 0);
+        break;
+    }
+    case bqclText:
+    {
+        const wxString value = GetTextValue(showMessage);
+        if (store)
+            config.SetValue(m_Key, TbqVariant(value));
+        if (showAgain)
+            SetTextValue(value);
+        break;
+    }
+    default:
+        break;
+    }
+}
+
+void TbqConfigControlLink::SetIntValue(int value)
+{
+    m_IntValue = value;
+    if (auto* choice = dynamic_cast<wxChoice*>(m_Control))
+    {
+        if (choice->GetSelection() != value)
+            choice->SetSelection(value);
+    }
+    else if (auto* slider = dynamic_cast<wxSlider*>(m_Control))
+    {
+        if (slider->GetValue() != value)
+            slider->SetValue(value);
+    }
+    else if (auto* box = dynamic_cast<wxCheckBox*>(m_Control))
+    {
+        if (box->GetValue() != (value != 0))
+            box->SetValue(value != 0);
+    }
+    else
+        ShowText(m_Control, IntToString(value));
+}
+
+void TbqConfigControlLink::SetDoubleValue(double value)
+{
+    m_DoubleValue = value;
+    if (dynamic_cast<wxTextCtrl*>(m_Control))
+        ShowText(m_Control, FormatGeneral(value, 9));
+}
+
+void TbqConfigControlLink::SetTextValue(const wxString& text)
+{
+    m_TextValue = text;
+    if (dynamic_cast<wxTextCtrl*>(m_Control))
+        ShowText(m_Control, text);
+}
+
+bool TbqConfigControlLink::Accept(bool ok, const wxString& error, bool showMessage)
+{
+    if (!ok && showMessage)
+        ShowLinkError(error);
+    return ok;
+}
+
+int TbqConfigControlLink::GetIntValue(bool showMessage)
+{
+    int value = 0;
+    wxString error;
+    bool ok = true;
+    if (auto* choice = dynamic_cast<wxChoice*>(m_Control))
+        value = choice->GetSelection();
+    else if (auto* slider = dynamic_cast<wxSlider*>(m_Control))
+        value = slider->GetValue();
+    else if (auto* box = dynamic_cast<wxCheckBox*>(m_Control))
+        value = box->GetValue() ? 1 : 0;
+    else if (auto* text = dynamic_cast<wxTextCtrl*>(m_Control))
+        ok = ParseLinkInt(text->GetValue(), value, error);
+    if (ok)
+        ok = m_Limits.Check(value, error);
+    if (Accept(ok, error, showMessage))
+        m_IntValue = value;
+    return m_IntValue;
+}
+
+double TbqConfigControlLink::GetDoubleValue(bool showMessage)
+{
+    double value = 0;
+    wxString error;
+    bool ok = true;
+    if (auto* text = dynamic_cast<wxTextCtrl*>(m_Control))
+        ok = ParseLinkDouble(text->GetValue(), value, error);
+    else if (dynamic_cast<wxChoice*>(m_Control) || dynamic_cast<wxSlider*>(m_Control))
+        value = GetIntValue(showMessage);
+    if (ok)
+        ok = m_Limits.Check(value, error);
+    if (Accept(ok, error, showMessage))
+        m_DoubleValue = value;
+    return m_DoubleValue;
+}
+
+wxString TbqConfigControlLink::GetTextValue(bool showMessage)
+{
+    if (auto* text = dynamic_cast<wxTextCtrl*>(m_Control))
+        m_TextValue = text->GetValue();
+    else
+        m_TextValue = IntToString(GetIntValue(showMessage));
+    return m_TextValue;
+}
+
+void TbqConfigControlLink::OnTextUpdated(wxCommandEvent& event)
+{
+    TransferFromControl(false, false, false);
+    event.Skip();
+}
+
+void TbqConfigControlLink::OnKillFocus(wxFocusEvent& event)
+{
+    TransferFromControl(true, false, true);
+    event.Skip();
+}

@@ -1,0 +1,59 @@
+// Binds one control of a settings dialog to one key of the options store: shows the stored
+// value, keeps the last valid entry, checks limits, puts the last valid value back with a
+// message when the control is left, and stores when the dialog is accepted.
+#pragma once
+
+#include "TbqValueLimits.h"
+
+#include <wx/event.h>
+
+class TbqConfigLinkSet;
+class wxFocusEvent;
+class wxWindow;
+
+enum TbqConfigLinkKind
+{
+    bqclByControl = 0, // by the control's class; 0 stays when no kind applies
+    bqclInteger = 1,
+    bqclNumber = 2,
+    bqclText = 3,
+    bqclCheckBox = 4,
+};
+
+class TbqConfigControlLink : public wxEvtHandler
+{
+public:
+    TbqConfigControlLink(wxWindow* control, const wxString& key, TbqConfigLinkSet* set, int kind);
+    ~TbqConfigControlLink() override;
+    TbqConfigControlLink(const TbqConfigControlLink&) = delete;
+    TbqConfigControlLink& operator=(const TbqConfigControlLink&) = delete;
+
+    void SetLimits(const TbqValueLimits& limits) { m_Limits = limits; }
+    int GetKind() const { return m_Kind; }
+
+    void UpdateControl();
+    void TransferFromControl(bool showMessage, bool store, bool showAgain);
+
+    void SetIntValue(int value);
+    void SetDoubleValue(double value);
+    void SetTextValue(const wxString& text);
+    int GetIntValue(bool showMessage);
+    double GetDoubleValue(bool showMessage);
+    wxString GetTextValue(bool showMessage);
+
+private:
+    bool IsStaticText() const;
+    // The accepted value, or the previous one with the message shown when asked.
+    bool Accept(bool ok, const wxString& error, bool showMessage);
+    void OnTextUpdated(wxCommandEvent& event);
+    void OnKillFocus(wxFocusEvent& event);
+
+    wxWindow* m_Control;
+    wxString m_Key;
+    TbqConfigLinkSet* m_Set;
+    int m_Kind;
+    TbqValueLimits m_Limits;
+    int m_IntValue = 0;
+    double m_DoubleValue = 0;
+    wxString m_TextValue;
+};

@@ -1,0 +1,44 @@
+// A text box bound to a value: numbers compact while it has no focus, what the user types
+// stored while typing when valid, and checked with a message when the box is left or Enter
+// is pressed.
+#pragma once
+
+#include "TbqodControlLink.h"
+
+class wxFocusEvent;
+class wxKeyEvent;
+class wxTextCtrl;
+
+class TbqodTextCtrlLink : public TbqodControlLink
+{
+public:
+    TbqodTextCtrlLink(wxTextCtrl* control, TbqLockableObservable* object, int* member);
+    TbqodTextCtrlLink(wxTextCtrl* control, TbqLockableObservable* object, double* member);
+    TbqodTextCtrlLink(wxTextCtrl* control, TbqLockableObservable* object, wxString* member);
+    TbqodTextCtrlLink(wxTextCtrl* control, TbqLockableObservable* object, TbqodStringGetter getter,
+                      TbqodStringSetter setter, void* userData, int userValue);
+    TbqodTextCtrlLink(wxTextCtrl* control, TbqLockableObservable* object, TbqodIntGetter getter,
+                      TbqodIntSetter setter, void* userData, int userValue);
+    TbqodTextCtrlLink(wxTextCtrl* control, TbqLockableObservable* object, TbqodDoubleGetter getter,
+                      TbqodDoubleSetter setter, void* userData, int userValue);
+    ~TbqodTextCtrlLink() override;
+
+    void UpdateControl() override;
+    bool TransferFromControl(bool showMessage);
+    void SetTransferWhileTyping(bool transfer) { m_TransferWhileTyping = transfer; }
+    bool IsModified() const { return m_Modified; }
+
+private:
+    void Connect();
+    wxTextCtrl* Text() const;
+    void OnTextChanged(wxCommandEvent& event);
+    void OnKillFocus(wxFocusEvent& event);
+    void OnSetFocus(wxFocusEvent& event);
+    void OnEnter(wxCommandEvent& event);
+    void OnChar(wxKeyEvent& event);
+
+    bool m_Updating = false;
+    bool m_Modified = false;
+    bool m_Focused = false;
+    bool m_TransferWhileTyping = true;
+};

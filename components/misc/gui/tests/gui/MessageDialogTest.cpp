@@ -1,0 +1,307 @@
+// The message dialog: its controls, the message shown literally or as HTML, the size it takes,
+// the order and default of its buttons, the do-not-ask-again box and how it ends.
+#include "EventPump.h"
+#include "GuiTestMain.h"
+#include "ModalDialogs.h"
+#include "Screenshot.h"
+#include "TbqMessageDialog.h"
+#include "TbqWebEncoding.h"
+#include "TvkwxStaticHtml.h"
+
+#include <wx/app.h>
+#include <wx/artprov.h>
+#include <wx/button.h>
+#include <wx/checkbox.h>
+#include <wx/sizer.h>
+#include <wx/statbmp.h>
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace
+{
+const TbqMessageButton kOk{wxID_OK, wxString::FromUTF8("确定")};
+const TbqMessageButton kCancel{wxID_CANCEL, wxString::FromUTF8("取消")};
+
+class MessageDialogTest : public testing::Test
+{
+protected:
+    void SetUp() override { SKIP_WITHOUT_DISPLAY(); }
+    void TearDown() override { PumpPending(); }
+
+    static TvkwxStaticHtml* Text(wxDialog& dialog)
+    {
+        return dynamic_cast<TvkwxStaticHtml*>(dialog.FindWindow(kMessageDialogTextId));
+    }
+    static wxCheckBox* CheckBox(wxDialog& dialog)
+    {
+        return dynamic_cast<wxCheckBox*>(dialog.FindWindow(kMessageDialogCheckBoxId));
+    }
+    // The ids of the button row from left to right.
+    static std::vector<int> ButtonRow(wxDialog& dialog, int anyButtonId)
+    {
+        std::vector<int> ids;
+        for (wxSizerItem* item : dialog.FindWindow(anyButtonId)->GetContainingSizer()->GetChildren())
+            if (item->IsWindow())
+                ids.push_back(item->GetWindow()->GetId());
+        return ids;
+    }
+    static void Tick(wxDialog& dialog, bool ticked)
+    {
+        wxCheckBox* box = CheckBox(dialog);
+        box->SetValue(ticked);
+        wxCommandEvent click(wxEVT_CHECKBOX, kMessageDialogCheckBoxId);
+        click.SetEventObject(box);
+        click.SetInt(ticked);
+        box->GetEventHandler()->ProcessEvent(click);
+    }
+};
+
+TEST_F(MessageDialogTest, ControlsCarryTheirIdsNamesAndTitle)
+{
+    TbqMessageDialog dialog(nullptr, "message", true, wxICON_INFORMATION);
+    EXPECT_EQ(dialog.GetName(), "dialog");
+    EXPECT_EQ(dialog.GetTitle(), wxTheApp->GetAppName());
+    ASSERT_NE(dialog.FindWindow(kMessageDialogIconId), nullptr);
+    EXPECT_EQ(dialog.FindWindow(kMessageDialogIconId)->GetName(), "staticBitmap");
+    ASSERT_NE(Text(dialog), nullptr);
+    EXPECT_EQ(Text(dialog)->GetName(), "StaticHtml");
+    ASSERT_NE(CheckBox(dialog), nullptr);
+    EXPECT_EQ(CheckBox(dialog)->GetName(), "check");
+    EXPECT_EQ(CheckBox(dialog)->GetLabel(), wxString::FromUTF8("不再询问"));
+    EXPECT_FALSE(CheckBox(dialog)->IsShown());
+    dialog.AddButton(kOk);
+    dialog.PrepareToShow();
+    EXPECT_EQ(dialog.FindWindow(wxID_OK)->GetName(), "button");
+    EXPECT_EQ(dialog.FindWindow(wxID_OK)->GetLabel(), wxString::FromUTF8("确定"));
+
+    TbqMessageDialog labelled(nullptr, "message", true, wxICON_INFORMATION);
+    labelled.EnableDontAskAgain(wxString::FromUTF8("不再显示"));
+    labelled.AddButton(kOk);
+    labelled.PrepareToShow();
+    EXPECT_EQ(CheckBox(labelled)->GetLabel(), wxString::FromUTF8("不再显示"));
+    EXPECT_TRUE(CheckBox(labelled)->IsShown());
+}
+
+TEST_F(MessageDialogTest, PlainTextShowsLiterallyWithItsLineBreaks)
+{
+    const wxString message = wxString::FromUTF8("a <b>粗</b> & \"q\"\nsecond line");
+    TbqMessageDialog plain(nullptr, message, true, wxICON_ERROR);
+    EXPECT_EQ(Text(plain)->GetPage(), HtmlEscape(message));
+    EXPECT_NE(Text(plain)->GetPage().Find("&lt;b&gt;"), wxNOT_FOUND);
+    EXPECT_NE(Text(plain)->GetPage().Find("<br>"), wxNOT_FOUND);
+    TbqMessageDialog html(nullptr, message, false, wxICON_ERROR);
+    EXPECT_EQ(Text(html)->GetPage(), message);
+}
+
+TEST_F(MessageDialogTest, SizeFollowsTheMessage)
+{
+    const wxString shortLine = "A short line.";
+    wxString paragraph;
+    for (int i = 0; i < 12; ++i)
+        paragraph << "A paragraph long enough to wrap several times. ";
+    wxString tall;
+    for (int i = 0; i < 30; ++i)
+        tall << paragraph;
+
+    TbqMessageDialog narrow(nullptr, shortLine, true, wxICON_INFORMATION);
+    narrow.AddButton(kOk);
+    narrow.PrepareToShow();
+    const int lineWidth = Text(narrow)->GetTextExtent(shortLine).x;
+    // Each of the three words is laid out one pixel narrower than measured.
+    EXPECT_GE(Text(narrow)->GetSize().x, lineWidth - 4);
+    EXPECT_LE(Text(narrow)->GetSize().x, lineWidth + 2);
+    EXPECT_LT(narrow.GetSize().x, 500);
+
+    TbqMessageDialog wrapped(nullptr, paragraph, true, wxICON_INFORMATION);
+    wrapped.AddButton(kOk);
+    wrapped.PrepareToShow();
+    EXPECT_LE(Text(wrapped)->GetSize().x, 500);
+    EXPECT_GT(Text(wrapped)->GetSize().x, 500 - Text(wrapped)->GetTextExtent("paragraph ").x);
+    EXPECT_GT(Text(wrapped)->GetSize().y, 2 * Text(wrapped)->GetTextExtent("A").y);
+
+    TbqMessageDialog scrolled(nullptr, tall, true, wxICON_INFORMATION);
+    scrolled.AddButton(kOk);
+    scrolled.PrepareToShow();
+    EXPECT_EQ(Text(scrolled)->GetSize().y, 500);
+    EXPECT_GT(Text(scrolled)->GetVirtualSize().y, 500);
+}
+
+TEST_F(MessageDialogTest, WideningLowersTheDialog)
+{
+    wxString paragraph;
+    for (int i = 0; i < 12; ++i)
+        paragraph << "A paragraph long enough to wrap several times. ";
+    auto* dialog = new TbqMessageDialog(nullptr, paragraph, true, wxICON_INFORMATION);
+    dialog->AddButton(kOk);
+    dialog->PrepareToShow();
+    dialog->Show();
+    PumpUntil([dialog] { return dialog->IsShownOnScreen(); }, "the dialog on screen");
+    PumpPending();
+    const wxSize before = dialog->GetSize();
+    dialog->SetSize(before.x + 300, before.y);
+    PumpPending();
+    EXPECT_EQ(dialog->GetSize().x, before.x + 300);
+    EXPECT_LT(dialog->GetSize().y, before.y);
+    dialog->Destroy();
+}
+
+TEST_F(MessageDialogTest, ButtonsShowInPriorityOrderWithDefaultOnlyForOkOrSave)
+{
+    struct Case
+    {
+        std::vector<int> added;
+        std::vector<int> shown;
+        int defaultId; // wxID_NONE: no default button
+    };
+    const Case cases[] = {
+        {{wxID_CANCEL, wxID_OK}, {wxID_OK, wxID_CANCEL}, wxID_OK},
+        {{wxID_NO, wxID_YES}, {wxID_YES, wxID_NO}, wxID_NONE},
+        {{7001, wxID_CANCEL, wxID_SAVE, 7000}, {wxID_SAVE, wxID_CANCEL, 7001, 7000}, wxID_SAVE},
+        {{wxID_HELP, wxID_APPLY, wxID_NO, wxID_YES, wxID_OK}, {wxID_OK, wxID_YES, wxID_NO, wxID_APPLY, wxID_HELP}, wxID_OK},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(testing::PrintToString(c.added));
+        TbqMessageDialog dialog(nullptr, "order", true, wxICON_QUESTION);
+        for (int id : c.added)
+            dialog.AddButton(wxString::Format("b%d", id), id);
+        dialog.PrepareToShow();
+        EXPECT_EQ(ButtonRow(dialog, c.added.front()), c.shown);
+        wxWindow* defaultItem = dialog.GetDefaultItem();
+        EXPECT_EQ(defaultItem ? defaultItem->GetId() : wxID_NONE, c.defaultId);
+    }
+}
+
+TEST_F(MessageDialogTest, TickingDisablesTheFlaggedButtons)
+{
+    TbqMessageDialog dialog(nullptr, "question", true, wxICON_QUESTION);
+    dialog.EnableDontAskAgain();
+    dialog.AddButton(TbqMessageButton{wxID_YES, "Yes", false});
+    dialog.AddButton(TbqMessageButton{wxID_NO, "No", true});
+    dialog.AddButton(TbqMessageButton{wxID_CANCEL, "Cancel", true});
+    bool ticked = false;
+    ModalScript script({[](wxDialog& shown) {
+        EXPECT_TRUE(shown.FindWindow(wxID_NO)->IsEnabled());
+        Tick(shown, true);
+        EXPECT_TRUE(shown.FindWindow(wxID_YES)->IsEnabled());
+        EXPECT_FALSE(shown.FindWindow(wxID_NO)->IsEnabled());
+        EXPECT_FALSE(shown.FindWindow(wxID_CANCEL)->IsEnabled());
+        Tick(shown, false);
+        EXPECT_TRUE(shown.FindWindow(wxID_NO)->IsEnabled());
+        EXPECT_TRUE(shown.FindWindow(wxID_CANCEL)->IsEnabled());
+        Tick(shown, true);
+        ClickButton(shown, wxID_YES);
+    }});
+    EXPECT_EQ(dialog.Execute(&ticked), wxID_YES);
+    EXPECT_TRUE(ticked);
+}
+
+TEST_F(MessageDialogTest, WithoutTheBoxTheOutFlagStaysFalse)
+{
+    TbqMessageDialog dialog(nullptr, "message", true, wxICON_WARNING);
+    dialog.AddButton(kOk);
+    CheckBox(dialog)->SetValue(true);
+    bool ticked = true;
+    ModalScript script({[](wxDialog& shown) {
+        EXPECT_FALSE(CheckBox(shown)->IsShown());
+        ClickButton(shown, wxID_OK);
+    }});
+    EXPECT_EQ(dialog.Execute(&ticked), wxID_OK);
+    EXPECT_FALSE(ticked);
+}
+
+TEST_F(MessageDialogTest, EscapeAndTheCloseBoxAnswerCancel)
+{
+    struct Case
+    {
+        const char* name;
+        std::vector<TbqMessageButton> buttons;
+        bool escape; // else the close box
+    };
+    const Case cases[] = {{"Escape with OK and Cancel", {kOk, kCancel}, true},
+                          {"Escape with OK alone", {kOk}, true},
+                          {"close box with OK and Cancel", {kOk, kCancel}, false},
+                          {"close box with OK alone", {kOk}, false}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        TbqMessageDialog dialog(nullptr, "message", true, wxICON_INFORMATION);
+        for (const TbqMessageButton& button : c.buttons)
+            dialog.AddButton(button);
+        const bool escape = c.escape;
+        ModalScript script({[escape](wxDialog& shown) {
+            if (escape)
+            {
+                wxKeyEvent key(wxEVT_CHAR_HOOK);
+                key.m_keyCode = WXK_ESCAPE;
+                key.SetEventObject(shown.FindWindow(wxID_OK));
+                shown.GetEventHandler()->ProcessEvent(key);
+            }
+            else
+                shown.Close();
+        }});
+        EXPECT_EQ(dialog.Execute(), wxID_CANCEL);
+    }
+}
+
+// Records the art ids asked for and gives an empty-but-valid picture.
+class RecordingArtProvider : public wxArtProvider
+{
+public:
+    explicit RecordingArtProvider(std::vector<wxString>& ids) : m_Ids(ids) {}
+
+protected:
+    wxBitmap CreateBitmap(const wxArtID& id, const wxArtClient& client, const wxSize&) override
+    {
+        if (client == wxART_MESSAGE_BOX)
+            m_Ids.push_back(id);
+        return wxBitmap(8, 8);
+    }
+
+private:
+    std::vector<wxString>& m_Ids;
+};
+
+TEST_F(MessageDialogTest, IconFollowsTheStyle)
+{
+    struct Case
+    {
+        long style;
+        wxString artId;
+    };
+    const Case cases[] = {{0x100, wxART_WARNING}, {0x400, wxART_QUESTION}, {0x800, wxART_INFORMATION},
+                          {0x200, wxART_ERROR},   {0, wxART_ERROR},        {0x4000, wxART_ERROR}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.style);
+        std::vector<wxString> asked;
+        auto* provider = new RecordingArtProvider(asked);
+        wxArtProvider::Push(provider);
+        {
+            TbqMessageDialog dialog(nullptr, "icon", true, c.style);
+            EXPECT_TRUE(dynamic_cast<wxStaticBitmap*>(dialog.FindWindow(kMessageDialogIconId))->GetBitmap().IsOk());
+        }
+        wxArtProvider::Delete(provider);
+        EXPECT_EQ(asked, std::vector<wxString>{c.artId});
+    }
+}
+
+TEST_F(MessageDialogTest, ScreenshotWithThreeButtonsAndTheBox)
+{
+    TbqMessageDialog dialog(nullptr, wxString::FromUTF8("要保存对方案的更改吗？\nSave the changes to the project?"),
+                            true, wxICON_QUESTION);
+    dialog.EnableDontAskAgain();
+    dialog.AddButton(wxString::FromUTF8("是"), wxID_YES);
+    dialog.AddButton(wxString::FromUTF8("否"), wxID_NO);
+    dialog.AddButton(kCancel);
+    if (!HaveScreenshotTools())
+        GTEST_SKIP() << "ImageMagick's import and identify are missing";
+    ModalScript script({[](wxDialog& shown) {
+        Screenshot(&shown, "message-dialog");
+        ClickButton(shown, wxID_NO);
+    }});
+    EXPECT_EQ(dialog.Execute(), wxID_NO);
+}
+}
