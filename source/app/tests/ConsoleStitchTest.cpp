@@ -191,21 +191,24 @@ TEST_F(ConsoleStitch, WarningsAreStatusTextsAndAFailedStitchWritesNothing)
     ExpectNothingWritten();
 }
 
-TEST_F(ConsoleStitch, CtrlCCancelsTheStitchAndLeavesNothing)
+TEST_F(ConsoleStitch, CtrlCTerminationAndHangUpCancelTheStitchAndLeaveNothing)
 {
     // The job's first status text comes after the bar's signal handlers are in place.
     const std::string loading = EmptyBar() + kUp + std::string(52, ' ') + "\n" + kUp + "加载方案...\n";
-    bool sent = false;
-    const oracle::Outcome run =
-        oracle::Execute({ORVEX_PROGRAM, "-stitchnogui", Project()}, "", [&](pid_t child, const std::string& output) {
-            if (!sent && output.find(loading) != std::string::npos)
-                sent = kill(child, SIGINT) == 0;
-        });
-    EXPECT_TRUE(sent);
-    EXPECT_EQ(run.signal, 0);
-    EXPECT_EQ(run.exitCode, 130) << run.output << run.errorOutput;
-    EXPECT_NE(run.output.find("Cleaning up...\n\n"), std::string::npos) << run.output;
-    EXPECT_EQ(run.errorOutput, "Aborted\n");
-    ExpectNothingWritten();
+    for (const int signal : {SIGINT, SIGTERM, SIGHUP})
+    {
+        bool sent = false;
+        const oracle::Outcome run = oracle::Execute(
+            {ORVEX_PROGRAM, "-stitchnogui", Project()}, "", [&](pid_t child, const std::string& output) {
+                if (!sent && output.find(loading) != std::string::npos)
+                    sent = kill(child, signal) == 0;
+            });
+        EXPECT_TRUE(sent) << signal;
+        EXPECT_EQ(run.signal, 0) << signal;
+        EXPECT_EQ(run.exitCode, 130) << signal << ": " << run.output << run.errorOutput;
+        EXPECT_NE(run.output.find("Cleaning up...\n\n"), std::string::npos) << signal << ": " << run.output;
+        EXPECT_EQ(run.errorOutput, "Aborted\n") << signal;
+        ExpectNothingWritten();
+    }
 }
 }
