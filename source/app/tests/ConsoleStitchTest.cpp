@@ -1,6 +1,7 @@
 // The built orvex program without a display: a console stitch of the rowA example, wrong
 // command lines, failures that write nothing, and Ctrl+C during the stitch.
 #include "ConsoleRunSupport.h"
+#include "OrvexVersion.h"
 
 #include <csignal>
 #include <utility>
@@ -59,6 +60,9 @@ TEST_F(ConsoleStitch, StitchesTheProjectAndPrintsTheOutputLast)
     std::string size;
     ASSERT_EQ(RunTool({"identify", "-format", "%m %w %h", output}, &size), 0);
     EXPECT_EQ(size, "JPEG 2400 1200");
+    std::string creator;
+    ASSERT_EQ(RunTool({"identify", "-format", "%[EXIF:Software]", output}, &creator), 0);
+    EXPECT_EQ(creator, "Orvex Pro (" ORVEX_WEB_ADDRESS ")");
 }
 
 TEST_F(ConsoleStitch, TheOwnRendererStitchesAndTheLastLineNamesAFileTheRunWrote)
