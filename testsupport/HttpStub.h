@@ -1,5 +1,6 @@
 // Runs testsupport/http_stub.py under Debian's Python: a local HTTP server that answers with
-// a set status and body, can hold its answer until released, and logs what it received.
+// a set status and body, can hold its answer or keep the connection open until released, and
+// logs what it received.
 #pragma once
 
 #include "OutsideProgram.h"
@@ -36,6 +37,8 @@ struct Options
     std::string body;
     bool hold = false;
     std::size_t holdAfter = 0;
+    // The connection stays open after the whole answer until Release.
+    bool keepOpen = false;
 };
 
 class Stub
@@ -54,6 +57,8 @@ public:
             words.push_back("--hold");
             words.push_back("--hold-after=" + std::to_string(options.holdAfter));
         }
+        if (options.keepOpen)
+            words.push_back("--keep-open");
         int input[2];
         int output[2];
         if (pipe2(input, O_CLOEXEC) != 0 || pipe2(output, O_CLOEXEC) != 0)

@@ -4,7 +4,9 @@ Prints the port on its first line of output. Every request is logged to the log 
 lines "R method path", "H name: value" per header, "B hex-of-body", "F hex-key hex-value" per
 form field (parse_qsl, blanks kept, Latin-1 so each byte is one character), then "E".
 Answers every request with --status and the bytes of --body-file. With --hold the answer
-waits for a line on standard input after --hold-after bytes of the body have been sent.
+waits for a line on standard input after --hold-after bytes of the body have been sent. With
+--keep-open the connection stays open after the whole answer until such a line comes, as a
+server that keeps connections alive does.
 """
 import argparse
 import http.server
@@ -17,6 +19,7 @@ parser.add_argument("--status", type=int, default=200)
 parser.add_argument("--body-file")
 parser.add_argument("--hold", action="store_true")
 parser.add_argument("--hold-after", type=int, default=0)
+parser.add_argument("--keep-open", action="store_true")
 options = parser.parse_args()
 
 body = b""
@@ -57,8 +60,11 @@ class Handler(http.server.BaseHTTPRequestHandler):
             sys.stdin.readline()
         try:
             self.wfile.write(body[sent:])
+            self.wfile.flush()
         except OSError:
             pass
+        if options.keep_open:
+            sys.stdin.readline()
 
     do_GET = answer
     do_POST = answer

@@ -1,4 +1,5 @@
-// A console progress bar on standard output that runs one job and turns Ctrl+C into a cancel.
+// A console progress bar on standard output that runs one job and turns Ctrl+C, a
+// termination request or a hang-up into a cancel.
 #include "TvkStdOutProgress.h"
 
 #include "TbqLocalText.h"
@@ -16,7 +17,9 @@ std::atomic<TvkStdOutProgress*> TvkStdOutProgress::s_ActiveStdOutProgress{nullpt
 
 namespace
 {
-constexpr int kInterruptSignals[] = {SIGINT, SIGTERM};
+// A hang-up (the terminal closed, the connection dropped) cancels too: killed outright, the
+// program would leave its temporary files and its outside blender behind.
+constexpr int kInterruptSignals[] = {SIGINT, SIGTERM, SIGHUP};
 constexpr int kSignalCount = sizeof kInterruptSignals / sizeof kInterruptSignals[0];
 }
 

@@ -15,12 +15,17 @@
 #include <sys/time.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cerrno>
 #include <cstdio>
 
+#include <algorithm>
 #include <atomic>
+#include <charconv>
 #include <condition_variable>
+#include <limits>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <system_error>
 #include <thread>
@@ -139,9 +144,34 @@ bool SendAll(int fd, const std::string& bytes)
     return true;
 }
 
+// The value of the header block's Content-Length, when it has a valid one. The block holds
+// the status line and the header lines, each ended by CR LF; names are case-insensitive.
+std::optional<std::size_t> ContentLength(const std::string& headers)
+{
+    std::string lower(headers.size(), '\0');
+    std::transform(headers.begin(), headers.end(), lower.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    static const std::string kField = "\r\ncontent-length:";
+    const std::size_t field = lower.find(kField);
+    if (field == std::string::npos)
+        return std::nullopt;
+    const std::size_t end = lower.find("\r\n", field + 2);
+    const std::size_t first = lower.find_first_not_of(" \t", field + kField.size());
+    if (first >= end)
+        return std::nullopt;
+    std::size_t value = 0;
+    const auto [last, error] = std::from_chars(lower.data() + first, lower.data() + end, value);
+    if (error == std::errc::invalid_argument ||
+        lower.find_first_not_of(" \t", static_cast<std::size_t>(last - lower.data())) < end)
+        return std::nullopt;
+    // Longer than any number is longer than the cap too.
+    return error == std::errc::result_out_of_range ? std::numeric_limits<std::size_t>::max() : value;
+}
+
 // The whole body, or status 0 and no text when there is none, the request was stopped or the
-// body is longer than maxBodyBytes. The body is decoded once, whole, so that no character is
-// split between blocks.
+// body is longer than maxBodyBytes. A reply with a Content-Length ends after that many bytes,
+// whether or not the server closes the connection; one without ends when it closes. The body
+// is decoded once, whole, so that no character is split between blocks.
 Response Fetch(SharedState& state, const wxString& host, int port, const wxString& path, std::size_t maxBodyBytes)
 {
     if (host.empty() || port < 1 || port > 65535)
@@ -160,10 +190,13 @@ Response Fetch(SharedState& state, const wxString& host, int port, const wxStrin
     std::string reply;
     std::string block(kBlockBytes, '\0');
     std::size_t headersEnd = std::string::npos;
+    std::optional<std::size_t> length;
     for (;;)
     {
         if (StopRequested(state))
             return {};
+        if (length && reply.size() - (headersEnd + 4) >= *length)
+            break;
         const ssize_t count = ::recv(fd, block.data(), block.size(), 0);
         if (count < 0 && errno == EINTR)
             continue;
@@ -177,6 +210,10 @@ Response Fetch(SharedState& state, const wxString& host, int port, const wxStrin
             headersEnd = reply.find("\r\n\r\n");
             if (headersEnd == std::string::npos && reply.size() > kMaxHeaderBytes)
                 return {};
+            if (headersEnd != std::string::npos)
+                length = ContentLength(reply.substr(0, headersEnd + 2));
+            if (length && *length > maxBodyBytes)
+                return {};
         }
         if (headersEnd != std::string::npos && reply.size() - (headersEnd + 4) > maxBodyBytes)
             return {};
@@ -188,7 +225,7 @@ Response Fetch(SharedState& state, const wxString& host, int port, const wxStrin
     if (reply.compare(0, 5, "HTTP/") != 0 || std::sscanf(reply.c_str(), "HTTP/%*s %3d", &code) != 1 || code <= 0)
         return {};
     const char* body = reply.data() + headersEnd + 4;
-    const std::size_t bodyBytes = reply.size() - (headersEnd + 4);
+    const std::size_t bodyBytes = std::min(reply.size() - (headersEnd + 4), length.value_or(reply.size()));
     return {code, wxString(body, LocalTextConversion(), bodyBytes)};
 }
 

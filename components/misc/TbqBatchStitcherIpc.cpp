@@ -130,6 +130,11 @@ int RequestBatchStitcher(const wxString& socketPath, const wxString& commandLine
     std::int32_t result = -1;
     if (reply && size >= sizeof result)
         std::memcpy(&result, reply, sizeof result);
+    // Without a reply the batch stitcher may have ended after accepting: a goodbye written to
+    // its closed socket would stay in the connection's buffer, and the connection's destructor
+    // would flush it through a socket already destroyed. It is owed nobody then.
+    if (!reply)
+        connection->SetConnected(false);
     connection->Disconnect();
     return result;
 }

@@ -230,6 +230,13 @@ void Restart(const HandlerSetup& setup)
     if (child != 0)
         return;
     ::setsid();
+    // The new instance must crash as cleanly as this one: the handler runs with the crash
+    // signal blocked, and an exec keeps both the mask and every descriptor without
+    // close-on-exec (sockets, pipes and files of the crashed process).
+    sigset_t none;
+    sigemptyset(&none);
+    ::sigprocmask(SIG_SETMASK, &none, nullptr);
+    ::close_range(3, ~0U, 0);
     char* const arguments[] = {const_cast<char*>(setup.programPath.c_str()),
                                const_cast<char*>(setup.restartSwitch.c_str()), const_cast<char*>(setup.dumpPath),
                                nullptr};

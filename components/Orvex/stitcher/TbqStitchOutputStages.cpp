@@ -478,6 +478,7 @@ void OutputWriter::SaveDocument(TvkPSDWriter& writer, int kind, TvkMultiLevelPro
         throw TvkException(TranslateText(wxString::FromUTF8("输出文件名称未被设定!")));
     writer.m_Progress = progress;
     writer.Save(name, true);
+    m_Data.writtenFiles.push_back(name);
 }
 
 // TIFF alpha settings (0 associated, 1 unassociated, 2 separate, 3 none) to the bitmap's modes.
@@ -581,6 +582,7 @@ void OutputWriter::WriteSeparateFile(const wxString& name, OutputItem& item, boo
         break;
     }
     }
+    m_Data.writtenFiles.push_back(name);
 }
 }
 

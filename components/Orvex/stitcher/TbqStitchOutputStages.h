@@ -60,6 +60,8 @@ struct TbqStitchOutputData
     double mergeProgressEnd = 0.0;
     double toneMapProgressEnd = 0.0;
     double conversionProgressEnd = 0.0;
+    // Filled by the writing: every file saved under its final name, in order.
+    std::vector<wxString> writtenFiles;
 };
 
 // HDR merge, fusion or tone mapping and the 16-bit conversion, as the flags ask, with the

@@ -275,6 +275,7 @@ wxString TbqStitcherSettings::StitchProject(TorxProject& project, const wxString
     const TvkProfilerScope section("StitchProject", __FILE__, __LINE__);
     firstNewBitmapFlag = true;
     secondNewBitmapFlag = false;
+    writtenFiles.clear();
 
     TorxProject working(false);
     ViewerFileGuard viewerFile;
@@ -318,6 +319,7 @@ wxString TbqStitcherSettings::StitchProject(TorxProject& project, const wxString
     run.output.planesTaken = planesOut != nullptr;
     MergeFuseAndToneMap(run.output);
     WriteOutputFiles(run.output);
+    writtenFiles = run.output.writtenFiles;
     if (hdrResultOut)
         *hdrResultOut = run.output.hdrResult;
     if (planesOut)

@@ -55,4 +55,7 @@ struct TbqStitcherSettings
     // The second and first flags of TvkIncrementalBlender::Setup, set by the stitch.
     bool secondNewBitmapFlag = false;
     bool firstNewBitmapFlag = true;
+    // Set by the stitch: the files the last stitch saved, in order (the primary file is
+    // among them only when the project's outputs include it).
+    std::vector<wxString> writtenFiles;
 };

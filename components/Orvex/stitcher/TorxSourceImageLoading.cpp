@@ -2,17 +2,43 @@
 // the image-file readers; and an image's photometric correction as the display shows it.
 #include "TorxSourceImageLoading.h"
 
+#include "TbqFileSystem.h"
 #include "TbqLockableObservable.h"
 #include "TorxImage.h"
 #include "TorxProject.h"
 #include "TvkDCRaw.h"
+#include "TvkException.h"
 #include "TvkImageFileType.h"
 #include "TvkMemBitmap.h"
 #include "TvkOpenEXRFiles.h"
 #include "TvkPhotometricTransform.h"
+#include "TvkTranslation.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace
+{
+// A FIFO would block a reader's open for good, deaf to every cancel, and a device may never
+// end: only a regular file is read. The check opens without blocking, so it cannot wait
+// itself; a file that cannot be opened is left to the reader, which names the failure.
+void RefuseNonRegularFile(const wxString& fileName)
+{
+    const int fd = open(NativePath(fileName).c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return;
+    struct stat info{};
+    const bool regular = fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
+    close(fd);
+    if (!regular)
+        throw TvkException(TranslateText(wxString::FromUTF8("无效的文件格式")) + ": " + fileName);
+}
+}
 
 void LoadSourceImage(const wxString& fileName, TvkMemBitmap& bitmap, bool reduceTo8Bit, bool honorExifOrientation)
 {
+    RefuseNonRegularFile(fileName);
     bitmap.SetHonorExifOrientation(honorExifOrientation);
     if (IsEXRFile(fileName))
     {

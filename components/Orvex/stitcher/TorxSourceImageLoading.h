@@ -12,7 +12,9 @@ class TvkMemBitmap;
 // Replaces the bitmap's contents by the file. OpenEXR files come as float RGBA and raw files
 // as 16-bit RGB whatever reduceTo8Bit says; floating-point images are never reduced; other
 // 16-bit TIFF and PNG files come as 8-bit RGB or RGBA with reduceTo8Bit. The bitmap's progress
-// object, when set, is reported to and checked. The readers' failures pass unchanged.
+// object, when set, is reported to and checked. Anything but a regular file (a FIFO, a
+// device, a folder) is refused with "无效的文件格式: <path>" before a reader opens it; the
+// readers' failures pass unchanged.
 void LoadSourceImage(const wxString& fileName, TvkMemBitmap& bitmap, bool reduceTo8Bit, bool honorExifOrientation);
 
 // Makes the bitmap a corrected copy of itself with the display form of the image's

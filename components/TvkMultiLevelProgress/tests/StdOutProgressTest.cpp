@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include <csignal>
+#include <iterator>
 #include <new>
 #include <sstream>
 #include <stdexcept>
@@ -135,6 +136,13 @@ std::vector<RunCase> Runs()
              p->CheckAbort(true);
          },
          Bar(0) + Message("Cleaning up...", 0) + Erase(), "Aborted\n", true},
+        // A closed terminal or a dropped connection: cancelled and cleaned up like Ctrl+C.
+        {"hang_up_noticed_before_aborted",
+         [](TvkMultiLevelProgress* p, void*) {
+             std::raise(SIGHUP);
+             p->CheckAbort(true);
+         },
+         Bar(0) + Message("Cleaning up...", 0) + Erase(), "Aborted\n", true},
         {"second_run_while_one_runs", &RunAnotherConsoleProgress, Bar(0) + Erase(),
          "声明失败: components\\TvkMultiLevelProgress\\TvkStdOutProgress，行 93:\n!s_ActiveStdOutProgress\n"},
     };
@@ -167,7 +175,10 @@ void MarkerHandler(int)
 {
 }
 
-// Installs the marker for SIGINT and SIGTERM for its lifetime.
+constexpr int kCancellingSignals[] = {SIGINT, SIGTERM, SIGHUP};
+constexpr std::size_t kCancellingSignalCount = std::size(kCancellingSignals);
+
+// Installs the marker for the cancelling signals for its lifetime.
 class MarkerHandlers
 {
 public:
@@ -176,25 +187,40 @@ public:
         struct sigaction marker = {};
         marker.sa_handler = &MarkerHandler;
         sigemptyset(&marker.sa_mask);
-        sigaction(SIGINT, &marker, &m_Int);
-        sigaction(SIGTERM, &marker, &m_Term);
+        for (std::size_t i = 0; i < kCancellingSignalCount; ++i)
+            sigaction(kCancellingSignals[i], &marker, &m_Previous[i]);
     }
     ~MarkerHandlers()
     {
-        sigaction(SIGINT, &m_Int, nullptr);
-        sigaction(SIGTERM, &m_Term, nullptr);
+        for (std::size_t i = 0; i < kCancellingSignalCount; ++i)
+            sigaction(kCancellingSignals[i], &m_Previous[i], nullptr);
     }
     static bool Installed()
     {
-        struct sigaction intAction = {}, termAction = {};
-        sigaction(SIGINT, nullptr, &intAction);
-        sigaction(SIGTERM, nullptr, &termAction);
-        return intAction.sa_handler == &MarkerHandler && termAction.sa_handler == &MarkerHandler;
+        for (const int signal : kCancellingSignals)
+        {
+            struct sigaction action = {};
+            sigaction(signal, nullptr, &action);
+            if (action.sa_handler != &MarkerHandler)
+                return false;
+        }
+        return true;
+    }
+    // None of the cancelling signals has the marker.
+    static bool NoneInstalled()
+    {
+        for (const int signal : kCancellingSignals)
+        {
+            struct sigaction action = {};
+            sigaction(signal, nullptr, &action);
+            if (action.sa_handler == &MarkerHandler)
+                return false;
+        }
+        return true;
     }
 
 private:
-    struct sigaction m_Int = {};
-    struct sigaction m_Term = {};
+    struct sigaction m_Previous[kCancellingSignalCount] = {};
 };
 
 TEST(StdOutProgressHandlers, AreRestoredAfterRun)
@@ -202,7 +228,7 @@ TEST(StdOutProgressHandlers, AreRestoredAfterRun)
     MarkerHandlers marker;
     std::ostringstream out, err;
     TvkStdOutProgress progress(out, err);
-    progress.Run([](TvkMultiLevelProgress*, void*) { EXPECT_FALSE(MarkerHandlers::Installed()); }, nullptr);
+    progress.Run([](TvkMultiLevelProgress*, void*) { EXPECT_TRUE(MarkerHandlers::NoneInstalled()); }, nullptr);
     EXPECT_TRUE(MarkerHandlers::Installed());
 }
 

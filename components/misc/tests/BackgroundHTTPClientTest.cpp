@@ -67,6 +67,8 @@ struct BodyCase
     std::size_t maxBodyBytes;
     int expectedStatus;
     bool expectBody;
+    // The server keeps the connection open after its answer: the body's length ends it.
+    bool keepOpen = false;
 };
 
 class BackgroundHTTPClientTest : public testing::TestWithParam<BodyCase>
@@ -86,7 +88,7 @@ protected:
 TEST_P(BackgroundHTTPClientTest, DeliversStatusAndWholeBody)
 {
     const BodyCase& c = GetParam();
-    httpstub::Stub stub(m_Folder.Native(), {c.status, c.body});
+    httpstub::Stub stub(m_Folder.Native(), {.status = c.status, .body = c.body, .keepOpen = c.keepOpen});
     ASSERT_GT(stub.Port(), 0);
     ResultTarget target;
     TbqBackgroundHTTPClient client;
@@ -113,7 +115,12 @@ INSTANTIATE_TEST_SUITE_P(
                              404, true},
                     BodyCase{"CharacterAcrossBlocks", 200, Utf8Body(250000, 63999),
                              TbqBackgroundHTTPClient::kDefaultMaxBodyBytes, 200, true},
-                    BodyCase{"OverTheCap", 200, std::string(5000, 'x'), 4999, 0, false}),
+                    BodyCase{"OverTheCap", 200, std::string(5000, 'x'), 4999, 0, false},
+                    BodyCase{"KeptOpenAfterTheBody", 200, "version=8.3.4\n",
+                             TbqBackgroundHTTPClient::kDefaultMaxBodyBytes, 200, true, true},
+                    BodyCase{"KeptOpenAfterAnEmptyBody", 204, "", TbqBackgroundHTTPClient::kDefaultMaxBodyBytes, 204,
+                             true, true},
+                    BodyCase{"KeptOpenOverTheCap", 200, std::string(5000, 'x'), 4999, 0, false, true}),
     [](const auto& info) { return std::string(info.param.name); });
 
 using BackgroundHTTPClientEdgeTest = BackgroundHTTPClientTest;

@@ -11,11 +11,18 @@
 #include <wx/evtloop.h>
 #include <wx/init.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdint>
+#include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
+#include <poll.h>
 #include <set>
 #include <string>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <thread>
 #include <vector>
 
 namespace
@@ -37,6 +44,88 @@ std::set<int> OpenSockets()
     }
     return fds;
 }
+
+// Reads exactly count bytes, each wait bounded; false when the peer closes, fails or stalls.
+bool ReadExactly(int fd, std::size_t count, std::string& into)
+{
+    for (std::size_t got = 0; got < count;)
+    {
+        pollfd ready{fd, POLLIN, 0};
+        char buffer[4096];
+        if (poll(&ready, 1, 20000) != 1)
+            return false;
+        const ssize_t n = read(fd, buffer, std::min(sizeof buffer, count - got));
+        if (n <= 0)
+            return false;
+        into.append(buffer, static_cast<std::size_t>(n));
+        got += static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+// One IPC message as the toolkit writes it: a code byte, then a string (32-bit little-endian
+// length and bytes), then trailing bytes (the request's format byte).
+bool ReadMessage(int fd, std::size_t trailingBytes, std::string& into)
+{
+    std::string head;
+    if (!ReadExactly(fd, 5, head))
+        return false;
+    std::uint32_t length = 0;
+    std::memcpy(&length, head.data() + 1, sizeof length);
+    into += head;
+    return length < (1u << 20) && ReadExactly(fd, length + trailingBytes, into);
+}
+
+// A batch stitcher that ends between accepting a sender and answering it, as one does that
+// closes after its last job or dies: it takes the connection, reads the request and goes.
+class VanishingBatchStitcher
+{
+public:
+    explicit VanishingBatchStitcher(const std::string& socketPath)
+        : m_Listener(socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0))
+    {
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        socketPath.copy(address.sun_path, sizeof address.sun_path - 1);
+        EXPECT_EQ(bind(m_Listener, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+        EXPECT_EQ(listen(m_Listener, 1), 0);
+        m_Thread = std::thread([this] { Serve(); });
+    }
+    ~VanishingBatchStitcher()
+    {
+        if (m_Thread.joinable())
+            m_Thread.join();
+        close(m_Listener);
+    }
+    VanishingBatchStitcher(const VanishingBatchStitcher&) = delete;
+    VanishingBatchStitcher& operator=(const VanishingBatchStitcher&) = delete;
+
+    // The request's message, whole, once it has gone.
+    std::string TakeRequest()
+    {
+        m_Thread.join();
+        return m_Request;
+    }
+
+private:
+    void Serve()
+    {
+        pollfd ready{m_Listener, POLLIN, 0};
+        if (poll(&ready, 1, 20000) != 1)
+            return;
+        const int fd = accept4(m_Listener, nullptr, nullptr, SOCK_CLOEXEC);
+        std::string connect;
+        // The connection is accepted on the topic with the toolkit's connect code.
+        const char accepted = 10;
+        if (fd >= 0 && ReadMessage(fd, 0, connect) && write(fd, &accepted, 1) == 1)
+            ReadMessage(fd, 1, m_Request);
+        close(fd);
+    }
+
+    int m_Listener;
+    std::string m_Request;
+    std::thread m_Thread;
+};
 
 const char kNoBatchStitcher[] = "不能连接到 Orvex 批量拼接器。如果批量拼接器当前正在执行，请退出它并再试。";
 
@@ -152,6 +241,14 @@ TEST_F(BatchStitcherIpcTest, NobodyServingIsTheKnownFailure)
 {
     EXPECT_EQ(RunSender("-x"), std::string(kNoBatchStitcher) + "\n");
     EXPECT_EQ(MessageOf([&] { RequestBatchStitcher(wxString(), "-x"); }), kNoBatchStitcher) << "no usable folder";
+}
+
+TEST_F(BatchStitcherIpcTest, ABatchStitcherThatEndsBeforeAnsweringGivesNoReply)
+{
+    VanishingBatchStitcher batch(m_SocketPath.utf8_string());
+    EXPECT_EQ(RunSender("-x"), "-1\n") << "the sender must survive the lost connection";
+    const std::string request = batch.TakeRequest();
+    EXPECT_TRUE(request.ends_with("-x\x01")) << request;
 }
 
 TEST_F(BatchStitcherIpcTest, TheServerReleasesItsLockWhenItGoes)

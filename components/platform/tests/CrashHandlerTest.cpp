@@ -95,6 +95,13 @@ protected:
     std::vector<std::pair<std::string, std::optional<std::string>>> m_Saved;
 };
 
+// What the restarted helper prints: its arguments, then no blocked signal and no descriptor
+// of the crashed process.
+std::string RestartOutput(const std::string& dump)
+{
+    return "-crash\n" + dump + "\nblocked signals:\ndescriptors above 2:\n";
+}
+
 struct CrashCase
 {
     const char* how;
@@ -126,7 +133,7 @@ TEST_P(CrashKindTest, DiesByItsSignalLeavingOnePrivateDumpAndRestarting)
     EXPECT_NE(info.find("startup-error 测试\n"), std::string::npos) << info;
     EXPECT_NE(info.find("window-id 10007\ntop-level-window-id 10003\n"), std::string::npos) << info;
     EXPECT_NE(info.find("object readable 2040 " + ObjectPatternHex() + "\n"), std::string::npos);
-    EXPECT_EQ(outcome.output, "-crash\n" + dump + "\n") << "the restart's arguments";
+    EXPECT_EQ(outcome.output, RestartOutput(dump)) << "the restart's arguments, signal mask and descriptors";
 }
 
 INSTANTIATE_TEST_SUITE_P(Crash, CrashKindTest,
@@ -154,7 +161,7 @@ TEST_F(CrashHandlerTest, AnUnmappedObjectIsMarkedAndTheDumpCompleted)
     const std::string info = DumpInfo(Dumps()[0]);
     EXPECT_NE(info.find("object unreadable 0 \n"), std::string::npos) << info;
     EXPECT_NE(info.find("memory-map-bytes "), std::string::npos) << info;
-    EXPECT_EQ(outcome.output, "-crash\n" + Dumps()[0] + "\n");
+    EXPECT_EQ(outcome.output, RestartOutput(Dumps()[0]));
 }
 
 TEST_F(CrashHandlerTest, WithoutADisplayThePathGoesToStandardErrorInsteadOfARestart)

@@ -4,6 +4,8 @@
 #include "TbqFileSystem.h"
 #include "TvkMultiLevelProgress.h"
 
+#include <algorithm>
+
 TorxBatchConsoleJob::TorxBatchConsoleJob(TorxDataUnit& dataUnit, std::ostream& out, std::ostream& err)
     : m_Out(out), m_Err(err)
 {
@@ -36,10 +38,22 @@ TvkConsoleRunResult TorxBatchConsoleJob::RunWithConsoleProgress(const wxString& 
     m_Out.flush();
     TvkStdOutProgress console(m_Out, m_Err);
     const TvkConsoleRunResult result = console.Run(&RunJob, this);
-    if (!result.outcome.aborted && result.outcome.error.empty() && !m_OutputFile.empty())
-        m_Out << NativePath(m_OutputFile) << "\n";
+    const wxString written = WrittenFileToReport();
+    if (!result.outcome.aborted && result.outcome.error.empty() && !written.empty())
+        m_Out << NativePath(written) << "\n";
     m_Out.flush();
     return result;
+}
+
+// The scripts that run us open the last line as the panorama, so it names a file this run
+// wrote: the primary output when the project's outputs include it (layers only, or HDR
+// without the tone-mapped panorama, leave it out), else the first file written.
+wxString TorxBatchConsoleJob::WrittenFileToReport() const
+{
+    const std::vector<wxString>& written = m_Context.GetWrittenFiles();
+    if (std::find(written.begin(), written.end(), m_OutputFile) != written.end())
+        return m_OutputFile;
+    return written.empty() ? wxString() : written.front();
 }
 
 void TorxBatchConsoleJob::RunJob(TvkMultiLevelProgress* progress, void* job)

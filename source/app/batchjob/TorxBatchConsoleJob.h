@@ -22,13 +22,15 @@ public:
     // Runs the job with the progress; its failures pass on.
     void Run(TvkMultiLevelProgress& progress);
     // Prints "Processing <project>:" and runs the job under the console bar, which reports
-    // a failure or a cancel on the error stream. On success the primary output file is the
-    // last line of the output stream, for the scripts that run us.
+    // a failure or a cancel on the error stream. On success a file the stitch wrote (the
+    // primary output when written) is the last line of the output stream, for the scripts
+    // that run us; a run that wrote nothing names nothing.
     TvkConsoleRunResult RunWithConsoleProgress(const wxString& projectPath, const wxString& savePath);
 
 private:
     static void RunJob(TvkMultiLevelProgress* progress, void* job);
     static void ShowJobMessage(void* job, const wxString& message, bool isWarning);
+    wxString WrittenFileToReport() const;
 
     wxString m_ProjectPath;
     wxString m_SavePath;

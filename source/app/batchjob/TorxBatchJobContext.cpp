@@ -3,6 +3,7 @@
 #include "TorxBatchJobContext.h"
 
 #include "TbqConfig.h"
+#include "TbqFileSystem.h"
 #include "TbqTextEncoding.h"
 #include "TorxAlignProject.h"
 #include "TorxDataUnit.h"
@@ -78,6 +79,7 @@ wxString TorxBatchJobContext::StitchBatchJob(TvkMultiLevelProgress& progress, co
 {
     TVK_ASSERT(m_Inited);
     JobScope scope(progress, m_Bitmaps);
+    m_WrittenFiles.clear();
     progress.SetText(Translated("加载方案..."));
     LoadProject(projectFile);
     // Generation marks the project for stitching; the job keeps to what the file asked.
@@ -125,15 +127,23 @@ wxString TorxBatchJobContext::Stitch(TvkMultiLevelProgress& progress, const wxSt
     m_Project.CheckOutputLimits(projectFile, false, m_AllowOver4GB);
     ReportStitchWarnings();
     progress.StepTo(100);
-    if (m_Project.stitcher != kOwnStitcher)
+    // The own renderer handles both of its warps (stitchers 0 and 1); only the outside
+    // script stitcher goes through the Panorama Tools scripts.
+    if (m_Project.stitcher == kWeftmaker)
     {
         m_PanoramaTools.progress = &progress;
-        return m_PanoramaTools.Stitch(m_Project, projectFile, false, false);
+        const wxString output = m_PanoramaTools.Stitch(m_Project, projectFile, false, false);
+        // The scripts make only the panorama itself.
+        if (FileExists(output))
+            m_WrittenFiles.push_back(output);
+        return output;
     }
     m_StitcherSettings.bitmapCollection = &m_Bitmaps;
     m_StitcherSettings.progress = &progress;
     m_StitcherSettings.panoramaToolsWarp.owner = nullptr;
-    return m_StitcherSettings.StitchProject(m_Project, projectFile, false, nullptr, nullptr);
+    const wxString primary = m_StitcherSettings.StitchProject(m_Project, projectFile, false, nullptr, nullptr);
+    m_WrittenFiles = m_StitcherSettings.writtenFiles;
+    return primary;
 }
 
 // Nobody is there to silence a warning, so the option names that come with them are not used.

@@ -9,6 +9,8 @@
 
 #include <wx/string.h>
 
+#include <vector>
+
 class TorxDataUnit;
 class TvkMultiLevelProgress;
 
@@ -37,6 +39,9 @@ public:
     // closed again on every way out.
     wxString StitchBatchJob(TvkMultiLevelProgress& progress, const wxString& projectFile, const wxString& savePath);
 
+    // The files the last job's stitch saved, in order; empty when it saved none.
+    const std::vector<wxString>& GetWrittenFiles() const { return m_WrittenFiles; }
+
     // The last job's project, kept until the next job replaces it.
     TorxProject& GetProject() { return m_Project; }
 
@@ -53,6 +58,7 @@ private:
     TbqPanoramaToolsBridge m_PanoramaTools;
     TbqStitcherSettings m_StitcherSettings;
     TorxProject m_Project;
+    std::vector<wxString> m_WrittenFiles;
     // Declared after the project, which it must not outlive.
     TorxProjectBitmapCollection m_Bitmaps;
     bool m_AllowOver4GB = false;

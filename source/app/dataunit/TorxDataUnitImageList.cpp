@@ -183,23 +183,31 @@ void TorxDataUnit::ReplaceImagesFromFolder(TorxProject& project, const std::vect
                                            const wxString& folder)
 {
     const wxString prefix = IncludeTrailingBackslash(folder);
+    for (int index : indices)
+        TVK_ASSERT(project.IsImageIndex(index));
+    // Any file may fail to be read, the last as well as the first: the images are replaced in
+    // a copy, which becomes the project only when every file was read. A failure changes
+    // nothing.
+    TorxProject replaced(false);
+    replaced = project;
+    bool anyReplaced = false;
     bool anyAspectChanged = false;
+    for (int index : indices)
+    {
+        const wxString current = replaced.images[index]->fileName.Get();
+        const wxString replacement = prefix + ExtractFileName(current);
+        if (replacement == current)
+            continue;
+        bool aspectChanged = false;
+        bool sizeChanged = false;
+        replaced.RefreshImageFromFile(index, replacement, aspectChanged, sizeChanged);
+        anyReplaced = true;
+        anyAspectChanged = anyAspectChanged || aspectChanged;
+    }
+    if (anyReplaced)
     {
         TbqUpdateLocker update(&project);
-        // Every index is checked before the first file changes: a failure changes nothing.
-        for (int index : indices)
-            TVK_ASSERT(project.IsImageIndex(index));
-        for (int index : indices)
-        {
-            const wxString current = project.images[index]->fileName.Get();
-            const wxString replacement = prefix + ExtractFileName(current);
-            if (replacement == current)
-                continue;
-            bool aspectChanged = false;
-            bool sizeChanged = false;
-            project.RefreshImageFromFile(index, replacement, aspectChanged, sizeChanged);
-            anyAspectChanged = anyAspectChanged || aspectChanged;
-        }
+        project = replaced;
     }
     if (anyAspectChanged)
         ShowWarningMessage(TranslateUtf8("至少一个图像已经以不同的纵横比的图像所替换。控制点已按比例匹配到新的尺寸，但结果很可能不是你想要的。"));

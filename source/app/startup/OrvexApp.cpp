@@ -6,6 +6,7 @@
 #include "OrvexCommandLine.h"
 #include "OrvexStartupRecord.h"
 #include "OrvexUsageError.h"
+#include "OrvexVersion.h"
 #include "PosixClock.h"
 #include "TbqBatchStitcherLink.h"
 #include "TbqFileSystem.h"
@@ -44,9 +45,6 @@ namespace
 OrvexCrashHandlerInstaller g_CrashHandlerInstaller = nullptr;
 OrvexBatchStitcherRunner g_BatchStitcherRunner = nullptr;
 int g_ExitStatus = 0;
-
-// Left to us: the creator text of saved images names it.
-constexpr char kProductWebAddress[] = "https://orvex.example.org/";
 
 constexpr int kExitFailure = 1;
 constexpr int kExitUsage = 2;
@@ -229,7 +227,7 @@ bool OrvexApp::StartMode(const OrvexCommandLine& line)
     SetStartupStage(9);
     if (g_CrashHandlerInstaller)
         g_CrashHandlerInstaller(GetProgramPath(), "-crash ");
-    SetSoftwareName(wxString::FromUTF8(kProductName) + " (" + wxString::FromUTF8(kProductWebAddress) + ")");
+    SetSoftwareName(wxString::FromUTF8(kProductName) + " (" + wxString::FromUTF8(ORVEX_WEB_ADDRESS) + ")");
     SetStartupStage(10);
     m_DataUnit = std::make_unique<TorxDataUnit>(true);
     SetStartupStage(11);

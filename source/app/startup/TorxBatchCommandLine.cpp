@@ -59,8 +59,9 @@ void DeliverBatchCommandLine(const wxString& commandLine)
     bool taken = false;
     try
     {
-        SendToBatchStitcher(commandLine, nullptr);
-        taken = true;
+        // Only 0 is a reply: -1 means the batch stitcher ended between accepting the
+        // connection and answering, and the jobs went nowhere.
+        taken = SendToBatchStitcher(commandLine, nullptr) == 0;
     }
     catch (...)
     {

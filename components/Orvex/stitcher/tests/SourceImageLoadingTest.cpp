@@ -5,6 +5,7 @@
 #include "BitmapTestSupport.h"
 #include "FileTestSupport.h"
 #include "ImageFileTestSupport.h"
+#include "MessageOf.h"
 #include "ProjectTestSupport.h"
 #include "TestDng.h"
 #include "TorxSourceImageLoading.h"
@@ -13,7 +14,14 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
 #include <functional>
+#include <future>
 #include <string>
 #include <vector>
 
@@ -143,6 +151,31 @@ TEST(LoadSourceImage, AMissingFileGivesTheReadersMessage)
         TvkMemBitmap bitmap;
         EXPECT_FALSE(ThrownMessage([&] { LoadSourceImage(folder.Path(name), bitmap, false, true); }).empty())
             << name;
+    }
+}
+
+// A FIFO would block the open until a writer comes, which no cancel can end; a folder and a
+// device are no image either. Each is refused at once with the same message.
+TEST(LoadSourceImage, AnythingButARegularFileIsRefusedWithoutWaiting)
+{
+    TemporaryFolder folder;
+    const std::string fifo = folder.Native("pipe.jpg");
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    const std::string directory = folder.Native("folder.jpg");
+    std::filesystem::create_directory(directory);
+    for (const std::string& path : {fifo, directory, std::string("/dev/zero")})
+    {
+        TvkMemBitmap bitmap;
+        auto load = std::async(std::launch::async, [&] {
+            return MessageOf([&] { LoadSourceImage(wxString::FromUTF8(path), bitmap, false, true); });
+        });
+        if (load.wait_for(std::chrono::seconds(30)) != std::future_status::ready)
+        {
+            ADD_FAILURE() << path << ": the load waits";
+            // A writer that comes and goes ends the blocked open, so the test can end.
+            close(open(fifo.c_str(), O_WRONLY | O_NONBLOCK));
+        }
+        EXPECT_EQ(load.get(), "无效的文件格式: " + path);
     }
 }
 

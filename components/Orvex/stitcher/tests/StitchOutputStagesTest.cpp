@@ -5,11 +5,14 @@
 #include "QTVRTestSupport.h"
 #include "StitchOutputTestSupport.h"
 #include "TorxProjectCodes.h"
+#include "TvkOpenEXRFiles.h"
 #include "TvkMultiLevelProgress.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
+#include <set>
 #include <sstream>
 
 using stitchoutput::kHeight;
@@ -271,6 +274,34 @@ public:
 private:
     int m_Remaining;
 };
+
+// Expects the file a cancelled stitch left under its final name to be whole: the images are
+// read back by our own readers, the documents and the movie walked by the oracles, which
+// check every length against the bytes there. A content seen before is not walked again.
+void ExpectWholeFile(const std::string& path, std::set<std::string>& seen)
+{
+    if (!seen.insert(qtvrtest::Md5(ReadBytes(path))).second)
+        return;
+    const std::string extension = std::filesystem::path(path).extension().string();
+    if (extension == ".psd" || extension == ".psb")
+    {
+        const oracle::Outcome walk = oracle::Execute(
+            {oracle::PythonPath(), oracle::SourcePath("components/membitmap/tests/oracles/psd_structure.py"), path});
+        EXPECT_EQ(walk.exitCode, 0) << path << ": " << walk.output;
+        return;
+    }
+    if (extension == ".mov")
+    {
+        EXPECT_EQ(qtvrtest::Walk(path, "len(w['tracks']) > 0"), "true") << path;
+        return;
+    }
+    TvkMemBitmap reread;
+    if (extension == ".exr")
+        EXPECT_NO_THROW(LoadEXRFile(reread, wxString::FromUTF8(path))) << path;
+    else
+        EXPECT_NO_THROW(reread.LoadFromFile(wxString::FromUTF8(path), false)) << path;
+    EXPECT_EQ(reread.GetWidth(), kWidth) << path;
+}
 }
 
 TEST_F(OutputStages, ACancelAtAnyCheckLeavesOnlyCompleteFilesUnderTheirNames)
@@ -283,20 +314,17 @@ TEST_F(OutputStages, ACancelAtAnyCheckLeavesOnlyCompleteFilesUnderTheirNames)
         bool hdrPlanes;
         bool ldrLayers;
         std::set<std::string> all;
-        // Our own readers know the format.
-        bool reread;
     };
     const int openExr = 3;
     const std::vector<Case> cases = {
         // Tone mapping, 16-bit HDR planes and layers as separate TIFF files, the LDR outputs
         // as JPEG files: every stage and every writer has its checks.
         {"JPEG and 16-bit TIFF", kOwnTypeJpeg, kHdrFormatTiff, true, true,
-         {"pano.jpg", "pano0000.jpg", "pano0001.jpg", "pano_hdr.tif", "pano_hdr_0.tif", "pano_hdr_1.tif"}, true},
+         {"pano.jpg", "pano0000.jpg", "pano0001.jpg", "pano_hdr.tif", "pano_hdr_0.tif", "pano_hdr_1.tif"}},
         // The other writers: layered documents, the movie, OpenEXR and Radiance.
-        {"layered documents", kOwnTypePsd, kHdrFormatPsd, false, true, {"pano.psd", "pano_hdr.psd"}, false},
-        {"movie and OpenEXR", kOwnTypeMov, openExr, false, false, {"pano.mov", "pano_hdr.exr"}, false},
-        {"large document and Radiance", kOwnTypePsb, kHdrFormatRadiance, false, true, {"pano.psb", "pano_hdr.hdr"},
-         false},
+        {"layered documents", kOwnTypePsd, kHdrFormatPsd, false, true, {"pano.psd", "pano_hdr.psd"}},
+        {"movie and OpenEXR", kOwnTypeMov, openExr, false, false, {"pano.mov", "pano_hdr.exr"}},
+        {"large document and Radiance", kOwnTypePsb, kHdrFormatRadiance, false, true, {"pano.psb", "pano_hdr.hdr"}},
     };
     for (const Case& c : cases)
     {
@@ -312,6 +340,7 @@ TEST_F(OutputStages, ACancelAtAnyCheckLeavesOnlyCompleteFilesUnderTheirNames)
         project.outputSettings.outputFileType = c.ownType;
         project.outputSettings.psdParams = {1, 0, 0};
         bool completed = false;
+        std::set<std::string> seen;
         for (int k = 1; !completed && k < 100000; ++k)
         {
             SCOPED_TRACE("cancel at check " + std::to_string(k));
@@ -339,13 +368,7 @@ TEST_F(OutputStages, ACancelAtAnyCheckLeavesOnlyCompleteFilesUnderTheirNames)
             EXPECT_TRUE(std::includes(c.all.begin(), c.all.end(), files.begin(), files.end()))
                 << "a file outside the outputs: " << *files.begin();
             for (const std::string& name : files)
-            {
-                if (!c.reread)
-                    break;
-                TvkMemBitmap reread;
-                EXPECT_NO_THROW(reread.LoadFromFile(caseFolder.Path(name), false)) << name;
-                EXPECT_EQ(reread.GetWidth(), kWidth) << name;
-            }
+                ExpectWholeFile(caseFolder.Native(name), seen);
             if (completed)
             {
                 EXPECT_EQ(files, c.all);

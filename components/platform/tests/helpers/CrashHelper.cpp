@@ -1,14 +1,18 @@
 // A program that installs the crash handler and then crashes in the way its first argument
-// names. Started again by its own handler with "-crash <dump>", it prints those arguments on
-// standard output, separated by line feeds, and ends.
+// names, holding a file open without close-on-exec. Started again by its own handler with
+// "-crash <dump>", it prints those arguments on standard output, separated by line feeds,
+// then the signals it started with blocked and its descriptors above 2, and ends.
 #include "CrashHandler.h"
 
+#include <fcntl.h>
+#include <signal.h>
 #include <sys/mman.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <limits>
 #include <stdexcept>
 #include <string>
@@ -58,6 +62,30 @@ void TwoThreadsAtOnce()
     second.join();
 }
 
+void PrintBlockedSignals()
+{
+    sigset_t blocked;
+    sigprocmask(SIG_BLOCK, nullptr, &blocked);
+    std::printf("blocked signals:");
+    for (int signal = 1; signal < NSIG; ++signal)
+        if (sigismember(&blocked, signal) == 1)
+            std::printf(" %d", signal);
+    std::printf("\n");
+}
+
+void PrintDescriptorsAbove2()
+{
+    std::printf("descriptors above 2:");
+    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd"))
+    {
+        const int fd = std::stoi(entry.path().filename().string());
+        // The listing's own descriptor is gone once the iteration ends; it shows as a folder.
+        if (fd > 2 && !std::filesystem::is_directory(entry.path()))
+            std::printf(" %d", fd);
+    }
+    std::printf("\n");
+}
+
 const void* UnmappedObject()
 {
     void* page = mmap(nullptr, 4096, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
@@ -72,12 +100,17 @@ int main(int argc, char** argv)
     {
         for (int i = 1; i < argc; ++i)
             std::printf("%s\n", argv[i]);
+        PrintBlockedSignals();
+        PrintDescriptorsAbove2();
         return 0;
     }
     if (argc < 2)
         return 2;
     const std::string how = argv[1];
     platform::InstallCrashHandler(argv[0], "-crash");
+    // Like a socket or pipe of the program's own: the restart must not inherit it.
+    if (open("/dev/null", O_RDONLY) < 0)
+        return 3;
     platform::TvkCrashDiagnostics& diagnostics = platform::GetCrashDiagnostics();
     diagnostics.StartupStage = 7;
     std::memcpy(diagnostics.StartupError, u"测试", sizeof u"测试");

@@ -10,6 +10,7 @@
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 namespace
 {
@@ -42,6 +43,52 @@ protected:
 
     std::string m_Project;
 };
+
+TEST_F(BatchJob, OnlyTheOutsideScriptStitcherTakesTheScriptRoute)
+{
+    // No outside script stitcher is configured: the script route fails at once, the own
+    // renderer (with either warp) writes the panorama.
+    struct Case
+    {
+        const char* stitcher;
+        std::string error;
+    };
+    const Case cases[] = {
+        {"orvex", ""},
+        {"orvex_pano12", ""},
+        {"weftmaker", "为了拼接使用 Weftmaker / PTMender / Nona，Orvex 需要知道 Weftmaker, PTMender 或 Nona "
+                      "应用程序在哪里可以被找到。请在选项的全景图工具标签里配置它。"},
+    };
+    const std::string small = Replaced(m_Project, "p w2400 h1200", "p w300 h150");
+    const auto dataUnit = MakeDataUnit();
+    TorxBatchJobContext context;
+    context.Init(*dataUnit);
+    const std::string output = m_Folder.Native("rowA/rowA-panorama.jpg");
+    for (const Case& c : cases)
+    {
+        std::filesystem::remove(output);
+        const std::string project = WriteProject(
+            "route.orp", Replaced(small, "#-stitcher orvex\r", std::string("#-stitcher ") + c.stitcher + "\r"));
+        TvkMultiLevelProgress progress;
+        wxString stitched;
+        std::string error;
+        try
+        {
+            stitched = context.StitchBatchJob(progress, wxString::FromUTF8(project), wxString());
+        }
+        catch (const TvkException& e)
+        {
+            error = e.GetMessage().utf8_string();
+        }
+        EXPECT_EQ(error, c.error) << c.stitcher;
+        EXPECT_EQ(std::filesystem::exists(output), c.error.empty()) << c.stitcher;
+        if (c.error.empty())
+        {
+            EXPECT_EQ(stitched.utf8_string(), output) << c.stitcher;
+            EXPECT_EQ(context.GetWrittenFiles(), std::vector<wxString>{wxString::FromUTF8(output)}) << c.stitcher;
+        }
+    }
+}
 
 TEST_F(BatchJob, ClosesItsProgressLevelHoweverItEnds)
 {

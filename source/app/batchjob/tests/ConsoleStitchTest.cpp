@@ -1,8 +1,10 @@
 // The built orvex program without a display: a console stitch of the rowA example, wrong
 // command lines, failures that write nothing, and Ctrl+C during the stitch.
 #include "ConsoleRunSupport.h"
+#include "OrvexVersion.h"
 
 #include <csignal>
+#include <utility>
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -58,6 +60,48 @@ TEST_F(ConsoleStitch, StitchesTheProjectAndPrintsTheOutputLast)
     std::string size;
     ASSERT_EQ(RunTool({"identify", "-format", "%m %w %h", output}, &size), 0);
     EXPECT_EQ(size, "JPEG 2400 1200");
+    std::string creator;
+    ASSERT_EQ(RunTool({"identify", "-format", "%[EXIF:Software]", output}, &creator), 0);
+    EXPECT_EQ(creator, "Orvex Pro (" ORVEX_WEB_ADDRESS ")");
+}
+
+TEST_F(ConsoleStitch, TheOwnRendererStitchesAndTheLastLineNamesAFileTheRunWrote)
+{
+    struct Case
+    {
+        const char* name;
+        // Directive replacements on the rowA project, which is made small first.
+        std::vector<std::pair<std::string, std::string>> edits;
+        std::string printed;
+    };
+    const Case cases[] = {
+        // The own renderer with the library's warp: no outside script stitcher is configured.
+        {"warp through the library", {{"#-stitcher orvex\r", "#-stitcher orvex_pano12\r"}}, "rowA-panorama.jpg"},
+        {"layers only", {{"n\"JPEG g0 q100\"", "n\"TIFF_m\""}}, "rowA-panorama0000.tif"},
+        {"HDR panorama without the tone-mapped one",
+         {{"#-hdroutputtonemapped\r\n", "#-hdrenabled\r\n"},
+          {"#-hdrfileformat hdr", "#-hdrfileformat tiff"},
+          {"#-hdrmethod fuse", "#-hdrmethod truehdr"}},
+         "rowA-panorama_hdr.tif"},
+    };
+    const std::string original = Replaced(ReadBytes(Project()), "p w2400 h1200", "p w600 h300");
+    for (const Case& c : cases)
+    {
+        std::string text = original;
+        for (const auto& [from, to] : c.edits)
+            text = Replaced(text, from, to);
+        WriteBytes(Project(), text);
+        const oracle::Outcome run = Run({"-stitchnogui", Project()});
+        ASSERT_EQ(run.exitCode, 0) << c.name << ": " << run.errorOutput;
+        EXPECT_NE(run.output.find("扭曲图像"), std::string::npos) << c.name << ": " << run.output;
+        const std::string tail = kUp + m_Folder.Native("rowA/") + c.printed + "\n";
+        ASSERT_GE(run.output.size(), tail.size()) << c.name;
+        EXPECT_EQ(run.output.substr(run.output.size() - tail.size()), tail) << c.name;
+        EXPECT_TRUE(std::filesystem::is_regular_file(m_Folder.Native("rowA/") + c.printed)) << c.name;
+        for (const std::string& name : m_Folder.Names("rowA"))
+            if (!m_Original.contains(name))
+                std::filesystem::remove(m_Folder.Native("rowA/") + name);
+    }
 }
 
 TEST_F(ConsoleStitch, AProjectThatAsksForNoStitchIsOnlyLoaded)
@@ -191,21 +235,24 @@ TEST_F(ConsoleStitch, WarningsAreStatusTextsAndAFailedStitchWritesNothing)
     ExpectNothingWritten();
 }
 
-TEST_F(ConsoleStitch, CtrlCCancelsTheStitchAndLeavesNothing)
+TEST_F(ConsoleStitch, CtrlCTerminationAndHangUpCancelTheStitchAndLeaveNothing)
 {
     // The job's first status text comes after the bar's signal handlers are in place.
     const std::string loading = EmptyBar() + kUp + std::string(52, ' ') + "\n" + kUp + "加载方案...\n";
-    bool sent = false;
-    const oracle::Outcome run =
-        oracle::Execute({ORVEX_PROGRAM, "-stitchnogui", Project()}, "", [&](pid_t child, const std::string& output) {
-            if (!sent && output.find(loading) != std::string::npos)
-                sent = kill(child, SIGINT) == 0;
-        });
-    EXPECT_TRUE(sent);
-    EXPECT_EQ(run.signal, 0);
-    EXPECT_EQ(run.exitCode, 130) << run.output << run.errorOutput;
-    EXPECT_NE(run.output.find("Cleaning up...\n\n"), std::string::npos) << run.output;
-    EXPECT_EQ(run.errorOutput, "Aborted\n");
-    ExpectNothingWritten();
+    for (const int signal : {SIGINT, SIGTERM, SIGHUP})
+    {
+        bool sent = false;
+        const oracle::Outcome run = oracle::Execute(
+            {ORVEX_PROGRAM, "-stitchnogui", Project()}, "", [&](pid_t child, const std::string& output) {
+                if (!sent && output.find(loading) != std::string::npos)
+                    sent = kill(child, signal) == 0;
+            });
+        EXPECT_TRUE(sent) << signal;
+        EXPECT_EQ(run.signal, 0) << signal;
+        EXPECT_EQ(run.exitCode, 130) << signal << ": " << run.output << run.errorOutput;
+        EXPECT_NE(run.output.find("Cleaning up...\n\n"), std::string::npos) << signal << ": " << run.output;
+        EXPECT_EQ(run.errorOutput, "Aborted\n") << signal;
+        ExpectNothingWritten();
+    }
 }
 }

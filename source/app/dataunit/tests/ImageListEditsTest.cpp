@@ -15,11 +15,14 @@
 
 namespace
 {
-// Every file exists with the size its name spells, "<width>x<height>-<anything>".
+// Every file exists with the size its name spells, "<width>x<height>-<anything>", except in
+// the folder /partial/: re-edited copies of only the images "d" and "b".
 bool ProbeByName(const wxString& path, int* width, int* height, int* rotation, bool, TorxImageMetadata*)
 {
     long w = 0, h = 0;
     const wxString name = path.AfterLast('/');
+    if (path.StartsWith("/partial/") && !name.EndsWith("-d.jpg") && !name.EndsWith("-b.jpg"))
+        return false;
     if (!name.BeforeFirst('x').ToLong(&w) || !name.AfterFirst('x').BeforeFirst('-').ToLong(&h))
         return false;
     *width = static_cast<int>(w);
@@ -200,6 +203,8 @@ TEST_F(ImageListEditsTest, FailuresAndCancelsLeaveProjectAndHistoryAsTheyWere)
         {"remove outside the list", false, [](TorxDataUnit& u) { u.RemoveImages({9}); }, "企图移除图像在非法位置"},
         {"replace by a file that cannot be probed", false,
          [](TorxDataUnit& u) { u.ReplaceImage(0, "/new/none.jpg"); }, "未能打开文件 /new/none.jpg 对于读取"},
+        {"replace from a folder whose third file cannot be probed", false,
+         [](TorxDataUnit& u) { u.ReplaceImages({0, 1, 2}, "/partial"); }, "未能打开文件 /partial/40x30-e.jpg 对于读取"},
     };
     for (const Case& c : cases)
     {

@@ -2,6 +2,7 @@
 // a fake running batch stitcher or, when none answers, to a fake program started in its place.
 #include "ChooserPresenter.h"
 #include "DataUnitTestSupport.h"
+#include "FifoWriterOutput.h"
 #include "TbqBatchStitcherLink.h"
 #include "TbqProgramInfo.h"
 #include "TbqTextEncoding.h"
@@ -23,17 +24,27 @@ const char kCopyWarning[] =
     "对于当前方案，批量拼接器被配置为生成控制点，发送一个当前方案的临时副本到批量拼接器；在完成之后该临时方案将被删除，"
     "并且生成的控制点将丢失。推荐你选择\"保存并发送到批量拼接器\"代替。\n\n无论如何继续吗?";
 
-// The running batch stitcher: takes every command line, or answers none.
+// How the running batch stitcher answers a command line.
+enum class BatchReply
+{
+    // Takes the jobs (0).
+    Taken,
+    // Accepted the connection and ended before replying (-1).
+    Unanswered,
+    // None runs: the send fails.
+    Absent,
+};
+
 class FakeBatchStitcher
 {
 public:
-    explicit FakeBatchStitcher(bool answers)
+    explicit FakeBatchStitcher(BatchReply reply)
     {
-        SetBatchStitcherSender([this, answers](const wxString& commandLine, TvkMultiLevelProgress*) {
+        SetBatchStitcherSender([this, reply](const wxString& commandLine, TvkMultiLevelProgress*) {
             received.push_back(commandLine);
-            if (!answers)
+            if (reply == BatchReply::Absent)
                 throw TvkException("no answer");
-            return 0;
+            return reply == BatchReply::Taken ? 0 : -1;
         });
     }
     ~FakeBatchStitcher() { SetBatchStitcherSender({}); }
@@ -56,12 +67,16 @@ public:
         EXPECT_EQ(mkfifo(m_Record.c_str(), 0600), 0);
         SetProgramPath(wxString::FromUTF8(program));
     }
-    ~RecordingProgram() { SetProgramPath(m_Previous); }
+    ~RecordingProgram()
+    {
+        SetProgramPath(m_Previous);
+        std::filesystem::remove(m_Record);
+    }
     RecordingProgram(const RecordingProgram&) = delete;
     RecordingProgram& operator=(const RecordingProgram&) = delete;
 
-    // Opening the pipe waits for the started program to open its end.
-    std::string Arguments() const { return ReadBytes(m_Record); }
+    // What the started program wrote; a program never started fails the test.
+    std::string Arguments() const { return ReadFromFifoWriter(m_Record); }
 
 private:
     std::string m_Record;
@@ -137,7 +152,7 @@ TEST_F(BatchHandOverTest, SaveAndSendSavesOnlyWhatNeedsSaving)
         else
             m_Presenter.Choose({wxString::FromUTF8(file)}, m_Folder.Path("p"));
         m_Unit->SetModified(c.modified);
-        FakeBatchStitcher batch(true);
+        FakeBatchStitcher batch(BatchReply::Taken);
         m_Unit->SendToBatchStitcherCommand(nullptr);
         EXPECT_EQ(batch.received, std::vector<wxString>{wxString::FromUTF8("-batch \"" + file + "\"")});
         EXPECT_EQ(ReadBytes(file).ends_with("# mark\n"), !c.saved);
@@ -156,7 +171,7 @@ TEST_F(BatchHandOverTest, AligningProjectIsClosedOnceTheWarningIsAccepted)
     const wxString file = m_Folder.Path("p/a.orp");
     SetAlign(true);
     m_Unit->SaveProjectToFile(file);
-    FakeBatchStitcher batch(true);
+    FakeBatchStitcher batch(BatchReply::Taken);
 
     EXPECT_THROW(m_Unit->SendToBatchStitcherCommand(nullptr), TvkAbort);
     EXPECT_TRUE(batch.received.empty());
@@ -178,7 +193,7 @@ TEST_F(BatchHandOverTest, NameThatCannotBeQuotedKeepsTheProjectOpen)
     SetAlign(true);
     m_Unit->SaveProjectToFile(file);
     m_Presenter.replies.push_back({wxID_OK});
-    FakeBatchStitcher batch(true);
+    FakeBatchStitcher batch(BatchReply::Taken);
     EXPECT_EQ(ThrownMessage([&] { m_Unit->SendToBatchStitcherCommand(nullptr); }),
               U("命令行参数不能包含双引号: ") + file);
     EXPECT_TRUE(batch.received.empty());
@@ -191,7 +206,7 @@ TEST_F(BatchHandOverTest, TemporaryCopyOutlivesTheCommandWithAbsoluteOutput)
     TorxProject& project = m_Unit->GetProject();
     project.SetString(&project.outputSettings.outputFile, "out/pano");
     m_Unit->SaveProjectToFile(m_Folder.Path("p/a.orp"));
-    FakeBatchStitcher batch(true);
+    FakeBatchStitcher batch(BatchReply::Taken);
     m_Unit->SendTempCopyToBatchStitcher();
 
     const std::vector<std::string> copies = TemporaryCopies();
@@ -212,7 +227,7 @@ TEST_F(BatchHandOverTest, TemporaryCopyOutlivesTheCommandWithAbsoluteOutput)
 TEST_F(BatchHandOverTest, TemporaryCopyWarningHasNoBoxAndComesEveryTime)
 {
     SetAlign(true);
-    FakeBatchStitcher batch(true);
+    FakeBatchStitcher batch(BatchReply::Taken);
     m_Presenter.replies = {{wxID_OK, true}, {wxID_OK, true}, {wxID_CANCEL}};
     m_Unit->SendTempCopyToBatchStitcher();
     m_Unit->SendTempCopyToBatchStitcher();
@@ -229,24 +244,31 @@ TEST_F(BatchHandOverTest, TemporaryCopyWarningHasNoBoxAndComesEveryTime)
 
 TEST_F(BatchHandOverTest, WithoutBatchStitcherTheProgramStartsInBatchMode)
 {
-    FakeBatchStitcher batch(false);
-    RecordingProgram program(m_Folder);
-    m_Unit->SendTempCopyToBatchStitcher();
-    const std::vector<std::string> copies = TemporaryCopies();
-    ASSERT_EQ(copies.size(), 1u);
-    EXPECT_EQ(program.Arguments(), "-batch\n-d\n" + copies[0] + "\n");
-    EXPECT_EQ(batch.received.size(), 1u);
+    // One that ended between accepting and replying took nothing either.
+    for (const BatchReply reply : {BatchReply::Absent, BatchReply::Unanswered})
+    {
+        SCOPED_TRACE(reply == BatchReply::Absent ? "none runs" : "no reply");
+        for (const std::string& copy : TemporaryCopies())
+            std::filesystem::remove(copy);
+        FakeBatchStitcher batch(reply);
+        RecordingProgram program(m_Folder);
+        m_Unit->SendTempCopyToBatchStitcher();
+        const std::vector<std::string> copies = TemporaryCopies();
+        ASSERT_EQ(copies.size(), 1u);
+        EXPECT_EQ(program.Arguments(), "-batch\n-d\n" + copies[0] + "\n");
+        EXPECT_EQ(batch.received.size(), 1u);
 
-    // Without a project file nothing but the batch stitcher is asked for.
-    m_Unit->HandToBatchStitcher(wxString(), true);
-    EXPECT_EQ(program.Arguments(), "-batch\n");
+        // Without a project file nothing but the batch stitcher is asked for.
+        m_Unit->HandToBatchStitcher(wxString(), true);
+        EXPECT_EQ(program.Arguments(), "-batch\n");
+    }
 }
 
 TEST_F(BatchHandOverTest, FailedStartPassesOnAndLeavesNoCopy)
 {
     const wxString previous = GetProgramPath();
     SetProgramPath(m_Folder.Path("absent/orvex"));
-    FakeBatchStitcher batch(false);
+    FakeBatchStitcher batch(BatchReply::Absent);
     EXPECT_THROW(m_Unit->SendTempCopyToBatchStitcher(), TvkException);
     SetProgramPath(previous);
     EXPECT_TRUE(TemporaryCopies().empty());

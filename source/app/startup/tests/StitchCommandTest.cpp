@@ -2,6 +2,7 @@
 // presenter, the preview opened in a fake viewer and deleted at exit, the temporary-space
 // message, and the Panorama Tools route's settings from the options.
 #include "DataUnitTestSupport.h"
+#include "FifoWriterOutput.h"
 #include "OrvexApp.h"
 #include "StitchTestProjects.h"
 #include "TbqFileSystem.h"
@@ -326,8 +327,7 @@ TEST_F(StitchCommandTest, PreviewOpensInTheViewerAndGoesAtExit)
     unit->CheckBeforeStitch(nullptr, true, false);
     // The script box has no effect on the own renderer.
     unit->CreatePanorama(nullptr, true, true);
-    // Opening the pipe waits for the viewer to open its end.
-    std::string opened = ReadBytes(record);
+    std::string opened = ReadFromFifoWriter(record);
     ASSERT_TRUE(opened.ends_with(".jpg\n")) << opened;
     opened.pop_back();
     EXPECT_TRUE(std::filesystem::exists(opened));

@@ -46,6 +46,10 @@ struct RecordingHost : TorxBatchStitcherHost
     int recentListRefreshes = 0;
 };
 
+// How long the test waits for a worker: every wait is bounded, so that a job that never
+// starts, pauses or ends fails the test instead of hanging it.
+constexpr auto kWaitLimit = std::chrono::seconds(10);
+
 // Tells the test when the pool has queued a job's end.
 class SignallingController : public TorxBatchStitcherController
 {
@@ -58,8 +62,7 @@ public:
         if (jobEnd)
             m_JobEnds.release();
     }
-    // Bounded, so that a job end that never comes fails the test instead of hanging it.
-    bool WaitForJobEnd() { return m_JobEnds.try_acquire_for(std::chrono::seconds(10)); }
+    bool WaitForJobEnd() { return m_JobEnds.try_acquire_for(kWaitLimit); }
 
 private:
     std::counting_semaphore<> m_JobEnds{0};
@@ -194,6 +197,11 @@ protected:
         return file;
     }
 
+    // A job that reports its start (block.orp, quiet.orp) has started.
+    bool WaitForStart() { return m_Started.try_acquire_for(kWaitLimit); }
+    // The running job waits in its pause.
+    static bool WaitForPause() { return g_Paused.try_acquire_for(kWaitLimit); }
+
     // Lets the running job go on, waits for its end and lets the controller handle it.
     void FinishJob()
     {
@@ -290,7 +298,7 @@ TEST_F(BatchController, ACancelledJobStaysQueuedAndRunsAgainAfterStart)
 {
     TemporaryFolder folder;
     const std::string file = QueueFileToDelete(folder, "block.orp");
-    m_Started.acquire();
+    ASSERT_TRUE(WaitForStart()) << "the job never started";
     {
         ChooserPresenter cancelling;
         EXPECT_THROW(m_Controller->SetActive(false, true), TvkAbort);
@@ -307,7 +315,7 @@ TEST_F(BatchController, ACancelledJobStaysQueuedAndRunsAgainAfterStart)
     EXPECT_FALSE(m_Controller->IsJobRunning());
     m_Controller->SetCloseWhenDone(true);
     m_Controller->OnStart();
-    m_Started.acquire();
+    ASSERT_TRUE(WaitForStart()) << "the job never started";
     m_Finish = true;
     HandleJobEnd();
     EXPECT_EQ(Jobs().NumElements(), 0) << "its success takes it out of the queue";
@@ -378,7 +386,7 @@ TEST_F(BatchController, TheRunningIndexFollowsInsertionsAndRemovals)
     EXPECT_EQ(TorxBatchStitcherController::MovedRunningIndex(-1, vkacInserted, 0, 1), -1);
 
     Queue({{"/p/ok.orp", 2, false}, {"/p/block.orp", 0, false}});
-    m_Started.acquire();
+    ASSERT_TRUE(WaitForStart()) << "the job never started";
     Queue({{"/p/fail.orp", 0, false}});
     Jobs().Insert(0, TorxBatchQueue::Item(new TorxBatchListItem{"/p/first.orp", 2, false}));
     Jobs().Remove(1, 1);
@@ -411,12 +419,12 @@ TEST_F(BatchController, PausingHoldsTheJobAtItsNextCheck)
     m_Controller->OnPause();
     EXPECT_FALSE(m_Controller->IsPaused()) << "nothing runs";
     Queue({{"/p/block.orp", 0, false}, {"/p/ok.orp", 0, false}});
-    m_Started.acquire();
+    ASSERT_TRUE(WaitForStart()) << "the job never started";
     m_Controller->OnPause();
     EXPECT_TRUE(m_Controller->IsPaused());
     EXPECT_EQ(m_Host.title, "(||) Orvex 批量拼接器");
     EXPECT_EQ(m_Controller->GetStatusText().utf8_string(), "暂停");
-    g_Paused.acquire();
+    ASSERT_TRUE(WaitForPause()) << "the job never paused";
     m_Controller->OnPause();
     EXPECT_FALSE(m_Controller->IsPaused());
     EXPECT_EQ(m_Host.title, "(2) Orvex 批量拼接器");
@@ -557,7 +565,7 @@ TEST_F(BatchController, AJobStartedWhileTheSaveQuestionWaitsKeepsTheQueue)
     presenter.replies.push_back({wxID_NO});
     EXPECT_EQ(MessageOf([&] { m_Controller->OpenBatchList(list); }),
               "批量拼接器当前正忙；批量拼接列表只能被加载于批量拼接器没有激活的时候。");
-    m_Started.acquire();
+    ASSERT_TRUE(WaitForStart()) << "the job never started";
     EXPECT_EQ(Files(), (std::vector<std::string>{"/p/ok.orp", "/q/ok.orp", "/p/block.orp"}));
     EXPECT_EQ(m_Controller->GetRunningIndex(), 2);
     EXPECT_EQ(m_Controller->GetBatchListFile(), "");
@@ -577,11 +585,10 @@ TEST_F(BatchController, ACancellationLeftOverFromTheLastJobDoesNotLoseTheNextJob
     wxTheApp->ProcessPendingEvents();
     EXPECT_EQ(States(), (std::vector<int>{2, 0})) << "the job had ended before the cancellation";
     std::vector<wxString> running{wxString()};
-    while (!running.empty())
-    {
+    for (const auto deadline = std::chrono::steady_clock::now() + kWaitLimit;
+         !running.empty() && std::chrono::steady_clock::now() < deadline; std::this_thread::yield())
         m_Controller->GetPool().GetActiveJobs(running);
-        std::this_thread::yield();
-    }
+    ASSERT_TRUE(running.empty()) << "the worker never let the ended job go";
     // The next job's first check is due.
     FakeProgressClock::Advance(1000);
     m_Controller->OnStart();
@@ -595,17 +602,17 @@ TEST_F(BatchController, TheNextJobStartsAtNoProgressWhateverTheWorkerStillDoes)
 {
     SetProgressPauseWait(&PauseWait);
     Queue({{"/p/quiet.orp", 0, false}, {"/p/block.orp", 0, false}});
-    m_Started.acquire();
+    ASSERT_TRUE(WaitForStart()) << "the job never started";
     // Holds the worker at the check after the first job, once its end is reported.
     m_Controller->OnPause();
     m_Go.release();
     ASSERT_TRUE(m_Controller->WaitForJobEnd());
-    g_Paused.acquire();
+    ASSERT_TRUE(WaitForPause()) << "the job never paused";
     wxTheApp->ProcessPendingEvents();
     ASSERT_EQ(m_Controller->GetRunningIndex(), 1);
     m_Controller->OnPause();
     g_Resume.release();
-    m_Started.acquire();
+    ASSERT_TRUE(WaitForStart()) << "the job never started";
     EXPECT_EQ(m_Controller->GetPool().GetTotalProgress(), 0.0);
     m_Finish = true;
     HandleJobEnd();
@@ -615,7 +622,7 @@ TEST_F(BatchController, DestroyingTheControllerCancelsTheRunningJob)
 {
     TemporaryFolder folder;
     const std::string file = QueueFileToDelete(folder, "block.orp");
-    m_Started.acquire();
+    ASSERT_TRUE(WaitForStart()) << "the job never started";
     m_Controller.reset();
     // The end that the cancelled job reported went with its receiver.
     wxTheApp->ProcessPendingEvents();
