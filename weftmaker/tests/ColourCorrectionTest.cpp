@@ -7,6 +7,8 @@
 
 #include <unistd.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <fstream>
 #include <sstream>
 #include <iterator>
@@ -23,12 +25,32 @@ weft::Curve Identity()
     return curve;
 }
 
+// The first start, counting up from 0, whose first draw is 0 (or, with zero false, is not).
+std::uint32_t StartWithFirstDraw(bool zero)
+{
+    for (std::uint32_t start = 0; start < (1u << 24); ++start)
+    {
+        platform::SetRandomStart(start);
+        if ((platform::NextRandom15() == 0) == zero)
+            return start;
+    }
+    ADD_FAILURE() << "no start draws " << (zero ? "0" : "anything but 0") << " first";
+    return 0;
+}
+
+// On the identity the fraction is 0, so only a draw of 0 takes the next value; 255 has none.
 TEST(ColourCurves, IdentityLookupAddsOneOnlyForAZeroDraw)
 {
-    platform::SetRandomStart(1);
-    for (int v : {0, 17, 128, 254})
+    const std::uint32_t zeroDraw = StartWithFirstDraw(true);
+    const std::uint32_t otherDraw = StartWithFirstDraw(false);
+    for (int v : {0, 17, 128, 254, 255})
+    {
+        SCOPED_TRACE(v);
+        platform::SetRandomStart(zeroDraw);
+        EXPECT_EQ(weft::DitheredLookup(v, Identity()), std::min(v + 1, 255));
+        platform::SetRandomStart(otherDraw);
         EXPECT_EQ(weft::DitheredLookup(v, Identity()), v);
-    EXPECT_EQ(weft::DitheredLookup(255, Identity()), 255);
+    }
 }
 
 TEST(ColourCurves, TransferThroughIdentityKeepsTheHistogram)

@@ -33,6 +33,7 @@ bool HasHeaderReader(int type)
 }
 
 // The JPEG pieces that the offset and length tags of a thumbnail directory point at, joined.
+// A piece of length 0 is skipped: the stream copy would take a count of 0 as the whole file.
 void CopyThumbnailJpeg(const TvkEXIFIFD& directory, Tvk64BitStream& stream, Tvk64BitStream& target)
 {
     const TvkEXIFEntry* offsets = directory.FindEntry(513);
@@ -49,10 +50,15 @@ void CopyThumbnailJpeg(const TvkEXIFIFD& directory, Tvk64BitStream& stream, Tvk6
         total += length;
         if (total > kMaxThumbnailBytes)
             ThrowExifError("缩略图太大");
+        if (length == 0)
+            continue;
         const std::int64_t offset = static_cast<std::uint32_t>(offsets->GetInt(i));
         SeekWithin(stream, offset + directory.GetBasePosition(), streamSize);
         target.CopyFrom(stream, length);
     }
+    // Files without a thumbnail may still carry its tags with a length of 0.
+    if (total == 0)
+        ThrowExifError("未找到缩略图");
 }
 }
 

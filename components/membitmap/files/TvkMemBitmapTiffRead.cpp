@@ -18,6 +18,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <new>
 #include <vector>
 
 namespace
@@ -82,6 +83,9 @@ void CheckStripTags(const TvkEXIFIFD& directory, TiffImage& image)
         ThrowTiff("缺少 StripByteCounts 标志");
     if (offsets->GetCount() != counts->GetCount())
         ThrowTiff("StripOffsets 和 StripByteCounts 标志具有相同的数值");
+    // Only integer values have a size, so only they back the count the tables are sized from.
+    if (!IsEXIFIntegerType(offsets->GetType()) || !IsEXIFIntegerType(counts->GetType()))
+        ThrowTiff("无效的文件格式");
     switch (image.compression)
     {
     case kNoCompression:
@@ -227,8 +231,7 @@ public:
           m_BottomUp(image.orientation == 3 || image.orientation == 4),
           m_Unassociate(image.format.HasAlpha() && image.associatedAlpha),
           m_Line(static_cast<std::size_t>(image.LineBytes())),
-          // Repacked pixels are smaller than the file's; a converted planar sample is at most 4 bytes.
-          m_Converted(static_cast<std::size_t>(image.width) * std::max(image.format.BytesPerPixel(), 4))
+          m_Converted(ConvertedLineBytes())
     {
     }
 
@@ -244,6 +247,19 @@ public:
     }
 
 private:
+    // A planar line converts to one target sample per pixel; chunky pixels of more than four
+    // samples are cut down to the mapped ones first. Never more than the file's sample count.
+    std::size_t ConvertedLineBytes() const
+    {
+        const auto width = static_cast<std::size_t>(m_Image.width);
+        if (m_Image.planar)
+            return width * m_Target.BytesPerSample();
+        if (m_Image.format.NumChannels() <= 4)
+            return 0;
+        const auto kept = std::count_if(m_Map.begin(), m_Map.end(), [](const auto& to) { return !to.empty(); });
+        return width * static_cast<std::size_t>(kept) * m_Image.format.BytesPerSample();
+    }
+
     void ReadComponent(int p)
     {
         TvkProgressLevelScope strips(m_Bitmap.m_Progress, m_Image.stripsPerComponent);
@@ -415,6 +431,10 @@ void TvkMemBitmap::LoadTIFF(Tvk64BitStream& stream, bool to8Bit)
     catch (const TvkException& e)
     {
         throw TvkException(TranslateText("Error loading TIFF file: ") + e.GetMessage());
+    }
+    catch (const std::bad_alloc&)
+    {
+        throw TvkException(TranslateText("Error loading TIFF file: ") + TranslateText(wxString::FromUTF8("内存溢出")));
     }
 }
 

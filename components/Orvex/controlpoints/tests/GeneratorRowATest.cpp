@@ -15,10 +15,16 @@ namespace
 using namespace rowa;
 using bitmaptest::CountedProgress;
 
-TEST(GeneratorRowA, OneWorkerFindsAlignsAndFineTunes)
+class GeneratorRowAStart : public testing::TestWithParam<std::uint32_t>
 {
-    GenerateAndExpectAlignedRowA(1);
+};
+
+TEST_P(GeneratorRowAStart, OneWorkerFindsAlignsAndFineTunes)
+{
+    GenerateAndExpectAlignedRowA(1, GetParam());
 }
+
+INSTANTIATE_TEST_SUITE_P(GeneratorRowA, GeneratorRowAStart, testing::ValuesIn(kRowAStarts));
 
 TEST(GeneratorRowA, FineTuningBringsSecondEndsOfReducedImagesCloser)
 {

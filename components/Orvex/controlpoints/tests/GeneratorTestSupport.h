@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <map>
 
 namespace rowa
@@ -63,17 +64,19 @@ inline void ExpectAlignedRowA(const TorxProject& project, const std::vector<Shot
     EXPECT_TRUE(lensAccepted);
 }
 
+// The consensus and the thinning draw from the thread's random sequence, so every start is
+// another path through the same shots; the checks must hold on each of these.
+inline constexpr std::uint32_t kRowAStarts[] = {2, 3, 4};
+
 // A run with consensus, alignment and fine-tuning on the unaligned shots with the given
-// workers, and its checks. Start value 1 draws a consensus whose 45 points leave the row's
-// scale at hfov 40.7 and yaw steps of 20.36 degrees; the others tried (2 to 6) stay within
-// 0.1 degree.
-inline void GenerateAndExpectAlignedRowA(int workers)
+// workers from the given random start, and its checks.
+inline void GenerateAndExpectAlignedRowA(int workers, std::uint32_t start)
 {
     const std::vector<Shot> shots = ReadTruth();
     TorxProject project(true);
     AddUnalignedShots(project, shots);
     FakeSources sources = LoadShots(project);
-    platform::SetRandomStart(2);
+    platform::SetRandomStart(start);
     TacpGenerator generator;
     generator.m_NumThreads = workers;
     generator.GenerateForAllImages(project, sources, true, true, true);

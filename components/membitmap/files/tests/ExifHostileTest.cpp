@@ -6,8 +6,6 @@
 
 #include <gtest/gtest.h>
 
-#include <fstream>
-
 namespace
 {
 using namespace exiftest;
@@ -128,35 +126,20 @@ TEST(ExifHostileFiles, StripsPastTheEndFailOnlyWhenLoaded)
 // The peak memory a child process adds while parsing, and what the parse threw.
 std::string ParseInChild(const std::string& bytes, bool load, long& addedKiB)
 {
-    const childtest::ChildRun run = childtest::RunInChild([&] {
-        const auto statusValue = [](const char* key) {
-            std::ifstream status("/proc/self/status");
-            for (std::string line; std::getline(status, line);)
-                if (line.rfind(key, 0) == 0)
-                    return std::stol(line.substr(std::string(key).size()));
-            return 0L;
-        };
-        const long before = statusValue("VmRSS:");
-        std::string message = "no failure";
+    const childtest::MeasuredRun run = childtest::RunMeasuredInChild([&] {
+        Parsed parsed(bytes, load);
+        try
         {
-            Parsed parsed(bytes, load);
-            try
-            {
-                parsed.reader.Parse();
-            }
-            catch (const TvkException& e)
-            {
-                message = e.GetMessage().utf8_string();
-            }
+            parsed.reader.Parse();
         }
-        return std::to_string(statusValue("VmHWM:") - before) + " " + message;
+        catch (const TvkException& e)
+        {
+            return e.GetMessage().utf8_string();
+        }
+        return std::string("no failure");
     });
-    childtest::WaitFor(run.child);
-    const std::size_t blank = run.report.find(' ');
-    if (blank == std::string::npos)
-        return "the child reported nothing";
-    addedKiB = std::stol(run.report.substr(0, blank));
-    return run.report.substr(blank + 1);
+    addedKiB = run.addedKiB;
+    return run.report;
 }
 
 TEST(ExifHostileFiles, SixtyThousandLinksStopAtTheEntryLimitWithinBoundedMemory)

@@ -186,6 +186,9 @@ TEST(ImageFileTypes, ExifThumbnailsLoadWithinTheirLimits)
         {{400000, 600001}, true, 2, "缩略图太大"},
         {{1000000}, false, 1, "未知的缩略图格式"},
         {{400000, 600000}, true, 1, "缩略图损坏"},
+        // A piece of length 0 copies nothing, and pieces that add up to nothing are no thumbnail.
+        {{0, 1000000, 0}, true, 3, ""},
+        {{0}, true, 1, "未找到缩略图"},
     };
     for (const auto& c : cases)
     {

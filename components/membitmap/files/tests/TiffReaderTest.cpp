@@ -1,4 +1,5 @@
 // Reading TIFF files built by hand: refusals with their texts, layouts, orientation, alpha, resolution and hostile files.
+#include "ChildProcess.h"
 #include "TiffTestSupport.h"
 #include "TvkEXIFReader.h"
 #include "TvkLZWCodec.h"
@@ -9,6 +10,7 @@
 #include <zlib.h>
 
 #include <functional>
+#include <new>
 
 namespace
 {
@@ -87,6 +89,11 @@ TEST(TiffReader, RefusalsAndTheirTexts)
         {"CMYK", [](TiffBuilder& b) { b.Set(262, kShort, {5}); }, "不被支持的光度解释: 5"},
         {"YCbCr", [](TiffBuilder& b) { b.Set(262, kShort, {6}); }, "不被支持的光度解释: 6"},
         {"Lab", [](TiffBuilder& b) { b.Set(262, kShort, {8}); }, "不被支持的光度解释: 8"},
+        // An unknown field type has no value size, so its count is backed by no bytes.
+        {"offsets of an unknown type", [](TiffBuilder& b) { b.Set(273, 99, {8}); b.Set(279, 99, {36});
+                                                            b.OverrideCount(273, 0x1000000); b.OverrideCount(279, 0x1000000); },
+         "无效的文件格式"},
+        {"byte counts of an unknown type", [](TiffBuilder& b) { b.Set(279, 99, {36}); }, "无效的文件格式"},
         {"offset past the end", [](TiffBuilder& b) { b.Set(273, kLong, {100000}); }, "文件意外地结束"},
         {"strip cut short", [](TiffBuilder& b) { b.StripAtTheEnd(RgbPixels().substr(0, 30)); }, "文件意外地结束"},
         {"LZW garbage", [](TiffBuilder& b) { b.Set(259, kShort, {5}); b.strips[0] = "\xFF\xFF"; }, "遇到无效的 LZW 数据"},
@@ -367,4 +374,55 @@ TEST(TiffReader, SampleCountsOutsideThePixelFormatsAreRefused)
             builder.Set(339, kShort, {3});
         EXPECT_EQ(LoadMessage(builder.Build()), kPrefix + c.message) << c.name;
     }
+}
+
+// Running out of memory while loading is a failure with a message like any other.
+TEST(TiffReader, RunningOutOfMemoryIsRefusedWithAMessage)
+{
+    class ExhaustedStream : public Tvk64BitMemoryStream
+    {
+    public:
+        int Read(void*, int) override { throw std::bad_alloc(); }
+    };
+    ExhaustedStream stream;
+    const std::string bytes = Rgb().Build();
+    stream.Write(bytes.data(), static_cast<int>(bytes.size()));
+    stream.Seek(0, 0);
+    TvkMemBitmap bitmap;
+    EXPECT_EQ(MessageOf([&] { bitmap.LoadTIFF(stream, false); }), kPrefix + "内存溢出");
+}
+
+// A planar file keeps one plane per sample, and 65,535 samples are valid; the line buffers
+// must not grow with the sample count. Every plane here points at the same strip.
+TEST(TiffReader, ManyPlanarSamplesLoadWithinBoundedMemory)
+{
+    constexpr int kWidth = 2000;
+    constexpr std::uint32_t kSamples = 0xFFFF;
+    std::string strip(kWidth, '\0');
+    for (int x = 0; x < kWidth; ++x)
+        strip[x] = static_cast<char>(x % 251);
+    TiffBuilder builder = TiffBuilder::Image(kWidth, 1, 3, 8, strip);
+    builder.Set(277, kShort, {kSamples});
+    builder.Set(258, kShort, {8});
+    builder.Set(284, kShort, {2});
+    builder.Set(273, kShort, std::vector<std::uint32_t>(kSamples, 8));
+    builder.Set(279, kShort, std::vector<std::uint32_t>(kSamples, kWidth));
+    const std::string bytes = builder.Build();
+    const childtest::MeasuredRun run = childtest::RunMeasuredInChild([&] {
+        TvkMemBitmap bitmap;
+        LoadFromBytes(bitmap, bytes);
+        bool same = bitmap.GetWidth() == kWidth && bitmap.GetPixelFormat() == pf24bit;
+        bitmap.BeginRead();
+        bitmap.KeepLineMapped(0);
+        const std::uint8_t* line = bitmap.GetLine(0);
+        for (int x = 0; same && x < kWidth; ++x)
+            same = line[3 * x] == x % 251 && line[3 * x + 1] == x % 251 && line[3 * x + 2] == x % 251;
+        bitmap.EndRead();
+        return std::string(same ? "loaded" : "wrong pixels");
+    });
+    EXPECT_EQ(run.report, "loaded");
+#if !defined(__SANITIZE_ADDRESS__)
+    // The file itself is 400 KB; a buffer per sample would take 131 MB.
+    EXPECT_LT(run.addedKiB, 32 * 1024);
+#endif
 }

@@ -8,8 +8,14 @@ namespace
 {
 using namespace rowa;
 
-TEST(GeneratorRowAThreads, AllWorkersFindAlignAndFineTune)
+class GeneratorRowAThreadsStart : public testing::TestWithParam<std::uint32_t>
 {
-    GenerateAndExpectAlignedRowA(0);
+};
+
+TEST_P(GeneratorRowAThreadsStart, AllWorkersFindAlignAndFineTune)
+{
+    GenerateAndExpectAlignedRowA(0, GetParam());
 }
+
+INSTANTIATE_TEST_SUITE_P(GeneratorRowAThreads, GeneratorRowAThreadsStart, testing::ValuesIn(kRowAStarts));
 }
