@@ -11,6 +11,10 @@
 #include "ViewerFiles.h"
 #include "pt_compat.h"
 
+#include <endian.h>
+
+#include <cstdint>
+#include <cstring>
 
 namespace weft
 {
@@ -29,6 +33,25 @@ int MoveNumberedLayers(const StitchState& state)
         if (!MoveTemporary(state.layers[k], NumberedName(state.output, static_cast<int>(k), ".tif")))
             return -1;
     return 0;
+}
+
+// PNG stores 16-bit samples most significant byte first; the image holds them in this
+// machine's order, which the library's PNG writer passes on as they are.
+void SamplesToBigEndian(Image& image)
+{
+    if (image.bitsPerPixel != 64)
+        return;
+    for (std::uint32_t y = 0; y < image.height; ++y)
+    {
+        std::uint8_t* row = *image.data + std::size_t{y} * image.bytesPerLine;
+        for (std::size_t i = 0; i < std::size_t{image.width} * 4; ++i)
+        {
+            std::uint16_t sample;
+            std::memcpy(&sample, row + 2 * i, 2);
+            sample = htobe16(sample);
+            std::memcpy(row + 2 * i, &sample, 2);
+        }
+    }
 }
 
 bool WithSlot(const std::string& path, const std::function<int(fullPath&)>& write)
@@ -58,10 +81,13 @@ int WriteFlatImage(const std::string& word, Image& flat, const StitchState& stat
                    ? 0
                    : -1;
     if (word == "PNG")
+    {
+        SamplesToBigEndian(flat);
         return WriteBeside(ReplaceExtension(state.output, ".PNG"), "Could not write PNG-file",
                            [&](const std::string& path) { return WithSlot(path, [&](fullPath& s) { return writePNG(&flat, &s); }); })
                    ? 0
                    : -1;
+    }
     return WriteBeside(ReplaceExtension(state.output, ".BMP"), "Could not write bmp-file",
                        [&](const std::string& path) { return WithSlot(path, [&](fullPath& s) { return writeImage(&flat, &s); }); })
                ? 0

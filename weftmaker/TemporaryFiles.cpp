@@ -2,8 +2,10 @@
 #include "TemporaryFiles.h"
 
 #include "PosixFileIo.h"
+#include "ReplacedTarget.h"
 #include "pt_compat.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <csignal>
@@ -66,11 +68,22 @@ void DeleteTemporary(const std::string& path)
 
 bool MoveTemporary(const std::string& temporary, const std::string& target)
 {
+    // A link keeps naming the output, and a file this user may not write keeps its protection.
+    const std::string replaced = platform::ReplacedFile(target);
+    bool moved = platform::MayReplace(replaced);
     try
     {
-        platform::CommitReplace(temporary, target);
+        // Temporaries are private; an output gets the mode of the file it replaces, or that of
+        // a newly created file.
+        moved = moved && chmod(temporary.c_str(), platform::ReplacementMode(replaced, 0666)) == 0;
+        if (moved)
+            platform::CommitReplace(temporary, replaced);
     }
     catch (const std::system_error&)
+    {
+        moved = false;
+    }
+    if (!moved)
     {
         ShowError("Could not rename " + target);
         return false;

@@ -3,6 +3,7 @@
 #include "pt_compat.h"
 
 #include "BitmapFile.h"
+#include "LayerTiff.h"
 #include "Signals.h"
 #include "TemporaryFiles.h"
 
@@ -11,6 +12,7 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 
 namespace weft
 {
@@ -99,11 +101,41 @@ void ResetFailureShown()
 }
 }
 
+namespace
+{
+// The library's PNG reader overruns its rows on every PNG but 8- or 16-bit RGBA, so only
+// those reach it. False for a PNG of any other kind; true for every other file.
+bool PngTheLibraryReads(const char* path)
+{
+    static constexpr unsigned char kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+    // The signature, then the header chunk: length, "IHDR", width, height, depth, colour type.
+    unsigned char start[26] = {};
+    std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path, "rb"), std::fclose);
+    const std::size_t length = file ? std::fread(start, 1, sizeof start, file.get()) : 0;
+    if (length < sizeof kSignature || std::memcmp(start, kSignature, sizeof kSignature) != 0)
+        return true;
+    constexpr unsigned char kColourWithAlpha = 6;
+    return length == sizeof start && std::memcmp(start + 12, "IHDR", 4) == 0 && (start[24] == 8 || start[24] == 16) &&
+           start[25] == kColourWithAlpha;
+}
+}
+
 extern "C" {
 int readImage(Image* image, fullPath* file)
 {
+    if (!PngTheLibraryReads(file->name))
+        return -1;
     // panoImageRead reports success with a value other than 0.
-    return panoImageRead(image, file) != 0 ? 0 : -1;
+    if (panoImageRead(image, file) == 0)
+        return -1;
+    // Everything after the read carries four channels of 8 or 16 bits; other depths (float
+    // TIFF: 128 bits) would overrun the buffers sized for them.
+    if (image->bitsPerPixel != 32 && image->bitsPerPixel != 64)
+    {
+        weft::ReleasePixels(*image);
+        return -1;
+    }
+    return 0;
 }
 
 int writeImage(Image* image, fullPath* file)

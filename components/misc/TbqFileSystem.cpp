@@ -2,6 +2,7 @@
 // file times.
 #include "TbqFileSystem.h"
 
+#include "ReplacedTarget.h"
 #include "XdgFolders.h"
 #include "TbqPaths.h"
 #include "TbqUtf8.h"
@@ -40,15 +41,7 @@ platform::SpecialFolder FolderKind(bool allUsers, bool roaming)
 
 std::string ResolvedTarget(const std::string& path)
 {
-    struct stat info{};
-    if (lstat(path.c_str(), &info) != 0 || !S_ISLNK(info.st_mode))
-        return path;
-    char* resolved = realpath(path.c_str(), nullptr);
-    if (!resolved)
-        return path;
-    std::string target = resolved;
-    std::free(resolved);
-    return target;
+    return platform::ReplacedFile(path);
 }
 
 std::string NativePath(const wxString& path)

@@ -1,6 +1,7 @@
 // Writing a file through a new temporary file beside it, moved over the target only when complete.
 #include "TvkReplacingFile.h"
 
+#include "ReplacedTarget.h"
 #include "TbqFileSystem.h"
 #include "TbqPaths.h"
 #include "TbqRandom.h"
@@ -8,36 +9,15 @@
 #include "TvkException.h"
 #include "TvkTranslation.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cerrno>
-#include <fstream>
 #include <memory>
 #include <string>
 
 namespace
 {
 const int kTemporaryNameTries = 100;
-
-// umask(2) cannot be read without changing it for every thread; the kernel reports it here.
-mode_t ProcessUmask()
-{
-    std::ifstream status("/proc/self/status");
-    for (std::string line; std::getline(status, line);)
-        if (line.rfind("Umask:", 0) == 0)
-            return static_cast<mode_t>(std::stoul(line.substr(6), nullptr, 8));
-    return 022;
-}
-
-mode_t ModeFor(const wxString& target, mode_t newFileMode)
-{
-    struct stat existing{};
-    if (stat(NativePath(target).c_str(), &existing) == 0)
-        return existing.st_mode & 07777;
-    return newFileMode & ~ProcessUmask();
-}
 
 [[noreturn]] void ThrowCannotWrite(const wxString& target)
 {
@@ -65,11 +45,11 @@ void WriteReplacingFile(const wxString& fileName, const std::function<void(Tvk64
 
 void WriteReplacingFile(const wxString& fileName, int newFileMode, const std::function<void(Tvk64BitStream&)>& write)
 {
-    const wxString target = PathFromNative(ResolvedTarget(NativePath(fileName)));
-    // The rename would replace a file that this user may not write: its protection holds.
-    if (faccessat(AT_FDCWD, NativePath(target).c_str(), W_OK, AT_EACCESS) != 0 && errno != ENOENT)
+    const std::string native = platform::ReplacedFile(NativePath(fileName));
+    if (!platform::MayReplace(native))
         ThrowCannotWrite(fileName);
-    const mode_t mode = ModeFor(target, static_cast<mode_t>(newFileMode) & 07777);
+    const mode_t mode = platform::ReplacementMode(native, static_cast<mode_t>(newFileMode));
+    const wxString target = PathFromNative(native);
     std::unique_ptr<Tvk64BitFileStream> stream;
     const wxString temporary = CreateTemporaryBeside(target, stream);
     try

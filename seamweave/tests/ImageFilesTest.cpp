@@ -5,6 +5,7 @@
 
 #include "ChildProcess.h"
 #include "OutsideProgram.h"
+#include "ReplacedOutputCases.h"
 #include "SeamweaveTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -13,6 +14,7 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstring>
 #include <filesystem>
@@ -554,4 +556,57 @@ TEST(image_files, FailedWriteLeavesTheOldFile)
         EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.path()), {}), 1) << name;
     }
 }
+}
+
+namespace
+{
+class replacing_outputs : public testing::TestWithParam<replacedoutput::Case>
+{
+};
+
+// The names in a folder, sorted.
+std::vector<std::string> names_in(const std::string& folder)
+{
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// A file its user may not write keeps its protection, and a link keeps naming the output.
+TEST_P(replacing_outputs, RespectWhatTheNameHolds)
+{
+    const replacedoutput::Case& c = GetParam();
+    const dib_ptr result = patterned_dib(4, 4, 32, 2);
+    for (const std::string name : {"out.tif", "out.png"})
+    {
+        scratch_folder folder;
+        const std::string output = folder.file(name);
+        const std::string report = replacedoutput::WriteInChild(
+            c, folder.path(), name, [&] { return failure_text([&] { save_image(result, output); }); });
+        if (c.replaced)
+        {
+            EXPECT_EQ(report, "no failure") << name;
+            EXPECT_EQ(pixels_of(load_image_file(replacedoutput::FileBehind(c, folder.path(), name))), pixels_of(result))
+                << name;
+        }
+        else
+        {
+            const std::string expected = is_tiff_name(name) ? "LibTiff Error : Can't read image: " + output : "DEVIL Error : ";
+            EXPECT_EQ(report.substr(0, expected.size()), expected);
+        }
+        replacedoutput::ExpectFileBehind(c, folder.path(), name);
+        const std::vector<std::string> expected_names =
+            c.throughLink ? std::vector<std::string>{"keep", name} : std::vector<std::string>{name};
+        EXPECT_EQ(names_in(folder.path()), expected_names);
+        if (c.throughLink)
+        {
+            EXPECT_EQ(names_in(folder.file("keep")), std::vector<std::string>{name});
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(image_files, replacing_outputs, testing::ValuesIn(replacedoutput::kCases),
+                         replacedoutput::CaseName);
 }

@@ -1,5 +1,6 @@
 // The seamweave program as a caller sees it: exit status, standard output and error, and the
 // output file's size and pixels for command lines of every kind.
+#include "ChildProcess.h"
 #include "DibTestSupport.h"
 #include "OutsideProgram.h"
 #include "SeamweaveTestSupport.h"
@@ -9,6 +10,8 @@
 #include "TestPaths.h"
 
 #include <gtest/gtest.h>
+
+#include <sys/resource.h>
 
 #include <csignal>
 #include <cmath>
@@ -140,6 +143,43 @@ TEST(SeamweaveProgram, FullDiskLeavesTheOlderOutput)
     EXPECT_EQ(seamweave_test::file_bytes(folder.file("out.tif")), "older output");
     EXPECT_EQ(folder_entries(folder.path()), before);
 }
+
+// The signal a user's Ctrl-C or a termination request sends, raised by the first write beyond
+// the file size limit: that write goes to the hidden file the output is saved into.
+int g_interrupt = 0;
+
+void interrupt_instead(int)
+{
+    std::raise(g_interrupt);
+}
+
+class SeamweaveInterrupted : public testing::TestWithParam<int>
+{
+};
+
+TEST_P(SeamweaveInterrupted, WhileSavingLeavesNoFile)
+{
+    scratch_folder folder;
+    write_layer(folder.file("a.tif"), 200, 100, 0, [](std::int32_t x, std::int32_t) { return flat(static_cast<std::uint8_t>(x), 9, 9); });
+    write_layer(folder.file("b.tif"), 200, 100, 150, [](std::int32_t x, std::int32_t) { return flat(9, static_cast<std::uint8_t>(x), 9); });
+    const std::set<std::string> before = folder_entries(folder.path());
+    const childtest::ChildRun run = childtest::RunInChild([&] {
+        g_interrupt = GetParam();
+        if (std::freopen("/dev/null", "w", stdout) == nullptr)
+            return std::string("no /dev/null");
+        std::signal(SIGXFSZ, interrupt_instead);
+        const rlimit limit{30000, 30000};
+        setrlimit(RLIMIT_FSIZE, &limit);
+        run_seamweave({"-o", folder.file("out.tif"), folder.file("a.tif"), "-xoff", "150", folder.file("b.tif")});
+        return std::string("not interrupted");
+    });
+    const int status = childtest::WaitFor(run.child);
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == GetParam()) << "wait status " << status << run.report;
+    EXPECT_EQ(folder_entries(folder.path()), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(SeamweaveProgram, SeamweaveInterrupted, testing::Values(SIGINT, SIGTERM),
+                         [](const auto& info) { return info.param == SIGINT ? "SIGINT" : "SIGTERM"; });
 
 struct run_case
 {

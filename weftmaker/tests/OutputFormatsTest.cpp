@@ -1,5 +1,6 @@
 // Every format word on the 600 x 300 rowA script, each output checked by a tool nobody here
 // wrote; no temporary file stays behind.
+#include "ReplacedOutputCases.h"
 #include "WeftmakerTestSupport.h"
 
 #include <fstream>
@@ -172,4 +173,114 @@ TEST_F(OutputFormats, PanContainerLeavesAnExistingJpegAlone)
     std::ifstream kept(folder / "pano.JPG", std::ios::binary);
     EXPECT_EQ(std::string((std::istreambuf_iterator<char>(kept)), std::istreambuf_iterator<char>()), "kept");
 }
+}
+
+namespace
+{
+using namespace weftest;
+
+// Samples of an image as ImageMagick reads them: 16 bits each, R G B A, least significant byte first.
+std::vector<std::uint16_t> Samples(const std::string& path)
+{
+    const std::string bytes = oracle::Run("convert", {path, "-depth", "16", "-endian", "LSB", "rgba:-"}, "").value_or("");
+    std::vector<std::uint16_t> samples(bytes.size() / 2);
+    for (std::size_t i = 0; i < samples.size(); ++i)
+        samples[i] = static_cast<std::uint16_t>(static_cast<unsigned char>(bytes[2 * i]) |
+                                                static_cast<unsigned char>(bytes[2 * i + 1]) << 8);
+    return samples;
+}
+
+struct SixteenBitCase
+{
+    const char* word;
+    const char* file;  // as ImageMagick names the picture in it
+    int bits;          // per sample in the file
+};
+
+class FlatWordsFromSixteenBitSources : public testing::TestWithParam<SixteenBitCase>
+{
+};
+
+// The same panorama in every flat format: each colour where the "TIFF" output is covered equals
+// the TIFF's sample, or its high byte in an 8-bit format.
+TEST_P(FlatWordsFromSixteenBitSources, HoldTheTiffsColours)
+{
+    if (!HaveTool("convert"))
+        GTEST_SKIP() << "ImageMagick is missing (scripts/install-deps.sh installs it)";
+    const SixteenBitCase& c = GetParam();
+    Folder folder;
+    ASSERT_EQ(oracle::Execute({"convert", oracle::SourcePath("examples/rowA/IMG_100.jpg"), "-resize", "160x120", "-depth",
+                               "16", folder / "deep.tif"})
+                  .exitCode,
+              0);
+    std::vector<std::uint16_t> outputs[2];
+    for (int k = 0; k < 2; ++k)
+    {
+        const std::string word = k == 0 ? "TIFF" : c.word;
+        WriteFile(folder / "script.txt",
+                  "p f2 w160 h80 v100 n\"" + word + "\"\nm g1 i0\no f0 w160 h120 v40 y-30 n\"deep.tif\"\n");
+        ASSERT_EQ(RunWeftmaker({"-q", "-o", folder / "pano", folder / "script.txt"}).exitCode, 0) << word;
+        outputs[k] = Samples(folder / (k == 0 ? "pano.tif" : c.file));
+    }
+    const std::vector<std::uint16_t>& tiff = outputs[0];
+    const std::vector<std::uint16_t>& other = outputs[1];
+    ASSERT_EQ(tiff.size(), 160u * 80 * 4);
+    ASSERT_EQ(other.size(), tiff.size());
+    int covered = 0;
+    for (std::size_t i = 0; i < tiff.size(); i += 4)
+    {
+        if (tiff[i + 3] == 0)
+            continue;
+        ++covered;
+        for (std::size_t s = i; s < i + 3; ++s)
+        {
+            const int expected = c.bits == 16 ? tiff[s] : (tiff[s] >> 8) * 257;
+            ASSERT_EQ(other[s], expected) << "pixel " << i / 4 << " sample " << s - i;
+        }
+    }
+    EXPECT_GT(covered, 1000);
+}
+
+INSTANTIATE_TEST_SUITE_P(OutputFormats, FlatWordsFromSixteenBitSources,
+                         testing::Values(SixteenBitCase{"PNG", "pano.PNG", 16}, SixteenBitCase{"PSD", "pano.PSD[0]", 16},
+                                         SixteenBitCase{"BMP", "pano.BMP", 8}),
+                         [](const auto& info) { return std::string(info.param.word); });
+}
+
+namespace
+{
+using namespace weftest;
+
+class ReplacedOutputs : public testing::TestWithParam<replacedoutput::Case>
+{
+};
+
+// What an output's name holds before the run: a file its user may not write keeps its
+// protection, a link keeps naming the output, and the output gets the mode of the file it
+// replaces or that of a new file, never the temporary file's.
+TEST_P(ReplacedOutputs, RespectWhatTheNameHolds)
+{
+    const replacedoutput::Case& c = GetParam();
+    for (const char* word : {"TIFF", "JPEG"})
+    {
+        Folder folder;
+        const std::string name = word == std::string("TIFF") ? "pano.tif" : "pano.JPG";
+        std::filesystem::copy_file(oracle::SourcePath("examples/rowA/IMG_100.jpg"), folder / "IMG_100.jpg");
+        WriteFile(folder / "script.txt", std::string("p f2 w160 h80 v100 n\"") + word +
+                                             "\"\nm g1 i0\no f0 w1200 h900 v40 y-30 n\"IMG_100.jpg\"\n");
+        const std::string report = replacedoutput::WriteInChild(c, folder.Path(), name, [&] {
+            const oracle::Outcome outcome = RunWeftmaker({"-q", "-o", folder / "pano", folder / "script.txt"});
+            return std::to_string(outcome.exitCode) + " " + outcome.errorOutput;
+        });
+        if (c.replaced)
+            EXPECT_EQ(report, "0 ") << word;
+        else
+            EXPECT_EQ(report, "1 Could not rename " + folder / name + "\n") << word;
+        replacedoutput::ExpectFileBehind(c, folder.Path(), name);
+        EXPECT_TRUE(folder.Leftovers().empty()) << word;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(OutputFormats, ReplacedOutputs, testing::ValuesIn(replacedoutput::kCases),
+                         replacedoutput::CaseName);
 }

@@ -5,6 +5,8 @@
 #include "WeftmakerTestSupport.h"
 #include "pt_compat.h"
 
+#include <tiffio.h>
+
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
@@ -151,7 +153,7 @@ TEST_F(RunEndings, HostileScriptsGiveAMessageAndNoOutput)
     const std::string images = "m g1 i0\no f0 w1200 h900 v40 y-30 n\"IMG_100.jpg\"\no f0 w1200 h900 v40 y-10 n\"IMG_101.jpg\"\n";
     const std::vector<HostileCase> cases = {
         {"empty", "", "No Input Images"},
-        {"no p-line", images, ""},
+        {"no p-line", images, "Please set Panorama width/height"},
         {"w0 v0", "p f2 w0 h0 v0 n\"TIFF\"\n" + images, "Please set Panorama width/height"},
         {"huge width", "p f2 w2147483647 h300 v100 n\"TIFF\"\n" + images, "Not enough memory"},
         {"missing image", "p f2 w600 h300 v100 n\"TIFF\"\nm g1 i0\no f0 w1200 h900 v40 n\"gone.jpg\"\n",
@@ -222,4 +224,74 @@ TEST_F(RunEndings, SignalAtThePromptIsACancel)
     EXPECT_EXIT(runAtPrompt(), testing::ExitedWithCode(weft::kSignalExitCode), "");
     ExpectOnlyInputs("SIGINT at the prompt");
 }
+}
+
+namespace
+{
+using namespace weftest;
+
+// An RGB TIFF of 32-bit float samples, which the library reads as 128 bits per pixel.
+void WriteFloatTiff(const std::string& path)
+{
+    constexpr std::uint32_t kSize = 16;
+    TIFF* tiff = TIFFOpen(path.c_str(), "w");
+    ASSERT_NE(tiff, nullptr);
+    TIFFSetField(tiff, TIFFTAG_IMAGEWIDTH, kSize);
+    TIFFSetField(tiff, TIFFTAG_IMAGELENGTH, kSize);
+    TIFFSetField(tiff, TIFFTAG_SAMPLESPERPIXEL, 3);
+    TIFFSetField(tiff, TIFFTAG_BITSPERSAMPLE, 32);
+    TIFFSetField(tiff, TIFFTAG_SAMPLEFORMAT, SAMPLEFORMAT_IEEEFP);
+    TIFFSetField(tiff, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_RGB);
+    TIFFSetField(tiff, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+    TIFFSetField(tiff, TIFFTAG_ROWSPERSTRIP, kSize);
+    std::vector<float> row(kSize * 3, 0.5f);
+    for (std::uint32_t y = 0; y < kSize; ++y)
+        ASSERT_EQ(TIFFWriteScanline(tiff, row.data(), y, 0), 1);
+    TIFFClose(tiff);
+}
+
+struct SourceCase
+{
+    const char* name;
+    const char* file;
+    const char* pythonImage;  // PIL expression of a PNG source; null for the float TIFF
+};
+
+class UnsupportedSources : public testing::TestWithParam<SourceCase>
+{
+};
+
+// The library's readers take these, but nothing after them carries the result: the run ends
+// before any layer with the message and leaves only its inputs.
+TEST_P(UnsupportedSources, EndTheRunWithAMessage)
+{
+    const SourceCase& c = GetParam();
+    Folder folder;
+    if (c.pythonImage)
+    {
+        const std::string missing = oracle::PythonModulesMissingReason("PIL");
+        if (!missing.empty())
+            GTEST_SKIP() << missing;
+        ASSERT_EQ(oracle::RunPython({"-c", std::string("import sys; from PIL import Image; ") + c.pythonImage +
+                                               ".save(sys.argv[1])",
+                                     folder / c.file}),
+                  0);
+    }
+    else
+        WriteFloatTiff(folder / c.file);
+    WriteFile(folder / "script.txt", std::string("p f2 w60 h30 v100 n\"TIFF\"\nm g1 i0\no f0 w64 h48 v40 n\"") + c.file +
+                                         "\"\n");
+    const oracle::Outcome outcome = RunWeftmaker({"-q", "-o", folder / "pano", folder / "script.txt"});
+    EXPECT_EQ(outcome.exitCode, weft::kFailureExitCode);
+    EXPECT_NE(outcome.errorOutput.find("Could not read image"), std::string::npos) << outcome.errorOutput;
+    EXPECT_EQ(folder.Names(), (std::vector<std::string>{c.file, "script.txt"}));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    RunEndings, UnsupportedSources,
+    testing::Values(SourceCase{"float_tiff", "float.tif", nullptr},
+                    SourceCase{"rgb_png", "rgb.png", "Image.linear_gradient('L').resize((64, 48)).convert('RGB')"},
+                    SourceCase{"palette_png", "palette.png",
+                               "Image.linear_gradient('L').resize((64, 48)).convert('RGB').convert('P')"}),
+    [](const auto& info) { return std::string(info.param.name); });
 }

@@ -6,6 +6,7 @@
 #include "TbqFileVersionInfo.h"
 #include "TbqNumberText.h"
 #include "TbqProcessRunnerV2.h"
+#include "TbqSeamweaveLeftovers.h"
 #include "TbqStringSplitting.h"
 #include "TorxPrivateFolder.h"
 #include "TorxUniqueFileName.h"
@@ -257,6 +258,8 @@ void TbqBlendPlugin::Run(const std::vector<wxString>& layerFiles, const wxString
         BuildArguments(path, options, wrap, wrapWidth, outputFile, layerFiles, rectangles, useOffsets, yOffsetsFromBottom);
     DeleteFileOrThrow(outputFile);
     const wxString name = DisplayName(kind);
+    // A cancel kills the program's group, so a Seamweave cut off while saving cleans up nothing.
+    const TbqSeamweaveLeftovers leftovers(kind == kBlendPluginSeamweave ? outputFile : wxString());
     TbqProcessRunnerV2 runner;
     // Standard output is collected so the program never stalls on it, but not examined.
     wxString report;
@@ -270,11 +273,13 @@ void TbqBlendPlugin::Run(const std::vector<wxString>& layerFiles, const wxString
     catch (const TvkException&)
     {
         runner.CloseNoThrow();
+        leftovers.Remove();
         throw;
     }
     runner.CloseNoThrow();
     if (exitCode != 0)
     {
+        leftovers.Remove();
         wxString message = wxString::Format(Text("%s 失败，错误代码 %d"), name, exitCode);
         if (!errors.empty())
             message += Text(" 并且报告以下错误:") + "\n\n" + errors;

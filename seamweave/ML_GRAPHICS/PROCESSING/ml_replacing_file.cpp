@@ -2,9 +2,11 @@
 // write leaves an existing target as it was.
 #include "ml_replacing_file.h"
 
-#include "PosixFileIo.h"
+#include "ml_interrupts.h"
 
-#include <fcntl.h>
+#include "PosixFileIo.h"
+#include "ReplacedTarget.h"
+
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -24,24 +26,16 @@ std::string extension_of(const std::string& path)
         return {};
     return path.substr(dot);
 }
-
-mode_t target_mode(const std::string& target)
-{
-    struct stat facts{};
-    if (stat(target.c_str(), &facts) == 0)
-        return facts.st_mode & 07777;
-    const mode_t mask = umask(0);
-    umask(mask);
-    return 0666 & ~mask;
-}
 }
 
-replacing_file::replacing_file(const std::string& target) : m_target(target)
+replacing_file::replacing_file(const std::string& target) : m_target(platform::ReplacedFile(target))
 {
-    const std::string extension = extension_of(target);
-    std::string folder = platform::FolderOf(target);
+    if (!platform::MayReplace(m_target))
+        throw std::system_error(EACCES, std::generic_category(), "access");
+    const std::string extension = extension_of(m_target);
+    std::string folder = platform::FolderOf(m_target);
     m_path = (folder == "/" ? std::string() : folder) + "/.seamweave-XXXXXX" + extension;
-    m_descriptor = mkostemps(m_path.data(), static_cast<int>(extension.size()), O_CLOEXEC);
+    m_descriptor = create_recorded_temporary(m_path, static_cast<int>(extension.size()));
     if (m_descriptor < 0)
         throw std::system_error(errno, std::generic_category(), "mkostemps");
 }
@@ -52,6 +46,7 @@ replacing_file::~replacing_file()
         close(m_descriptor);
     if (!m_committed)
         unlink(m_path.c_str());
+    forget_temporary(m_path);
 }
 
 int replacing_file::take_descriptor()
@@ -63,12 +58,13 @@ int replacing_file::take_descriptor()
 
 void replacing_file::commit()
 {
-    if (chmod(m_path.c_str(), target_mode(m_target)) != 0)
+    if (chmod(m_path.c_str(), platform::ReplacementMode(m_target, 0666)) != 0)
         throw std::system_error(errno, std::generic_category(), "chmod");
     if (m_descriptor >= 0)
         close(take_descriptor());
     platform::CommitReplace(m_path, m_target);
     m_committed = true;
+    forget_temporary(m_path);
 }
 
 bool write_text_file(const std::string& path, const std::string& text)

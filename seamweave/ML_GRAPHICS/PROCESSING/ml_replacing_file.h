@@ -9,9 +9,10 @@ namespace seamweave
 class replacing_file
 {
 public:
-    // Creates the temporary file exclusively in the target's folder, with the target's
-    // extension so that libraries choosing a format by name see the same one. Throws
-    // std::system_error when the folder takes no file.
+    // The target is the file a symbolic link names. Creates the temporary file exclusively in
+    // its folder, with its extension so that libraries choosing a format by name see the same
+    // one. Throws std::system_error when this user may not write an existing target or the
+    // folder takes no file.
     explicit replacing_file(const std::string& target);
     // Removes the temporary file unless it was committed.
     ~replacing_file();

@@ -2,6 +2,7 @@
 // exit status.
 #include "ml_blend_driver.h"
 #include "ml_debug_output.h"
+#include "ml_interrupts.h"
 #include "ml_progress.h"
 
 #include "PosixClock.h"
@@ -26,6 +27,7 @@ void report_failure(const char* text)
 
 int run_seamweave(const std::vector<std::string>& arguments)
 {
+    install_interrupt_handlers();
     std::printf(" %s %s started, please wait...\n", "seamweave", "1.2.5");
     std::fflush(stdout);
     const std::uint64_t start = platform::MonotonicMilliseconds();

@@ -330,6 +330,24 @@ TEST(BlendPlugin, CancelKillsTheProgramAndLeavesNothingBehind)
     EXPECT_EQ(environment.Runs().size(), 2u);
 }
 
+// A cancel kills Seamweave without a chance to clean up: the hidden file it was saving into
+// goes, while one of another run in the same folder stays.
+TEST(BlendPlugin, CancelRemovesTheFileSeamweaveWasSavingInto)
+{
+    Environment environment(nullptr, "block");
+    WriteBytes(environment.work.Native(".seamweave-other.tif"), "another run's");
+    const std::string layer = environment.work.Native("a.tif");
+    SolidLayer(20, 20, 0x0000FF).SaveToFile(wxString::FromUTF8(layer), nullptr);
+    CancelWhenStarted progress(environment.work.Native("started"));
+    progress.Push();
+    environment.plugin.progress = &progress;
+    EXPECT_THROW(environment.plugin.Run({wxString::FromUTF8(layer)}, wxString::FromUTF8(environment.work.Native("out.tif")),
+                                        kBlendPluginSeamweave, false, {}, false, false),
+                 TvkAbort);
+    progress.Pop();
+    EXPECT_EQ(environment.work.Names(), (std::set<std::string>{".seamweave-other.tif", "a.tif", "arguments", "started"}));
+}
+
 TEST(BlendPlugin, RunPassesFilesWithoutRectanglesAsGiven)
 {
     Environment environment;

@@ -4,8 +4,9 @@
 // Environment: ORVEX_FAKE_ARGUMENTS names a file each run appends its arguments to, one a line,
 // then an empty line. ORVEX_FAKE_BANNER replaces the first line of a bare run. ORVEX_FAKE_MODE:
 // "fail" reports an error on standard error and ends with 1, "silent" ends with 0 and writes
-// nothing, "garbage" writes text as its output, "block" creates the file ORVEX_FAKE_STARTED and
-// waits until it is killed.
+// nothing, "garbage" writes text as its output, "block" starts saving as Seamweave does (a hidden
+// temporary file beside the output), creates the file ORVEX_FAKE_STARTED and waits until it is
+// killed.
 #include "TvkException.h"
 #include "TvkMemBitmap.h"
 
@@ -121,6 +122,13 @@ int main(int argc, char** argv)
         }
     if (mode == "block")
     {
+        for (int i = 1; i + 1 < argc; ++i)
+            if (std::string(argv[i]) == "-o")
+            {
+                const std::string output = argv[i + 1];
+                std::string saving = output.substr(0, output.rfind('/') + 1) + ".seamweave-XXXXXX.tif";
+                close(mkstemps(saving.data(), 4));
+            }
         std::ofstream(Environment("ORVEX_FAKE_STARTED")) << "started\n";
         for (;;)
             pause();

@@ -1,0 +1,52 @@
+// The hidden temporary files Seamweave writes its result into beside the output.
+#include "TbqSeamweaveLeftovers.h"
+
+#include "PosixFileIo.h"
+#include "TbqFileSystem.h"
+
+#include <filesystem>
+#include <system_error>
+
+namespace
+{
+// Seamweave's name for the file it saves into before renaming it over the output.
+const char kTemporaryPrefix[] = ".seamweave-";
+}
+
+TbqSeamweaveLeftovers::TbqSeamweaveLeftovers(const wxString& outputFile)
+    : m_Folder(outputFile.empty() ? std::string() : platform::FolderOf(NativePath(outputFile))), m_Before(Present())
+{
+}
+
+std::set<std::string> TbqSeamweaveLeftovers::Present() const
+{
+    std::set<std::string> names;
+    if (m_Folder.empty())
+        return names;
+    std::error_code error;
+    for (std::filesystem::directory_iterator entry(m_Folder, error), end; !error && entry != end;
+         entry.increment(error))
+    {
+        const std::string name = entry->path().filename().string();
+        if (name.rfind(kTemporaryPrefix, 0) == 0)
+            names.insert(name);
+    }
+    return names;
+}
+
+void TbqSeamweaveLeftovers::Remove() const noexcept
+{
+    try
+    {
+        for (const std::string& name : Present())
+            if (m_Before.count(name) == 0)
+            {
+                std::error_code ignored;
+                std::filesystem::remove(std::filesystem::path(m_Folder) / name, ignored);
+            }
+    }
+    catch (const std::bad_alloc&)
+    {
+        // Clean-up on a failure path: the run's own failure is what gets reported.
+    }
+}
