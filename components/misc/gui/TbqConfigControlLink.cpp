@@ -183,7 +183,13 @@ int TbqConfigControlLink::GetIntValue(bool showMessage)
     wxString error;
     bool ok = true;
     if (auto* choice = dynamic_cast<wxChoice*>(m_Control))
+    {
+        // A stored value that names no item leaves the choice without a selection, which is
+        // no value of its own: the stored one is kept.
+        if (choice->GetSelection() == wxNOT_FOUND)
+            return m_IntValue;
         value = choice->GetSelection();
+    }
     else if (auto* slider = dynamic_cast<wxSlider*>(m_Control))
         value = slider->GetValue();
     else if (auto* box = dynamic_cast<wxCheckBox*>(m_Control))

@@ -179,6 +179,18 @@ TEST_F(ConfigControlLinkTest, AcceptingUntouchedNumbersKeepsEveryDigit)
     EXPECT_EQ(config->GetValue("Opt/Number").AsDouble(), stored) << "the shown text stands for the stored value";
 }
 
+TEST_F(ConfigControlLinkTest, AChoiceWithoutItemForTheStoredValueKeepsIt)
+{
+    config->SetValue("Opt/Choice", TbqVariant(7));
+    Link({{kChoice, "Opt/Choice", bqclByControl}});
+    EXPECT_EQ(choice->GetSelection(), wxNOT_FOUND);
+    EXPECT_TRUE(Accept().empty());
+    EXPECT_EQ(config->GetValue("Opt/Choice").AsInt(), 7);
+    choice->SetSelection(1);
+    EXPECT_TRUE(Accept().empty());
+    EXPECT_EQ(config->GetValue("Opt/Choice").AsInt(), 1);
+}
+
 TEST_F(ConfigControlLinkTest, LeavingAnInvalidEntryRestoresTheLastValidOne)
 {
     config->SetValue("Opt/Number", TbqVariant(1.5));
