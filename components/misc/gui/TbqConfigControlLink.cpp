@@ -156,7 +156,11 @@ void TbqConfigControlLink::SetDoubleValue(double value)
 {
     m_DoubleValue = value;
     if (dynamic_cast<wxTextCtrl*>(m_Control))
-        ShowText(m_Control, FormatGeneral(value, 9));
+    {
+        m_ShownNumberText = FormatGeneral(value, 9);
+        m_ShownNumber = value;
+        ShowText(m_Control, m_ShownNumberText);
+    }
 }
 
 void TbqConfigControlLink::SetTextValue(const wxString& text)
@@ -179,7 +183,13 @@ int TbqConfigControlLink::GetIntValue(bool showMessage)
     wxString error;
     bool ok = true;
     if (auto* choice = dynamic_cast<wxChoice*>(m_Control))
+    {
+        // A stored value that names no item leaves the choice without a selection, which is
+        // no value of its own: the stored one is kept.
+        if (choice->GetSelection() == wxNOT_FOUND)
+            return m_IntValue;
         value = choice->GetSelection();
+    }
     else if (auto* slider = dynamic_cast<wxSlider*>(m_Control))
         value = slider->GetValue();
     else if (auto* box = dynamic_cast<wxCheckBox*>(m_Control))
@@ -199,7 +209,12 @@ double TbqConfigControlLink::GetDoubleValue(bool showMessage)
     wxString error;
     bool ok = true;
     if (auto* text = dynamic_cast<wxTextCtrl*>(m_Control))
-        ok = ParseLinkDouble(text->GetValue(), value, error);
+    {
+        if (text->GetValue() == m_ShownNumberText && !m_ShownNumberText.empty())
+            value = m_ShownNumber;
+        else
+            ok = ParseLinkDouble(text->GetValue(), value, error);
+    }
     else if (dynamic_cast<wxChoice*>(m_Control) || dynamic_cast<wxSlider*>(m_Control))
         value = GetIntValue(showMessage);
     if (ok)

@@ -56,4 +56,8 @@ private:
     int m_IntValue = 0;
     double m_DoubleValue = 0;
     wxString m_TextValue;
+    // The text a number was last shown as and the exact number behind it: the text has fewer
+    // digits, and reading it back must not round a value the user never touched.
+    wxString m_ShownNumberText;
+    double m_ShownNumber = 0;
 };

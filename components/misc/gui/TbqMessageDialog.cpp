@@ -176,9 +176,12 @@ void TbqMessageDialog::PrepareToShow()
 int TbqMessageDialog::Execute(bool* ticked)
 {
     PrepareToShow();
+    m_AnsweredByButton = false;
     const int result = ShowModal();
+    // Escape and the close box answer Cancel even where the ticked box disables the Cancel
+    // button, so only a button's answer may be remembered.
     if (ticked)
-        *ticked = m_DontAskAgain && m_CheckBox->IsChecked();
+        *ticked = m_AnsweredByButton && m_DontAskAgain && m_CheckBox->IsChecked();
     return result;
 }
 
@@ -195,6 +198,7 @@ void TbqMessageDialog::OnSize(wxSizeEvent& event)
 
 void TbqMessageDialog::OnButton(wxCommandEvent& event)
 {
+    m_AnsweredByButton = true;
     EndModal(event.GetId());
 }
 

@@ -34,7 +34,7 @@ public:
     // Shows the box, unticked; an empty label keeps "不再询问".
     void EnableDontAskAgain(const wxString& label = wxString());
     // Modal; the pressed button's id, wxID_CANCEL for Escape and the close box. ticked receives
-    // whether the box was shown and ticked.
+    // whether the box was shown and ticked when a button answered.
     int Execute(bool* ticked = nullptr);
 
     // The art id of an icon style.
@@ -56,6 +56,7 @@ private:
     void OnCharHook(wxKeyEvent& event);
 
     bool m_DontAskAgain = false;
+    bool m_AnsweredByButton = false;
     wxBoxSizer* m_ButtonRow = nullptr;
     std::vector<TbqMessageButton> m_Buttons;
     wxBoxSizer* m_MainSizer = nullptr;

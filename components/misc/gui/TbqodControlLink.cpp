@@ -319,11 +319,24 @@ bool TbqodControlLink::SetIntValue(int value, bool showMessage)
         ok = !m_IntSetter || m_IntSetter(m_UserData, m_UserValue, m_Object, value, error);
     else
     {
+        // Each member is written as what it is: an int written over a double or a string
+        // would corrupt it.
         TbqUpdateLocker scope(m_Object);
-        if (m_Kind == bqodBool)
-            m_Object->SetBool(static_cast<bool*>(MemberAt(m_Offset)), value != 0);
-        else
-            m_Object->SetInt(static_cast<int*>(MemberAt(m_Offset)), value);
+        void* member = MemberAt(m_Offset);
+        switch (m_Kind)
+        {
+        case bqodBool:
+            m_Object->SetBool(static_cast<bool*>(member), value != 0);
+            break;
+        case bqodInt:
+            m_Object->SetInt(static_cast<int*>(member), value);
+            break;
+        case bqodDouble:
+            m_Object->SetDouble(static_cast<double*>(member), value);
+            break;
+        default:
+            break;
+        }
     }
     return Report(ok, error, showMessage);
 }

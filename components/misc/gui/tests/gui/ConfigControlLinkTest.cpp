@@ -164,6 +164,33 @@ TEST_F(ConfigControlLinkTest, StoredValuesShowAndReadBackByKind)
     EXPECT_FALSE(config->HasValue("Opt/Button"));
 }
 
+TEST_F(ConfigControlLinkTest, AcceptingUntouchedNumbersKeepsEveryDigit)
+{
+    const double stored = 0.12345678912345678;
+    config->SetValue("Opt/Number", TbqVariant(stored));
+    Link({{kNumber, "Opt/Number", bqclNumber}});
+    EXPECT_EQ(number->GetValue(), "0.123456789");
+    EXPECT_TRUE(Accept().empty());
+    EXPECT_EQ(config->GetValue("Opt/Number").AsDouble(), stored);
+
+    number->SetValue("5");
+    number->SetValue("0.123456789");
+    EXPECT_TRUE(Accept().empty());
+    EXPECT_EQ(config->GetValue("Opt/Number").AsDouble(), stored) << "the shown text stands for the stored value";
+}
+
+TEST_F(ConfigControlLinkTest, AChoiceWithoutItemForTheStoredValueKeepsIt)
+{
+    config->SetValue("Opt/Choice", TbqVariant(7));
+    Link({{kChoice, "Opt/Choice", bqclByControl}});
+    EXPECT_EQ(choice->GetSelection(), wxNOT_FOUND);
+    EXPECT_TRUE(Accept().empty());
+    EXPECT_EQ(config->GetValue("Opt/Choice").AsInt(), 7);
+    choice->SetSelection(1);
+    EXPECT_TRUE(Accept().empty());
+    EXPECT_EQ(config->GetValue("Opt/Choice").AsInt(), 1);
+}
+
 TEST_F(ConfigControlLinkTest, LeavingAnInvalidEntryRestoresTheLastValidOne)
 {
     config->SetValue("Opt/Number", TbqVariant(1.5));

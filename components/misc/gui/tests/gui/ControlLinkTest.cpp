@@ -313,6 +313,19 @@ TEST_F(ControlLinkTest, IntReadingsRoundHalfUpAndSaturate)
     }
 }
 
+TEST_F(ControlLinkTest, IntWritesKeepTheMemberKind)
+{
+    auto* ratioLink = Make<TbqodTextCtrlLink>(text, &record, &record.ratio);
+    EXPECT_TRUE(ratioLink->SetIntValue(7, false));
+    EXPECT_EQ(record.ratio, 7.0);
+    EXPECT_EQ(text->GetValue(), "7");
+
+    record.name = "kept";
+    auto* nameLink = Make<TbqodTextCtrlLink>(second, &record, &record.name);
+    EXPECT_TRUE(nameLink->SetIntValue(7, false));
+    EXPECT_EQ(record.name, "kept");
+}
+
 TEST_F(ControlLinkTest, NullFieldShowsNothingAndIgnoresInput)
 {
     record.count = 9;

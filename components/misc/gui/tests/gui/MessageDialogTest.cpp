@@ -47,6 +47,14 @@ protected:
                 ids.push_back(item->GetWindow()->GetId());
         return ids;
     }
+    // Escape as pressed while the focus is on the button of that id.
+    static void PressEscape(wxDialog& dialog, int focusedId)
+    {
+        wxKeyEvent key(wxEVT_CHAR_HOOK);
+        key.m_keyCode = WXK_ESCAPE;
+        key.SetEventObject(dialog.FindWindow(focusedId));
+        dialog.GetEventHandler()->ProcessEvent(key);
+    }
     static void Tick(wxDialog& dialog, bool ticked)
     {
         wxCheckBox* box = CheckBox(dialog);
@@ -233,16 +241,33 @@ TEST_F(MessageDialogTest, EscapeAndTheCloseBoxAnswerCancel)
         const bool escape = c.escape;
         ModalScript script({[escape](wxDialog& shown) {
             if (escape)
-            {
-                wxKeyEvent key(wxEVT_CHAR_HOOK);
-                key.m_keyCode = WXK_ESCAPE;
-                key.SetEventObject(shown.FindWindow(wxID_OK));
-                shown.GetEventHandler()->ProcessEvent(key);
-            }
+                PressEscape(shown, wxID_OK);
             else
                 shown.Close();
         }});
         EXPECT_EQ(dialog.Execute(), wxID_CANCEL);
+    }
+}
+
+TEST_F(MessageDialogTest, LeavingWithoutAButtonIsNeverRemembered)
+{
+    for (const bool escape : {true, false})
+    {
+        SCOPED_TRACE(escape ? "Escape" : "close box");
+        TbqMessageDialog dialog(nullptr, "question", true, wxICON_QUESTION);
+        dialog.EnableDontAskAgain();
+        dialog.AddButton(TbqMessageButton{wxID_YES, "Yes", false});
+        dialog.AddButton(TbqMessageButton{wxID_CANCEL, "Cancel", true});
+        bool ticked = true;
+        ModalScript script({[escape](wxDialog& shown) {
+            Tick(shown, true);
+            if (escape)
+                PressEscape(shown, wxID_YES);
+            else
+                shown.Close();
+        }});
+        EXPECT_EQ(dialog.Execute(&ticked), wxID_CANCEL);
+        EXPECT_FALSE(ticked) << "a Cancel that the ticked box forbids must not be remembered";
     }
 }
 
