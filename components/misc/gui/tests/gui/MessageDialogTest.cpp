@@ -149,7 +149,8 @@ TEST_F(MessageDialogTest, WideningLowersTheDialog)
     PumpPending();
     const wxSize before = dialog->GetSize();
     dialog->SetSize(before.x + 300, before.y);
-    PumpPending();
+    // The display answers a new size asynchronously; the lower height follows its answer.
+    PumpUntil([dialog, before] { return dialog->GetSize().y < before.y; }, "the widened dialog lowered");
     EXPECT_EQ(dialog->GetSize().x, before.x + 300);
     EXPECT_LT(dialog->GetSize().y, before.y);
     dialog->Destroy();
