@@ -13,10 +13,10 @@ if(NOT IS_DIRECTORY "${SOURCE}")
   message(FATAL_ERROR "SOURCE must name the source tree, not \"${SOURCE}\"")
 endif()
 
-# Reads every #include "..." of the component's sources, headers and tests, finds the named
-# header among the component's files by its name (the family folders are include directories,
-# so a name alone is what the compiler resolves), and reports each include that reaches a
-# family not below the includer's own.
+# Reads every #include "..." and <...> of the component's sources, headers and tests, finds
+# the named header among the component's files by its name (the family folders are include
+# directories, so a name alone is what the compiler resolves), and reports each include that
+# reaches a family not below the includer's own.
 set(violations "")
 foreach(entry IN LISTS order)
   string(REGEX MATCH "^([^:]+): (.*)$" parsed "${entry}")
@@ -58,9 +58,10 @@ foreach(entry IN LISTS order)
     if(NOT family IN_LIST known)
       continue()
     endif()
-    file(STRINGS ${root}/${file} includes REGEX "^[ \t]*#[ \t]*include[ \t]*\"")
+    # Both forms: the family folders are include directories, so <name> reaches them too.
+    file(STRINGS ${root}/${file} includes REGEX "^[ \t]*#[ \t]*include[ \t]*[\"<]")
     foreach(line IN LISTS includes)
-      string(REGEX REPLACE "^[ \t]*#[ \t]*include[ \t]*\"([^\"]*)\".*$" "\\1" included "${line}")
+      string(REGEX REPLACE "^[ \t]*#[ \t]*include[ \t]*[\"<]([^\">]*)[\">].*$" "\\1" included "${line}")
       get_filename_component(name "${included}" NAME)
       set(holders ${holders_${name}})
       list(REMOVE_DUPLICATES holders)

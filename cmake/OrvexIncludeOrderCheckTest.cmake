@@ -36,6 +36,10 @@ file(WRITE ${bitmap}/PlantedUpward.cpp "#include \"${hdr_header}\"\n")
 expect_check(fails ${copy} "a bitmap/ source including ${hdr_header} of hdr/")
 file(REMOVE ${bitmap}/PlantedUpward.cpp)
 
+file(WRITE ${bitmap}/PlantedUpward.cpp "#include <${hdr_header}>\n")
+expect_check(fails ${copy} "a bitmap/ source including <${hdr_header}> of hdr/")
+file(REMOVE ${bitmap}/PlantedUpward.cpp)
+
 file(WRITE ${bitmap}/tests/threads/PlantedUpwardTest.cpp "#include \"${hdr_header}\"\n")
 expect_check(fails ${copy} "a bitmap/ threads test including ${hdr_header} of hdr/")
 file(REMOVE ${bitmap}/tests/threads/PlantedUpwardTest.cpp)
