@@ -54,7 +54,10 @@ function(orvex_code_folders result)
     set(${result} ${here} PARENT_SCOPE)
     return()
   endif()
-  file(GLOB strays CONFIGURE_DEPENDS ${here}/*.cpp ${here}/*.h ${here}/tests/*.cpp ${here}/tests/*.h)
+  # Anywhere below the component's own tests/, threads/ included, a file would be left unbuilt.
+  file(GLOB strays CONFIGURE_DEPENDS ${here}/*.cpp ${here}/*.h)
+  file(GLOB_RECURSE stray_tests CONFIGURE_DEPENDS ${here}/tests/*.cpp ${here}/tests/*.h)
+  list(APPEND strays ${stray_tests})
   if(strays)
     list(JOIN strays "\n  " strays)
     message(FATAL_ERROR "${here} keeps its code in family folders, but these files lie outside them; "

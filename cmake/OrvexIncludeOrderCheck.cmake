@@ -9,10 +9,14 @@ set(order
   "components/Orvex: optimizer | controlpoints stitcher | gui"
   "source/app: collection | statistics | dataunit | batchjob | startup")
 
-# Reads every #include "..." of the component's sources, headers and tests, finds the named
-# header among the component's files by its name (the family folders are include directories,
-# so a name alone is what the compiler resolves), and reports each include that reaches a
-# family not below the includer's own.
+if(NOT IS_DIRECTORY "${SOURCE}")
+  message(FATAL_ERROR "SOURCE must name the source tree, not \"${SOURCE}\"")
+endif()
+
+# Reads every #include "..." and <...> of the component's sources, headers and tests, finds
+# the named header among the component's files by its name (the family folders are include
+# directories, so a name alone is what the compiler resolves), and reports each include that
+# reaches a family not below the includer's own.
 set(violations "")
 foreach(entry IN LISTS order)
   string(REGEX MATCH "^([^:]+): (.*)$" parsed "${entry}")
@@ -37,6 +41,12 @@ foreach(entry IN LISTS order)
     endif()
   endforeach()
 
+  foreach(family IN LISTS known)
+    if(NOT IS_DIRECTORY ${root}/${family})
+      list(APPEND violations "${component}/${family}/, which the order places, is missing")
+    endif()
+  endforeach()
+
   file(GLOB_RECURSE files RELATIVE ${root} ${root}/*.h ${root}/*.hpp ${root}/*.cpp)
   foreach(file IN LISTS files)
     get_filename_component(name ${file} NAME)
@@ -48,19 +58,23 @@ foreach(entry IN LISTS order)
     if(NOT family IN_LIST known)
       continue()
     endif()
-    file(STRINGS ${root}/${file} includes REGEX "^[ \t]*#[ \t]*include[ \t]*\"")
+    # Both forms: the family folders are include directories, so <name> reaches them too.
+    file(STRINGS ${root}/${file} includes REGEX "^[ \t]*#[ \t]*include[ \t]*[\"<]")
     foreach(line IN LISTS includes)
-      string(REGEX REPLACE "^[ \t]*#[ \t]*include[ \t]*\"([^\"]*)\".*$" "\\1" included "${line}")
+      string(REGEX REPLACE "^[ \t]*#[ \t]*include[ \t]*[\"<]([^\">]*)[\">].*$" "\\1" included "${line}")
       get_filename_component(name "${included}" NAME)
       set(holders ${holders_${name}})
       list(REMOVE_DUPLICATES holders)
       list(LENGTH holders count)
-      if(count EQUAL 0 OR family IN_LIST holders)
-        continue()
-      endif()
+      # A name that several families hold is ambiguous even when the includer's family is one
+      # of them: the compiler takes the first family folder on the include path that holds it,
+      # which need not be the includer's own (its tests/ folder, say, is not on the path).
       if(count GREATER 1)
         list(JOIN holders "/, " where)
         list(APPEND violations "${component}/${file} includes ${included}, which ${where}/ all hold")
+        continue()
+      endif()
+      if(count EQUAL 0 OR family IN_LIST holders)
         continue()
       endif()
       if(NOT holders IN_LIST known)
