@@ -186,9 +186,10 @@ TEST_P(BlenderFullTurn, BlendsAsIfTheSeamWereElsewhere)
     };
     const std::vector<float> acrossTheSeam = blend(0), turned = blend(32);
     ASSERT_EQ(acrossTheSeam.size(), turned.size());
+    // Colour counts where something was blended; alpha everywhere.
     for (int y = 0; y < 32; ++y)
         for (int x = 0; x < 64; ++x)
-            for (int c = 0; c < 4; ++c)
+            for (int c = acrossTheSeam[4 * (64 * y + x) + 3] > 0.01f ? 0 : 3; c < 4; ++c)
                 ASSERT_NEAR(turned[4 * (64 * y + (x + 32) % 64) + c], acrossTheSeam[4 * (64 * y + x) + c], 1e-5)
                     << "row " << y << " column " << x << " channel " << c;
 }

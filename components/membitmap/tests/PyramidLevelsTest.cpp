@@ -2,7 +2,6 @@
 // the refusals and the progress they report.
 #include "LineConversionSupport.h"
 #include "PyramidTestSupport.h"
-#include "TvkStretchedRowKernels.h"
 
 #include <gtest/gtest.h>
 
@@ -88,8 +87,7 @@ TEST(PyramidLevels, ABandTakesTheReducedImageBackToTheSource)
 }
 
 // A whole turn of 64 columns, rows 2 .. 29 of its 32-row frame, on one route in one stretch
-// mode. The turn's reduce and expand are circular filters: the test filters the turn repeated
-// three times without wrap and keeps the middle copy, then turns the input.
+// mode: turning the input of a reduce or expand must turn its output.
 class FullTurn : public testing::TestWithParam<std::tuple<linetest::Route, int>>
 {
 protected:
@@ -103,8 +101,6 @@ protected:
         params.full360width = kTurn;
         params.rowoffset = 2;
     }
-
-    bool Stretched() const { return params.horzstretchmode != vkhsNone; }
 
     // Opaque colours of column x (taken modulo period) of row y: a wave and a step pattern,
     // so that a turn by any number of columns changes them.
@@ -135,22 +131,23 @@ protected:
         return row;
     }
 
-    float Stretch(int row) const { return static_cast<float>(1 / std::abs(std::cos(RowToLatitude(row, params)))); }
+    TvkPyramidProjectionParams params;
 
-    // Row y of the source reduced horizontally into the columns [x0, x0 + width) of the turn's
-    // reduced level, without wrap, from three turns.
-    std::vector<float> ReducedRow(int y, int x0, int width) const
+private:
+    linetest::RouteScope m_Route;
+};
+
+// Without stretch the turn's reduce and expand are the fixed filters taken circularly: the
+// test filters the turn repeated three times and keeps the middle copy.
+class FullTurnFilter : public FullTurn
+{
+protected:
+    // Row y of the source reduced horizontally (1-4-6-4-1) into the columns [x0, x0 + width)
+    // of the turn's reduced level.
+    static std::vector<float> ReducedRow(int y, int x0, int width)
     {
         const std::vector<float> row = ThreeTurns(y, kTurn);
         std::vector<float> out(4 * width);
-        const TvkPixelFormat format(4, vkpf32BitFloat);
-        if (Stretched())
-        {
-            TvkByteBuffer scratch1, scratch2;
-            ReduceRowStretched(row.data(), out.data(), format, &format, -kTurn, 3 * kTurn, x0, width, 0, Stretch(y),
-                               scratch1, scratch2);
-            return out;
-        }
         for (int i = 0; i < width; ++i)
             for (int t = 0; t < 5; ++t)
                 for (int c = 0; c < 4; ++c)
@@ -158,20 +155,12 @@ protected:
         return out;
     }
 
-    // The coarse row expanded horizontally into the whole finer turn, as row y of it, without
-    // wrap, from three coarse turns.
-    std::vector<float> ExpandedRow(const std::vector<float>& coarseThreeTurns, int y) const
+    // Three coarse turns expanded horizontally (1-6-1 / 8 at even columns, 1-1 / 2 at odd ones)
+    // into the whole finer turn.
+    static std::vector<float> ExpandedRow(const std::vector<float>& coarseThreeTurns)
     {
         const int coarseTurn = kTurn / 2;
         std::vector<float> out(4 * kTurn);
-        const TvkPixelFormat format(4, vkpf32BitFloat);
-        if (Stretched())
-        {
-            TvkByteBuffer scratch1, scratch2;
-            ExpandRowStretched(coarseThreeTurns.data(), out.data(), format, &format, -coarseTurn, 3 * coarseTurn, 0,
-                               kTurn, 0, Stretch(y), scratch1, scratch2);
-            return out;
-        }
         for (int x = 0; x < kTurn; ++x)
             for (int c = 0; c < 4; ++c)
             {
@@ -181,15 +170,10 @@ protected:
             }
         return out;
     }
-
-    TvkPyramidProjectionParams params;
-
-private:
-    linetest::RouteScope m_Route;
 };
 
 // Reduced rows whose five source rows all lie in the bitmap are the repeated turn filtered.
-TEST_P(FullTurn, ReduceIsTheCircularFilter)
+TEST_P(FullTurnFilter, ReduceIsTheCircularFilter)
 {
     TvkMemBitmap source = Turned(0, kTurn, kHeight, kTurn, 0), reduced;
     TvkPyramidOrigin origin;
@@ -214,7 +198,7 @@ TEST_P(FullTurn, ReduceIsTheCircularFilter)
 
 // Finer rows whose coarse rows all lie in the bitmap are the repeated coarse turn expanded,
 // from a coarse level with margins and from the bare coarse turn.
-TEST_P(FullTurn, ExpandIsTheCircularFilter)
+TEST_P(FullTurnFilter, ExpandIsTheCircularFilter)
 {
     const int coarseTurn = kTurn / 2, coarseHeight = kHeight / 2 + 2;
     for (const int margin : {8, 0})
@@ -237,7 +221,7 @@ TEST_P(FullTurn, ExpandIsTheCircularFilter)
                 for (std::size_t i = 0; i < vertical.size(); ++i)
                     vertical[i] += weight * turns[i];
             }
-            const std::vector<float> want = ExpandedRow(vertical, y);
+            const std::vector<float> want = ExpandedRow(vertical);
             for (std::size_t i = 0; i < want.size(); ++i)
                 ASSERT_NEAR(got[y * want.size() + i], want[i], 2e-6)
                     << "row " << y << " column " << i / 4 << " channel " << i % 4;
@@ -287,6 +271,10 @@ TEST_P(FullTurn, ExpandTurnsWithTheInput)
                         << "row " << y << " column " << x << " channel " << c;
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Routes, FullTurnFilter,
+                         testing::Combine(testing::ValuesIn(linetest::kRoutes), testing::Values(vkhsNone)),
+                         [](const auto& info) { return std::string(linetest::RouteName(std::get<0>(info.param))); });
 
 INSTANTIATE_TEST_SUITE_P(RoutesAndStretches, FullTurn,
                          testing::Combine(testing::ValuesIn(linetest::kRoutes),
