@@ -10,11 +10,18 @@ if(NOT OBJECTS)
   message(FATAL_ERROR "no object to check")
 endif()
 # Whole mnemonics as objdump prints them: a name that only begins like one (hadd for haddps)
-# never matches the space that follows the mnemonic.
-set(later "(addsubp[sd]|h(add|sub)p[sd]|movddup|movs[hl]dup|lddqu|pshufb|palignr|pabs[bwd]|ph(add|sub)(w|d|sw)|pmaddubsw|pmulhrsw|psign[bwd]|blendv?p[sd]|pblend(w|vb)|dpp[sd]|insertps|extractps|pextr[bdq]|pinsr[bdq]|pm(ax|in)(sb|sd|ud|uw)|pmov[sz]x(bw|bd|bq|wd|wq|dq)|pmuldq|pmulld|ptest|round[ps][sd]|packusdw|pcmpeqq|movntdqa|mpsadbw|phminposuw|pcmpgtq|pcmp[ei]str[im]|crc32[bwlq]?|popcnt|lzcnt|tzcnt|andn|bextr|shlx|shrx|sarx|pdep|pext|aes[a-z]+|pclmul[a-z]+|sha(1|256)[a-z0-9]+|movbe|v[a-z0-9]+)")
-list(LENGTH OBJECTS count)
+# never matches the space that follows the mnemonic. tzcnt is left out: compilers emit
+# "rep bsf" for a count of trailing zeros, which objdump prints as tzcnt and every x86-64
+# processor runs as bsf.
+set(later "(addsubp[sd]|h(add|sub)p[sd]|movddup|movs[hl]dup|lddqu|pshufb|palignr|pabs[bwd]|ph(add|sub)(w|d|sw)|pmaddubsw|pmulhrsw|psign[bwd]|blendv?p[sd]|pblend(w|vb)|dpp[sd]|insertps|extractps|pextr[bdq]|pinsr[bdq]|pm(ax|in)(sb|sd|ud|uw)|pmov[sz]x(bw|bd|bq|wd|wq|dq)|pmuldq|pmulld|ptest|round[ps][sd]|packusdw|pcmpeqq|movntdqa|mpsadbw|phminposuw|pcmpgtq|pcmp[ei]str[im]|crc32[bwlq]?|popcnt|lzcnt|andn|bextr|shlx|shrx|sarx|pdep|pext|aes[a-z]+|pclmul[a-z]+|sha(1|256)[a-z0-9]+|movbe|v[a-z0-9]+)")
+set(count 0)
 foreach(object IN LISTS OBJECTS)
   get_filename_component(name ${object} NAME)
+  # The target's objects include its precompiled header, which holds no code.
+  if(NOT name MATCHES "\\.o$")
+    continue()
+  endif()
+  math(EXPR count "${count} + 1")
   execute_process(COMMAND ${OBJDUMP} -d --no-show-raw-insn ${object} OUTPUT_VARIABLE listing RESULT_VARIABLE failed)
   if(failed)
     message(FATAL_ERROR "objdump failed on ${object}")
