@@ -106,6 +106,16 @@ function(orvex_component name)
   endif()
 endfunction()
 
+# The SSE2 kernels must run on every x86-64 processor: a test that no object of the target
+# holds an instruction beyond SSE2.
+function(orvex_sse2_only_check target)
+  find_program(ORVEX_OBJDUMP objdump)
+  add_test(NAME ${target}_sse2_only
+    COMMAND ${CMAKE_COMMAND} -DOBJDUMP=${ORVEX_OBJDUMP} "-DOBJECTS=$<TARGET_OBJECTS:${target}>"
+      -P ${PROJECT_SOURCE_DIR}/cmake/OrvexSse2OnlyCheck.cmake)
+  set_tests_properties(${target}_sse2_only PROPERTIES SKIP_REGULAR_EXPRESSION "SSE2 CHECK SKIPPED")
+endfunction()
+
 # The test program of the .cpp files in folder (below the current source folder), labelled
 # label unless that is empty, finding its helpers in tests/.
 function(orvex_component_tests name folder label)

@@ -470,10 +470,9 @@ TEST(devil_files, SavesWhatTheNameChooses)
         const std::string path = folder.file(c.name);
         const dib_ptr opaque = patterned_dib(c.width, c.height, 24);
         EXPECT_EQ(failure_text([&] { save_image(opaque, path); }), "no failure") << c.name;
-        if (std::filesystem::exists(path))
-        {
-            EXPECT_EQ(pixels_of(load_image_file(path)), pixels_of(opaque)) << c.name;
-        }
+        // A save that reports success must have left the file it names.
+        ASSERT_TRUE(std::filesystem::exists(path)) << c.name;
+        EXPECT_EQ(pixels_of(load_image_file(path)), pixels_of(opaque)) << c.name;
     }
 }
 

@@ -56,7 +56,7 @@ TEST_F(RowAccessor, MappingTheShortLastChunkFillsPointersUpToTheLastRow)
 TEST_F(RowAccessor, OneAccessorCannotMapAChunkTwiceButTwoShareIt)
 {
     m_Accessor.MapLine(15);
-    EXPECT_TRUE(MessageOf([&] { m_Accessor.MapChunk(1); }).EndsWith("!m_MappedChunks.IsSelected(chunk)"));
+    EXPECT_TRUE(ThrownMessage([&] { m_Accessor.MapChunk(1); }).EndsWith("!m_MappedChunks.IsSelected(chunk)"));
     TvkVMAccessor second;
     second.Attach(&m_Record.Array());
     second.MapLine(12);
@@ -164,7 +164,7 @@ TEST_F(RowAccessor, AttachingElsewhereNeedsEverythingUnmapped)
     other->SetTargetChunkBytes(2048);
     other->SetSize(1005, 1000);
     m_Accessor.MapLine(0);
-    EXPECT_TRUE(MessageOf([&] { m_Accessor.Attach(&other.Array()); })
+    EXPECT_TRUE(ThrownMessage([&] { m_Accessor.Attach(&other.Array()); })
                     .EndsWith("m_MappedChunks.GetNumSelectedElements() == 0"));
     m_Accessor.UnmapAll();
     // As many rows but five times the chunks: the selection must grow with them.
@@ -193,8 +193,8 @@ TEST(RowAccessorDetached, ReleaseDoesNothingAndMappingFailsAnAssertion)
     TvkVMAccessor accessor;
     accessor.Release();
     EXPECT_EQ(accessor.GetArray(), nullptr);
-    EXPECT_TRUE(MessageOf([&] { accessor.MapLine(0); }).EndsWith("m_VMArray != NULL"));
-    EXPECT_TRUE(MessageOf([&] { accessor.MapAll(); }).EndsWith("m_VMArray != NULL"));
+    EXPECT_TRUE(ThrownMessage([&] { accessor.MapLine(0); }).EndsWith("m_VMArray != NULL"));
+    EXPECT_TRUE(ThrownMessage([&] { accessor.MapAll(); }).EndsWith("m_VMArray != NULL"));
 }
 
 TEST(RowAccessorRelease, LastAccessorLeavingWithChunksLockedFailsAnAssertion)
@@ -206,7 +206,7 @@ TEST(RowAccessorRelease, LastAccessorLeavingWithChunksLockedFailsAnAssertion)
     TvkVMAccessor accessor;
     accessor.Attach(&record.Array());
     record->LockChunk(0);
-    EXPECT_TRUE(MessageOf([&] { record->RemoveAccessor(&accessor); }).EndsWith("m_NumLocks == 0"));
+    EXPECT_TRUE(ThrownMessage([&] { record->RemoveAccessor(&accessor); }).EndsWith("m_NumLocks == 0"));
     record->UnlockChunk(0, nullptr);
     accessor.Release();
     EXPECT_EQ(record->GetChunkState(0).lockCount, 0);

@@ -90,10 +90,10 @@ TEST_F(PagedArray, ResizingWhileAChunkIsLockedFailsAnAssertion)
     TvkVMAccessor accessor;
     accessor.Attach(&record.Array());
     accessor.MapLine(0);
-    EXPECT_TRUE(MessageOf([&] { record->SetSize(30, kRowBytes); }).EndsWith("m_NumLocks == 0"));
+    EXPECT_TRUE(ThrownMessage([&] { record->SetSize(30, kRowBytes); }).EndsWith("m_NumLocks == 0"));
     TestRecord other(m_Manager);
-    EXPECT_TRUE(MessageOf([&] { other->TakeOver(record.Array()); }).EndsWith("source->m_NumLocks == 0"));
-    EXPECT_TRUE(MessageOf([&] { record->SetSize(-1, kRowBytes); }).EndsWith("rows >= 0"));
+    EXPECT_TRUE(ThrownMessage([&] { other->TakeOver(record.Array()); }).EndsWith("source->m_NumLocks == 0"));
+    EXPECT_TRUE(ThrownMessage([&] { record->SetSize(-1, kRowBytes); }).EndsWith("rows >= 0"));
     accessor.Release();
 }
 
@@ -177,7 +177,7 @@ TEST_F(PagedArray, FailedWriteKeepsTheRowsDirtyAndTheNextFlushWritesThem)
     WriteRows(record, {4, 6}, 2);
     m_Machine.spy->failingWrites = 1;
     m_Machine.spy->ClearCalls();
-    EXPECT_TRUE(MessageOf([&] { Flush(); }).StartsWith("WriteFile failed."));
+    EXPECT_TRUE(ThrownMessage([&] { Flush(); }).StartsWith("WriteFile failed."));
 
     EXPECT_TRUE(record->IsRowDirty(4));
     EXPECT_TRUE(record->IsRowDirty(6));
@@ -204,7 +204,7 @@ TEST_F(PagedArray, FailedFirstWriteLeavesNoValidSlot)
     SizeArray(record, 20);
     WriteRows(record, {1}, 1);
     m_Machine.spy->failingWrites = 1;
-    EXPECT_FALSE(MessageOf([&] { Flush(); }).empty());
+    EXPECT_FALSE(ThrownMessage([&] { Flush(); }).empty());
     EXPECT_FALSE(record->GetChunkState(0).onDisk);
     m_Machine.spy->ClearCalls();
     Flush();
@@ -221,7 +221,7 @@ TEST_F(PagedArray, SwapFilesThatCannotBeMadeLeaveTheChunkDirty)
         SizeArray(record, 20);
         WriteRows(record, {2}, 1);
         bool written = true;
-        EXPECT_TRUE(MessageOf([&] { manager.FlushOldestDirtyChunk(written); })
+        EXPECT_TRUE(ThrownMessage([&] { manager.FlushOldestDirtyChunk(written); })
                         .StartsWith("Failed to create a temporary file of 0 MB."));
         EXPECT_TRUE(record->GetFiles().empty());
         EXPECT_EQ(manager.GetStatistics().onDisk, 0);
@@ -243,7 +243,7 @@ TEST_F(PagedArray, ReadErrorLeavesTheChunkAbsentAndUnlocked)
     m_Machine.spy->failingReads = 1;
     TvkVMAccessor accessor;
     accessor.Attach(&record.Array());
-    EXPECT_TRUE(MessageOf([&] { accessor.MapLine(2); }).StartsWith("ReadFile failed."));
+    EXPECT_TRUE(ThrownMessage([&] { accessor.MapLine(2); }).StartsWith("ReadFile failed."));
     EXPECT_EQ(accessor.GetMappedBytes(), 0);
     EXPECT_EQ(accessor.GetRowPointer(2), nullptr);
     const TvkVMArray::ChunkState state = record->GetChunkState(0);

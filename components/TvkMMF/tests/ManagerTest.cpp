@@ -147,7 +147,7 @@ TEST(SwapFolders, IndexOutsideTheListFailsAnAssertion)
     EXPECT_EQ(folder.Get(), "/b/");
     for (int index : {2, 100})
     {
-        const wxString message = MessageOf([&] { manager.GetSwapFolder(index, folder); });
+        const wxString message = ThrownMessage([&] { manager.GetSwapFolder(index, folder); });
         EXPECT_TRUE(message.StartsWith(wxString::FromUTF8("声明失败: components/TvkMMF/TvkVirtualMemoryManagerV2")))
             << Utf8(message);
     }
@@ -206,7 +206,7 @@ TEST(SwapFileCreation, EveryFailedFolderIsListedWithTheDefaultFolderLast)
     TvkVirtualMemoryManagerV2 manager(services);
     manager.SetSwapFolders({"/no/such/first/", "/no/such/second/"}, {false, true});
     TvkVMTempFile file(manager.GetFileLayer(), false);
-    const wxString message = MessageOf([&] { manager.CreateSwapFile(file, 3 * kMiB + 5); });
+    const wxString message = ThrownMessage([&] { manager.CreateSwapFile(file, 3 * kMiB + 5); });
 
     // Per folder: the name tried, then the creation text naming it with the system's error.
     std::string rest = Utf8(message);

@@ -109,7 +109,7 @@ TEST_P(SwapFileNaming, FileSizeLimitFailsCreationAndLeavesNothing)
             setrlimit(RLIMIT_FSIZE, &limit);
             TvkVMTempFile file(Layer(), false);
             const wxString message =
-                MessageOf([&] { file.Create(MakeSwapFileName(SwapFolder(m_Folder)), 2 * kMiB); });
+                ThrownMessage([&] { file.Create(MakeSwapFileName(SwapFolder(m_Folder)), 2 * kMiB); });
             return Utf8(message) + (file.IsCreated() ? "|created" : "|not created");
         },
         false);
@@ -159,7 +159,7 @@ TEST(SwapFile, TransfersOfNothingNeedNoFile)
     char byte = 0;
     file.Read(0, 0, &byte);
     file.Write(0, -5, &byte);
-    EXPECT_TRUE(MessageOf([&] { file.Read(0, 1, &byte); }).Contains("m_Created"));
+    EXPECT_TRUE(ThrownMessage([&] { file.Read(0, 1, &byte); }).Contains("m_Created"));
 }
 
 TEST(SwapFile, ReadPastTheEndIsUnexpectedEof)
@@ -168,9 +168,9 @@ TEST(SwapFile, ReadPastTheEndIsUnexpectedEof)
     TvkVMTempFile file(std::make_shared<SpyFileLayer>(), false);
     file.Create(MakeSwapFileName(SwapFolder(folder)), 4096);
     std::vector<char> buffer(8192);
-    EXPECT_EQ(MessageOf([&] { file.Read(0, 8192, buffer.data()); }),
+    EXPECT_EQ(ThrownMessage([&] { file.Read(0, 8192, buffer.data()); }),
               "Unexpected EOF in ReadFile for file: " + file.GetFileName());
-    EXPECT_EQ(MessageOf([&] { file.Read(4096, 512, buffer.data()); }),
+    EXPECT_EQ(ThrownMessage([&] { file.Read(4096, 512, buffer.data()); }),
               "Unexpected EOF in ReadFile for file: " + file.GetFileName());
 }
 
@@ -184,9 +184,9 @@ TEST(SwapFile, FailedTransfersNameTheFileAndTheSystemError)
     spy->failingReads = 1;
     spy->failingWrites = 1;
     const wxString name = file.GetFileName();
-    EXPECT_TRUE(MessageOf([&] { file.Read(0, 512, buffer.data()); })
+    EXPECT_TRUE(ThrownMessage([&] { file.Read(0, 512, buffer.data()); })
                     .StartsWith("ReadFile failed.\n\nFile name: " + name + "\nError: "));
-    EXPECT_TRUE(MessageOf([&] { file.Write(0, 512, buffer.data()); })
+    EXPECT_TRUE(ThrownMessage([&] { file.Write(0, 512, buffer.data()); })
                     .StartsWith("WriteFile failed.\n\nFile name: " + name + "\nError: "));
 }
 
@@ -195,7 +195,7 @@ TEST(SwapFile, CreationInAMissingFolderFailsAndTheObjectStaysUsable)
     TemporaryFolder folder;
     TvkVMTempFile file(std::make_shared<SpyFileLayer>(), false);
     const wxString missing = folder.Path("missing/") + "BQ1_2_3.tmp";
-    EXPECT_TRUE(MessageOf([&] { file.Create(missing, 4096); })
+    EXPECT_TRUE(ThrownMessage([&] { file.Create(missing, 4096); })
                     .StartsWith("Failed to create a temporary file. Please make sure that the destination folder is "
                                 "writable.\n\nFile name: " +
                                 missing + "\nError: "));
@@ -203,7 +203,7 @@ TEST(SwapFile, CreationInAMissingFolderFailsAndTheObjectStaysUsable)
     EXPECT_EQ(file.GetFileSize(), 0);
     file.Create(MakeSwapFileName(SwapFolder(folder)), 4096);
     EXPECT_TRUE(file.IsCreated());
-    EXPECT_TRUE(MessageOf([&] { file.Create(MakeSwapFileName(SwapFolder(folder)), 4096); }).Contains("!m_Created"));
+    EXPECT_TRUE(ThrownMessage([&] { file.Create(MakeSwapFileName(SwapFolder(folder)), 4096); }).Contains("!m_Created"));
 }
 
 // A folder name that is not UTF-8 reaches the system byte for byte: the swap file lands in
@@ -249,7 +249,7 @@ TEST(SwapFile, UnbufferedRoundTrip)
         const std::string folder = base + "/";
         const std::int32_t unit = std::max(platform::FileSystemBlockSize(folder), 4096);
         TvkVMTempFile file(std::make_shared<TvkVMFileLayer>(), true);
-        if (!MessageOf([&] { file.Create(MakeSwapFileName(wxString::FromUTF8(folder)), 4 * unit); }).empty() ||
+        if (!ThrownMessage([&] { file.Create(MakeSwapFileName(wxString::FromUTF8(folder)), 4 * unit); }).empty() ||
             !file.IsUnbuffered())
             continue;
         EXPECT_NE(fcntl(file.GetDescriptor(), F_GETFL) & O_DIRECT, 0);

@@ -32,20 +32,6 @@ inline wxString SwapFolder(const TemporaryFolder& folder)
     return folder.Path() + "/";
 }
 
-// The message of the TvkException that call throws; empty when it throws none.
-inline wxString MessageOf(const std::function<void()>& call)
-{
-    try
-    {
-        call();
-    }
-    catch (const TvkException& error)
-    {
-        return error.GetMessage();
-    }
-    return wxString();
-}
-
 // Names parameterised cases after their name field.
 template <class Case>
 std::string CaseName(const testing::TestParamInfo<Case>& info)

@@ -4,7 +4,7 @@
 
 #include "FileTestSupport.h"
 #include "HttpStub.h"
-#include "MessageOf.h"
+#include "ThrownMessage.h"
 
 #include <wx/app.h>
 #include <wx/evtloop.h>

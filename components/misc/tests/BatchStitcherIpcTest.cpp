@@ -3,7 +3,7 @@
 #include "TbqBatchStitcherIpc.h"
 
 #include "FileTestSupport.h"
-#include "MessageOf.h"
+#include "ThrownMessage.h"
 #include "PosixProcess.h"
 #include "PrivateSocket.h"
 

@@ -1,5 +1,5 @@
 // The sender seam of the hand-over to a running batch stitcher.
-#include "MessageOf.h"
+#include "ThrownMessage.h"
 #include "TbqBatchStitcherLink.h"
 #include "TvkException.h"
 

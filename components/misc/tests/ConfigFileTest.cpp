@@ -1,7 +1,7 @@
 // The options file: escapes, key paths, the written layout and the reading of damaged files.
 #include "CodePoints.h"
 #include "FileTestSupport.h"
-#include "MessageOf.h"
+#include "ThrownMessage.h"
 #include "TbqConfigFile.h"
 #include "Tvk64BitFileStream.h"
 

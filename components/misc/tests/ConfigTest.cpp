@@ -2,7 +2,7 @@
 // files, crashes during a save and planted links.
 #include "FileTestSupport.h"
 #include "LocaleFixture.h"
-#include "MessageOf.h"
+#include "ThrownMessage.h"
 #include "Random15.h"
 #include "TbqConfig.h"
 #include "TbqRandom.h"
@@ -358,31 +358,40 @@ TEST_F(ConfigTest, LocalChangesAndRemovalsWinOverTheFile)
 // A crash at any step of a save leaves the old or the new file, whole.
 class ConfigCrashTest : public ConfigTest, public testing::WithParamInterface<TbqConfig::SaveStep>
 {
+protected:
+    // Saves "old", then kills a process that saves "new" at the step of the parameter.
+    void KillASave()
+    {
+        {
+            TbqConfig config("Orvex", false, true);
+            config.SetValue("v", TbqVariant("old"));
+        }
+        g_KillAt = GetParam();
+        const int status = RunInChild([] {
+            TbqConfig::SetSaveStepHook(KillAtStep);
+            TbqConfig config("Orvex", false, true);
+            for (int i = 0; i < 500; ++i)
+                config.SetValue(wxString::Format("group%d/key%d", i % 7, i), TbqVariant(i));
+            config.SetValue("v", TbqVariant("new"));
+            config.Flush();
+        });
+        ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
+    }
 };
 
 TEST_P(ConfigCrashTest, KilledSaveLeavesAParsableFile)
 {
-    {
-        TbqConfig config("Orvex", false, true);
-        config.SetValue("v", TbqVariant("old"));
-    }
-    g_KillAt = GetParam();
-    const int status = RunInChild([] {
-        TbqConfig::SetSaveStepHook(KillAtStep);
-        TbqConfig config("Orvex", false, true);
-        for (int i = 0; i < 500; ++i)
-            config.SetValue(wxString::Format("group%d/key%d", i % 7, i), TbqVariant(i));
-        config.SetValue("v", TbqVariant("new"));
-        config.Flush();
-    });
-    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
+    ASSERT_NO_FATAL_FAILURE(KillASave());
     TbqConfigValues values;
     ReadConfigFile(wxString::FromUTF8(FilePath()), values);
     EXPECT_EQ(values["v"].ToString(), GetParam() == TbqConfig::SaveStep::Replaced ? "new" : "old");
-    if (ToolExists("xmllint"))
-    {
-        EXPECT_EQ(RunTool({"xmllint", "--noout", FilePath()}), 0);
-    }
+}
+
+TEST_P(ConfigCrashTest, KilledSaveLeavesWellFormedXml)
+{
+    ORVEX_REQUIRE_TOOLS("xmllint");
+    ASSERT_NO_FATAL_FAILURE(KillASave());
+    EXPECT_EQ(RunTool({"xmllint", "--noout", FilePath()}), 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Config, ConfigCrashTest,

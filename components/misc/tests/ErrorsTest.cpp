@@ -1,4 +1,5 @@
 // Messages of failures, cancellation, assertions and system errors.
+#include "ThrownMessage.h"
 #include "TvkException.h"
 
 #include <gtest/gtest.h>
@@ -12,21 +13,6 @@ wxString U(const char* utf8)
     return wxString::FromUTF8(utf8);
 }
 
-template <class Throw>
-wxString MessageOf(Throw throwIt)
-{
-    try
-    {
-        throwIt();
-    }
-    catch (const TvkException& e)
-    {
-        return e.GetMessage();
-    }
-    ADD_FAILURE() << "nothing thrown";
-    return wxString();
-}
-
 struct MessageCase
 {
     const char* name;
@@ -35,16 +21,16 @@ struct MessageCase
 };
 
 const MessageCase kMessages[] = {
-    {"assertion", [] { return MessageOf([] { ThrowAssertionFailure("m_InTag", "components/misc/TvkXMLWriter.cpp", 97); }); },
+    {"assertion", [] { return ThrownMessage([] { ThrowAssertionFailure("m_InTag", "components/misc/TvkXMLWriter.cpp", 97); }); },
      "声明失败: components/misc/TvkXMLWriter.cpp，行 97:\nm_InTag"},
     {"assertion_text",
-     [] { return MessageOf([] { ThrowAssertionFailureText("IsAbsolute(base)", "a.cpp", 12, "rel/path"); }); },
+     [] { return ThrownMessage([] { ThrowAssertionFailureText("IsAbsolute(base)", "a.cpp", 12, "rel/path"); }); },
      "Assertion failed: a.cpp, line 12:\nIsAbsolute(base)\nrel/path"},
     {"missing_file_error", [] { errno = 2; return GetLastErrorText(); }, "No such file or directory\n0x2"},
     {"unknown_code", [] { errno = 1450; return GetLastErrorText(); }, "0x5AA"},
-    {"last_error_prefix", [] { return MessageOf([] { errno = 13; ThrowLastError(U("SHGetFolderPath 失败")); }); },
+    {"last_error_prefix", [] { return ThrownMessage([] { errno = 13; ThrowLastError(U("SHGetFolderPath 失败")); }); },
      "SHGetFolderPath 失败: Permission denied\n0xD"},
-    {"abort", [] { return MessageOf([] { throw TvkAbort(); }); }, "中止"},
+    {"abort", [] { return ThrownMessage([] { throw TvkAbort(); }); }, "中止"},
     {"inner_nul_cuts", [] { return TvkException(wxString("ab\0cd", 5)).GetMessage(); }, "ab"},
 };
 
@@ -62,21 +48,12 @@ INSTANTIATE_TEST_SUITE_P(Errors, MessageTest, testing::ValuesIn(kMessages),
 
 TEST(Errors, AbortIsCaughtAsExceptionWithItsText)
 {
-    try
-    {
-        throw TvkAbort();
-    }
-    catch (const TvkException& e)
-    {
-        EXPECT_FALSE(e.GetMessage().empty());
-    }
+    EXPECT_FALSE(ThrownMessage([] { throw TvkAbort(); }).empty());
 }
 
 TEST(Errors, RethrownCopyKeepsMessage)
 {
-    wxString message;
-    try
-    {
+    const wxString message = ThrownMessage([] {
         try
         {
             throw TvkException(U("未能创建文件夹: /x"));
@@ -85,11 +62,7 @@ TEST(Errors, RethrownCopyKeepsMessage)
         {
             throw copy;
         }
-    }
-    catch (const TvkException& e)
-    {
-        message = e.GetMessage();
-    }
+    });
     EXPECT_EQ(message, U("未能创建文件夹: /x"));
 }
 
@@ -103,7 +76,7 @@ TEST(Errors, MessageDoesNotShareTheThrowersBuffer)
 
 TEST(Errors, AssertMacroNamesRepositoryRelativeFile)
 {
-    const wxString message = MessageOf([] { TVK_ASSERT(1 + 1 == 3); });
+    const wxString message = ThrownMessage([] { TVK_ASSERT(1 + 1 == 3); });
     EXPECT_TRUE(message.StartsWith(U("声明失败: components/misc/tests/ErrorsTest.cpp，行 "))) << message;
     EXPECT_TRUE(message.EndsWith(":\n1 + 1 == 3")) << message;
 }

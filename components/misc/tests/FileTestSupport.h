@@ -1,8 +1,9 @@
 // Test helpers for file tests: a private folder, environment changes undone, raw bytes,
-// outside tools and the message of a thrown TvkException.
+// outside tools and the message of a thrown TvkException (ThrownMessage.h).
 #pragma once
 
 #include "OutsideProgram.h"
+#include "ThrownMessage.h"
 #include "TvkException.h"
 #include "TvkLogException.h"
 
@@ -113,6 +114,26 @@ inline bool ToolExists(const std::string& name)
     return !oracle::FindOnPath(name).empty();
 }
 
+// The names of the tools that are missing, each followed by a space; empty when all are there.
+inline std::string MissingTools(const std::vector<std::string>& tools)
+{
+    std::string missing;
+    for (const std::string& tool : tools)
+        if (!ToolExists(tool))
+            missing += tool + " ";
+    return missing;
+}
+
+// Skips the test, saying why, when one of the outside tools it checks with is missing: a check
+// that is left out must never pass.
+#define ORVEX_REQUIRE_TOOLS(...)                                                                               \
+    do                                                                                                         \
+    {                                                                                                          \
+        const std::string missingTools = MissingTools({__VA_ARGS__});                                          \
+        if (!missingTools.empty())                                                                             \
+            GTEST_SKIP() << "missing " << missingTools << "(scripts/install-deps.sh installs it)";             \
+    } while (false)
+
 // Runs an outside program with an argument vector; returns its exit code (-1 when it did
 // not run or ended by a signal) and its standard output in output.
 inline int RunTool(const std::vector<std::string>& arguments, std::string* output = nullptr)
@@ -121,22 +142,6 @@ inline int RunTool(const std::vector<std::string>& arguments, std::string* outpu
     if (output)
         *output = std::move(outcome.output);
     return outcome.exitCode;
-}
-
-// The message of the TvkException the call throws; a test failure when it throws none.
-template <class Call>
-wxString ThrownMessage(Call call)
-{
-    try
-    {
-        call();
-    }
-    catch (const TvkException& e)
-    {
-        return e.GetMessage();
-    }
-    ADD_FAILURE() << "no TvkException thrown";
-    return wxString();
 }
 
 inline wxString U(const char* utf8)

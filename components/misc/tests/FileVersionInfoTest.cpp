@@ -137,25 +137,32 @@ TEST(FileVersion, RecordsTable)
     }
 }
 
+// Neither reading finds a version record in the file at path, and Clear empties a record.
+void ExpectNoRecord(const std::string& path)
+{
+    TbqFileVersionInfo info = ReadFileVersionInfo(wxString::FromUTF8(path));
+    EXPECT_FALSE(info.valid) << path;
+    EXPECT_TRUE(info.versionText.empty()) << path;
+    EXPECT_EQ(GetFileVersion(wxString::FromUTF8(path)), 0u) << path;
+    info.valid = true;
+    info.Clear();
+    EXPECT_FALSE(info.valid);
+}
+
 TEST(FileVersion, FilesWithoutRecordLeaveTheRecordUnchanged)
 {
     TemporaryFolder folder;
     WriteBytes(folder.Native("text"), "\x7f" "ELF not really");
     // Opening a pipe nobody writes to must not hold the reader.
     ASSERT_EQ(::mkfifo(folder.Native("pipe").c_str(), 0600), 0);
-    std::vector<std::string> paths = {folder.Native("text"), folder.Native("missing"), folder.Native(),
-                                      folder.Native("pipe"), oracle::FindOnPath("true")};
-    if (ToolExists("PTmender"))
-        paths.push_back(oracle::FindOnPath("PTmender"));
-    for (const std::string& path : paths)
-    {
-        TbqFileVersionInfo info = ReadFileVersionInfo(wxString::FromUTF8(path));
-        EXPECT_FALSE(info.valid) << path;
-        EXPECT_TRUE(info.versionText.empty()) << path;
-        EXPECT_EQ(GetFileVersion(wxString::FromUTF8(path)), 0u) << path;
-        info.valid = true;
-        info.Clear();
-        EXPECT_FALSE(info.valid);
-    }
+    for (const std::string& path : {folder.Native("text"), folder.Native("missing"), folder.Native(),
+                                    folder.Native("pipe"), oracle::FindOnPath("true")})
+        ExpectNoRecord(path);
+}
+
+TEST(FileVersion, ThePanoramaToolsProgramsHaveNoRecord)
+{
+    ORVEX_REQUIRE_TOOLS("PTmender");
+    ExpectNoRecord(oracle::FindOnPath("PTmender"));
 }
 }

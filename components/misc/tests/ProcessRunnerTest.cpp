@@ -1,5 +1,5 @@
 // The process runner: exit codes, output collection, cancellation, arguments and detached starts.
-#include "MessageOf.h"
+#include "ThrownMessage.h"
 #include "TbqProcessRunnerV2.h"
 #include "FileTestSupport.h"
 #include "Tvk64BitMemoryStream.h"

@@ -1,5 +1,5 @@
 // Streams with 64-bit positions: files, memory, the read buffer, decoders and copies.
-#include "MessageOf.h"
+#include "ThrownMessage.h"
 #include "FileTestSupport.h"
 #include "Tvk64BitFileStream.h"
 #include "Tvk64BitFilterStream.h"

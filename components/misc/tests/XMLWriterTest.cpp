@@ -1,6 +1,6 @@
 // The XML writer: layout, escaping, buffering, misuse and abandonment.
 #include "CodePoints.h"
-#include "MessageOf.h"
+#include "ThrownMessage.h"
 #include "StringSink.h"
 #include "FileTestSupport.h"
 #include "TvkXMLWriter.h"

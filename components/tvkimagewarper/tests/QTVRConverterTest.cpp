@@ -20,7 +20,6 @@
 namespace
 {
 using bitmaptest::CountedProgress;
-using bitmaptest::MessageOf;
 using bitmaptest::ReadPixels;
 using bitmaptest::TestMemory;
 using bitmaptest::WritePixels;

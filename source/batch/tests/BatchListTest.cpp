@@ -45,19 +45,6 @@ std::vector<Job> Jobs(const TorxBatchQueue& queue)
     return jobs;
 }
 
-std::string Message(const std::function<void()>& action)
-{
-    try
-    {
-        action();
-    }
-    catch (const TvkException& e)
-    {
-        return e.GetMessage().utf8_string();
-    }
-    return "no exception";
-}
-
 // The notifications of a queue as "kind first last".
 struct Notices
 {
@@ -162,12 +149,12 @@ TEST(BatchList, RefusesBadFilesAndKeepsTheQueue)
         Fill(queue, {{"/old", 1, true}});
         Notices notices;
         queue.AddObserver(&Notices::Record, &notices);
-        EXPECT_EQ(Message([&] { LoadBatchList(queue, path); }), "文件被破坏:\n" + path.utf8_string()) << c.name;
+        EXPECT_EQ(MessageOf([&] { LoadBatchList(queue, path); }), "文件被破坏:\n" + path.utf8_string()) << c.name;
         EXPECT_EQ(Jobs(queue), (std::vector<Job>{{"/old", 1, true}})) << c.name;
         EXPECT_TRUE(notices.seen.empty()) << c.name;
     }
     TorxBatchQueue queue;
-    EXPECT_EQ(Message([&] { LoadBatchList(queue, folder.Path("none")); }),
+    EXPECT_EQ(MessageOf([&] { LoadBatchList(queue, folder.Path("none")); }),
               "文件被破坏:\n" + folder.Native("none"));
 }
 
@@ -216,10 +203,10 @@ TEST(BatchList, AFailedWriteLeavesTheOldFile)
     const std::string before = ReadBytes(folder.Native("l.orxbatch"));
     TorxBatchQueue bad;
     Fill(bad, {{std::string("/control\x01.orp"), 0, false}});
-    EXPECT_EQ(Message([&] { SaveBatchList(bad, path); }), "不能打开文件 " + path.utf8_string() + " 写入");
+    EXPECT_EQ(MessageOf([&] { SaveBatchList(bad, path); }), "不能打开文件 " + path.utf8_string() + " 写入");
     EXPECT_EQ(ReadBytes(folder.Native("l.orxbatch")), before);
     const wxString nowhere = folder.Path("missing/l.orxbatch");
-    EXPECT_EQ(Message([&] { SaveBatchList(queue, nowhere); }), "不能打开文件 " + nowhere.utf8_string() + " 写入");
+    EXPECT_EQ(MessageOf([&] { SaveBatchList(queue, nowhere); }), "不能打开文件 " + nowhere.utf8_string() + " 写入");
     EXPECT_EQ(folder.Names(), (std::set<std::string>{"l.orxbatch"}));
 }
 

@@ -2,7 +2,7 @@
 // its results, its failures and the private folder that never outlives a run.
 #include "CancelWhenStarted.h"
 #include "FileTestSupport.h"
-#include "MessageOf.h"
+#include "ThrownMessage.h"
 #include "TorxAutoPanoRunner.h"
 #include "TorxProject.h"
 #include "TorxProjectFile.h"
@@ -109,17 +109,9 @@ TEST(AutoPanoRunner, ABareApplicationNameIsTheFileInTheCurrentFolderNotOneOnTheS
     Runner runner;
     runner.application = wxString::FromUTF8(program.filename().string());
     std::filesystem::current_path(program.parent_path());
-    bool started = true;
-    try
-    {
-        runner.Run({0, 1});
-    }
-    catch (const TvkException&)
-    {
-        started = false;
-    }
+    const wxString failure = ThrownMessage([&] { runner.Run({0, 1}); });
     std::filesystem::current_path(before);
-    ASSERT_TRUE(started);
+    ASSERT_TRUE(failure.empty()) << failure;
     EXPECT_EQ(runner.Recorded().at(1), program.string());
 }
 

@@ -12,8 +12,6 @@
 #include <deque>
 #include <set>
 
-using bitmaptest::MessageOf;
-
 namespace
 {
 // Corners with hand-made descriptors (component 0 only) in given images, and their entries.

@@ -9,7 +9,6 @@
 
 #include <cmath>
 
-using bitmaptest::MessageOf;
 using cornertest::FloatBitmap;
 using cornertest::Texture;
 

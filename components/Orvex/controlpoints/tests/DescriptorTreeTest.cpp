@@ -10,8 +10,6 @@
 #include <cmath>
 #include <random>
 
-using bitmaptest::MessageOf;
-
 namespace
 {
 using Vectors = std::vector<std::vector<std::int16_t>>;

@@ -4,6 +4,7 @@
 #include "Random15.h"
 #include "TacpGenerator.h"
 #include "TorxProject.h"
+#include "ThrownMessage.h"
 #include "TvkException.h"
 
 #include <gtest/gtest.h>
@@ -34,19 +35,6 @@ void AddImages(TorxProject& project, int count)
         image.height = 90;
         image.yaw = 10 * i;
     }
-}
-
-std::string Message(const std::function<void()>& run)
-{
-    try
-    {
-        run();
-    }
-    catch (const TvkException& e)
-    {
-        return std::string(e.GetMessage().utf8_str());
-    }
-    return "";
 }
 
 TEST(GeneratorRun, ProjectLimitGivesEveryPairItsShareFirst)
@@ -207,13 +195,13 @@ TEST(GeneratorRun, RefusesBeforeTakingAnyBitmap)
     small.SetSizeAndFormat(120, 90, pf32bit, false);
     sources.bitmaps = {small, small};
     TacpGenerator generator;
-    EXPECT_EQ(Message([&] { generator.GenerateControlPoints(project, sources, {1}, true, false, false); }),
+    EXPECT_EQ(MessageOf([&] { generator.GenerateControlPoints(project, sources, {1}, true, false, false); }),
               "将在最后二个图像生成方案的控制点");
-    EXPECT_NE(Message([&] { generator.GenerateControlPoints(project, sources, {0, 1}, true, false, false); })
+    EXPECT_NE(MessageOf([&] { generator.GenerateControlPoints(project, sources, {0, 1}, true, false, false); })
                   .find("numimagestoload == 0"),
               std::string::npos);
     sources.bitmaps.push_back(small);
-    EXPECT_EQ(Message([&] { generator.GenerateForAllImages(project, sources, true, false, false); }),
+    EXPECT_EQ(MessageOf([&] { generator.GenerateForAllImages(project, sources, true, false, false); }),
               "不能生成控制点: 控制点生成器只支持直线和鱼眼源图像。");
     EXPECT_TRUE(generator.m_Corners.empty());
     EXPECT_TRUE(generator.m_Bitmaps.empty());
@@ -221,7 +209,7 @@ TEST(GeneratorRun, RefusesBeforeTakingAnyBitmap)
 
     TorxProject single(true);
     AddImages(single, 1);
-    EXPECT_EQ(Message([&] { generator.GenerateForAllImages(single, sources, true, false, false); }),
+    EXPECT_EQ(MessageOf([&] { generator.GenerateForAllImages(single, sources, true, false, false); }),
               "将在最后二个图像生成方案的控制点");
 }
 }

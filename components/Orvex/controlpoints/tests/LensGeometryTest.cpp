@@ -6,8 +6,6 @@
 
 #include <cmath>
 
-using bitmaptest::MessageOf;
-
 TEST(LensGeometry, VerticalFieldOfViewPerLens)
 {
     struct Case

@@ -1,7 +1,7 @@
 // Moving photometric values between a project and the optimizer: a read and a write without a
 // fit in between leave the project as it was, and hostile values are refused before anything
 // changes.
-#include "MessageOf.h"
+#include "ThrownMessage.h"
 #include "ProjectTestSupport.h"
 #include "TvkPhotometricOptimizer.h"
 

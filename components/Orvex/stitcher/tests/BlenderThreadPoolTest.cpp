@@ -9,7 +9,6 @@
 #include <limits>
 #include <memory>
 
-using bitmaptest::MessageOf;
 using bitmaptest::PixelAt;
 using bitmaptest::SamplesAt;
 

@@ -54,14 +54,13 @@ FixtureWriter WithConvert(std::vector<std::string> arguments)
 
 bool WriteExr(const std::string& path)
 {
+    // OpenEXR's own tool must accept what our writer made, or the case tests nothing.
+    if (!ToolExists("exrheader"))
+        return false;
     TvkMemBitmap bitmap;
     FillRandomly(bitmap, kWidth, kHeight, TvkPixelFormat(4, vkpf32BitFloat));
     SaveEXRFile(bitmap, wxString::FromUTF8(path), false);
-    // OpenEXR's own tool must accept what our writer made, or the case tests nothing.
-    if (ToolExists("exrheader"))
-    {
-        EXPECT_EQ(RunTool({"exrheader", path}), 0);
-    }
+    EXPECT_EQ(RunTool({"exrheader", path}), 0);
     return true;
 }
 

@@ -71,19 +71,30 @@ INSTANTIATE_TEST_SUITE_P(Sources, ColourProfile,
                                          ProfileCase{"NoProfileAnywhere", {"", ""}, ""}),
                          [](const testing::TestParamInfo<ProfileCase>& info) { return info.param.name; });
 
-TEST(ColourProfileFromDisk, ComesWithTheLoadedFile)
+// A project whose one source file carries a colour profile.
+class ColourProfileFromDisk : public testing::Test
 {
-    LayerProject fixture;
-    TvkMemBitmap pixels = FlatBitmap(100, {3, vkpf8BitInt});
-    pixels.GetRecord().m_ICCProfile = stitchtest::Profile("a profile of the camera");
-    fixture.AddSource(pixels, 0);
-    const std::string path = std::string(fixture.project.images[0]->fileName.Get().utf8_str());
-    if (ToolExists("tiffinfo"))
+protected:
+    ColourProfileFromDisk()
     {
-        std::string info;
-        ASSERT_EQ(RunTool({"tiffinfo", path}, &info), 0);
-        EXPECT_NE(info.find("ICC Profile: <present>, 23 bytes"), std::string::npos) << info;
+        TvkMemBitmap pixels = FlatBitmap(100, {3, vkpf8BitInt});
+        pixels.GetRecord().m_ICCProfile = stitchtest::Profile("a profile of the camera");
+        fixture.AddSource(pixels, 0);
     }
+
+    LayerProject fixture;
+};
+
+TEST_F(ColourProfileFromDisk, IsInTheSourceFileForLibtiff)
+{
+    ORVEX_REQUIRE_TOOLS("tiffinfo");
+    std::string info;
+    ASSERT_EQ(RunTool({"tiffinfo", std::string(fixture.project.images[0]->fileName.Get().utf8_str())}, &info), 0);
+    EXPECT_NE(info.find("ICC Profile: <present>, 23 bytes"), std::string::npos) << info;
+}
+
+TEST_F(ColourProfileFromDisk, ComesWithTheLoadedFile)
+{
     LayerStitch stitch(fixture.project, vkpf8BitInt, 0);
     stitch.Run();
     EXPECT_TRUE(stitch.profile.IsEqual(stitchtest::Profile("a profile of the camera")));

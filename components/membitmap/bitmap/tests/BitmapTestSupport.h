@@ -2,6 +2,7 @@
 #pragma once
 
 #include "TbqProcessTimer.h"
+#include "ThrownMessage.h"
 #include "TvkException.h"
 #include "TvkMemBitmap.h"
 #include "TvkMultiLevelProgress.h"
@@ -90,20 +91,6 @@ public:
 private:
     std::string m_Folder;
 };
-
-// The message of the TvkException call throws; empty when it throws none.
-inline std::string MessageOf(const std::function<void()>& call)
-{
-    try
-    {
-        call();
-    }
-    catch (const TvkException& error)
-    {
-        return std::string(error.GetMessage().utf8_str());
-    }
-    return {};
-}
 
 inline std::size_t RowBytes(const TvkMemBitmap& bitmap)
 {

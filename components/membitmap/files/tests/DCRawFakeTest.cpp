@@ -2,7 +2,7 @@
 // PPM headers, cancellation while output never ends, argument vectors and finding the program.
 #include "ConvertLine.h"
 #include "FakeDCRaw.h"
-#include "MessageOf.h"
+#include "ThrownMessage.h"
 #include "TvkMemBitmap.h"
 #include "TvkRawFileInfo.h"
 

@@ -1,7 +1,7 @@
 // Previews extracted by a stand-in dcraw: the EXIF thumbnail first, else the whole preview,
 // output beyond the limit, and failures; Debian's dcraw on a DNG without a preview.
 #include "FakeDCRaw.h"
-#include "MessageOf.h"
+#include "ThrownMessage.h"
 #include "TestDng.h"
 #include "TvkMemBitmap.h"
 

@@ -2,7 +2,7 @@
 // brightness order, and 8-bit results that are the 16-bit ones converted.
 #include "ConvertLine.h"
 #include "FileTestSupport.h"
-#include "MessageOf.h"
+#include "ThrownMessage.h"
 #include "TestDng.h"
 #include "TvkDCRaw.h"
 #include "TvkExifDateTime.h"

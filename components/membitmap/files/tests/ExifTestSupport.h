@@ -2,7 +2,7 @@
 #pragma once
 
 #include "FileTestSupport.h"
-#include "MessageOf.h"
+#include "ThrownMessage.h"
 #include "Tvk64BitMemoryStream.h"
 #include "TvkEXIFReader.h"
 

@@ -62,24 +62,6 @@ inline std::optional<std::string> ToolOutput(const std::vector<std::string>& arg
     return output;
 }
 
-// The tool's name when it is missing, for GTEST_SKIP.
-inline std::string MissingTools(const std::vector<std::string>& tools)
-{
-    std::string missing;
-    for (const std::string& tool : tools)
-        if (!ToolExists(tool))
-            missing += tool + " ";
-    return missing;
-}
-
-#define ORVEX_REQUIRE_TOOLS(...)                                                                               \
-    do                                                                                                         \
-    {                                                                                                          \
-        const std::string missingTools = imagetest::MissingTools({__VA_ARGS__});                               \
-        if (!missingTools.empty())                                                                             \
-            GTEST_SKIP() << exiftest::Skip("missing " + missingTools);                                         \
-    } while (false)
-
 // A memory stream that refuses every byte from byte k on, as a full disk would.
 class FailingStream : public Tvk64BitMemoryStream
 {

@@ -65,10 +65,17 @@ TEST(ImageFileTypes, SavesByTypeOrExtensionAndRefusesOthersBeforeCreatingAFile)
     EXPECT_EQ(folder.Names(), (std::set<std::string>{"out.dat", "photo.JPG"}));
     EXPECT_EQ(ReadBytes(folder.Native("out.dat")).substr(0, 4), std::string("II*\0", 4));
     EXPECT_EQ(ReadBytes(folder.Native("photo.JPG")).substr(0, 2), "\xFF\xD8");
-    if (ToolExists("tiffinfo"))
-    {
-        EXPECT_EQ(RunTool({"tiffinfo", folder.Native("out.dat")}), 0);
-    }
+}
+
+TEST(ImageFileTypes, ATiffSavedUnderAnyNameIsOneForLibtiff)
+{
+    ORVEX_REQUIRE_TOOLS("tiffinfo");
+    TestMemory memory;
+    TemporaryFolder folder;
+    TvkMemBitmap bitmap;
+    FillRandomly(bitmap, 6, 4, pf24bit);
+    bitmap.SaveToFileAs(folder.Path("out.dat"), vkifTIFF, nullptr);
+    EXPECT_EQ(RunTool({"tiffinfo", folder.Native("out.dat")}), 0);
 }
 
 TEST(ImageFileTypes, NewFilesTakeTheUmaskAndReplacedOnesKeepTheirMode)
@@ -197,7 +204,7 @@ TEST(ImageFileTypes, ExifThumbnailsLoadWithinTheirLimits)
         TvkMemBitmap bitmap;
         Tvk64BitMemoryStream stream;
         exiftest::Fill(stream, TiffWithThumbnail(data, c.lengths, c.compression, c.offsets));
-        EXPECT_EQ(bitmaptest::MessageOf([&] { bitmap.LoadExifThumbnail(stream); }), c.message);
+        EXPECT_EQ(MessageOf([&] { bitmap.LoadExifThumbnail(stream); }), c.message);
         if (!*c.message)
         {
             EXPECT_EQ(bitmap.GetWidth(), 12);

@@ -1,6 +1,6 @@
 // The TIFF LZW codec: checksum table, code layout, the clear at a full table, bad streams, colliding keys and round trips.
 #include "CodecTestSupport.h"
-#include "MessageOf.h"
+#include "ThrownMessage.h"
 #include "TvkLZWCodec.h"
 
 #include <gtest/gtest.h>

@@ -15,7 +15,6 @@ namespace
 using namespace psdtest;
 using bitmaptest::CountedProgress;
 using bitmaptest::ExpectIdle;
-using bitmaptest::MessageOf;
 
 std::string Hex(const std::string& bytes)
 {

@@ -121,9 +121,9 @@ TEST(PngReader, ResolutionFromPhysAndTruncatedFilesThrow)
         static_cast<unsigned char>(whole[data - 2]) * 256 + static_cast<unsigned char>(whole[data - 1]);
     TvkMemBitmap cut;
     for (const std::size_t end : {data + 4, data + 4 + length / 2})
-        EXPECT_FALSE(bitmaptest::MessageOf([&] { LoadBytes(cut, whole.substr(0, end), vkifPNG); }).empty()) << end;
+        EXPECT_FALSE(MessageOf([&] { LoadBytes(cut, whole.substr(0, end), vkifPNG); }).empty()) << end;
     ExpectIdle(cut);
-    EXPECT_EQ(bitmaptest::MessageOf([&] { LoadBytes(cut, "\x89PNX....", vkifPNG); }), "不是一个有效的 PNG 文件");
+    EXPECT_EQ(MessageOf([&] { LoadBytes(cut, "\x89PNX....", vkifPNG); }), "不是一个有效的 PNG 文件");
 }
 
 // OpenCV's reader (Radiance's own scanline code) gives a file's pixels as float RGB.
@@ -249,7 +249,7 @@ TEST(RadianceFiles, DamagedScanlinesAreRefused)
     TvkMemBitmap bitmap;
     for (const std::string& scanline : {std::string("\x02\x02\x00\x09", 4), std::string("\x02\x02\x00\x08\x00\x01", 6),
                                         std::string("\x02\x02\x00\x08\x89\x01", 6), std::string(31, '\x01')})
-        EXPECT_EQ(bitmaptest::MessageOf([&] { LoadBytes(bitmap, header + scanline, vkifHDR); }), invalid);
+        EXPECT_EQ(MessageOf([&] { LoadBytes(bitmap, header + scanline, vkifHDR); }), invalid);
     LoadBytes(bitmap,
               "#?RADIANCE\nFORMAT=32-bit_rle_rgbe\n\n-Y 1 +X 2\n" + std::string("\x80\x40\x00\x81\xC8\x64\x32\x00", 8),
               vkifHDR);
@@ -420,6 +420,26 @@ TEST(OpenEXRFiles, SavedSamplesBecomeHalvesAsOpenEXRReadsThem)
     }
 }
 
+TEST(OpenEXRFiles, SavedHeadersAreOpenEXRsOwnReading)
+{
+    ORVEX_REQUIRE_TOOLS("exrheader");
+    TestMemory memory;
+    TemporaryFolder folder;
+    TvkMemBitmap source;
+    FillRandomly(source, 33, 21, TvkPixelFormat(4, vkpf32BitFloat));
+    SaveEXRFile(source, folder.Path("out.exr"), false);
+    const std::optional<std::string> header = ToolOutput({"exrheader", folder.Native("out.exr")});
+    ASSERT_TRUE(header);
+    for (const char* text :
+         {"piz", "A, 16-bit floating-point", "R, 16-bit floating-point", "(0 0) - (32 20)", "increasing y"})
+        EXPECT_NE(header->find(text), std::string::npos) << text << "\n" << *header;
+    SaveEXRFile(source, folder.Path("rgb.exr"), true);
+    const std::optional<std::string> rgbHeader = ToolOutput({"exrheader", folder.Native("rgb.exr")});
+    ASSERT_TRUE(rgbHeader);
+    EXPECT_NE(rgbHeader->find("R, 16-bit floating-point"), std::string::npos) << *rgbHeader;
+    EXPECT_EQ(rgbHeader->find("A, 16-bit"), std::string::npos) << *rgbHeader;
+}
+
 TEST(OpenEXRFiles, SavedFilesRoundTripAsHalvesAndCutOnesFail)
 {
     TestMemory memory;
@@ -433,23 +453,10 @@ TEST(OpenEXRFiles, SavedFilesRoundTripAsHalvesAndCutOnesFail)
     const std::vector<float> read = SamplesAt<float>(loaded, 5, 7);
     for (int c = 0; c < 4; ++c)
         EXPECT_EQ(read[c], static_cast<float>(half(original[c])));
-    if (ToolExists("exrheader"))
-    {
-        const std::optional<std::string> header = ToolOutput({"exrheader", folder.Native("out.exr")});
-        ASSERT_TRUE(header);
-        for (const char* text :
-             {"piz", "A, 16-bit floating-point", "R, 16-bit floating-point", "(0 0) - (32 20)", "increasing y"})
-            EXPECT_NE(header->find(text), std::string::npos) << text << "\n" << *header;
-    }
-    SaveEXRFile(source, folder.Path("rgb.exr"), true);
-    if (ToolExists("exrheader"))
-    {
-        EXPECT_EQ(ToolOutput({"exrheader", folder.Native("rgb.exr")})->find("A, 16-bit"), std::string::npos);
-    }
     const std::string whole = ReadBytes(folder.Native("out.exr"));
     WriteBytes(folder.Native("cut.exr"), whole.substr(0, whole.size() / 2));
     TvkMemBitmap cut;
-    EXPECT_EQ(bitmaptest::MessageOf([&] { LoadEXRFile(cut, folder.Path("cut.exr")); }), "Error reading EXR file");
+    EXPECT_EQ(MessageOf([&] { LoadEXRFile(cut, folder.Path("cut.exr")); }), "Error reading EXR file");
     ExpectIdle(cut);
     EXPECT_TRUE(IsEXRFile("a/B.EXR"));
     EXPECT_FALSE(IsEXRFile("a.exr/b"));

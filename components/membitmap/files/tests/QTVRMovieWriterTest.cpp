@@ -12,7 +12,6 @@ namespace
 {
 using bitmaptest::CountedProgress;
 using bitmaptest::ExpectIdle;
-using bitmaptest::MessageOf;
 using bitmaptest::TestMemory;
 
 const std::int64_t kClockSeconds = (std::int64_t{1} << 31) + 5; // after 2038

@@ -1,6 +1,6 @@
 // Radiance header parsing and RGBE pixels, the conversions checked against numpy's frexp and ldexp.
 #include "CodecTestSupport.h"
-#include "MessageOf.h"
+#include "ThrownMessage.h"
 #include "OutsideProgram.h"
 #include "TvkRadiance.h"
 

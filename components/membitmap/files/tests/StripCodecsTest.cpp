@@ -1,6 +1,6 @@
 // PackBits and ZIP strip codecs, the TIFF predictors and the byte swapping of big-endian samples.
 #include "CodecTestSupport.h"
-#include "MessageOf.h"
+#include "ThrownMessage.h"
 #include "TvkPackBits.h"
 #include "TvkTiffSamples.h"
 #include "TvkZLibDecoderStream.h"

@@ -56,21 +56,6 @@ void LoadFile(TvkMemBitmap& bitmap, const std::string& path)
     bitmap.LoadTIFF(stream, false);
 }
 
-// The message of the TvkException call throws, empty when it throws none.
-template <class Call>
-wxString ThrownMessageIfAny(Call call)
-{
-    try
-    {
-        call();
-    }
-    catch (const TvkException& e)
-    {
-        return e.GetMessage();
-    }
-    return wxString();
-}
-
 std::string LoadFileMessage(const std::string& path)
 {
     TvkMemBitmap bitmap;
@@ -185,7 +170,7 @@ TEST_F(TiffOracle, FilesOfLibtiffLoadAsTifffileDecodesThem)
         if (orientation != 1)
             Tool({"tiffset", "-s", "274", std::to_string(orientation), path});
         TvkMemBitmap bitmap;
-        const wxString failure = ThrownMessageIfAny([&] { LoadFile(bitmap, path); });
+        const wxString failure = ThrownMessage([&] { LoadFile(bitmap, path); });
         ASSERT_TRUE(failure.empty()) << path << ": " << failure.utf8_string();
         ExpectSamePixels(bitmap, ReadBytes(Path(start.name + ".none.tif.raw")), start.channels, orientation,
                          start.associated, path);
@@ -480,7 +465,7 @@ TEST_F(TiffOracle, LZWTablesEndingAtEachWidthStepAgreeWithLibtiff)
             // tiffcp writes the one strip straight after the header.
             libtiffTables.insert(TableAtEnd(theirs, 8).first);
             TvkMemBitmap bitmap;
-            EXPECT_EQ(ThrownMessageIfAny([&] { LoadFile(bitmap, Path(name + ".libtiff.tif")); }), wxString()) << length;
+            EXPECT_EQ(ThrownMessage([&] { LoadFile(bitmap, Path(name + ".libtiff.tif")); }), wxString()) << length;
             EXPECT_EQ(Pixels(bitmap), pixels) << length;
         }
     }

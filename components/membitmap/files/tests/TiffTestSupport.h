@@ -1,7 +1,7 @@
 // Helpers of the TIFF tests: files built tag by tag in either byte order, loading from memory, bitmaps of known pixels.
 #pragma once
 
-#include "MessageOf.h"
+#include "ThrownMessage.h"
 #include "Tvk64BitMemoryStream.h"
 #include "TvkMemBitmap.h"
 

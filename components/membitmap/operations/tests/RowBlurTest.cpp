@@ -103,7 +103,7 @@ TEST(RowBlur, DifferentChannelCountsAreRefusedBeforeAnythingIsWritten)
     cascade.SetBox(3, 4, 0.0f);
     for (const TvkGaussKernel* kernel : {&explicitKernel, &box, &cascade})
     {
-        const std::string message = bitmaptest::MessageOf([&] {
+        const std::string message = MessageOf([&] {
             BlurRow(source.data(), destination.data(), scratch.data(), kRGB8, kRGBA8, 4, 0, *kernel, false);
         });
         EXPECT_EQ(message, "通道数应该是相同的!");

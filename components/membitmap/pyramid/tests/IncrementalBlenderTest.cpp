@@ -1,11 +1,13 @@
 // The incremental blender: set-up and its refusals, level geometry, what a layer changes,
 // the log domain, cancellation and failing swap files.
+#include "LineConversionSupport.h"
 #include "PyramidTestSupport.h"
 #include "TvkIncrementalBlender.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <tuple>
 
 namespace
 {
@@ -149,9 +151,56 @@ TEST(IncrementalBlender, ALayerAcrossTheSeamOfAFullTurnLandsOnBothSides)
     blender.GetResult(nullptr, result, true);
     const std::vector<float> got = FloatSamples(result);
     for (int x : {58, 63, 0, 5})
-        EXPECT_NEAR(got[std::size_t(16 * 64 + x) * 4 + 3], 1.0f, 1e-4) << "column " << x;
+        for (int c = 0; c < 4; ++c)
+            EXPECT_NEAR(got[std::size_t(16 * 64 + x) * 4 + c], c == 3 ? 1.0f : 0.25f * (c + 1), 1e-4)
+                << "column " << x << " channel " << c;
     EXPECT_NEAR(got[std::size_t(16 * 64 + 30) * 4 + 3], 0.0f, 1e-4);
 }
+
+class BlenderFullTurn : public testing::TestWithParam<std::tuple<linetest::Route, int>>
+{
+};
+
+// Where the seam of the turn lies does not matter: two layers with different weights, one of
+// them across the seam, blend as the same scene turned by half a turn, where neither crosses it.
+TEST_P(BlenderFullTurn, BlendsAsIfTheSeamWereElsewhere)
+{
+    const linetest::RouteScope route(std::get<0>(GetParam()));
+    TvkPyramidProjectionParams turn;
+    turn.full360width = 64;
+    turn.horzstretchmode = std::get<1>(GetParam());
+    auto blend = [&](int shift) {
+        TvkIncrementalBlender blender;
+        SetUpFloat(blender, 3, 0, 64, 32, turn);
+        TvkMemBitmap a = SmoothImage(24, 28);
+        TvkMemBitmap aMask = FloatImage(24, 28, 1, [](int x, int, int) { return 0.6f + 0.01f * x; });
+        blender.AddBitmap(nullptr, a, aMask, false, 4 + shift, 2, 1.0, turn);
+        TvkMemBitmap b = FloatImage(20, 24, 4, [](int x, int y, int c) {
+            return c == 3 ? 1.0f : 0.2f + 0.15f * c + 0.02f * x - 0.01f * y;
+        });
+        TvkMemBitmap bMask = FloatImage(20, 24, 1, [](int x, int, int) { return 0.9f - 0.02f * x; });
+        blender.AddBitmap(nullptr, b, bMask, false, (52 + shift) % 64, 5, 1.0, turn);
+        TvkMemBitmap result = EmptyBitmap(TvkPixelFormat(4, vkpf32BitFloat));
+        blender.GetResult(nullptr, result, true);
+        return FloatSamples(result);
+    };
+    const std::vector<float> acrossTheSeam = blend(0), turned = blend(32);
+    ASSERT_EQ(acrossTheSeam.size(), turned.size());
+    // Colour counts where something was blended; alpha everywhere.
+    for (int y = 0; y < 32; ++y)
+        for (int x = 0; x < 64; ++x)
+            for (int c = acrossTheSeam[4 * (64 * y + x) + 3] > 0.01f ? 0 : 3; c < 4; ++c)
+                ASSERT_NEAR(turned[4 * (64 * y + (x + 32) % 64) + c], acrossTheSeam[4 * (64 * y + x) + c], 1e-5)
+                    << "row " << y << " column " << x << " channel " << c;
+}
+
+INSTANTIATE_TEST_SUITE_P(RoutesAndStretches, BlenderFullTurn,
+                         testing::Combine(testing::ValuesIn(linetest::kRoutes),
+                                          testing::Values(vkhsNone, vkhsEquirectangular)),
+                         [](const auto& info) {
+                             return std::string(linetest::RouteName(std::get<0>(info.param))) + "_mode" +
+                                    std::to_string(std::get<1>(info.param));
+                         });
 
 TEST(IncrementalBlender, IdenticalLayersTieToTheNewerExceptAtTheCoarsestLevel)
 {

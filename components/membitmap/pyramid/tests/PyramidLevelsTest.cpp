@@ -1,11 +1,14 @@
-// The pyramid level operations: level geometry, the poles, band round trips, the refusals and
-// the progress they report.
+// The pyramid level operations: level geometry, the poles, the full turn, band round trips,
+// the refusals and the progress they report.
+#include "LineConversionSupport.h"
 #include "PyramidTestSupport.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
+#include <numbers>
+#include <tuple>
 
 namespace
 {
@@ -62,7 +65,7 @@ TEST(PyramidLevels, ABandTakesTheReducedImageBackToTheSource)
         int width, height;
         TvkPyramidOrigin origin;
         int stretchMode, fullTurn;
-    } cases[] = {{37, 23, {0, 0}, 0, 0}, {40, 21, {-5, 7}, 0, 0}, {64, 32, {0, 0}, 0, 64}, {64, 24, {0, 4}, 1, 64}};
+    } cases[] = {{37, 23, {0, 0}, 0, 0}, {40, 21, {-5, 7}, 0, 0}};
     for (const auto& c : cases)
     {
         TvkPyramidProjectionParams params;
@@ -82,6 +85,204 @@ TEST(PyramidLevels, ABandTakesTheReducedImageBackToTheSource)
             ASSERT_NEAR(got[i], want[i], 1e-5) << c.width << " x " << c.height << " sample " << i;
     }
 }
+
+// A whole turn of 64 columns, rows 2 .. 29 of its 32-row frame, on one route in one stretch
+// mode: turning the input of a reduce or expand must turn its output.
+class FullTurn : public testing::TestWithParam<std::tuple<linetest::Route, int>>
+{
+protected:
+    static constexpr int kTurn = 64;
+    static constexpr int kHeight = 28;
+    static constexpr float kWeights[] = {1, 4, 6, 4, 1};
+
+    FullTurn() : m_Route(std::get<0>(GetParam()))
+    {
+        params.horzstretchmode = std::get<1>(GetParam());
+        params.full360width = kTurn;
+        params.rowoffset = 2;
+    }
+
+    // Opaque colours of column x (taken modulo period) of row y: a wave and a step pattern,
+    // so that a turn by any number of columns changes them.
+    static float Pattern(int x, int y, int c, int period)
+    {
+        if (c == 3)
+            return 1.0f;
+        x = (x % period + period) % period;
+        return 0.5f + 0.25f * std::sin(2 * std::numbers::pi_v<float> * (c + 1) * x / period + 0.3f * y) +
+               0.05f * float((x * 7 + y * 3 + c) % 5 - 2);
+    }
+
+    // Columns [x0, x0 + width) of the pattern of the given period, turned by shift columns.
+    static TvkMemBitmap Turned(int x0, int width, int height, int period, int shift)
+    {
+        return pyramidtest::FloatImage(width, height, 4, [=](int x, int y, int c) {
+            return Pattern(x0 + x + shift, y, c, period);
+        });
+    }
+
+    // Row y of the pattern of the given period as three turns, from column -period on.
+    static std::vector<float> ThreeTurns(int y, int period)
+    {
+        std::vector<float> row;
+        for (int x = -period; x < 2 * period; ++x)
+            for (int c = 0; c < 4; ++c)
+                row.push_back(Pattern(x, y, c, period));
+        return row;
+    }
+
+    TvkPyramidProjectionParams params;
+
+private:
+    linetest::RouteScope m_Route;
+};
+
+// Without stretch the turn's reduce and expand are the fixed filters taken circularly: the
+// test filters the turn repeated three times and keeps the middle copy.
+class FullTurnFilter : public FullTurn
+{
+protected:
+    // Row y of the source reduced horizontally (1-4-6-4-1) into the columns [x0, x0 + width)
+    // of the turn's reduced level.
+    static std::vector<float> ReducedRow(int y, int x0, int width)
+    {
+        const std::vector<float> row = ThreeTurns(y, kTurn);
+        std::vector<float> out(4 * width);
+        for (int i = 0; i < width; ++i)
+            for (int t = 0; t < 5; ++t)
+                for (int c = 0; c < 4; ++c)
+                    out[4 * i + c] += kWeights[t] / 16 * row[4 * (2 * (x0 + i) + t - 2 + kTurn) + c];
+        return out;
+    }
+
+    // Three coarse turns expanded horizontally (1-6-1 / 8 at even columns, 1-1 / 2 at odd ones)
+    // into the whole finer turn.
+    static std::vector<float> ExpandedRow(const std::vector<float>& coarseThreeTurns)
+    {
+        const int coarseTurn = kTurn / 2;
+        std::vector<float> out(4 * kTurn);
+        for (int x = 0; x < kTurn; ++x)
+            for (int c = 0; c < 4; ++c)
+            {
+                auto at = [&](int column) { return coarseThreeTurns[4 * (column + coarseTurn) + c]; };
+                out[4 * x + c] = x % 2 == 0 ? (at(x / 2 - 1) + 6 * at(x / 2) + at(x / 2 + 1)) / 8
+                                            : (at(x / 2) + at(x / 2 + 1)) / 2;
+            }
+        return out;
+    }
+};
+
+// Reduced rows whose five source rows all lie in the bitmap are the repeated turn filtered.
+TEST_P(FullTurnFilter, ReduceIsTheCircularFilter)
+{
+    TvkMemBitmap source = Turned(0, kTurn, kHeight, kTurn, 0), reduced;
+    TvkPyramidOrigin origin;
+    TvkGaussianPyramid::ReduceBitmap(source, reduced, nullptr, false, nullptr, {0, 0}, origin, params);
+    ASSERT_EQ(origin, (TvkPyramidOrigin{-8, -1}));
+    ASSERT_EQ(reduced.GetWidth(), kTurn / 2 + 16);
+    const std::vector<float> got = pyramidtest::FloatSamples(reduced);
+    for (int y = 1; 2 * y + 2 < kHeight; ++y)
+    {
+        std::vector<float> want(4 * reduced.GetWidth());
+        for (int t = 0; t < 5; ++t)
+        {
+            const std::vector<float> row = ReducedRow(2 * y + t - 2, origin.x, reduced.GetWidth());
+            for (std::size_t i = 0; i < want.size(); ++i)
+                want[i] += kWeights[t] / 16 * row[i];
+        }
+        for (std::size_t i = 0; i < want.size(); ++i)
+            ASSERT_NEAR(got[(y - origin.y) * want.size() + i], want[i], 2e-6)
+                << "row " << y << " column " << origin.x + int(i / 4) << " channel " << i % 4;
+    }
+}
+
+// Finer rows whose coarse rows all lie in the bitmap are the repeated coarse turn expanded,
+// from a coarse level with margins and from the bare coarse turn.
+TEST_P(FullTurnFilter, ExpandIsTheCircularFilter)
+{
+    const int coarseTurn = kTurn / 2, coarseHeight = kHeight / 2 + 2;
+    for (const int margin : {8, 0})
+    {
+        SCOPED_TRACE(testing::Message() << "coarse margins of " << margin);
+        TvkMemBitmap coarse = Turned(-margin, coarseTurn + 2 * margin, coarseHeight, coarseTurn, 0), fine;
+        TvkGaussianPyramid::ExpandBitmap(coarse, fine, nullptr, false, {-margin, -1}, {0, 0}, kTurn, kHeight, params,
+                                         nullptr);
+        const std::vector<float> got = pyramidtest::FloatSamples(fine);
+        for (int y = 0; y < kHeight; ++y)
+        {
+            // Coarse row k (from -1) lies at finer row 2k: an even row weighs 1, 6, 1, an odd one 1, 1.
+            const int k = y / 2;
+            using Taps = std::vector<std::pair<int, float>>;
+            const Taps taps = y % 2 == 0 ? Taps{{k - 1, 0.125f}, {k, 0.75f}, {k + 1, 0.125f}} : Taps{{k, 0.5f}, {k + 1, 0.5f}};
+            std::vector<float> vertical(4 * 3 * coarseTurn);
+            for (const auto& [row, weight] : taps)
+            {
+                const std::vector<float> turns = ThreeTurns(row + 1, coarseTurn);
+                for (std::size_t i = 0; i < vertical.size(); ++i)
+                    vertical[i] += weight * turns[i];
+            }
+            const std::vector<float> want = ExpandedRow(vertical);
+            for (std::size_t i = 0; i < want.size(); ++i)
+                ASSERT_NEAR(got[y * want.size() + i], want[i], 2e-6)
+                    << "row " << y << " column " << i / 4 << " channel " << i % 4;
+        }
+    }
+}
+
+// Turning the source by two columns turns its reduced level, margins included, by one.
+TEST_P(FullTurn, ReduceTurnsWithTheInput)
+{
+    auto reduce = [&](int shift) {
+        TvkMemBitmap source = Turned(0, kTurn, kHeight, kTurn, shift), reduced;
+        TvkPyramidOrigin origin;
+        TvkGaussianPyramid::ReduceBitmap(source, reduced, nullptr, false, nullptr, {0, 0}, origin, params);
+        return pyramidtest::FloatSamples(reduced);
+    };
+    const std::vector<float> plain = reduce(0), turned = reduce(2);
+    ASSERT_EQ(plain.size(), turned.size());
+    const int width = kTurn / 2 + 16;
+    for (std::size_t y = 0; y < plain.size() / (4 * width); ++y)
+        for (int x = 0; x + 1 < width; ++x)
+            for (int c = 0; c < 4; ++c)
+                ASSERT_NEAR(turned[4 * (y * width + x) + c], plain[4 * (y * width + x + 1) + c], 2e-6)
+                    << "row " << y << " column " << x - 8 << " channel " << c;
+}
+
+// Turning the coarse level by one column turns its expansion by two, from a coarse level with
+// margins and from the bare coarse turn.
+TEST_P(FullTurn, ExpandTurnsWithTheInput)
+{
+    const int coarseTurn = kTurn / 2;
+    for (const int margin : {8, 0})
+    {
+        SCOPED_TRACE(testing::Message() << "coarse margins of " << margin);
+        auto expand = [&](int shift) {
+            TvkMemBitmap coarse = Turned(-margin, coarseTurn + 2 * margin, kHeight / 2 + 2, coarseTurn, shift), fine;
+            TvkGaussianPyramid::ExpandBitmap(coarse, fine, nullptr, false, {-margin, -1}, {0, 0}, kTurn, kHeight,
+                                             params, nullptr);
+            return pyramidtest::FloatSamples(fine);
+        };
+        const std::vector<float> plain = expand(0), turned = expand(1);
+        ASSERT_EQ(plain.size(), turned.size());
+        for (int y = 0; y < kHeight; ++y)
+            for (int x = 0; x < kTurn; ++x)
+                for (int c = 0; c < 4; ++c)
+                    ASSERT_NEAR(turned[4 * (y * kTurn + x) + c], plain[4 * (y * kTurn + (x + 2) % kTurn) + c], 2e-6)
+                        << "row " << y << " column " << x << " channel " << c;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Routes, FullTurnFilter,
+                         testing::Combine(testing::ValuesIn(linetest::kRoutes), testing::Values(vkhsNone)),
+                         [](const auto& info) { return std::string(linetest::RouteName(std::get<0>(info.param))); });
+
+INSTANTIATE_TEST_SUITE_P(RoutesAndStretches, FullTurn,
+                         testing::Combine(testing::ValuesIn(linetest::kRoutes),
+                                          testing::Values(vkhsNone, vkhsEquirectangular, vkhsCylindrical)),
+                         [](const auto& info) {
+                             return std::string(linetest::RouteName(std::get<0>(info.param))) + "_mode" +
+                                    std::to_string(std::get<1>(info.param));
+                         });
 
 TEST(PyramidLevels, OneLevelOfTheMultiLevelFormsIsTheSingleStep)
 {

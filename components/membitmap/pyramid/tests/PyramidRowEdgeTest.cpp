@@ -192,7 +192,7 @@ TEST(PyramidRowEdges, UnequalOrTooManyChannelsAreRefused)
             const TvkPixelFormat from(refusal.fromChannels, vkpf8BitInt), to(refusal.toChannels, vkpf32BitFloat);
             std::vector<std::uint8_t> source(64, 9), destination(256, 0xCD);
             RouteScope scope(route);
-            EXPECT_EQ(bitmaptest::MessageOf([&] {
+            EXPECT_EQ(MessageOf([&] {
                 refusal.kernel(source.data(), destination.data(), from, to, 0, 4, 0, 4, 0);
             }), refusal.message) << refusal.fromChannels << " to " << refusal.toChannels << ", " << RouteName(route);
             EXPECT_EQ(destination, std::vector<std::uint8_t>(256, 0xCD));

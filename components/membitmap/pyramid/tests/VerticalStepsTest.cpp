@@ -144,13 +144,13 @@ TEST(VerticalSteps, RingSizeIsChecked)
         RouteScope scope(route);
         VerticalReduceStep(true, &ringIndex, &oddIndex, row.data(), row.data(), out.data(), kRGBA32F, kRGBA32F, 10,
                            scratch);
-        const std::string refused = bitmaptest::MessageOf([&] {
+        const std::string refused = MessageOf([&] {
             VerticalReduceStep(false, &ringIndex, &oddIndex, row.data(), row.data(), out.data(), kRGBA32F, kRGBA32F,
                                64, scratch);
         });
         EXPECT_NE(refused.find("scratch.Count()"), std::string::npos) << refused;
         std::int32_t expandIndex = 2;
-        EXPECT_EQ(bitmaptest::MessageOf([&] {
+        EXPECT_EQ(MessageOf([&] {
             VerticalExpandStep(true, &expandIndex, nullptr, nullptr, nullptr, kRGBA32F, kRGBA32F, 50000000, scratch);
         }), "内存溢出") << RouteName(route);
         EXPECT_EQ(expandIndex, 2);

@@ -12,8 +12,6 @@
 
 namespace
 {
-using bitmaptest::MessageOf;
-
 constexpr int kKernelKinds[] = {vkipLanczos2, vkipLanczos3,      vkipLanczos4,
                                 vkipBicubicSoft, vkipBicubicNormal, vkipBicubicSharp};
 

@@ -12,7 +12,6 @@ namespace
 {
 using namespace samplertest;
 using bitmaptest::ExpectIdle;
-using bitmaptest::MessageOf;
 using bitmaptest::TestMemory;
 using linetest::kMono32F;
 using linetest::kRGB8;

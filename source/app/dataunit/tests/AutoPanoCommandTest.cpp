@@ -1,7 +1,7 @@
 // The AutoPano command with the stand-in AutoPano: points found or not, a program that is not
 // there, and failures that leave the project, its history and the swap folder as they were.
 #include "DataUnitCommandSupport.h"
-#include "MessageOf.h"
+#include "ThrownMessage.h"
 #include "TbqConfig.h"
 
 #include <gtest/gtest.h>

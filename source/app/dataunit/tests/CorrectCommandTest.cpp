@@ -3,7 +3,7 @@
 // the photograph.
 #include "BitmapTestSupport.h"
 #include "CorrectCommandSupport.h"
-#include "MessageOf.h"
+#include "ThrownMessage.h"
 #include "TbqPano12Library.h"
 #include "TorxImageFileProbe.h"
 #include "TorxImageInfo.h"

@@ -4,7 +4,7 @@
 #include "ChooserPresenter.h"
 #include "DataUnitTestSupport.h"
 #include "FakeProgressClock.h"
-#include "MessageOf.h"
+#include "ThrownMessage.h"
 #include "TorxBatchList.h"
 #include "TorxBatchStitcherController.h"
 #include "TvkException.h"

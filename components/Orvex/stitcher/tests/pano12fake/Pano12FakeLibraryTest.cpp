@@ -3,6 +3,7 @@
 #include "FakePano13Loader.h"
 #include "TbqPano12Library.h"
 #include "TbqPanoToolsWarp.h"
+#include "ThrownMessage.h"
 #include "TvkException.h"
 #include "TvkMemBitmap.h"
 #include "TvkVirtualMemoryManagerV2.h"
@@ -47,22 +48,9 @@ TvkMemBitmap MakeBitmap(int width, int height, int channels, TvkPixelDataType ty
     return bitmap;
 }
 
-wxString MessageOf(const std::function<void()>& action)
-{
-    try
-    {
-        action();
-    }
-    catch (const TvkException& error)
-    {
-        return error.GetMessage();
-    }
-    return wxString();
-}
-
 TEST_F(FakePano13Test, LoadingAMissingLibraryNamesItAndIsNotAvailable)
 {
-    const wxString message = MessageOf([] { TbqPano12Library library(wxT("libnone-such-pano.so.3")); });
+    const wxString message = ThrownMessage([] { TbqPano12Library library(wxT("libnone-such-pano.so.3")); });
     EXPECT_TRUE(message.StartsWith(
         wxT("未能加载全景图工具程序库(libnone-such-pano.so.3)。\n\n或许全景图工具未被安装(正确地)。")))
         << message;
@@ -73,10 +61,10 @@ TEST_F(FakePano13Test, LoadingAMissingLibraryNamesItAndIsNotAvailable)
 TEST_F(FakePano13Test, AMissingExportIsNamedWithTheLibrary)
 {
     TbqPano12Library library;
-    EXPECT_EQ(MessageOf([&] { library.GetFunction("noSuchExport"); }),
+    EXPECT_EQ(ThrownMessage([&] { library.GetFunction("noSuchExport"); }),
               wxT("在全景图工具程序库(libpano13.so.3)里未能找到 noSuchExport 程序。确认你已安装兼容 Orvex 的版本。"));
     library.Unload();
-    EXPECT_EQ(MessageOf([&] { library.GetFunction("MakePano"); }), wxT("全景图工具程序库未被加载"));
+    EXPECT_EQ(ThrownMessage([&] { library.GetFunction("MakePano"); }), wxT("全景图工具程序库未被加载"));
 }
 
 TEST_F(FakePano13Test, VersionFromTheFeatureStringOrTheOldestWhenMissing)
@@ -97,7 +85,7 @@ TEST_F(FakePano13Test, VersionFromTheFeatureStringOrTheOldestWhenMissing)
         if (c.fileVersion)
             SetFeature("FileVersion", 3, c.fileVersion);
         TbqPano12Library library;
-        const wxString message = MessageOf([&] { library.CheckVersion(); });
+        const wxString message = ThrownMessage([&] { library.CheckVersion(); });
         if (c.accepted)
             EXPECT_TRUE(message.empty()) << (c.fileVersion ? c.fileVersion : "none");
         else
@@ -147,7 +135,7 @@ TEST_F(FakePano13Test, ALibraryWithoutFeatureQueriesAnswersNothing)
     std::vector<wxString> names{wxT("kept")};
     EXPECT_FALSE(library.GetFeatureList(names));
     EXPECT_EQ(names, std::vector<wxString>{wxT("kept")});
-    EXPECT_FALSE(MessageOf([&] { library.CheckVersion(); }).empty());
+    EXPECT_FALSE(ThrownMessage([&] { library.CheckVersion(); }).empty());
 }
 
 TEST_F(FakePano13Test, TheOptimiserRunsTheScriptWithoutTheLibrarysProgress)
@@ -176,7 +164,7 @@ TEST_F(FakePano13Test, AScriptPathTheRecordCannotHoldIsRefusedBeforeTheCall)
     const wxString longest = wxT("/") + wxString(wxT('a'), sizeof(fullPath::name) - 2);
     library.RunFilterMain(longest);
     EXPECT_EQ(Calls().filterMainCalls, 1);
-    EXPECT_TRUE(MessageOf([&] { library.RunFilterMain(longest + wxT("b")); }).Contains(longest + wxT("b")));
+    EXPECT_TRUE(ThrownMessage([&] { library.RunFilterMain(longest + wxT("b")); }).Contains(longest + wxT("b")));
     EXPECT_EQ(Calls().filterMainCalls, 1);
 }
 
@@ -193,7 +181,7 @@ TEST_F(FakePano13Test, CorrectionPassesItsModeAndCopiesOnlyEightBitResults)
         Fake().answers()->correctionBitsPerPixel = c.resultBits;
         TbqPano12Library library;
         TvkMemBitmap source = MakeBitmap(3, 2, 4, vkpf8BitInt), destination;
-        const wxString message = MessageOf([&] { library.CorrectImage(&source, destination, false); });
+        const wxString message = ThrownMessage([&] { library.CorrectImage(&source, destination, false); });
         EXPECT_EQ(message.empty(), c.accepted) << c.resultBits << ": " << message;
         EXPECT_EQ(Calls().mode, 41);
         EXPECT_EQ(Calls().tool, 1);
@@ -215,10 +203,10 @@ TEST_F(FakePano13Test, CorrectionAskingForSettingsOrFailingIsAnError)
 {
     TbqPano12Library library;
     TvkMemBitmap source = MakeBitmap(3, 2, 3, vkpf8BitInt), destination;
-    EXPECT_FALSE(MessageOf([&] { library.CorrectImage(&source, destination, true); }).empty());
+    EXPECT_FALSE(ThrownMessage([&] { library.CorrectImage(&source, destination, true); }).empty());
     EXPECT_EQ(Calls().filterMainCalls, 0);
     Fake().answers()->success = 0;
-    EXPECT_FALSE(MessageOf([&] { library.CorrectImage(&source, destination, false); }).empty());
+    EXPECT_FALSE(ThrownMessage([&] { library.CorrectImage(&source, destination, false); }).empty());
     EXPECT_EQ(Calls().filterMainCalls, 1);
     EXPECT_EQ(Calls().mode, 33);
 }
@@ -235,7 +223,7 @@ protected:
 
     wxString Warp(bool fast = false)
     {
-        return MessageOf(
+        return ThrownMessage(
             [&] { WarpImageWithPanoTools(source, destination, sourceParams, panorama, fast, nullptr, options); });
     }
 };

@@ -5,7 +5,7 @@
 // One worker takes the queue front first, so when it asks for the closing name every name
 // queued before it is stored or discarded: the tests wait for that, never for time.
 #include "FileTestSupport.h"
-#include "MessageOf.h"
+#include "ThrownMessage.h"
 #include "ThumbnailTestFiles.h"
 #include "TvkFileThumbnail.h"
 #include "TvkThreadPool.h"
