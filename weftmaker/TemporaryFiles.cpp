@@ -5,7 +5,6 @@
 #include "ReplacedTarget.h"
 #include "pt_compat.h"
 
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <csignal>
@@ -73,9 +72,9 @@ bool MoveTemporary(const std::string& temporary, const std::string& target)
     bool moved = platform::MayReplace(replaced);
     try
     {
-        // Temporaries are private; an output gets the mode of the file it replaces, or that of
-        // a newly created file.
-        moved = moved && chmod(temporary.c_str(), platform::ReplacementMode(replaced, 0666)) == 0;
+        // Temporaries are private; an output gets the owner and mode of the file it replaces,
+        // or the mode of a newly created file.
+        moved = moved && platform::TakeOverPermissions(temporary, replaced, 0666);
         if (moved)
             platform::CommitReplace(temporary, replaced);
     }
