@@ -179,6 +179,21 @@ TEST_F(OutputFormats, ReplacedOutputKeepsItsOwner)
     EXPECT_EQ(facts.st_gid, 65534u);
 }
 
+// The layers are made beside the output's name; the file a link names may lie on another file
+// system, which no rename reaches.
+TEST_F(OutputFormats, LinkToAnotherFileSystemIsWrittenThrough)
+{
+    char elsewhere[] = "/dev/shm/weftmaker-XXXXXX";
+    if (mkdtemp(elsewhere) == nullptr)
+        GTEST_SKIP() << "no second file system at /dev/shm";
+    const std::string behind = std::string(elsewhere) + "/pano.tif";
+    WriteFile(behind, "old");
+    ASSERT_EQ(symlink(behind.c_str(), (folder / "pano.tif").c_str()), 0);
+    EXPECT_EQ(Run("TIFF"), std::vector<std::string>{"pano.tif"});
+    EXPECT_EQ(Identify("%w %h", behind), "600 300");
+    std::filesystem::remove_all(elsewhere);
+}
+
 // The container's JPEG is only a step on the way: a JPEG the user already keeps under the
 // output's ".JPG" name is neither replaced nor deleted.
 TEST_F(OutputFormats, PanContainerLeavesAnExistingJpegAlone)
