@@ -10,6 +10,7 @@
 
 #include <csignal>
 #include <cstring>
+#include <filesystem>
 #include <system_error>
 
 namespace weft
@@ -66,29 +67,55 @@ void DeleteTemporary(const std::string& path)
     ForgetTemporary(path);
 }
 
+namespace
+{
+// Where the temporary can be renamed over file: itself, or a copy beside file when a link leads
+// to another file system, which no rename reaches. Empty when no copy could be made.
+std::string RenameableTo(const std::string& temporary, const std::string& file)
+{
+    struct stat source{};
+    struct stat folder{};
+    if (stat(temporary.c_str(), &source) != 0 || stat(platform::FolderOf(file).c_str(), &folder) != 0 ||
+        source.st_dev == folder.st_dev)
+        return temporary;
+    const std::string copy = NewTemporaryBeside(file);
+    std::error_code error;
+    if (!copy.empty() &&
+        !std::filesystem::copy_file(temporary, copy, std::filesystem::copy_options::overwrite_existing, error))
+    {
+        DeleteTemporary(copy);
+        return {};
+    }
+    return copy;
+}
+}
+
 bool MoveTemporary(const std::string& temporary, const std::string& target)
 {
     // A link keeps naming the output, and a file this user may not write keeps its protection.
     const std::string replaced = platform::ReplacedFile(target);
-    bool moved = platform::MayReplace(replaced);
+    const std::string moving = platform::MayReplace(replaced) ? RenameableTo(temporary, replaced) : std::string();
+    bool moved = !moving.empty();
     try
     {
-        // Temporaries are private; an output gets the mode of the file it replaces, or that of
-        // a newly created file.
-        moved = moved && chmod(temporary.c_str(), platform::ReplacementMode(replaced, 0666)) == 0;
+        // Temporaries are private; an output gets the owner and mode of the file it replaces,
+        // or the mode of a newly created file.
+        moved = moved && platform::TakeOverPermissions(moving, replaced, 0666);
         if (moved)
-            platform::CommitReplace(temporary, replaced);
+            platform::CommitReplace(moving, replaced);
     }
     catch (const std::system_error&)
     {
         moved = false;
     }
+    if (moving != temporary && !moving.empty())
+        DeleteTemporary(moved ? temporary : moving);
     if (!moved)
     {
         ShowError("Could not rename " + target);
         return false;
     }
-    ForgetTemporary(temporary);
+    ForgetTemporary(moving);
     return true;
 }
 }

@@ -9,7 +9,6 @@
 #include "TvkException.h"
 #include "TvkTranslation.h"
 
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <memory>
@@ -48,7 +47,6 @@ void WriteReplacingFile(const wxString& fileName, int newFileMode, const std::fu
     const std::string native = platform::ReplacedFile(NativePath(fileName));
     if (!platform::MayReplace(native))
         ThrowCannotWrite(fileName);
-    const mode_t mode = platform::ReplacementMode(native, static_cast<mode_t>(newFileMode));
     const wxString target = PathFromNative(native);
     std::unique_ptr<Tvk64BitFileStream> stream;
     const wxString temporary = CreateTemporaryBeside(target, stream);
@@ -56,7 +54,7 @@ void WriteReplacingFile(const wxString& fileName, int newFileMode, const std::fu
     {
         write(*stream);
         stream.reset();
-        chmod(NativePath(temporary).c_str(), mode);
+        platform::TakeOverPermissions(NativePath(temporary), native, static_cast<mode_t>(newFileMode));
         Tvk64BitFileStream::CommitReplace(temporary, target);
     }
     catch (...)

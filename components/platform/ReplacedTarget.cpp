@@ -39,11 +39,15 @@ bool MayReplace(const std::string& file)
     return ::faccessat(AT_FDCWD, file.c_str(), W_OK, AT_EACCESS) == 0 || errno == ENOENT;
 }
 
-mode_t ReplacementMode(const std::string& file, mode_t newFileMode)
+bool TakeOverPermissions(const std::string& replacement, const std::string& file, mode_t newFileMode)
 {
     struct stat facts{};
-    if (::stat(file.c_str(), &facts) == 0)
-        return facts.st_mode & 07777;
-    return newFileMode & 07777 & ~ProcessUmask();
+    if (::stat(file.c_str(), &facts) != 0)
+        return ::chmod(replacement.c_str(), newFileMode & 07777 & ~ProcessUmask()) == 0;
+    // Before the mode: a change of owner clears the set-id bits. Only root gives a file away;
+    // others may still pass it to a group of theirs.
+    [[maybe_unused]] const bool ownerKept = ::chown(replacement.c_str(), facts.st_uid, facts.st_gid) == 0 ||
+                                            ::chown(replacement.c_str(), static_cast<uid_t>(-1), facts.st_gid) == 0;
+    return ::chmod(replacement.c_str(), facts.st_mode & 07777) == 0;
 }
 }

@@ -13,6 +13,8 @@ std::string ReplacedFile(const std::string& path);
 // False when the file exists and this user may not write it: replacing it by a rename would
 // defeat its protection, as a plain open for writing would not.
 bool MayReplace(const std::string& file);
-// The permissions of the replacement: the existing file's own, else newFileMode less the umask.
-mode_t ReplacementMode(const std::string& file, mode_t newFileMode);
+// Gives replacement the owner, group and mode of the existing file, else newFileMode less the
+// umask. An owner this user may not give away stays theirs, as for a new file. False when the
+// mode could not be set.
+bool TakeOverPermissions(const std::string& replacement, const std::string& file, mode_t newFileMode);
 }

@@ -532,6 +532,25 @@ TEST(image_files, ReplacesAnExistingFileWithItsMode)
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.path()), {}), 2);
 }
 
+// Root replacing a user's output leaves it theirs: otherwise they could no longer write it.
+TEST(image_files, ReplacedFileKeepsItsOwner)
+{
+    if (geteuid() != 0)
+        GTEST_SKIP() << "only root may give a file to another user";
+    scratch_folder folder;
+    for (const char* name : {"out.tif", "out.png"})
+    {
+        const std::string path = folder.file(name);
+        seamweave_test::write_bytes(path, "the old output");
+        ASSERT_EQ(chown(path.c_str(), 65534, 65534), 0);
+        save_image(patterned_dib(4, 4, 32), path);
+        struct stat facts{};
+        ASSERT_EQ(stat(path.c_str(), &facts), 0);
+        EXPECT_EQ(facts.st_uid, 65534u) << name;
+        EXPECT_EQ(facts.st_gid, 65534u) << name;
+    }
+}
+
 TEST(image_files, FailedWriteLeavesTheOldFile)
 {
     const dib_ptr large = patterned_dib(700, 500, 32);

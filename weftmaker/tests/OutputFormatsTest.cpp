@@ -164,6 +164,36 @@ TEST_F(OutputFormats, ExistingOutputIsReplaced)
     EXPECT_EQ(Identify("%w %h", folder / "pano.tif"), "600 300");
 }
 
+// Root replacing a user's output leaves it theirs: otherwise they could no longer write it.
+TEST_F(OutputFormats, ReplacedOutputKeepsItsOwner)
+{
+    if (geteuid() != 0)
+        GTEST_SKIP() << "only root may give a file to another user";
+    const std::string output = folder / "pano.tif";
+    WriteFile(output, "old");
+    ASSERT_EQ(chown(output.c_str(), 65534, 65534), 0);
+    ASSERT_EQ(Run("TIFF"), std::vector<std::string>{"pano.tif"});
+    struct stat facts{};
+    ASSERT_EQ(stat(output.c_str(), &facts), 0);
+    EXPECT_EQ(facts.st_uid, 65534u);
+    EXPECT_EQ(facts.st_gid, 65534u);
+}
+
+// The layers are made beside the output's name; the file a link names may lie on another file
+// system, which no rename reaches.
+TEST_F(OutputFormats, LinkToAnotherFileSystemIsWrittenThrough)
+{
+    char elsewhere[] = "/dev/shm/weftmaker-XXXXXX";
+    if (mkdtemp(elsewhere) == nullptr)
+        GTEST_SKIP() << "no second file system at /dev/shm";
+    const std::string behind = std::string(elsewhere) + "/pano.tif";
+    WriteFile(behind, "old");
+    ASSERT_EQ(symlink(behind.c_str(), (folder / "pano.tif").c_str()), 0);
+    EXPECT_EQ(Run("TIFF"), std::vector<std::string>{"pano.tif"});
+    EXPECT_EQ(Identify("%w %h", behind), "600 300");
+    std::filesystem::remove_all(elsewhere);
+}
+
 // The container's JPEG is only a step on the way: a JPEG the user already keeps under the
 // output's ".JPG" name is neither replaced nor deleted.
 TEST_F(OutputFormats, PanContainerLeavesAnExistingJpegAlone)

@@ -55,6 +55,20 @@ TEST_F(ReplacingFileTest, KeepsTheModeAndWritesThroughALink)
     EXPECT_EQ(ModeOf(m_Folder.Native("new.psd")), 0666u & ~mask);
 }
 
+// Root replacing a user's file leaves it theirs: otherwise they could no longer write it.
+TEST_F(ReplacingFileTest, KeepsTheOwner)
+{
+    if (geteuid() != 0)
+        GTEST_SKIP() << "only root may give a file to another user";
+    ASSERT_EQ(chown(m_Target.c_str(), 65534, 65534), 0);
+    WriteReplacingFile(m_Folder.Path("old.psd"), WriteNew);
+    struct stat info{};
+    ASSERT_EQ(stat(m_Target.c_str(), &info), 0);
+    EXPECT_EQ(info.st_uid, 65534u);
+    EXPECT_EQ(info.st_gid, 65534u);
+    EXPECT_EQ(ReadBytes(m_Target), "new");
+}
+
 TEST_F(ReplacingFileTest, AFailedWriteLeavesTheOldFileAlone)
 {
     EXPECT_THROW(WriteReplacingFile(m_Folder.Path("old.psd"),

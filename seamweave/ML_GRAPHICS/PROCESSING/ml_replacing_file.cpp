@@ -7,7 +7,6 @@
 #include "PosixFileIo.h"
 #include "ReplacedTarget.h"
 
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -58,7 +57,7 @@ int replacing_file::take_descriptor()
 
 void replacing_file::commit()
 {
-    if (chmod(m_path.c_str(), platform::ReplacementMode(m_target, 0666)) != 0)
+    if (!platform::TakeOverPermissions(m_path, m_target, 0666))
         throw std::system_error(errno, std::generic_category(), "chmod");
     if (m_descriptor >= 0)
         close(take_descriptor());
