@@ -9,12 +9,23 @@
 
 namespace
 {
-// Seamweave's name for the file it saves into before renaming it over the output.
-const char kTemporaryPrefix[] = ".seamweave-";
+// Seamweave saves into ".seamweave-" and six random characters with the output's extension,
+// then renames it over the output; nothing else of that folder is ours to delete.
+const std::string kTemporaryPrefix = ".seamweave-";
+constexpr std::size_t kRandomCharacters = 6;
+
+bool IsSeamweaveTemporary(const std::string& name, const std::string& extension)
+{
+    return name.size() == kTemporaryPrefix.size() + kRandomCharacters + extension.size() &&
+           name.compare(0, kTemporaryPrefix.size(), kTemporaryPrefix) == 0 &&
+           name.compare(name.size() - extension.size(), extension.size(), extension) == 0;
+}
 }
 
 TbqSeamweaveLeftovers::TbqSeamweaveLeftovers(const wxString& outputFile)
-    : m_Folder(outputFile.empty() ? std::string() : platform::FolderOf(NativePath(outputFile))), m_Before(Present())
+    : m_Folder(outputFile.empty() ? std::string() : platform::FolderOf(NativePath(outputFile))),
+      m_Extension(outputFile.empty() ? std::string() : std::filesystem::path(NativePath(outputFile)).extension().string()),
+      m_Before(Present())
 {
 }
 
@@ -28,7 +39,7 @@ std::set<std::string> TbqSeamweaveLeftovers::Present() const
          entry.increment(error))
     {
         const std::string name = entry->path().filename().string();
-        if (name.rfind(kTemporaryPrefix, 0) == 0)
+        if (IsSeamweaveTemporary(name, m_Extension))
             names.insert(name);
     }
     return names;

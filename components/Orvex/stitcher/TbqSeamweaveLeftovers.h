@@ -20,5 +20,6 @@ private:
     std::set<std::string> Present() const;
 
     std::string m_Folder;
+    std::string m_Extension;
     std::set<std::string> m_Before;
 };

@@ -5,6 +5,7 @@
 #include "FileTestSupport.h"
 #include "TbqBlendPlugin.h"
 #include "TbqFileVersionInfo.h"
+#include "TbqSeamweaveLeftovers.h"
 #include "TvkMemBitmap.h"
 #include "TvkMultiLevelProgress.h"
 #include "TvkVirtualMemoryManagerV2.h"
@@ -346,6 +347,18 @@ TEST(BlendPlugin, CancelRemovesTheFileSeamweaveWasSavingInto)
                  TvkAbort);
     progress.Pop();
     EXPECT_EQ(environment.work.Names(), (std::set<std::string>{".seamweave-other.tif", "a.tif", "arguments", "started"}));
+}
+
+// Only a name Seamweave itself gives its temporary file, with the output's extension, is
+// removed; a user's file that merely starts alike stays.
+TEST(BlendPlugin, LeftoversAreOnlySeamweavesOwnTemporaryNames)
+{
+    TemporaryFolder work;
+    const TbqSeamweaveLeftovers leftovers(wxString::FromUTF8(work.Native("out.tif")));
+    for (const char* name : {".seamweave-a1B2c3.tif", ".seamweave-notes.txt", ".seamweave-a1B2c3.jpg", ".seamweave-.tif"})
+        WriteBytes(work.Native(name), "appeared during the run");
+    leftovers.Remove();
+    EXPECT_EQ(work.Names(), (std::set<std::string>{".seamweave-notes.txt", ".seamweave-a1B2c3.jpg", ".seamweave-.tif"}));
 }
 
 TEST(BlendPlugin, RunPassesFilesWithoutRectanglesAsGiven)
