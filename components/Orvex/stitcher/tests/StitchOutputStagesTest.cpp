@@ -286,7 +286,7 @@ void ExpectWholeFile(const std::string& path, std::set<std::string>& seen)
     if (extension == ".psd" || extension == ".psb")
     {
         const oracle::Outcome walk = oracle::Execute(
-            {oracle::PythonPath(), oracle::SourcePath("components/membitmap/tests/oracles/psd_structure.py"), path});
+            {oracle::PythonPath(), oracle::SourcePath("components/membitmap/files/tests/oracles/psd_structure.py"), path});
         EXPECT_EQ(walk.exitCode, 0) << path << ": " << walk.output;
         return;
     }
