@@ -36,6 +36,8 @@ packages=(
   libpano13-dev libpano13-3
   # OpenEXR files, and the JPEG, PNG and OpenEXR checkers of the image-file tests
   libopenexr-dev libimath-dev libjpeg-turbo-progs pngcheck openexr
+  # the program's pictures: SVG drawings rendered to PNG at build time, the splash screen's font
+  librsvg2-bin fonts-dejavu-core
   # outside programs the system starts
   xdg-utils libpano13-bin hugin-tools
   # raw camera files are decoded by dcraw

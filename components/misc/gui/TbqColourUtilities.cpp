@@ -28,3 +28,17 @@ wxColour AverageGrey(const wxColour& colour)
     const auto grey = static_cast<unsigned char>((colour.Red() + colour.Green() + colour.Blue()) / 3);
     return wxColour(grey, grey, grey, colour.Alpha());
 }
+
+int ColourToInt(const wxColour& colour)
+{
+    if (!colour.IsOk())
+        return -1;
+    return colour.Red() | (colour.Green() << 8) | (colour.Blue() << 16);
+}
+
+wxColour ColourFromInt(int value)
+{
+    if (value < 0)
+        return wxColour();
+    return wxColour(value & 0xff, (value >> 8) & 0xff, (value >> 16) & 0xff, wxALPHA_OPAQUE);
+}

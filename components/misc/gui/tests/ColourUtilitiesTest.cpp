@@ -1,4 +1,4 @@
-// HSV colours and grey averages.
+// HSV colours, grey averages and the integer form of colours.
 #include "TbqColourUtilities.h"
 
 #include <gtest/gtest.h>
@@ -22,5 +22,26 @@ TEST(ColourUtilities, AverageGreyRoundsDownAndKeepsAlpha)
 {
     EXPECT_EQ(AverageGrey(wxColour(10, 20, 31, 7)), wxColour(20, 20, 20, 7));
     EXPECT_EQ(AverageGrey(wxColour(255, 255, 254, 255)), wxColour(254, 254, 254, 255));
+}
+
+TEST(ColourUtilities, IntegerFormPutsRedInTheLowByteAndRoundTrips)
+{
+    EXPECT_EQ(ColourToInt(wxColour(255, 0, 0)), 255);
+    EXPECT_EQ(ColourToInt(wxColour(0, 0, 255)), 16711680);
+    EXPECT_EQ(ColourToInt(wxColour(0x12, 0x34, 0x56, 0x78)), 0x563412);
+    for (const int value : {0, 255, 0x00ff00, 0x563412, 0xffffff})
+    {
+        const wxColour colour = ColourFromInt(value);
+        EXPECT_EQ(colour.Alpha(), wxALPHA_OPAQUE) << value;
+        EXPECT_EQ(ColourToInt(colour), value);
+    }
+}
+
+TEST(ColourUtilities, UnsetColourIsMinusOneBothWays)
+{
+    EXPECT_EQ(ColourToInt(wxColour()), -1);
+    EXPECT_FALSE(ColourFromInt(-1).IsOk());
+    EXPECT_FALSE(ColourFromInt(-5).IsOk());
+    EXPECT_EQ(ColourToInt(ColourFromInt(-1)), -1);
 }
 }
