@@ -1,4 +1,6 @@
-// Profiler sections: what an installed hook sees, and that no hook means no calls.
+// Profiler sections: what an installed hook sees, and that no hook means no calls; the
+// stopwatch.
+#include "ThrownMessage.h"
 #include "TvkProfiler.h"
 
 #include <gtest/gtest.h>
@@ -59,5 +61,28 @@ TEST_F(Profiler, ASectionClosesAtTheHookItOpenedAt)
     }
     EXPECT_EQ(first.events, (std::vector<std::string>{"enter StitchLayers c.cpp:5", "leave StitchLayers"}));
     EXPECT_TRUE(second.events.empty());
+}
+
+TEST(Stopwatch, AddsUpEachRunAndRefusesCallsOutOfTurn)
+{
+    TvkStopwatch watch;
+    EXPECT_EQ(MessageOf([&] { watch.Stop(); }), "声明失败: components\\misc\\TvkProfiler，行 66:\nm_Running");
+    EXPECT_EQ(watch.GetAccumulatedTicks(), 0);
+
+    const std::int64_t before = ReadProfilerCounter();
+    watch.Start();
+    EXPECT_TRUE(watch.IsRunning());
+    EXPECT_EQ(MessageOf([&] { watch.Start(); }), "声明失败: components\\misc\\TvkProfiler，行 57:\n!m_Running");
+    watch.Stop();
+    const std::int64_t first = watch.GetAccumulatedTicks();
+    EXPECT_GE(first, 0);
+    EXPECT_LE(first, ReadProfilerCounter() - before);
+
+    watch.Start();
+    watch.Stop();
+    EXPECT_FALSE(watch.IsRunning());
+    EXPECT_GE(watch.GetAccumulatedTicks(), first);
+    EXPECT_LE(watch.GetAccumulatedTicks(), ReadProfilerCounter() - before);
+    EXPECT_DOUBLE_EQ(watch.GetAccumulatedSeconds(), watch.GetAccumulatedTicks() / 1e9);
 }
 }
