@@ -1,0 +1,196 @@
+// Small operations on windows and their controls: choices, owners, layout, control events,
+// focus, child windows and sizer rows (GUI thread only).
+#include "TbqWindowControls.h"
+
+#include "TbqWindowUtilities.h"
+
+#include <wx/app.h>
+#include <wx/ctrlsub.h>
+#include <wx/gbsizer.h>
+#include <wx/sizer.h>
+#include <wx/spinctrl.h>
+#include <wx/textctrl.h>
+#include <wx/tglbtn.h>
+#include <wx/toplevel.h>
+
+#include <dlfcn.h>
+
+#include <algorithm>
+#include <functional>
+#include <iterator>
+
+void SetSelectionIfChanged(wxControlWithItems* choice, int index)
+{
+    if (choice->GetSelection() != index)
+        choice->SetSelection(index);
+}
+
+bool RefillChoiceIfDifferent(wxControlWithItems* choice, const wxArrayString& texts)
+{
+    if (choice->GetStrings() == texts)
+        return false;
+    const int previous = choice->GetSelection();
+    choice->Clear();
+    choice->Append(texts);
+    if (previous != wxNOT_FOUND && previous < static_cast<int>(texts.size()) && choice->GetSelection() != previous)
+        choice->SetSelection(previous);
+    return true;
+}
+
+void SetOwnerWindow(wxTopLevelWindow* window, wxTopLevelWindow* owner, bool owned)
+{
+    // wxWidgets sets a transient parent only when it creates a window. GTK itself is loaded
+    // by wxWidgets; its headers are not part of the build, so the call is found at run time.
+    using SetTransientFor = void (*)(void* window, void* parent);
+    static const auto setTransientFor =
+        reinterpret_cast<SetTransientFor>(dlsym(RTLD_DEFAULT, "gtk_window_set_transient_for"));
+    if (setTransientFor == nullptr || window->GetHandle() == nullptr)
+        return;
+    setTransientFor(window->GetHandle(), owned && owner ? owner->GetHandle() : nullptr);
+}
+
+void RestoreAndRaise(wxTopLevelWindow* window)
+{
+    if (window->IsIconized())
+        window->Iconize(false);
+    window->Raise();
+}
+
+void SendSizeEvent(wxWindow* window)
+{
+    if (wxTheApp == nullptr)
+        return;
+    wxSizeEvent event(window->GetSize(), window->GetId());
+    event.SetEventObject(window);
+    window->GetEventHandler()->ProcessEvent(event);
+}
+
+void LayoutRecursively(wxWindow* window)
+{
+    for (wxWindow* child : window->GetChildren())
+        LayoutRecursively(child);
+    window->Layout();
+}
+
+void FitDialogToContents(wxWindow* window, wxSizer* sizer)
+{
+    window->Layout();
+    if (sizer == nullptr)
+        sizer = window->GetSizer();
+    if (sizer != nullptr)
+    {
+        const int height = sizer->GetMinSize().y;
+        if (window->GetClientSize().y != height)
+            window->SetClientSize(window->GetClientSize().x, height);
+    }
+    window->Refresh();
+}
+
+void ConnectAllControlEvents(wxEvtHandler* handler, wxObjectEventFunction function, wxObject* userData,
+                             wxEvtHandler* sink)
+{
+    static const wxEventType kControlEvents[] = {
+        wxEVT_BUTTON,   wxEVT_CHECKBOX,   wxEVT_CHOICE,     wxEVT_COMBOBOX,     wxEVT_LISTBOX,
+        wxEVT_LISTBOX_DCLICK, wxEVT_RADIOBOX, wxEVT_RADIOBUTTON, wxEVT_TEXT, wxEVT_TEXT_ENTER,
+        wxEVT_SLIDER,   wxEVT_SPINCTRL,   wxEVT_TOGGLEBUTTON,
+    };
+    static_assert(std::size(kControlEvents) == 13);
+    for (const wxEventType type : kControlEvents)
+        handler->Connect(wxID_ANY, type, function, userData, sink);
+}
+
+void SendKillFocusToTextCtrl()
+{
+    auto* text = dynamic_cast<wxTextCtrl*>(wxWindow::FindFocus());
+    if (text == nullptr)
+        return;
+    wxFocusEvent event(wxEVT_KILL_FOCUS, text->GetId());
+    event.SetEventObject(text);
+    text->GetEventHandler()->ProcessEvent(event);
+}
+
+void DisableChildWindows(wxWindow* window, std::vector<wxWindow*>& disabled)
+{
+    for (wxWindow* child : window->GetChildren())
+    {
+        if (child->IsTopLevel() && child->IsEnabled())
+        {
+            child->Disable();
+            disabled.push_back(child);
+        }
+    }
+}
+
+void RestoreChildWindows(wxWindow* window, const std::vector<wxWindow*>& disabled)
+{
+    const wxWindowList& children = window->GetChildren();
+    for (wxWindow* child : disabled)
+    {
+        // A recorded window may have been destroyed meanwhile: only a current child is touched.
+        if (std::find(children.begin(), children.end(), child) != children.end())
+            child->Enable();
+    }
+}
+
+namespace
+{
+bool HoldsWindow(const wxSizerItem& item, const wxWindow* control)
+{
+    if (item.GetWindow() == control)
+        return true;
+    if (const wxSizer* nested = item.GetSizer())
+    {
+        for (const wxSizerItem* child : nested->GetChildren())
+            if (HoldsWindow(*child, control))
+                return true;
+    }
+    return false;
+}
+
+// Shows or hides every item of sizer whose row (rowOf of the item and its index) is the row of
+// the item that holds the control.
+bool ShowSizerRow(wxWindow* window, wxSizer* sizer, bool show, int controlId,
+                  const std::function<int(const wxSizerItem&, int)>& rowOf)
+{
+    const wxWindow* control = FindChildWindowById(controlId, window);
+    if (control == nullptr || control->IsShown() == show)
+        return false;
+    const wxSizerItemList& items = sizer->GetChildren();
+    int row = -1;
+    int index = 0;
+    for (const wxSizerItem* item : items)
+    {
+        if (HoldsWindow(*item, control))
+        {
+            row = rowOf(*item, index);
+            break;
+        }
+        ++index;
+    }
+    if (row < 0)
+        return false;
+    index = 0;
+    for (wxSizerItem* item : items)
+    {
+        if (rowOf(*item, index++) == row)
+            item->Show(show);
+    }
+    sizer->Layout();
+    return true;
+}
+}
+
+bool ShowFlexGridSizerRow(wxWindow* window, wxFlexGridSizer* sizer, bool show, int controlId)
+{
+    const int columns = std::max(1, sizer->GetEffectiveColsCount());
+    return ShowSizerRow(window, sizer, show, controlId, [columns](const wxSizerItem&, int index) {
+        return index / columns;
+    });
+}
+
+bool ShowGridBagSizerRow(wxWindow* window, wxGridBagSizer* sizer, bool show, int controlId)
+{
+    return ShowSizerRow(window, sizer, show, controlId, [](const wxSizerItem& item, int) {
+        return static_cast<const wxGBSizerItem&>(item).GetPos().GetRow();
+    });
+}

@@ -1,0 +1,63 @@
+// Small operations on windows and their controls: choices, owners, layout, control events,
+// focus, child windows and sizer rows (GUI thread only).
+#pragma once
+
+#include <wx/event.h>
+#include <wx/string.h>
+
+#include <vector>
+
+class wxArrayString;
+class wxControlWithItems;
+class wxFlexGridSizer;
+class wxGridBagSizer;
+class wxSizer;
+class wxTopLevelWindow;
+class wxWindow;
+
+// Selects the entry unless it is selected already (a selection event would follow otherwise).
+void SetSelectionIfChanged(wxControlWithItems* choice, int index);
+
+// When the entries differ from texts (in count or any exact text), refills the control and
+// reselects the previous index where it still exists; true when it refilled.
+bool RefillChoiceIfDifferent(wxControlWithItems* choice, const wxArrayString& texts);
+
+// Makes owner the window manager's owner of window (its transient parent), or with owned
+// false leaves window without one.
+void SetOwnerWindow(wxTopLevelWindow* window, wxTopLevelWindow* owner, bool owned);
+
+// Restores a minimised window, then raises it.
+void RestoreAndRaise(wxTopLevelWindow* window);
+
+// Lets the window lay itself out again by sending it a size event of its current size;
+// nothing while no application object exists.
+void SendSizeEvent(wxWindow* window);
+
+// Lays out every child window, depth first, then the window itself.
+void LayoutRecursively(wxWindow* window);
+
+// Lays the window out and gives its client area the minimum height of sizer (the window's
+// own sizer when null), keeping the width.
+void FitDialogToContents(wxWindow* window, wxSizer* sizer = nullptr);
+
+// Connects function of sink to handler for every id and every command event by which the
+// standard controls report a click or a new value.
+void ConnectAllControlEvents(wxEvtHandler* handler, wxObjectEventFunction function, wxObject* userData,
+                             wxEvtHandler* sink);
+
+// When a text control has the focus, lets it handle a kill-focus event at once, so that a
+// half-typed value is taken before a command runs.
+void SendKillFocusToTextCtrl();
+
+// Disables every enabled top-level child window of window (owned frames and dialogs) and
+// records it in disabled.
+void DisableChildWindows(wxWindow* window, std::vector<wxWindow*>& disabled);
+// Enables again each recorded window that is still a child of window.
+void RestoreChildWindows(wxWindow* window, const std::vector<wxWindow*>& disabled);
+
+// When the control with id controlId in window is shown otherwise than show asks, shows or
+// hides the whole sizer row that holds it (windows and nested sizers) and lays the sizer out;
+// true when it acted. A flex grid's rows are runs of as many items as it has columns; a grid
+// bag's row is every item placed in the control's row.
+bool ShowFlexGridSizerRow(wxWindow* window, wxFlexGridSizer* sizer, bool show, int controlId);
+bool ShowGridBagSizerRow(wxWindow* window, wxGridBagSizer* sizer, bool show, int controlId);
