@@ -86,8 +86,7 @@ void FitDialogToContents(wxWindow* window, wxSizer* sizer)
     window->Refresh();
 }
 
-void ConnectAllControlEvents(wxEvtHandler* handler, wxObjectEventFunction function, wxObject* userData,
-                             wxEvtHandler* sink)
+void ConnectAllControlEvents(wxEvtHandler* handler, wxObjectEventFunction function, wxEvtHandler* sink)
 {
     static const wxEventType kControlEvents[] = {
         wxEVT_BUTTON,   wxEVT_CHECKBOX,   wxEVT_CHOICE,     wxEVT_COMBOBOX,     wxEVT_LISTBOX,
@@ -96,7 +95,7 @@ void ConnectAllControlEvents(wxEvtHandler* handler, wxObjectEventFunction functi
     };
     static_assert(std::size(kControlEvents) == 13);
     for (const wxEventType type : kControlEvents)
-        handler->Connect(wxID_ANY, type, function, userData, sink);
+        handler->Connect(wxID_ANY, type, function, nullptr, sink);
 }
 
 void SendKillFocusToTextCtrl()

@@ -41,9 +41,9 @@ void LayoutRecursively(wxWindow* window);
 void FitDialogToContents(wxWindow* window, wxSizer* sizer = nullptr);
 
 // Connects function of sink to handler for every id and every command event by which the
-// standard controls report a click or a new value.
-void ConnectAllControlEvents(wxEvtHandler* handler, wxObjectEventFunction function, wxObject* userData,
-                             wxEvtHandler* sink);
+// standard controls report a click or a new value. No user data: wxWidgets deletes the user
+// data of each connection, so one object cannot serve them all; the sink holds the context.
+void ConnectAllControlEvents(wxEvtHandler* handler, wxObjectEventFunction function, wxEvtHandler* sink);
 
 // When a text control has the focus, lets it handle a kill-focus event at once, so that a
 // half-typed value is taken before a command runs.

@@ -9,6 +9,7 @@
 #include <wx/button.h>
 #include <wx/checkbox.h>
 #include <wx/choice.h>
+#include <wx/dcclient.h>
 #include <wx/dialog.h>
 #include <wx/frame.h>
 #include <wx/gbsizer.h>
@@ -18,9 +19,14 @@
 #include <wx/sizer.h>
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
+#include <wx/settings.h>
+#include <wx/spinctrl.h>
+#include <wx/tglbtn.h>
 #include <wx/toolbar.h>
 
 #include <gtest/gtest.h>
+
+#include <dlfcn.h>
 
 #include <set>
 #include <vector>
@@ -254,5 +260,155 @@ TEST_F(WindowControlsTest, GridRowsOfTheSelection)
     EXPECT_EQ(rows, (std::set<int>{3}));
     EXPECT_EQ(grid->GetGridCursorRow(), 3);
     EXPECT_EQ(grid->GetGridCursorCol(), 1);
+}
+
+TEST_F(WindowControlsTest, OwnerIsTheTransientParent)
+{
+    using GetTransientFor = void* (*)(void* window);
+    const auto getTransientFor = reinterpret_cast<GetTransientFor>(dlsym(RTLD_DEFAULT, "gtk_window_get_transient_for"));
+    ASSERT_NE(getTransientFor, nullptr);
+    auto* dialog = new wxDialog(nullptr, wxID_ANY, "owned");
+    EXPECT_EQ(getTransientFor(dialog->GetHandle()), nullptr);
+    SetOwnerWindow(dialog, frame, true);
+    EXPECT_EQ(getTransientFor(dialog->GetHandle()), frame->GetHandle());
+    SetOwnerWindow(dialog, frame, false);
+    EXPECT_EQ(getTransientFor(dialog->GetHandle()), nullptr);
+    dialog->Destroy();
+}
+
+TEST_F(WindowControlsTest, DialogTakesTheHeightItsSizerNeeds)
+{
+    auto* dialog = new wxDialog(frame, wxID_ANY, "fit");
+    auto* content = new wxPanel(dialog);
+    content->SetMinSize(wxSize(100, 150));
+    auto* sizer = new wxBoxSizer(wxVERTICAL);
+    sizer->Add(content, 1, wxEXPAND);
+    dialog->SetSizer(sizer);
+    dialog->SetClientSize(300, 60);
+    FitDialogToContents(dialog);
+    EXPECT_EQ(dialog->GetClientSize(), wxSize(300, 150));
+    dialog->Destroy();
+}
+
+// Records the events its handlers receive.
+class EventSink : public wxEvtHandler
+{
+public:
+    void OnControl(wxCommandEvent& event) { types.push_back(event.GetEventType()); }
+    void OnSize(wxSizeEvent& event) { sizes.push_back(event.GetSize()); }
+    void OnKillFocus(wxFocusEvent& event)
+    {
+        ++killed;
+        event.Skip();
+    }
+
+    std::vector<wxEventType> types;
+    std::vector<wxSize> sizes;
+    int killed = 0;
+};
+
+TEST_F(WindowControlsTest, ControlEventsSizeAndKillFocusReachTheirHandlers)
+{
+    EventSink sink;
+    ConnectAllControlEvents(panel, wxCommandEventHandler(EventSink::OnControl), &sink);
+    const std::vector<wxEventType> sent{wxEVT_CHOICE, wxEVT_SPINCTRL, wxEVT_TOGGLEBUTTON, wxEVT_TEXT_ENTER};
+    for (const wxEventType type : sent)
+    {
+        wxCommandEvent event(type, 700);
+        panel->GetEventHandler()->ProcessEvent(event);
+    }
+    EXPECT_EQ(sink.types, sent);
+    wxCommandEvent menu(wxEVT_MENU, 700);
+    panel->GetEventHandler()->ProcessEvent(menu);
+    EXPECT_EQ(sink.types.size(), sent.size());
+
+    frame->Bind(wxEVT_SIZE, &EventSink::OnSize, &sink);
+    SendSizeEvent(frame);
+    EXPECT_EQ(sink.sizes, std::vector<wxSize>{frame->GetSize()});
+
+    auto* text = new wxTextCtrl(panel, wxID_ANY, "half", wxPoint(5, 5));
+    auto* button = new wxButton(panel, wxID_ANY, "other", wxPoint(5, 50));
+    text->Bind(wxEVT_KILL_FOCUS, &EventSink::OnKillFocus, &sink);
+    frame->Show();
+    ASSERT_TRUE(FocusOn(text));
+    SendKillFocusToTextCtrl();
+    EXPECT_EQ(sink.killed, 1);
+    ASSERT_TRUE(FocusOn(button));
+    const int afterMove = sink.killed;
+    SendKillFocusToTextCtrl();
+    EXPECT_EQ(sink.killed, afterMove);
+}
+
+struct HelpTextCase
+{
+    int level;
+    const char* tooltip;
+    const char* menuHelp;
+    const char* ownShort;
+    const char* ownLong;
+    const char* otherShort;
+    const char* unlabelledShort;
+};
+
+class HelpTextsTest : public WindowControlsTest, public testing::WithParamInterface<HelpTextCase>
+{
+};
+
+TEST_P(HelpTextsTest, LevelDecidesWhereTheTextsGo)
+{
+    const HelpTextCase& expected = GetParam();
+    constexpr int kOpen = 800, kHelp = 801;
+    auto* button = new wxButton(panel, kOpen, "open");
+    auto* menu = new wxMenu;
+    menu->Append(kOpen, "open");
+    auto* bar = new wxMenuBar;
+    bar->Append(menu, "file");
+    frame->SetMenuBar(bar);
+    wxToolBar* own = frame->CreateToolBar();
+    own->AddTool(kOpen, "Open", wxBitmap(16, 16));
+    own->Realize();
+    auto* other = new wxToolBar(panel, wxID_ANY);
+    other->AddTool(kOpen, "Open", wxBitmap(16, 16));
+    other->AddTool(kHelp, "", wxBitmap(16, 16));
+    other->Realize();
+    const TbqHelpTextRow table[] = {{kOpen, "打开文件"}, {kHelp, "帮助"}, {0, nullptr}};
+
+    ApplyHelpTexts(frame, {own, other}, table, expected.level);
+    EXPECT_EQ(button->GetToolTipText().utf8_string(), expected.tooltip);
+    EXPECT_EQ(bar->GetHelpString(kOpen).utf8_string(), expected.menuHelp);
+    EXPECT_EQ(own->GetToolShortHelp(kOpen).utf8_string(), expected.ownShort);
+    EXPECT_EQ(own->GetToolLongHelp(kOpen).utf8_string(), expected.ownLong);
+    EXPECT_EQ(other->GetToolShortHelp(kOpen).utf8_string(), expected.otherShort);
+    EXPECT_EQ(other->GetToolLongHelp(kOpen).utf8_string(), "");
+    EXPECT_EQ(other->GetToolShortHelp(kHelp).utf8_string(), expected.unlabelledShort);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Levels, HelpTextsTest,
+    testing::Values(HelpTextCase{0, "", "", "", "", "", ""},
+                    HelpTextCase{1, "", "打开文件", "Open", "打开文件", "Open: 打开文件", "帮助"},
+                    HelpTextCase{2, "打开文件", "打开文件", "Open", "打开文件", "Open: 打开文件", "帮助"}));
+
+TEST_F(WindowControlsTest, GridLabelsFitTheirText)
+{
+    auto* grid = new wxGrid(panel, wxID_ANY);
+    grid->CreateGrid(3, 2);
+    const wxString text = wxString::FromUTF8("图像 100");
+    wxClientDC dc(grid);
+    dc.SetFont(grid->GetLabelFont());
+    const wxSize extent = dc.GetTextExtent(text);
+
+    FitGridLabels(grid, text, 0, false, false, false);
+    EXPECT_EQ(grid->GetColLabelSize(), extent.y + 4);
+    EXPECT_TRUE(grid->CanDragRowSize(0));
+
+    FitGridLabels(grid, text, extent.y + 40, true, true, true);
+    EXPECT_EQ(grid->GetColLabelSize(), extent.y + 40);
+    EXPECT_EQ(grid->GetRowSize(2), extent.y + 40);
+    EXPECT_FALSE(grid->CanDragRowSize(0));
+    EXPECT_EQ(grid->GetRowLabelSize(), extent.x + 4);
+    EXPECT_FALSE(grid->CanDragColSize(0));
+    EXPECT_EQ(grid->GetMinSize().x, wxSystemSettings::GetMetric(wxSYS_VSCROLL_X, grid) + extent.x + 4 +
+                                        grid->GetColSize(0) + grid->GetColSize(1) + 1);
 }
 }
