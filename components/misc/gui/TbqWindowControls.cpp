@@ -6,6 +6,7 @@
 
 #include <wx/app.h>
 #include <wx/ctrlsub.h>
+#include <wx/dialog.h>
 #include <wx/gbsizer.h>
 #include <wx/sizer.h>
 #include <wx/spinctrl.h>
@@ -18,6 +19,29 @@
 #include <algorithm>
 #include <functional>
 #include <iterator>
+
+namespace
+{
+// wxWidgets sets a window's transient parent and modality only as it creates or shows the
+// window. GTK itself is loaded by wxWidgets; its headers are not part of the build, so its
+// calls are found at run time (null when GTK is not loaded).
+template <class Function>
+Function FindGtkFunction(const char* name)
+{
+    return reinterpret_cast<Function>(dlsym(RTLD_DEFAULT, name));
+}
+
+// Lets the user reach the windows behind a modal dialog, or blocks them again, while the
+// dialog's own loop keeps running.
+void SetDialogBlocking(wxWindow* window, bool blocking)
+{
+    using SetModal = void (*)(void* window, int modal);
+    static const auto setModal = FindGtkFunction<SetModal>("gtk_window_set_modal");
+    const auto* dialog = dynamic_cast<wxDialog*>(window);
+    if (setModal != nullptr && dialog != nullptr && dialog->IsModal() && dialog->GetHandle() != nullptr)
+        setModal(dialog->GetHandle(), blocking ? 1 : 0);
+}
+}
 
 void SetSelectionIfChanged(wxControlWithItems* choice, int index)
 {
@@ -39,11 +63,8 @@ bool RefillChoiceIfDifferent(wxControlWithItems* choice, const wxArrayString& te
 
 void SetOwnerWindow(wxTopLevelWindow* window, wxTopLevelWindow* owner, bool owned)
 {
-    // wxWidgets sets a transient parent only when it creates a window. GTK itself is loaded
-    // by wxWidgets; its headers are not part of the build, so the call is found at run time.
     using SetTransientFor = void (*)(void* window, void* parent);
-    static const auto setTransientFor =
-        reinterpret_cast<SetTransientFor>(dlsym(RTLD_DEFAULT, "gtk_window_set_transient_for"));
+    static const auto setTransientFor = FindGtkFunction<SetTransientFor>("gtk_window_set_transient_for");
     if (setTransientFor == nullptr || window->GetHandle() == nullptr)
         return;
     setTransientFor(window->GetHandle(), owned && owner ? owner->GetHandle() : nullptr);
@@ -115,6 +136,7 @@ void DisableChildWindows(wxWindow* window, std::vector<wxWindow*>& disabled)
         if (child->IsTopLevel() && child->IsEnabled())
         {
             child->Disable();
+            SetDialogBlocking(child, false);
             disabled.push_back(child);
         }
     }
@@ -127,7 +149,10 @@ void RestoreChildWindows(wxWindow* window, const std::vector<wxWindow*>& disable
     {
         // A recorded window may have been destroyed meanwhile: only a current child is touched.
         if (std::find(children.begin(), children.end(), child) != children.end())
+        {
             child->Enable();
+            SetDialogBlocking(child, true);
+        }
     }
 }
 

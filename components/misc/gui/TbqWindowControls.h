@@ -49,10 +49,11 @@ void ConnectAllControlEvents(wxEvtHandler* handler, wxObjectEventFunction functi
 // half-typed value is taken before a command runs.
 void SendKillFocusToTextCtrl();
 
-// Disables every enabled top-level child window of window (owned frames and dialogs) and
-// records it in disabled.
+// Disables every enabled top-level child window of window (owned frames and dialogs), records
+// it in disabled, and lets a modal dialog among them stop blocking the other windows.
 void DisableChildWindows(wxWindow* window, std::vector<wxWindow*>& disabled);
-// Enables again each recorded window that is still a child of window.
+// Enables again each recorded window that is still a child of window; a modal dialog among
+// them blocks the other windows again.
 void RestoreChildWindows(wxWindow* window, const std::vector<wxWindow*>& disabled);
 
 // When the control with id controlId in window is shown otherwise than show asks, shows or

@@ -2,6 +2,7 @@
 // tool and accelerator updates, and grid selections, on real windows.
 #include "EventPump.h"
 #include "GuiTestMain.h"
+#include "ModalDialogs.h"
 #include "TbqGridUtilities.h"
 #include "TbqMenuUtilities.h"
 #include "TbqWindowControls.h"
@@ -165,6 +166,26 @@ TEST_F(WindowControlsTest, ChildWindowsComeBackEnabledUnlessGone)
     RestoreChildWindows(frame, disabled);
     EXPECT_TRUE(enabled->IsEnabled());
     EXPECT_FALSE(disabledBefore->IsEnabled());
+}
+
+TEST_F(WindowControlsTest, ModalChildStopsBlockingWhileDisabled)
+{
+    using GetModal = int (*)(void* window);
+    const auto getModal = reinterpret_cast<GetModal>(dlsym(RTLD_DEFAULT, "gtk_window_get_modal"));
+    ASSERT_NE(getModal, nullptr);
+    frame->Show();
+    wxDialog dialog(frame, wxID_ANY, "modal");
+    std::vector<int> blocking;
+    RunModal(dialog, [&](wxDialog& shown) {
+        blocking.push_back(getModal(shown.GetHandle()));
+        std::vector<wxWindow*> disabled;
+        DisableChildWindows(frame, disabled);
+        blocking.push_back(getModal(shown.GetHandle()));
+        RestoreChildWindows(frame, disabled);
+        blocking.push_back(getModal(shown.GetHandle()));
+        shown.EndModal(wxID_OK);
+    });
+    EXPECT_EQ(blocking, (std::vector<int>{1, 0, 1}));
 }
 
 TEST_F(WindowControlsTest, ItemIsEnabledAndCheckedAcrossControlMenusAndTools)
