@@ -6,11 +6,10 @@
 #include <algorithm>
 #include <cstring>
 
-const TbqEmbeddedFile* FindEmbeddedFile(const TbqEmbeddedFile* table, std::size_t count, const char* name)
+const TbqEmbeddedFile* FindEmbeddedFile(const TbqEmbeddedFile* table, std::size_t count, std::string_view name)
 {
     const auto* end = table + count;
-    const auto* found =
-        std::find_if(table, end, [name](const TbqEmbeddedFile& file) { return std::strcmp(file.name, name) == 0; });
+    const auto* found = std::find_if(table, end, [name](const TbqEmbeddedFile& file) { return file.name == name; });
     return found == end ? nullptr : found;
 }
 

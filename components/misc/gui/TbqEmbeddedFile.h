@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstddef>
+#include <string_view>
 #include <vector>
 
 // A compiler limits the size of one array literal, so a file is held in pieces.
@@ -17,8 +18,9 @@ struct TbqEmbeddedFile
     const unsigned char* chunks[kEmbeddedChunkCount];
 };
 
-// The row whose name equals name exactly (letter case included); null when none does.
-const TbqEmbeddedFile* FindEmbeddedFile(const TbqEmbeddedFile* table, std::size_t count, const char* name);
+// The row whose name equals the whole of name exactly (letter case included); null when none
+// does.
+const TbqEmbeddedFile* FindEmbeddedFile(const TbqEmbeddedFile* table, std::size_t count, std::string_view name);
 
 // The file's bytes: each chunk in order contributes at most kEmbeddedChunkBytes, until the
 // size is reached.

@@ -8,11 +8,14 @@
 #include <wx/image.h>
 #include <wx/mstream.h>
 
+#include <string_view>
 #include <vector>
 
 bool LoadEmbeddedImage(const TbqEmbeddedFile* table, std::size_t count, const wxString& name, wxImage& image)
 {
-    const TbqEmbeddedFile* file = FindEmbeddedFile(table, count, name.utf8_str());
+    // With its length: a NUL inside the name would end a plain C string there.
+    const wxScopedCharBuffer utf8 = name.utf8_str();
+    const TbqEmbeddedFile* file = FindEmbeddedFile(table, count, std::string_view(utf8.data(), utf8.length()));
     if (file == nullptr)
         return false;
     // The program's start registers the handler; a test program or a tool may not have.

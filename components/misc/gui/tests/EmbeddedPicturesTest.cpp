@@ -148,6 +148,17 @@ TEST(EmbeddedPictures, UnknownNameOrOtherCaseLeavesTheImageAlone)
     EXPECT_FALSE(LoadEmbeddedImage(kEmbeddedPictures, 0, "file_new.png", image));
 }
 
+// A name is compared whole: what follows a NUL character still belongs to it.
+TEST(EmbeddedPictures, NameWithANulInsideIsNotFound)
+{
+    const wxImage before(3, 2);
+    wxImage image = before;
+    const wxString name("file_new.png\0.svg", 17);
+    ASSERT_EQ(name.length(), 17u);
+    EXPECT_FALSE(LoadEmbeddedImage(kEmbeddedPictures, kEmbeddedPicturesCount, name, image));
+    EXPECT_TRUE(image.IsSameAs(before));
+}
+
 TEST(EmbeddedFiles, RowOfThreeChunksJoinsByteIdentical)
 {
     ASSERT_EQ(kTestEmbeddedRowsCount, 1u);
