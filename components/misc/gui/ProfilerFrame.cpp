@@ -86,10 +86,12 @@ void ShowProfiler(wxWindow* parent, bool show)
     if (show && GetProfiler() == nullptr)
     {
         auto* window = new ProfilerFrame(parent);
-        {
+        // Under the timers' lock, so that no line slips between the window and the thread it
+        // takes as the last writer.
+        ProfilerTimers().AttachReader([window] {
             const std::lock_guard<std::mutex> lock(WindowLock());
             g_Profiler = window;
-        }
+        });
         SetProfilerHook(&ProfilerTimers());
     }
     if (ProfilerFrame* window = GetProfiler())

@@ -38,6 +38,13 @@ void TvkProfilerTimers::StopTimer(const char* name, const char* file, int line, 
     StopTimer(wxString(name, LocalTextConversion()), file, line, pop);
 }
 
+void TvkProfilerTimers::AttachReader(const std::function<void()>& attach)
+{
+    const std::lock_guard<std::mutex> lock(m_Lock);
+    attach();
+    m_LastThread = CurrentThreadId();
+}
+
 void TvkProfilerTimers::Enter(const char*, const char* file, int line)
 {
     Start(file, line);

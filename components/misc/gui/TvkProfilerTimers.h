@@ -40,6 +40,10 @@ public:
     // The same with a name of the local 8-bit encoding.
     void StopTimer(const char* name, const char* file, int line, bool pop);
 
+    // Runs attach, which gives the lines a new reader, under the timers' lock; the calling
+    // thread then counts as the one that wrote last, since the new reader has seen no line.
+    void AttachReader(const std::function<void()>& attach);
+
     // A section opens a timer and closes it under the place where it opened.
     void Enter(const char* name, const char* file, int line) override;
     void Leave(const char* name) override;

@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <barrier>
 #include <thread>
 
 namespace
@@ -116,5 +117,28 @@ TEST_F(ProfilerFrameTest, SectionsReachNoWindowOnceItIsGone)
     ProfilerTimers().StopTimer(wxString("seen"), "h.cpp", 2, true);
     ASSERT_TRUE(TextContains("seen"));
     EXPECT_FALSE(Text().Contains("Unseen")) << Text();
+}
+
+// A new window knows nothing of who wrote last while there was none: a thread that wrote then
+// is still named before its first line in the window.
+TEST_F(ProfilerFrameTest, ThreadThatWroteBeforeTheWindowIsNamedInIt)
+{
+    std::barrier turn(2);
+    int worker = 0;
+    std::thread thread([&] {
+        worker = CurrentThreadId();
+        ProfilerTimers().StartTimer();
+        ProfilerTimers().StopTimer(wxString("unseen"), "i.cpp", 1, true);
+        turn.arrive_and_wait();
+        turn.arrive_and_wait();
+        ProfilerTimers().StartTimer();
+        ProfilerTimers().StopTimer(wxString("seen"), "i.cpp", 2, true);
+    });
+    turn.arrive_and_wait();
+    ShowProfiler(frame, true);
+    turn.arrive_and_wait();
+    thread.join();
+    ASSERT_TRUE(TextContains("seen"));
+    EXPECT_TRUE(Text().StartsWith(wxString::Format("[Thread %d]\n------\n", worker))) << Text();
 }
 }
