@@ -129,7 +129,7 @@ void SendKillFocusToTextCtrl()
     text->GetEventHandler()->ProcessEvent(event);
 }
 
-void DisableChildWindows(wxWindow* window, std::vector<wxWindow*>& disabled)
+void DisableChildWindows(wxWindow* window, TbqDisabledWindows& disabled)
 {
     for (wxWindow* child : window->GetChildren())
     {
@@ -142,13 +142,12 @@ void DisableChildWindows(wxWindow* window, std::vector<wxWindow*>& disabled)
     }
 }
 
-void RestoreChildWindows(wxWindow* window, const std::vector<wxWindow*>& disabled)
+void RestoreChildWindows(wxWindow* window, const TbqDisabledWindows& disabled)
 {
-    const wxWindowList& children = window->GetChildren();
-    for (wxWindow* child : disabled)
+    for (const wxWeakRef<wxWindow>& recorded : disabled)
     {
-        // A recorded window may have been destroyed meanwhile: only a current child is touched.
-        if (std::find(children.begin(), children.end(), child) != children.end())
+        wxWindow* child = recorded.get();
+        if (child != nullptr && child->GetParent() == window)
         {
             child->Enable();
             SetDialogBlocking(child, true);

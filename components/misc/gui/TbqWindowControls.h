@@ -4,6 +4,8 @@
 
 #include <wx/event.h>
 #include <wx/string.h>
+#include <wx/weakref.h>
+#include <wx/window.h>
 
 #include <vector>
 
@@ -13,7 +15,6 @@ class wxFlexGridSizer;
 class wxGridBagSizer;
 class wxSizer;
 class wxTopLevelWindow;
-class wxWindow;
 
 // Selects the entry unless it is selected already (a selection event would follow otherwise).
 void SetSelectionIfChanged(wxControlWithItems* choice, int index);
@@ -49,12 +50,16 @@ void ConnectAllControlEvents(wxEvtHandler* handler, wxObjectEventFunction functi
 // half-typed value is taken before a command runs.
 void SendKillFocusToTextCtrl();
 
+// Windows disabled by DisableChildWindows; each entry turns null when its window is destroyed,
+// so that a later window at the same address is never taken for it.
+using TbqDisabledWindows = std::vector<wxWeakRef<wxWindow>>;
+
 // Disables every enabled top-level child window of window (owned frames and dialogs), records
 // it in disabled, and lets a modal dialog among them stop blocking the other windows.
-void DisableChildWindows(wxWindow* window, std::vector<wxWindow*>& disabled);
-// Enables again each recorded window that is still a child of window; a modal dialog among
-// them blocks the other windows again.
-void RestoreChildWindows(wxWindow* window, const std::vector<wxWindow*>& disabled);
+void DisableChildWindows(wxWindow* window, TbqDisabledWindows& disabled);
+// Enables again each recorded window that still exists and is still a child of window; a modal
+// dialog among them blocks the other windows again.
+void RestoreChildWindows(wxWindow* window, const TbqDisabledWindows& disabled);
 
 // When the control with id controlId in window is shown otherwise than show asks, shows or
 // hides the whole sizer row that holds it (windows and nested sizers) and lays the sizer out;

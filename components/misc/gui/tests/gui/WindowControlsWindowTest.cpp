@@ -156,9 +156,11 @@ TEST_F(WindowControlsTest, ChildWindowsComeBackEnabledUnlessGone)
     auto* disabledBefore = new wxDialog(frame, wxID_ANY, "disabled");
     auto* destroyed = new wxFrame(frame, wxID_ANY, "destroyed");
     disabledBefore->Disable();
-    std::vector<wxWindow*> disabled;
+    TbqDisabledWindows disabled;
     DisableChildWindows(frame, disabled);
-    EXPECT_EQ(disabled, (std::vector<wxWindow*>{enabled, destroyed}));
+    ASSERT_EQ(disabled.size(), 2u);
+    EXPECT_EQ(disabled[0].get(), enabled);
+    EXPECT_EQ(disabled[1].get(), destroyed);
     EXPECT_FALSE(enabled->IsEnabled());
     EXPECT_TRUE(panel->IsEnabled());
     destroyed->Destroy();
@@ -166,6 +168,21 @@ TEST_F(WindowControlsTest, ChildWindowsComeBackEnabledUnlessGone)
     RestoreChildWindows(frame, disabled);
     EXPECT_TRUE(enabled->IsEnabled());
     EXPECT_FALSE(disabledBefore->IsEnabled());
+}
+
+// A window recorded as disabled and then destroyed is not mistaken for a new child that the
+// allocator happens to place where it lay: that child keeps the state it was given.
+TEST_F(WindowControlsTest, NewChildWhereADestroyedOneLayIsLeftAlone)
+{
+    auto* gone = new wxDialog(frame, wxID_ANY, "gone");
+    TbqDisabledWindows disabled;
+    DisableChildWindows(frame, disabled);
+    // glibc hands the freed block to the next allocation of its size: the newcomer's.
+    delete gone;
+    auto* newcomer = new wxDialog(frame, wxID_ANY, "newcomer");
+    newcomer->Disable();
+    RestoreChildWindows(frame, disabled);
+    EXPECT_FALSE(newcomer->IsEnabled());
 }
 
 TEST_F(WindowControlsTest, ModalChildStopsBlockingWhileDisabled)
@@ -178,7 +195,7 @@ TEST_F(WindowControlsTest, ModalChildStopsBlockingWhileDisabled)
     std::vector<int> blocking;
     RunModal(dialog, [&](wxDialog& shown) {
         blocking.push_back(getModal(shown.GetHandle()));
-        std::vector<wxWindow*> disabled;
+        TbqDisabledWindows disabled;
         DisableChildWindows(frame, disabled);
         blocking.push_back(getModal(shown.GetHandle()));
         RestoreChildWindows(frame, disabled);
