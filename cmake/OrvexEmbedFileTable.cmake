@@ -6,6 +6,7 @@
 set(chunk_bytes 65000)
 set(chunk_count 4)
 math(EXPR limit "${chunk_bytes} * ${chunk_count}")
+string(REPEAT "0x..," 24 line_bytes)
 string(REPLACE "," ";" names "${NAMES}")
 
 set(arrays "")
@@ -33,7 +34,8 @@ foreach(name IN LISTS names)
     math(EXPR hex_length "${chunk_bytes} * 2")
     string(SUBSTRING "${hex}" ${hex_offset} ${hex_length} piece)
     string(REGEX REPLACE "([0-9a-f][0-9a-f])" "0x\\1," piece "${piece}")
-    string(REGEX REPLACE "((0x..,){24})" "\\1\n    " piece "${piece}")
+    # CMake's regular expressions have no counted repetition, so line_bytes spells out 24 bytes.
+    string(REGEX REPLACE "(${line_bytes})" "\\1\n    " piece "${piece}")
     set(array kRow${index}Chunk${chunk})
     string(APPEND arrays "const unsigned char ${array}[] = {\n    ${piece}};\n")
     list(APPEND pointers ${array})

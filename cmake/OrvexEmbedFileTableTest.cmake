@@ -1,7 +1,7 @@
 # Runs cmake/OrvexEmbedFileTable.cmake on files at and beyond the limit of four chunks, and
-# fails unless a file of 260000 bytes fills exactly four chunks and one of 260001 bytes, an
-# empty one and a missing one each fail the generator with their message. Run with
-# cmake -DSOURCE=<source tree> -DWORK=<scratch folder> -P.
+# fails unless a file of 260000 bytes fills exactly four chunks, written 24 bytes to a line, and
+# one of 260001 bytes, an empty one and a missing one each fail the generator with their
+# message. Run with cmake -DSOURCE=<source tree> -DWORK=<scratch folder> -P.
 cmake_minimum_required(VERSION 3.25)
 set(generator ${SOURCE}/cmake/OrvexEmbedFileTable.cmake)
 
@@ -46,6 +46,15 @@ file(READ ${WORK}/full.bin.cpp table)
 if(NOT table MATCHES "\\{\"full\\.bin\", 260000, \\{kRow0Chunk0, kRow0Chunk1, kRow0Chunk2, kRow0Chunk3\\}\\}")
   message(FATAL_ERROR "260000 bytes do not fill four chunks:\n${table}")
 endif()
+
+# Arrays are written 24 bytes to a line (the row line with its four chunk names is longer).
+file(STRINGS ${WORK}/full.bin.cpp lines REGEX "^    0x")
+foreach(line IN LISTS lines)
+  string(LENGTH "${line}" length)
+  if(length GREATER 124)
+    message(FATAL_ERROR "an array line of ${length} characters: more than 24 bytes")
+  endif()
+endforeach()
 
 expect_failure(over.bin "holds 260001 bytes, more than the 260000")
 expect_failure(empty.bin "is empty")
