@@ -263,6 +263,17 @@ TEST_F(WindowControlsTest, MenusFromTemplatesAndAcceleratorsTheMenuBarLeavesFree
                           wxAcceleratorEntry(wxACCEL_CTRL | wxACCEL_SHIFT, 'S', 503)},
                          taken);
     EXPECT_EQ(taken, (std::set<int>{502, 503}));
+    // The window's own table answers the keys taken and leaves the menu bar's to it.
+    const auto commandOf = [this](bool shift, int key) {
+        wxKeyEvent event(wxEVT_KEY_DOWN);
+        event.m_keyCode = key;
+        event.SetControlDown(true);
+        event.SetShiftDown(shift);
+        return frame->GetAcceleratorTable()->GetCommand(event);
+    };
+    EXPECT_EQ(commandOf(false, 'P'), 502);
+    EXPECT_EQ(commandOf(true, 'S'), 503);
+    EXPECT_EQ(commandOf(false, 'O'), -1);
 
     ClearMenu(file);
     EXPECT_EQ(file->GetMenuItemCount(), 0u);
