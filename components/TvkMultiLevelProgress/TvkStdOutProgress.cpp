@@ -1,5 +1,5 @@
 // A console progress bar on standard output that runs one job and turns Ctrl+C, a
-// termination request or a hang-up into a cancel.
+// termination request, a hang-up or a broken output pipe into a cancel.
 #include "TvkStdOutProgress.h"
 
 #include "TbqLocalText.h"
@@ -17,9 +17,10 @@ std::atomic<TvkStdOutProgress*> TvkStdOutProgress::s_ActiveStdOutProgress{nullpt
 
 namespace
 {
-// A hang-up (the terminal closed, the connection dropped) cancels too: killed outright, the
-// program would leave its temporary files and its outside blender behind.
-constexpr int kInterruptSignals[] = {SIGINT, SIGTERM, SIGHUP};
+// A hang-up (the terminal closed, the connection dropped) and a vanished reader of the output
+// (a closed pager, "| head") cancel too: killed outright, the program would leave its
+// temporary files and its outside blender behind. The bar's later writes then fail quietly.
+constexpr int kInterruptSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGPIPE};
 constexpr int kSignalCount = sizeof kInterruptSignals / sizeof kInterruptSignals[0];
 }
 

@@ -1,5 +1,5 @@
 // A console progress bar on standard output that runs one job and turns Ctrl+C, a
-// termination request or a hang-up into a cancel.
+// termination request, a hang-up or a broken output pipe into a cancel.
 #pragma once
 
 #include "TvkJobFailure.h"
@@ -8,7 +8,8 @@
 #include <atomic>
 #include <iostream>
 
-// How a console run ended: the job's failure, if any, and whether SIGINT, SIGTERM or SIGHUP came.
+// How a console run ended: the job's failure, if any, and whether SIGINT, SIGTERM, SIGHUP or
+// SIGPIPE came.
 struct TvkConsoleRunResult
 {
     TvkJobOutcome outcome;
@@ -25,7 +26,8 @@ public:
 
     // Runs job (this, argument) under the bar. Its failures (cancel, TvkException, out of
     // memory, standard exceptions) end as a message on standard error; others propagate.
-    // SIGINT, SIGTERM and SIGHUP cancel the job while it runs. Only one may run at a time.
+    // SIGINT, SIGTERM, SIGHUP and SIGPIPE cancel the job while it runs. Only one may run at a
+    // time.
     TvkConsoleRunResult Run(Job job, void* argument);
 
     // "\033[1A[" (cursor up, bracket), "|" per drawn column, "." for the rest, "]\n".

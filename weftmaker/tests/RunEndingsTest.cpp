@@ -10,6 +10,8 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
+#include <fstream>
+#include <iterator>
 
 namespace
 {
@@ -39,6 +41,18 @@ int g_calls = 0;
 int g_cancelAt = 0;
 int g_signalAt = 0;
 int g_signal = 0;
+// The run's folder, whose temporaries the observer lists in kSignalRecord just before it
+// raises the signal: the test then knows there was something to remove.
+const Folder* g_signalFolder = nullptr;
+constexpr char kSignalRecord[] = "temporaries-at-signal.txt";
+
+void RecordTemporaries()
+{
+    std::string names;
+    for (const std::string& name : g_signalFolder->Leftovers())
+        names += name + "\n";
+    WriteFile(*g_signalFolder / kSignalRecord, names);
+}
 
 int Observe(int command, const char* argument)
 {
@@ -48,7 +62,11 @@ int Observe(int command, const char* argument)
         return 1;
     ++g_calls;
     if (g_signalAt != 0 && g_calls == g_signalAt)
+    {
+        if (g_signalFolder)
+            RecordTemporaries();
         std::raise(g_signal);
+    }
     return g_cancelAt == 0 || g_calls < g_cancelAt;
 }
 
@@ -59,9 +77,21 @@ protected:
     {
         g_titles.clear();
         g_calls = g_cancelAt = g_signalAt = g_signal = 0;
+        g_signalFolder = nullptr;
         weft::SetProgressObserver(Observe);
     }
     void TearDown() override { weft::SetProgressObserver(nullptr); }
+
+    // The signalled run had temporaries when the signal came, as the observer listed them in
+    // this folder, and none is left; the list goes too.
+    void ExpectTemporariesRemoved(const std::string& label)
+    {
+        const std::string record = folder / kSignalRecord;
+        const std::string listed{std::istreambuf_iterator<char>(std::ifstream(record).rdbuf()), {}};
+        std::filesystem::remove(record);
+        EXPECT_NE(listed, "") << label << ": the run had no temporary to remove when the signal came";
+        ExpectOnlyInputs(label);
+    }
 
     // Only the inputs stay: no output, no temporary.
     void ExpectOnlyInputs(const std::string& label)
@@ -183,29 +213,32 @@ TEST_F(RunEndings, LongFormatTextIsAnUnknownWord)
     EXPECT_TRUE(folder.Leftovers().empty());
 }
 
+// The dying run is forked from the test as it stands, so that it works in this test's folder:
+// a run started afresh would make a folder of its own, which nobody then looks into.
 TEST_F(RunEndings, SignalsRemoveTemporaries)
 {
-    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    GTEST_FLAG_SET(death_test_style, "fast");
     const std::string script = WriteRowAScript(folder, 600, 300, "TIFF");
     const auto runUntil = [&](int signalNumber) {
         weft::InstallSignalHandlers();
         g_signalAt = 3;
         g_signal = signalNumber;
+        g_signalFolder = &folder;
         std::string words[] = {"weftmaker", "-q", "-o", folder / "pano", script};
         char* argv[] = {words[0].data(), words[1].data(), words[2].data(), words[3].data(), words[4].data(), nullptr};
         std::exit(weft::RunWeftmaker(5, argv, stdin, false));
     };
     EXPECT_EXIT(runUntil(SIGTERM), testing::ExitedWithCode(weft::kSignalExitCode), "");
-    ExpectOnlyInputs("SIGTERM");
+    ExpectTemporariesRemoved("SIGTERM");
     EXPECT_EXIT(runUntil(SIGSEGV), testing::KilledBySignal(SIGSEGV), "");
-    ExpectOnlyInputs("SIGSEGV");
+    ExpectTemporariesRemoved("SIGSEGV");
 }
 
 // Ctrl-C while the output name is asked for interrupts the read: a cancel by signal, not an
 // answered prompt.
 TEST_F(RunEndings, SignalAtThePromptIsACancel)
 {
-    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    GTEST_FLAG_SET(death_test_style, "fast");
     const std::string script = WriteRowAScript(folder, 600, 300, "TIFF");
     const auto interruptedRead = [](void*, char*, std::size_t) -> ssize_t {
         std::raise(SIGINT);

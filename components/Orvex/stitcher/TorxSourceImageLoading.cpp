@@ -18,11 +18,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-namespace
-{
-// A FIFO would block a reader's open for good, deaf to every cancel, and a device may never
-// end: only a regular file is read. The check opens without blocking, so it cannot wait
-// itself; a file that cannot be opened is left to the reader, which names the failure.
+// A device may never end either: only a regular file is read. The check opens without
+// blocking, so it cannot wait itself.
 void RefuseNonRegularFile(const wxString& fileName)
 {
     const int fd = open(NativePath(fileName).c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
@@ -33,7 +30,6 @@ void RefuseNonRegularFile(const wxString& fileName)
     close(fd);
     if (!regular)
         throw TvkException(TranslateText(wxString::FromUTF8("无效的文件格式")) + ": " + fileName);
-}
 }
 
 void LoadSourceImage(const wxString& fileName, TvkMemBitmap& bitmap, bool reduceTo8Bit, bool honorExifOrientation)

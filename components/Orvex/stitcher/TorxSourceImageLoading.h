@@ -17,6 +17,12 @@ class TvkMemBitmap;
 // readers' failures pass unchanged.
 void LoadSourceImage(const wxString& fileName, TvkMemBitmap& bitmap, bool reduceTo8Bit, bool honorExifOrientation);
 
+// Refuses anything but a regular file with "无效的文件格式: <path>" without waiting: a FIFO
+// would block a reader's open for good, deaf to every cancel. A file that cannot be opened
+// passes, for its reader to name the failure. For the readers that do not go through
+// LoadSourceImage.
+void RefuseNonRegularFile(const wxString& fileName);
+
 // Makes the bitmap a corrected copy of itself with the display form of the image's
 // photometric correction, without vignetting (and without linearising for linear images);
 // an index outside the project or a correction that changes nothing leaves it untouched.

@@ -175,7 +175,7 @@ void MarkerHandler(int)
 {
 }
 
-constexpr int kCancellingSignals[] = {SIGINT, SIGTERM, SIGHUP};
+constexpr int kCancellingSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGPIPE};
 constexpr std::size_t kCancellingSignalCount = std::size(kCancellingSignals);
 
 // Installs the marker for the cancelling signals for its lifetime.
@@ -270,8 +270,17 @@ void ReadReady(pollfd (&pipes)[2], std::string* (&texts)[2])
     }
 }
 
-// Starts the helper, interrupts it once its job reports, and collects its output.
-ChildResult RunHelperAndInterrupt(const std::string& path)
+// How the test ends the helper's job once it reports.
+enum class Ending
+{
+    // Ctrl+C: SIGINT.
+    Interrupt,
+    // The reader of its standard output goes away, as "| head" or a closed pager does.
+    CloseOutput,
+};
+
+// Starts the helper, ends its job as asked once the job reports, and collects its output.
+ChildResult RunHelperAndEnd(const std::string& path, Ending ending)
 {
     ChildResult result;
     int outPipe[2], errPipe[2];
@@ -292,7 +301,8 @@ ChildResult RunHelperAndInterrupt(const std::string& path)
     posix_spawnattr_setsigdefault(&attributes, &interrupt);
     posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
     std::string program = path;
-    char* argv[] = {program.data(), nullptr};
+    std::string talk = "talk";
+    char* argv[] = {program.data(), ending == Ending::CloseOutput ? talk.data() : nullptr, nullptr};
     pid_t pid = -1;
     const int spawned = posix_spawn(&pid, path.c_str(), &actions, &attributes, argv, environ);
     posix_spawn_file_actions_destroy(&actions);
@@ -316,7 +326,13 @@ ChildResult RunHelperAndInterrupt(const std::string& path)
         ReadReady(pipes, texts);
         if (!interrupted && result.out.find("ready\n\n") != std::string::npos)
         {
-            kill(pid, SIGINT);
+            if (ending == Ending::Interrupt)
+                kill(pid, SIGINT);
+            else if (pipes[0].fd >= 0)
+            {
+                close(pipes[0].fd);
+                pipes[0].fd = -1;
+            }
             interrupted = true;
         }
     }
@@ -329,10 +345,24 @@ TEST(StdOutProgressInterrupt, CtrlCCancelsTheJobOfAnotherProcess)
     const std::string helper = std::string(ORVEX_TEST_BINARY_DIR) + "/StdOutProgressHelper";
     if (access(helper.c_str(), X_OK) != 0)
         GTEST_SKIP() << "the helper program " << helper << " is not built";
-    const ChildResult child = RunHelperAndInterrupt(helper);
+    const ChildResult child = RunHelperAndEnd(helper, Ending::Interrupt);
     EXPECT_EQ(child.out.rfind(Bar(0) + Message("ready", 0), 0), 0u) << child.out;
     const std::size_t ready = child.out.find("ready\n\n");
     EXPECT_NE(child.out.find("Cleaning up...\n\n", ready), std::string::npos) << child.out;
+    EXPECT_EQ(child.err, "Aborted\n");
+    ASSERT_TRUE(WIFEXITED(child.status)) << child.status;
+    EXPECT_EQ(WEXITSTATUS(child.status), 0) << "3: the helper's own SIGINT handler was not restored";
+}
+
+// Killed outright by SIGPIPE, a stitch would leave its temporary files and its outside
+// blender behind: a vanished reader cancels the job like Ctrl+C.
+TEST(StdOutProgressInterrupt, AVanishedReaderOfTheOutputCancelsTheJob)
+{
+    const std::string helper = std::string(ORVEX_TEST_BINARY_DIR) + "/StdOutProgressHelper";
+    if (access(helper.c_str(), X_OK) != 0)
+        GTEST_SKIP() << "the helper program " << helper << " is not built";
+    const ChildResult child = RunHelperAndEnd(helper, Ending::CloseOutput);
+    ASSERT_FALSE(WIFSIGNALED(child.status)) << "ended by signal " << WTERMSIG(child.status);
     EXPECT_EQ(child.err, "Aborted\n");
     ASSERT_TRUE(WIFEXITED(child.status)) << child.status;
     EXPECT_EQ(WEXITSTATUS(child.status), 0) << "3: the helper's own SIGINT handler was not restored";

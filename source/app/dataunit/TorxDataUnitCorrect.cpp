@@ -8,6 +8,7 @@
 #include "TbqMessageBoxes.h"
 #include "TbqPano12Library.h"
 #include "TorxProject.h"
+#include "TorxSourceImageLoading.h"
 #include "TorxUniqueFileName.h"
 #include "TvkDCRawRun.h"
 #include "TvkException.h"
@@ -118,7 +119,11 @@ void TorxDataUnit::CorrectImages(wxWindow* window, const std::vector<int>& image
         }
         TvkMemBitmap source = m_Bitmaps.GetSourceBitmap(index);
         if (source.IsEmpty())
+        {
+            // Loaded here on the window's thread, where no cancel would end a FIFO's open.
+            RefuseNonRegularFile(fileName);
             source.LoadFromFile(fileName, false);
+        }
         TvkMemBitmap corrected;
         TvkMemBitmap input = LibraryInput(source);
         library.CorrectImage(&input, corrected, false);

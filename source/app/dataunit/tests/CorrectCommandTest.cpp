@@ -10,10 +10,14 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <future>
 #include <numeric>
 
 #include <dlfcn.h>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace
 {
@@ -171,6 +175,28 @@ TEST_F(CorrectCommandTest, RefusalsAndCancelKeepWhatWasDoneBefore)
         EXPECT_EQ(FileNameOf(*unit, 1), Photos(c.names[1])) << c.name;
         EXPECT_EQ(presenter.shown.size(), c.choices.size() - (c.controlPoint ? 1 : 0)) << c.name;
     }
+}
+
+// The command loads a source the collection does not hold on the window's thread, which no
+// cancel reaches: a FIFO named as a source is refused at once instead of waiting for a writer.
+TEST_F(CorrectCommandTest, ASourceThatIsNoRegularFileIsRefusedWithoutWaiting)
+{
+    auto unit = MakeCorrectingUnit();
+    AddPhotos(*unit, {"a.jpg"});
+    const std::string fifo = Photos("a.jpg");
+    std::filesystem::remove(fifo);
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    CorrectPresenter presenter({Choice{wxID_YES}});
+    auto command =
+        std::async(std::launch::async, [&] { return MessageOf([&] { unit->CorrectImages(nullptr, {0}); }); });
+    if (command.wait_for(std::chrono::seconds(30)) != std::future_status::ready)
+    {
+        ADD_FAILURE() << "the command waits for a writer";
+        // A writer that comes and goes ends the blocked open, so the test can end.
+        close(open(fifo.c_str(), O_WRONLY | O_NONBLOCK));
+    }
+    EXPECT_EQ(command.get(), "无效的文件格式: " + fifo);
+    EXPECT_TRUE(presenter.shown.empty());
 }
 
 TEST_F(CorrectCommandTest, AnOverwrittenSourceShowsItsNewPixelsInTheCollection)
