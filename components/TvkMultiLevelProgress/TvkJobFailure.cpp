@@ -2,11 +2,25 @@
 #include "TvkJobFailure.h"
 
 #include "TbqLocalText.h"
+#include "TbqTextEncoding.h"
 #include "TvkException.h"
 #include "TvkTranslation.h"
 
 #include <new>
 #include <stdexcept>
+#include <string>
+
+namespace
+{
+// Libraries word their messages in UTF-8 or in the legacy code page ("local" text); bytes that
+// are neither still show, each stray one as U+FFFD, rather than leaving the message empty.
+wxString DecodeStandardText(const char* text)
+{
+    const std::string bytes(text);
+    const wxString decoded(bytes.c_str(), LocalTextConversion());
+    return decoded.empty() && !bytes.empty() ? LocalTextToString(bytes) : decoded;
+}
+}
 
 bool DescribeKnownFailure(std::exception_ptr failure, const wxString& outOfMemoryText, TvkJobOutcome& outcome)
 {
@@ -28,7 +42,7 @@ bool DescribeKnownFailure(std::exception_ptr failure, const wxString& outOfMemor
     }
     catch (const std::exception& e)
     {
-        outcome.error = LocalTextToString(e.what());
+        outcome.error = DecodeStandardText(e.what());
     }
     catch (...)
     {

@@ -12,7 +12,8 @@ struct TvkJobOutcome
 };
 
 // Describes a failure of a known kind: TvkAbort, TvkException, running out of memory
-// (with the caller's text for it) or a standard exception, whose text is read as UTF-8.
+// (with the caller's text for it) or a standard exception, whose text is read as "local"
+// text (UTF-8, else the legacy code page).
 // Returns false for any other kind.
 bool DescribeKnownFailure(std::exception_ptr failure, const wxString& outOfMemoryText, TvkJobOutcome& outcome);
 

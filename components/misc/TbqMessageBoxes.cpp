@@ -174,6 +174,13 @@ TvkMultiLevelProgress* GetPresentedJobProgress()
     return presenter ? presenter->GetJobProgress() : nullptr;
 }
 
+bool RunPresentedProgressJob(wxWindow* parent, const std::function<void(TvkMultiLevelProgress*)>& job, int lineCount,
+                             bool askBeforeCancel, bool flag)
+{
+    TbqMessagePresenter* presenter = InstalledPresenter().load();
+    return presenter && presenter->RunProgressJob(parent, job, lineCount, askBeforeCancel, flag);
+}
+
 bool ShowExifDialog(wxWindow* window, double aspect, double& focalLength, double& sensorDiagonal,
                     double& focalMultiplier, bool& fisheye, int maxFocalLength, double maxMultiplier,
                     int maxEquivFocalLength, const wxString& make, const wxString& model)

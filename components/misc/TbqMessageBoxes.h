@@ -6,6 +6,7 @@
 #include <wx/defs.h>
 #include <wx/string.h>
 
+#include <functional>
 #include <vector>
 
 class TbqConfig;
@@ -70,6 +71,15 @@ public:
     // The progress object of a job run from a window; null gives the job one that shows
     // nothing.
     virtual TvkMultiLevelProgress* GetJobProgress() { return nullptr; }
+    // Runs a long job over the parent with its progress shown and Cancel throwing TvkAbort
+    // out of the job; what the job throws reaches the caller. lineCount: text lines shown (1
+    // to 3); askBeforeCancel: Cancel asks first; flag has no effect. False when the presenter
+    // shows no progress: the caller then runs the job itself.
+    virtual bool RunProgressJob(wxWindow* /*parent*/, const std::function<void(TvkMultiLevelProgress*)>& /*job*/,
+                                int /*lineCount*/, bool /*askBeforeCancel*/, bool /*flag*/)
+    {
+        return false;
+    }
     // The camera and lens values for editing in place: focal length and sensor diagonal in mm
     // (-1 unknown), the converter factor and the fisheye choice; the limits and the aspect
     // (width / height) guide the user. True on OK; without windows: Cancel, nothing changed.
@@ -172,6 +182,9 @@ bool ShowOptimizerResultsDialog(wxWindow* window, TorxProject& project, bool use
 bool ShowScript(wxWindow* window, wxString& script, const wxString& caption);
 bool EnablePresentedWindow(wxWindow* window, bool enable);
 TvkMultiLevelProgress* GetPresentedJobProgress();
+// The presenter's RunProgressJob; false, with the job not run, without a presenter.
+bool RunPresentedProgressJob(wxWindow* parent, const std::function<void(TvkMultiLevelProgress*)>& job, int lineCount,
+                             bool askBeforeCancel, bool flag);
 bool ShowExifDialog(wxWindow* window, double aspect, double& focalLength, double& sensorDiagonal,
                     double& focalMultiplier, bool& fisheye, int maxFocalLength, double maxMultiplier,
                     int maxEquivFocalLength, const wxString& make, const wxString& model);

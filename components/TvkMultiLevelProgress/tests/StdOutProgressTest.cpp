@@ -122,6 +122,10 @@ std::vector<RunCase> Runs()
          "不足够的内存去完成该操作。\n"},
         {"standard_exception", [](TvkMultiLevelProgress*, void*) { throw std::runtime_error("bad \xFF byte"); },
          Bar(0) + Erase(), "bad \xEF\xBF\xBD byte\n"},
+        // "错误" in the legacy code page.
+        {"standard_exception_in_legacy_code_page",
+         [](TvkMultiLevelProgress*, void*) { throw std::runtime_error("\xB4\xED\xCE\xF3"); }, Bar(0) + Erase(),
+         "错误\n"},
         {"abort", [](TvkMultiLevelProgress*, void*) { throw TvkAbort(); }, Bar(0) + Erase(), "Aborted\n"},
         {"interrupt_noticed_at_the_next_callback",
          [](TvkMultiLevelProgress* p, void*) {

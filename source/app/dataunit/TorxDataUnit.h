@@ -217,7 +217,8 @@ public:
     // silenced and, unless for a preview or a batch hand-over that does not stitch, whether
     // existing output files may be replaced; a refusal throws TvkAbort.
     void CheckBeforeStitch(wxWindow* window, bool preview, bool forBatch);
-    // Checks the output limits again and runs the stitch job; throws what the job throws.
+    // Checks the output limits again and runs the stitch job in the progress window (one line,
+    // no question before Cancel); throws what the job throws.
     void CreatePanorama(wxWindow* window, bool preview, bool showScript);
     // Stitches through Weftmaker or the own renderer. A preview is opened in its viewer and
     // deleted when the program ends.
@@ -410,6 +411,8 @@ public:
     void AlignImages(wxWindow* window);
 
 private:
+    // The stitch job in the progress window's form: the data unit and its arguments.
+    static void RunStitchJob(void* context, TvkMultiLevelProgress* progress, void* argument);
     void ProbePano12Library();
     void MarkModified();
     void AttachBitmapCollection();

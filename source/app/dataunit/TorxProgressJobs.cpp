@@ -1,14 +1,18 @@
-// Long jobs run on the calling thread until the progress window takes them over.
+// Long jobs run in the presenter's progress window, or on the calling thread without one.
 #include "TorxProgressJobs.h"
 
 #include "TbqMessageBoxes.h"
 #include "TvkMultiLevelProgress.h"
 
+#include <functional>
+
 namespace
 {
-template <typename Job>
-void RunOnCallingThread(Job job)
+void RunJob(wxWindow* parent, const std::function<void(TvkMultiLevelProgress*)>& job, int lineCount,
+            bool askBeforeCancel, bool flag)
 {
+    if (RunPresentedProgressJob(parent, job, lineCount, askBeforeCancel, flag))
+        return;
     if (TvkMultiLevelProgress* progress = GetPresentedJobProgress())
     {
         job(progress);
@@ -19,12 +23,22 @@ void RunOnCallingThread(Job job)
 }
 }
 
-void RunWithProgressWindow1(wxWindow*, void* context, TorxProgressJob1 job, int, bool, bool)
+void RunWithProgressWindow1(wxWindow* parent, void* context, TorxProgressJob1 job, int lineCount,
+                            bool askBeforeCancel, bool flag)
 {
-    RunOnCallingThread([&](TvkMultiLevelProgress* progress) { job(context, progress); });
+    RunJob(parent, [&](TvkMultiLevelProgress* progress) { job(context, progress); }, lineCount, askBeforeCancel, flag);
 }
 
-void RunWithProgressWindow3(wxWindow*, void* context, TorxProgressJob3 job, void* argument, int, bool, bool)
+void RunWithProgressWindow2(wxWindow* parent, void* context, TorxProgressJob2 job, int value, int lineCount,
+                            bool askBeforeCancel, bool flag)
 {
-    RunOnCallingThread([&](TvkMultiLevelProgress* progress) { job(context, progress, argument); });
+    RunJob(parent, [&](TvkMultiLevelProgress* progress) { job(context, progress, value); }, lineCount,
+           askBeforeCancel, flag);
+}
+
+void RunWithProgressWindow3(wxWindow* parent, void* context, TorxProgressJob3 job, void* argument, int lineCount,
+                            bool askBeforeCancel, bool flag)
+{
+    RunJob(parent, [&](TvkMultiLevelProgress* progress) { job(context, progress, argument); }, lineCount,
+           askBeforeCancel, flag);
 }

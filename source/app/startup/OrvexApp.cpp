@@ -31,6 +31,7 @@
 
 #include <xmmintrin.h>
 
+#include <atomic>
 #include <cfenv>
 #include <chrono>
 #include <iostream>
@@ -44,6 +45,8 @@ namespace
 {
 OrvexCrashHandlerInstaller g_CrashHandlerInstaller = nullptr;
 OrvexBatchStitcherRunner g_BatchStitcherRunner = nullptr;
+std::atomic<OrvexEventNet> g_EventNet{nullptr};
+std::atomic<OrvexTraitsFactory> g_WindowedTraitsFactory{nullptr};
 int g_ExitStatus = 0;
 
 constexpr int kExitFailure = 1;
@@ -114,6 +117,16 @@ void SetBatchStitcherRunner(OrvexBatchStitcherRunner runner)
     g_BatchStitcherRunner = runner;
 }
 
+void SetEventSafetyNet(OrvexEventNet net)
+{
+    g_EventNet = net;
+}
+
+void SetWindowedTraitsFactory(OrvexTraitsFactory factory)
+{
+    g_WindowedTraitsFactory = factory;
+}
+
 OrvexApp::OrvexApp()
 {
     GetStartupRecord().StartTime =
@@ -138,6 +151,8 @@ void OrvexApp::CleanUp()
 
 wxAppTraits* OrvexApp::CreateTraits()
 {
+    if (OrvexTraitsFactory factory = g_WindowedTraitsFactory)
+        return factory();
     return new wxConsoleAppTraits;
 }
 
@@ -145,6 +160,24 @@ void OrvexApp::WakeUpIdle()
 {
     if (wxEventLoopBase* loop = wxEventLoopBase::GetActive())
         loop->WakeUp();
+}
+
+void OrvexApp::HandleEvent(wxEvtHandler* handler, wxEventFunction method, wxEvent& event) const
+{
+    if (OrvexEventNet net = g_EventNet)
+        net(handler, [&] { wxApp::HandleEvent(handler, method, event); });
+    else
+        wxApp::HandleEvent(handler, method, event);
+}
+
+void OrvexApp::CallEventHandler(wxEvtHandler* handler, wxEventFunctor& functor, wxEvent& event) const
+{
+    // A method reaches HandleEvent through the base class, which nets it once.
+    OrvexEventNet net = g_EventNet;
+    if (!net || functor.GetEvtMethod())
+        wxApp::CallEventHandler(handler, functor, event);
+    else
+        net(handler, [&] { functor(handler, event); });
 }
 
 bool OrvexApp::OnInit()

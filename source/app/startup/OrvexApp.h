@@ -5,6 +5,7 @@
 #include <wx/app.h>
 #include <wx/intl.h>
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -27,6 +28,15 @@ using OrvexBatchStitcherRunner = int (*)(TorxDataUnit& dataUnit, const std::vect
                                          const wxString& socketPath, int lockFd);
 void SetBatchStitcherRunner(OrvexBatchStitcherRunner runner);
 
+// The safety net of the windowed modes: runs call (one handler on its event) and shows what
+// it throws. Console modes install none, and their handlers run plainly. Null removes it.
+using OrvexEventNet = void (*)(wxEvtHandler* handler, const std::function<void()>& call);
+void SetEventSafetyNet(OrvexEventNet net);
+// The traits of the windowed modes, whose log target belongs to the windows; installed before
+// wxWidgets starts. Without one the console's traits are used. Null removes it.
+using OrvexTraitsFactory = wxAppTraits* (*)();
+void SetWindowedTraitsFactory(OrvexTraitsFactory factory);
+
 class OrvexApp : public wxApp
 {
 public:
@@ -43,6 +53,12 @@ public:
     wxAppTraits* CreateTraits() override;
     // Events queued by other threads wake that loop, not the toolkit's.
     void WakeUpIdle() override;
+
+    // Every handler runs inside the installed safety net: those of event tables and Connect
+    // come through HandleEvent, functors and lambdas given to Bind only through
+    // CallEventHandler.
+    void HandleEvent(wxEvtHandler* handler, wxEventFunction method, wxEvent& event) const override;
+    void CallEventHandler(wxEvtHandler* handler, wxEventFunctor& functor, wxEvent& event) const override;
 
     // Start-up: decides the mode and runs it. Every mode so far ends inside OnInit (false),
     // leaving its exit status for RunOrvex.

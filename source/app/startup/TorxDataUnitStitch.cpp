@@ -9,6 +9,7 @@
 #include "TbqStitcherSettings.h"
 #include "TbqViewerApps.h"
 #include "TorxBlendPluginOptions.h"
+#include "TorxProgressJobs.h"
 #include "TorxProject.h"
 #include "TorxProjectCodes.h"
 #include "TorxStitchWarnings.h"
@@ -28,6 +29,21 @@ bool UsesWeftmaker(TorxProject& project)
     TbqReadLocker lock(&project);
     return project.stitcher == kWeftmaker;
 }
+
+// What the stitch job needs beyond the data unit, handed through the progress window.
+struct StitchJobArguments
+{
+    bool preview;
+    bool showScript;
+    wxWindow* window;
+};
+}
+
+void TorxDataUnit::RunStitchJob(void* context, TvkMultiLevelProgress* progress, void* argument)
+{
+    const StitchJobArguments& arguments = *static_cast<const StitchJobArguments*>(argument);
+    static_cast<TorxDataUnit*>(context)->StitchJob(progress, arguments.window, arguments.preview,
+                                                   arguments.showScript);
 }
 
 void TorxDataUnit::CheckBeforeStitch(wxWindow*, bool preview, bool forBatch)
@@ -75,11 +91,8 @@ void TorxDataUnit::CreatePanorama(wxWindow* window, bool preview, bool showScrip
 {
     // Repeated here for callers that did not run CheckBeforeStitch.
     m_Project->CheckOutputLimits(m_ProjectFileName, preview, m_Config->GetValue("AllowOver4GB").AsBool());
-    const bool showStitcherScript = showScript && UsesWeftmaker(*m_Project);
-    // Until the progress window exists the job runs here with a progress object that shows
-    // nothing; what the job throws passes on unchanged.
-    TvkMultiLevelProgress progress;
-    StitchJob(&progress, window, preview, showStitcherScript);
+    StitchJobArguments arguments{preview, showScript && UsesWeftmaker(*m_Project), window};
+    RunWithProgressWindow3(window, this, &RunStitchJob, &arguments, 1, false, false);
 }
 
 void TorxDataUnit::StitchJob(TvkMultiLevelProgress* progress, wxWindow* window, bool preview, bool showScript)
