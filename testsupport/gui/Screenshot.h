@@ -5,11 +5,14 @@
 #include "EventPump.h"
 #include "OutsideProgram.h"
 
+#include <wx/image.h>
+#include <wx/imagpng.h>
 #include <wx/window.h>
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <ostream>
 #include <string>
 
 inline bool HaveScreenshotTools()
@@ -50,3 +53,30 @@ inline std::string Screenshot(wxWindow* window, const std::string& name)
             GTEST_SKIP() << "ImageMagick's import and identify are missing";            \
         Screenshot(window, name);                                                       \
     } while (false)
+
+// The picture that Screenshot wrote, for checking its pixels; an empty image fails the test.
+inline wxImage LoadScreenshot(const std::string& path)
+{
+    if (!wxImage::FindHandler(wxBITMAP_TYPE_PNG))
+        wxImage::AddHandler(new wxPNGHandler);
+    wxImage image;
+    EXPECT_TRUE(image.LoadFile(path, wxBITMAP_TYPE_PNG)) << path;
+    return image;
+}
+
+// Colours in failure messages as (r, g, b).
+inline void PrintTo(const wxColour& colour, std::ostream* out)
+{
+    *out << colour.GetAsString(wxC2S_CSS_SYNTAX).utf8_str().data();
+}
+
+// The colour of one pixel of a picture.
+inline wxColour PixelAt(const wxImage& image, int x, int y)
+{
+    if (x < 0 || y < 0 || x >= image.GetWidth() || y >= image.GetHeight())
+    {
+        ADD_FAILURE() << "pixel (" << x << ", " << y << ") outside the picture";
+        return wxNullColour;
+    }
+    return wxColour(image.GetRed(x, y), image.GetGreen(x, y), image.GetBlue(x, y));
+}
