@@ -98,8 +98,15 @@ void TvkwxTabBar::UpdateLayout()
     m_Layout.horizontalSpinWidth = m_HorizontalSpin ? m_HorizontalSpin->GetSize().x : 0;
     const TvkTabBarLayout::Spins spins = m_Layout.Update();
     InvalidateBestSize();
-    if (GetContainingSizer())
-        GetContainingSizer()->Layout();
+    // The sizer's new layout sizes this window again, so only a change of the height asked
+    // for is passed on: every layout would otherwise start the next one.
+    const int bestHeight = BestHeight();
+    if (bestHeight != m_LaidOutHeight)
+    {
+        m_LaidOutHeight = bestHeight;
+        if (GetContainingSizer())
+            GetContainingSizer()->Layout();
+    }
     if (m_VerticalSpin && m_VerticalSpin->IsShown() != spins.vertical)
         m_VerticalSpin->Show(spins.vertical);
     if (m_HorizontalSpin && m_HorizontalSpin->IsShown() != spins.horizontal)
@@ -129,9 +136,14 @@ void TvkwxTabBar::EnsureVisible(int index)
         Refresh();
 }
 
+int TvkwxTabBar::BestHeight() const
+{
+    return m_Layout.tabHeight * m_Layout.rowsShown + 3;
+}
+
 wxSize TvkwxTabBar::DoGetBestSize() const
 {
-    const wxSize best(-1, m_Layout.tabHeight * m_Layout.rowsShown + 3);
+    const wxSize best(-1, BestHeight());
     CacheBestSize(best);
     return best;
 }

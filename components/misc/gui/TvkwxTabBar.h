@@ -55,6 +55,8 @@ protected:
 
 private:
     void UpdateLayout();
+    // The rows shown and the baseline.
+    int BestHeight() const;
     void ScrollTo(int first);
     void EnsureVisible(int index);
     void PlaceSpinButton(wxSpinButton* spin);
@@ -72,6 +74,8 @@ private:
     MvkwxTabBarObserver* m_Observer = nullptr;
     int m_Selection = -1;
     int m_HotTab = -1;
+    // The best height the containing sizer last laid out for.
+    int m_LaidOutHeight = -1;
     wxFont m_NormalFont;
     wxFont m_BoldFont;
     wxSpinButton* m_VerticalSpin = nullptr;
