@@ -53,8 +53,8 @@ TvkRect ToTvkRect(const wxRect& r)
 // ramp pixels at both ends, 1 between them.
 float RampFactor(int position, int extent, int ramp, float k)
 {
-    float near = position < ramp ? (static_cast<float>(position) + 0.5f) * k : 1.0f;
-    float far = position >= extent - ramp ? (static_cast<float>(extent - position) - 0.5f) * k : 1.0f;
+    const float near = position < ramp ? (static_cast<float>(position) + 0.5f) * k : 1.0f;
+    const float far = position >= extent - ramp ? (static_cast<float>(extent - position) - 0.5f) * k : 1.0f;
     return near * far;
 }
 }
@@ -67,30 +67,30 @@ void DrawCheckerboard(wxGraphicsContext& context, const wxRegion& callerClip, co
 void DrawShadow(wxGraphicsContext& context, const wxRect& outer, const wxRect& inner, int rampX, int rampY,
                 int maxAlpha)
 {
-    TvkRect pieces[4];
-    const int count = SubtractRect(ToTvkRect(outer), ToTvkRect(inner), pieces);
+    TvkRect bands[4];
+    const int count = SubtractRect(ToTvkRect(outer), ToTvkRect(inner), bands);
     const float s = std::sqrt(static_cast<float>(maxAlpha));
     const float kx = rampX > 0 ? 1.0f / static_cast<float>(rampX) : 0.0f;
     const float ky = rampY > 0 ? 1.0f / static_cast<float>(rampY) : 0.0f;
     for (int i = 0; i < count; ++i)
     {
-        const TvkRect& piece = pieces[i];
-        wxImage image(piece.width, piece.height, true);
+        const TvkRect& band = bands[i];
+        wxImage image(band.width, band.height, true);
         image.InitAlpha();
-        std::vector<float> columns(piece.width);
-        for (int x = 0; x < piece.width; ++x)
-            columns[x] = s * RampFactor(piece.x - outer.x + x, outer.width, rampX, kx);
+        std::vector<float> columns(band.width);
+        for (int x = 0; x < band.width; ++x)
+            columns[x] = s * RampFactor(band.x - outer.x + x, outer.width, rampX, kx);
         std::uint8_t* alpha = image.GetAlpha();
-        for (int y = 0; y < piece.height; ++y)
+        for (int y = 0; y < band.height; ++y)
         {
-            const float row = RampFactor(piece.y - outer.y + y, outer.height, rampY, ky);
-            for (int x = 0; x < piece.width; ++x)
+            const float row = RampFactor(band.y - outer.y + y, outer.height, rampY, ky);
+            for (int x = 0; x < band.width; ++x)
             {
                 const float factor = columns[x] * row;
                 // Out of range (a maximum above 255) or NaN (a negative one) stays inside the byte.
                 *alpha++ = static_cast<std::uint8_t>(std::clamp(RoundToInt(factor * factor), 0, 255));
             }
         }
-        context.DrawBitmap(wxBitmap(image), piece.x, piece.y, piece.width, piece.height);
+        context.DrawBitmap(wxBitmap(image), band.x, band.y, band.width, band.height);
     }
 }

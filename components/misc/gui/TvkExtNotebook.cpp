@@ -17,9 +17,22 @@ TvkExtNotebook::~TvkExtNotebook()
 
 bool TvkExtNotebook::AddPage(wxWindow* page, const wxString& text, bool select, int imageId)
 {
+    if (!page)
+        return false;
+    // The lists come first: selecting the new page sends events whose handlers may ask for it.
+    const auto previous = m_PageIndexById.find(page->GetId());
+    const int previousIndex = previous == m_PageIndexById.end() ? -1 : previous->second;
     m_Pages.push_back(Page{page, text, imageId, true});
     m_PageIndexById[page->GetId()] = static_cast<int>(m_Pages.size()) - 1;
-    return wxNotebook::AddPage(page, text, select, imageId);
+    if (wxNotebook::AddPage(page, text, select, imageId))
+        return true;
+    // The notebook refused the page: the lists must still match what it holds.
+    m_Pages.pop_back();
+    if (previousIndex < 0)
+        m_PageIndexById.erase(page->GetId());
+    else
+        m_PageIndexById[page->GetId()] = previousIndex;
+    return false;
 }
 
 void TvkExtNotebook::ShowPage(wxWindowID id, bool show)
