@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <memory>
 
 namespace
@@ -93,6 +94,26 @@ TEST_F(DrawingHelpers, TextLargerThanItsRectangleIsClippedAndTheCallersClipComes
         for (int column = 30; column < kWidth; ++column)
             ASSERT_FALSE(IsInk(pixels, column, row)) << "text beyond its rectangle at " << column << ", " << row;
     EXPECT_EQ(InkColumns(pixels).first, 0);
+}
+
+// The caller says a smaller region is in force than really is: only a helper that clipped puts
+// that region in force, so a fill afterwards shows whether the text was clipped.
+TEST_F(DrawingHelpers, TextNoLargerThanItsRectangleIsNotClipped)
+{
+    const wxRegion stated(wxRect(0, 0, 5, 5));
+    for (int shortBy : {0, 1})
+    {
+        SCOPED_TRACE(shortBy);
+        Canvas canvas;
+        double w = 0, h = 0;
+        canvas.Context().GetTextExtent("II", &w, &h);
+        const wxRect rect(20, 0, static_cast<int>(std::ceil(w)) - shortBy, static_cast<int>(std::ceil(h)));
+        DrawAlignedText(canvas.Context(), stated, rect, "II", 0, 0);
+        canvas.Context().SetBrush(*wxBLACK_BRUSH);
+        canvas.Context().SetPen(*wxTRANSPARENT_PEN);
+        canvas.Context().DrawRectangle(0, kHeight - 2, kWidth, 2);
+        EXPECT_EQ(IsInk(canvas.Pixels(), kWidth - 1, kHeight - 1), shortBy == 0);
+    }
 }
 
 struct AlignCase

@@ -72,6 +72,16 @@ protected:
 
 using Events = std::vector<std::string>;
 
+TEST_F(ExtNotebookTest, TwoStepCreationFromTheClassName)
+{
+    auto* created = dynamic_cast<TvkExtNotebook*>(wxCreateDynamicObject("TvkExtNotebook"));
+    ASSERT_NE(created, nullptr);
+    ASSERT_TRUE(created->Create(frame, wxID_ANY));
+    EXPECT_EQ(created->GetSelectedPageId(), -1);
+    EXPECT_EQ(created->GetPageIndexAt(0), -1);
+    created->Destroy();
+}
+
 TEST_F(ExtNotebookTest, HiddenPagesReturnToTheirPlaceAmongTheVisible)
 {
     notebook->ShowPage(kB, false);

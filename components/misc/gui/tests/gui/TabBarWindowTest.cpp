@@ -105,6 +105,20 @@ protected:
     wxUIActionSimulator simulator;
 };
 
+TEST_F(TabBarTest, TwoStepCreationFromTheClassName)
+{
+    auto* created = dynamic_cast<TvkwxTabBar*>(wxCreateDynamicObject("TvkwxTabBar"));
+    ASSERT_NE(created, nullptr);
+    ASSERT_TRUE(created->Create(bar->GetParent(), wxID_ANY, wxPoint(0, 100), wxSize(200, 30)));
+    EXPECT_EQ(created->GetName(), "panel");
+    EXPECT_EQ(created->GetSelection(), -1);
+    EXPECT_FALSE(created->GetVerticalSpinButton()->IsShown());
+    EXPECT_FALSE(created->GetHorizontalSpinButton()->IsShown());
+    EXPECT_EQ(created->GetVerticalSpinButton()->GetMin(), -10000);
+    EXPECT_EQ(created->GetVerticalSpinButton()->GetMax(), 10000);
+    EXPECT_GT(created->GetLayout().tabWidth, 5) << "sized from a sample at once";
+}
+
 TEST_F(TabBarTest, TabSizeIsTheBoldSampleExtentPlusFive)
 {
     wxClientDC dc(bar);
