@@ -1,0 +1,82 @@
+// Where a top-level window stood and how large it was, kept in the options store.
+#include "TbqFormPos.h"
+
+#include "TbqConfig.h"
+#include "TbqDisplayFit.h"
+#include "TbqVariant.h"
+
+#include <wx/toplevel.h>
+
+#include <algorithm>
+
+namespace
+{
+// X11 keeps window sizes in 16-bit signed fields.
+constexpr int kLargestExtent = 32767;
+}
+
+void TbqFormPos::Attach(wxTopLevelWindow* window, TbqConfig* config, const wxString& formName, bool keepPosition,
+                        bool keepSize)
+{
+    m_Window = window;
+    m_Config = config;
+    m_KeyPrefix = "FormPos/" + formName;
+    m_KeepPosition = keepPosition;
+    m_KeepSize = keepSize;
+}
+
+bool TbqFormPos::IsInNormalState() const
+{
+    return !m_Window->IsIconized() && !m_Window->IsMaximized() && !m_Window->IsFullScreen();
+}
+
+void TbqFormPos::Store(const wxString& key, bool keep, int value)
+{
+    if (keep)
+        m_Config->SetValue(m_KeyPrefix + key, TbqVariant(value));
+    else
+        m_Config->RemoveValue(m_KeyPrefix + key);
+}
+
+void TbqFormPos::Save()
+{
+    if (!m_Window || !m_Config || !IsInNormalState())
+        return;
+    const wxRect r = m_Window->GetRect();
+    Store("/Left", m_KeepPosition, r.x);
+    Store("/Top", m_KeepPosition, r.y);
+    Store("/Width", m_KeepSize, r.width);
+    Store("/Height", m_KeepSize, r.height);
+}
+
+void TbqFormPos::ReadStored(const wxString& key, int& value)
+{
+    if (m_Config->HasValue(m_KeyPrefix + key))
+        value = m_Config->GetValue(m_KeyPrefix + key).AsInt();
+}
+
+void TbqFormPos::ReadExtent(const wxString& key, int& value)
+{
+    int stored = value;
+    ReadStored(key, stored);
+    if (stored >= 1)
+        value = std::min(stored, kLargestExtent);
+}
+
+void TbqFormPos::Restore()
+{
+    if (!m_Window || !m_Config || !IsInNormalState())
+        return;
+    wxRect r = m_Window->GetRect();
+    if (m_KeepPosition)
+    {
+        ReadStored("/Left", r.x);
+        ReadStored("/Top", r.y);
+    }
+    if (m_KeepSize)
+    {
+        ReadExtent("/Width", r.width);
+        ReadExtent("/Height", r.height);
+    }
+    m_Window->SetSize(FitRectToDisplays(r.x, r.y, r.width, r.height), wxSIZE_AUTO);
+}
