@@ -2,9 +2,12 @@
 // and its peer in the benchmark.
 #pragma once
 
-// Boost's edge iterator trips a false maybe-uninitialized warning where its templates are
-// instantiated, which is every file that includes this one.
+// Boost's edge iterator trips g++'s false maybe-uninitialized warning where its templates are
+// instantiated, which is every file that includes this one. clang has no such warning and
+// rejects the unknown name.
+#if !defined(__clang__)
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
 #include <boost/graph/adjacency_list.hpp>
 #include <boost/graph/boykov_kolmogorov_max_flow.hpp>
 

@@ -3,6 +3,7 @@
 #include "ml_pen.h"
 
 #include "SeamweaveTestSupport.h"
+#include "SelfAssignment.h"
 
 #include <gtest/gtest.h>
 
@@ -89,7 +90,7 @@ TEST(dib_ptr, CountsReferencesAndDestroysAtZero)
     {
         dib_ptr a(new counted_dib(destroyed));
         dib_ptr b = a;
-        a = a;
+        AssignToItself(a);
         b = dib_ptr();
         EXPECT_EQ(destroyed, 0);
         dib_ptr c(std::move(a));

@@ -247,7 +247,6 @@ void TbqPano12Library::WarpStrips(TbqPano12Image& source, TvkMemBitmap& destinat
     int m = static_cast<int>(0.5 - panorama.cropLeft);
     int xEnd = static_cast<int>(m + panorama.width + 0.5);
     int u = static_cast<int>(0.5 - panorama.cropTop);
-    int visibleWidth = static_cast<int>(panorama.width + 0.5);
     const int yEnd = static_cast<int>(u + panorama.height + 0.5);
     int dx = 0;
     if (m < 0)
@@ -258,10 +257,7 @@ void TbqPano12Library::WarpStrips(TbqPano12Image& source, TvkMemBitmap& destinat
     if (u < 0)
         u = 0;
     if (cropWidth < xEnd)
-    {
-        visibleWidth += cropWidth - xEnd;
         xEnd = cropWidth;
-    }
     const int visibleRows = std::min(cropHeight, yEnd) - u;
     const int visibleColumns = xEnd - m;
     if (visibleRows <= 0 || visibleColumns <= 0)

@@ -1,6 +1,7 @@
 // The bitmap handle: sharing, brackets, assignment, size and format changes, size errors and moving images between records.
 #include "BitmapTestSupport.h"
 #include "LineConversionSupport.h"
+#include "SelfAssignment.h"
 
 #include <gtest/gtest.h>
 
@@ -161,7 +162,7 @@ TEST(MemBitmapHandle, AssignmentWithOpenBracketsFailsAndChangesNothing)
     TvkMemBitmap shared(a);
     a.BeginWrite();
     a = shared;
-    a = a;
+    AssignToItself(a);
     EXPECT_EQ(a.GetAccessCount(), 1);
     a.EndWrite();
     a = b;

@@ -152,7 +152,7 @@ TEST(RowBlur, WideOpaqueWhiteRowStaysWhite)
 TEST(RowBlur, StochasticRoundKeepsTheMeanAndRepeatsItsSequence)
 {
     platform::SetRandomStart(12345);
-    int total = 0, threes = 0;
+    int total = 0;
     const int draws = 100000;
     std::vector<int> first;
     for (int i = 0; i < draws; ++i)
@@ -160,7 +160,6 @@ TEST(RowBlur, StochasticRoundKeepsTheMeanAndRepeatsItsSequence)
         const int r = StochasticRound(2.25);
         ASSERT_TRUE(r == 2 || r == 3) << r;
         total += r;
-        threes += r == 3;
         if (i < 100)
             first.push_back(r);
     }
