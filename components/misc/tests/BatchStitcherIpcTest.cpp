@@ -139,7 +139,15 @@ protected:
         m_SocketPath = GetBatchStitcherSocketPath();
         ASSERT_EQ(m_SocketPath, m_Folder.Path("orvex/orvex_batch"));
     }
-    void TearDown() override { platform::SetExpectedPeerUid(-1); }
+    void TearDown() override
+    {
+        platform::SetExpectedPeerUid(-1);
+        // Closed sockets wait for the application's idle time to be deleted, as under the batch
+        // stitcher's event loop; the loops here only dispatch events, so that time comes now,
+        // before the application goes.
+        if (wxTheApp)
+            wxTheApp->ProcessIdle();
+    }
 
     // Serves while a sender process runs with each argument in turn (BatchSendHelper.cpp); what
     // they printed, and what the server received.
