@@ -178,6 +178,17 @@ TEST_F(BalloonTest, ShowForHidesWhenItsTimeIsUpAndCanShowAgain)
     EXPECT_TRUE(PumpUntil([shown] { return !shown->IsShown(); }, "the balloon hidden again"));
 }
 
+TEST_F(BalloonTest, ShowForNoTimeOrLessHidesAtOnce)
+{
+    for (const int milliseconds : {0, -1, -5})
+    {
+        SCOPED_TRACE(milliseconds);
+        TbqBalloon* shown = Make(panel, "brief");
+        shown->ShowFor(milliseconds);
+        EXPECT_TRUE(PumpUntil([shown] { return !shown->IsShown(); }, "the balloon hidden by its timer"));
+    }
+}
+
 TEST_F(BalloonTest, ScreenshotOverAColouredGroundShowsItOutsideTheShape)
 {
     if (!HaveScreenshotTools())
