@@ -9,6 +9,7 @@
 #include <wx/frame.h>
 #include <wx/panel.h>
 #include <wx/settings.h>
+#include <wx/weakref.h>
 
 #include <gtest/gtest.h>
 
@@ -187,6 +188,17 @@ TEST_F(BalloonTest, ShowForNoTimeOrLessHidesAtOnce)
         shown->ShowFor(milliseconds);
         EXPECT_TRUE(PumpUntil([shown] { return !shown->IsShown(); }, "the balloon hidden by its timer"));
     }
+}
+
+TEST_F(BalloonTest, AShownBalloonGoesWithItsAnchor)
+{
+    auto* anchor = new wxPanel(panel, wxID_ANY, wxPoint(10, 10), wxSize(50, 50));
+    const wxWeakRef<TbqBalloon> going(new TbqBalloon(anchor, wxID_ANY, "going", 300));
+    going->ShowFor(1);
+    PumpUntil([&] { return going->IsShownOnScreen(); }, "the balloon on screen");
+    anchor->Destroy();
+    EXPECT_FALSE(going);
+    PumpPending();
 }
 
 TEST_F(BalloonTest, ScreenshotOverAColouredGroundShowsItOutsideTheShape)

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <utility>
 #include <vector>
 
@@ -54,11 +55,14 @@ public:
         wxArrayString files = Files({"left", "from", "before"});
         static_cast<TbqFileDropTarget*>(static_cast<wxEvtHandler*>(event.GetEventObject()))->GetDrop(point, files);
         drops.push_back({point, std::vector<wxString>(files.begin(), files.end())});
+        if (afterReading)
+            std::exchange(afterReading, nullptr)();
     }
 
     int events = 0;
     int skipReading = 0;
     bool nestBeforeReading = false;
+    std::function<void()> afterReading;
     std::vector<int> ids;
     std::vector<wxObject*> objects;
     std::vector<Drop> drops;
@@ -147,6 +151,19 @@ TEST_F(FileDropTargetTest, DropsWaitingWhenTheWindowIsClosedReachNoHandler)
     frame = nullptr;
     PumpPending();
     EXPECT_EQ(receiver.events, 0) << "a window being destroyed opens no files";
+}
+
+TEST_F(FileDropTargetTest, AHandlerMayDestroyTheWindowItsDropsGoTo)
+{
+    receiver.afterReading = [this] {
+        panel->Destroy();
+        panel = nullptr;
+        target = nullptr;
+    };
+    target->OnDropFiles(1, 1, Files({"A"}));
+    target->OnDropFiles(2, 2, Files({"B"}));
+    PumpPending();
+    EXPECT_EQ(receiver.drops, (std::vector<Drop>{{{1, 1}, {"A"}}})) << "the second drop went with its window";
 }
 
 TEST_F(FileDropTargetTest, RefusedWhileSwitchedOffOrWhileTheWindowIsDisabled)
