@@ -8,6 +8,8 @@
 #include <wx/panel.h>
 #include <wx/region.h>
 
+#include <algorithm>
+
 namespace
 {
 constexpr int kTimerId = 10000;
@@ -189,7 +191,9 @@ void TbqBalloon::SetAnchorPoint(const wxPoint& point)
 void TbqBalloon::ShowFor(int milliseconds)
 {
     Show(true);
-    m_Timer.StartOnce(milliseconds);
+    // A time already past hides at once: the timer would take a negative one as weeks, and
+    // -1 as the previous time.
+    m_Timer.StartOnce(std::max(milliseconds, 0));
 }
 
 void TbqBalloon::UpdatePosition()

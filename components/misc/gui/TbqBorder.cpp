@@ -77,7 +77,8 @@ void WrapInBorder(wxWindow* window, const wxColour& colour, int width)
     auto* inner = new wxBoxSizer(wxVERTICAL);
     inner->Add(window, 1, wxEXPAND | wxALL, 1);
     frame->SetSizer(inner);
-    frame->Show();
+    // A hidden window stays out of sight and takes no room, as it did before.
+    frame->Show(window->IsShown());
     sizer->Insert(static_cast<size_t>(index), frame, proportion, flag, border);
     sizer->Layout();
 }

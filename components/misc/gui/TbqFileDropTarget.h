@@ -28,10 +28,10 @@ public:
     wxDragResult OnDragOver(wxCoord x, wxCoord y, wxDragResult suggested) override;
     bool OnDropFiles(wxCoord x, wxCoord y, const wxArrayString& files) override;
 
-protected:
     // Each queued event answers with its own drop, so that a second drop made before the
-    // first event is handled is not read twice.
-    bool TryBefore(wxEvent& event) override;
+    // first event is handled is not read twice, not even by a handler whose dialog lets the
+    // second event run first; a window being destroyed hears of no more drops.
+    bool ProcessEvent(wxEvent& event) override;
 
 private:
     struct Drop
@@ -41,9 +41,12 @@ private:
     };
 
     bool Accepting() const;
+    bool OwnerGoing() const;
 
     std::deque<Drop> m_Waiting;
     Drop m_Current;
+    // Drop events being handled, more than one where a handler's loop runs the next.
+    int m_Handling = 0;
     bool m_Enabled = true;
     wxWindow* m_Owner;
 };

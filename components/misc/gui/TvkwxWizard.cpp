@@ -2,27 +2,37 @@
 
 #include <wx/sizer.h>
 
+#include <memory>
+
 // Sized like the wizard's page area; places only the page being shown. It lists the pages
 // without being their containing sizer: the wizard puts the page it shows into a sizer of its
 // own, and a window can be held by one sizer only.
 class TvkWizardSizer : public wxSizer
 {
 public:
-    explicit TvkWizardSizer(TvkwxWizard* owner) : m_Owner(owner) {}
+    explicit TvkWizardSizer(TvkwxWizard* owner) : m_Owner(owner), m_Self(std::make_shared<TvkWizardSizer*>(this)) {}
 
     ~TvkWizardSizer() override
     {
-        // Deleting an item would clear its window's containing sizer, which is the wizard's.
+        *m_Self = nullptr;
         for (wxSizerItem* item : GetChildren())
-            if (item->IsWindow())
-                item->DetachWindow();
+            ForgetWindow(item);
     }
 
     wxSizerItem* Insert(size_t index, wxSizerItem* item) override
     {
         wxSizerItem* inserted = wxSizer::Insert(index, item);
-        if (inserted->IsWindow())
-            inserted->GetWindow()->SetContainingSizer(nullptr);
+        if (wxWindow* page = inserted->GetWindow())
+        {
+            page->SetContainingSizer(nullptr);
+            // Not being the page's containing sizer, this sizer is not told when the page goes:
+            // it drops the page's item itself, for as long as it exists.
+            page->Bind(wxEVT_DESTROY, [self = m_Self, page](wxWindowDestroyEvent& event) {
+                event.Skip();
+                if (*self && event.GetWindow() == page)
+                    (*self)->Forget(page);
+            });
+        }
         return inserted;
     }
 
@@ -35,7 +45,28 @@ public:
     }
 
 private:
+    // Deleting an item would clear its window's containing sizer, which is the wizard's.
+    static void ForgetWindow(wxSizerItem* item)
+    {
+        if (item->IsWindow())
+            item->DetachWindow();
+    }
+
+    void Forget(wxWindow* page)
+    {
+        wxSizerItemList& items = GetChildren();
+        for (size_t index = 0; index < items.size(); ++index)
+            if (items[index]->GetWindow() == page)
+            {
+                ForgetWindow(items[index]);
+                Detach(static_cast<int>(index));
+                return;
+            }
+    }
+
     TvkwxWizard* m_Owner;
+    // Read by the pages' destroy handlers, which may outlive this sizer.
+    std::shared_ptr<TvkWizardSizer*> m_Self;
 };
 
 wxIMPLEMENT_DYNAMIC_CLASS(TvkwxWizard, wxWizard);

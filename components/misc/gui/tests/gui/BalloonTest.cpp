@@ -1,5 +1,5 @@
 // The balloon on screen: its measures, its place at the anchor, following the anchor, hiding
-// on a press and by its timer, and how it looks over the display's black root window.
+// on a press and by its timer, and how it looks over a coloured window.
 #include "EventPump.h"
 #include "GuiTestMain.h"
 #include "Screenshot.h"
@@ -9,6 +9,7 @@
 #include <wx/frame.h>
 #include <wx/panel.h>
 #include <wx/settings.h>
+#include <wx/weakref.h>
 
 #include <gtest/gtest.h>
 
@@ -178,33 +179,63 @@ TEST_F(BalloonTest, ShowForHidesWhenItsTimeIsUpAndCanShowAgain)
     EXPECT_TRUE(PumpUntil([shown] { return !shown->IsShown(); }, "the balloon hidden again"));
 }
 
-TEST_F(BalloonTest, ScreenshotOverTheBlackRootShowsTheRoundedBodyAndTheTailOnTheAnchor)
+TEST_F(BalloonTest, ShowForNoTimeOrLessHidesAtOnce)
+{
+    for (const int milliseconds : {0, -1, -5})
+    {
+        SCOPED_TRACE(milliseconds);
+        TbqBalloon* shown = Make(panel, "brief");
+        shown->ShowFor(milliseconds);
+        EXPECT_TRUE(PumpUntil([shown] { return !shown->IsShown(); }, "the balloon hidden by its timer"));
+    }
+}
+
+TEST_F(BalloonTest, AShownBalloonGoesWithItsAnchor)
+{
+    auto* anchor = new wxPanel(panel, wxID_ANY, wxPoint(10, 10), wxSize(50, 50));
+    const wxWeakRef<TbqBalloon> going(new TbqBalloon(anchor, wxID_ANY, "going", 300));
+    going->ShowFor(1);
+    PumpUntil([&] { return going->IsShownOnScreen(); }, "the balloon on screen");
+    anchor->Destroy();
+    EXPECT_FALSE(going);
+    PumpPending();
+}
+
+TEST_F(BalloonTest, ScreenshotOverAColouredGroundShowsItOutsideTheShape)
 {
     if (!HaveScreenshotTools())
         GTEST_SKIP() << "ImageMagick's import and identify are missing";
-    // The frame lies away from the balloon, which the root window surrounds.
+    // Not black: the balloon's unshaped corners would be black too.
+    const wxColour ground(0, 160, 0);
+    int groundPaints = 0;
+    panel->Bind(wxEVT_PAINT, [&](wxPaintEvent& event) {
+        ++groundPaints;
+        event.Skip();
+    });
+    panel->SetBackgroundColour(ground);
+    panel->Refresh();
+    PumpUntil([&] { return groundPaints > 0; }, "the ground painted");
     TbqBalloon* shown = Make(panel, wxString::FromUTF8("回到<b>方案助手</b>继续"));
-    shown->SetAnchorPoint(wxPoint(30, -60));
+    shown->SetAnchorPoint(wxPoint(30, 300));
     shown->Show();
     const wxImage picture = LoadScreenshot(Screenshot(shown, "balloon"));
     const wxSize size = shown->GetSize();
     ASSERT_EQ(picture.GetSize(), size);
     const int bodyBottom = size.y - 15;
 
-    EXPECT_EQ(PixelAt(picture, 0, 0), *wxBLACK) << "outside the rounded corner";
-    EXPECT_EQ(PixelAt(picture, size.x - 1, bodyBottom - 1), *wxBLACK);
+    EXPECT_EQ(PixelAt(picture, 0, 0), ground) << "outside the rounded corner";
+    EXPECT_EQ(PixelAt(picture, size.x - 1, bodyBottom - 1), ground);
     EXPECT_EQ(PixelAt(picture, size.x / 2, 3), kBalloonColour);
     EXPECT_EQ(PixelAt(picture, 3, size.y / 2 - 8), kBalloonColour);
     // The border, smoothed, along the right edge, the body just inside it.
-    EXPECT_LE(PixelAt(picture, size.x - 1, size.y / 2 - 8).Red(), 40);
+    EXPECT_LE(PixelAt(picture, size.x - 1, size.y / 2 - 8).Green(), 40);
     EXPECT_EQ(PixelAt(picture, size.x - 3, size.y / 2 - 8), kBalloonColour);
 
-    // The tail: black left of its upright edge, balloon colour inside, black past its slope.
+    // The tail: ground left of its upright edge, balloon colour inside, ground past its slope.
     const int nearTip = size.y - 4;
-    EXPECT_EQ(PixelAt(picture, 6, nearTip), *wxBLACK);
+    EXPECT_EQ(PixelAt(picture, 6, nearTip), ground);
     EXPECT_EQ(PixelAt(picture, 11, bodyBottom + 4), kBalloonColour);
-    EXPECT_EQ(PixelAt(picture, 20, nearTip), *wxBLACK);
+    EXPECT_EQ(PixelAt(picture, 20, nearTip), ground);
     EXPECT_EQ(PixelAt(picture, 12, bodyBottom - 1), kBalloonColour) << "no border between body and tail";
-    EXPECT_EQ(shown->GetScreenPosition() + wxPoint(10, size.y), panel->ClientToScreen(wxPoint(30, -60)));
-}
-}
+    EXPECT_EQ(shown->GetScreenPosition() + wxPoint(10, size.y), panel->ClientToScreen(wxPoint(30, 300)));
+}}

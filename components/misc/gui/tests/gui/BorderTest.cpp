@@ -126,6 +126,18 @@ TEST_F(BorderTest, WindowOutsideASizerIsLeftAlone)
     EXPECT_EQ(sizer->GetItemCount(), 3u);
 }
 
+TEST_F(BorderTest, AHiddenWindowIsWrappedHiddenAndTakesNoRoom)
+{
+    html->Hide();
+    panel->Layout();
+    const wxPoint belowBefore = below->GetPosition();
+    WrapInBorder(html, *wxRED, 1);
+    TbqBorder* border = Wrapped();
+    ASSERT_NE(border, nullptr);
+    EXPECT_FALSE(border->IsShown());
+    EXPECT_EQ(below->GetPosition(), belowBefore);
+}
+
 TEST_F(BorderTest, ScreenshotOfBorderedTextShowsTheFrameRing)
 {
     if (!HaveScreenshotTools())

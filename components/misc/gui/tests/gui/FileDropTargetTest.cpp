@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <utility>
 #include <vector>
 
 namespace
@@ -46,14 +48,21 @@ public:
         objects.push_back(event.GetEventObject());
         if (skipReading-- > 0)
             return;
+        // As a handler that asks the user something before it opens the files.
+        if (std::exchange(nestBeforeReading, false))
+            PumpPending();
         wxPoint point;
         wxArrayString files = Files({"left", "from", "before"});
         static_cast<TbqFileDropTarget*>(static_cast<wxEvtHandler*>(event.GetEventObject()))->GetDrop(point, files);
         drops.push_back({point, std::vector<wxString>(files.begin(), files.end())});
+        if (afterReading)
+            std::exchange(afterReading, nullptr)();
     }
 
     int events = 0;
     int skipReading = 0;
+    bool nestBeforeReading = false;
+    std::function<void()> afterReading;
     std::vector<int> ids;
     std::vector<wxObject*> objects;
     std::vector<Drop> drops;
@@ -118,6 +127,43 @@ TEST_F(FileDropTargetTest, AHandlerThatDoesNotReadLeavesNothingForTheNext)
     PumpPending();
     EXPECT_EQ(receiver.events, 3);
     EXPECT_EQ(receiver.drops, (std::vector<Drop>{{{2, 2}, {"B"}}, {{3, 3}, {"C"}}}));
+}
+
+TEST_F(FileDropTargetTest, AHandlerThatRunsANestedLoopBeforeReadingStillReadsItsOwnDrop)
+{
+    receiver.nestBeforeReading = true;
+    target->OnDropFiles(1, 1, Files({"A"}));
+    target->OnDropFiles(2, 2, Files({"B"}));
+    PumpPending();
+    EXPECT_EQ(receiver.events, 2);
+    // The second drop is handled inside the first handler's loop, so it is read first.
+    EXPECT_EQ(receiver.drops, (std::vector<Drop>{{{2, 2}, {"B"}}, {{1, 1}, {"A"}}}));
+    target->OnDropFiles(3, 3, Files({"C"}));
+    PumpPending();
+    ASSERT_EQ(receiver.drops.size(), 3u);
+    EXPECT_EQ(receiver.drops[2], (Drop{{3, 3}, {"C"}}));
+}
+
+TEST_F(FileDropTargetTest, DropsWaitingWhenTheWindowIsClosedReachNoHandler)
+{
+    target->OnDropFiles(1, 1, Files({"A"}));
+    frame->Destroy();
+    frame = nullptr;
+    PumpPending();
+    EXPECT_EQ(receiver.events, 0) << "a window being destroyed opens no files";
+}
+
+TEST_F(FileDropTargetTest, AHandlerMayDestroyTheWindowItsDropsGoTo)
+{
+    receiver.afterReading = [this] {
+        panel->Destroy();
+        panel = nullptr;
+        target = nullptr;
+    };
+    target->OnDropFiles(1, 1, Files({"A"}));
+    target->OnDropFiles(2, 2, Files({"B"}));
+    PumpPending();
+    EXPECT_EQ(receiver.drops, (std::vector<Drop>{{{1, 1}, {"A"}}})) << "the second drop went with its window";
 }
 
 TEST_F(FileDropTargetTest, RefusedWhileSwitchedOffOrWhileTheWindowIsDisabled)

@@ -97,6 +97,17 @@ TEST_F(WizardTest, PagesAddedToTheSizerStayHidden)
     }
 }
 
+TEST_F(WizardTest, APageDestroyedLeavesTheSizer)
+{
+    wxSizer* sizer = wizard->GetPageAreaSizer();
+    wxWizardPageSimple::Chain(pages[0], pages[2]);
+    delete pages[1];
+    EXPECT_EQ(sizer->GetItemCount(), 2u);
+    EXPECT_EQ(sizer->GetItem(size_t(0))->GetWindow(), pages[0]);
+    EXPECT_EQ(sizer->GetItem(size_t(1))->GetWindow(), pages[2]);
+    pages[1] = nullptr;
+}
+
 TEST_F(WizardTest, SizerIsThePageSizeAndPlacesOnlyTheCurrentPage)
 {
     wxSizer* sizer = wizard->GetPageAreaSizer();
