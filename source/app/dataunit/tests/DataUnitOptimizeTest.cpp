@@ -440,21 +440,42 @@ TEST_F(RowAOptimizeTest, TheCommandCancelledAtEveryAbortCheckLeavesTheProjectAsI
 
 TEST(LineLevelling, LinesSetThePitchAndTheAnchorKeepsItsYaw)
 {
-    for (const int lines : {1, 2})
+    const std::vector<rowa::Shot> shots = rowa::ReadTruth();
+    // One line: the true panorama pitched by 5 degrees, image 1 looking straight ahead, so its
+    // only error is a pitch. A vertical line off the centre of image 1 leans with the pitch;
+    // one through the centre would not.
     {
-        SCOPED_TRACE(lines);
-        const std::vector<rowa::Shot> shots = rowa::ReadTruth();
+        SCOPED_TRACE("one line");
+        TorxProject project(false);
+        rowa::AddShots(project, shots, rowa::kRowA);
+        rowa::SetTrueOrientations(project, shots);
+        project.RotateAllImages(project.images[1]->yaw, 0, 0);
+        ASSERT_NEAR(project.images[1]->yaw, 0, 1e-9);
+        project.RotateAllImages(0, 5, 0);
+        ASSERT_NEAR(std::fabs(project.images[1]->pitch), 5, 1e-9);
+        ASSERT_NEAR(project.images[1]->roll, 0, 1e-9);
+        TorxControlPoint line;
+        line.type = 1;
+        line.image1 = line.image2 = 1;
+        line.x1 = line.x2 = 150;
+        line.y1 = 100;
+        line.y2 = 800;
+        project.AddControlPoint(&line);
+        TorxDataUnit::LevelWithLineControlPoints(project, 1, true, true, nullptr);
+        EXPECT_NEAR(project.images[1]->yaw, 0, 1e-9);
+        EXPECT_NEAR(project.images[1]->pitch, 0, 0.05);
+        EXPECT_NEAR(project.images[1]->roll, 0, 1e-6);
+    }
+    // Two lines, in images 1 and 2, level the roll as well; the anchor keeps its yaw.
+    {
+        SCOPED_TRACE("two lines");
         TorxProject project(false);
         rowa::AddShots(project, shots, rowa::kRowA);
         rowa::SetTrueOrientations(project, shots);
         project.RotateAllImages(0, 5, 3);
-        // Image 1 turned to look straight ahead: a level turn by pitch alone keeps its roll.
         project.RotateAllImages(project.images[1]->yaw, 0, 0);
         const double anchorYaw = project.images[1]->yaw;
-        const double pitch = project.images[1]->pitch;
-        const double roll = project.images[1]->roll;
-        // Vertical lines through the middle of image 1, upright in the truth: x steady, y apart.
-        for (int i = 0; i < lines; ++i)
+        for (int i = 0; i < 2; ++i)
         {
             TorxControlPoint line;
             line.type = 1;
@@ -466,12 +487,8 @@ TEST(LineLevelling, LinesSetThePitchAndTheAnchorKeepsItsYaw)
         }
         TorxDataUnit::LevelWithLineControlPoints(project, 1, true, true, nullptr);
         EXPECT_NEAR(project.images[1]->yaw, anchorYaw, 1e-9);
-        EXPECT_NE(project.images[1]->pitch, pitch);
-        // One line sets the pitch only; two also level the roll.
-        if (lines == 1)
-            EXPECT_NEAR(project.images[1]->roll, roll, 1e-6);
-        else
-            EXPECT_NEAR(project.images[1]->roll, 0, 0.5);
+        EXPECT_NEAR(project.images[1]->pitch, 0, 0.5);
+        EXPECT_NEAR(project.images[1]->roll, 0, 0.5);
     }
     TorxProject empty(false);
     try
