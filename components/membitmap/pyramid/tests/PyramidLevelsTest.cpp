@@ -2,6 +2,8 @@
 // the refusals and the progress they report.
 #include "LineConversionSupport.h"
 #include "PyramidTestSupport.h"
+#include "TvkPyramidLevelSupport.h"
+#include "TvkStretchedRowKernels.h"
 
 #include <gtest/gtest.h>
 
@@ -137,17 +139,30 @@ private:
     linetest::RouteScope m_Route;
 };
 
-// Without stretch the turn's reduce and expand are the fixed filters taken circularly: the
-// test filters the turn repeated three times and keeps the middle copy.
+// The turn's reduce and expand are its filters taken circularly: the test filters the turn
+// repeated three times without wrap and keeps the middle copy. A stretched filter runs over the
+// whole three turns, since its later box passes read only what the earlier ones wrote.
 class FullTurnFilter : public FullTurn
 {
 protected:
-    // Row y of the source reduced horizontally (1-4-6-4-1) into the columns [x0, x0 + width)
-    // of the turn's reduced level.
-    static std::vector<float> ReducedRow(int y, int x0, int width)
+    bool Stretched() const { return params.horzstretchmode != vkhsNone; }
+
+    // Row y of the source reduced horizontally into the columns [x0, x0 + width) of the turn's
+    // reduced level.
+    std::vector<float> ReducedRow(int y, int x0, int width) const
     {
         const std::vector<float> row = ThreeTurns(y, kTurn);
         std::vector<float> out(4 * width);
+        if (Stretched())
+        {
+            const TvkPixelFormat format(4, vkpf32BitFloat);
+            std::vector<float> all(4 * 3 * kTurn / 2);
+            TvkByteBuffer scratch1, scratch2;
+            ReduceRowStretched(row.data(), all.data(), format, &format, -kTurn, 3 * kTurn, -kTurn / 2, 3 * kTurn / 2,
+                               0, pyramidlevel::RowStretch(y, params), scratch1, scratch2);
+            std::copy_n(all.begin() + 4 * (x0 + kTurn / 2), out.size(), out.begin());
+            return out;
+        }
         for (int i = 0; i < width; ++i)
             for (int t = 0; t < 5; ++t)
                 for (int c = 0; c < 4; ++c)
@@ -155,12 +170,22 @@ protected:
         return out;
     }
 
-    // Three coarse turns expanded horizontally (1-6-1 / 8 at even columns, 1-1 / 2 at odd ones)
-    // into the whole finer turn.
-    static std::vector<float> ExpandedRow(const std::vector<float>& coarseThreeTurns)
+    // Three coarse turns expanded horizontally into row y of the whole finer turn (without
+    // stretch 1-6-1 / 8 at even columns, 1-1 / 2 at odd ones).
+    std::vector<float> ExpandedRow(const std::vector<float>& coarseThreeTurns, int y) const
     {
         const int coarseTurn = kTurn / 2;
         std::vector<float> out(4 * kTurn);
+        if (Stretched())
+        {
+            const TvkPixelFormat format(4, vkpf32BitFloat);
+            std::vector<float> all(4 * 3 * kTurn);
+            TvkByteBuffer scratch1, scratch2;
+            ExpandRowStretched(coarseThreeTurns.data(), all.data(), format, &format, -coarseTurn, 3 * coarseTurn,
+                               -kTurn, 3 * kTurn, 0, pyramidlevel::RowStretch(y, params), scratch1, scratch2);
+            std::copy_n(all.begin() + 4 * kTurn, out.size(), out.begin());
+            return out;
+        }
         for (int x = 0; x < kTurn; ++x)
             for (int c = 0; c < 4; ++c)
             {
@@ -221,7 +246,7 @@ TEST_P(FullTurnFilter, ExpandIsTheCircularFilter)
                 for (std::size_t i = 0; i < vertical.size(); ++i)
                     vertical[i] += weight * turns[i];
             }
-            const std::vector<float> want = ExpandedRow(vertical);
+            const std::vector<float> want = ExpandedRow(vertical, y);
             for (std::size_t i = 0; i < want.size(); ++i)
                 ASSERT_NEAR(got[y * want.size() + i], want[i], 2e-6)
                     << "row " << y << " column " << i / 4 << " channel " << i % 4;
@@ -272,17 +297,17 @@ TEST_P(FullTurn, ExpandTurnsWithTheInput)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Routes, FullTurnFilter,
-                         testing::Combine(testing::ValuesIn(linetest::kRoutes), testing::Values(vkhsNone)),
-                         [](const auto& info) { return std::string(linetest::RouteName(std::get<0>(info.param))); });
+std::string RouteAndStretchName(const testing::TestParamInfo<std::tuple<linetest::Route, int>>& info)
+{
+    return std::string(linetest::RouteName(std::get<0>(info.param))) + "_mode" + std::to_string(std::get<1>(info.param));
+}
 
-INSTANTIATE_TEST_SUITE_P(RoutesAndStretches, FullTurn,
-                         testing::Combine(testing::ValuesIn(linetest::kRoutes),
-                                          testing::Values(vkhsNone, vkhsEquirectangular, vkhsCylindrical)),
-                         [](const auto& info) {
-                             return std::string(linetest::RouteName(std::get<0>(info.param))) + "_mode" +
-                                    std::to_string(std::get<1>(info.param));
-                         });
+const auto kRoutesAndStretches = testing::Combine(testing::ValuesIn(linetest::kRoutes),
+                                                  testing::Values(vkhsNone, vkhsEquirectangular, vkhsCylindrical));
+
+INSTANTIATE_TEST_SUITE_P(RoutesAndStretches, FullTurnFilter, kRoutesAndStretches, RouteAndStretchName);
+
+INSTANTIATE_TEST_SUITE_P(RoutesAndStretches, FullTurn, kRoutesAndStretches, RouteAndStretchName);
 
 TEST(PyramidLevels, OneLevelOfTheMultiLevelFormsIsTheSingleStep)
 {
