@@ -50,37 +50,37 @@ TbqodControlLink::TbqodControlLink(wxWindow* control, TbqLockableObservable* obj
     BindMember(member);
 }
 
+// The field is reached through the caller's getter and setter, which receive its user data and value.
+template <class Getter, class Setter>
+void TbqodControlLink::BindCallbacks(Getter& getterField, Getter getter, Setter& setterField, Setter setter,
+                                     void* userData, int userValue)
+{
+    m_Offset = kCallbacks;
+    getterField = getter;
+    setterField = setter;
+    m_UserData = userData;
+    m_UserValue = userValue;
+}
+
 TbqodControlLink::TbqodControlLink(wxWindow* control, TbqLockableObservable* object, TbqodStringGetter getter,
                                    TbqodStringSetter setter, void* userData, int userValue)
     : TbqodControlLink(control, object, bqodString)
 {
-    m_Offset = kCallbacks;
-    m_StringGetter = getter;
-    m_StringSetter = setter;
-    m_UserData = userData;
-    m_UserValue = userValue;
+    BindCallbacks(m_StringGetter, getter, m_StringSetter, setter, userData, userValue);
 }
 
 TbqodControlLink::TbqodControlLink(wxWindow* control, TbqLockableObservable* object, TbqodIntGetter getter,
                                    TbqodIntSetter setter, void* userData, int userValue)
     : TbqodControlLink(control, object, bqodInt)
 {
-    m_Offset = kCallbacks;
-    m_IntGetter = getter;
-    m_IntSetter = setter;
-    m_UserData = userData;
-    m_UserValue = userValue;
+    BindCallbacks(m_IntGetter, getter, m_IntSetter, setter, userData, userValue);
 }
 
 TbqodControlLink::TbqodControlLink(wxWindow* control, TbqLockableObservable* object, TbqodDoubleGetter getter,
                                    TbqodDoubleSetter setter, void* userData, int userValue)
     : TbqodControlLink(control, object, bqodDouble)
 {
-    m_Offset = kCallbacks;
-    m_DoubleGetter = getter;
-    m_DoubleSetter = setter;
-    m_UserData = userData;
-    m_UserValue = userValue;
+    BindCallbacks(m_DoubleGetter, getter, m_DoubleSetter, setter, userData, userValue);
 }
 
 TbqodControlLink::~TbqodControlLink()

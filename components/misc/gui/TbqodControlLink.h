@@ -94,6 +94,9 @@ protected:
 private:
     TbqodControlLink(wxWindow* control, TbqLockableObservable* object, int kind);
     void BindMember(const void* member);
+    template <class Getter, class Setter>
+    void BindCallbacks(Getter& getterField, Getter getter, Setter& setterField, Setter setter, void* userData,
+                       int userValue);
     void RemoveRegistrations();
     bool IsCallbackBound() const { return m_Offset == kCallbacks; }
     bool IsNullField() const { return m_Offset == kNoField; }
