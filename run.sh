@@ -13,7 +13,8 @@ if [[ $# -gt 0 ]]; then
 fi
 cd "$(dirname "$0")"
 
-./scripts/install-deps.sh
-cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release
-cmake --build build/release --parallel "$(nproc)"
+./scripts/install-deps.sh --run
+# The four programs only: no test programs, no benchmarks.
+cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release -DORVEX_TESTS=OFF -DORVEX_BENCH=OFF
+cmake --build build/release --parallel "$(nproc)" --target orvex seamweave weftmaker orvexbatch
 exec ./scripts/stitch.sh build/release "${project[@]}"

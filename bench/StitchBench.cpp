@@ -7,6 +7,7 @@
 #include "PeerTiming.h"
 #include "RowAExampleCopy.h"
 #include "RowATestSupport.h"
+#include "StageProfile.h"
 #include "StitchTestSupport.h"
 #include "TbqStitcherSettings.h"
 #include "TestPaths.h"
@@ -69,11 +70,15 @@ void StitchProjectRowA(benchmark::State& state)
     stitchtest::MakeRowAProject(project, 2400, folder.Native("pano.tif"));
     project.outputSettings.outputFileType = 1;
     TbqStitcherSettings settings = stitchtest::MakeSettings(nullptr, threads);
-    const double ours =
-        peer::BestOf(state, [&] { settings.StitchProject(project, "", false, nullptr, nullptr); });
-    PrintAgainstNonaAndEnblend(
-        "StitchProject rowA, " + (threads < 0 ? std::string("all") : std::to_string(threads)) + " threads", ours,
-        folder.Native("pano.tif"));
+    peer::StageProfile profile;
+    const double ours = peer::BestOf(state, [&] {
+        profile.Clear();
+        settings.StitchProject(project, "", false, nullptr, nullptr);
+    });
+    const std::string what =
+        "StitchProject rowA, " + (threads < 0 ? std::string("all") : std::to_string(threads)) + " threads";
+    profile.Print(what + " (last run)", peer::StitchStages());
+    PrintAgainstNonaAndEnblend(what, ours, folder.Native("pano.tif"));
 }
 
 // The orvex program of the build whose benchmarks these are.

@@ -18,10 +18,10 @@ if [[ ! -x "$orvex" ]]; then
 fi
 log=$(mktemp)
 trap 'rm -f "$log"' EXIT
-# The progress goes to the terminal as it comes; the last line is the panorama's path.
+# The progress goes to the terminal as it comes, in plain lines since orvex writes into a
+# pipe; the last line is the panorama's path.
 "$orvex" -stitchnogui "$project" | tee "$log"
-# The console bar moves the cursor back up over itself before that line.
-output=$(tail -n 1 "$log" | sed 's/\x1b\[[0-9;]*[A-Za-z]//g')
+output=$(tail -n 1 "$log")
 # A project whose batch stitch is off is only loaded: orvex succeeds and names no panorama.
 if [[ -z "$output" ]]; then
   echo "No panorama was written: the project asks for no stitch."

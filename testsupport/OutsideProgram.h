@@ -7,6 +7,7 @@
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -58,10 +59,33 @@ inline int AnonymousTemporaryFile()
 // Told the program's id and its output so far each time more output has come.
 using OutputWatcher = std::function<void(pid_t child, const std::string& output)>;
 
+// A pseudo-terminal that passes bytes unchanged (no "\r" before "\n"): the reading end and the
+// terminal the program writes to; false when none could be opened.
+inline bool OpenRawTerminal(int& readFd, int& terminalFd)
+{
+    readFd = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+    if (readFd < 0)
+        return false;
+    const char* name = grantpt(readFd) == 0 && unlockpt(readFd) == 0 ? ptsname(readFd) : nullptr;
+    terminalFd = name ? open(name, O_RDWR | O_NOCTTY | O_CLOEXEC) : -1;
+    termios settings{};
+    if (terminalFd < 0 || tcgetattr(terminalFd, &settings) != 0)
+    {
+        close(readFd);
+        if (terminalFd >= 0)
+            close(terminalFd);
+        return false;
+    }
+    cfmakeraw(&settings);
+    tcsetattr(terminalFd, TCSANOW, &settings);
+    return true;
+}
+
 // Runs arguments[0] (looked up on PATH) with input on its standard input, which comes from a
-// private temporary file so that a long output never blocks the writer.
+// private temporary file so that a long output never blocks the writer. With onTerminal its
+// standard output is a terminal rather than a pipe.
 inline Outcome Execute(const std::vector<std::string>& arguments, const std::string& input = {},
-                       const OutputWatcher& watcher = {})
+                       const OutputWatcher& watcher = {}, bool onTerminal = false)
 {
     Outcome outcome;
     const int inputFd = AnonymousTemporaryFile();
@@ -76,7 +100,7 @@ inline Outcome Execute(const std::vector<std::string>& arguments, const std::str
     const bool written = write(inputFd, input.data(), input.size()) == static_cast<ssize_t>(input.size()) &&
                          lseek(inputFd, 0, SEEK_SET) == 0;
     int pipeFds[2];
-    if (!written || pipe2(pipeFds, O_CLOEXEC) != 0)
+    if (!written || !(onTerminal ? OpenRawTerminal(pipeFds[0], pipeFds[1]) : pipe2(pipeFds, O_CLOEXEC) == 0))
     {
         close(inputFd);
         close(errorFd);
@@ -110,7 +134,7 @@ inline Outcome Execute(const std::vector<std::string>& arguments, const std::str
                     watcher(child, outcome.output);
             }
             else if (errno != EINTR)
-                break;
+                break; // EIO from a terminal once the program and its children have closed it
         }
     }
     close(pipeFds[0]);

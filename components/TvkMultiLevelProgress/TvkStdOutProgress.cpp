@@ -10,6 +10,8 @@
 #include <csignal>
 #include <string>
 
+#include <unistd.h>
+
 static_assert(std::atomic<bool>::is_always_lock_free && std::atomic<TvkStdOutProgress*>::is_always_lock_free,
               "the signal handler may only touch lock-free atomics");
 
@@ -58,11 +60,15 @@ private:
     bool m_Installed[kSignalCount] = {};
 };
 
-TvkStdOutProgress::TvkStdOutProgress(std::ostream& out, std::ostream& err) : m_Out(out), m_Err(err) {}
+TvkStdOutProgress::TvkStdOutProgress(std::ostream& out, std::ostream& err, bool terminal)
+    : m_Terminal(terminal), m_Out(out), m_Err(err)
+{
+}
 
 TvkConsoleRunResult TvkStdOutProgress::Run(Job job, void* argument)
 {
     m_Drawn = 0;
+    m_PlainDrawn = -1;
     m_SignalCame = false;
     DrawBar();
     Reset(true);
@@ -76,6 +82,11 @@ TvkConsoleRunResult TvkStdOutProgress::Run(Job job, void* argument)
         ShowInterruptNotice();
     }
     EraseBar();
+    // A blank line ends plain lines as the erased bar ends a terminal's: whatever the caller
+    // prints next (the file written, say) is the last line, and a run that prints nothing
+    // more leaves the last line empty.
+    if (!m_Terminal)
+        m_Out << "\n";
     if (end.aborted)
         m_Err << "Aborted\n";
     else if (!end.error.empty())
@@ -102,12 +113,20 @@ TvkJobOutcome TvkStdOutProgress::RunJob(Job job, void* argument)
 
 void TvkStdOutProgress::DrawBar()
 {
-    m_Out << "\033[1A[" << std::string(m_Drawn, '|') << std::string(m_BarWidth - m_Drawn, '.') << "]\n";
+    if (m_Terminal)
+        m_Out << "\033[1A";
+    else if (m_PlainDrawn >= 0 && m_Drawn - m_PlainDrawn < m_BarWidth / 10 && m_Drawn < m_BarWidth)
+        return; // a log keeps every line: the bar is written again when it has grown by a tenth or is full
+    else
+        m_PlainDrawn = m_Drawn;
+    m_Out << "[" << std::string(m_Drawn, '|') << std::string(m_BarWidth - m_Drawn, '.') << "]\n";
     m_Out.flush();
 }
 
 void TvkStdOutProgress::EraseBar()
 {
+    if (!m_Terminal)
+        return;
     m_Out << "\033[1A " << std::string(m_BarWidth, ' ') << " \n\033[1A";
     m_Out.flush();
 }
@@ -116,7 +135,8 @@ void TvkStdOutProgress::PrintMessage(const wxString& text)
 {
     const std::string local = StringToLocalText(text);
     EraseBar();
-    m_Out << local << "\n\n";
+    // On a terminal the bar moves up into the blank line below the text.
+    m_Out << local << (m_Terminal ? "\n\n" : "\n");
     DrawBar();
 }
 
@@ -124,9 +144,7 @@ void TvkStdOutProgress::ShowInterruptNotice()
 {
     if (!m_Interrupted.exchange(false))
         return;
-    EraseBar();
-    m_Out << "Cleaning up...\n\n";
-    DrawBar();
+    PrintMessage("Cleaning up...");
 }
 
 void TvkStdOutProgress::OnPercent(void* self, TvkMultiLevelProgress*, int percent)
@@ -156,4 +174,9 @@ void TvkStdOutProgress::OnInterrupt(int)
     active->m_Interrupted.store(true);
     active->m_SignalCame.store(true);
     active->Abort();
+}
+
+bool StandardOutputIsTerminal()
+{
+    return isatty(STDOUT_FILENO) == 1;
 }

@@ -21,8 +21,10 @@ class TvkStdOutProgress : public TvkMultiLevelProgress
 public:
     using Job = void (*)(TvkMultiLevelProgress* progress, void* argument);
 
-    // The streams stand for standard output and standard error (tests pass their own).
-    explicit TvkStdOutProgress(std::ostream& out = std::cout, std::ostream& err = std::cerr);
+    // The streams stand for standard output and standard error (tests pass their own). Only
+    // a terminal gets the bar that redraws itself in place; a file or a pipe gets plain lines.
+    explicit TvkStdOutProgress(std::ostream& out = std::cout, std::ostream& err = std::cerr,
+                               bool terminal = true);
 
     // Runs job (this, argument) under the bar. Its failures (cancel, TvkException, out of
     // memory, standard exceptions) end as a message on standard error; others propagate.
@@ -30,9 +32,10 @@ public:
     // time.
     TvkConsoleRunResult Run(Job job, void* argument);
 
-    // "\033[1A[" (cursor up, bracket), "|" per drawn column, "." for the rest, "]\n".
+    // "\033[1A[" (cursor up, bracket), "|" per drawn column, "." for the rest, "]\n". Plain
+    // lines leave out the cursor movement and draw the bar only at a tenth more of it and full.
     void DrawBar();
-    // Blanks the bar line and returns the cursor to its start.
+    // Blanks the bar line and returns the cursor to its start; nothing in plain lines.
     void EraseBar();
     // The text with a blank line after it, above the bar.
     void PrintMessage(const wxString& text);
@@ -49,6 +52,9 @@ private:
 
     int m_BarWidth = 50;
     int m_Drawn = 0;
+    bool m_Terminal;
+    // The columns of the bar last drawn in plain lines, -1 before the first.
+    int m_PlainDrawn = -1;
     std::ostream& m_Out;
     std::ostream& m_Err;
     // Set by the signal handler, which may only store lock-free flags.
@@ -58,3 +64,6 @@ private:
 
     static std::atomic<TvkStdOutProgress*> s_ActiveStdOutProgress;
 };
+
+// Whether standard output is a terminal, which the console bar can redraw in place.
+bool StandardOutputIsTerminal();

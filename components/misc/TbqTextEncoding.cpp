@@ -301,7 +301,7 @@ std::string EncodeLegacyText(const wxString& text, std::size_t maxBytes)
     {
         std::string code = encoder.IsOpen() ? encoder.Encode(static_cast<wchar_t>(character.GetValue())) : "";
         if (code.empty())
-            code = "?";
+            code.push_back('?');
         if (bytes.size() + code.size() > maxBytes)
             break;
         bytes += code;

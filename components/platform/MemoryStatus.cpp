@@ -105,7 +105,7 @@ std::optional<std::uint64_t> LowestUpwards(const std::string& top, std::string p
             return lowest;
         path.erase(path.rfind('/'));
         if (path.empty())
-            path = "/";
+            path.push_back('/');
     }
 }
 

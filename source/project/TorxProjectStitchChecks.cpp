@@ -1,5 +1,6 @@
 // The checks before a stitch: the refusals, the warnings the user can silence, and the
 // question before existing output files are overwritten.
+#include "TorxOutputSizeLimits.h"
 #include "TorxProject.h"
 #include "TorxProjectCodes.h"
 #include "TorxWarnings.h"
@@ -103,12 +104,14 @@ void TorxProject::ValidateStitch(const wxString& projectFile, bool allowOver4GB)
     CheckOutputsAgainstSources(projectFile);
 }
 
-void TorxProject::CheckOutputFormatSizes()
+void CheckOutputSizeLimits(const TorxProject& project)
 {
+    const TorxOutputSettings& outputSettings = project.outputSettings;
+    const TorxHdrSettings& hdrSettings = project.hdrSettings;
     bool jpeg;
     bool psd;
     bool psb;
-    if (stitcher == kWeftmaker)
+    if (project.stitcher == kWeftmaker)
     {
         const int type = outputSettings.panoramaToolsFileType;
         jpeg = type == kPanoramaToolsJpeg;
@@ -122,13 +125,18 @@ void TorxProject::CheckOutputFormatSizes()
         psb = type == kOwnTypePsb || (hdrSettings.enabled && hdrSettings.fileFormat == kHdrFormatPsb);
         psd = type == kOwnTypePsd || (hdrSettings.enabled && hdrSettings.fileFormat == kHdrFormatPsd);
     }
-    const int largest = std::max(outputWidth, outputHeight);
+    const int largest = std::max(project.outputWidth, project.outputHeight);
     if (psd && largest > kPsdMaximumSize)
         Refuse("Photoshop (.psd) 文件不能高于 30000 像素的宽度。请保存到一个不同的文件格式代替。");
     if (psb && largest > kPsbMaximumSize)
         Refuse("Photoshop 大文件 (.psb) 不能高干 300000 像素的宽度。请降低全景图的输出尺寸。");
-    if (stitcher != kWeftmaker && jpeg && largest > kJpegMaximumSize)
+    if (project.stitcher != kWeftmaker && jpeg && largest > kJpegMaximumSize)
         Refuse("Orvex 不支持保存 JPEG 文件宽于或高于 25000 像素。请保存到一个不同的文件格式代替。");
+}
+
+void TorxProject::CheckOutputFormatSizes()
+{
+    CheckOutputSizeLimits(*this);
 }
 
 void TorxProject::CheckOutputChoice()

@@ -4,6 +4,7 @@
 
 #include "TvkLmDif.h"
 #include "TvkMultiLevelProgress.h"
+#include "TvkProfiler.h"
 #include "TvkTranslation.h"
 
 #include <cmath>
@@ -129,6 +130,7 @@ void TvkPositionOptimizer::ComputeResiduals(void* userData, TvkLmDif*, const dou
 
 int TvkPositionOptimizer::RunPositionOptimizer(int mode, bool& projectionFailed)
 {
+    const TvkProfilerScope section("Optimize positions", __FILE__, __LINE__);
     TvkProgressLevelScope level(m_Progress, 0);
     if (m_Progress)
         m_Progress->SetText(AligningText());

@@ -8,6 +8,7 @@
 #include "TbqStitchOutputStages.h"
 #include "TbqStitchPlan.h"
 #include "TorxExposureInfo.h"
+#include "TorxOutputSizeLimits.h"
 #include "TorxPanoramaWrapInfo.h"
 #include "TorxProject.h"
 #include "TvkMultiLevelProgress.h"
@@ -294,6 +295,7 @@ wxString TbqStitcherSettings::StitchProject(TorxProject& project, const wxString
         working = project;
     UpdateExposureValues(working);
     TbqReadLocker read(&working);
+    CheckOutputSizeLimits(working);
 
     const wxString primary = GetPrimaryOutputName(working, projectFile);
     panoramaToolsWarp.gamma = working.outputSettings.gamma;

@@ -12,6 +12,7 @@
 #include "TvkMemBitmap.h"
 #include "TvkOpenEXRFiles.h"
 #include "TvkPhotometricTransform.h"
+#include "TvkProfiler.h"
 #include "TvkTranslation.h"
 
 #include <fcntl.h>
@@ -34,6 +35,7 @@ void RefuseNonRegularFile(const wxString& fileName)
 
 void LoadSourceImage(const wxString& fileName, TvkMemBitmap& bitmap, bool reduceTo8Bit, bool honorExifOrientation)
 {
+    const TvkProfilerScope section("LoadSourceImage", __FILE__, __LINE__);
     RefuseNonRegularFile(fileName);
     bitmap.SetHonorExifOrientation(honorExifOrientation);
     if (IsEXRFile(fileName))

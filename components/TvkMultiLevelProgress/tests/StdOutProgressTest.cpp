@@ -55,6 +55,38 @@ TEST(StdOutProgressBytes, BarEraseAndMessageAtWidth50)
     EXPECT_EQ(err.str(), "");
 }
 
+// To a file or a pipe: no cursor movement, each text on its own line, and the bar again
+// only when it has grown by a tenth.
+TEST(StdOutProgressBytes, PlainLinesWhereNoTerminalIs)
+{
+    FakeProgressClock clock;
+    std::ostringstream out, err;
+    TvkStdOutProgress progress(out, err, false);
+    progress.Run(
+        [](TvkMultiLevelProgress* p, void*) {
+            p->Push();
+            p->StepTo(2);
+            p->StepTo(3);
+            p->SetText(wxString::FromUTF8("正在拼接"));
+            p->StepTo(10);
+            p->StepTo(11);
+            p->StepTo(14);
+            p->StepTo(15);
+            p->StepTo(98);
+            p->StepTo(99);
+            p->StepTo(100);
+            p->StepTo(100);
+            p->Pop();
+        },
+        nullptr);
+    const std::string empty = "[" + std::string(50, '.') + "]\n";
+    const std::string tenth = "[" + std::string(5, '|') + std::string(45, '.') + "]\n";
+    const std::string almost = "[" + std::string(49, '|') + ".]\n";
+    const std::string full = "[" + std::string(50, '|') + "]\n";
+    EXPECT_EQ(out.str(), empty + "正在拼接\n" + tenth + almost + full + "\n");
+    EXPECT_EQ(err.str(), "");
+}
+
 struct RunCase
 {
     const char* name;

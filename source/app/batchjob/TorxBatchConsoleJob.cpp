@@ -6,8 +6,9 @@
 
 #include <algorithm>
 
-TorxBatchConsoleJob::TorxBatchConsoleJob(TorxDataUnit& dataUnit, std::ostream& out, std::ostream& err)
-    : m_Out(out), m_Err(err)
+TorxBatchConsoleJob::TorxBatchConsoleJob(TorxDataUnit& dataUnit, std::ostream& out, std::ostream& err,
+                                         bool terminal)
+    : m_Out(out), m_Err(err), m_Terminal(terminal)
 {
     m_Context.Init(dataUnit);
     m_Context.SetMessageCallback(&ShowJobMessage, this);
@@ -36,7 +37,7 @@ TvkConsoleRunResult TorxBatchConsoleJob::RunWithConsoleProgress(const wxString& 
     m_OutputFile.clear();
     m_Out << "Processing " << NativePath(projectPath) << ":\n";
     m_Out.flush();
-    TvkStdOutProgress console(m_Out, m_Err);
+    TvkStdOutProgress console(m_Out, m_Err, m_Terminal);
     const TvkConsoleRunResult result = console.Run(&RunJob, this);
     const wxString written = WrittenFileToReport();
     if (!result.outcome.aborted && result.outcome.error.empty() && !written.empty())

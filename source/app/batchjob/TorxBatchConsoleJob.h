@@ -14,8 +14,10 @@ class TvkMultiLevelProgress;
 class TorxBatchConsoleJob
 {
 public:
-    // The streams stand for standard output and standard error.
-    explicit TorxBatchConsoleJob(TorxDataUnit& dataUnit, std::ostream& out = std::cout, std::ostream& err = std::cerr);
+    // The streams stand for standard output and standard error; terminal says whether the
+    // output stream is a terminal, where the bar redraws itself in place.
+    explicit TorxBatchConsoleJob(TorxDataUnit& dataUnit, std::ostream& out = std::cout, std::ostream& err = std::cerr,
+                                 bool terminal = true);
     TorxBatchConsoleJob(const TorxBatchConsoleJob&) = delete;
     TorxBatchConsoleJob& operator=(const TorxBatchConsoleJob&) = delete;
 
@@ -39,4 +41,5 @@ private:
     wxString m_OutputFile;
     std::ostream& m_Out;
     std::ostream& m_Err;
+    bool m_Terminal;
 };

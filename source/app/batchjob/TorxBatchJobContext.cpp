@@ -7,6 +7,7 @@
 #include "TbqTextEncoding.h"
 #include "TorxAlignProject.h"
 #include "TorxDataUnit.h"
+#include "TorxOutputSizeLimits.h"
 #include "TorxProjectCodes.h"
 #include "TorxProjectFile.h"
 #include "TorxProjectFiles.h"
@@ -85,6 +86,10 @@ wxString TorxBatchJobContext::StitchBatchJob(TvkMultiLevelProgress& progress, co
     // Generation marks the project for stitching; the job keeps to what the file asked.
     const bool stitch = m_Project.defaults.batchStitch;
     wxString target = projectFile;
+    // An output size that the alignment keeps is checked before the sources are read for it.
+    const bool sizeChosenByAlignment = m_Project.defaults.batchAlign && m_Project.defaults.setOptimumSize;
+    if (stitch && !sizeChosenByAlignment)
+        CheckOutputSizeLimits(m_Project);
     if (m_Project.defaults.batchAlign)
         target = Align(progress, projectFile, savePath, stitch);
     if (!stitch)

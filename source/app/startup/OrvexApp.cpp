@@ -282,7 +282,7 @@ void OrvexApp::RunConsoleStitch(const OrvexCommandLine& line)
         g_ExitStatus = kExitUsage;
         return;
     }
-    TorxBatchConsoleJob job(*m_DataUnit);
+    TorxBatchConsoleJob job(*m_DataUnit, std::cout, std::cerr, StandardOutputIsTerminal());
     g_ExitStatus = ExitStatusOf(job.RunWithConsoleProgress(line.files.front(), line.savePath));
 }
 

@@ -200,6 +200,33 @@ TEST(StitchProjectEdges, AMissingSourceFailsWithTheLoadersMessageAndWritesNothin
     EXPECT_TRUE(folder.Names().empty());
 }
 
+// A JPEG side beyond the format's limit fails at once: every source is missing, so reading
+// any of them first would fail with the loader's message instead.
+class StitchProjectJpegLimit : public testing::TestWithParam<std::pair<int, int>>
+{
+};
+
+TEST_P(StitchProjectJpegLimit, IsRefusedBeforeAnySourceIsRead)
+{
+    TemporaryFolder folder;
+    TorxProject project(false);
+    stitchtest::MakeRowAProject(project, kWidth, folder.Native("pano.jpg"));
+    for (const auto& image : project.images)
+        image->fileName.Set(folder.Path("missing.jpg"));
+    project.outputSettings.outputFileType = kOwnTypeJpeg;
+    project.outputWidth = GetParam().first;
+    project.outputHeight = GetParam().second;
+    TbqStitcherSettings settings = MakeSettings(nullptr);
+    const wxString message =
+        ThrownMessage([&] { settings.StitchProject(project, "", false, nullptr, nullptr); });
+    EXPECT_EQ(message.utf8_string(),
+              "Orvex 不支持保存 JPEG 文件宽于或高于 25000 像素。请保存到一个不同的文件格式代替。");
+    EXPECT_TRUE(folder.Names().empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(WidthOrHeight, StitchProjectJpegLimit,
+                         testing::Values(std::pair(25001, 12500), std::pair(20000, 25001)));
+
 TEST(StitchProjectEdges, ATruncatedSourceFailsWithTheReadersMessageAndWritesNothing)
 {
     if (!ToolExists("convert"))

@@ -90,6 +90,29 @@ TEST_F(BatchJob, OnlyTheOutsideScriptStitcherTakesTheScriptRoute)
     }
 }
 
+TEST_F(BatchJob, AJpegTooLargeIsRefusedBeforeTheAlignmentReadsTheSources)
+{
+    // The alignment keeps the size, and a missing source would fail the alignment first.
+    std::string text = Replaced(m_Project, "#-batchsettings_align 0", "#-batchsettings_align 1");
+    text = Replaced(text, "#-alignsettings_setoptimumsize 1", "#-alignsettings_setoptimumsize 0");
+    text = Replaced(text, "p w2400 h1200", "p w30000 h15000");
+    const std::string project = WriteProject("large.orp", Replaced(text, "\"IMG_103.jpg\"", "\"gone.jpg\""));
+    const auto dataUnit = MakeDataUnit();
+    TorxBatchJobContext context;
+    context.Init(*dataUnit);
+    TvkMultiLevelProgress progress;
+    std::string error;
+    try
+    {
+        context.StitchBatchJob(progress, wxString::FromUTF8(project), wxString());
+    }
+    catch (const TvkException& e)
+    {
+        error = e.GetMessage().utf8_string();
+    }
+    EXPECT_EQ(error, "Orvex 不支持保存 JPEG 文件宽于或高于 25000 像素。请保存到一个不同的文件格式代替。");
+}
+
 TEST_F(BatchJob, ClosesItsProgressLevelHoweverItEnds)
 {
     struct Case

@@ -33,11 +33,13 @@ protected:
         m_Original = m_Folder.Names("rowA");
     }
 
-    static oracle::Outcome Run(const std::vector<std::string>& arguments)
+    // The program's standard output is a terminal, as in an interactive run, unless onTerminal
+    // is false (a pipe, as in a script).
+    static oracle::Outcome Run(const std::vector<std::string>& arguments, bool onTerminal = true)
     {
         std::vector<std::string> words{ORVEX_PROGRAM};
         words.insert(words.end(), arguments.begin(), arguments.end());
-        return oracle::Execute(words);
+        return oracle::Execute(words, {}, {}, onTerminal);
     }
 
     // Nothing new beside the project and no swap file left behind.

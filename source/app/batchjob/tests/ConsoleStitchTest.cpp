@@ -235,6 +235,21 @@ TEST_F(ConsoleStitch, WarningsAreStatusTextsAndAFailedStitchWritesNothing)
     ExpectNothingWritten();
 }
 
+// A script reads a pipe or a file: it gets each line once, without cursor movement, and
+// the panorama's path still last.
+TEST_F(ConsoleStitch, WritesPlainLinesIntoAPipe)
+{
+    const oracle::Outcome run = Run({"-stitchnogui", Project()}, false);
+    ASSERT_EQ(run.exitCode, 0) << run.errorOutput;
+    EXPECT_EQ(run.output.find('\033'), std::string::npos) << run.output;
+    EXPECT_EQ(run.output.rfind("Processing " + Project() + ":\n[" + std::string(50, '.') + "]\n加载方案...\n", 0), 0u)
+        << run.output;
+    EXPECT_NE(run.output.find("\n[" + std::string(50, '|') + "]\n"), std::string::npos) << "no full bar";
+    const std::string tail = "\n\n" + m_Folder.Native("rowA/rowA-panorama.jpg") + "\n";
+    ASSERT_GE(run.output.size(), tail.size());
+    EXPECT_EQ(run.output.substr(run.output.size() - tail.size()), tail);
+}
+
 TEST_F(ConsoleStitch, CtrlCTerminationAndHangUpCancelTheStitchAndLeaveNothing)
 {
     // The job's first status text comes after the bar's signal handlers are in place.
@@ -243,10 +258,12 @@ TEST_F(ConsoleStitch, CtrlCTerminationAndHangUpCancelTheStitchAndLeaveNothing)
     {
         bool sent = false;
         const oracle::Outcome run = oracle::Execute(
-            {ORVEX_PROGRAM, "-stitchnogui", Project()}, "", [&](pid_t child, const std::string& output) {
+            {ORVEX_PROGRAM, "-stitchnogui", Project()}, "",
+            [&](pid_t child, const std::string& output) {
                 if (!sent && output.find(loading) != std::string::npos)
                     sent = kill(child, signal) == 0;
-            });
+            },
+            true);
         EXPECT_TRUE(sent) << signal;
         EXPECT_EQ(run.signal, 0) << signal;
         EXPECT_EQ(run.exitCode, 130) << signal << ": " << run.output << run.errorOutput;
