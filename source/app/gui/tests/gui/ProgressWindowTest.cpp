@@ -262,6 +262,35 @@ TEST_F(ProgressWindowLayoutTest, CancelAfterTheJobReturnedIsIgnored)
     window->Destroy();
 }
 
+// A Cancel queued before the job failed arrives once the job has left: it must neither ask
+// nor abort anything.
+TEST_F(ProgressWindowLayoutTest, CancelAfterTheJobFailedIsIgnored)
+{
+    m_Presenter.answers = {wxID_YES};
+    auto* window = new TbqProgressWindow(m_Frame, kProgressWindowId, "", wxDefaultPosition, wxSize(300, 49),
+                                         wxCAPTION);
+    EXPECT_THROW(window->Run(
+                     [](TvkMultiLevelProgress*) {
+                         PostCancel();
+                         throw TvkException("failed");
+                     },
+                     1, true, false),
+                 TvkException);
+    PumpPending();
+    EXPECT_TRUE(m_Presenter.messages.empty());
+    EXPECT_TRUE(window->FindWindow(kProgressCancelId)->IsEnabled());
+    window->Destroy();
+}
+
+// An exception of a kind the window does not describe passes on to the crash dump; the window
+// it leaves must not stay the running one.
+TEST_F(ProgressWindowLayoutTest, AnUnknownFailureLeavesNoWindowRunning)
+{
+    EXPECT_THROW(RunWithProgressWindow(m_Frame, [](TvkMultiLevelProgress*) { throw 7; }, 1, false, false), int);
+    EXPECT_EQ(TbqProgressWindow::GetRunning(), nullptr);
+    EXPECT_TRUE(m_Frame->IsEnabled());
+}
+
 // A modal dialog that runs a job stays modal, and every window is as enabled as before.
 TEST_F(ProgressWindowLayoutTest, RunFromAModalDialogLeavesTheDialogModal)
 {
