@@ -158,6 +158,13 @@ wxAppTraits* OrvexApp::CreateTraits()
 
 void OrvexApp::WakeUpIdle()
 {
+    // The toolkit's loop of the windowed modes runs queued events and idle work only when
+    // woken its own way.
+    if (g_WindowedTraitsFactory.load())
+    {
+        wxApp::WakeUpIdle();
+        return;
+    }
     if (wxEventLoopBase* loop = wxEventLoopBase::GetActive())
         loop->WakeUp();
 }

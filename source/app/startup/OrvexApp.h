@@ -51,7 +51,8 @@ public:
     void CleanUp() override;
     // The console's event loop and sockets for the same reason: the toolkit's would need it.
     wxAppTraits* CreateTraits() override;
-    // Events queued by other threads wake that loop, not the toolkit's.
+    // Events queued by other threads wake that loop, not the toolkit's; windowed modes wake the
+    // toolkit's own.
     void WakeUpIdle() override;
 
     // Every handler runs inside the installed safety net: those of event tables and Connect

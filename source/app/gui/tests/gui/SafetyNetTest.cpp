@@ -7,6 +7,7 @@
 #include "FunctionPool.h"
 #include "GuiTestMain.h"
 #include "ModalDialogs.h"
+#include "TbqProgressWindow.h"
 #include "OrvexApp.h"
 #include "TorxEventSafetyNet.h"
 #include "TorxGuiLog.h"
@@ -168,6 +169,17 @@ TEST_F(SafetyNetTest, AnErrorLoggedOutsideTheNetIsShownFromTheLoop)
     EXPECT_TRUE(m_Presenter.messages.empty());
     PumpUntil([this] { return !m_Presenter.messages.empty(); }, "the error box");
     EXPECT_EQ(ShownTexts(), std::vector<std::string>{"磁盘已满"});
+}
+
+// The windowed application object must let the toolkit's loop process queued events, or the
+// progress window, which starts its job by one, would wait for ever (the script's watchdog
+// ends it).
+TEST_F(SafetyNetTest, AProgressJobStartsUnderTheWindowedApplication)
+{
+    ModalScript watchdog;
+    bool ran = false;
+    EXPECT_NO_THROW(RunWithProgressWindow(nullptr, [&](TvkMultiLevelProgress*) { ran = true; }, 1, false, false));
+    EXPECT_TRUE(ran);
 }
 
 TEST_F(SafetyNetTest, AnErrorLoggedOnAWorkerFailsThePoolsCaller)
