@@ -182,6 +182,28 @@ TEST_F(SafetyNetTest, AProgressJobStartsUnderTheWindowedApplication)
     EXPECT_TRUE(ran);
 }
 
+// A progress job lets waiting events through while it runs: an error that one of them logs
+// belongs to that event, not to the job, and is shown rather than failing the job.
+TEST_F(SafetyNetTest, AnErrorLoggedByAnEventDuringAProgressJobIsShownNotThrownIntoTheJob)
+{
+    ModalScript watchdog;
+    bool logged = false;
+    EXPECT_NO_THROW(RunWithProgressWindow(
+        nullptr,
+        [&](TvkMultiLevelProgress* progress) {
+            wxTheApp->CallAfter([&] {
+                logged = true;
+                wxLogError(wxString::FromUTF8("磁盘已满"));
+            });
+            for (int pump = 0; pump < 100 && !logged; ++pump)
+                progress->PumpMessages();
+        },
+        1, false, false));
+    EXPECT_TRUE(logged);
+    PumpUntil([this] { return !m_Presenter.messages.empty(); }, "the error box");
+    EXPECT_EQ(ShownTexts(), std::vector<std::string>{"磁盘已满"});
+}
+
 TEST_F(SafetyNetTest, AnErrorLoggedOnAWorkerFailsThePoolsCaller)
 {
     FunctionPool pool("Test", 1, 1, [](int, TvkMultiLevelProgress*) { wxLogError(wxString::FromUTF8("磁盘已满")); });
