@@ -291,6 +291,33 @@ TEST_F(ProgressWindowLayoutTest, AnUnknownFailureLeavesNoWindowRunning)
     EXPECT_TRUE(m_Frame->IsEnabled());
 }
 
+// A job may run a job of its own: the inner window runs it, its Cancel aborts only the inner
+// job, and the outer window is the running one again afterwards.
+TEST_F(ProgressWindowLayoutTest, ANestedJobRunsInItsOwnWindow)
+{
+    bool outerSeenAgain = false;
+    RunWithProgressWindow(
+        m_Frame,
+        [&](TvkMultiLevelProgress*) {
+            TbqProgressWindow* outer = &Running();
+            EXPECT_THROW(RunWithProgressWindow(
+                             outer,
+                             [&](TvkMultiLevelProgress* inner) {
+                                 EXPECT_NE(&Running(), outer);
+                                 PostCancel();
+                                 CheckUntilAborted(inner);
+                             },
+                             1, false, false),
+                         TvkAbort);
+            outerSeenAgain = &Running() == outer;
+            EXPECT_TRUE(CancelButton().IsEnabled());
+        },
+        1, false, false);
+    EXPECT_TRUE(outerSeenAgain);
+    EXPECT_EQ(TbqProgressWindow::GetRunning(), nullptr);
+    EXPECT_TRUE(m_Frame->IsEnabled());
+}
+
 // A modal dialog that runs a job stays modal, and every window is as enabled as before.
 TEST_F(ProgressWindowLayoutTest, RunFromAModalDialogLeavesTheDialogModal)
 {
