@@ -187,6 +187,17 @@ void OrvexApp::CallEventHandler(wxEvtHandler* handler, wxEventFunctor& functor, 
         net(handler, [&] { functor(handler, event); });
 }
 
+int OrvexApp::FilterEvent(wxEvent& event)
+{
+    OrvexEventNet net = g_EventNet;
+    if (!net || event.GetEventType() != wxEVT_ASYNC_METHOD_CALL)
+        return wxApp::FilterEvent(event);
+    // A call queued by CallAfter runs without a handler method, so it takes the net here.
+    net(wxDynamicCast(event.GetEventObject(), wxEvtHandler),
+        [&] { static_cast<wxAsyncMethodCallEvent&>(event).Execute(); });
+    return Event_Processed;
+}
+
 bool OrvexApp::OnInit()
 {
     MaskFloatingPointExceptions();

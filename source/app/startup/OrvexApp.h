@@ -60,6 +60,8 @@ public:
     // CallEventHandler.
     void HandleEvent(wxEvtHandler* handler, wxEventFunction method, wxEvent& event) const override;
     void CallEventHandler(wxEvtHandler* handler, wxEventFunctor& functor, wxEvent& event) const override;
+    // Calls queued by CallAfter, which reach neither, run inside the net from here.
+    int FilterEvent(wxEvent& event) override;
 
     // Start-up: decides the mode and runs it. Every mode so far ends inside OnInit (false),
     // leaving its exit status for RunOrvex.

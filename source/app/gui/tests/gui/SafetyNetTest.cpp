@@ -171,6 +171,15 @@ TEST_F(SafetyNetTest, AnErrorLoggedOutsideTheNetIsShownFromTheLoop)
     EXPECT_EQ(ShownTexts(), std::vector<std::string>{"磁盘已满"});
 }
 
+// A call queued by CallAfter reaches no handler method, yet what it throws must be shown as a
+// handler's failure is, not carried through the toolkit's loop.
+TEST_F(SafetyNetTest, AQueuedCallsFailureIsShownOnce)
+{
+    wxTheApp->CallAfter([] { throw TvkException(wxString::FromUTF8("找不到文件")); });
+    EXPECT_NO_THROW(PumpUntil([this] { return !m_Presenter.messages.empty(); }, "the error box"));
+    EXPECT_EQ(ShownTexts(), std::vector<std::string>{"找不到文件"});
+}
+
 // The windowed application object must let the toolkit's loop process queued events, or the
 // progress window, which starts its job by one, would wait for ever (the script's watchdog
 // ends it).
