@@ -17,6 +17,8 @@
 #include <wx/toplevel.h>
 
 #include <algorithm>
+#include <exception>
+#include <utility>
 
 wxDEFINE_EVENT(bqEVT_PROGRESS_WINDOW_START, wxCommandEvent);
 
@@ -89,8 +91,11 @@ void TbqProgressWindow::Run(const TbqProgressJob& job, int lineCount, bool askBe
     wxQueueEvent(this, new wxCommandEvent(bqEVT_PROGRESS_WINDOW_START, 0));
     m_Cancelled = false;
     m_ErrorText.clear();
+    m_UnknownFailure = nullptr;
     // ShowModal enables again exactly the windows it disabled.
     ShowModal();
+    if (m_UnknownFailure)
+        std::rethrow_exception(std::exchange(m_UnknownFailure, nullptr));
     if (m_Cancelled)
         throw TvkAbort();
     if (!m_ErrorText.empty())
@@ -145,18 +150,27 @@ void TbqProgressWindow::OnStartJob(wxCommandEvent&)
 {
     m_OuterRunning = g_Running;
     g_Running = this;
-    const TvkJobOutcome outcome = RunCatchingFailures(
-        [this] {
-            // An error that a library logs inside the job fails the job.
-            TorxErrorLogScope errorsThrow;
-            if (m_Job)
-                m_Job(&m_Progress);
-            m_Finished = true;
-        },
-        TranslateText(OutOfMemoryText()));
+    try
+    {
+        const TvkJobOutcome outcome = RunCatchingFailures(
+            [this] {
+                // An error that a library logs inside the job fails the job.
+                TorxErrorLogScope errorsThrow;
+                if (m_Job)
+                    m_Job(&m_Progress);
+            },
+            TranslateText(OutOfMemoryText()));
+        m_Cancelled = outcome.aborted;
+        m_ErrorText = outcome.error;
+    }
+    catch (...)
+    {
+        // Kept for Run, which throws it on to the crash dump once the modal loop has ended.
+        m_UnknownFailure = std::current_exception();
+    }
     g_Running = m_OuterRunning;
-    m_Cancelled = outcome.aborted;
-    m_ErrorText = outcome.error;
+    // However the job left, a Cancel still queued finds nothing to cancel.
+    m_Finished = true;
     EndModal(0);
 }
 

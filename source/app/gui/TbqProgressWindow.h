@@ -7,6 +7,7 @@
 #include <wx/dialog.h>
 #include <wx/event.h>
 
+#include <exception>
 #include <functional>
 
 class wxBoxSizer;
@@ -37,8 +38,9 @@ public:
                       const wxSize& size, long style);
 
     // Runs job modally: returns when it returned, throws TvkAbort after a cancel and
-    // TvkException with the kept message after a failure. lineCount: text lines shown (1 to
-    // 3); askBeforeCancel: Cancel asks first; flag has no effect.
+    // TvkException with the kept message after a failure; other kinds pass on unchanged once
+    // the window has left its loop. lineCount: text lines shown (1 to 3); askBeforeCancel:
+    // Cancel asks first; flag has no effect.
     void Run(const TbqProgressJob& job, int lineCount, bool askBeforeCancel, bool flag);
     // Shows text lines 0 to n - 1 and fits the window to them, at least 400 pixels wide.
     void SetLineCount(int n);
@@ -78,6 +80,7 @@ private:
     bool m_Finished = false;
     bool m_Cancelled = false;
     wxString m_ErrorText;
+    std::exception_ptr m_UnknownFailure;
     TbqProgressWindow* m_OuterRunning = nullptr;
 
     wxDECLARE_EVENT_TABLE();

@@ -158,6 +158,13 @@ wxAppTraits* OrvexApp::CreateTraits()
 
 void OrvexApp::WakeUpIdle()
 {
+    // The toolkit's loop of the windowed modes runs queued events and idle work only when
+    // woken its own way.
+    if (g_WindowedTraitsFactory.load())
+    {
+        wxApp::WakeUpIdle();
+        return;
+    }
     if (wxEventLoopBase* loop = wxEventLoopBase::GetActive())
         loop->WakeUp();
 }
@@ -178,6 +185,17 @@ void OrvexApp::CallEventHandler(wxEvtHandler* handler, wxEventFunctor& functor, 
         wxApp::CallEventHandler(handler, functor, event);
     else
         net(handler, [&] { functor(handler, event); });
+}
+
+int OrvexApp::FilterEvent(wxEvent& event)
+{
+    OrvexEventNet net = g_EventNet;
+    if (!net || event.GetEventType() != wxEVT_ASYNC_METHOD_CALL)
+        return wxApp::FilterEvent(event);
+    // A call queued by CallAfter runs without a handler method, so it takes the net here.
+    net(wxDynamicCast(event.GetEventObject(), wxEvtHandler),
+        [&] { static_cast<wxAsyncMethodCallEvent&>(event).Execute(); });
+    return Event_Processed;
 }
 
 bool OrvexApp::OnInit()

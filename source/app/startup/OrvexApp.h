@@ -51,7 +51,8 @@ public:
     void CleanUp() override;
     // The console's event loop and sockets for the same reason: the toolkit's would need it.
     wxAppTraits* CreateTraits() override;
-    // Events queued by other threads wake that loop, not the toolkit's.
+    // Events queued by other threads wake that loop, not the toolkit's; windowed modes wake the
+    // toolkit's own.
     void WakeUpIdle() override;
 
     // Every handler runs inside the installed safety net: those of event tables and Connect
@@ -59,6 +60,8 @@ public:
     // CallEventHandler.
     void HandleEvent(wxEvtHandler* handler, wxEventFunction method, wxEvent& event) const override;
     void CallEventHandler(wxEvtHandler* handler, wxEventFunctor& functor, wxEvent& event) const override;
+    // Calls queued by CallAfter, which reach neither, run inside the net from here.
+    int FilterEvent(wxEvent& event) override;
 
     // Start-up: decides the mode and runs it. Every mode so far ends inside OnInit (false),
     // leaving its exit status for RunOrvex.

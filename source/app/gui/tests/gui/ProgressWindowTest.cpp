@@ -262,6 +262,62 @@ TEST_F(ProgressWindowLayoutTest, CancelAfterTheJobReturnedIsIgnored)
     window->Destroy();
 }
 
+// A Cancel queued before the job failed arrives once the job has left: it must neither ask
+// nor abort anything.
+TEST_F(ProgressWindowLayoutTest, CancelAfterTheJobFailedIsIgnored)
+{
+    m_Presenter.answers = {wxID_YES};
+    auto* window = new TbqProgressWindow(m_Frame, kProgressWindowId, "", wxDefaultPosition, wxSize(300, 49),
+                                         wxCAPTION);
+    EXPECT_THROW(window->Run(
+                     [](TvkMultiLevelProgress*) {
+                         PostCancel();
+                         throw TvkException("failed");
+                     },
+                     1, true, false),
+                 TvkException);
+    PumpPending();
+    EXPECT_TRUE(m_Presenter.messages.empty());
+    EXPECT_TRUE(window->FindWindow(kProgressCancelId)->IsEnabled());
+    window->Destroy();
+}
+
+// An exception of a kind the window does not describe passes on to the crash dump; the window
+// it leaves must not stay the running one.
+TEST_F(ProgressWindowLayoutTest, AnUnknownFailureLeavesNoWindowRunning)
+{
+    EXPECT_THROW(RunWithProgressWindow(m_Frame, [](TvkMultiLevelProgress*) { throw 7; }, 1, false, false), int);
+    EXPECT_EQ(TbqProgressWindow::GetRunning(), nullptr);
+    EXPECT_TRUE(m_Frame->IsEnabled());
+}
+
+// A job may run a job of its own: the inner window runs it, its Cancel aborts only the inner
+// job, and the outer window is the running one again afterwards.
+TEST_F(ProgressWindowLayoutTest, ANestedJobRunsInItsOwnWindow)
+{
+    bool outerSeenAgain = false;
+    RunWithProgressWindow(
+        m_Frame,
+        [&](TvkMultiLevelProgress*) {
+            TbqProgressWindow* outer = &Running();
+            EXPECT_THROW(RunWithProgressWindow(
+                             outer,
+                             [&](TvkMultiLevelProgress* inner) {
+                                 EXPECT_NE(&Running(), outer);
+                                 PostCancel();
+                                 CheckUntilAborted(inner);
+                             },
+                             1, false, false),
+                         TvkAbort);
+            outerSeenAgain = &Running() == outer;
+            EXPECT_TRUE(CancelButton().IsEnabled());
+        },
+        1, false, false);
+    EXPECT_TRUE(outerSeenAgain);
+    EXPECT_EQ(TbqProgressWindow::GetRunning(), nullptr);
+    EXPECT_TRUE(m_Frame->IsEnabled());
+}
+
 // A modal dialog that runs a job stays modal, and every window is as enabled as before.
 TEST_F(ProgressWindowLayoutTest, RunFromAModalDialogLeavesTheDialogModal)
 {

@@ -7,6 +7,7 @@
 #include "FunctionPool.h"
 #include "GuiTestMain.h"
 #include "ModalDialogs.h"
+#include "TbqProgressWindow.h"
 #include "OrvexApp.h"
 #include "TorxEventSafetyNet.h"
 #include "TorxGuiLog.h"
@@ -166,6 +167,48 @@ TEST_F(SafetyNetTest, AnErrorLoggedOutsideTheNetIsShownFromTheLoop)
 {
     EXPECT_NO_THROW(wxLogError(wxString::FromUTF8("磁盘已满")));
     EXPECT_TRUE(m_Presenter.messages.empty());
+    PumpUntil([this] { return !m_Presenter.messages.empty(); }, "the error box");
+    EXPECT_EQ(ShownTexts(), std::vector<std::string>{"磁盘已满"});
+}
+
+// A call queued by CallAfter reaches no handler method, yet what it throws must be shown as a
+// handler's failure is, not carried through the toolkit's loop.
+TEST_F(SafetyNetTest, AQueuedCallsFailureIsShownOnce)
+{
+    wxTheApp->CallAfter([] { throw TvkException(wxString::FromUTF8("找不到文件")); });
+    EXPECT_NO_THROW(PumpUntil([this] { return !m_Presenter.messages.empty(); }, "the error box"));
+    EXPECT_EQ(ShownTexts(), std::vector<std::string>{"找不到文件"});
+}
+
+// The windowed application object must let the toolkit's loop process queued events, or the
+// progress window, which starts its job by one, would wait for ever (the script's watchdog
+// ends it).
+TEST_F(SafetyNetTest, AProgressJobStartsUnderTheWindowedApplication)
+{
+    ModalScript watchdog;
+    bool ran = false;
+    EXPECT_NO_THROW(RunWithProgressWindow(nullptr, [&](TvkMultiLevelProgress*) { ran = true; }, 1, false, false));
+    EXPECT_TRUE(ran);
+}
+
+// A progress job lets waiting events through while it runs: an error that one of them logs
+// belongs to that event, not to the job, and is shown rather than failing the job.
+TEST_F(SafetyNetTest, AnErrorLoggedByAnEventDuringAProgressJobIsShownNotThrownIntoTheJob)
+{
+    ModalScript watchdog;
+    bool logged = false;
+    EXPECT_NO_THROW(RunWithProgressWindow(
+        nullptr,
+        [&](TvkMultiLevelProgress* progress) {
+            wxTheApp->CallAfter([&] {
+                logged = true;
+                wxLogError(wxString::FromUTF8("磁盘已满"));
+            });
+            for (int pump = 0; pump < 100 && !logged; ++pump)
+                progress->PumpMessages();
+        },
+        1, false, false));
+    EXPECT_TRUE(logged);
     PumpUntil([this] { return !m_Presenter.messages.empty(); }, "the error box");
     EXPECT_EQ(ShownTexts(), std::vector<std::string>{"磁盘已满"});
 }
