@@ -253,11 +253,12 @@ void TvkwxTabBar::Draw(wxDC& dc, const wxRegion& region)
         DrawTabLine(dc, TabBaselineColour(), wxPoint(0, client.y - 1), wxPoint(client.x, client.y - 1));
         dc.DestroyClippingRegion();
     }
-    const int end = m_Layout.PaintEnd();
-    for (int index = m_Layout.firstVisible; index < end; ++index)
+    // The observer, asked for labels while the tabs are painted, may change the count: the
+    // end is taken anew for every tab.
+    for (int index = m_Layout.firstVisible; index < m_Layout.PaintEnd(); ++index)
         if (index != m_Selection)
             PaintTab(dc, region, index);
-    if (m_Selection >= m_Layout.firstVisible && m_Selection < end)
+    if (m_Selection >= m_Layout.firstVisible && m_Selection < m_Layout.PaintEnd())
         PaintTab(dc, region, m_Selection);
 }
 

@@ -229,6 +229,29 @@ TEST_F(TabBarTest, SelectingAHiddenTabScrollsItIntoView)
     EXPECT_EQ(bar->GetVerticalSpinButton()->GetValue(), 0);
 }
 
+// The button's own events, as a click on its arrows sends them: a row each way, and the
+// value put back so that the button never reaches the end of its range.
+TEST_F(TabBarTest, SpinButtonEventsScrollByARowAndResetTheValue)
+{
+    bar->SetTabCount(OverflowingCount() + 10);
+    PumpPending();
+    wxSpinButton* spin = bar->GetVerticalSpinButton();
+    ASSERT_TRUE(spin->IsShown());
+    const int perRow = bar->GetLayout().tabsPerRow;
+    const auto send = [spin](wxEventType type) {
+        spin->SetValue(type == wxEVT_SPIN_DOWN ? -1 : 1);
+        wxSpinEvent event(type, spin->GetId());
+        event.SetEventObject(spin);
+        spin->ProcessWindowEvent(event);
+    };
+    send(wxEVT_SPIN_DOWN);
+    EXPECT_EQ(bar->GetLayout().firstVisible, perRow);
+    EXPECT_EQ(spin->GetValue(), 0);
+    send(wxEVT_SPIN_UP);
+    EXPECT_EQ(bar->GetLayout().firstVisible, 0);
+    EXPECT_EQ(spin->GetValue(), 0);
+}
+
 TEST_F(TabBarTest, PictureOfTwoRowsWithTheSpinButton)
 {
     if (!HaveScreenshotTools())
