@@ -263,6 +263,19 @@ TEST_F(ExtNotebookTest, PageDeletedThroughTheBaseClassIsForgotten)
     EXPECT_EQ(notebook->GetSelectedPageId(), -1);
 }
 
+TEST_F(ExtNotebookTest, RefusedPageLeavesTheListsAsTheyWere)
+{
+    // Not the notebook's child, so the notebook refuses it; it repeats A's id.
+    auto* stranger = new wxPanel(frame, kA);
+    const wxAssertHandler_t failOnAssert = wxSetAssertHandler(nullptr);
+    const bool added = notebook->AddPage(stranger, "X");
+    wxSetAssertHandler(failOnAssert);
+    EXPECT_FALSE(added);
+    EXPECT_EQ(notebook->GetVisiblePosition(9), 3);
+    notebook->ShowPage(kA, false);
+    EXPECT_EQ(Tabs(), "BC") << "the id still names the page the notebook holds";
+}
+
 TEST_F(ExtNotebookTest, RepeatedIdNamesTheNewerPage)
 {
     notebook->AddPage(new wxPanel(notebook, kA), "E");
