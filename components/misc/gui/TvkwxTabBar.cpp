@@ -10,6 +10,8 @@
 #include <wx/sizer.h>
 #include <wx/spinbutt.h>
 
+#include <algorithm>
+
 bool MvkwxTabBarObserver::IsTabEnabled(TvkwxTabBar*, int)
 {
     return true;
@@ -173,6 +175,8 @@ void TvkwxTabBar::SetSelection(int index, bool notify)
 
 void TvkwxTabBar::SetTabCount(int count)
 {
+    // A negative count would move the selection below -1.
+    count = std::max(count, 0);
     if (count == m_Layout.tabCount)
         return;
     const int perScreen = m_Layout.rowsShown * m_Layout.tabsPerRow;

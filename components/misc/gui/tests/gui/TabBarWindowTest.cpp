@@ -207,6 +207,15 @@ TEST_F(TabBarTest, CountChangesMoveTheSelectionAndTellTheObserver)
     EXPECT_EQ(bar->GetSelection(), -1);
 }
 
+TEST_F(TabBarTest, NegativeCountIsNoTabs)
+{
+    bar->SetTabCount(3);
+    bar->SetTabCount(-1);
+    EXPECT_EQ(bar->GetSelection(), -1) << "the selection stays -1 or a tab";
+    EXPECT_EQ(bar->GetLayout().tabCount, 0);
+    EXPECT_EQ(bar->GetLayout().firstVisible, 0);
+}
+
 TEST_F(TabBarTest, SelectionOutsideTheTabsIsIgnored)
 {
     bar->SetTabCount(4);
