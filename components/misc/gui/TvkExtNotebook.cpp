@@ -22,7 +22,7 @@ bool TvkExtNotebook::AddPage(wxWindow* page, const wxString& text, bool select, 
     // The lists come first: selecting the new page sends events whose handlers may ask for it.
     const auto previous = m_PageIndexById.find(page->GetId());
     const int previousIndex = previous == m_PageIndexById.end() ? -1 : previous->second;
-    m_Pages.push_back(Page{page, text, imageId, true});
+    m_Pages.push_back(Page{page, page->GetId(), text, imageId, true});
     m_PageIndexById[page->GetId()] = static_cast<int>(m_Pages.size()) - 1;
     if (wxNotebook::AddPage(page, text, select, imageId))
         return true;
@@ -40,25 +40,56 @@ void TvkExtNotebook::ShowPage(wxWindowID id, bool show)
     const auto found = m_PageIndexById.find(id);
     if (found == m_PageIndexById.end())
         return;
-    Page& page = m_Pages[found->second];
-    if (page.visible == show)
+    const int index = found->second;
+    if (m_Pages[index].visible == show)
         return;
-    const int position = GetVisiblePosition(found->second);
     if (show)
     {
+        Page& page = m_Pages[index];
         page.visible = true;
-        wxNotebook::InsertPage(position, page.window, page.label, false, page.imageId);
+        wxNotebook::InsertPage(GetVisiblePosition(index), page.window, page.label, false, page.imageId);
         return;
     }
+    const int position = GetVisiblePosition(index);
     if (wxNotebook::GetSelection() == position)
     {
         if (position != 0)
             wxNotebook::SetSelection(0);
         else if (GetPageCount() > 1)
             wxNotebook::SetSelection(1);
+        // The page-change handlers may have hidden, shown or added pages: the page may be
+        // gone from the notebook already, or stand elsewhere, and the list may have grown.
+        if (!m_Pages[index].visible)
+            return;
     }
-    wxNotebook::RemovePage(position);
-    page.visible = false;
+    // DoRemovePage marks the page hidden.
+    wxNotebook::RemovePage(GetVisiblePosition(index));
+}
+
+bool TvkExtNotebook::DeletePage(size_t position)
+{
+    const int index = GetPageIndexAt(static_cast<int>(position));
+    if (!wxNotebook::DeletePage(position))
+        return false;
+    if (index >= 0)
+    {
+        // The window is gone: the entry keeps its page index but can be neither shown nor
+        // addressed any more.
+        m_Pages[index].window = nullptr;
+        const auto found = m_PageIndexById.find(m_Pages[index].id);
+        if (found != m_PageIndexById.end() && found->second == index)
+            m_PageIndexById.erase(found);
+    }
+    return true;
+}
+
+wxWindow* TvkExtNotebook::DoRemovePage(size_t position)
+{
+    const int index = GetPageIndexAt(static_cast<int>(position));
+    wxWindow* removed = wxNotebook::DoRemovePage(position);
+    if (removed && index >= 0)
+        m_Pages[index].visible = false;
+    return removed;
 }
 
 bool TvkExtNotebook::SelectPage(wxWindowID id)

@@ -26,6 +26,9 @@ public:
     // does nothing. Hiding the selected page first selects the first visible page (the second
     // when it is the first), with the usual page-change events.
     void ShowPage(wxWindowID id, bool show);
+    // Pages removed or deleted through the base class leave the lists whole: a removed page
+    // counts as hidden, a deleted one can no longer be shown or addressed by its id.
+    bool DeletePage(size_t position) override;
     // Selects the visible page registered under id, with page-change events; false for an
     // unknown id or a hidden page.
     bool SelectPage(wxWindowID id);
@@ -37,10 +40,16 @@ public:
     // The page index at the notebook position, -1 when fewer pages are visible.
     int GetPageIndexAt(int position) const;
 
+protected:
+    wxWindow* DoRemovePage(size_t position) override;
+
 private:
     struct Page
     {
+        // Null once the page is deleted through the base class.
         wxWindow* window;
+        // The window id at the time of adding, for forgetting a deleted page.
+        wxWindowID id;
         wxString label;
         int imageId;
         bool visible;

@@ -10,6 +10,8 @@
 #include <wx/sizer.h>
 #include <wx/spinbutt.h>
 
+#include <algorithm>
+
 bool MvkwxTabBarObserver::IsTabEnabled(TvkwxTabBar*, int)
 {
     return true;
@@ -173,6 +175,8 @@ void TvkwxTabBar::SetSelection(int index, bool notify)
 
 void TvkwxTabBar::SetTabCount(int count)
 {
+    // A negative count would move the selection below -1.
+    count = std::max(count, 0);
     if (count == m_Layout.tabCount)
         return;
     const int perScreen = m_Layout.rowsShown * m_Layout.tabsPerRow;
@@ -253,11 +257,12 @@ void TvkwxTabBar::Draw(wxDC& dc, const wxRegion& region)
         DrawTabLine(dc, TabBaselineColour(), wxPoint(0, client.y - 1), wxPoint(client.x, client.y - 1));
         dc.DestroyClippingRegion();
     }
-    const int end = m_Layout.PaintEnd();
-    for (int index = m_Layout.firstVisible; index < end; ++index)
+    // The observer, asked for labels while the tabs are painted, may change the count: the
+    // end is taken anew for every tab.
+    for (int index = m_Layout.firstVisible; index < m_Layout.PaintEnd(); ++index)
         if (index != m_Selection)
             PaintTab(dc, region, index);
-    if (m_Selection >= m_Layout.firstVisible && m_Selection < end)
+    if (m_Selection >= m_Layout.firstVisible && m_Selection < m_Layout.PaintEnd())
         PaintTab(dc, region, m_Selection);
 }
 

@@ -33,7 +33,7 @@ public:
     // Every tab as large as the sample in the bold font, plus 5 in each direction.
     void SetTabSizeFromText(const wxString& sample);
     // A selection beyond the new count moves to the last tab (the observer is told); tabs
-    // appearing with nothing selected select tab 0 (told as well).
+    // appearing with nothing selected select tab 0 (told as well). A negative count is 0.
     void SetTabCount(int count);
     // An index outside -1 .. count - 1 does nothing. notify tells the observer.
     void SetSelection(int index, bool notify);

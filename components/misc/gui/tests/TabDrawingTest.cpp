@@ -175,4 +175,37 @@ TEST_F(TabDrawing, SelectedTabInTheLastRowCoversTheBaseline)
     EXPECT_EQ(Rgb(image, other.x + 5, kHeight - 1), 0x919B9Cu) << "other tabs end above the baseline";
     EXPECT_EQ(other.GetBottom(), kHeight - 2);
 }
+
+// An owner whose labels come from a list that shrinks while the bar paints, as when an image
+// list is reloaded on demand: the bar must not ask for tabs it no longer has.
+class ShrinkingObserver : public MvkwxTabBarObserver
+{
+public:
+    void OnTabSelected(TvkwxTabBar*) override {}
+    wxString GetTabLabel(TvkwxTabBar* bar, int index, bool&) override
+    {
+        ++asked;
+        if (index >= bar->GetLayout().tabCount)
+            ++askedBeyondTheCount;
+        bar->SetTabCount(1);
+        return wxString::Format("%d", index);
+    }
+
+    int asked = 0;
+    int askedBeyondTheCount = 0;
+};
+
+TEST_F(TabDrawing, TabsRemovedWhilePaintingAreNotAskedFor)
+{
+    auto* frame = new wxFrame(nullptr, wxID_ANY, "unshown");
+    auto* bar = new TvkwxTabBar(new wxPanel(frame), wxID_ANY, wxPoint(0, 0), wxSize(kWidth * 4, kHeight));
+    ShrinkingObserver observer;
+    bar->SetTabCount(3);
+    bar->SetObserver(&observer);
+    Draw([&](wxDC& dc) { bar->Draw(dc, wxRegion(0, 0, kWidth * 4, kHeight)); });
+    bar->SetObserver(nullptr);
+    frame->Destroy();
+    EXPECT_GE(observer.asked, 2) << "the remaining tab is still painted";
+    EXPECT_EQ(observer.askedBeyondTheCount, 0);
+}
 }

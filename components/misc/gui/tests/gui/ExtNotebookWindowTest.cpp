@@ -65,9 +65,23 @@ protected:
         events.clear();
     }
 
+    // The owner's handler hiding a page when the selection first moves.
+    void HideOnFirstPageChange(int id)
+    {
+        notebook->Bind(wxEVT_NOTEBOOK_PAGE_CHANGED, [this, id](wxBookCtrlEvent& event) {
+            if (!hiddenByHandler)
+            {
+                hiddenByHandler = true;
+                notebook->ShowPage(id, false);
+            }
+            event.Skip();
+        });
+    }
+
     wxFrame* frame = nullptr;
     TvkExtNotebook* notebook = nullptr;
     std::vector<std::string> events;
+    bool hiddenByHandler = false;
 };
 
 using Events = std::vector<std::string>;
@@ -111,6 +125,32 @@ TEST_F(ExtNotebookTest, HidingTheSelectedFirstPageSelectsTheSecond)
     EXPECT_EQ(events, (Events{"changing 1", "changed 1"}));
     EXPECT_EQ(notebook->GetSelection(), 0);
     EXPECT_EQ(notebook->GetSelectedPageId(), kB);
+}
+
+// The page-change events run the owner's handlers, which may hide other pages in turn.
+TEST_F(ExtNotebookTest, PageHiddenByAHandlerOfTheSelectionMoveLeavesTheRightPageOut)
+{
+    Select(kC);
+    HideOnFirstPageChange(kA);
+    notebook->ShowPage(kC, false);
+    PumpPending();
+    EXPECT_TRUE(hiddenByHandler);
+    EXPECT_EQ(Tabs(), "B");
+    EXPECT_EQ(notebook->GetSelectedPageId(), kB);
+    notebook->ShowPage(kC, true);
+    notebook->ShowPage(kA, true);
+    EXPECT_EQ(Tabs(), "ABC");
+}
+
+TEST_F(ExtNotebookTest, PageHiddenByAHandlerOfItsOwnSelectionMoveIsLeftOutOnce)
+{
+    Select(kC);
+    HideOnFirstPageChange(kC);
+    notebook->ShowPage(kC, false);
+    PumpPending();
+    EXPECT_TRUE(hiddenByHandler);
+    EXPECT_EQ(Tabs(), "AB");
+    EXPECT_EQ(notebook->GetSelectedPageId(), kA);
 }
 
 TEST_F(ExtNotebookTest, HidingTheOnlyPageLeavesNoSelection)
@@ -189,6 +229,51 @@ TEST_F(ExtNotebookTest, PagesAddedThroughTheBaseClassAreKept)
     notebook->ShowPage(kD, true);
     notebook->ShowPage(kC, true);
     EXPECT_EQ(Tabs(), "ABCD");
+}
+
+TEST_F(ExtNotebookTest, PageRemovedThroughTheBaseClassCountsAsHidden)
+{
+    wxNotebook* base = notebook;
+    ASSERT_TRUE(base->RemovePage(0));
+    EXPECT_EQ(Tabs(), "BC");
+    notebook->ShowPage(kC, false);
+    EXPECT_EQ(Tabs(), "B");
+    notebook->ShowPage(kA, true);
+    notebook->ShowPage(kC, true);
+    EXPECT_EQ(Tabs(), "ABC");
+}
+
+TEST_F(ExtNotebookTest, PageDeletedThroughTheBaseClassIsForgotten)
+{
+    Select(kC);
+    wxNotebook* base = notebook;
+    ASSERT_TRUE(base->DeletePage(1));
+    EXPECT_EQ(Tabs(), "AC");
+    EXPECT_EQ(notebook->GetSelectedPageId(), kC);
+    EXPECT_FALSE(notebook->SelectPage(kB));
+    notebook->ShowPage(kB, true);
+    EXPECT_EQ(Tabs(), "AC");
+    notebook->ShowPage(kC, false);
+    EXPECT_EQ(Tabs(), "A");
+    notebook->ShowPage(kC, true);
+    EXPECT_EQ(Tabs(), "AC");
+    ASSERT_TRUE(base->DeleteAllPages());
+    notebook->ShowPage(kA, true);
+    EXPECT_EQ(notebook->GetPageCount(), 0u);
+    EXPECT_EQ(notebook->GetSelectedPageId(), -1);
+}
+
+TEST_F(ExtNotebookTest, RefusedPageLeavesTheListsAsTheyWere)
+{
+    // Not the notebook's child, so the notebook refuses it; it repeats A's id.
+    auto* stranger = new wxPanel(frame, kA);
+    const wxAssertHandler_t failOnAssert = wxSetAssertHandler(nullptr);
+    const bool added = notebook->AddPage(stranger, "X");
+    wxSetAssertHandler(failOnAssert);
+    EXPECT_FALSE(added);
+    EXPECT_EQ(notebook->GetVisiblePosition(9), 3);
+    notebook->ShowPage(kA, false);
+    EXPECT_EQ(Tabs(), "BC") << "the id still names the page the notebook holds";
 }
 
 TEST_F(ExtNotebookTest, RepeatedIdNamesTheNewerPage)

@@ -207,6 +207,15 @@ TEST_F(TabBarTest, CountChangesMoveTheSelectionAndTellTheObserver)
     EXPECT_EQ(bar->GetSelection(), -1);
 }
 
+TEST_F(TabBarTest, NegativeCountIsNoTabs)
+{
+    bar->SetTabCount(3);
+    bar->SetTabCount(-1);
+    EXPECT_EQ(bar->GetSelection(), -1) << "the selection stays -1 or a tab";
+    EXPECT_EQ(bar->GetLayout().tabCount, 0);
+    EXPECT_EQ(bar->GetLayout().firstVisible, 0);
+}
+
 TEST_F(TabBarTest, SelectionOutsideTheTabsIsIgnored)
 {
     bar->SetTabCount(4);
@@ -227,6 +236,29 @@ TEST_F(TabBarTest, SelectingAHiddenTabScrollsItIntoView)
     EXPECT_LT(last, layout.firstVisible + layout.tabsPerRow * layout.rowsShown);
     bar->ScrollBy(-1);
     EXPECT_EQ(bar->GetVerticalSpinButton()->GetValue(), 0);
+}
+
+// The button's own events, as a click on its arrows sends them: a row each way, and the
+// value put back so that the button never reaches the end of its range.
+TEST_F(TabBarTest, SpinButtonEventsScrollByARowAndResetTheValue)
+{
+    bar->SetTabCount(OverflowingCount() + 10);
+    PumpPending();
+    wxSpinButton* spin = bar->GetVerticalSpinButton();
+    ASSERT_TRUE(spin->IsShown());
+    const int perRow = bar->GetLayout().tabsPerRow;
+    const auto send = [spin](wxEventType type) {
+        spin->SetValue(type == wxEVT_SPIN_DOWN ? -1 : 1);
+        wxSpinEvent event(type, spin->GetId());
+        event.SetEventObject(spin);
+        spin->ProcessWindowEvent(event);
+    };
+    send(wxEVT_SPIN_DOWN);
+    EXPECT_EQ(bar->GetLayout().firstVisible, perRow);
+    EXPECT_EQ(spin->GetValue(), 0);
+    send(wxEVT_SPIN_UP);
+    EXPECT_EQ(bar->GetLayout().firstVisible, 0);
+    EXPECT_EQ(spin->GetValue(), 0);
 }
 
 TEST_F(TabBarTest, PictureOfTwoRowsWithTheSpinButton)
