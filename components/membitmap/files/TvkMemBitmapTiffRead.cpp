@@ -140,18 +140,37 @@ TiffImage DescribeTiffImage(const TvkEXIFIFD& directory)
     return image;
 }
 
-// Before the bitmap is sized: the strips cover the height and start inside the stream, and
-// uncompressed strips hold all their rows.
+// The most bytes a decoder makes of one stream byte: 64 for PackBits (a run of 128 in 2 bytes),
+// 1,032 for Deflate (a match of 258 in 2 bits), 4,096 for LZW (a 12-bit code names at most
+// 3,839 bytes, 2,560 per byte, and a last code may lack its final byte).
+std::int64_t MostDecodedPerByte(int compression)
+{
+    switch (compression)
+    {
+    case kNoCompression:
+        return 1;
+    case kPackBits:
+        return 64;
+    case kLZW:
+        return 4096;
+    default:
+        return 1032;
+    }
+}
+
+// Before the bitmap and the line buffers are sized: the strips cover the height and start inside
+// the stream, and the stream from each strip on holds enough bytes to decode all its rows, so a
+// small file cannot claim lines of gigabytes.
 void CheckStripsInStream(const TiffImage& image, std::int64_t streamSize)
 {
     const std::int64_t stripsNeeded = (std::int64_t{image.height} - 1) / image.rowsPerStrip + 1;
     if (image.stripsPerComponent < stripsNeeded)
         ThrowUnexpectedEnd();
+    const std::int64_t expansion = MostDecodedPerByte(image.compression);
     for (std::size_t i = 0; i < image.stripOffsets.size(); ++i)
     {
         const int rows = image.StripRows(static_cast<int>(i % image.stripsPerComponent));
-        const std::int64_t needed =
-            rows == 0 ? 0 : image.compression == kNoCompression ? rows * image.LineBytes() : 1;
+        const std::int64_t needed = rows == 0 ? 0 : std::max<std::int64_t>(rows * image.LineBytes() / expansion, 1);
         if (image.stripOffsets[i] + needed > streamSize)
             ThrowUnexpectedEnd();
     }

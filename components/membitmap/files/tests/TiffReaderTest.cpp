@@ -28,16 +28,16 @@ std::string RgbPixels()
     return pixels;
 }
 
-// The pixels compressed as compression says (5, 8 or 32773).
-std::string Packed(int compression)
+// The pixels (by default RgbPixels(), rows of rowBytes) compressed as compression says
+// (5, 8 or 32773), as tightly as the encoder can.
+std::string Packed(int compression, const std::string& pixels = RgbPixels(), int rowBytes = 12)
 {
-    const std::string pixels = RgbPixels();
     const auto* bytes = reinterpret_cast<const std::uint8_t*>(pixels.data());
     if (compression == 8)
     {
         uLongf size = compressBound(pixels.size());
         std::string packed(size, '\0');
-        compress(reinterpret_cast<Bytef*>(packed.data()), &size, bytes, pixels.size());
+        compress2(reinterpret_cast<Bytef*>(packed.data()), &size, bytes, pixels.size(), Z_BEST_COMPRESSION);
         return packed.substr(0, size);
     }
     int size = 0;
@@ -51,7 +51,7 @@ std::string Packed(int compression)
     }
     else
     {
-        packBits.Encode(bytes, static_cast<int>(pixels.size()), 12);
+        packBits.Encode(bytes, static_cast<int>(pixels.size()), rowBytes);
         packed = packBits.GetData(size);
     }
     return std::string(reinterpret_cast<const char*>(packed), size);
@@ -425,4 +425,43 @@ TEST(TiffReader, ManyPlanarSamplesLoadWithinBoundedMemory)
     // The file itself is 400 KB; a buffer per sample would take 131 MB.
     EXPECT_LT(run.addedKiB, 32 * 1024);
 #endif
+}
+
+// A compressed strip decodes to at most a fixed multiple of the bytes from its start to the end
+// of the file, so a small file whose lines claim hundreds of megabytes (200,000 pixels of 1,400
+// samples) is refused before its line buffers are sized.
+TEST(TiffReader, CompressedLinesLongerThanTheFileCanHoldAreRefusedWithinBoundedMemory)
+{
+    for (const std::uint32_t compression : {5u, 8u, 32773u, 32946u})
+    {
+        TiffBuilder builder = Rgb();
+        builder.Set(259, kShort, {compression});
+        builder.strips[0] = Packed(compression == 32946 ? 8 : static_cast<int>(compression));
+        builder.Set(256, kLong, {200000});
+        builder.Set(257, kLong, {1});
+        builder.Set(277, kShort, {1400});
+        builder.Set(258, kShort, {8});
+        const std::string bytes = builder.Build();
+        const childtest::MeasuredRun run = childtest::RunMeasuredInChild([&] { return LoadMessage(bytes); });
+        EXPECT_EQ(run.report, kPrefix + "文件意外地结束") << compression;
+#if !defined(__SANITIZE_ADDRESS__)
+        // A line buffer as the directory claims would take 280 MB.
+        EXPECT_LT(run.addedKiB, 32 * 1024) << compression;
+#endif
+    }
+}
+
+// Lines compressed about as far as each encoder goes, with nothing after the strip, still load:
+// the bound on what a strip decodes to refuses no real file.
+TEST(TiffReader, StripsCompressedAsFarAsTheEncodersGoLoad)
+{
+    constexpr int kWidth = 100000;
+    const std::string black(3 * kWidth, '\0');
+    for (const int compression : {5, 8, 32773})
+    {
+        TiffBuilder builder = TiffBuilder::Image(kWidth, 1, 3, 8, "");
+        builder.Set(259, kShort, {static_cast<std::uint32_t>(compression)});
+        builder.StripAtTheEnd(Packed(compression, black, 3 * kWidth));
+        EXPECT_EQ(LoadMessage(builder.Build()), "") << compression;
+    }
 }
