@@ -201,12 +201,20 @@ TEST(StitchProjectEdges, AMissingSourceFailsWithTheLoadersMessageAndWritesNothin
 }
 
 // A JPEG side beyond the format's limit fails at once: every source is missing, so reading
-// any of them first would fail with the loader's message instead.
-class StitchProjectJpegLimit : public testing::TestWithParam<std::pair<int, int>>
+// any of them first would fail with the loader's message instead. A side of exactly the limit
+// is one the writer takes, so that stitch goes on to the sources.
+struct JpegSides
+{
+    int width;
+    int height;
+    bool refused;
+};
+
+class StitchProjectJpegLimit : public testing::TestWithParam<JpegSides>
 {
 };
 
-TEST_P(StitchProjectJpegLimit, IsRefusedBeforeAnySourceIsRead)
+TEST_P(StitchProjectJpegLimit, IsRefusedBeforeAnySourceIsReadOnlyBeyondTheLimit)
 {
     TemporaryFolder folder;
     TorxProject project(false);
@@ -214,18 +222,22 @@ TEST_P(StitchProjectJpegLimit, IsRefusedBeforeAnySourceIsRead)
     for (const auto& image : project.images)
         image->fileName.Set(folder.Path("missing.jpg"));
     project.outputSettings.outputFileType = kOwnTypeJpeg;
-    project.outputWidth = GetParam().first;
-    project.outputHeight = GetParam().second;
+    project.outputWidth = GetParam().width;
+    project.outputHeight = GetParam().height;
     TbqStitcherSettings settings = MakeSettings(nullptr);
     const wxString message =
         ThrownMessage([&] { settings.StitchProject(project, "", false, nullptr, nullptr); });
-    EXPECT_EQ(message.utf8_string(),
-              "Orvex 不支持保存 JPEG 文件宽于或高于 25000 像素。请保存到一个不同的文件格式代替。");
+    if (GetParam().refused)
+        EXPECT_EQ(message.utf8_string(),
+                  "Orvex 不支持保存 JPEG 文件宽于或高于 25000 像素。请保存到一个不同的文件格式代替。");
+    else
+        EXPECT_TRUE(message.Contains("missing.jpg")) << message;
     EXPECT_TRUE(folder.Names().empty());
 }
 
 INSTANTIATE_TEST_SUITE_P(WidthOrHeight, StitchProjectJpegLimit,
-                         testing::Values(std::pair(25001, 12500), std::pair(20000, 25001)));
+                         testing::Values(JpegSides{25001, 12500, true}, JpegSides{20000, 25001, true},
+                                         JpegSides{25000, 12500, false}, JpegSides{20000, 25000, false}));
 
 TEST(StitchProjectEdges, ATruncatedSourceFailsWithTheReadersMessageAndWritesNothing)
 {
