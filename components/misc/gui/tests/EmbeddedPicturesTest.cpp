@@ -9,11 +9,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstddef>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <regex>
 #include <set>
 #include <string>
 #include <vector>
@@ -101,9 +101,26 @@ std::string ReadFile(const std::string& path)
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-std::ptrdiff_t CountMatches(const std::string& text, const std::regex& pattern)
+// True when every href in the text reads href="#..." or href='#...' (blanks allowed around
+// the equals sign). A plain scan: g++'s std::regex trips its own uninitialised-use warning
+// under the sanitizers.
+bool EveryReferenceIsOwn(const std::string& text)
 {
-    return std::distance(std::sregex_iterator(text.begin(), text.end(), pattern), std::sregex_iterator());
+    const auto skipBlanks = [&](std::size_t at) {
+        while (at < text.size() && std::isspace(static_cast<unsigned char>(text[at])))
+            ++at;
+        return at;
+    };
+    for (std::size_t at = text.find("href"); at != std::string::npos; at = text.find("href", at + 1))
+    {
+        std::size_t next = skipBlanks(at + 4);
+        if (next >= text.size() || text[next] != '=')
+            return false;
+        next = skipBlanks(next + 1);
+        if (next + 1 >= text.size() || (text[next] != '"' && text[next] != '\'') || text[next + 1] != '#')
+            return false;
+    }
+    return true;
 }
 
 TEST(EmbeddedPictures, TableHoldsEveryNameInOrder)
@@ -178,8 +195,6 @@ TEST(EmbeddedFiles, RowOfThreeChunksJoinsByteIdentical)
 TEST(EmbeddedPictures, DrawingsHoldOnlyTheirOwnShapes)
 {
     const std::filesystem::path folder = std::filesystem::path(ORVEX_SOURCE_DIR) / "resources" / "images";
-    const std::regex anyReference("href");
-    const std::regex ownReference(R"(href\s*=\s*["']#)");
     std::set<std::string> drawings;
     for (const auto& entry : std::filesystem::directory_iterator(folder))
     {
@@ -188,7 +203,7 @@ TEST(EmbeddedPictures, DrawingsHoldOnlyTheirOwnShapes)
         const std::string text = ReadFile(entry.path().string());
         EXPECT_EQ(text.find("<svg"), text.find('<')) << name << " is not a drawing";
         EXPECT_EQ(text.find("<image"), std::string::npos) << name;
-        EXPECT_EQ(CountMatches(text, anyReference), CountMatches(text, ownReference))
+        EXPECT_TRUE(EveryReferenceIsOwn(text))
             << name << " refers to something outside itself";
     }
     std::set<std::string> expected;

@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <barrier>
-#include <regex>
+#include <cctype>
 #include <string>
 #include <thread>
 #include <vector>
@@ -39,10 +39,29 @@ protected:
     TvkProfilerTimers timers{[this](const wxString& line) { lines.push_back(line.utf8_string()); }};
 };
 
-// The line of a stopped timer: indent, time padded to 15, name and place.
-std::regex TimeLine(const std::string& indent, const std::string& name, const std::string& place)
+// Whether a line is a stopped timer's: indent, digits, a point and two digits, the unit
+// (" s", "ms", "us" or "ns"), blanks up to the padding, then ": name (place)" and the line end.
+// A plain scan: g++'s std::regex trips its own uninitialised-use warning under the sanitizers.
+bool IsTimeLine(const std::string& line, const std::string& indent, const std::string& name,
+                const std::string& place)
 {
-    return std::regex(indent + R"([0-9]+\.[0-9]{2} ( s|ms|us|ns) *: )" + name + " \\(" + place + "\\)\n");
+    const auto isDigit = [&](std::size_t at) { return at < line.size() && std::isdigit(static_cast<unsigned char>(line[at])); };
+    if (line.compare(0, indent.size(), indent) != 0)
+        return false;
+    std::size_t at = indent.size();
+    const std::size_t integerStart = at;
+    while (isDigit(at))
+        ++at;
+    if (at == integerStart || at >= line.size() || line[at] != '.' || !isDigit(at + 1) || !isDigit(at + 2))
+        return false;
+    at += 3;
+    const std::string unit = line.substr(at, 3);
+    if (unit != "  s" && unit != " ms" && unit != " us" && unit != " ns")
+        return false;
+    at += 3;
+    while (at < line.size() && line[at] == ' ')
+        ++at;
+    return line.substr(at) == ": " + name + " (" + place + ")\n";
 }
 
 TEST_F(ProfilerTimersTest, NestedTimersIndentTheInnerLinesTwoBlanksMore)
@@ -54,8 +73,8 @@ TEST_F(ProfilerTimersTest, NestedTimersIndentTheInnerLinesTwoBlanksMore)
     ASSERT_EQ(lines.size(), 4u);
     EXPECT_EQ(lines[0], "------\n");
     EXPECT_EQ(lines[1], "  ------\n");
-    EXPECT_TRUE(std::regex_match(lines[2], TimeLine("  ", "inner", "a.cpp:20"))) << lines[2];
-    EXPECT_TRUE(std::regex_match(lines[3], TimeLine("", "outer", "a.cpp:30"))) << lines[3];
+    EXPECT_TRUE(IsTimeLine(lines[2], "  ", "inner", "a.cpp:20")) << lines[2];
+    EXPECT_TRUE(IsTimeLine(lines[3], "", "outer", "a.cpp:30")) << lines[3];
     // The time text is padded to 15 characters before the colon.
     EXPECT_EQ(lines[3].find(':'), 15u) << lines[3];
 }
@@ -68,7 +87,7 @@ TEST_F(ProfilerTimersTest, StopWithoutStartWritesTheNestingErrorOnALineOfItsOwn)
     timers.StopTimer(wxString("extra"), "b.cpp", 3, true);
     ASSERT_EQ(lines.size(), 4u);
     EXPECT_EQ(lines[0], "嵌套错误!\n");
-    EXPECT_TRUE(std::regex_match(lines[2], TimeLine("", "paired", "b.cpp:2"))) << lines[2];
+    EXPECT_TRUE(IsTimeLine(lines[2], "", "paired", "b.cpp:2")) << lines[2];
     EXPECT_EQ(lines[3], "嵌套错误!\n");
 }
 
@@ -81,7 +100,7 @@ TEST_F(ProfilerTimersTest, LapTimesKeepTheTimerRunning)
     timers.StopTimer(wxString("after"), "c.cpp", 4, true);
     ASSERT_EQ(lines.size(), 5u);
     for (int i = 1; i <= 3; ++i)
-        EXPECT_TRUE(std::regex_search(lines[i], std::regex("^[0-9]"))) << lines[i];
+        EXPECT_TRUE(!lines[i].empty() && std::isdigit(static_cast<unsigned char>(lines[i][0]))) << lines[i];
     EXPECT_EQ(lines[4], "嵌套错误!\n");
 }
 
@@ -91,7 +110,7 @@ TEST_F(ProfilerTimersTest, EightBitNamesAreReadAsLocalText)
     // "测试" in the legacy code page, which is not UTF-8.
     timers.StopTimer("\xb2\xe2\xca\xd4", "d.cpp", 7, true);
     ASSERT_EQ(lines.size(), 2u);
-    EXPECT_TRUE(std::regex_match(lines[1], TimeLine("", "测试", "d.cpp:7"))) << lines[1];
+    EXPECT_TRUE(IsTimeLine(lines[1], "", "测试", "d.cpp:7")) << lines[1];
 }
 
 TEST_F(ProfilerTimersTest, SectionsCloseUnderThePlaceTheyOpenedAt)
@@ -103,8 +122,8 @@ TEST_F(ProfilerTimersTest, SectionsCloseUnderThePlaceTheyOpenedAt)
     }
     SetProfilerHook(nullptr);
     ASSERT_EQ(lines.size(), 4u);
-    EXPECT_TRUE(std::regex_match(lines[2], TimeLine("  ", "Blend", "e.cpp:20"))) << lines[2];
-    EXPECT_TRUE(std::regex_match(lines[3], TimeLine("", "StitchProject", "e.cpp:10"))) << lines[3];
+    EXPECT_TRUE(IsTimeLine(lines[2], "  ", "Blend", "e.cpp:20")) << lines[2];
+    EXPECT_TRUE(IsTimeLine(lines[3], "", "StitchProject", "e.cpp:10")) << lines[3];
 }
 
 // Two threads take turns, ordered by a barrier: each change of the writing thread is named
@@ -136,8 +155,8 @@ TEST_F(ProfilerTimersTest, ThreadChangesAreNamed)
     EXPECT_EQ(lines[1], "------\n");
     EXPECT_EQ(lines[2], "[Thread " + std::to_string(second) + "]\n");
     EXPECT_EQ(lines[3], "------\n");
-    EXPECT_TRUE(std::regex_match(lines[4], TimeLine("", "two", "f.cpp:2"))) << lines[4];
+    EXPECT_TRUE(IsTimeLine(lines[4], "", "two", "f.cpp:2")) << lines[4];
     EXPECT_EQ(lines[5], "[Thread " + std::to_string(first) + "]\n");
-    EXPECT_TRUE(std::regex_match(lines[6], TimeLine("", "one", "f.cpp:1"))) << lines[6];
+    EXPECT_TRUE(IsTimeLine(lines[6], "", "one", "f.cpp:1")) << lines[6];
 }
 }
