@@ -23,7 +23,10 @@ function(expect_failure name message)
   if(NOT failed)
     message(FATAL_ERROR "the generator accepts ${name}")
   endif()
-  string(FIND "${text}" "${message}" found)
+  # CMake wraps a message at spaces to suit the length of the paths in it, so the text is
+  # matched with every run of spaces and line breaks taken as one space.
+  string(REGEX REPLACE "[ \t\r\n]+" " " flat "${text}")
+  string(FIND "${flat}" "${message}" found)
   if(found EQUAL -1)
     message(FATAL_ERROR "the generator fails on ${name} without saying \"${message}\":\n${text}")
   endif()
