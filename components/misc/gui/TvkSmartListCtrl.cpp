@@ -352,14 +352,18 @@ void TvkSmartListCtrl::OnArrayChanged(int kind, int first, int last)
 
 void TvkSmartListCtrl::ShiftSelection(int from, int delta)
 {
-    std::set<int> moved;
-    for (const int row : m_Selection)
+    // The selection a drag began with moves too: the drag adds it back on every mouse move.
+    for (std::set<int>* rows : {&m_Selection, &m_DragBaseSelection})
     {
-        if (delta < 0 && row >= from && row < from - delta)
-            continue;
-        moved.insert(row >= from ? row + delta : row);
+        std::set<int> moved;
+        for (const int row : *rows)
+        {
+            if (delta < 0 && row >= from && row < from - delta)
+                continue;
+            moved.insert(row >= from ? row + delta : row);
+        }
+        rows->swap(moved);
     }
-    m_Selection.swap(moved);
 }
 
 void TvkSmartListCtrl::RowsInserted(int first, int last)
@@ -367,6 +371,10 @@ void TvkSmartListCtrl::RowsInserted(int first, int last)
     const int length = last - first;
     if (length <= 0)
         return;
+    // An array that changed without telling the list (a refused report) has more items than it
+    // has rows: the new rows go at the end of the layout rather than past it.
+    first = std::min(first, GetRowCount());
+    last = first + length;
     m_Animator.ChangeKeys([first, length](TvkslcAnimatorParams& key) {
         if (key.kind == 0 && key.index >= first)
             key.index += length;
@@ -724,7 +732,9 @@ void TvkSmartListCtrl::UpdateHot(const wxPoint&, const HitResult& hit)
         const int reached = std::clamp(hit.row, 0, count - 1);
         SetFocusedItem(reached, true);
         std::set<int> selection = m_DragBaseSelection;
-        for (int row = std::min(m_AnchorRow, reached); row <= std::max(m_AnchorRow, reached); ++row)
+        // A drag whose first row went away has no range left to span.
+        for (int row = std::min(m_AnchorRow, reached); m_AnchorRow >= 0 && row <= std::max(m_AnchorRow, reached);
+             ++row)
         {
             if (m_DragDeselects)
                 selection.erase(row);

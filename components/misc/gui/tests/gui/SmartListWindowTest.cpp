@@ -561,6 +561,65 @@ TEST_F(SmartListTest, InsertFromAnotherThreadFailsAndLeavesTheList)
     EXPECT_EQ(list->GetFocusedItem(), 0);
 }
 
+// After a refused report the array holds more items than the list has rows; the next report on
+// the right thread must still leave a layout of whole rows.
+TEST_F(SmartListTest, InsertAfterARefusedReportKeepsTheLayoutWhole)
+{
+    Rows(2);
+    std::thread worker([&] { ThrownMessage([&] { array.Insert(2, TvkObservableArray<int>::Item(new int(5))); }); });
+    worker.join();
+    ASSERT_EQ(list->GetRowCount(), 2);
+    array.Insert(3, TvkObservableArray<int>::Item(new int(6)));
+    Settle();
+    ASSERT_EQ(list->GetRowCount(), 3);
+    for (int row = 0; row < 3; ++row)
+    {
+        wxRect rect;
+        list->GetItemRect(row, rect);
+        EXPECT_EQ(rect.y, row * kRowHeight) << "row " << row;
+        EXPECT_EQ(rect.height, kRowHeight) << "row " << row;
+    }
+}
+
+// Rows that go away during a drag selection take the drag's own rows along, so the selection
+// names only rows that exist.
+TEST_F(SmartListTest, DragSelectionFollowsRowsRemovedMeanwhile)
+{
+    struct Case
+    {
+        int pressRow;
+        int removeFirst;
+        int removeCount;
+        int moveRow;
+        std::set<int> expected; // empty: only checked to name existing rows
+    };
+    const Case cases[] = {
+        {5, 0, 5, 3, {0, 1, 2, 3}}, // rows above the drag's start go away
+        {3, 3, 2, 1, {}},           // the row the drag began on goes away
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.pressRow);
+        array.Remove(0, array.NumElements());
+        Rows(10);
+        list->Scroll(-1, 0);
+        Mouse(wxEVT_LEFT_DOWN, 250, c.pressRow * kRowHeight + 5);
+        ASSERT_EQ(list->GetMouseState(), 1);
+        array.Remove(c.removeFirst, c.removeCount);
+        Settle();
+        list->Scroll(-1, 0);
+        Mouse(wxEVT_MOTION, 250, c.moveRow * kRowHeight + 5);
+        const std::set<int> selection = Selection();
+        for (const int row : selection)
+            EXPECT_TRUE(row >= 0 && row < list->GetRowCount()) << "selected row " << row;
+        if (!c.expected.empty())
+        {
+            EXPECT_EQ(selection, c.expected);
+        }
+        Mouse(wxEVT_LEFT_UP, 250, c.moveRow * kRowHeight + 5);
+    }
+}
+
 // The outline of the focused row and the fill of a selected one, blue with the keyboard focus
 // and their greys without.
 TEST_F(SmartListTest, FramesAndFillsAreGreyWithoutKeyboardFocus)
