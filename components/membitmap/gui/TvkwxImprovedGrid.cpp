@@ -132,7 +132,9 @@ TvkwxImprovedGrid::BoolCellState TvkwxImprovedGrid::GetBoolCellState(int row, in
 {
     BoolCellState state;
     wxGridTableBase* table = GetTable();
-    if (!table || table->GetTypeName(row, col) != wxGRID_VALUE_BOOL)
+    // Without a current cell the coordinates are -1, which a table would use as an index.
+    if (!table || row < 0 || row >= GetNumberRows() || col < 0 || col >= GetNumberCols() ||
+        table->GetTypeName(row, col) != wxGRID_VALUE_BOOL)
         return state;
     state.isBool = true;
     state.value = table->GetValue(row, col);

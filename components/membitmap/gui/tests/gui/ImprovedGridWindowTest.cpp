@@ -245,6 +245,45 @@ TEST_F(ImprovedGridTest, LabelDoubleClickTogglesAndLabelClickMovesTheCursor)
     EXPECT_EQ(grid->GetGridCursorRow(), 3) << "the corner";
 }
 
+// A table of check-box columns without rows, which logs every cell it is asked about that it
+// does not have: the program's tables index their items with the row.
+class EmptyTable : public TvkwxImprovedGridTable
+{
+public:
+    int GetNumberRows() override { return 0; }
+    int GetNumberCols() override { return 2; }
+    wxString GetValue(int row, int col) override { return Asked(row, col); }
+    void SetValue(int row, int col, const wxString&) override { Asked(row, col); }
+    wxString GetTypeName(int row, int col) override
+    {
+        Asked(row, col);
+        return wxGRID_VALUE_BOOL;
+    }
+
+    std::vector<std::pair<int, int>> outside;
+
+private:
+    wxString Asked(int row, int col)
+    {
+        if (row < 0 || row >= GetNumberRows() || col < 0 || col >= GetNumberCols())
+            outside.push_back({row, col});
+        return wxString();
+    }
+};
+
+TEST_F(ImprovedGridTest, GridWithoutRowsAsksItsTableForNoCell)
+{
+    auto* empty = new EmptyTable;
+    grid->SetTable(empty, true);
+    table = nullptr;
+    ASSERT_EQ(grid->GetGridCursorRow(), -1);
+    SendKey(wxEVT_KEY_DOWN, WXK_SPACE);
+    SendKey(wxEVT_CHAR, WXK_SPACE);
+    SendGrid(wxEVT_GRID_LABEL_LEFT_DCLICK, -1, 1);
+    EXPECT_TRUE(empty->outside.empty()) << "first asked about " << empty->outside.front().first << ", "
+                                        << empty->outside.front().second;
+}
+
 TEST_F(ImprovedGridTest, CtrlASelectsAll)
 {
     grid->SetGridCursor(0, 0);
