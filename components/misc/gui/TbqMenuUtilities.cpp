@@ -125,8 +125,12 @@ void AppendMenuItemsFromTemplate(const std::vector<TbqMenuTemplateRow>& rows, wx
 
 void ApplyHelpTexts(wxFrame* window, const std::vector<wxToolBar*>& toolBars, const TbqHelpTextRow* table, int level)
 {
+    // A later row of an id already applied has no effect: the first match wins.
+    std::set<int> applied;
     for (const TbqHelpTextRow* row = table; row->id != 0; ++row)
     {
+        if (!applied.insert(row->id).second)
+            continue;
         const wxString text = TranslateText(wxString::FromUTF8(row->text));
         ForEachWindowWithId(window, row->id, [&](wxWindow* control) {
             control->SetToolTip(level > 1 ? text : wxString());

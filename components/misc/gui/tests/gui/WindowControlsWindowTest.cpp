@@ -438,6 +438,23 @@ INSTANTIATE_TEST_SUITE_P(
                     HelpTextCase{1, "", "打开文件", "Open", "打开文件", "Open: 打开文件", "帮助"},
                     HelpTextCase{2, "打开文件", "打开文件", "Open", "打开文件", "Open: 打开文件", "帮助"}));
 
+// A table may name an id twice; the later row must not replace the first one's text.
+TEST_F(WindowControlsTest, RepeatedHelpTextIdKeepsItsFirstText)
+{
+    constexpr int kOpen = 800;
+    auto* button = new wxButton(panel, kOpen, "open");
+    auto* menu = new wxMenu;
+    menu->Append(kOpen, "open");
+    auto* bar = new wxMenuBar;
+    bar->Append(menu, "file");
+    frame->SetMenuBar(bar);
+    const TbqHelpTextRow table[] = {{kOpen, "打开文件"}, {kOpen, "另一个"}, {0, nullptr}};
+
+    ApplyHelpTexts(frame, {}, table, 2);
+    EXPECT_EQ(button->GetToolTipText().utf8_string(), "打开文件");
+    EXPECT_EQ(bar->GetHelpString(kOpen).utf8_string(), "打开文件");
+}
+
 TEST_F(WindowControlsTest, GridLabelsFitTheirText)
 {
     auto* grid = new wxGrid(panel, wxID_ANY);
