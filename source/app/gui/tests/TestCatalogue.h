@@ -2,6 +2,7 @@
 // for tests of what a translation may change.
 #pragma once
 
+#include <wx/arrstr.h>
 #include <wx/translation.h>
 
 #include <algorithm>

@@ -16,11 +16,11 @@
 
 namespace
 {
-constexpr int kAdd = 5000;       // "添加一个方案到列表"
+constexpr int kAdd = 10257;      // "打开批量列表"
 constexpr int kStart = 10335;    // "开启批量拼接器"
 constexpr int kPause = 10258;    // "暂停当前的任务，或者在暂停后恢复"
 constexpr int kClearList = 10261; // "清空任务列表"
-const std::string kAddText = "添加一个方案到列表";
+const std::string kAddText = "打开批量列表";
 const std::string kStartText = "开启批量拼接器";
 const std::string kPauseText = "暂停当前的任务，或者在暂停后恢复";
 const std::string kClearText = "清空任务列表";

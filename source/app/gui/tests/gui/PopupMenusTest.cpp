@@ -54,7 +54,8 @@ TEST_P(PopupMenusTest, HoldTheirItemsInOrder)
         EXPECT_EQ(item->GetItemLabel().utf8_string(), expected.items[i].label);
         EXPECT_EQ(item->GetHelp(), "");
         EXPECT_TRUE(item->IsEnabled());
-        EXPECT_FALSE(item->IsChecked());
+        if (item->IsCheckable())
+            EXPECT_FALSE(item->IsChecked());
         EXPECT_EQ(item->GetSubMenu(), nullptr);
     }
 }

@@ -96,12 +96,14 @@ TEST_F(ZoomChoicesTest, ProjectionListRefillsOnlyWhenTheNamesDiffer)
     // and lose what the user picked).
     m_Choice->SetClientData(4, m_Choice);
     FillProjectionChoice(m_Choice, false);
+    ASSERT_TRUE(m_Choice->HasClientUntypedData());
     EXPECT_EQ(m_Choice->GetClientData(4), m_Choice);
     EXPECT_EQ(m_Choice->GetSelection(), 4);
 
+    // Emptying the list drops the entries' data.
     FillProjectionChoice(m_Choice, true);
     ASSERT_EQ(m_Choice->GetCount(), 13u);
-    EXPECT_EQ(m_Choice->GetClientData(4), nullptr);
+    EXPECT_FALSE(m_Choice->HasClientUntypedData());
     for (unsigned code = 0; code < 13; ++code)
         EXPECT_EQ(m_Choice->GetString(code), GetProjectionDisplayName(static_cast<int>(code), true)) << code;
     EXPECT_EQ(m_Choice->GetSelection(), 4);
