@@ -248,6 +248,22 @@ TEST_F(DataUnitPopupMenusTest, ControlPointCommandsChangeTheProjectWithOneStepEa
     EXPECT_EQ(undo.GetEntryCount(), entries + 4);
 }
 
+// A click in the type submenu is sent to the submenu, as the toolkit sends it; the popup menu
+// above must still get it.
+TEST_F(DataUnitPopupMenusTest, TypeClickInTheSubmenuReachesTheMenu)
+{
+    Select({1});
+    TorxControlPointPopupMenu menu(*m_Unit);
+    menu.Fill(false);
+    wxMenuItem* types = menu.FindItem(kControlPointMenuType);
+    ASSERT_NE(types, nullptr);
+    ASSERT_NE(types->GetSubMenu(), nullptr);
+    const int entries = m_Unit->GetUndoHandler().GetEntryCount();
+    types->GetSubMenu()->SendEvent(kControlPointMenuFirstType + 3, 1);
+    EXPECT_EQ(StateOf(m_Unit->GetProject(), 1), (PointState{3, true, false}));
+    EXPECT_EQ(m_Unit->GetUndoHandler().GetEntryCount(), entries + 1);
+}
+
 TEST_F(DataUnitPopupMenusTest, PopupNeedsASelection)
 {
     auto* window = new PopupRecorder(m_Top->Get());
