@@ -59,6 +59,20 @@ void UpdateTool(wxToolBar* toolBar, int id, bool changeEnabled, bool enabled, bo
         toolBar->ToggleTool(id, checked);
 }
 
+// wxMenuItem::SetHelp puts the toolkit's own text back when a standard id's item is given an
+// empty one, so an empty help is stored in the field itself.
+struct MenuItemHelpField : wxMenuItemBase
+{
+    static wxString wxMenuItemBase::*Field() { return &MenuItemHelpField::m_help; }
+};
+
+void SetMenuItemHelp(wxMenuItem* item, const wxString& help)
+{
+    item->SetHelp(help);
+    if (help.empty())
+        (item->*MenuItemHelpField::Field()).clear();
+}
+
 // Every descendant of window with the id, top-level children left out.
 void ForEachWindowWithId(wxWindow* window, int id, const std::function<void(wxWindow*)>& apply)
 {
@@ -125,8 +139,12 @@ void AppendMenuItemsFromTemplate(const std::vector<TbqMenuTemplateRow>& rows, wx
 
 void ApplyHelpTexts(wxFrame* window, const std::vector<wxToolBar*>& toolBars, const TbqHelpTextRow* table, int level)
 {
+    // A later row of an id already applied has no effect: the first match wins.
+    std::set<int> applied;
     for (const TbqHelpTextRow* row = table; row->id != 0; ++row)
     {
+        if (!applied.insert(row->id).second)
+            continue;
         const wxString text = TranslateText(wxString::FromUTF8(row->text));
         ForEachWindowWithId(window, row->id, [&](wxWindow* control) {
             control->SetToolTip(level > 1 ? text : wxString());
@@ -134,7 +152,7 @@ void ApplyHelpTexts(wxFrame* window, const std::vector<wxToolBar*>& toolBars, co
         if (wxMenuBar* menuBar = window->GetMenuBar())
         {
             if (wxMenuItem* item = menuBar->FindItem(row->id))
-                item->SetHelp(level > 0 ? text : wxString());
+                SetMenuItemHelp(item, level > 0 ? text : wxString());
         }
         for (wxToolBar* toolBar : toolBars)
         {

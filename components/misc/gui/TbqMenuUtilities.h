@@ -50,11 +50,12 @@ wxMenuItem* CreateMenuItemFromTemplate(wxMenu* menu, const TbqMenuTemplateRow& r
 // Appends a new item for every row.
 void AppendMenuItemsFromTemplate(const std::vector<TbqMenuTemplateRow>& rows, wxMenu* menu);
 
-// Applies the texts of table at the level of the option "ToolTipMode": above 1 the controls of
-// window with a row's id get its text as tooltip, above 0 the menu bar's items get it as help
-// string and the tools of toolBars as help texts; whatever a level leaves out is emptied. On the
-// window's own tool bar the short help is the tool's label (empty when the bar shows labels)
-// and the long help the text; elsewhere the short help is "label: text" and the long help empty.
+// Applies the texts of table at the level of the option "ToolTipMode", the first row of an id
+// winning: above 1 the controls of window with a row's id get its text as tooltip, above 0 the
+// menu bar's items get it as help string and the tools of toolBars as help texts; whatever a
+// level leaves out is emptied. On the window's own tool bar the short help is the tool's label
+// (empty when the bar shows labels) and the long help the text; elsewhere the short help is
+// "label: text" and the long help empty.
 void ApplyHelpTexts(wxFrame* window, const std::vector<wxToolBar*>& toolBars, const TbqHelpTextRow* table, int level);
 
 // Appends the accelerator of every item that has one, submenus included, commanding the item.

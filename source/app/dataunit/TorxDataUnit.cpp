@@ -14,6 +14,7 @@
 #include "TvkVirtualMemoryManagerV2.h"
 
 #include <wx/filename.h>
+#include <wx/menu.h>
 
 TorxDataUnitServices TorxDataUnitServices::System()
 {
@@ -52,6 +53,9 @@ TorxDataUnit::TorxDataUnit(bool batchMode, TorxDataUnitServices services)
 
 TorxDataUnit::~TorxDataUnit()
 {
+    // The menus act on the project and its statistics, so they go before either.
+    m_ControlPointPopupMenu.reset();
+    m_ImageParamsPopupMenu.reset();
     m_Bitmaps.Detach();
     if (m_Stats)
         m_Stats->Stop();
@@ -200,4 +204,10 @@ void TorxDataUnit::DeleteSnapshot(TbqUndoHandler* /*handler*/, TbqUndoSnapshot s
 void TorxDataUnit::UndoStateChanged(TbqUndoHandler* /*handler*/) noexcept
 {
     m_UndoStateCallbacks.Notify(0);
+}
+
+void TorxDataUnit::SetPopupMenus(std::unique_ptr<wxMenu> controlPointMenu, std::unique_ptr<wxMenu> imageParamsMenu)
+{
+    m_ControlPointPopupMenu = std::move(controlPointMenu);
+    m_ImageParamsPopupMenu = std::move(imageParamsMenu);
 }

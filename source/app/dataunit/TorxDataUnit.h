@@ -33,6 +33,7 @@ struct TvkPhotometricSample;
 using TorxSampleCollector = std::function<void(TvkPhotometricOptimizer& estimator, TvkMultiLevelProgress* progress,
                                                std::vector<TvkPhotometricSample>& samples)>;
 class TvkVirtualMemoryManagerV2;
+class wxMenu;
 class wxWindow;
 
 // What the data unit asks of the machine. Every member is set by System(); a test
@@ -308,6 +309,13 @@ public:
     void ChooseLensFromDatabase(wxWindow* window, const std::vector<int>& entries);
     void ShowLensDatabase(wxWindow* window, int entry);
 
+    // The context menus of the selected control points and of one image's parameters: the
+    // windowed start makes them after the project and hands them over; console modes have
+    // none. They go first when the data unit goes.
+    void SetPopupMenus(std::unique_ptr<wxMenu> controlPointMenu, std::unique_ptr<wxMenu> imageParamsMenu);
+    wxMenu* GetControlPointPopupMenu() { return m_ControlPointPopupMenu.get(); }
+    wxMenu* GetImageParamsPopupMenu() { return m_ImageParamsPopupMenu.get(); }
+
     // Source images as a whole. Links the images of each bracketed set to one another, after
     // asking when ask; without repeating exposures the TvkException that explains them.
     void LinkBracketedExposures(bool ask);
@@ -447,4 +455,6 @@ private:
     std::unique_ptr<TorxAutoPanoRunner> m_AutoPanoRunner;
     // Listens to the project and the collection: declared after both, so that it goes first.
     std::unique_ptr<TorxProjectStats> m_Stats;
+    std::unique_ptr<wxMenu> m_ControlPointPopupMenu;
+    std::unique_ptr<wxMenu> m_ImageParamsPopupMenu;
 };

@@ -438,6 +438,50 @@ INSTANTIATE_TEST_SUITE_P(
                     HelpTextCase{1, "", "打开文件", "Open", "打开文件", "Open: 打开文件", "帮助"},
                     HelpTextCase{2, "打开文件", "打开文件", "Open", "打开文件", "Open: 打开文件", "帮助"}));
 
+// A table may name an id twice; the later row must not replace the first one's text.
+TEST_F(WindowControlsTest, RepeatedHelpTextIdKeepsItsFirstText)
+{
+    constexpr int kOpen = 800;
+    auto* button = new wxButton(panel, kOpen, "open");
+    auto* menu = new wxMenu;
+    menu->Append(kOpen, "open");
+    auto* bar = new wxMenuBar;
+    bar->Append(menu, "file");
+    frame->SetMenuBar(bar);
+    const TbqHelpTextRow table[] = {{kOpen, "打开文件"}, {kOpen, "另一个"}, {0, nullptr}};
+
+    ApplyHelpTexts(frame, {}, table, 2);
+    EXPECT_EQ(button->GetToolTipText().utf8_string(), "打开文件");
+    EXPECT_EQ(bar->GetHelpString(kOpen).utf8_string(), "打开文件");
+}
+
+// The toolkit gives items of its standard ids a help text of its own whenever theirs is set
+// empty; level 0 must still leave every menu item without status-bar help.
+TEST_F(WindowControlsTest, HelpLevelZeroEmptiesStandardIdItems)
+{
+    const int ids[] = {wxID_OPEN, wxID_CLOSE, wxID_NEW, wxID_SAVE, wxID_SAVEAS, wxID_EXIT, wxID_ABOUT,
+                       wxID_PREFERENCES, wxID_HELP_CONTENTS, wxID_ZOOM_FIT, wxID_ZOOM_100};
+    auto* menu = new wxMenu;
+    std::vector<TbqHelpTextRow> table;
+    for (int id : ids)
+    {
+        menu->Append(id, "item");
+        table.push_back({id, "帮助"});
+    }
+    table.push_back({0, nullptr});
+    auto* bar = new wxMenuBar;
+    bar->Append(menu, "file");
+    frame->SetMenuBar(bar);
+
+    ApplyHelpTexts(frame, {}, table.data(), 2);
+    ApplyHelpTexts(frame, {}, table.data(), 0);
+    for (int id : ids)
+        EXPECT_EQ(bar->GetHelpString(id).utf8_string(), "") << id;
+    ApplyHelpTexts(frame, {}, table.data(), 1);
+    for (int id : ids)
+        EXPECT_EQ(bar->GetHelpString(id).utf8_string(), "帮助") << id;
+}
+
 TEST_F(WindowControlsTest, GridLabelsFitTheirText)
 {
     auto* grid = new wxGrid(panel, wxID_ANY);

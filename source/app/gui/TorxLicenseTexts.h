@@ -1,0 +1,15 @@
+// The licences that the about box shows, compiled in from resources/licenses.
+#pragma once
+
+#include "TbqEmbeddedFile.h"
+
+#include <wx/string.h>
+
+#include <cstddef>
+
+extern const TbqEmbeddedFile kEmbeddedLicenses[];
+extern const std::size_t kEmbeddedLicensesCount;
+
+// The licence file named name as one HTML text, its lines kept as they stand; empty when the
+// program holds no such file.
+wxString GetLicenseHtml(const wxString& name);
