@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <condition_variable>
 #include <cstdint>
 #include <filesystem>
@@ -773,4 +774,109 @@ TEST_F(BitmapScrollBoxTest, MagnifierAutoContrastZeroLeavesThePixels)
                        viewer->GetViewStartPixels();
     EXPECT_EQ(PixelAt(shot, at.x + 72, at.y + 47), wxColour(20 * 7, 20 * 5, 40 * 3));
     EXPECT_EQ(PixelAt(shot, at.x + 82, at.y + 47), wxColour(21 * 7, 20 * 5, 41 * 3));
+}
+
+namespace
+{
+TvkMemBitmap Uniform(int width, int height, int channels, std::uint8_t value, std::uint8_t alpha)
+{
+    TvkMemBitmap bitmap;
+    bitmap.SetSizeAndFormat(width, height, channels, vkpf8BitInt, false);
+    bitmap.BeginWrite();
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            for (int c = 0; c < channels; ++c)
+                bitmap.GetLine(y)[x * channels + c] = c == 3 ? alpha : value;
+    bitmap.EndWrite();
+    return bitmap;
+}
+
+int CountColour(const wxImage& image, const wxRect& rect, const wxColour& colour)
+{
+    int count = 0;
+    for (int y = rect.y; y < rect.GetBottom() + 1; ++y)
+        for (int x = rect.x; x < rect.GetRight() + 1; ++x)
+            count += PixelAt(image, x, y) == colour;
+    return count;
+}
+}
+
+TEST_F(BitmapScrollBoxTest, PointsLabelsAndRectangleArePainted)
+{
+    if (!HaveScreenshotTools())
+        GTEST_SKIP() << "ImageMagick's import and identify are missing";
+    viewer->SetLoupeEnabled(false);
+    viewer->SetBitmap(Uniform(200, 150, 3, 100, 255));
+    observer.points = {{50, 40, 0, *wxRED}};
+    viewer->SetRectangleMode(1);
+    viewer->SetRectangle(wxRect(100, 60, 40, 30));
+    PumpPending();
+    const wxImage shot = LoadScreenshot(Screenshot(viewer, "points-rectangle"));
+    const wxPoint origin = viewer->ClientToScreen(wxPoint(0, 0)) - viewer->GetScreenPosition();
+    const wxPoint p = viewer->GetGeometry().PixelToCanvas({50, 40}) + origin;
+    // Black arms over a bright picture.
+    EXPECT_EQ(PixelAt(shot, p.x + 3, p.y), *wxBLACK);
+    EXPECT_EQ(PixelAt(shot, p.x, p.y - 3), *wxBLACK);
+    EXPECT_EQ(PixelAt(shot, p.x + 6, p.y), wxColour(100, 100, 100)) << "arms of 4";
+    const wxSize label = viewer->GetLabelSize();
+    ASSERT_GT(label.x, 2);
+    EXPECT_GT(CountColour(shot, wxRect(p.x + 4, p.y + 4, label.x, label.y), *wxRED), label.x)
+        << "the label filled with the point's colour";
+    // The outline: white under black dots on the rectangle's top edge.
+    const wxRect r = viewer->GetGeometry().RectangleWindowRect();
+    int whites = 0, blacks = 0;
+    for (int x = r.x + 2; x < r.x + r.width - 2; ++x)
+    {
+        const wxColour c = PixelAt(shot, origin.x + x, origin.y + r.y);
+        whites += c == *wxWHITE;
+        blacks += c == *wxBLACK;
+    }
+    EXPECT_GT(whites, 5);
+    EXPECT_GT(blacks, 5);
+    EXPECT_EQ(PixelAt(shot, origin.x + r.x + 10, origin.y + r.y + 10), wxColour(100, 100, 100));
+
+    viewer->SetRectangleMode(2);
+    const wxImage circle = LoadScreenshot(Screenshot(viewer, "circle"));
+    EXPECT_EQ(PixelAt(circle, origin.x + r.x + 1, origin.y + r.y + 1), wxColour(100, 100, 100))
+        << "the circle leaves the corners";
+    EXPECT_GT(CountColour(circle, wxRect(origin.x + r.x, origin.y + r.y + r.height / 2 - 3, 2, 6), *wxWHITE) +
+                  CountColour(circle, wxRect(origin.x + r.x, origin.y + r.y + r.height / 2 - 3, 2, 6), *wxBLACK),
+              0)
+        << "but touches the middle of the sides";
+}
+
+TEST_F(BitmapScrollBoxTest, AlphaShowsTheCheckerboard)
+{
+    if (!HaveScreenshotTools())
+        GTEST_SKIP() << "ImageMagick's import and identify are missing";
+    viewer->SetLoupeEnabled(false);
+    viewer->SetBitmap(Uniform(64, 64, 4, 0, 0));
+    const wxImage shot = LoadScreenshot(Screenshot(viewer, "alpha"));
+    const wxPoint origin = viewer->ClientToScreen(wxPoint(0, 0)) - viewer->GetScreenPosition();
+    const wxRect image(origin.x + 10, origin.y + 10, 64, 64);
+    EXPECT_GT(CountColour(shot, image, wxColour(180, 180, 180)), 1000);
+    EXPECT_GT(CountColour(shot, image, *wxWHITE), 1000);
+    EXPECT_EQ(PixelAt(shot, origin.x + 5, origin.y + 5), *wxBLACK);
+}
+
+TEST_F(BitmapScrollBoxTest, DisplayCurvesApplyInverseFirstInThePaint)
+{
+    if (!HaveScreenshotTools())
+        GTEST_SKIP() << "ImageMagick's import and identify are missing";
+    viewer->SetLoupeEnabled(false);
+    viewer->SetBitmap(Uniform(64, 64, 3, 128, 255));
+    auto curve = [](double (*f)(double)) {
+        TorxCurvePtr c = NewSharedCurve();
+        c->Resize(4097);
+        for (int i = 0; i < 4097; ++i)
+            c->GetValues()[i] = static_cast<float>(f(i / 4096.0));
+        return c;
+    };
+    viewer->SetDisplayCurves(curve([](double v) { return std::sqrt(v); }), curve([](double v) { return v * v; }));
+    viewer->SetDisplayMultipliers(2, 1, 1);
+    const wxImage shot = LoadScreenshot(Screenshot(viewer, "display-curves"));
+    const wxPoint origin = viewer->ClientToScreen(wxPoint(0, 0)) - viewer->GetScreenPosition();
+    const wxColour shown = PixelAt(shot, origin.x + 30, origin.y + 30);
+    EXPECT_NEAR(shown.Red(), std::sqrt(2.0) * 128, 2) << "4 x 128 would mean the curves swapped";
+    EXPECT_NEAR(shown.Green(), 128, 2);
 }
