@@ -426,13 +426,17 @@ TEST_F(BitmapScrollBoxTest, NarrowBitmapsAndThirdsReduceAsTheWorkerSays)
 
 TEST_F(BitmapScrollBoxTest, DestroyingAViewerWithAGatedWorkerLeavesNoThread)
 {
-    const int threadsBefore = ThreadCount();
+    int threadsBefore = 0;
     {
         WorkerGate gate;
         auto* doomed = new TvkBitmapScrollBox(frame, wxID_ANY, wxPoint(0, 0), wxSize(100, 100));
         doomed->SetBitmap(Pattern(64, 48));
+        PumpPending();
+        // Counted once the window is up: the toolkit starts threads of its own on first use.
+        threadsBefore = ThreadCount();
         doomed->SetZoom(-2, false);
         ASSERT_TRUE(doomed->IsCopyRunning());
+        EXPECT_GT(ThreadCount(), threadsBefore);
         delete doomed;
     }
     PumpUntil([threadsBefore] { return ThreadCount() <= threadsBefore; }, "the worker's end");
