@@ -154,6 +154,8 @@ private:
 
     // Display copy.
     void OnDisplayCopyReady(wxThreadEvent& event);
+    // Lets the running worker end, waits for its thread and deletes it.
+    void ReleaseWorker();
 
     // Points and rectangle.
     void DrawPoints(wxGraphicsContext& context, const wxRegion& clip, bool inLoupe);

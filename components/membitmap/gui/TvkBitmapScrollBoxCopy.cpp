@@ -63,14 +63,9 @@ void TvkBitmapScrollBox::StartDisplayCopy()
         throw TvkException(TranslateText(wxString::FromUTF8("未能创建线程")));
     m_PendingZoom = zoom;
     m_PendingRotation = rotation;
-    m_Worker = worker.release();
-    if (m_Worker->Run() != wxTHREAD_NO_ERROR)
-    {
-        // A created thread that never ran is still ours to delete.
-        delete m_Worker;
-        m_Worker = nullptr;
+    if (worker->Run() != wxTHREAD_NO_ERROR)
         throw TvkException(TranslateText(wxString::FromUTF8("未能创建线程")));
-    }
+    m_Worker = worker.release();
 }
 
 void TvkBitmapScrollBox::CancelDisplayCopy()
@@ -80,9 +75,16 @@ void TvkBitmapScrollBox::CancelDisplayCopy()
     m_Worker->m_Progress.Abort();
     m_Worker->m_Done.Wait();
     ++m_CancelledWorkers;
-    TvkbScaleRotateThread* worker = m_Worker;
+    ReleaseWorker();
+}
+
+void TvkBitmapScrollBox::ReleaseWorker()
+{
+    // After the release the thread only returns from Entry.
+    const std::unique_ptr<TvkbScaleRotateThread> worker(m_Worker);
     m_Worker = nullptr;
     worker->m_Release.Post();
+    worker->Wait();
 }
 
 void TvkBitmapScrollBox::ClearDisplayCopy()
@@ -99,17 +101,14 @@ void TvkBitmapScrollBox::OnDisplayCopyReady(wxThreadEvent&)
     }
     if (!m_Worker)
         return;
-    TvkbScaleRotateThread* worker = m_Worker;
-    m_Worker = nullptr;
-    const wxString error = worker->m_ErrorText;
-    if (worker->m_Success)
+    const wxString error = m_Worker->m_ErrorText;
+    if (m_Worker->m_Success)
     {
-        m_DisplayCopy = worker->m_Result;
+        m_DisplayCopy = m_Worker->m_Result;
         m_CopyZoom = m_PendingZoom;
         m_CopyRotation = m_PendingRotation;
     }
-    // The thread ends and deletes itself from here on.
-    worker->m_Release.Post();
+    ReleaseWorker();
     if (!error.empty())
         wxMessageBox(error, wxTheApp ? wxTheApp->GetAppDisplayName() : wxString(), wxOK | wxICON_ERROR, this);
     UpdateLoupe();

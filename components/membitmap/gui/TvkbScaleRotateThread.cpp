@@ -32,7 +32,7 @@ TvkDisplayCopyHooks GetDisplayCopyHooks()
 }
 
 TvkbScaleRotateThread::TvkbScaleRotateThread(TvkBitmapScrollBox* owner)
-    : wxThread(wxTHREAD_DETACHED), m_Owner(owner), m_BeforeWork(GetDisplayCopyHooks().beforeWork)
+    : wxThread(wxTHREAD_JOINABLE), m_Owner(owner), m_BeforeWork(GetDisplayCopyHooks().beforeWork)
 {
     m_Progress.SetPumpMessages(false);
 }

@@ -11,8 +11,9 @@
 
 class TvkBitmapScrollBox;
 
-// Detached: it deletes itself once Entry returns, which it does only after the viewer posted
-// the release semaphore, so the viewer may read its members until then.
+// Entry returns only after the viewer posted the release semaphore, so the viewer may read its
+// members until then. Joinable: the viewer waits for the thread's end and deletes it, so that
+// no worker outlives its viewer or runs on while the program shuts down.
 class TvkbScaleRotateThread : public wxThread
 {
 public:
