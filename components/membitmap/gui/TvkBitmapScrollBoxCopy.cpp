@@ -102,21 +102,27 @@ void TvkBitmapScrollBox::OnDisplayCopyReady(wxThreadEvent&)
     if (!m_Worker)
         return;
     const wxString error = m_Worker->m_ErrorText;
+    const int finishedZoom = m_PendingZoom;
+    const int finishedRotation = m_PendingRotation;
     if (m_Worker->m_Success)
     {
         m_DisplayCopy = m_Worker->m_Result;
-        m_CopyZoom = m_PendingZoom;
-        m_CopyRotation = m_PendingRotation;
+        m_CopyZoom = finishedZoom;
+        m_CopyRotation = finishedRotation;
     }
     ReleaseWorker();
     if (!error.empty())
         wxMessageBox(error, wxTheApp ? wxTheApp->GetAppDisplayName() : wxString(), wxOK | wxICON_ERROR, this);
     UpdateLoupe();
     FullRepaint();
+    // The message box runs the event loop: a zoom or rotation changed meanwhile may have started
+    // the next worker already, which starts its own successor when it reports.
+    if (m_Worker)
+        return;
     // A worker that failed is not started again for the same view: it would fail and show
     // its message again, for ever. Another zoom or rotation tries again.
     const bool failedForThisView =
-        !error.empty() && m_PendingZoom == m_Geometry.zoom && m_PendingRotation == m_Geometry.rotation;
+        !error.empty() && finishedZoom == m_Geometry.zoom && finishedRotation == m_Geometry.rotation;
     if (!failedForThisView)
         StartDisplayCopy();
 }

@@ -15,9 +15,11 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -479,6 +481,53 @@ TEST_F(BitmapScrollBoxTest, AWorkerErrorIsShownInAMessageBox)
     EXPECT_EQ(shown[0].caption, wxTheApp->GetAppDisplayName());
     EXPECT_TRUE(shown[0].style & wxICON_ERROR);
     EXPECT_EQ(viewer->GetDisplayCopy().GetWidth(), 0);
+}
+
+// A message box that, while it is up, lets other work run (as the toolkit's own loop does).
+class MessageBoxWhile : public wxModalExpectation
+{
+public:
+    explicit MessageBoxWhile(std::function<void()> meanwhile) : m_Meanwhile(std::move(meanwhile)) {}
+    int Invoke(wxDialog*) const override
+    {
+        m_Meanwhile();
+        return wxID_OK;
+    }
+
+protected:
+    wxString GetDefaultDescription() const override { return "a message box"; }
+
+private:
+    std::function<void()> m_Meanwhile;
+};
+
+TEST_F(BitmapScrollBoxTest, ZoomChangesDuringTheErrorBoxLeaveOneWorkerAtATime)
+{
+    // The first worker fails; the others run freely.
+    std::atomic<int> works{0};
+    std::vector<bool> runningAtStart;
+    TvkDisplayCopyHooks hooks;
+    hooks.started = [&](const TvkDisplayCopyStart&) { runningAtStart.push_back(viewer->IsCopyRunning()); };
+    hooks.beforeWork = [&works](TvkMultiLevelProgress&) {
+        if (works++ == 0)
+            throw TvkException("broken");
+    };
+    const TvkDisplayCopyHooks previous = SetDisplayCopyHooks(hooks);
+    viewer->SetBitmap(Pattern(64, 48));
+    {
+        // A fit to a resized window zooms twice while the box is up.
+        wxTEST_DIALOG(viewer->SetZoom(-2, false); WaitForCopy(), MessageBoxWhile([this] {
+                          viewer->SetZoom(-4, false);
+                          viewer->SetZoom(-3, false);
+                      }));
+    }
+    WaitForCopy();
+    SetDisplayCopyHooks(previous);
+    ASSERT_EQ(runningAtStart.size(), 3u);
+    for (std::size_t i = 0; i < runningAtStart.size(); ++i)
+        EXPECT_FALSE(runningAtStart[i]) << "start " << i << " while another worker ran";
+    EXPECT_EQ(viewer->GetCopyZoom(), -3);
+    EXPECT_EQ(viewer->GetDisplayCopy().GetWidth(), 21);
 }
 
 TEST_F(BitmapScrollBoxTest, ArrowKeysMoveTheSelectedPointInBitmapDirections)
