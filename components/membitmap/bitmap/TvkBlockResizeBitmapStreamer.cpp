@@ -90,11 +90,9 @@ TvkRect TvkBlockResizeBitmapStreamer::GetRequiredInputRect()
     if (output.IsEmpty())
         return TvkRect{};
     const std::int64_t left = NearestSource(output.x, m_HorzReciprocal, m_BlockWidth);
-    const std::int64_t right =
-        NearestSource(std::int64_t{output.x} + output.width - 1, m_HorzReciprocal, m_BlockWidth);
+    const std::int64_t right = NearestSource(std::int64_t{output.x} + output.width - 1, m_HorzReciprocal, m_BlockWidth);
     const std::int64_t top = NearestSource(output.y, m_VertReciprocal, m_BlockHeight);
-    const std::int64_t bottom =
-        NearestSource(std::int64_t{output.y} + output.height - 1, m_VertReciprocal, m_BlockHeight);
+    const std::int64_t bottom = NearestSource(std::int64_t{output.y} + output.height - 1, m_VertReciprocal, m_BlockHeight);
     return TvkRect{Saturated(left - (m_BlockWidth - 1) / 2), Saturated(top - (m_BlockHeight - 1) / 2),
                    Saturated(right - left + m_BlockWidth), Saturated(bottom - top + m_BlockHeight)};
 }
