@@ -380,8 +380,13 @@ TEST_F(WindowControlsTest, ControlEventsSizeAndKillFocusReachTheirHandlers)
     text->Bind(wxEVT_KILL_FOCUS, &EventSink::OnKillFocus, &sink);
     frame->Show();
     ASSERT_TRUE(FocusOn(text));
+    // The display may still move the focus away and back as earlier windows go, which the
+    // text control hears as a real kill-focus; only the one sent here is counted.
+    PumpPending();
+    ASSERT_EQ(wxWindow::FindFocus(), text);
+    const int beforeSend = sink.killed;
     SendKillFocusToTextCtrl();
-    EXPECT_EQ(sink.killed, 1);
+    EXPECT_EQ(sink.killed, beforeSend + 1);
     ASSERT_TRUE(FocusOn(button));
     const int afterMove = sink.killed;
     SendKillFocusToTextCtrl();
