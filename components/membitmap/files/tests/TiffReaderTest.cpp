@@ -1,5 +1,6 @@
 // Reading TIFF files built by hand: refusals with their texts, layouts, orientation, alpha, resolution and hostile files.
 #include "ChildProcess.h"
+#include "SanitizerBuild.h"
 #include "TiffTestSupport.h"
 #include "TvkEXIFReader.h"
 #include "TvkLZWCodec.h"
@@ -421,7 +422,7 @@ TEST(TiffReader, ManyPlanarSamplesLoadWithinBoundedMemory)
         return std::string(same ? "loaded" : "wrong pixels");
     });
     EXPECT_EQ(run.report, "loaded");
-#if !defined(__SANITIZE_ADDRESS__)
+#if !defined(ORVEX_ADDRESS_SANITIZER)
     // The file itself is 400 KB; a buffer per sample would take 131 MB.
     EXPECT_LT(run.addedKiB, 32 * 1024);
 #endif
@@ -444,7 +445,7 @@ TEST(TiffReader, CompressedLinesLongerThanTheFileCanHoldAreRefusedWithinBoundedM
         const std::string bytes = builder.Build();
         const childtest::MeasuredRun run = childtest::RunMeasuredInChild([&] { return LoadMessage(bytes); });
         EXPECT_EQ(run.report, kPrefix + "文件意外地结束") << compression;
-#if !defined(__SANITIZE_ADDRESS__)
+#if !defined(ORVEX_ADDRESS_SANITIZER)
         // A line buffer as the directory claims would take 280 MB.
         EXPECT_LT(run.addedKiB, 32 * 1024) << compression;
 #endif
