@@ -144,6 +144,8 @@ double StoredValueRatio(TorxProject& project, int image, double v)
 {
     std::vector<double> exposureValues;
     project.GetImageExposureValues(exposureValues, true);
+    // An image's exposure value and its correction, as the photometric fit reads them: the
+    // light it gathered is 2^-(value + correction), so a lower value is a brighter shot.
     const auto ev = [&](int i) {
         return (static_cast<std::size_t>(i) < exposureValues.size() ? exposureValues[i] : 0.0) +
                project.images[i]->exposureParams[3];
@@ -152,7 +154,7 @@ double StoredValueRatio(TorxProject& project, int image, double v)
     curve.SetCoefficients(project.cameraCurveParams);
     // Linear light of image relative to image 0's at the same scene radiance, then back
     // through the curve.
-    const double target = std::exp2(ev(image) - ev(0)) * curve.Evaluate(v, true);
+    const double target = std::exp2(ev(0) - ev(image)) * curve.Evaluate(v, true);
     double low = 0, high = 1;
     for (int step = 0; step < 60; ++step)
     {
