@@ -5,6 +5,7 @@
 // (ours only: OpenCV's registration estimates none) and time; then the counts per tool.
 #include "FileTestSupport.h"
 #include "OutsideProgram.h"
+#include "RowACornerSupport.h"
 #include "RowAExample.h"
 #include "SceneErrors.h"
 #include "TbqTextEncoding.h"
@@ -246,15 +247,6 @@ std::string Cell(const Result& r)
     return text;
 }
 
-double Median(std::vector<double> values)
-{
-    if (values.empty())
-        return NAN;
-    std::sort(values.begin(), values.end());
-    const std::size_t middle = values.size() / 2;
-    return values.size() % 2 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
-}
-
 void PrintTotals(const char* tool, const std::vector<Result>& results)
 {
     int aligned = 0, within = 0;
@@ -273,7 +265,7 @@ void PrintTotals(const char* tool, const std::vector<Result>& results)
     const int refused = static_cast<int>(results.size()) - aligned;
     std::printf("%-7s aligned %2d of %zu (within 1 %% and 0.2 deg: %d, outside: %d), refused %d; "
                 "median fov error %.3f %%, median worst angle %.3f deg; %.1f s in all\n",
-                tool, aligned, results.size(), within, aligned - within, refused, Median(fov), Median(angle),
+                tool, aligned, results.size(), within, aligned - within, refused, rowa::Median(fov), rowa::Median(angle),
                 seconds);
 }
 
