@@ -75,6 +75,19 @@ TEST(SceneErrors, ACommonRotationIsNoErrorAndOneShotOutOfPlaceIs)
     }
 }
 
+TEST(SceneErrors, AShotAcrossTheBackSeamIsMeasuredByItsTurnNotItsNumbers)
+{
+    // The ring turned so that its last shot looks just short of the back seam; that shot then
+    // moves 0.4 degrees across it and reads as a yaw near -180.
+    const std::vector<Orientation> truth = Turned(Ring(), -22.4, 0, 0);
+    ASSERT_NEAR(truth[7].yaw, 179.9, 1e-9);
+    std::vector<Orientation> found = truth;
+    found[7].yaw = -179.7;
+    const scenes::AngleErrors errors = scenes::WorstAfterCommonRotation(truth, Turned(found, 37, -12, 8));
+    EXPECT_NEAR(errors.yaw, 0.4 * 7 / 8, 0.01);
+    EXPECT_LE(errors.Worst(), 0.4 * 7 / 8 + 0.01);
+}
+
 // The camera's right, down and forward axes as world columns, from the project's world axes
 // (forward, right, up) mapped to the world's right, down, forward.
 std::array<double, 9> CameraRotation(const Orientation& o)
