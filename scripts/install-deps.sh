@@ -50,6 +50,8 @@ if ! $only_run; then
     python3-scipy libxml2-utils proj-bin imagemagick libtiff-tools libimage-exiftool-perl binutils
     # peers the benchmarks time in the same run
     python3-opencv libvips-tools
+    # the pictures the alignment scenes of the benchmarks are rendered from
+    mate-backgrounds xplanet-images
     # the multi-resolution blending peer and oracle
     enblend
     # the exposure fusion peer and oracle

@@ -54,14 +54,14 @@ std::vector<Shot> ReadTruth(const wxString& truthFile)
     return shots;
 }
 
-void AddShots(TorxProject& project, const std::vector<Shot>& shots, const std::string& folder)
+void AddShots(TorxProject& project, const std::vector<Shot>& shots, const std::string& folder, int width, int height)
 {
     for (const Shot& shot : shots)
     {
         TorxImage& image = *project.AppendImage();
         image.fileName.Set(wxString::FromUTF8(folder + shot.file));
-        image.width = 1200;
-        image.height = 900;
+        image.width = width;
+        image.height = height;
     }
     if (shots.empty())
         return;

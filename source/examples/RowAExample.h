@@ -30,9 +30,10 @@ struct Shot
 // a rectilinear shot (0..180 degrees) and a positive exposure factor.
 std::vector<Shot> ReadTruth(const wxString& truthFile);
 
-// The shots as a project: paths in the folder (with its trailing slash), 1200 x 900 pixels,
-// the lens of the truth, no own values.
-void AddShots(TorxProject& project, const std::vector<Shot>& shots, const std::string& folder);
+// The shots as a project: paths in the folder (with its trailing slash), width x height
+// pixels (rowA's 1200 x 900 unless given), the lens of the truth, no own values.
+void AddShots(TorxProject& project, const std::vector<Shot>& shots, const std::string& folder, int width = 1200,
+              int height = 900);
 
 // The project's images turned to the shots' true orientations, in order.
 void SetTrueOrientations(TorxProject& project, const std::vector<Shot>& shots);
