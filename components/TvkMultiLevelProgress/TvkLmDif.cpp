@@ -70,7 +70,7 @@ struct TvkLmDif::Iteration
     double decrease = 0;  // relative decrease of the last accepted step
     double stepReference = 0;
     double decreaseReference = 0;
-    double mu = 0;        // damping
+    double mu = 0;        // damping, relative to each parameter's own diagonal element
     double largestDiagonal = 0;
     TvkSparseVectorSet jacobian;
     TvkMatrix<int> kept;  // parameter -> column of the reduced system, or -1
@@ -230,7 +230,7 @@ int TvkLmDif::Iterate(Iteration& it, TvkMatrix<double>& x, TvkMatrix<double>& f)
         it.normal.GetDiagonal(it.diagonal);
         it.largestDiagonal = it.diagonal.Max();
         if (it.k == 0)
-            it.mu = 0.001 * it.largestDiagonal;
+            it.mu = 0.001;
         if (const int code = SolveDamped(it, x, f))
             return code;
     }
@@ -264,9 +264,12 @@ int TvkLmDif::SolveDamped(Iteration& it, TvkMatrix<double>& x, TvkMatrix<double>
         // The damping limit below can never fire with these: inf > inf and NaN compare false.
         if (!std::isfinite(it.largestDiagonal) || !std::isfinite(it.mu))
             return LmNotANumber;
-        if (it.mu > 10000 * it.largestDiagonal)
+        if (it.mu > 10000)
             return LmDampingLimit;
-        it.diagonal.AddScalar(it.mu, damped);
+        // Damping each parameter by its own curvature keeps the steps independent of the
+        // parameters' units: a parameter a thousand times smaller than another still moves,
+        // where one damping added to every diagonal element would freeze it.
+        it.diagonal.MulScalar(1 + it.mu, damped);
         it.normal.SetDiagonal(damped);
         const bool solved = it.normal.SolveCholesky(it.gradient, it.delta);
         CheckAbort(it.progress);
@@ -330,8 +333,10 @@ double TvkLmDif::TryStep(Iteration& it, const TvkMatrix<double>& x)
 void TvkLmDif::Accept(Iteration& it, double trialError, TvkMatrix<double>& x, TvkMatrix<double>& f)
 {
     it.decrease = it.error > 0 ? (it.error - trialError) / it.error : 0.0;
+    // The decrease the linear model predicts: delta . (mu D delta + g).
     TvkMatrix<double> predicted;
-    it.delta.MulScalar(it.mu, predicted);
+    it.delta.ElementWise(it.diagonal, predicted, TvkMatrix<double>::Multiply);
+    predicted.MulScalar(it.mu, predicted);
     predicted.ElementWise(it.gradient, predicted, TvkMatrix<double>::Add);
     double y = it.delta.Dot(predicted);
     if (y == 0)
