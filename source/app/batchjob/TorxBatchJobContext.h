@@ -47,7 +47,8 @@ public:
 
 private:
     void LoadProject(const wxString& projectFile);
-    // Returns the file that now holds the aligned project.
+    // Returns the file that now holds the aligned project: the project file itself when the
+    // alignment failed and nothing was written.
     wxString Align(TvkMultiLevelProgress& progress, const wxString& projectFile, const wxString& savePath,
                    bool stitch);
     void ReportStitchWarnings();
