@@ -87,6 +87,7 @@ private:
     void Evaluate(const TvkMatrix<double>& x, TvkMatrix<double>& f, int parameterIndex,
                   TvkMultiLevelProgress* progress);
     int Iterate(Iteration& it, TvkMatrix<double>& x, TvkMatrix<double>& f);
+    void UpdateScale(Iteration& it);
     int CheckConvergence(Iteration& it);
     int SolveDamped(Iteration& it, TvkMatrix<double>& x, TvkMatrix<double>& f);
     void ReportStep(const Iteration& it);

@@ -473,6 +473,23 @@ TEST(LmDif, UnusedParameterStaysAndStepsAccumulate)
     EXPECT_EQ(lm.GetStepCount(), 2 * steps);
 }
 
+// A parameter whose slope is so small that its squares underflow to 0 still has a slope:
+// it is no zero column, and damping it by nothing would leave the damped system singular,
+// so that every step of the other parameters is rejected too.
+TEST(LmDif, ColumnWhoseSquaresUnderflowStillLetsTheOthersMove)
+{
+    Problem problem{[](const double* x, double* f) {
+        f[0] = x[0] - 3;
+        f[1] = 1e-170 * x[1] - 1;
+    }};
+    TvkLmDif lm;
+    Attach(lm, problem);
+    Matrix x = RowVector({10, 2e170}), f(2, 1);
+    lm.Minimize(nullptr, x, f);
+    EXPECT_NEAR(x.GetData()[0], 3, 1e-6);
+    EXPECT_GT(lm.GetStepCount(), 0);
+}
+
 TEST(LmDif, MinimizeArraysCopiesBoth)
 {
     Problem problem{&Rosenbrock};
