@@ -5,7 +5,6 @@
 #include "TorxProject.h"
 #include "TorxProjectCodes.h"
 #include "TorxProjectFile.h"
-#include "TvkEmorResponse.h"
 #include "TvkException.h"
 #include "TvkTranslation.h"
 
@@ -81,24 +80,6 @@ void SetTrueOrientations(TorxProject& project, const std::vector<Shot>& shots)
     }
 }
 
-void SetTrueExposures(TorxProject& project, const std::vector<Shot>& shots)
-{
-    // The shots' stored values were scaled, not their light: through the project's response
-    // the two differ by a factor that depends on the value, so the exposure is the one that
-    // brings a stored mid-grey of the scene back to itself.
-    constexpr double kGrey = 0.5;
-    TvkEmorResponse response;
-    response.SetCoefficients(project.cameraCurveParams);
-    const double grey = response.Evaluate(kGrey, true);
-    for (size_t i = 0; i < shots.size() && i < project.images.size(); ++i)
-    {
-        const double exposure = response.Evaluate(kGrey * shots[i].exposure, true) / grey;
-        // The stitch divides the light of a shot by its exposure, stored as -log2 (0 - keeps a
-        // factor of 1 at 0, not -0).
-        project.images[i]->exposureParams[3] = 0.0 - std::log2(exposure);
-    }
-}
-
 void SetReferencePanorama(TorxProject& project, int width)
 {
     project.outputSettings.projection = 2;
@@ -135,7 +116,6 @@ wxString MakeRowAProjectFile(const wxString& truthFolder)
     std::vector<Shot> shots;
     MakeShotsProject(truthFolder, project, shots);
     SetTrueOrientations(project, shots);
-    SetTrueExposures(project, shots);
     // Relative to the project file, so that the committed file stitches in every clone.
     project.outputSettings.outputFile = "rowA-panorama.jpg";
     // The truth's orientations are stitched as they are.
@@ -152,8 +132,7 @@ wxString MakeRowAUnalignedProjectFile(const wxString& truthFolder)
     TorxProjectDefaults& align = project.defaults;
     align.batchAlign = true;
     align.generateControlPoints = align.optimize = align.optimizePrealign = align.straighten = true;
-    align.optimizeExposure = true;
-    align.fit = align.chooseProjection = align.setOptimumSize = false;
+    align.fit = align.chooseProjection = align.setOptimumSize = align.optimizeExposure = false;
     return WriteProjectFile(project, kProjectFile, truthFolder + "rowA-unaligned.orp");
 }
 }

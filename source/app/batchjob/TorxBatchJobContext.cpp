@@ -109,17 +109,14 @@ wxString TorxBatchJobContext::Align(TvkMultiLevelProgress& progress, const wxStr
     // placeholders, the project would be overwritten with an alignment of nothing.
     m_Bitmaps.LoadAllSourceImages(&progress);
     AlignProject(&progress, m_Project, m_Bitmaps, m_NumCPsPerImagePair, m_NumCPsPerProject, m_NumThreads);
-    // An alignment that left images without control points has failed: the photographer's
-    // project stays as it was rather than being replaced by orientations nothing supports.
+    const wxString target = savePath.empty() ? projectFile : savePath;
+    WriteProjectToFile(target, m_Project);
     if (generate && m_Project.HasDisconnectedImages())
     {
         if (stitch && m_Project.defaults.batchStitchOnlyIfControlPoints)
             throw TvkException(Translated("未能为全部图像找到控制点；此时未拼接全景图。"));
         Report(Translated("未能为全部图像找到控制点；全景图结果包含未对准的图像。请在 Orvex 里打开方案去添加缺少的控制点。"));
-        return projectFile;
     }
-    const wxString target = savePath.empty() ? projectFile : savePath;
-    WriteProjectToFile(target, m_Project);
     return target;
 }
 

@@ -47,8 +47,7 @@ public:
 
 private:
     void LoadProject(const wxString& projectFile);
-    // Returns the file that now holds the aligned project: the project file itself when the
-    // alignment failed and nothing was written.
+    // Returns the file that now holds the aligned project.
     wxString Align(TvkMultiLevelProgress& progress, const wxString& projectFile, const wxString& savePath,
                    bool stitch);
     void ReportStitchWarnings();

@@ -8,12 +8,10 @@
 #include "TorxProjectCodes.h"
 #include "TorxProjectFile.h"
 #include "TbqTextFiles.h"
-#include "TvkEmorResponse.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cmath>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -44,22 +42,6 @@ TEST(RowAExample, CommittedProjectsAreTheProgramsOutput)
             << "regenerate it: make_rowa_project examples/rowA";
 }
 
-// A stored value of the image as the stitch corrects it: its light from the project's inverse
-// response, divided by the image's exposure (2^-e), and stored again through the response.
-double Corrected(const TorxProject& project, const TorxImage& image, double stored)
-{
-    TvkEmorResponse response;
-    response.SetCoefficients(project.cameraCurveParams);
-    const double light = response.Evaluate(stored, true) * std::exp2(image.exposureParams[3]);
-    double low = 0, high = 1;
-    for (int step = 0; step < 60; ++step)
-    {
-        const double middle = (low + high) / 2;
-        (response.Evaluate(middle, true) < light ? low : high) = middle;
-    }
-    return (low + high) / 2;
-}
-
 TEST(RowAExample, CommittedProjectStitchesTheTruthBesideIt)
 {
     const wxString path = wxString::FromUTF8(RowAFolder() + "rowA.orp");
@@ -84,10 +66,6 @@ TEST(RowAExample, CommittedProjectStitchesTheTruthBesideIt)
         EXPECT_DOUBLE_EQ(image.pitch, shots[i].pitch);
         EXPECT_DOUBLE_EQ(image.roll, shots[i].roll);
         EXPECT_DOUBLE_EQ(image.lens.hfov, shots[i].hfov);
-        // Corrected by its exposure through the project's response, the shot's stored mid-tones
-        // come back to the scene's.
-        for (const double v : {0.3, 0.5, 0.7})
-            EXPECT_NEAR(Corrected(project, image, v * shots[i].exposure), v, 0.01) << v;
     }
     EXPECT_EQ(project.outputSettings.projection, 2);
     EXPECT_DOUBLE_EQ(project.outputSettings.hfov, 100);
@@ -117,8 +95,8 @@ TEST(RowAExample, UnalignedProjectAsksForAlignmentIntoTheReferencePanorama)
     }
     const TorxProjectDefaults& d = project.defaults;
     EXPECT_TRUE(d.batchAlign && d.batchStitch);
-    EXPECT_TRUE(d.generateControlPoints && d.optimize && d.optimizePrealign && d.straighten && d.optimizeExposure);
-    EXPECT_FALSE(d.fit || d.chooseProjection || d.setOptimumSize);
+    EXPECT_TRUE(d.generateControlPoints && d.optimize && d.optimizePrealign && d.straighten);
+    EXPECT_FALSE(d.fit || d.chooseProjection || d.setOptimumSize || d.optimizeExposure);
     EXPECT_EQ(project.outputSettings.projection, 2);
     EXPECT_DOUBLE_EQ(project.outputSettings.hfov, 100);
     EXPECT_EQ(project.outputWidth, 2400);

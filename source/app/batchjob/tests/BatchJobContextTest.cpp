@@ -1,6 +1,5 @@
 // One batch job on a copy of the rowA example: however it ends, the progress level it opened
-// is closed again and the caller's levels are as they were; an alignment that fails leaves
-// the project file as it was.
+// is closed again and the caller's levels are as they were.
 #include "DataUnitTestSupport.h"
 #include "TestPaths.h"
 #include "TorxBatchJobContext.h"
@@ -167,67 +166,6 @@ TEST_F(BatchJob, ClosesItsProgressLevelHoweverItEnds)
         }
         EXPECT_EQ(failed, c.fails) << c.name;
         EXPECT_EQ(progress.GetLevels().size(), levels) << c.name;
-    }
-}
-
-// IMG_103 overlaps only IMG_102: with IMG_100 in IMG_102's place no point can tie it to the
-// others, and the alignment fails. The photographer's project must survive that.
-TEST_F(BatchJob, AFailedAlignmentWritesNoProject)
-{
-    std::string text = Replaced(m_Project, "#-batchsettings_align 0", "#-batchsettings_align 1");
-    text = Replaced(Replaced(text, "\"IMG_102.jpg\"", "\"IMG_100.jpg\""), "p w2400 h1200", "p w300 h150");
-    const std::string anyway = Replaced(text, "#-batchsettings_stitchonlyifcontrolpoints 1",
-                                        "#-batchsettings_stitchonlyifcontrolpoints 0");
-    struct Case
-    {
-        const char* name;
-        std::string project;
-        bool withSavePath;
-        std::string error;
-        std::vector<std::string> messages;
-    };
-    const std::string notStitched = "未能为全部图像找到控制点；此时未拼接全景图。";
-    const std::string unaligned =
-        "未能为全部图像找到控制点；全景图结果包含未对准的图像。请在 Orvex 里打开方案去添加缺少的控制点。";
-    const Case cases[] = {
-        {"stitch only with points", text, false, notStitched, {}},
-        {"stitch only with points, save path", text, true, notStitched, {}},
-        {"stitch anyway", anyway, false, "", {unaligned}},
-        {"stitch anyway, save path", anyway, true, "", {unaligned}},
-    };
-    const auto dataUnit = MakeDataUnit();
-    TorxBatchJobContext context;
-    context.Init(*dataUnit);
-    std::vector<std::string> messages;
-    context.SetMessageCallback(
-        [](void* user, const wxString& message, bool) {
-            static_cast<std::vector<std::string>*>(user)->push_back(message.utf8_string());
-        },
-        &messages);
-    const std::string saved = m_Folder.Native("rowA/saved.orp");
-    const std::string output = m_Folder.Native("rowA/rowA-panorama.jpg");
-    for (const Case& c : cases)
-    {
-        SCOPED_TRACE(c.name);
-        messages.clear();
-        std::filesystem::remove(output);
-        const std::string project = WriteProject("failing.orp", c.project);
-        std::string error;
-        try
-        {
-            TvkMultiLevelProgress progress;
-            context.StitchBatchJob(progress, wxString::FromUTF8(project),
-                                   c.withSavePath ? wxString::FromUTF8(saved) : wxString());
-        }
-        catch (const TvkException& e)
-        {
-            error = e.GetMessage().utf8_string();
-        }
-        EXPECT_EQ(error, c.error);
-        EXPECT_EQ(messages, c.messages);
-        EXPECT_EQ(ReadBytes(project), c.project);
-        EXPECT_FALSE(std::filesystem::exists(saved));
-        EXPECT_EQ(std::filesystem::exists(output), c.error.empty());
     }
 }
 }
