@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <vector>
 
 namespace
 {
@@ -70,11 +71,13 @@ struct TvkLmDif::Iteration
     double decrease = 0;  // relative decrease of the last accepted step
     double stepReference = 0;
     double decreaseReference = 0;
-    double mu = 0;        // damping
+    double mu = 0;        // damping, relative to each parameter's scale
     double largestDiagonal = 0;
     TvkSparseVectorSet jacobian;
     TvkMatrix<int> kept;  // parameter -> column of the reduced system, or -1
-    TvkMatrix<double> normal, diagonal, gradient, delta, trialX, trialF;
+    // Per parameter: the largest diagonal element of the normal equations seen in this run.
+    std::vector<double> largestSeen;
+    TvkMatrix<double> normal, diagonal, scale, gradient, delta, trialX, trialF;
 };
 
 TvkLmDif::TvkLmDif() : m_Pool(std::make_unique<TvkLmDifThreadPool>(this)) {}
@@ -229,10 +232,33 @@ int TvkLmDif::Iterate(Iteration& it, TvkMatrix<double>& x, TvkMatrix<double>& f)
         CheckAbort(it.progress);
         it.normal.GetDiagonal(it.diagonal);
         it.largestDiagonal = it.diagonal.Max();
+        UpdateScale(it);
         if (it.k == 0)
-            it.mu = 0.001 * it.largestDiagonal;
+            it.mu = 0.001;
         if (const int code = SolveDamped(it, x, f))
             return code;
+    }
+}
+
+// The damping scale of each column of the reduced system: its own diagonal element. A
+// column whose squares underflow to 0 while its values do not would be damped by nothing,
+// leaving the damped system singular so that every step, of every parameter, is rejected:
+// it takes the largest diagonal element its parameter has had in this run, or 1.
+void TvkLmDif::UpdateScale(Iteration& it)
+{
+    const int n = it.kept.GetCount();
+    it.largestSeen.resize(n, 0.0);
+    it.scale.Copy(it.diagonal);
+    for (int i = 0; i < n; ++i)
+    {
+        const int column = it.kept.GetData()[i];
+        if (column < 0)
+            continue;
+        double& seen = it.largestSeen[i];
+        double& scale = it.scale.GetData()[column];
+        seen = std::max(seen, scale);
+        if (scale == 0)
+            scale = seen > 0 ? seen : 1.0;
     }
 }
 
@@ -264,9 +290,15 @@ int TvkLmDif::SolveDamped(Iteration& it, TvkMatrix<double>& x, TvkMatrix<double>
         // The damping limit below can never fire with these: inf > inf and NaN compare false.
         if (!std::isfinite(it.largestDiagonal) || !std::isfinite(it.mu))
             return LmNotANumber;
-        if (it.mu > 10000 * it.largestDiagonal)
+        if (it.mu > 10000)
             return LmDampingLimit;
-        it.diagonal.AddScalar(it.mu, damped);
+        // Damping each parameter by its own curvature keeps the steps independent of the
+        // parameters' units: a parameter a thousand times smaller than another still moves,
+        // where one damping added to every diagonal element would freeze it.
+        it.diagonal.MulScalar(1 + it.mu, damped);
+        for (int c = 0; c < damped.GetCount(); ++c)
+            if (it.diagonal.GetData()[c] == 0)
+                damped.GetData()[c] = it.mu * it.scale.GetData()[c];
         it.normal.SetDiagonal(damped);
         const bool solved = it.normal.SolveCholesky(it.gradient, it.delta);
         CheckAbort(it.progress);
@@ -330,8 +362,10 @@ double TvkLmDif::TryStep(Iteration& it, const TvkMatrix<double>& x)
 void TvkLmDif::Accept(Iteration& it, double trialError, TvkMatrix<double>& x, TvkMatrix<double>& f)
 {
     it.decrease = it.error > 0 ? (it.error - trialError) / it.error : 0.0;
+    // The decrease the linear model predicts: delta . (mu D delta + g), D the damping scale.
     TvkMatrix<double> predicted;
-    it.delta.MulScalar(it.mu, predicted);
+    it.delta.ElementWise(it.scale, predicted, TvkMatrix<double>::Multiply);
+    predicted.MulScalar(it.mu, predicted);
     predicted.ElementWise(it.gradient, predicted, TvkMatrix<double>::Add);
     double y = it.delta.Dot(predicted);
     if (y == 0)

@@ -31,7 +31,7 @@ enum TvkLmDifResult
     LmErrorReached = 4,        // error at or below errorTolerance
     LmSmallSteps = 5,          // relative step at or below relativeStep, smallStepLimit times in a row
     LmSmallDecreases = 6,      // relative decrease at or below decreaseTolerance, smallDecreaseLimit times
-    LmDampingLimit = 7,        // damping beyond 10000 x the largest diagonal element, or zero and rejected
+    LmDampingLimit = 7,        // damping factor beyond 10000, or zero and rejected
     LmNoParameterMatters = 8,  // every Jacobian column is zero
     LmNotANumber = 9,          // the residual norm, a Jacobian column or the damping is not finite
 };
@@ -87,6 +87,7 @@ private:
     void Evaluate(const TvkMatrix<double>& x, TvkMatrix<double>& f, int parameterIndex,
                   TvkMultiLevelProgress* progress);
     int Iterate(Iteration& it, TvkMatrix<double>& x, TvkMatrix<double>& f);
+    void UpdateScale(Iteration& it);
     int CheckConvergence(Iteration& it);
     int SolveDamped(Iteration& it, TvkMatrix<double>& x, TvkMatrix<double>& f);
     void ReportStep(const Iteration& it);

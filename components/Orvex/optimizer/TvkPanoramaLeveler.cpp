@@ -196,6 +196,19 @@ void TvkPanoramaLeveler::MeasureSelection(double& yawSpan, double& pitchMin, dou
     yawSpan = yawMax - yawMin;
 }
 
+namespace
+{
+// Whether a yaw span exceeds a limit by more than an alignment's own uncertainty. Yaws found
+// by the optimiser carry a few hundredths of a degree of noise, and rows are often shot at
+// round spans: a row of exactly 60 degrees must not be straightened on one run and left
+// as it is on the next.
+bool SpanExceeds(double span, double limit)
+{
+    constexpr double kSpanTolerance = 0.5;
+    return span > limit + kSpanTolerance;
+}
+}
+
 bool TvkPanoramaLeveler::FindLevel()
 {
     if (m_Images.size() < 3)
@@ -204,13 +217,13 @@ bool TvkPanoramaLeveler::FindLevel()
     m_Mode = lmEqualPitch;
     Level();
     MeasureSelection(span, pmin, pmax);
-    if ((span > 60 && pmin > -20 && pmax < 20 && m_Error < 5) ||
-        (span > 150 && pmin > -45 && pmax < 45 && m_Error < 15))
+    if ((SpanExceeds(span, 60) && pmin > -20 && pmax < 20 && m_Error < 5) ||
+        (SpanExceeds(span, 150) && pmin > -45 && pmax < 45 && m_Error < 15))
         return true;
     m_Mode = lmEqualRoll;
     Level();
     MeasureSelection(span, pmin, pmax);
-    return span > 180 && pmin < 45 && pmax > -45 && m_Error < 15;
+    return SpanExceeds(span, 180) && pmin < 45 && pmax > -45 && m_Error < 15;
 }
 
 bool TvkPanoramaLeveler::FindPlausibleLevel()

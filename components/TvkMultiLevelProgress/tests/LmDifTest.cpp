@@ -230,27 +230,28 @@ void Defaults(TvkLmDif&) {}
 int g_NaNCalls = 0;
 
 const CodeCase kCodeCases[] = {
-    {"1_iteration_limit", {-1.2, 1}, 2, &Rosenbrock, [](TvkLmDif& lm) { lm.iterationLimit = 1; }, 0, LmIterationLimit,
-     {-0.62520945049918597, 0.065891801021416452}, {-3.2499505597207761, 1.6252094504991859}, 2.5693855684405609, 1,
+    // The first step from this start is rejected, the second accepted: both count.
+    {"1_iteration_limit", {-1.2, 1}, 2, &Rosenbrock, [](TvkLmDif& lm) { lm.iterationLimit = 2; }, 0, LmIterationLimit,
+     {-0.93979396912312507, 0.81733189467861123}, {-0.65880809721586164, 1.9397939691231252}, 1.4485904789835584, 2,
      -1},
-    // Cancelled as the second Jacobian pass starts: the point after the first step.
+    // Cancelled as the second Jacobian pass starts: the point after the first accepted step.
     {"2_cancelled", {-1.2, 1}, 2, &Rosenbrock, [](TvkLmDif& lm) { lm.returnOnCancel = true; }, 2, LmCancelled,
-     {-0.62520945049918597, 0.065891801021416452}, {-3.2499505597207761, 1.6252094504991859}, 2.5693855684405609, 1,
+     {-0.93979396912312507, 0.81733189467861123}, {-0.65880809721586164, 1.9397939691231252}, 1.4485904789835584, 2,
      -1},
     {"3_too_few_residuals", {1, 2}, 1, [](const double* x, double* f) { f[0] = x[0] + x[1]; }, &Defaults, 0,
      LmTooFewResiduals, {1, 2}, {0}, -1, 0, 0},
     {"4_zero_at_start", {3}, 1, [](const double* x, double* f) { f[0] = x[0] - 3; }, &Defaults, 0, LmErrorReached, {3},
      {0}, 0, 0, 1},
     {"5_small_steps", {6}, 1, [](const double* x, double* f) { f[0] = (x[0] - 5) * (x[0] - 5); },
-     [](TvkLmDif& lm) { lm.errorTolerance = 0; }, 0, LmSmallSteps, {5.0000041668880639}, {1.7362956137304326e-11},
-     1.7362956137304326e-11, 20, -1},
+     [](TvkLmDif& lm) { lm.errorTolerance = 0; }, 0, LmSmallSteps, {5.0000026894601861}, {7.2331960926794585e-12},
+     7.2331960926794585e-12, 20, -1},
     {"6_small_decreases", {1}, 2,
      [](const double* x, double* f) {
          f[0] = x[0] * x[0] + 10;
          f[1] = x[0];
      },
-     &Defaults, 0, LmSmallDecreases, {0.00044150352991182903}, {10.000000194925367, 0.00044150352991182903},
-     7.0710679565901753, 10, -1},
+     &Defaults, 0, LmSmallDecreases, {-0.00097703107701104831}, {10.000000954589725, -0.00097703107701104831},
+     7.0710685206121831, 12, -1},
     {"7_damping_at_minimum", {0}, 3,
      [](const double* x, double* f) {
          for (int i = 0; i < 3; ++i)
@@ -472,6 +473,23 @@ TEST(LmDif, UnusedParameterStaysAndStepsAccumulate)
     EXPECT_EQ(lm.GetStepCount(), 2 * steps);
 }
 
+// A parameter whose slope is so small that its squares underflow to 0 still has a slope:
+// it is no zero column, and damping it by nothing would leave the damped system singular,
+// so that every step of the other parameters is rejected too.
+TEST(LmDif, ColumnWhoseSquaresUnderflowStillLetsTheOthersMove)
+{
+    Problem problem{[](const double* x, double* f) {
+        f[0] = x[0] - 3;
+        f[1] = 1e-170 * x[1] - 1;
+    }};
+    TvkLmDif lm;
+    Attach(lm, problem);
+    Matrix x = RowVector({10, 2e170}), f(2, 1);
+    lm.Minimize(nullptr, x, f);
+    EXPECT_NEAR(x.GetData()[0], 3, 1e-6);
+    EXPECT_GT(lm.GetStepCount(), 0);
+}
+
 TEST(LmDif, MinimizeArraysCopiesBoth)
 {
     Problem problem{&Rosenbrock};
@@ -615,7 +633,8 @@ TEST(LmDif, ReachesScipyMinima)
         lm.decreaseTolerance = 0;
         Matrix x = RowVector(oracle.Get(name, "start")), f(residualCount, 1);
         const int code = lm.Minimize(nullptr, x, f);
-        EXPECT_TRUE(code == LmSmallSteps || code == LmDampingLimit) << code;
+        // Rosenbrock's residuals can reach exactly 0, which even a tolerance of 0 accepts.
+        EXPECT_TRUE(code == LmSmallSteps || code == LmDampingLimit || (code == LmErrorReached && rms == 0)) << code;
         double largest = 0;
         for (double v : minimum)
             largest = std::max(largest, std::fabs(v));
@@ -625,4 +644,83 @@ TEST(LmDif, ReachesScipyMinima)
         EXPECT_NEAR(lm.GetFinalError(), rms, 1e-6 * rms + 1e-12);
     }
 }
+
+// NIST's nonlinear regression problems of higher difficulty, whose parameters differ in
+// scale by up to seven orders of magnitude, from NIST's own starts, against the certified
+// values (11 digits).
+const double kMisraX[] = {77.6, 114.9, 141.1, 190.8, 239.9, 289.0, 332.8, 378.4, 434.8, 477.3, 536.8, 593.1, 689.1, 760.0};
+const double kMisraY[] = {10.07, 14.73, 17.94, 23.93, 29.61, 35.18, 40.02, 44.82, 50.76, 55.05, 61.01, 66.40, 75.47, 81.78};
+const double kMgh10X[] = {50, 55, 60, 65, 70, 75, 80, 85, 90, 95, 100, 105, 110, 115, 120, 125};
+const double kMgh10Y[] = {34780, 28610, 23650, 19630, 16370, 13720, 11540, 9744,
+                          8261,  7030,  6005,  5147,  4427,  3820,  3307,  2872};
+
+struct NistCase
+{
+    const char* name;
+    double (*model)(const double* b, double x);
+    std::vector<double> xs, ys, start, certified;
+    double certifiedSquares;
+};
+
+void PrintTo(const NistCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+double Misra1a(const double* b, double x)
+{
+    return b[0] * (1 - std::exp(-b[1] * x));
+}
+
+double Misra1d(const double* b, double x)
+{
+    return b[0] * b[1] * x / (1 + b[1] * x);
+}
+
+double Mgh10(const double* b, double x)
+{
+    return b[0] * std::exp(b[1] / (x + b[2]));
+}
+
+const std::vector<double> kMisraXs(std::begin(kMisraX), std::end(kMisraX));
+const std::vector<double> kMisraYs(std::begin(kMisraY), std::end(kMisraY));
+const std::vector<double> kMgh10Xs(std::begin(kMgh10X), std::end(kMgh10X));
+const std::vector<double> kMgh10Ys(std::begin(kMgh10Y), std::end(kMgh10Y));
+const std::vector<double> kMisra1a = {2.3894212918e+02, 5.5015643181e-04};
+const std::vector<double> kMisra1d = {4.3736970754e+02, 3.0227324449e-04};
+const std::vector<double> kMgh10 = {5.6096364710e-03, 6.1813463463e+03, 3.4522363462e+02};
+
+const NistCase kNistCases[] = {
+    {"Misra1a_start1", &Misra1a, kMisraXs, kMisraYs, {500, 1e-4}, kMisra1a, 1.2455138894e-01},
+    {"Misra1a_start2", &Misra1a, kMisraXs, kMisraYs, {250, 5e-4}, kMisra1a, 1.2455138894e-01},
+    {"Misra1d_start1", &Misra1d, kMisraXs, kMisraYs, {500, 1e-4}, kMisra1d, 5.6419295283e-02},
+    {"Misra1d_start2", &Misra1d, kMisraXs, kMisraYs, {450, 3e-4}, kMisra1d, 5.6419295283e-02},
+    {"MGH10_start2", &Mgh10, kMgh10Xs, kMgh10Ys, {0.02, 4000, 250}, kMgh10, 8.7945855171e+01},
+};
+
+class LmDifNist : public testing::TestWithParam<NistCase>
+{
+};
+
+TEST_P(LmDifNist, ReachesTheCertifiedMinimum)
+{
+    const NistCase& c = GetParam();
+    Problem problem{[&c](const double* b, double* f) {
+        for (size_t k = 0; k < c.xs.size(); ++k)
+            f[k] = c.model(b, c.xs[k]) - c.ys[k];
+    }};
+    TvkLmDif lm;
+    Attach(lm, problem);
+    lm.errorTolerance = 0;
+    lm.decreaseTolerance = 0;
+    Matrix x = RowVector(c.start), f(static_cast<int>(c.xs.size()), 1);
+    const int code = lm.Minimize(nullptr, x, f);
+    EXPECT_TRUE(code == LmSmallSteps || code == LmDampingLimit) << code;
+    for (size_t i = 0; i < c.certified.size(); ++i)
+        EXPECT_NEAR(x.GetData()[i], c.certified[i], 1e-6 * std::fabs(c.certified[i])) << i;
+    EXPECT_NEAR(f.Dot(f), c.certifiedSquares, 1e-9 * c.certifiedSquares);
+}
+
+INSTANTIATE_TEST_SUITE_P(LmDif, LmDifNist, testing::ValuesIn(kNistCases),
+                         [](const auto& info) { return std::string(info.param.name); });
 } // namespace

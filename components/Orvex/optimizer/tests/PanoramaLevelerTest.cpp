@@ -60,6 +60,43 @@ TEST(PanoramaLeveler, StraightensATiltedRowByItsCriteria)
     EXPECT_FALSE(leveler.FindPlausibleLevel());
 }
 
+// A row over span degrees of yaw, untilted, every image at the same pitch.
+std::vector<TvkWarpImageParams> LevelRow(int count, double span, double pitch)
+{
+    std::vector<TvkWarpImageParams> row;
+    for (int i = 0; i < count; ++i)
+        row.push_back(RingImage(-span / 2 + span * i / (count - 1), pitch, 0, 40));
+    return row;
+}
+
+// A row whose span lies within an alignment's noise of a limit is judged as lying on it, so
+// that a row shot at exactly 60 degrees is treated alike on every run.
+TEST(PanoramaLeveler, SpansAtALimitAreJudgedAsTheLimit)
+{
+    const struct
+    {
+        const char* rule;
+        double span;
+        std::vector<TvkWarpImageParams> row;
+        bool levelled;
+        TvkLevelMode mode;
+    } cases[] = {
+        {"tilted row", 59.97, TiltedRow(4, 59.97), false, lmEqualRoll},
+        {"tilted row", 60.03, TiltedRow(4, 60.03), false, lmEqualRoll},
+        {"tilted row", 61, TiltedRow(4, 61), true, lmEqualPitch},
+        {"row looking up", 150.03, LevelRow(6, 150.03, 30), false, lmEqualRoll},
+        {"row looking up", 151, LevelRow(6, 151, 30), true, lmEqualPitch},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << c.rule << " " << c.span);
+        TvkPanoramaLeveler leveler;
+        leveler.m_Images = c.row;
+        EXPECT_EQ(leveler.FindLevel(), c.levelled);
+        EXPECT_EQ(leveler.m_Mode, c.mode);
+    }
+}
+
 TEST(PanoramaLeveler, LeavesOutTrailingImagesOnlyWhenSteep)
 {
     for (auto [pitch, plausible] : {std::pair{60.0, true}, std::pair{-60.0, true}, std::pair{59.9, false}})
