@@ -55,7 +55,9 @@ TEST_P(PopupMenusTest, HoldTheirItemsInOrder)
         EXPECT_EQ(item->GetHelp(), "");
         EXPECT_TRUE(item->IsEnabled());
         if (item->IsCheckable())
+        {
             EXPECT_FALSE(item->IsChecked());
+        }
         EXPECT_EQ(item->GetSubMenu(), nullptr);
     }
 }
