@@ -34,7 +34,7 @@ constexpr double kFovTolerancePercent = 1.0;
 constexpr double kAngleTolerance = 0.2;
 // Exposures are compared at this stored value, a mid-tone clear of clipping at every step.
 constexpr double kExposureLevel = 0.4;
-constexpr int kSeed = 1;
+constexpr int kSeries = 1;
 constexpr int kSceneCount = 30;
 
 struct Result
@@ -85,13 +85,13 @@ std::string LoadScenes(std::vector<Scene>& scenes)
         std::printf("Rendering %d scenes into %s (once)\n", kSceneCount, folder.c_str());
         const oracle::Outcome made =
             oracle::Execute({oracle::PythonPath(), testpaths::SourceFolder() + "/bench/scenes/make_scenes.py", folder,
-                             "--seed", std::to_string(kSeed), "--count", std::to_string(kSceneCount)});
+                             "--series", std::to_string(kSeries), "--count", std::to_string(kSceneCount)});
         if (made.exitCode != 0)
             return "the scene generator failed: " + made.errorOutput;
     }
     std::ifstream lines(index);
     std::string line;
-    std::getline(lines, line); // the seed
+    std::getline(lines, line); // the series
     while (std::getline(lines, line))
     {
         Scene scene;
@@ -314,9 +314,9 @@ void AlignScenes(benchmark::State& state)
             std::fflush(stdout);
         }
     }
-    std::printf("Seed %d, %zu scenes; angles after removing one common rotation; OUTSIDE: aligned with success "
+    std::printf("Series %d, %zu scenes; angles after removing one common rotation; OUTSIDE: aligned with success "
                 "beyond 1 %% field of view or 0.2 deg\n",
-                kSeed, scenes.size());
+                kSeries, scenes.size());
     PrintTotals("orvex", ours);
     PrintTotals("opencv", theirs);
     std::printf("The control-point finder and optimiser pipeline of the free panorama tools is left out: "

@@ -7,11 +7,11 @@ of view and exposure factor of every shot) and reference.jpg, the canvas the sho
 A scene is a row (2 to 12 shots over part of the circle) or a ring (6 to 12 shots closing the
 full circle); field of view 30 to 90 degrees, overlap 20 to 50 %, a common pitch and small
 per-shot pitch, yaw and roll offsets, exposure steps, vignetting and JPEG quality are drawn
-from a random generator started at the seed and the scene's number, so a seed always gives
-the same scenes. scenes.txt, written last, lists the scenes; a folder without it is
+from a random generator started at the series and the scene's number, so a series always
+gives the same scenes. scenes.txt, written last, lists the scenes; a folder without it is
 incomplete.
 
-Usage: make_scenes.py OUTPUT_FOLDER [--seed N] [--count N]
+Usage: make_scenes.py OUTPUT_FOLDER [--series N] [--count N]
 """
 
 import argparse
@@ -77,9 +77,9 @@ def inverse_angles(yaw, pitch, roll):
     return angles([[m[j][i] for j in range(3)] for i in range(3)])
 
 
-def draw_scene(number, seed):
+def draw_scene(number, series):
     """The scene's geometry and photometry, drawn from its own generator."""
-    rng = random.Random(seed * 7919 + number)
+    rng = random.Random(series * 7919 + number)
     ring = number % 3 == 2
     if ring:
         count = rng.randint(6, 12)
@@ -210,13 +210,13 @@ def write_scene(nona, scene, folder, work):
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("output")
-    parser.add_argument("--seed", type=int, default=1)
+    parser.add_argument("--series", type=int, default=1)
     parser.add_argument("--count", type=int, default=30)
     arguments = parser.parse_args()
     nona = shutil.which("nona")
     missing = [path for path in SOURCES if not os.path.exists(path)]
     if nona is None or missing:
-        sys.exit("missing: " + " ".join((["nona (hugin-tools)"] if nona is None else []) + missing) +
+        sys.exit("missing: " + " ".join((["nona"] if nona is None else []) + missing) +
                  " (scripts/install-deps.sh installs them)")
     index = os.path.join(arguments.output, "scenes.txt")
     if os.path.exists(index):
@@ -224,13 +224,13 @@ def main():
     entries = []
     with tempfile.TemporaryDirectory() as work:
         for number in range(arguments.count):
-            scene = draw_scene(number, arguments.seed)
+            scene = draw_scene(number, arguments.series)
             name = f"scene{number:02d}"
             kind = write_scene(nona, scene, os.path.join(arguments.output, name), work)
             entries.append(f"{name} {kind} {len(scene['shots'])}")
             print(f"{name}: {kind} of {len(scene['shots'])} shots, hfov {scene['fov']:g}", flush=True)
     with open(index, "w", encoding="utf-8") as out:
-        out.write(f"seed {arguments.seed}\n" + "\n".join(entries) + "\n")
+        out.write(f"series {arguments.series}\n" + "\n".join(entries) + "\n")
 
 
 if __name__ == "__main__":
