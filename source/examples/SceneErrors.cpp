@@ -12,47 +12,35 @@ namespace scenes
 {
 namespace
 {
-using Matrix3 = std::array<std::array<double, 3>, 3>;
-
-Matrix3 Product(const Matrix3& a, const Matrix3& b)
+// A rotation as the project holds it: the 3x3 part of a 4x4 matrix whose last row and
+// column are those of the identity, so that products and inverses keep it that shape.
+TvkMatrix4 Product(const TvkMatrix4& a, const TvkMatrix4& b)
 {
-    Matrix3 c{};
-    for (int i = 0; i < 3; ++i)
-        for (int j = 0; j < 3; ++j)
-            for (int k = 0; k < 3; ++k)
-                c[i][j] += a[i][k] * b[k][j];
+    TvkMatrix4 c;
+    MultiplyMatrix4(a, b, c);
     return c;
 }
 
-Matrix3 Transposed(const Matrix3& m)
+TvkMatrix4 Transposed(const TvkMatrix4& m)
 {
-    Matrix3 t{};
-    for (int i = 0; i < 3; ++i)
-        for (int j = 0; j < 3; ++j)
-            t[i][j] = m[j][i];
+    TvkMatrix4 t;
+    for (int i = 0; i < 4; ++i)
+        for (int j = 0; j < 4; ++j)
+            t.m[i][j] = m.m[j][i];
     return t;
 }
 
 // The project's own orientation matrix (row vectors: world = camera x matrix).
-Matrix3 MatrixOf(const Orientation& o)
+TvkMatrix4 MatrixOf(const Orientation& o)
 {
     TvkMatrix4 m;
     RotationMatrixFromYawPitchRoll(o.yaw, o.pitch, o.roll, 0, 0, 0, m);
-    Matrix3 r{};
-    for (int i = 0; i < 3; ++i)
-        for (int j = 0; j < 3; ++j)
-            r[i][j] = m.m[i][j];
-    return r;
+    return m;
 }
 
 // The inverse of MatrixOf, with the angle signs that RotateYawPitchRoll gives.
-Orientation OrientationOf(const Matrix3& r)
+Orientation OrientationOf(const TvkMatrix4& m)
 {
-    TvkMatrix4 m{};
-    for (int i = 0; i < 3; ++i)
-        for (int j = 0; j < 3; ++j)
-            m.m[i][j] = r[i][j];
-    m.m[3][3] = 1;
     TvkMatrixComponents c;
     DecomposeMatrix4(m, c);
     const double degrees = 180 / M_PI;
@@ -61,25 +49,20 @@ Orientation OrientationOf(const Matrix3& r)
 
 // The rotation nearest to m (its orthogonal polar factor), by Newton's iteration
 // X <- (X + X^-T) / 2, which converges for any non-singular start.
-Matrix3 NearestRotation(Matrix3 x)
+TvkMatrix4 NearestRotation(TvkMatrix4 x)
 {
     for (int step = 0; step < 100; ++step)
     {
-        const double determinant = x[0][0] * (x[1][1] * x[2][2] - x[1][2] * x[2][1]) -
-                                   x[0][1] * (x[1][0] * x[2][2] - x[1][2] * x[2][0]) +
-                                   x[0][2] * (x[1][0] * x[2][1] - x[1][1] * x[2][0]);
-        // The inverse transposed is the cofactor matrix over the determinant.
-        Matrix3 next{};
+        TvkMatrix4 inverse;
+        InvertMatrix4(x, inverse);
         double change = 0;
         for (int i = 0; i < 3; ++i)
             for (int j = 0; j < 3; ++j)
             {
-                const int i1 = (i + 1) % 3, i2 = (i + 2) % 3, j1 = (j + 1) % 3, j2 = (j + 2) % 3;
-                const double cofactor = x[i1][j1] * x[i2][j2] - x[i1][j2] * x[i2][j1];
-                next[i][j] = (x[i][j] + cofactor / determinant) / 2;
-                change = std::max(change, std::fabs(next[i][j] - x[i][j]));
+                const double next = (x.m[i][j] + inverse.m[j][i]) / 2;
+                change = std::max(change, std::fabs(next - x.m[i][j]));
+                x.m[i][j] = next;
             }
-        x = next;
         if (change < 1e-15)
             break;
     }
@@ -101,15 +84,16 @@ AngleErrors WorstAfterCommonRotation(const std::vector<Orientation>& truth, cons
 {
     // found_i = truth_i x G for the common rotation G; the least-squares G is the rotation
     // nearest to the sum of truth_i^T x found_i.
-    Matrix3 sum{};
+    TvkMatrix4 sum{};
+    sum.m[3][3] = 1;
     for (std::size_t i = 0; i < truth.size(); ++i)
     {
-        const Matrix3 g = Product(Transposed(MatrixOf(truth[i])), MatrixOf(found[i]));
+        const TvkMatrix4 g = Product(Transposed(MatrixOf(truth[i])), MatrixOf(found[i]));
         for (int r = 0; r < 3; ++r)
             for (int c = 0; c < 3; ++c)
-                sum[r][c] += g[r][c];
+                sum.m[r][c] += g.m[r][c];
     }
-    const Matrix3 undo = Transposed(NearestRotation(sum));
+    const TvkMatrix4 undo = Transposed(NearestRotation(sum));
     AngleErrors errors;
     for (std::size_t i = 0; i < truth.size(); ++i)
     {
@@ -127,11 +111,12 @@ Orientation FromCameraRotation(const std::array<double, 9>& rotation)
     // right, down, forward: P takes the camera's coordinates to the project's, and the same
     // P read on the world side makes the product a rotation again. The project's row-vector
     // matrix is then (P R P^T)^T.
-    const Matrix3 p{{{0, 0, 1}, {1, 0, 0}, {0, -1, 0}}};
-    Matrix3 r{};
+    const TvkMatrix4 p{{{0, 0, 1, 0}, {1, 0, 0, 0}, {0, -1, 0, 0}, {0, 0, 0, 1}}};
+    TvkMatrix4 r{};
     for (int i = 0; i < 3; ++i)
         for (int j = 0; j < 3; ++j)
-            r[i][j] = rotation[3 * i + j];
+            r.m[i][j] = rotation[3 * i + j];
+    r.m[3][3] = 1;
     return OrientationOf(Transposed(Product(Product(p, r), Transposed(p))));
 }
 

@@ -13,6 +13,7 @@
 #include <fstream>
 #include <functional>
 #include <map>
+#include <span>
 #include <sstream>
 #include <string>
 #include <utility>
@@ -648,17 +649,26 @@ TEST(LmDif, ReachesScipyMinima)
 // NIST's nonlinear regression problems of higher difficulty, whose parameters differ in
 // scale by up to seven orders of magnitude, from NIST's own starts, against the certified
 // values (11 digits).
-const double kMisraX[] = {77.6, 114.9, 141.1, 190.8, 239.9, 289.0, 332.8, 378.4, 434.8, 477.3, 536.8, 593.1, 689.1, 760.0};
-const double kMisraY[] = {10.07, 14.73, 17.94, 23.93, 29.61, 35.18, 40.02, 44.82, 50.76, 55.05, 61.01, 66.40, 75.47, 81.78};
-const double kMgh10X[] = {50, 55, 60, 65, 70, 75, 80, 85, 90, 95, 100, 105, 110, 115, 120, 125};
-const double kMgh10Y[] = {34780, 28610, 23650, 19630, 16370, 13720, 11540, 9744,
-                          8261,  7030,  6005,  5147,  4427,  3820,  3307,  2872};
+constexpr double kMisraX[] = {77.6, 114.9, 141.1, 190.8, 239.9, 289.0, 332.8,
+                              378.4, 434.8, 477.3, 536.8, 593.1, 689.1, 760.0};
+constexpr double kMisraY[] = {10.07, 14.73, 17.94, 23.93, 29.61, 35.18, 40.02,
+                              44.82, 50.76, 55.05, 61.01, 66.40, 75.47, 81.78};
+constexpr double kMgh10X[] = {50, 55, 60, 65, 70, 75, 80, 85, 90, 95, 100, 105, 110, 115, 120, 125};
+constexpr double kMgh10Y[] = {34780, 28610, 23650, 19630, 16370, 13720, 11540, 9744,
+                              8261,  7030,  6005,  5147,  4427,  3820,  3307,  2872};
+constexpr double kMisraStart1[] = {500, 1e-4};
+constexpr double kMisra1aStart2[] = {250, 5e-4};
+constexpr double kMisra1dStart2[] = {450, 3e-4};
+constexpr double kMgh10Start2[] = {0.02, 4000, 250};
+constexpr double kMisra1a[] = {2.3894212918e+02, 5.5015643181e-04};
+constexpr double kMisra1d[] = {4.3736970754e+02, 3.0227324449e-04};
+constexpr double kMgh10[] = {5.6096364710e-03, 6.1813463463e+03, 3.4522363462e+02};
 
 struct NistCase
 {
     const char* name;
     double (*model)(const double* b, double x);
-    std::vector<double> xs, ys, start, certified;
+    std::span<const double> xs, ys, start, certified;
     double certifiedSquares;
 };
 
@@ -682,20 +692,12 @@ double Mgh10(const double* b, double x)
     return b[0] * std::exp(b[1] / (x + b[2]));
 }
 
-const std::vector<double> kMisraXs(std::begin(kMisraX), std::end(kMisraX));
-const std::vector<double> kMisraYs(std::begin(kMisraY), std::end(kMisraY));
-const std::vector<double> kMgh10Xs(std::begin(kMgh10X), std::end(kMgh10X));
-const std::vector<double> kMgh10Ys(std::begin(kMgh10Y), std::end(kMgh10Y));
-const std::vector<double> kMisra1a = {2.3894212918e+02, 5.5015643181e-04};
-const std::vector<double> kMisra1d = {4.3736970754e+02, 3.0227324449e-04};
-const std::vector<double> kMgh10 = {5.6096364710e-03, 6.1813463463e+03, 3.4522363462e+02};
-
-const NistCase kNistCases[] = {
-    {"Misra1a_start1", &Misra1a, kMisraXs, kMisraYs, {500, 1e-4}, kMisra1a, 1.2455138894e-01},
-    {"Misra1a_start2", &Misra1a, kMisraXs, kMisraYs, {250, 5e-4}, kMisra1a, 1.2455138894e-01},
-    {"Misra1d_start1", &Misra1d, kMisraXs, kMisraYs, {500, 1e-4}, kMisra1d, 5.6419295283e-02},
-    {"Misra1d_start2", &Misra1d, kMisraXs, kMisraYs, {450, 3e-4}, kMisra1d, 5.6419295283e-02},
-    {"MGH10_start2", &Mgh10, kMgh10Xs, kMgh10Ys, {0.02, 4000, 250}, kMgh10, 8.7945855171e+01},
+constexpr NistCase kNistCases[] = {
+    {"Misra1a_start1", &Misra1a, kMisraX, kMisraY, kMisraStart1, kMisra1a, 1.2455138894e-01},
+    {"Misra1a_start2", &Misra1a, kMisraX, kMisraY, kMisra1aStart2, kMisra1a, 1.2455138894e-01},
+    {"Misra1d_start1", &Misra1d, kMisraX, kMisraY, kMisraStart1, kMisra1d, 5.6419295283e-02},
+    {"Misra1d_start2", &Misra1d, kMisraX, kMisraY, kMisra1dStart2, kMisra1d, 5.6419295283e-02},
+    {"MGH10_start2", &Mgh10, kMgh10X, kMgh10Y, kMgh10Start2, kMgh10, 8.7945855171e+01},
 };
 
 class LmDifNist : public testing::TestWithParam<NistCase>
@@ -713,7 +715,7 @@ TEST_P(LmDifNist, ReachesTheCertifiedMinimum)
     Attach(lm, problem);
     lm.errorTolerance = 0;
     lm.decreaseTolerance = 0;
-    Matrix x = RowVector(c.start), f(static_cast<int>(c.xs.size()), 1);
+    Matrix x = RowVector({c.start.begin(), c.start.end()}), f(static_cast<int>(c.xs.size()), 1);
     const int code = lm.Minimize(nullptr, x, f);
     EXPECT_TRUE(code == LmSmallSteps || code == LmDampingLimit) << code;
     for (size_t i = 0; i < c.certified.size(); ++i)

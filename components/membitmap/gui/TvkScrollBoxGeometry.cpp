@@ -252,70 +252,37 @@ int FitZoom(const wxSize& windowSize, int margin, int width, int height, int rot
     return n < -1 ? n : 1;
 }
 
+namespace
+{
+// Moves one edge of the rectangle by d. A circle keeps its bounds square: a corner drag also
+// moves the opposite edge by -d and the crossing edges (first, second) by d apart, a side drag
+// moves the crossing edges by d / 2 each; sign orients the crossing pair.
+void MoveEdge(double& edge, double& opposite, double& first, double& second, double d, int sign, bool circle,
+              bool corner)
+{
+    edge += d;
+    if (!circle)
+        return;
+    if (corner)
+        opposite -= d;
+    const double cross = corner ? sign * d : sign * d / 2;
+    first += cross;
+    second -= cross;
+}
+}
+
 wxRect EditRectangle(const wxRect& start, int handle, double dx, double dy, bool circle, int rotation, int zoom)
 {
     double l = 0, t = 0, r = 0, b = 0;
     const bool corner = handle >= 5 && handle <= 8;
     if (handle == 1 || handle == 5 || handle == 6)
-    {
-        l = dx;
-        if (circle && corner)
-        {
-            r = -dx;
-            b = -dx;
-            t = dx;
-        }
-        else if (circle)
-        {
-            t = dx / 2;
-            b = -dx / 2;
-        }
-    }
+        MoveEdge(l, r, t, b, dx, 1, circle, corner);
     if (handle == 3 || handle == 7 || handle == 8)
-    {
-        r += dx;
-        if (circle && corner)
-        {
-            b += dx;
-            t -= dx;
-            l -= dx;
-        }
-        else if (circle)
-        {
-            b += dx / 2;
-            t -= dx / 2;
-        }
-    }
+        MoveEdge(r, l, t, b, dx, -1, circle, corner);
     if (handle == 2 || handle == 5 || handle == 7)
-    {
-        t += dy;
-        if (circle && corner)
-        {
-            b -= dy;
-            l += dy;
-            r -= dy;
-        }
-        else if (circle)
-        {
-            l += dy / 2;
-            r -= dy / 2;
-        }
-    }
+        MoveEdge(t, b, l, r, dy, 1, circle, corner);
     if (handle == 4 || handle == 6 || handle == 8)
-    {
-        b += dy;
-        if (circle && corner)
-        {
-            t -= dy;
-            l -= dy;
-            r += dy;
-        }
-        else if (circle)
-        {
-            l -= dy / 2;
-            r += dy / 2;
-        }
-    }
+        MoveEdge(b, t, l, r, dy, -1, circle, corner);
     if (handle == 9)
     {
         l = r = dx;

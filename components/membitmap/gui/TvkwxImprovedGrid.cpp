@@ -41,15 +41,7 @@ TvkwxImprovedGrid::TvkwxImprovedGrid(wxWindow* parent, wxWindowID id, const wxPo
     if (!Create(parent, id, position, size, style, name))
         return;
     RegisterDataType(wxGRID_VALUE_BOOL, new TvkwxGridCheckboxRenderer(), new wxGridCellBoolEditor());
-    Bind(wxEVT_GRID_CELL_LEFT_CLICK, &TvkwxImprovedGrid::OnCellLeftClick, this);
-    Bind(wxEVT_GRID_CELL_LEFT_DCLICK, &TvkwxImprovedGrid::OnCellLeftClick, this);
-    Bind(wxEVT_GRID_LABEL_LEFT_CLICK, &TvkwxImprovedGrid::OnLabelLeftClick, this);
-    Bind(wxEVT_GRID_LABEL_LEFT_DCLICK, &TvkwxImprovedGrid::OnLabelLeftDoubleClick, this);
-    // The grid's own key handling selects rows or columns on Shift or Ctrl with space and
-    // lets the bool editor toggle on the character: taking space at the key press keeps one
-    // press to one toggle.
-    Bind(wxEVT_KEY_DOWN, &TvkwxImprovedGrid::OnChar, this);
-    Bind(wxEVT_CHAR, &TvkwxImprovedGrid::OnChar, this);
+    ConnectHandlers(true);
     SetLabelFont(GetFont());
     SetLabelBackgroundColour(*wxWHITE);
     EnableDragGridSize(false);
@@ -70,12 +62,26 @@ TvkwxImprovedGrid::~TvkwxImprovedGrid()
     {
         // A store that cannot take the layout loses it; closing the window must go on.
     }
-    Unbind(wxEVT_GRID_CELL_LEFT_CLICK, &TvkwxImprovedGrid::OnCellLeftClick, this);
-    Unbind(wxEVT_GRID_CELL_LEFT_DCLICK, &TvkwxImprovedGrid::OnCellLeftClick, this);
-    Unbind(wxEVT_GRID_LABEL_LEFT_CLICK, &TvkwxImprovedGrid::OnLabelLeftClick, this);
-    Unbind(wxEVT_GRID_LABEL_LEFT_DCLICK, &TvkwxImprovedGrid::OnLabelLeftDoubleClick, this);
-    Unbind(wxEVT_KEY_DOWN, &TvkwxImprovedGrid::OnChar, this);
-    Unbind(wxEVT_CHAR, &TvkwxImprovedGrid::OnChar, this);
+    ConnectHandlers(false);
+}
+
+void TvkwxImprovedGrid::ConnectHandlers(bool connect)
+{
+    const auto link = [this, connect](const auto& type, auto handler) {
+        if (connect)
+            Bind(type, handler, this);
+        else
+            Unbind(type, handler, this);
+    };
+    link(wxEVT_GRID_CELL_LEFT_CLICK, &TvkwxImprovedGrid::OnCellLeftClick);
+    link(wxEVT_GRID_CELL_LEFT_DCLICK, &TvkwxImprovedGrid::OnCellLeftClick);
+    link(wxEVT_GRID_LABEL_LEFT_CLICK, &TvkwxImprovedGrid::OnLabelLeftClick);
+    link(wxEVT_GRID_LABEL_LEFT_DCLICK, &TvkwxImprovedGrid::OnLabelLeftDoubleClick);
+    // The grid's own key handling selects rows or columns on Shift or Ctrl with space and
+    // lets the bool editor toggle on the character: taking space at the key press keeps one
+    // press to one toggle.
+    link(wxEVT_KEY_DOWN, &TvkwxImprovedGrid::OnChar);
+    link(wxEVT_CHAR, &TvkwxImprovedGrid::OnChar);
 }
 
 wxSize TvkwxImprovedGrid::DoGetBestSize() const

@@ -53,6 +53,8 @@ protected:
     wxSize DoGetBestSize() const override;
 
 private:
+    // Binds the handlers below to the grid's own events, or unbinds them before the grid goes.
+    void ConnectHandlers(bool connect);
     void OnCellLeftClick(wxGridEvent& event);
     void OnLabelLeftClick(wxGridEvent& event);
     void OnLabelLeftDoubleClick(wxGridEvent& event);

@@ -624,85 +624,67 @@ TvkSmartListCtrl::HitResult TvkSmartListCtrl::HitTestPoint(const wxPoint& point)
     return hit;
 }
 
+template <typename Visit>
+bool TvkSmartListCtrl::VisitParts(int row, int kind, Visit visit)
+{
+    if (kind == kLink)
+        for (int index = 0, count = GetLinkCount(row); index < count; ++index)
+        {
+            int id = 0;
+            wxPoint position;
+            wxString text;
+            GetLink(row, index, id, position, text);
+            if (visit(id, wxRect(position, MeasureTextHeight(text))))
+                return true;
+        }
+    if (kind == kButton)
+        for (int index = 0, count = GetButtonCount(row); index < count; ++index)
+        {
+            int id = 0;
+            wxPoint position;
+            wxBitmap normal;
+            wxBitmap hot;
+            wxBitmap pressed;
+            GetButton(row, index, id, position, normal, hot, pressed);
+            if (visit(id, normal.IsOk() ? wxRect(position, normal.GetSize()) : wxRect()))
+                return true;
+        }
+    if (kind == kArea)
+        for (int index = 0, count = GetAreaCount(row); index < count; ++index)
+        {
+            int id = 0;
+            wxRect rect;
+            GetArea(row, index, id, rect);
+            if (visit(id, rect))
+                return true;
+        }
+    return false;
+}
+
 bool TvkSmartListCtrl::HitTestParts(int row, const wxPoint& point, int& kind, int& id)
 {
-    for (int index = 0, count = GetLinkCount(row); index < count; ++index)
-    {
-        int linkId = 0;
-        wxPoint position;
-        wxString text;
-        GetLink(row, index, linkId, position, text);
-        if (wxRect(position, MeasureTextHeight(text)).Contains(point))
-        {
-            kind = kLink;
-            id = linkId;
+    for (const int partKind : {kLink, kButton, kArea})
+        if (VisitParts(row, partKind, [&](int partId, const wxRect& rect) {
+                if (!rect.Contains(point))
+                    return false;
+                kind = partKind;
+                id = partId;
+                return true;
+            }))
             return true;
-        }
-    }
-    for (int index = 0, count = GetButtonCount(row); index < count; ++index)
-    {
-        int buttonId = 0;
-        wxPoint position;
-        wxBitmap normal;
-        wxBitmap hot;
-        wxBitmap pressed;
-        GetButton(row, index, buttonId, position, normal, hot, pressed);
-        if (normal.IsOk() && wxRect(position, normal.GetSize()).Contains(point))
-        {
-            kind = kButton;
-            id = buttonId;
-            return true;
-        }
-    }
-    for (int index = 0, count = GetAreaCount(row); index < count; ++index)
-    {
-        int areaId = 0;
-        wxRect rect;
-        GetArea(row, index, areaId, rect);
-        if (rect.Contains(point))
-        {
-            kind = kArea;
-            id = areaId;
-            return true;
-        }
-    }
     return false;
 }
 
 wxRect TvkSmartListCtrl::GetPartRect(int row, int kind, int id)
 {
-    if (kind == kLink)
-        for (int index = 0, count = GetLinkCount(row); index < count; ++index)
-        {
-            int linkId = 0;
-            wxPoint position;
-            wxString text;
-            GetLink(row, index, linkId, position, text);
-            if (linkId == id)
-                return wxRect(position, MeasureTextHeight(text));
-        }
-    if (kind == kButton)
-        for (int index = 0, count = GetButtonCount(row); index < count; ++index)
-        {
-            int buttonId = 0;
-            wxPoint position;
-            wxBitmap normal;
-            wxBitmap hot;
-            wxBitmap pressed;
-            GetButton(row, index, buttonId, position, normal, hot, pressed);
-            if (buttonId == id)
-                return normal.IsOk() ? wxRect(position, normal.GetSize()) : wxRect();
-        }
-    if (kind == kArea)
-        for (int index = 0, count = GetAreaCount(row); index < count; ++index)
-        {
-            int areaId = 0;
-            wxRect rect;
-            GetArea(row, index, areaId, rect);
-            if (areaId == id)
-                return rect;
-        }
-    return wxRect();
+    wxRect found;
+    VisitParts(row, kind, [&](int partId, const wxRect& rect) {
+        if (partId != id)
+            return false;
+        found = rect;
+        return true;
+    });
+    return found;
 }
 
 void TvkSmartListCtrl::RefreshPart(int row, int kind, int id)

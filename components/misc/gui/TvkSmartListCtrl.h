@@ -169,6 +169,10 @@ private:
     void ShiftSelection(int from, int delta);
 
     HitResult HitTestPoint(const wxPoint& point);
+    // Calls visit(id, rect) for each part of one kind in the row, rect in row coordinates (empty
+    // for a button without a bitmap), until it returns true; whether one did.
+    template <typename Visit>
+    bool VisitParts(int row, int kind, Visit visit);
     bool HitTestParts(int row, const wxPoint& point, int& kind, int& id);
     wxRect GetPartRect(int row, int kind, int id);
     void RefreshPart(int row, int kind, int id);

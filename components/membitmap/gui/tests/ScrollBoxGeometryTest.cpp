@@ -182,6 +182,11 @@ TEST(ScrollBoxGeometry, RectangleEdits)
     } cases[] = {
         {"circle corner shrinks around the centre", circle, 5, 10, 0, true, 0, 1, {110, 110, 40, 40}},
         {"circle edge keeps the opposite edge", circle, 1, 10, 0, true, 0, 1, {110, 105, 50, 50}},
+        {"circle right edge keeps the left edge", circle, 3, 10, 0, true, 0, 1, {100, 95, 70, 70}},
+        {"circle top edge", circle, 2, 0, 10, true, 0, 1, {105, 110, 50, 50}},
+        {"circle bottom edge", circle, 4, 0, -10, true, 0, 1, {105, 100, 50, 50}},
+        {"circle bottom-right corner", circle, 8, 10, 0, true, 0, 1, {90, 90, 80, 80}},
+        {"circle top-right corner", circle, 7, 0, -10, true, 0, 1, {90, 90, 80, 80}},
         {"rectangle right edge", {10, 10, 20, 20}, 3, 5, 0, false, 0, 1, {10, 10, 25, 20}},
         {"move", {10, 10, 20, 20}, 9, -3, 4, false, 0, 1, {7, 14, 20, 20}},
         {"collapse to the middle", {10, 10, 20, 20}, 1, 24, 0, false, 0, 1, {32, 10, 1, 20}},

@@ -123,40 +123,38 @@ int ThreadCount()
     return count;
 }
 
-// An RGB bitmap whose pixel (x, y) is (x * 7, y * 5, (x + y) * 3) modulo 256.
-TvkMemBitmap Pattern(int width, int height)
+// An RGB bitmap whose pixel (x, y) gets its three bytes from pixel(x, y, p).
+template <typename Pixel>
+TvkMemBitmap FilledRgb(int width, int height, Pixel pixel)
 {
     TvkMemBitmap bitmap;
     bitmap.SetSizeAndFormat(width, height, 3, vkpf8BitInt, false);
     bitmap.BeginWrite();
     for (int y = 0; y < height; ++y)
         for (int x = 0; x < width; ++x)
-        {
-            std::uint8_t* p = bitmap.GetLine(y) + x * 3;
-            p[0] = static_cast<std::uint8_t>(x * 7);
-            p[1] = static_cast<std::uint8_t>(y * 5);
-            p[2] = static_cast<std::uint8_t>((x + y) * 3);
-        }
+            pixel(x, y, bitmap.GetLine(y) + x * 3);
     bitmap.EndWrite();
     return bitmap;
+}
+
+// An RGB bitmap whose pixel (x, y) is (x * 7, y * 5, (x + y) * 3) modulo 256.
+TvkMemBitmap Pattern(int width, int height)
+{
+    return FilledRgb(width, height, [](int x, int y, std::uint8_t* p) {
+        p[0] = static_cast<std::uint8_t>(x * 7);
+        p[1] = static_cast<std::uint8_t>(y * 5);
+        p[2] = static_cast<std::uint8_t>((x + y) * 3);
+    });
 }
 
 // A gentle ramp: (x, y, 128), so that block averages taken a pixel apart differ by at most 1.
 TvkMemBitmap Ramp(int width, int height)
 {
-    TvkMemBitmap bitmap;
-    bitmap.SetSizeAndFormat(width, height, 3, vkpf8BitInt, false);
-    bitmap.BeginWrite();
-    for (int y = 0; y < height; ++y)
-        for (int x = 0; x < width; ++x)
-        {
-            std::uint8_t* p = bitmap.GetLine(y) + x * 3;
-            p[0] = static_cast<std::uint8_t>(x);
-            p[1] = static_cast<std::uint8_t>(y);
-            p[2] = 128;
-        }
-    bitmap.EndWrite();
-    return bitmap;
+    return FilledRgb(width, height, [](int x, int y, std::uint8_t* p) {
+        p[0] = static_cast<std::uint8_t>(x);
+        p[1] = static_cast<std::uint8_t>(y);
+        p[2] = 128;
+    });
 }
 
 class BitmapScrollBoxTest : public testing::Test
