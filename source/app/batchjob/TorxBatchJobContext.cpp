@@ -110,13 +110,16 @@ wxString TorxBatchJobContext::Align(TvkMultiLevelProgress& progress, const wxStr
     m_Bitmaps.LoadAllSourceImages(&progress);
     AlignProject(&progress, m_Project, m_Bitmaps, m_NumCPsPerImagePair, m_NumCPsPerProject, m_NumThreads);
     const wxString target = savePath.empty() ? projectFile : savePath;
-    WriteProjectToFile(target, m_Project);
+    // An alignment that left images unconnected is no result to keep: written back, it would
+    // replace the photographer's project with orientations nobody can trust.
     if (generate && m_Project.HasDisconnectedImages())
     {
         if (stitch && m_Project.defaults.batchStitchOnlyIfControlPoints)
             throw TvkException(Translated("未能为全部图像找到控制点；此时未拼接全景图。"));
         Report(Translated("未能为全部图像找到控制点；全景图结果包含未对准的图像。请在 Orvex 里打开方案去添加缺少的控制点。"));
+        return target;
     }
+    WriteProjectToFile(target, m_Project);
     return target;
 }
 

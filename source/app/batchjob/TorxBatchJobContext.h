@@ -47,7 +47,8 @@ public:
 
 private:
     void LoadProject(const wxString& projectFile);
-    // Returns the file that now holds the aligned project.
+    // Writes the aligned project only when every image was connected; returns the path the
+    // stitch names its output after (the save path when given, written or not).
     wxString Align(TvkMultiLevelProgress& progress, const wxString& projectFile, const wxString& savePath,
                    bool stitch);
     void ReportStitchWarnings();

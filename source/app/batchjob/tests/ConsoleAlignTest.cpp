@@ -1,6 +1,7 @@
 // The built orvex program aligning the unaligned rowA project without a display: the
 // orientations and the panorama it finds, the aligned project written over the file or to
-// "-savepts", sources it cannot read failing before anything is written, and one image only.
+// "-savepts", sources it cannot read failing before anything is written, an image without
+// control points leaving the project as it was, and one image only.
 #include "ConsoleRunSupport.h"
 #include "CoveredPsnr.h"
 #include "SanitizerBuild.h"
@@ -144,6 +145,40 @@ TEST_F(ConsoleAlign, ASourceThatCannotBeReadFailsBeforeAnythingIsWritten)
         EXPECT_EQ(run.errorOutput.rfind(c.message, 0), 0u) << run.errorOutput;
         EXPECT_EQ(ReadBytes(Project()), before);
         ExpectNothingWritten();
+    }
+}
+
+TEST_F(ConsoleAlign, AnImageWithoutControlPointsLeavesTheProjectAsItWas)
+{
+    // A flat grey shot has no corners: the alignment cannot connect it.
+    const std::string shot = m_Folder.Native("rowA/IMG_103.jpg");
+    ASSERT_EQ(RunTool({"convert", shot, "-fill", "gray50", "-colorize", "100", shot}), 0);
+    struct Case
+    {
+        const char* onlyIfControlPoints;
+        int exitCode;
+        std::string message;
+        bool stitched;
+    };
+    const Case cases[] = {
+        {"1", 1, "未能为全部图像找到控制点；此时未拼接全景图。", false},
+        {"0", 0, "未能为全部图像找到控制点；全景图结果包含未对准的图像。请在 Orvex 里打开方案去添加缺少的控制点。", true},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.onlyIfControlPoints);
+        std::filesystem::remove(Panorama());
+        const std::string before = Replaced(ReadBytes(Project()), "#-batchsettings_stitchonlyifcontrolpoints 1",
+                                            std::string("#-batchsettings_stitchonlyifcontrolpoints ") +
+                                                c.onlyIfControlPoints);
+        WriteBytes(Project(), before);
+        m_Original = m_Folder.Names("rowA");
+        const oracle::Outcome run = Run({"-stitchnogui", Project()});
+        EXPECT_EQ(run.exitCode, c.exitCode) << run.errorOutput;
+        EXPECT_NE((run.output + run.errorOutput).find(c.message), std::string::npos) << run.output << run.errorOutput;
+        EXPECT_EQ(ReadBytes(Project()), before);
+        EXPECT_EQ(std::filesystem::exists(Panorama()), c.stitched);
+        EXPECT_TRUE(m_Folder.Names("tmp").empty());
     }
 }
 
