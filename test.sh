@@ -20,6 +20,22 @@ phase() {
 phase install ./scripts/install-deps.sh
 jobs=$(nproc)
 
+# The normal configuration and the sanitizer pass together fill more than ccache's default of
+# 5 GB: each build would then evict what the other left, and CI, which reuses what the
+# session's own run compiled, would compile most of it again. This run's limit is at least
+# ccache_gb; a larger one configured (or none, 0) stays.
+ccache_gb=16
+if command -v ccache >/dev/null; then
+  configured=$(ccache --get-config max_size 2>/dev/null || echo 0)
+  # ccache's sizes are decimal (G) or binary (Gi); a bare number counts in G.
+  configured_gb=$(awk -v size="$configured" 'BEGIN {
+    n = size + 0; unit = size; sub(/^[0-9.]+/, "", unit); unit = toupper(substr(unit, 1, 1))
+    print (unit == "T" ? n * 1000 : unit == "M" ? n / 1000 : unit == "K" ? n / 1e6 : n) }')
+  if awk -v have="$configured_gb" -v need="$ccache_gb" 'BEGIN { exit !(have != 0 && have < need) }'; then
+    export CCACHE_MAXSIZE=${ccache_gb}G
+  fi
+fi
+
 configure_and_build() {
   local build=$1
   shift

@@ -71,7 +71,8 @@ public:
         for (std::string& word : words)
             argv.push_back(word.data());
         argv.push_back(nullptr);
-        const bool spawned = posix_spawn(&m_Pid, argv[0], &actions, nullptr, argv.data(), environ) == 0;
+        const oracle::FreshSignals signals;
+        const bool spawned = posix_spawn(&m_Pid, argv[0], &actions, signals.Attributes(), argv.data(), environ) == 0;
         posix_spawn_file_actions_destroy(&actions);
         close(input[0]);
         close(output[1]);

@@ -2,6 +2,7 @@
 // scipy as oracles): an argument vector, no shell, text on standard input, output captured.
 #pragma once
 
+#include "FreshSignals.h"
 #include "TestPaths.h"
 
 #include <fcntl.h>
@@ -117,7 +118,8 @@ inline Outcome Execute(const std::vector<std::string>& arguments, const std::str
         argv.push_back(word.data());
     argv.push_back(nullptr);
     pid_t child = 0;
-    const int spawned = posix_spawnp(&child, argv[0], &actions, nullptr, argv.data(), environ);
+    const FreshSignals signals;
+    const int spawned = posix_spawnp(&child, argv[0], &actions, signals.Attributes(), argv.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
     close(inputFd);
     close(pipeFds[1]);

@@ -68,15 +68,10 @@ public:
     {
         posix_spawn_file_actions_init(&m_Actions);
         posix_spawnattr_init(&m_Attributes);
-        sigset_t none;
-        sigset_t all;
-        sigemptyset(&none);
-        sigfillset(&all);
-        posix_spawnattr_setsigmask(&m_Attributes, &none);
-        posix_spawnattr_setsigdefault(&m_Attributes, &all);
         // A group of its own: what the child starts ends with it (KillChild).
         posix_spawnattr_setpgroup(&m_Attributes, 0);
-        posix_spawnattr_setflags(&m_Attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETPGROUP);
+        posix_spawnattr_setflags(&m_Attributes, POSIX_SPAWN_SETPGROUP);
+        SetDefaultSignals(m_Attributes);
     }
     ~SpawnSetup()
     {
@@ -193,6 +188,19 @@ ChildProcess SpawnChild(const std::vector<std::string>& arguments, bool redirect
         child.stdErrFd = error.ReleaseRead();
     }
     return child;
+}
+
+void SetDefaultSignals(posix_spawnattr_t& attributes)
+{
+    sigset_t none;
+    sigset_t all;
+    sigemptyset(&none);
+    sigfillset(&all);
+    posix_spawnattr_setsigmask(&attributes, &none);
+    posix_spawnattr_setsigdefault(&attributes, &all);
+    short flags = 0;
+    posix_spawnattr_getflags(&attributes, &flags);
+    posix_spawnattr_setflags(&attributes, static_cast<short>(flags | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF));
 }
 
 std::size_t ReadAvailable(int fd, void* buffer, std::size_t count, bool& ended)

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstddef>
+#include <spawn.h>
 #include <string>
 #include <sys/types.h>
 #include <vector>
@@ -30,6 +31,11 @@ struct ChildProcess
 // taken from this process's folder.
 ChildProcess SpawnChild(const std::vector<std::string>& arguments, bool redirect, int stdOutPipeSize,
                         const std::string& workingFolder = {});
+
+// Makes a spawn start its child with an empty signal mask and every signal at its default;
+// the flags set before stay. Ignored signals and the blocked set pass through exec, so a
+// child would otherwise inherit what its parent ignores or blocks.
+void SetDefaultSignals(posix_spawnattr_t& attributes);
 
 // Reads what the pipe holds, up to count bytes, without blocking. Returns 0 with ended
 // false when nothing is waiting yet, and 0 with ended true once every writer has gone.

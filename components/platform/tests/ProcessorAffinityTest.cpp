@@ -1,4 +1,5 @@
 // Restricting every thread of a forked child, checked with taskset.
+#include "FreshSignals.h"
 #include "ProcessorAffinity.h"
 
 #include <gtest/gtest.h>
@@ -30,7 +31,8 @@ std::string RunAndCapture(const std::vector<std::string>& arguments)
         argv.push_back(const_cast<char*>(argument.c_str()));
     argv.push_back(nullptr);
     pid_t pid = 0;
-    const int failed = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+    const oracle::FreshSignals signals;
+    const int failed = posix_spawnp(&pid, argv[0], &actions, signals.Attributes(), argv.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
     close(pipeEnds[1]);
     std::string output;

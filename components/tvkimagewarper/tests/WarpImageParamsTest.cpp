@@ -5,15 +5,27 @@
 #include <gtest/gtest.h>
 
 #include <climits>
-#include <cstring>
 #include <cmath>
 #include <limits>
 #include <numbers>
+#include <tuple>
 
 namespace
 {
 constexpr double pi = std::numbers::pi;
 constexpr double nan = std::numeric_limits<double>::quiet_NaN();
+
+// Every field, for comparing whole records: their bytes cannot be compared, since the padding
+// after the projection code holds whatever the memory held before.
+auto Fields(const TvkWarpImageParams& p)
+{
+    // A field added to the record changes its size and must join the list.
+    static_assert(sizeof(TvkWarpImageParams) == 25 * sizeof(double));
+    return std::tie(p.width, p.height, p.projection, p.yaw, p.roll, p.pitch, p.lensA, p.lensB, p.lensC, p.shiftD,
+                    p.shiftE, p.shearG, p.shearT, p.viewpointOffsetX, p.viewpointOffsetZ, p.viewpointLogDistance,
+                    p.viewpointYaw, p.viewpointPitch, p.hfov, p.cropLeft, p.cropTop, p.cropRight, p.cropBottom,
+                    p.compression1, p.compression2);
+}
 
 TvkWarpImageParams Cropped(double left, double top, double right, double bottom)
 {
@@ -42,7 +54,7 @@ TEST(WarpImageParams, NewRecordHasDefaults)
     changed.yaw = changed.compression2 = changed.viewpointPitch = 7;
     changed.projection = vkwpMercator;
     changed.Reset();
-    EXPECT_EQ(std::memcmp(&changed, &params, sizeof params), 0);
+    EXPECT_TRUE(Fields(changed) == Fields(params));
 }
 
 TEST(WarpImageParams, CropRectangles)
@@ -92,7 +104,7 @@ TEST(WarpImageParams, CropAndCopies)
     EXPECT_EQ(params.hfov, 90);
     TvkWarpImageParams copy;
     copy.Assign(other);
-    EXPECT_EQ(std::memcmp(&copy, &other, sizeof copy), 0);
+    EXPECT_TRUE(Fields(copy) == Fields(other));
 }
 
 TEST(WarpImageParams, InsideCrop)
@@ -175,7 +187,7 @@ TEST(WarpImageParams, ViewpointAndClearTransform)
     for (auto field : viewpoint)
         params.*field = 1;
     params.ClearTransform();
-    EXPECT_EQ(std::memcmp(&params, &expected, sizeof params), 0);
+    EXPECT_TRUE(Fields(params) == Fields(expected));
 }
 
 TEST(WarpImageParams, TransversePartners)

@@ -146,6 +146,10 @@ bool OrvexApp::Initialize(int& argc, wxChar** argv)
 
 void OrvexApp::CleanUp()
 {
+    // wxApp's own CleanUp, skipped with the GUI's, deletes what waits for idle time to be
+    // deleted; a start that ends in OnInit, as a hand-over to the batch stitcher does, never
+    // had any, and its IPC sockets would outlive the program's end.
+    DeletePendingObjects();
     wxAppConsole::CleanUp();
 }
 

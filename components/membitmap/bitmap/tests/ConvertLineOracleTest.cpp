@@ -1,4 +1,5 @@
 // Every format pair and option set, on random and special samples, recomputed by a numpy oracle.
+#include "FreshSignals.h"
 #include "LineConversionSupport.h"
 #include "TestPaths.h"
 
@@ -43,7 +44,8 @@ ProgramResult RunProgram(const std::vector<std::string>& arguments)
         argv.push_back(const_cast<char*>(argument.c_str()));
     argv.push_back(nullptr);
     pid_t child;
-    const int spawned = posix_spawn(&child, argv[0], &actions, nullptr, argv.data(), environ);
+    const oracle::FreshSignals signals;
+    const int spawned = posix_spawn(&child, argv[0], &actions, signals.Attributes(), argv.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
     close(pipeEnds[1]);
     ProgramResult result;

@@ -62,7 +62,20 @@ struct ObserverFixture
         direct.calls.clear();
         posted.calls.clear();
     }
-    ~ObserverFixture() { bitmaps.Detach(); }
+    ~ObserverFixture()
+    {
+        // The teardown's own changes would reach them after their scope ended.
+        for (const auto& [object, callback] : testObservers)
+            bitmaps.RemoveObserver(object, callback);
+        bitmaps.Detach();
+    }
+
+    // For an observer that a test declares after the fixture.
+    void AddTestObserver(void* object, TorxProjectBitmapCollection::ObserverCallback callback, bool posted)
+    {
+        bitmaps.AddObserver(object, callback, posted);
+        testObservers.emplace_back(object, callback);
+    }
 
     TvkpbcPoolMakers Pools()
     {
@@ -90,6 +103,7 @@ struct ObserverFixture
     bool lockHeldAtRestart = false;
     // Its blend pool cannot be made.
     int failingCollection = -1;
+    std::vector<std::pair<void*, TorxProjectBitmapCollection::ObserverCallback>> testObservers;
 };
 
 TEST(BitmapCollectionObservers, ChangesBeforeTheEventReachPostedObserversAsOneRange)
@@ -171,8 +185,8 @@ TEST(BitmapCollectionObservers, AnObserverRemovedByAnotherDuringADeliveryHearsNo
         };
         Recorder victim;
         Remover remover{&fixture.bitmaps, &victim};
-        fixture.bitmaps.AddObserver(&remover, &Remover::Remove, posted);
-        fixture.bitmaps.AddObserver(&victim, &Recorder::Record, posted);
+        fixture.AddTestObserver(&remover, &Remover::Remove, posted);
+        fixture.AddTestObserver(&victim, &Recorder::Record, posted);
         fixture.bitmaps.RecordChange(kScaled, 1, 2, -1, 0);
         wxTheApp->ProcessPendingEvents();
         EXPECT_TRUE(victim.calls.empty()) << "removed before its turn came";
@@ -203,7 +217,7 @@ TEST(BitmapCollectionObservers, ADirectObserverThatResizesTheCollectionsLeavesTh
             bool done = false;
         };
         Resizer resizer{&fixture.bitmaps, collections};
-        fixture.bitmaps.AddObserver(&resizer, &Resizer::Resize, false);
+        fixture.AddTestObserver(&resizer, &Resizer::Resize, false);
         fixture.bitmaps.UpdateSlot({kWarped, 1, 0}, 0, false, true);
         EXPECT_TRUE(resizer.done);
         EXPECT_EQ(fixture.bitmaps.GetPanoCollectionCount(), collections);

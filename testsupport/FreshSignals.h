@@ -1,0 +1,30 @@
+// Spawn attributes that start a child with the signal state of a fresh start: nothing blocked
+// and every signal at its default (platform::SetDefaultSignals). What a test program ignores
+// or blocks (its own choice, a library's or an earlier test's) would otherwise reach the
+// programs the test starts, and change how they end.
+#pragma once
+
+#include "PosixProcess.h"
+
+#include <spawn.h>
+
+namespace oracle
+{
+class FreshSignals
+{
+public:
+    FreshSignals()
+    {
+        posix_spawnattr_init(&m_Attributes);
+        platform::SetDefaultSignals(m_Attributes);
+    }
+    ~FreshSignals() { posix_spawnattr_destroy(&m_Attributes); }
+    FreshSignals(const FreshSignals&) = delete;
+    FreshSignals& operator=(const FreshSignals&) = delete;
+
+    const posix_spawnattr_t* Attributes() const { return &m_Attributes; }
+
+private:
+    posix_spawnattr_t m_Attributes;
+};
+}
