@@ -1,11 +1,10 @@
 // Spawn attributes that start a child with the signal state of a fresh start: nothing blocked
-// and every signal at its default (platform::SetDefaultSignals). What a test program ignores
+// and every signal at its default. What a test program ignores
 // or blocks (its own choice, a library's or an earlier test's) would otherwise reach the
 // programs the test starts, and change how they end.
 #pragma once
 
-#include "PosixProcess.h"
-
+#include <csignal>
 #include <spawn.h>
 
 namespace oracle
@@ -16,7 +15,13 @@ public:
     FreshSignals()
     {
         posix_spawnattr_init(&m_Attributes);
-        platform::SetDefaultSignals(m_Attributes);
+        sigset_t none;
+        sigset_t all;
+        sigemptyset(&none);
+        sigfillset(&all);
+        posix_spawnattr_setsigmask(&m_Attributes, &none);
+        posix_spawnattr_setsigdefault(&m_Attributes, &all);
+        posix_spawnattr_setflags(&m_Attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
     }
     ~FreshSignals() { posix_spawnattr_destroy(&m_Attributes); }
     FreshSignals(const FreshSignals&) = delete;

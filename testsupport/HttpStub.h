@@ -39,6 +39,8 @@ struct Options
     std::size_t holdAfter = 0;
     // The connection stays open after the whole answer until Release.
     bool keepOpen = false;
+    // The Content-Length announced exceeds the body sent by this many bytes.
+    std::size_t shortBy = 0;
 };
 
 class Stub
@@ -59,6 +61,8 @@ public:
         }
         if (options.keepOpen)
             words.push_back("--keep-open");
+        if (options.shortBy > 0)
+            words.push_back("--short-by=" + std::to_string(options.shortBy));
         int input[2];
         int output[2];
         if (pipe2(input, O_CLOEXEC) != 0 || pipe2(output, O_CLOEXEC) != 0)

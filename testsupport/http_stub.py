@@ -6,7 +6,8 @@ form field (parse_qsl, blanks kept, Latin-1 so each byte is one character), then
 Answers every request with --status and the bytes of --body-file. With --hold the answer
 waits for a line on standard input after --hold-after bytes of the body have been sent. With
 --keep-open the connection stays open after the whole answer until such a line comes, as a
-server that keeps connections alive does.
+server that keeps connections alive does. With --short-by the body announced is that many
+bytes longer than the one sent, as from a server that fails in the middle of its answer.
 """
 import argparse
 import http.server
@@ -20,6 +21,7 @@ parser.add_argument("--body-file")
 parser.add_argument("--hold", action="store_true")
 parser.add_argument("--hold-after", type=int, default=0)
 parser.add_argument("--keep-open", action="store_true")
+parser.add_argument("--short-by", type=int, default=0)
 options = parser.parse_args()
 
 body = b""
@@ -50,7 +52,7 @@ class Handler(http.server.BaseHTTPRequestHandler):
     def answer(self):
         self.record()
         self.send_response(options.status)
-        self.send_header("Content-Length", str(len(body)))
+        self.send_header("Content-Length", str(len(body) + options.short_by))
         self.end_headers()
         sent = 0
         if options.hold:

@@ -170,7 +170,8 @@ std::optional<std::size_t> ContentLength(const std::string& headers)
 
 // The whole body, or status 0 and no text when there is none, the request was stopped or the
 // body is longer than maxBodyBytes. A reply with a Content-Length ends after that many bytes,
-// whether or not the server closes the connection; one without ends when it closes. The body
+// whether or not the server closes the connection, and is none when it closes before them;
+// one without ends when it closes. The body
 // is decoded once, whole, so that no character is split between blocks.
 Response Fetch(SharedState& state, const wxString& host, int port, const wxString& path, std::size_t maxBodyBytes)
 {
@@ -219,6 +220,9 @@ Response Fetch(SharedState& state, const wxString& host, int port, const wxStrin
             return {};
     }
     if (StopRequested(state) || headersEnd == std::string::npos)
+        return {};
+    // Closed before the length it announced: the server failed in the middle of its answer.
+    if (length && reply.size() - (headersEnd + 4) < *length)
         return {};
     // "HTTP/1.x NNN reason"
     int code = 0;

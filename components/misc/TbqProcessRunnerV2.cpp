@@ -62,6 +62,12 @@ wxString JoinWithBlanks(const std::vector<wxString>& arguments)
     return line;
 }
 
+[[noreturn]] void ThrowStartFailure(const std::vector<wxString>& arguments, const std::system_error& error)
+{
+    throw TvkException(wxString::Format(TranslateText(wxString::FromUTF8("未能开始处理。\n错误: %s\n命令行: %s")),
+                                        GetErrorCodeText(error.code().value()), JoinWithBlanks(arguments)));
+}
+
 // wxConvUTF8 itself is not touched: wx creates it lazily, unguarded against other threads.
 bool IsUtf8Conversion(const wxMBConv& conversion)
 {
@@ -129,8 +135,10 @@ void TbqProcessRunnerV2::StartProcess(const std::vector<wxString>& arguments, bo
     Check(m_ProcessHandle == 0, "m_ProcessHandle == NULL", 395);
     try
     {
+        // Only this process reads what the program does: killed outright, it takes the
+        // program with it instead of leaving a blender working for nobody.
         const platform::ChildProcess child = platform::SpawnChild(ToNative(arguments), !noRedirection, kStdOutPipeSize,
-                                                                    workingFolder.utf8_string());
+                                                                    workingFolder.utf8_string(), true);
         m_ProcessHandle = child.pid;
         m_ProcessStdOutReadPipe = child.stdOutFd;
         m_ProcessStdErrReadPipe = child.stdErrFd;
@@ -138,8 +146,7 @@ void TbqProcessRunnerV2::StartProcess(const std::vector<wxString>& arguments, bo
     catch (const std::system_error& error)
     {
         CloseNoThrow();
-        throw TvkException(wxString::Format(TranslateText(wxString::FromUTF8("未能开始处理。\n错误: %s\n命令行: %s")),
-                                            GetErrorCodeText(error.code().value()), JoinWithBlanks(arguments)));
+        ThrowStartFailure(arguments, error);
     }
 }
 
@@ -426,9 +433,15 @@ wxString CombineOutputPieces(std::vector<TbqOutputPiece>& pieces, const wxMBConv
 
 void RunDetached(const std::vector<wxString>& arguments)
 {
-    TbqProcessRunnerV2 runner;
-    runner.Start(arguments, true);
-    runner.Close(nullptr, false);
+    // A viewer stays open after we end, so it is not the runner's.
+    try
+    {
+        platform::ReapInBackground(platform::SpawnChild(ToNative(arguments), false, 0).pid);
+    }
+    catch (const std::system_error& error)
+    {
+        ThrowStartFailure(arguments, error);
+    }
 }
 
 void OpenWithViewer(const wxString& program, const wxString& file)

@@ -59,7 +59,8 @@ public:
     // that had ended by itself keeps its own exit code.
     void Kill(int exitCode, TvkProgressReceiver* progress);
     // With kill, a process still running is killed with exit code -1; without, it goes
-    // on by itself (and is reaped in the background when it ends). Makes the runner reusable.
+    // on by itself (and is reaped in the background when it ends) until the thread that
+    // started it ends, which kills it. Makes the runner reusable.
     void Close(TvkProgressReceiver* progress, bool kill);
     void CloseNoThrow();
 

@@ -3,6 +3,7 @@
 #include "CrashHandler.h"
 
 #include "CrashDump.h"
+#include "PosixProcess.h"
 #include "SwapFiles.h"
 
 #include <execinfo.h>
@@ -236,7 +237,7 @@ void Restart(const HandlerSetup& setup)
     sigset_t none;
     sigemptyset(&none);
     ::sigprocmask(SIG_SETMASK, &none, nullptr);
-    ::close_range(3, ~0U, 0);
+    CloseDescriptorsAtExec(3);
     char* const arguments[] = {const_cast<char*>(setup.programPath.c_str()),
                                const_cast<char*>(setup.restartSwitch.c_str()), const_cast<char*>(setup.dumpPath),
                                nullptr};

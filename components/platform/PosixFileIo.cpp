@@ -85,12 +85,27 @@ std::string FolderOf(const std::string& path)
 
 int OpenFile(const std::string& path, FileAccess access)
 {
+    // A reader opens without waiting: a FIFO put in a file's place after any check of the
+    // caller's would otherwise hold the open until some writer came, deaf to a cancel.
+    const int waitFlag = access == FileAccess::Read ? O_NONBLOCK : 0;
     int fd;
     do
-        fd = ::open(path.c_str(), OpenFlags(access) | O_CLOEXEC, 0666);
+        fd = ::open(path.c_str(), OpenFlags(access) | O_CLOEXEC | waitFlag, 0666);
     while (fd < 0 && errno == EINTR);
     if (fd < 0)
         ThrowErrno("open");
+    if (access != FileAccess::Read)
+        return fd;
+    struct stat info{};
+    int error = ::fstat(fd, &info) != 0 ? errno : S_ISDIR(info.st_mode) ? EISDIR : S_ISREG(info.st_mode) ? 0 : EINVAL;
+    if (error == 0 && ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0)
+        error = errno;
+    if (error != 0)
+    {
+        ::close(fd);
+        errno = error;
+        ThrowErrno("open");
+    }
     return fd;
 }
 

@@ -21,7 +21,8 @@ enum class FileAccess
 // The folder part of a path without its trailing '/': "." for a bare name, "/" at the root.
 std::string FolderOf(const std::string& path);
 
-// Close-on-exec descriptor of the file.
+// Close-on-exec descriptor of the file. Reading takes only a regular file (EISDIR for a
+// folder, EINVAL for a FIFO, socket or device) and never waits to open it.
 int OpenFile(const std::string& path, FileAccess access);
 // A new file, mode 0600, read and write; never follows a link. Returns -1 when a file,
 // folder or link of that name already exists.

@@ -1,16 +1,19 @@
-// Child processes with redirected output: posix_spawn, non-blocking pipes, poll and waitpid.
+// Child processes with redirected output: fork and exec, non-blocking pipes, poll and waitpid.
 #include "PosixProcess.h"
 
 #include "CrashHandler.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
 #include <fcntl.h>
+#include <linux/close_range.h>
 #include <memory>
 #include <poll.h>
-#include <spawn.h>
+#include <sys/prctl.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <system_error>
 #include <thread>
@@ -60,69 +63,145 @@ struct PipeEnds
     }
 };
 
-// File actions and attributes of one spawn, destroyed on every exit.
-class SpawnSetup
+// What the child does between fork and exec, prepared before the fork: from there on the
+// child calls only async-signal-safe functions, since another thread may have held any lock.
+struct ChildPlan
 {
-public:
-    SpawnSetup()
-    {
-        posix_spawn_file_actions_init(&m_Actions);
-        posix_spawnattr_init(&m_Attributes);
-        // A group of its own: what the child starts ends with it (KillChild).
-        posix_spawnattr_setpgroup(&m_Attributes, 0);
-        posix_spawnattr_setflags(&m_Attributes, POSIX_SPAWN_SETPGROUP);
-        SetDefaultSignals(m_Attributes);
-    }
-    ~SpawnSetup()
-    {
-        posix_spawn_file_actions_destroy(&m_Actions);
-        posix_spawnattr_destroy(&m_Attributes);
-    }
-    SpawnSetup(const SpawnSetup&) = delete;
-    SpawnSetup& operator=(const SpawnSetup&) = delete;
-
-    void Redirect(int stdOutWrite, int stdErrWrite)
-    {
-        Check(posix_spawn_file_actions_addopen(&m_Actions, 0, "/dev/null", O_RDONLY, 0));
-        Check(posix_spawn_file_actions_adddup2(&m_Actions, stdOutWrite, 1));
-        Check(posix_spawn_file_actions_adddup2(&m_Actions, stdErrWrite, 2));
-    }
-
-    void ChangeFolder(const std::string& folder)
-    {
-        Check(posix_spawn_file_actions_addchdir_np(&m_Actions, folder.c_str()));
-    }
-
-    pid_t Spawn(const std::vector<std::string>& arguments)
-    {
-        std::vector<char*> argv;
-        for (const std::string& argument : arguments)
-            argv.push_back(const_cast<char*>(argument.c_str()));
-        argv.push_back(nullptr);
-        // Last of the actions, after the redirection: the child gets no descriptor of this
-        // process but its three standard ones. Marking each one close-on-exec leaves a gap
-        // (a socket is accepted without the mark, then marked) in which a program started by
-        // another thread would keep it, say a connection whose sender then waits for ever.
-        Check(posix_spawn_file_actions_addclosefrom_np(&m_Actions, 3));
-        const char* program = arguments.front().c_str();
-        const bool searchPath = arguments.front().find('/') == std::string::npos;
-        pid_t pid = 0;
-        const int result = searchPath ? posix_spawnp(&pid, program, &m_Actions, &m_Attributes, argv.data(), environ)
-                                      : posix_spawn(&pid, program, &m_Actions, &m_Attributes, argv.data(), environ);
-        Check(result);
-        return pid;
-    }
-
-private:
-    static void Check(int result)
-    {
-        if (result != 0)
-            ThrowCode(result, "posix_spawn");
-    }
-
-    posix_spawn_file_actions_t m_Actions;
-    posix_spawnattr_t m_Attributes;
+    std::vector<std::string> candidates;  // the paths execve tries in turn
+    std::vector<char*> argv;
+    std::string folder;  // empty: this process's
+    int stdOutWrite = -1;  // -1: no redirection
+    int stdErrWrite = -1;
+    pid_t starter = 0;
+    bool endsWithStarter = false;
 };
+
+// The paths execve tries for the program, in execvp's order: a name with '/' as it is, else
+// each folder of PATH (the system's default without one), an empty entry meaning the
+// current folder.
+std::vector<std::string> ProgramCandidates(const std::string& program)
+{
+    if (program.find('/') != std::string::npos)
+        return {program};
+    const char* path = std::getenv("PATH");
+    const std::string folders = path ? path : "/bin:/usr/bin";
+    std::vector<std::string> candidates;
+    for (std::size_t begin = 0;;)
+    {
+        const std::size_t end = std::min(folders.find(':', begin), folders.size());
+        const std::string folder = folders.substr(begin, end - begin);
+        candidates.push_back(folder.empty() ? program : folder + "/" + program);
+        if (end == folders.size())
+            return candidates;
+        begin = end + 1;
+    }
+}
+
+[[noreturn]] void ReportAndExit(int report, int code)
+{
+    while (::write(report, &code, sizeof code) < 0 && errno == EINTR)
+    {
+    }
+    ::_exit(127);
+}
+
+// dup2 onto itself keeps close-on-exec, so a descriptor already in place is unmarked instead.
+void MoveDescriptor(int report, int from, int to)
+{
+    const int result = from == to ? ::fcntl(from, F_SETFD, 0) : ::dup2(from, to);
+    if (result < 0)
+        ReportAndExit(report, errno);
+}
+
+[[noreturn]] void BecomeChild(const ChildPlan& plan, int report)
+{
+    // Handlers of this process would run on its copied memory: every signal gets its default.
+    struct sigaction standard{};
+    standard.sa_handler = SIG_DFL;
+    sigemptyset(&standard.sa_mask);
+    for (int signal = 1; signal < NSIG; ++signal)
+        ::sigaction(signal, &standard, nullptr);
+    if (plan.endsWithStarter)
+    {
+        if (::prctl(PR_SET_PDEATHSIG, SIGKILL) != 0)
+            ReportAndExit(report, errno);
+        // A starter killed before the request took hold sends no signal any more.
+        if (::getppid() != plan.starter)
+            ::_exit(127);
+    }
+    // A group of its own: what the child starts ends with it (KillChild).
+    if (::setpgid(0, 0) != 0)
+        ReportAndExit(report, errno);
+    if (plan.stdOutWrite >= 0)
+    {
+        const int input = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+        if (input < 0)
+            ReportAndExit(report, errno);
+        MoveDescriptor(report, input, 0);
+        MoveDescriptor(report, plan.stdOutWrite, 1);
+        MoveDescriptor(report, plan.stdErrWrite, 2);
+    }
+    if (!plan.folder.empty() && ::chdir(plan.folder.c_str()) != 0)
+        ReportAndExit(report, errno);
+    // The child gets no descriptor of this process but its three standard ones. Marking each
+    // one close-on-exec where it is made leaves a gap (a socket is accepted without the mark,
+    // then marked) in which a program started by another thread would keep it, say a
+    // connection whose sender then waits for ever. The report pipe closes at exec too.
+    CloseDescriptorsAtExec(3);
+    sigset_t none;
+    sigemptyset(&none);
+    ::sigprocmask(SIG_SETMASK, &none, nullptr);
+    // execvp's rules: a folder that refuses access is remembered while later ones are tried.
+    bool denied = false;
+    for (const std::string& candidate : plan.candidates)
+    {
+        ::execve(candidate.c_str(), plan.argv.data(), environ);
+        if (errno == EACCES)
+            denied = true;
+        else if (errno != ENOENT && errno != ENOTDIR && errno != ESTALE && errno != ENODEV && errno != ETIMEDOUT)
+            ReportAndExit(report, errno);
+    }
+    ReportAndExit(report, denied ? EACCES : ENOENT);
+}
+
+// Forks and runs the plan in the child; returns once the child has started its program, or
+// throws the reason it could not.
+pid_t ForkChild(const ChildPlan& plan)
+{
+    PipeEnds report;
+    int ends[2];
+    if (::pipe2(ends, O_CLOEXEC) != 0)
+        ThrowCode(errno, "pipe2");
+    report.read = ends[0];
+    report.write = ends[1];
+    // No handler may run in the child before the defaults are back.
+    sigset_t all;
+    sigset_t previous;
+    sigfillset(&all);
+    ::pthread_sigmask(SIG_SETMASK, &all, &previous);
+    const pid_t pid = ::fork();
+    if (pid == 0)
+        BecomeChild(plan, report.write);
+    const int forkError = errno;
+    ::pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+    if (pid < 0)
+        ThrowCode(forkError, "fork");
+    ClosePipe(report.write);
+    report.write = -1;
+    int code = 0;
+    ssize_t got;
+    while ((got = ::read(report.read, &code, sizeof code)) < 0 && errno == EINTR)
+    {
+    }
+    if (got <= 0)
+        return pid;
+    // The child has ended without starting the program: reaped here, it leaves no zombie.
+    int status = 0;
+    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR)
+    {
+    }
+    ThrowCode(code, "spawn");
+}
 
 // An ignored SIGCHLD (or SA_NOCLDWAIT) survives exec from a parent that set it; the kernel
 // then reaps every child itself and waitpid never sees an exit code.
@@ -147,12 +226,15 @@ void RestoreChildSignal()
 }
 
 ChildProcess SpawnChild(const std::vector<std::string>& arguments, bool redirect, int stdOutPipeSize,
-                        const std::string& workingFolder)
+                        const std::string& workingFolder, bool endsWithStarter)
 {
     if (arguments.empty() || arguments.front().empty())
-        ThrowCode(ENOENT, "posix_spawn");
+        ThrowCode(ENOENT, "spawn");
     RestoreChildSignal();
-    SpawnSetup setup;
+    ChildPlan plan;
+    plan.folder = workingFolder;
+    plan.starter = ::getpid();
+    plan.endsWithStarter = endsWithStarter;
     PipeEnds output;
     PipeEnds error;
     if (redirect)
@@ -163,24 +245,24 @@ ChildProcess SpawnChild(const std::vector<std::string>& arguments, bool redirect
         // where the system refuses the size the default pipe still works.
         if (stdOutPipeSize > 0)
             ::fcntl(output.read, F_SETPIPE_SZ, stdOutPipeSize);
-        setup.Redirect(output.write, error.write);
+        plan.stdOutWrite = output.write;
+        plan.stdErrWrite = error.write;
     }
-    std::vector<std::string> started = arguments;
-    if (!workingFolder.empty())
+    std::string program = arguments.front();
+    // The caller checked the program from this process's folder; the child must start that one.
+    if (!workingFolder.empty() && program.front() != '/' && program.find('/') != std::string::npos)
     {
-        setup.ChangeFolder(workingFolder);
-        // The caller checked the program from this process's folder; the child must start that one.
-        std::string& program = started.front();
-        if (program.front() != '/' && program.find('/') != std::string::npos)
-        {
-            const std::unique_ptr<char, void (*)(void*)> folder(::getcwd(nullptr, 0), std::free);
-            if (!folder)
-                ThrowCode(errno, "getcwd");
-            program = std::string(folder.get()) + "/" + program;
-        }
+        const std::unique_ptr<char, void (*)(void*)> folder(::getcwd(nullptr, 0), std::free);
+        if (!folder)
+            ThrowCode(errno, "getcwd");
+        program = std::string(folder.get()) + "/" + program;
     }
+    plan.candidates = ProgramCandidates(program);
+    for (const std::string& argument : arguments)
+        plan.argv.push_back(const_cast<char*>(argument.c_str()));
+    plan.argv.push_back(nullptr);
     ChildProcess child;
-    child.pid = setup.Spawn(started);
+    child.pid = ForkChild(plan);
     // The write ends close with PipeEnds: the pipes then end exactly when the child does.
     if (redirect)
     {
@@ -190,17 +272,17 @@ ChildProcess SpawnChild(const std::vector<std::string>& arguments, bool redirect
     return child;
 }
 
-void SetDefaultSignals(posix_spawnattr_t& attributes)
+void CloseDescriptorsAtExec(int first) noexcept
 {
-    sigset_t none;
-    sigset_t all;
-    sigemptyset(&none);
-    sigfillset(&all);
-    posix_spawnattr_setsigmask(&attributes, &none);
-    posix_spawnattr_setsigdefault(&attributes, &all);
-    short flags = 0;
-    posix_spawnattr_getflags(&attributes, &flags);
-    posix_spawnattr_setflags(&attributes, static_cast<short>(flags | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF));
+    if (::close_range(static_cast<unsigned>(first), ~0U, CLOSE_RANGE_CLOEXEC) == 0)
+        return;
+    // Kernels before 5.11, and sandboxes that refuse the call, leave each one to be marked.
+    rlimit limit{};
+    const rlim_t last = ::getrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY
+                            ? limit.rlim_cur
+                            : static_cast<rlim_t>(65536);
+    for (rlim_t fd = static_cast<rlim_t>(first); fd < last; ++fd)
+        ::fcntl(static_cast<int>(fd), F_SETFD, FD_CLOEXEC);
 }
 
 std::size_t ReadAvailable(int fd, void* buffer, std::size_t count, bool& ended)

@@ -1,8 +1,7 @@
-// Child processes with redirected output: posix_spawn, non-blocking pipes, poll and waitpid.
+// Child processes with redirected output: fork and exec, non-blocking pipes, poll and waitpid.
 #pragma once
 
 #include <cstddef>
-#include <spawn.h>
 #include <string>
 #include <sys/types.h>
 #include <vector>
@@ -28,14 +27,15 @@ struct ChildProcess
 // are returned; the output pipe is grown to stdOutPipeSize bytes where the system allows.
 // A non-empty workingFolder becomes the child's current folder (this process's stays);
 // a program path without '/' is still searched on PATH, a relative one with '/' is still
-// taken from this process's folder.
+// taken from this process's folder. With endsWithStarter the child is killed when the
+// thread that started it ends, also when this process is killed outright (SIGKILL), where
+// nothing of ours runs to end it; a helper whose work only this process reads wants that.
 ChildProcess SpawnChild(const std::vector<std::string>& arguments, bool redirect, int stdOutPipeSize,
-                        const std::string& workingFolder = {});
+                        const std::string& workingFolder = {}, bool endsWithStarter = false);
 
-// Makes a spawn start its child with an empty signal mask and every signal at its default;
-// the flags set before stay. Ignored signals and the blocked set pass through exec, so a
-// child would otherwise inherit what its parent ignores or blocks.
-void SetDefaultSignals(posix_spawnattr_t& attributes);
+// Marks every descriptor from first on close-on-exec; for a child between fork and exec
+// (async-signal-safe). Where the system refuses close_range, each one is marked alone.
+void CloseDescriptorsAtExec(int first) noexcept;
 
 // Reads what the pipe holds, up to count bytes, without blocking. Returns 0 with ended
 // false when nothing is waiting yet, and 0 with ended true once every writer has gone.

@@ -69,6 +69,8 @@ struct BodyCase
     bool expectBody;
     // The server keeps the connection open after its answer: the body's length ends it.
     bool keepOpen = false;
+    // The server announces this many bytes more than it sends, then closes.
+    std::size_t shortBy = 0;
 };
 
 class BackgroundHTTPClientTest : public testing::TestWithParam<BodyCase>
@@ -88,7 +90,7 @@ protected:
 TEST_P(BackgroundHTTPClientTest, DeliversStatusAndWholeBody)
 {
     const BodyCase& c = GetParam();
-    httpstub::Stub stub(m_Folder.Native(), {.status = c.status, .body = c.body, .keepOpen = c.keepOpen});
+    httpstub::Stub stub(m_Folder.Native(), {.status = c.status, .body = c.body, .keepOpen = c.keepOpen, .shortBy = c.shortBy});
     ASSERT_GT(stub.Port(), 0);
     ResultTarget target;
     TbqBackgroundHTTPClient client;
@@ -120,7 +122,12 @@ INSTANTIATE_TEST_SUITE_P(
                              TbqBackgroundHTTPClient::kDefaultMaxBodyBytes, 200, true, true},
                     BodyCase{"KeptOpenAfterAnEmptyBody", 204, "", TbqBackgroundHTTPClient::kDefaultMaxBodyBytes, 204,
                              true, true},
-                    BodyCase{"KeptOpenOverTheCap", 200, std::string(5000, 'x'), 4999, 0, false, true}),
+                    BodyCase{"KeptOpenOverTheCap", 200, std::string(5000, 'x'), 4999, 0, false, true},
+                    // A reply cut off before its length is a failure, not a shorter text.
+                    BodyCase{"ClosedBeforeItsLength", 200, "version=8.3.1", TbqBackgroundHTTPClient::kDefaultMaxBodyBytes,
+                             0, false, false, 1},
+                    BodyCase{"ClosedBeforeAnEmptyBody", 200, "", TbqBackgroundHTTPClient::kDefaultMaxBodyBytes, 0,
+                             false, false, 7}),
     [](const auto& info) { return std::string(info.param.name); });
 
 using BackgroundHTTPClientEdgeTest = BackgroundHTTPClientTest;

@@ -8,7 +8,10 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <fcntl.h>
 #include <filesystem>
+#include <future>
 #include <fstream>
 #include <numeric>
 #include <sys/stat.h>
@@ -156,6 +159,27 @@ TEST_P(FileOpenTest, OpensOrThrowsItsText)
 
 INSTANTIATE_TEST_SUITE_P(FileStream, FileOpenTest, testing::ValuesIn(kOpenCases),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// A FIFO, perhaps put in an image's place after its check, would hold the open until a writer
+// came; a folder would open and fail at its first read.
+TEST(FileStream, ReadingTakesOnlyARegularFile)
+{
+    TemporaryFolder folder;
+    const std::string fifo = folder.Native("shot.jpg");
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    auto opening = std::async(std::launch::async, [&] { return MessageOf([&] { Tvk64BitFileStream(wxString::FromUTF8(fifo), 1); }); });
+    if (opening.wait_for(std::chrono::seconds(10)) != std::future_status::ready)
+    {
+        // A writer lets the waiting open return, so the test fails instead of hanging.
+        const int writer = open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
+        opening.wait();
+        close(writer);
+        FAIL() << "the open waited for a writer";
+    }
+    EXPECT_EQ(opening.get(), "未能读取文件: " + fifo + ": Invalid argument\n0x16");
+    EXPECT_EQ(MessageOf([&] { Tvk64BitFileStream(wxString::FromUTF8(folder.Native()), 1); }),
+              "未能读取文件: " + folder.Native() + ": Is a directory\n0x15");
+}
 
 TEST(FileStream, CreateEmptiesAnExistingFile)
 {

@@ -64,7 +64,8 @@ protected:
 
     // Reading the helper's standard output to its end waits for the restarted instance too,
     // since it inherits that pipe.
-    oracle::Outcome Crash(const std::string& how, const std::string& dumpFolder, bool display)
+    oracle::Outcome Crash(const std::string& how, const std::string& dumpFolder, bool display,
+                          const std::vector<std::string>& more = {})
     {
         setenv("TMPDIR", dumpFolder.c_str(), 1);
         unsetenv("WAYLAND_DISPLAY");
@@ -72,7 +73,9 @@ protected:
             setenv("DISPLAY", ":orvex-test", 1);
         else
             unsetenv("DISPLAY");
-        return oracle::Execute({ORVEX_CRASH_HELPER, how});
+        std::vector<std::string> arguments{ORVEX_CRASH_HELPER, how};
+        arguments.insert(arguments.end(), more.begin(), more.end());
+        return oracle::Execute(arguments);
     }
 
     std::vector<std::string> Dumps() const
@@ -142,6 +145,18 @@ INSTANTIATE_TEST_SUITE_P(Crash, CrashKindTest,
                                          CrashCase{"trap", SIGILL}, CrashCase{"overflow", SIGSEGV},
                                          CrashCase{"twothreads", SIGSEGV}),
                          [](const auto& info) { return std::string(info.param.how); });
+
+// Where the system refuses close_range (older kernels, some container sandboxes) the restart
+// still gets no descriptor of the crashed process.
+TEST_F(CrashHandlerTest, TheRestartGetsNoDescriptorWhereCloseRangeIsRefused)
+{
+    const oracle::Outcome outcome = Crash("null", m_Folder.string(), true, {"no-close-range"});
+    if (outcome.exitCode == 4)
+        GTEST_SKIP() << "the system refuses seccomp filters here";
+    EXPECT_EQ(outcome.signal, SIGSEGV) << outcome.errorOutput;
+    ASSERT_EQ(Dumps().size(), 1u);
+    EXPECT_EQ(outcome.output, RestartOutput(Dumps()[0]));
+}
 
 TEST_F(CrashHandlerTest, WithoutAWindowTheDumpHasNoObjectSection)
 {

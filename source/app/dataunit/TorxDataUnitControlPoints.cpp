@@ -5,11 +5,23 @@
 #include "Random15.h"
 #include "TacpGenerator.h"
 #include "TbqConfig.h"
+#include "TorxControlPointRandomStart.h"
 #include "TorxImagePairs.h"
 #include "TorxProject.h"
 #include "TvkMultiLevelProgress.h"
 
+#include <atomic>
 #include <numeric>
+
+namespace
+{
+std::atomic<std::uint32_t> g_ControlPointRandomStart{2};
+}
+
+void SetControlPointRandomStart(std::uint32_t start)
+{
+    g_ControlPointRandomStart = start;
+}
 
 void GetAllowedImagePairs(TorxProject& project, TacpImagePairs& pairs, const std::vector<int>& images)
 {
@@ -60,9 +72,8 @@ void TorxDataUnit::GenerateControlPoints(TvkMultiLevelProgress* progress, TorxPr
     level.StepTo(100);
     // The consensus and the thinning draw from this thread's random sequence, which the
     // program sets going from the clock when it starts: from one fixed start the same project
-    // gets the same points on every run. Start 2 is one under which the consensus keeps
-    // rowA's scale.
-    const platform::ScopedRandomStart randomStart(2);
+    // gets the same points on every run.
+    const platform::ScopedRandomStart randomStart(g_ControlPointRandomStart.load());
     TacpGenerator generator;
     generator.m_NumCPsPerImagePair = numPerPair;
     generator.m_Progress = progress;

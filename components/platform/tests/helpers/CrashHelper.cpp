@@ -1,14 +1,23 @@
 // A program that installs the crash handler and then crashes in the way its first argument
 // names, holding a file open without close-on-exec. Started again by its own handler with
 // "-crash <dump>", it prints those arguments on standard output, separated by line feeds,
-// then the signals it started with blocked and its descriptors above 2, and ends.
+// then the signals it started with blocked and its descriptors above 2, and ends. A second
+// argument "no-close-range" first makes the system refuse close_range to it and its restart,
+// as some sandboxes do.
 #include "CrashHandler.h"
 
 #include <fcntl.h>
+#include <linux/audit.h>
+#include <linux/filter.h>
+#include <linux/seccomp.h>
 #include <signal.h>
+#include <sys/prctl.h>
+#include <sys/syscall.h>
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstddef>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -86,6 +95,22 @@ void PrintDescriptorsAbove2()
     std::printf("\n");
 }
 
+// close_range fails with EPERM from here on, in this process and what it starts.
+bool RefuseCloseRange()
+{
+    sock_filter filter[] = {
+        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, arch)),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, AUDIT_ARCH_X86_64, 1, 0),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_close_range, 0, 1),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | EPERM),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+    };
+    sock_fprog program{static_cast<unsigned short>(sizeof filter / sizeof filter[0]), filter};
+    return prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0 && prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) == 0;
+}
+
 const void* UnmappedObject()
 {
     void* page = mmap(nullptr, 4096, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
@@ -107,6 +132,8 @@ int main(int argc, char** argv)
     if (argc < 2)
         return 2;
     const std::string how = argv[1];
+    if (argc > 2 && std::strcmp(argv[2], "no-close-range") == 0 && !RefuseCloseRange())
+        return 4;
     platform::InstallCrashHandler(argv[0], "-crash");
     // Like a socket or pipe of the program's own: the restart must not inherit it.
     if (open("/dev/null", O_RDONLY) < 0)

@@ -2,12 +2,10 @@
 // orientations and the panorama it finds, the aligned project written over the file or to
 // "-savepts", sources it cannot read failing before anything is written, an image without
 // control points leaving the project as it was, and one image only.
+#include "ConsoleAlignChecks.h"
 #include "ConsoleRunSupport.h"
 #include "CoveredPsnr.h"
 #include "SanitizerBuild.h"
-#include "TbqTextEncoding.h"
-#include "TorxProject.h"
-#include "TorxProjectFile.h"
 
 #include <cmath>
 
@@ -22,12 +20,8 @@ std::string Replaced(std::string text, const std::string& from, const std::strin
     return text;
 }
 
-TorxProject& ReadProject(const std::string& path, TorxProject& project)
-{
-    const wxString name = wxString::FromUTF8(path);
-    ReadProjectFile(ReadTextFileLines(name), kProjectFile, project, true, false, name);
-    return project;
-}
+using consolealign::ExpectAligned;
+using consolealign::ReadProject;
 
 class ConsoleAlign : public ConsoleRunTest
 {
@@ -55,30 +49,6 @@ protected:
 
     std::string Project() const { return m_Folder.Native("rowA/rowA-unaligned.orp"); }
     std::string Panorama() const { return m_Folder.Native("rowA/rowA-unaligned-panorama.jpg"); }
-
-    // The shots 20 degrees apart, centred on yaw 0, level, as the truth has them.
-    static void ExpectAligned(const std::string& path)
-    {
-        const std::string text = ReadBytes(path);
-        EXPECT_NE(text.find("\n#-autocpdone"), std::string::npos);
-        EXPECT_NE(text.find("#-batchsettings_align 0"), std::string::npos);
-        TorxProject project(false);
-        ReadProject(path, project);
-        EXPECT_FALSE(project.controlPoints.empty());
-        ASSERT_EQ(project.images.size(), 4u);
-        const auto yaw = [&](size_t i) { return project.images[i]->yaw; };
-        for (size_t i = 0; i < 4; ++i)
-        {
-            SCOPED_TRACE(i);
-            if (i > 0)
-            {
-                EXPECT_NEAR(yaw(i) - yaw(i - 1), 20, 0.3);
-            }
-            EXPECT_NEAR(yaw(i) + yaw(3 - i), 0, 0.3);
-            EXPECT_NEAR(project.images[i]->pitch, 0, 0.3);
-            EXPECT_NEAR(project.images[i]->roll, 0, 0.3);
-        }
-    }
 };
 
 TEST_F(ConsoleAlign, AlignsTheShotsWritesTheProjectOverItselfAndStitches)

@@ -1,9 +1,15 @@
 // The built orvex program without a display: a console stitch of the rowA example, wrong
 // command lines, failures that write nothing, and Ctrl+C during the stitch.
 #include "ConsoleRunSupport.h"
+#include "Orphans.h"
 #include "OrvexVersion.h"
+#include "PosixProcess.h"
+#include "TbqConfigFile.h"
+#include "Tvk64BitFileStream.h"
 
+#include <chrono>
 #include <csignal>
+#include <memory>
 #include <utility>
 
 #include <fcntl.h>
@@ -271,5 +277,46 @@ TEST_F(ConsoleStitch, CtrlCTerminationAndHangUpCancelTheStitchAndLeaveNothing)
         EXPECT_EQ(run.errorOutput, "Aborted\n") << signal;
         ExpectNothingWritten();
     }
+}
+
+// Killed outright, orvex runs nothing on its way out; the outside blender it started must
+// still not go on blending for nobody.
+TEST_F(ConsoleStitch, AKilledStitchTakesItsOutsideBlenderWithIt)
+{
+    std::filesystem::create_directories(m_Folder.Native("config/Orvex"));
+    WriteConfigFile(std::make_unique<Tvk64BitFileStream>(wxString::FromUTF8(m_Folder.Native("config/Orvex/配置.xml")), 4),
+                    {{"ConfigVersion", 80303}, {"SeamweaveApp", wxString::FromUTF8(FAKE_SEAMWEAVE_PROGRAM)}});
+    WriteBytes(Project(), Replaced(ReadBytes(Project()), "#-blender orvex", "#-blender seamweave"));
+    const std::string started = m_Folder.Native("blender-started");
+    m_Environment.Set("ORVEX_FAKE_MODE", "block");
+    m_Environment.Set("ORVEX_FAKE_STARTED", started.c_str());
+    const orphans::ScopedSubreaper subreaper;
+    const platform::ChildProcess orvex = platform::SpawnChild({ORVEX_PROGRAM, "-stitchnogui", Project()}, true, 65536);
+    // The blender writes its pid once it blends; the bar is drained meanwhile.
+    std::string pid;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    bool ended = false;
+    while (pid.empty() && !ended && std::chrono::steady_clock::now() < deadline)
+    {
+        char buffer[4096];
+        bool outputEnded = false;
+        while (platform::ReadAvailable(orvex.stdOutFd, buffer, sizeof buffer, outputEnded) > 0)
+        {
+        }
+        int exitCode = 0;
+        ended = platform::TryReapChild(orvex.pid, exitCode);
+        const std::string text = std::filesystem::exists(started) ? ReadBytes(started) : "";
+        if (text.find('\n') != std::string::npos)
+            pid = text.substr(0, text.find('\n'));
+        platform::WaitForInput(&orvex.stdOutFd, 1, 20);
+    }
+    if (!ended)
+    {
+        orphans::KillAndReap(orvex.pid);
+    }
+    platform::ClosePipe(orvex.stdOutFd);
+    platform::ClosePipe(orvex.stdErrFd);
+    ASSERT_FALSE(pid.empty()) << "the blender never started";
+    EXPECT_TRUE(orphans::EndsKilled(std::stoi(pid))) << "the blender outlived orvex";
 }
 }

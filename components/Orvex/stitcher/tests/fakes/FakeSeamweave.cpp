@@ -5,8 +5,8 @@
 // then an empty line. ORVEX_FAKE_BANNER replaces the first line of a bare run. ORVEX_FAKE_MODE:
 // "fail" reports an error on standard error and ends with 1, "silent" ends with 0 and writes
 // nothing, "garbage" writes text as its output, "block" starts saving as Seamweave does (a hidden
-// temporary file beside the output), creates the file ORVEX_FAKE_STARTED and waits until it is
-// killed.
+// temporary file beside the output), writes its pid into the file ORVEX_FAKE_STARTED and waits
+// until it is killed.
 #include "TvkException.h"
 #include "TvkMemBitmap.h"
 
@@ -129,7 +129,7 @@ int main(int argc, char** argv)
                 std::string saving = output.substr(0, output.rfind('/') + 1) + ".seamweave-XXXXXX.tif";
                 close(mkstemps(saving.data(), 4));
             }
-        std::ofstream(Environment("ORVEX_FAKE_STARTED")) << "started\n";
+        std::ofstream(Environment("ORVEX_FAKE_STARTED")) << getpid() << "\n";
         for (;;)
             pause();
     }

@@ -1,0 +1,46 @@
+// What a console alignment of the unaligned rowA project must give, whichever way it ran.
+#pragma once
+
+#include "FileTestSupport.h"
+#include "TbqTextEncoding.h"
+#include "TorxProject.h"
+#include "TorxProjectFile.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace consolealign
+{
+inline TorxProject& ReadProject(const std::string& path, TorxProject& project)
+{
+    const wxString name = wxString::FromUTF8(path);
+    ReadProjectFile(ReadTextFileLines(name), kProjectFile, project, true, false, name);
+    return project;
+}
+
+// The aligned project file: the shots 20 degrees apart, centred on yaw 0, level, as the
+// truth has them.
+inline void ExpectAligned(const std::string& path)
+{
+    const std::string text = ReadBytes(path);
+    EXPECT_NE(text.find("\n#-autocpdone"), std::string::npos);
+    EXPECT_NE(text.find("#-batchsettings_align 0"), std::string::npos);
+    TorxProject project(false);
+    ReadProject(path, project);
+    EXPECT_FALSE(project.controlPoints.empty());
+    ASSERT_EQ(project.images.size(), 4u);
+    const auto yaw = [&](size_t i) { return project.images[i]->yaw; };
+    for (size_t i = 0; i < 4; ++i)
+    {
+        SCOPED_TRACE(i);
+        if (i > 0)
+        {
+            EXPECT_NEAR(yaw(i) - yaw(i - 1), 20, 0.3);
+        }
+        EXPECT_NEAR(yaw(i) + yaw(3 - i), 0, 0.3);
+        EXPECT_NEAR(project.images[i]->pitch, 0, 0.3);
+        EXPECT_NEAR(project.images[i]->roll, 0, 0.3);
+    }
+}
+}
