@@ -764,16 +764,15 @@ TEST_F(BitmapScrollBoxTest, ReducedTurnedViewMatchesImageMagick)
     ASSERT_EQ(expected.GetWidth(), 12);
     ASSERT_EQ(expected.GetHeight(), 16);
     const wxPoint origin = viewer->ClientToScreen(wxPoint(0, 0)) - viewer->GetScreenPosition();
-    // The bitmap class averages even blocks one source pixel further right and down than
-    // ImageMagick does, which on this ramp is up to 2 levels; its blocks at the far edges
-    // (the first screen column and the last row here) reach past the image and are left out.
-    for (int y = 0; y < 15; ++y)
-        for (int x = 1; x < 12; ++x)
+    // Every block, the edge ones too: a block averaged one source pixel on would differ by 2
+    // levels on this ramp, and one reaching past the image would come out darker.
+    for (int y = 0; y < 16; ++y)
+        for (int x = 0; x < 12; ++x)
         {
             const wxColour want = PixelAt(expected, x, y);
             const wxColour got = PixelAt(shot, origin.x + 10 + x, origin.y + 10 + y);
-            EXPECT_NEAR(got.Red(), want.Red(), 2) << x << "," << y;
-            EXPECT_NEAR(got.Green(), want.Green(), 2) << x << "," << y;
+            EXPECT_NEAR(got.Red(), want.Red(), 1) << x << "," << y;
+            EXPECT_NEAR(got.Green(), want.Green(), 1) << x << "," << y;
             EXPECT_EQ(got.Blue(), 128) << x << "," << y;
         }
     EXPECT_EQ(PixelAt(shot, origin.x + 10 + 12, origin.y + 10), *wxBLACK) << "the canvas ends with the image";
