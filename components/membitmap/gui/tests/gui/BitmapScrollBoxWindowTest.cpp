@@ -658,7 +658,9 @@ TEST_F(BitmapScrollBoxTest, SevenPixelsAwayOnlyTheLabelHits)
     } cases[] = {{{7, 7}, 0}, {{7, 4}, 0}, {{4 + label.x - 1, 4 + label.y - 1}, 0}, {{4 + label.x, 7}, -1},
                  {{-7, -7}, -1}, {{7, -7}, -1}, {{-7, 7}, -1}, {{6, -6}, 0}};
     for (const Case& test : cases)
+    {
         EXPECT_EQ(viewer->HitTestPoints(at + test.offset), test.hit) << test.offset.x << "," << test.offset.y;
+    }
     const wxPoint noLabel = viewer->GetGeometry().PixelToCanvas({100, 100});
     EXPECT_EQ(viewer->HitTestPoints(noLabel + wxPoint(7, 7)), -1) << "shape 4 has no label";
     EXPECT_EQ(viewer->HitTestPoints(noLabel + wxPoint(6, 6)), 1);
@@ -689,46 +691,60 @@ TEST_F(BitmapScrollBoxTest, DragThresholdAtSevenThenClampedToTheBorder)
 
 namespace
 {
-// Puts the system pointer back where a test found it, so that no later window opens under it.
-class PointerRestorer
-{
-public:
-    explicit PointerRestorer(wxWindow* window) : m_Window(window), m_Home(wxGetMousePosition()) {}
-    ~PointerRestorer()
-    {
-        const wxPoint origin = m_Window->ClientToScreen(wxPoint(0, 0));
-        m_Window->WarpPointer(m_Home.x - origin.x, m_Home.y - origin.y);
-    }
-    PointerRestorer(const PointerRestorer&) = delete;
-    PointerRestorer& operator=(const PointerRestorer&) = delete;
-
-private:
-    wxWindow* m_Window;
-    wxPoint m_Home;
-};
-
 wxPoint Floor(const wxRealPoint& p)
 {
     return {static_cast<int>(std::floor(p.x)), static_cast<int>(std::floor(p.y))};
 }
+
+// Drags point 0 at (201, 150) of a view at zoom -4, where the left button slows the pointer
+// down; the system pointer goes back where the test found it, so that no later window opens
+// under it.
+class PrecisionDragTest : public BitmapScrollBoxTest
+{
+protected:
+    void SetUp() override
+    {
+        BitmapScrollBoxTest::SetUp();
+        if (IsSkipped())
+            return;
+        if (!TvkBitmapScrollBox::CanWarpPointer())
+            GTEST_SKIP() << "the system pointer can be read and moved only under X11";
+        m_Home = wxGetMousePosition();
+        viewer->SetBitmap(Pattern(800, 600));
+        viewer->SetZoom(-4, false);
+        WaitForCopy();
+        observer.points = {{201, 150, 0, *wxRED}};
+    }
+    void TearDown() override
+    {
+        if (m_Home != wxDefaultPosition)
+        {
+            const wxPoint origin = viewer->ClientToScreen(wxPoint(0, 0));
+            viewer->WarpPointer(m_Home.x - origin.x, m_Home.y - origin.y);
+        }
+        BitmapScrollBoxTest::TearDown();
+    }
+
+    // The pointer is put on the point's centre, a quarter canvas pixel off a pixel centre, and
+    // pressed there, so that the drag starts where the point is. Returns that canvas position.
+    wxRealPoint PressOnThePoint(int modifiers)
+    {
+        const wxRealPoint centre = viewer->GetGeometry().BitmapToVirtual({201.5, 150.5});
+        viewer->MoveMouseTo(viewer->VirtualToScreen(centre), false);
+        Mouse(wxEVT_MOTION, Pointer(), modifiers);
+        Mouse(wxEVT_LEFT_DOWN, Pointer(), modifiers);
+        return centre;
+    }
+    wxPoint Pointer() const { return viewer->ScreenToClient(wxGetMousePosition()); }
+
+private:
+    wxPoint m_Home = wxDefaultPosition;
+};
 }
 
-TEST_F(BitmapScrollBoxTest, PrecisionDragAtZoomMinusFourMovesABitmapPixelPerScreenPixel)
+TEST_F(PrecisionDragTest, AtZoomMinusFourTheDragMovesABitmapPixelPerScreenPixel)
 {
-    if (!TvkBitmapScrollBox::CanWarpPointer())
-        GTEST_SKIP() << "the system pointer can be read and moved only under X11";
-    const PointerRestorer restorer(viewer);
-    viewer->SetBitmap(Pattern(800, 600));
-    viewer->SetZoom(-4, false);
-    WaitForCopy();
-    observer.points = {{201, 150, 0, *wxRED}};
-    // The pointer is put on the point's centre, a quarter canvas pixel off a pixel centre, so
-    // that the press starts the drag where the point is.
-    const wxRealPoint centre = viewer->GetGeometry().BitmapToVirtual({201.5, 150.5});
-    viewer->MoveMouseTo(viewer->VirtualToScreen(centre), false);
-    const auto pointer = [this] { return viewer->ScreenToClient(wxGetMousePosition()); };
-    Mouse(wxEVT_MOTION, pointer());
-    Mouse(wxEVT_LEFT_DOWN, pointer());
+    const wxRealPoint centre = PressOnThePoint(0);
     ASSERT_TRUE(viewer->IsDraggingPoint());
     // Each step moves the pointer by screen pixels from where the viewer last put it. The
     // precise position moves a quarter of that (a thirty-second with Ctrl), one bitmap pixel
@@ -744,7 +760,7 @@ TEST_F(BitmapScrollBoxTest, PrecisionDragAtZoomMinusFourMovesABitmapPixelPerScre
     double moved = 0;
     for (const Step& step : steps)
     {
-        Mouse(wxEVT_MOTION, pointer() + wxPoint(step.screen, 0), step.control ? wxMOD_CONTROL : 0, true);
+        Mouse(wxEVT_MOTION, Pointer() + wxPoint(step.screen, 0), step.control ? wxMOD_CONTROL : 0, true);
         moved += step.screen / (step.control ? 32.0 : 4.0);
         EXPECT_EQ(observer.points[0].x, step.x) << "after " << moved << " canvas pixels";
         EXPECT_EQ(observer.points[0].y, 150);
@@ -752,32 +768,21 @@ TEST_F(BitmapScrollBoxTest, PrecisionDragAtZoomMinusFourMovesABitmapPixelPerScre
         EXPECT_EQ(wxGetMousePosition().x, precise.x) << "the pointer after " << moved << " canvas pixels";
         EXPECT_EQ(wxGetMousePosition().y, precise.y);
     }
-    Mouse(wxEVT_MOTION, pointer());
+    Mouse(wxEVT_MOTION, Pointer());
     EXPECT_FALSE(viewer->IsDraggingPoint());
 }
 
-TEST_F(BitmapScrollBoxTest, WithCtrlAPrecisionDragFollowsAfterSevenScreenPixels)
+TEST_F(PrecisionDragTest, WithCtrlThePointFollowsAfterSevenScreenPixels)
 {
-    if (!TvkBitmapScrollBox::CanWarpPointer())
-        GTEST_SKIP() << "the system pointer can be read and moved only under X11";
-    const PointerRestorer restorer(viewer);
-    viewer->SetBitmap(Pattern(800, 600));
-    viewer->SetZoom(-4, false);
-    WaitForCopy();
-    observer.points = {{201, 150, 0, *wxRED}};
-    const wxRealPoint centre = viewer->GetGeometry().BitmapToVirtual({201.5, 150.5});
-    viewer->MoveMouseTo(viewer->VirtualToScreen(centre), false);
-    const auto pointer = [this] { return viewer->ScreenToClient(wxGetMousePosition()); };
-    Mouse(wxEVT_MOTION, pointer(), wxMOD_CONTROL);
-    Mouse(wxEVT_LEFT_DOWN, pointer(), wxMOD_CONTROL);
+    PressOnThePoint(wxMOD_CONTROL);
     // 7 / 32 canvas pixels is the threshold: seven screen pixels leave the point, the eighth
     // moves it by one bitmap pixel.
-    Mouse(wxEVT_MOTION, pointer() + wxPoint(0, 7), wxMOD_CONTROL, true);
+    Mouse(wxEVT_MOTION, Pointer() + wxPoint(0, 7), wxMOD_CONTROL, true);
     EXPECT_EQ(observer.points[0].y, 150);
-    Mouse(wxEVT_MOTION, pointer() + wxPoint(0, 1), wxMOD_CONTROL, true);
+    Mouse(wxEVT_MOTION, Pointer() + wxPoint(0, 1), wxMOD_CONTROL, true);
     EXPECT_EQ(observer.points[0].y, 151);
     EXPECT_EQ(observer.points[0].x, 201);
-    Mouse(wxEVT_MOTION, pointer());
+    Mouse(wxEVT_MOTION, Pointer());
 }
 
 TEST_F(BitmapScrollBoxTest, MagnifierFollowsThePointerAndHidesDuringPansAndEdits)
