@@ -48,10 +48,16 @@ int Saturated(std::int64_t value)
     return static_cast<int>(std::clamp<std::int64_t>(value, INT_MIN, INT_MAX));
 }
 
-// The source column or row nearest to the centre of output column or row i.
-std::int64_t NearestSource(std::int64_t i, float reciprocal)
+// The source column or row nearest to the centre of output column or row i. For an even block,
+// which starts (block - 1) / 2 before it, a centre halfway between two source pixels takes the
+// lower one, so that the block lies centred on the output pixel: rounding that tie to even moved
+// every quarter-size block one pixel on, and the last one averaged a zero row or column from
+// beyond the edge in.
+std::int64_t NearestSource(std::int64_t i, float reciprocal, int block)
 {
-    return RoundToInt((static_cast<float>(i) + 0.5f) * reciprocal - 0.5f);
+    const float centre = (static_cast<float>(i) + 0.5f) * reciprocal - 0.5f;
+    const float below = std::floor(centre);
+    return RoundToInt(block % 2 == 0 && centre - below == 0.5f ? below : centre);
 }
 
 const TvkPixelFormat kWorkingFormat{4, vkpf32BitFloat};
@@ -83,10 +89,10 @@ TvkRect TvkBlockResizeBitmapStreamer::GetRequiredInputRect()
     const TvkRect output = IsStarted() ? m_OutputRect : GetOutputRect();
     if (output.IsEmpty())
         return TvkRect{};
-    const std::int64_t left = NearestSource(output.x, m_HorzReciprocal);
-    const std::int64_t right = NearestSource(std::int64_t{output.x} + output.width - 1, m_HorzReciprocal);
-    const std::int64_t top = NearestSource(output.y, m_VertReciprocal);
-    const std::int64_t bottom = NearestSource(std::int64_t{output.y} + output.height - 1, m_VertReciprocal);
+    const std::int64_t left = NearestSource(output.x, m_HorzReciprocal, m_BlockWidth);
+    const std::int64_t right = NearestSource(std::int64_t{output.x} + output.width - 1, m_HorzReciprocal, m_BlockWidth);
+    const std::int64_t top = NearestSource(output.y, m_VertReciprocal, m_BlockHeight);
+    const std::int64_t bottom = NearestSource(std::int64_t{output.y} + output.height - 1, m_VertReciprocal, m_BlockHeight);
     return TvkRect{Saturated(left - (m_BlockWidth - 1) / 2), Saturated(top - (m_BlockHeight - 1) / 2),
                    Saturated(right - left + m_BlockWidth), Saturated(bottom - top + m_BlockHeight)};
 }
@@ -112,7 +118,7 @@ void TvkBlockResizeBitmapStreamer::Begin()
 
 void TvkBlockResizeBitmapStreamer::StartOutputRow(int row)
 {
-    const int first = Saturated(NearestSource(row, m_VertReciprocal) - (m_BlockHeight - 1) / 2);
+    const int first = Saturated(NearestSource(row, m_VertReciprocal, m_BlockHeight) - (m_BlockHeight - 1) / 2);
     m_NextRequiredSourceLine = first;
     m_LastBlockLine = Saturated(std::int64_t{first} + m_BlockHeight - 1);
     m_OutputRow = row;

@@ -98,6 +98,11 @@ TEST(BitmapStreamer, ReductionsAverageBlocksAndSkipRowsBetweenThem)
         {10, 5, 2, {0, 2, 4, 6, 8}},
         {9, 3, 3, {0, 3, 6}},
         {10, 4, 2, {1, 3, 6, 8}}, // 0.4: blocks 2.5 apart, rows 0 and 5 never read
+        // Even blocks whose centre falls halfway between two source pixels: the block is
+        // centred there, so the last one ends at the edge instead of taking a zero row in.
+        {8, 2, 4, {0, 4}},
+        {16, 2, 8, {0, 8}},
+        {12, 3, 4, {0, 4, 8}},
     };
     for (const auto& c : cases)
     {

@@ -144,15 +144,22 @@ TEST_F(MemBitmapOracle, ConversionsFollowTheCopyRules)
 TEST_F(MemBitmapOracle, ScalingAveragesBlocks)
 {
     Dump dump;
+    // Blocks of 4 centre on a point halfway between two source pixels; 64 rows make it whole.
+    const struct
+    {
+        int block;
+        int width;
+        int height;
+    } sizes[] = {{2, 96, 66}, {3, 96, 66}, {4, 96, 64}};
     for (const auto& format : {kRGB8, kRGBA8, kRGB16, kRGBA16, kGreyA8, kRGBA32F, kMono32F})
-        for (int block : {2, 3})
+        for (const auto& [block, width, height] : sizes)
         {
             TvkMemBitmap source, scaled;
-            const auto pixels = FillRandomly(source, 96, 66, format, 31 + block);
+            const auto pixels = FillRandomly(source, width, height, format, 31 + block);
             scaled.ScaleFrom(1.0f / static_cast<float>(block), source, false);
-            ASSERT_EQ(scaled.GetWidth(), 96 / block);
-            ASSERT_EQ(scaled.GetHeight(), 66 / block);
-            dump.Ints({3, format.NumChannels(), format.DataType(), 96, 66, block});
+            ASSERT_EQ(scaled.GetWidth(), width / block);
+            ASSERT_EQ(scaled.GetHeight(), height / block);
+            dump.Ints({3, format.NumChannels(), format.DataType(), width, height, block});
             dump.Pixels(pixels);
             dump.Pixels(ReadPixels(scaled));
         }

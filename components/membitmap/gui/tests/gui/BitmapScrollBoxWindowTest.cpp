@@ -14,12 +14,14 @@
 
 #include <gtest/gtest.h>
 
-#include <cmath>
+#include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <condition_variable>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -403,8 +405,32 @@ TEST_F(BitmapScrollBoxTest, SetBitmapDuringWorkDiscardsTheLateResult)
     ASSERT_TRUE(viewer->IsCopyRunning());
     viewer->SetBitmap(Pattern(100, 80));
     EXPECT_EQ(gate.starts.size(), 2u);
-    gate.Open();
+    // The abandoned worker's report is queued already, and it arrives while the new worker is
+    // still held. The viewer must drop it and leave the new worker alone; the gate opens as the
+    // report is handed over, so that a viewer taking it for the new worker's waits for that
+    // one's end instead of for ever. Checked right after the viewer's own handler returns,
+    // before the new worker's report can arrive.
+    int reports = 0;
+    bool handingOver = false;
+    viewer->Bind(vkEVT_SCROLLBOX_COPY_READY, [&](wxThreadEvent& event) {
+        if (handingOver || reports++ > 0)
+        {
+            event.Skip();
+            return;
+        }
+        gate.Open();
+        handingOver = true;
+        const std::unique_ptr<wxEvent> late(event.Clone());
+        viewer->GetEventHandler()->ProcessEvent(*late);
+        handingOver = false;
+        EXPECT_TRUE(viewer->IsCopyRunning()) << "the new worker was taken over by the old report";
+        EXPECT_EQ(viewer->GetDisplayCopy().GetWidth(), 0);
+        EXPECT_EQ(gate.starts.size(), 2u) << "a worker started again after the old report";
+    });
+    PumpUntil([&reports] { return reports > 0; }, "the abandoned worker's report");
     WaitForCopy();
+    EXPECT_EQ(reports, 2);
+    EXPECT_EQ(gate.starts.size(), 2u);
     EXPECT_EQ(viewer->GetDisplayCopy().GetWidth(), 50) << "the copy of the new bitmap, not the abandoned one";
 }
 
@@ -611,6 +637,35 @@ TEST_F(BitmapScrollBoxTest, HitsAtSixButNotSevenAndTheHigherIndexWins)
     EXPECT_EQ(viewer->HitTestPoints(viewer->GetGeometry().PixelToCanvas({50, 50})), 1);
 }
 
+TEST_F(BitmapScrollBoxTest, SevenPixelsAwayOnlyTheLabelHits)
+{
+    viewer->SetBitmap(Pattern(200, 150));
+    viewer->SetPrecisionEnabled(false);
+    observer.points = {{50, 40, 0, *wxRED}, {100, 100, 4, *wxBLUE}};
+    // The label's size is measured at the first paint.
+    viewer->Refresh();
+    viewer->Update();
+    PumpUntil([this] { return viewer->GetLabelSize().x > 0; }, "the first paint");
+    const wxSize label = viewer->GetLabelSize();
+    ASSERT_GT(label.x, 3);
+    ASSERT_GT(label.y, 3);
+    // Near the canvas's upper left the label lies below and right of the symbol, from p + 4.
+    const wxPoint at = viewer->GetGeometry().PixelToCanvas({50, 40});
+    struct Case
+    {
+        wxPoint offset;
+        int hit;
+    } cases[] = {{{7, 7}, 0}, {{7, 4}, 0}, {{4 + label.x - 1, 4 + label.y - 1}, 0}, {{4 + label.x, 7}, -1},
+                 {{-7, -7}, -1}, {{7, -7}, -1}, {{-7, 7}, -1}, {{6, -6}, 0}};
+    for (const Case& test : cases)
+    {
+        EXPECT_EQ(viewer->HitTestPoints(at + test.offset), test.hit) << test.offset.x << "," << test.offset.y;
+    }
+    const wxPoint noLabel = viewer->GetGeometry().PixelToCanvas({100, 100});
+    EXPECT_EQ(viewer->HitTestPoints(noLabel + wxPoint(7, 7)), -1) << "shape 4 has no label";
+    EXPECT_EQ(viewer->HitTestPoints(noLabel + wxPoint(6, 6)), 1);
+}
+
 TEST_F(BitmapScrollBoxTest, DragThresholdAtSevenThenClampedToTheBorder)
 {
     viewer->SetBitmap(Pattern(200, 150));
@@ -626,9 +681,108 @@ TEST_F(BitmapScrollBoxTest, DragThresholdAtSevenThenClampedToTheBorder)
     EXPECT_EQ(observer.points[0].x, 58) << "follows in the same event";
     Mouse(wxEVT_MOTION, at + wxPoint(-200, 0), 0, true);
     EXPECT_EQ(observer.points[0].x, 0);
+    Mouse(wxEVT_MOTION, at + wxPoint(400, 300), 0, true);
+    EXPECT_EQ(observer.points[0].x, 199);
+    EXPECT_EQ(observer.points[0].y, 149);
     Mouse(wxEVT_MOTION, at + wxPoint(0, 0), 0, false);
     EXPECT_EQ(observer.Count("dragged 0"), 1);
     EXPECT_FALSE(viewer->IsDraggingPoint());
+}
+
+namespace
+{
+wxPoint Floor(const wxRealPoint& p)
+{
+    return {static_cast<int>(std::floor(p.x)), static_cast<int>(std::floor(p.y))};
+}
+
+// Drags point 0 at (201, 150) of a view at zoom -4, where the left button slows the pointer
+// down; the system pointer goes back where the test found it, so that no later window opens
+// under it.
+class PrecisionDragTest : public BitmapScrollBoxTest
+{
+protected:
+    void SetUp() override
+    {
+        BitmapScrollBoxTest::SetUp();
+        if (IsSkipped())
+            return;
+        if (!TvkBitmapScrollBox::CanWarpPointer())
+            GTEST_SKIP() << "the system pointer can be read and moved only under X11";
+        m_Home = wxGetMousePosition();
+        viewer->SetBitmap(Pattern(800, 600));
+        viewer->SetZoom(-4, false);
+        WaitForCopy();
+        observer.points = {{201, 150, 0, *wxRED}};
+    }
+    void TearDown() override
+    {
+        if (m_Home != wxDefaultPosition)
+        {
+            const wxPoint origin = viewer->ClientToScreen(wxPoint(0, 0));
+            viewer->WarpPointer(m_Home.x - origin.x, m_Home.y - origin.y);
+        }
+        BitmapScrollBoxTest::TearDown();
+    }
+
+    // The pointer is put on the point's centre, a quarter canvas pixel off a pixel centre, and
+    // pressed there, so that the drag starts where the point is. Returns that canvas position.
+    wxRealPoint PressOnThePoint(int modifiers)
+    {
+        const wxRealPoint centre = viewer->GetGeometry().BitmapToVirtual({201.5, 150.5});
+        viewer->MoveMouseTo(viewer->VirtualToScreen(centre), false);
+        Mouse(wxEVT_MOTION, Pointer(), modifiers);
+        Mouse(wxEVT_LEFT_DOWN, Pointer(), modifiers);
+        return centre;
+    }
+    wxPoint Pointer() const { return viewer->ScreenToClient(wxGetMousePosition()); }
+
+private:
+    wxPoint m_Home = wxDefaultPosition;
+};
+}
+
+TEST_F(PrecisionDragTest, AtZoomMinusFourTheDragMovesABitmapPixelPerScreenPixel)
+{
+    const wxRealPoint centre = PressOnThePoint(0);
+    ASSERT_TRUE(viewer->IsDraggingPoint());
+    // Each step moves the pointer by screen pixels from where the viewer last put it. The
+    // precise position moves a quarter of that (a thirty-second with Ctrl), one bitmap pixel
+    // per screen pixel (an eighth with Ctrl); the point follows once that passes 7 / 4 canvas
+    // pixels, and the system pointer is put back onto the precise position.
+    struct Step
+    {
+        int screen;
+        bool control;
+        int x;
+    } steps[] = {{7, false, 201}, {1, false, 209}, {5, false, 214}, {8, true, 215},
+                 {16, true, 217}, {7, true, 218}, {-3, false, 215}};
+    double moved = 0;
+    for (const Step& step : steps)
+    {
+        Mouse(wxEVT_MOTION, Pointer() + wxPoint(step.screen, 0), step.control ? wxMOD_CONTROL : 0, true);
+        moved += step.screen / (step.control ? 32.0 : 4.0);
+        EXPECT_EQ(observer.points[0].x, step.x) << "after " << moved << " canvas pixels";
+        EXPECT_EQ(observer.points[0].y, 150);
+        const wxPoint precise = Floor(viewer->VirtualToScreen({centre.x + moved, centre.y}));
+        EXPECT_EQ(wxGetMousePosition().x, precise.x) << "the pointer after " << moved << " canvas pixels";
+        EXPECT_EQ(wxGetMousePosition().y, precise.y);
+    }
+    Mouse(wxEVT_MOTION, Pointer());
+    EXPECT_FALSE(viewer->IsDraggingPoint());
+}
+
+TEST_F(PrecisionDragTest, WithCtrlThePointFollowsAfterSevenScreenPixels)
+{
+    PressOnThePoint(wxMOD_CONTROL);
+    // 7 / 32 canvas pixels is the threshold: seven screen pixels leave the point, the eighth
+    // moves it by one bitmap pixel.
+    Mouse(wxEVT_MOTION, Pointer() + wxPoint(0, 7), wxMOD_CONTROL, true);
+    EXPECT_EQ(observer.points[0].y, 150);
+    Mouse(wxEVT_MOTION, Pointer() + wxPoint(0, 1), wxMOD_CONTROL, true);
+    EXPECT_EQ(observer.points[0].y, 151);
+    EXPECT_EQ(observer.points[0].x, 201);
+    Mouse(wxEVT_MOTION, Pointer());
 }
 
 TEST_F(BitmapScrollBoxTest, MagnifierFollowsThePointerAndHidesDuringPansAndEdits)
@@ -764,16 +918,15 @@ TEST_F(BitmapScrollBoxTest, ReducedTurnedViewMatchesImageMagick)
     ASSERT_EQ(expected.GetWidth(), 12);
     ASSERT_EQ(expected.GetHeight(), 16);
     const wxPoint origin = viewer->ClientToScreen(wxPoint(0, 0)) - viewer->GetScreenPosition();
-    // The bitmap class averages even blocks one source pixel further right and down than
-    // ImageMagick does, which on this ramp is up to 2 levels; its blocks at the far edges
-    // (the first screen column and the last row here) reach past the image and are left out.
-    for (int y = 0; y < 15; ++y)
-        for (int x = 1; x < 12; ++x)
+    // Every block, the edge ones too: a block averaged one source pixel on would differ by 2
+    // levels on this ramp, and one reaching past the image would come out darker.
+    for (int y = 0; y < 16; ++y)
+        for (int x = 0; x < 12; ++x)
         {
             const wxColour want = PixelAt(expected, x, y);
             const wxColour got = PixelAt(shot, origin.x + 10 + x, origin.y + 10 + y);
-            EXPECT_NEAR(got.Red(), want.Red(), 2) << x << "," << y;
-            EXPECT_NEAR(got.Green(), want.Green(), 2) << x << "," << y;
+            EXPECT_NEAR(got.Red(), want.Red(), 1) << x << "," << y;
+            EXPECT_NEAR(got.Green(), want.Green(), 1) << x << "," << y;
             EXPECT_EQ(got.Blue(), 128) << x << "," << y;
         }
     EXPECT_EQ(PixelAt(shot, origin.x + 10 + 12, origin.y + 10), *wxBLACK) << "the canvas ends with the image";
@@ -825,6 +978,123 @@ TEST_F(BitmapScrollBoxTest, MagnifierAutoContrastZeroLeavesThePixels)
                        viewer->GetViewStartPixels();
     EXPECT_EQ(PixelAt(shot, at.x + 72, at.y + 47), wxColour(20 * 7, 20 * 5, 40 * 3));
     EXPECT_EQ(PixelAt(shot, at.x + 82, at.y + 47), wxColour(21 * 7, 20 * 5, 41 * 3));
+}
+
+TEST_F(BitmapScrollBoxTest, MagnifierNearTheRightEdgeOpensToTheLeft)
+{
+    if (!HaveScreenshotTools())
+        GTEST_SKIP() << "ImageMagick's import and identify are missing";
+    const wxRect visible = viewer->GetVisibleRect();
+    // The canvas is 10 narrower than the view: no scroll bar, and the target 40 from its right.
+    const int width = visible.width - 30;
+    viewer->SetBitmap(Pattern(width, 200));
+    const wxPoint target(width - 20, 60);
+    Mouse(wxEVT_ENTER_WINDOW, ClientOf(target));
+    ASSERT_TRUE(viewer->IsLoupeVisible());
+    const wxPoint p = viewer->GetGeometry().PixelToCanvas(target);
+    const wxRect box = viewer->GetLoupe().box;
+    EXPECT_EQ(box.x, p.x - box.width - 8) << "no room on the right";
+    EXPECT_EQ(box.y, p.y + 8);
+    const wxImage shot = LoadScreenshot(Screenshot(viewer, "magnifier-right-edge"));
+    const wxPoint origin = viewer->ClientToScreen(wxPoint(0, 0)) - viewer->GetScreenPosition();
+    const wxPoint at = origin + box.GetPosition() - viewer->GetViewStartPixels();
+    const auto colourOf = [](const wxPoint& pixel) {
+        return wxColour(pixel.x * 7 % 256, pixel.y * 5 % 256, (pixel.x + pixel.y) * 3 % 256);
+    };
+    EXPECT_EQ(PixelAt(shot, at.x + 72, at.y + 47), colourOf(target)) << "the target in the middle";
+    EXPECT_EQ(PixelAt(shot, at.x + 82, at.y + 47), colourOf(target + wxPoint(1, 0)));
+    EXPECT_EQ(PixelAt(shot, at.x, at.y + 20), wxColour(60, 60, 60)) << "the frame's left side";
+    EXPECT_EQ(PixelAt(shot, at.x + box.width - 1, at.y + 20), wxColour(60, 60, 60)) << "the frame's right side";
+    // Right of the target, past the shadow, the picture itself.
+    const wxPoint beside = target + wxPoint(15, 20);
+    const wxPoint shown = origin + viewer->GetGeometry().PixelToCanvas(beside) - viewer->GetViewStartPixels();
+    EXPECT_EQ(PixelAt(shot, shown.x, shown.y), colourOf(beside));
+}
+
+TEST_F(BitmapScrollBoxTest, MagnifierShowsTheCheckerboardBehindAlpha)
+{
+    if (!HaveScreenshotTools())
+        GTEST_SKIP() << "ImageMagick's import and identify are missing";
+    TvkMemBitmap clear;
+    clear.SetSizeAndFormat(100, 80, 4, vkpf8BitInt, false);
+    clear.BeginWrite();
+    for (int y = 0; y < 80; ++y)
+        std::fill_n(clear.GetLine(y), 100 * 4, std::uint8_t{0});
+    clear.EndWrite();
+    viewer->SetBitmap(clear);
+    Mouse(wxEVT_ENTER_WINDOW, ClientOf({20, 20}));
+    ASSERT_TRUE(viewer->IsLoupeVisible());
+    const wxRect box = viewer->GetLoupe().box;
+    const wxImage shot = LoadScreenshot(Screenshot(viewer, "magnifier-alpha"));
+    const wxPoint at = viewer->ClientToScreen(wxPoint(0, 0)) - viewer->GetScreenPosition() + box.GetPosition() -
+                       viewer->GetViewStartPixels();
+    int grey = 0, white = 0;
+    for (int y = 2; y < 40; ++y)
+        for (int x = 2; x < 60; ++x)
+        {
+            const wxColour c = PixelAt(shot, at.x + x, at.y + y);
+            grey += c == wxColour(180, 180, 180);
+            white += c == *wxWHITE;
+        }
+    EXPECT_GT(grey, 200);
+    EXPECT_GT(white, 200);
+}
+
+TEST_F(BitmapScrollBoxTest, PansKeepTheGrabbedPointUnderThePointer)
+{
+    viewer->SetBitmap(Pattern(3000, 2000));
+    viewer->CentreOn({1500, 1000}, false);
+    PumpPending();
+    const auto right = [this](wxEventType type, const wxPoint& client, bool down, bool alt) {
+        wxMouseEvent event(type);
+        event.SetEventObject(viewer);
+        event.SetPosition(client);
+        event.m_rightDown = down;
+        event.m_altDown = alt;
+        viewer->GetEventHandler()->ProcessEvent(event);
+    };
+    const wxPoint press(200, 150);
+    right(wxEVT_MOTION, press, false, false);
+    const wxPoint grabbed = press + viewer->GetViewStartPixels();
+    right(wxEVT_RIGHT_DOWN, press, true, false);
+    for (const wxPoint move : {wxPoint(-30, -20), wxPoint(45, 12), wxPoint(0, 0)})
+    {
+        right(wxEVT_MOTION, press + move, true, false);
+        EXPECT_EQ(press + move + viewer->GetViewStartPixels(), grabbed) << move.x << "," << move.y;
+    }
+    right(wxEVT_MOTION, press, false, false);
+
+    // With Alt, crossing the whole window crosses the whole scroll range.
+    const wxPoint start = viewer->GetViewStartPixels();
+    const wxRect visible = viewer->GetVisibleRect();
+    const wxSize canvas = viewer->GetCanvasSize();
+    right(wxEVT_RIGHT_DOWN, press, true, true);
+    right(wxEVT_MOTION, press + wxPoint(-40, 0), true, true);
+    const double gain = double(canvas.x - visible.width) / visible.width;
+    EXPECT_NEAR(viewer->GetViewStartPixels().x, start.x + gain * 40, 1.0);
+    EXPECT_EQ(viewer->GetViewStartPixels().y, start.y);
+    right(wxEVT_MOTION, press, false, true);
+}
+
+TEST_F(BitmapScrollBoxTest, AResizeSettlesWithinABoundedPump)
+{
+    // One scroll bar: the viewer nudges its size, and GTK reports the nudged sizes later.
+    viewer->SetBitmap(Pattern(1000, 100));
+    PumpPending();
+    int fixes = 0;
+    viewer->Bind(vkEVT_SCROLLBOX_SIZE_FIX, [&fixes](wxCommandEvent& event) {
+        ++fixes;
+        event.Skip();
+    });
+    for (const wxSize size : {wxSize(500, 400), wxSize(360, 300), wxSize(420, 340)})
+    {
+        frame->SetSize(size);
+        PumpPending();
+        const int settled = fixes;
+        PumpPending();
+        EXPECT_EQ(fixes, settled) << size.x << "x" << size.y << " keeps resizing";
+    }
+    EXPECT_GE(fixes, 1) << "a size the viewer did not cause is nudged once";
 }
 
 namespace
