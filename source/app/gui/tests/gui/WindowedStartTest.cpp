@@ -101,6 +101,14 @@ TEST_F(WindowedStartTest, ShowHelpPageStartsOneViewerAndThenUsesIt)
     }
 }
 
+// A name that is no page of the book is shown nowhere: no viewer starts with it as an argument.
+TEST_F(WindowedStartTest, ANameThatIsNoPageStartsNothing)
+{
+    for (const char* page : {"../x.htm", "/etc/passwd", "-crash", "a b.htm", ""})
+        EXPECT_EQ(ShowHelpPage(wxString::FromUTF8(page)), -1) << page;
+    EXPECT_TRUE(ChildrenRunning(ORVEX_PROGRAM).empty());
+}
+
 // Started with switches only, the viewer shows the contents; closing its window ends it with 0.
 TEST_F(WindowedStartTest, ClosingTheViewerEndsItWithZero)
 {
