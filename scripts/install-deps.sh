@@ -44,6 +44,8 @@ if ! $only_run; then
     libgtest-dev libgmock-dev libbenchmark-dev locales time
     # GUI tests under a virtual display
     xvfb xauth
+    # keys pressed in the windows of a program the tests run as a process of its own
+    xdotool
     # Chinese glyphs for the window tests (the small font; the full CJK set is 56 MB)
     fonts-wqy-microhei
     # oracles and outside checkers used by tests

@@ -1,11 +1,13 @@
 // The main program: the application object runs the mode the command line chooses.
 #include "OrvexApp.h"
 #include "OrvexCrashHandler.h"
+#include "OrvexWindowedStart.h"
 #include "TorxBatchConsoleHost.h"
 
 int main(int argc, char** argv)
 {
     SetCrashHandlerInstaller(InstallOrvexCrashHandler);
     SetBatchStitcherRunner(RunBatchConsoleHost);
+    SetWindowedStart(&GetOrvexWindowedStart());
     return RunOrvex(argc, argv);
 }

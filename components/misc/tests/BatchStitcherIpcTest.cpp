@@ -5,6 +5,7 @@
 #include "FileTestSupport.h"
 #include "ThrownMessage.h"
 #include "PosixProcess.h"
+#include "PrivateServiceSupport.h"
 #include "PrivateSocket.h"
 
 #include <wx/app.h>
@@ -161,44 +162,16 @@ protected:
         return printed;
     }
 
-    // The socket events come as pending events of the application, so the loop runs here
-    // until the child's output ends or, when given, holds until.
     static std::string ServeWhileReading(const platform::ChildProcess& child, const std::string& until = {})
     {
-        wxEventLoop loop;
-        wxEventLoopActivator active(&loop);
-        std::string output;
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-        for (bool ended = false; !ended && (until.empty() || output.find(until) == std::string::npos) &&
-                                 std::chrono::steady_clock::now() < deadline;)
-        {
-            loop.DispatchTimeout(20);
-            wxTheApp->ProcessPendingEvents();
-            char buffer[4096];
-            output.append(buffer, platform::ReadAvailable(child.stdOutFd, buffer, sizeof buffer, ended));
-        }
-        return output;
+        return servicetest::ServeWhileReading(child, until);
     }
 
-    static void EndChild(const platform::ChildProcess& child)
-    {
-        platform::ClosePipe(child.stdOutFd);
-        platform::ClosePipe(child.stdErrFd);
-        platform::KillChild(child.pid);
-        wxEventLoop loop;
-        wxEventLoopActivator active(&loop);
-        int exitCode = 0;
-        while (!platform::TryReapChild(child.pid, exitCode))
-            loop.DispatchTimeout(20);
-        wxTheApp->ProcessPendingEvents();
-    }
+    static void EndChild(const platform::ChildProcess& child) { servicetest::EndChild(child); }
 
     static std::string RunSender(const std::string& argument)
     {
-        const platform::ChildProcess child = platform::SpawnChild({ORVEX_BATCH_SEND_HELPER, argument}, true, 65536);
-        const std::string output = ServeWhileReading(child);
-        EndChild(child);
-        return output;
+        return servicetest::RunSender(ORVEX_BATCH_SEND_HELPER, argument);
     }
 
     wxInitializer m_Application;

@@ -9,6 +9,7 @@
 #include "TorxAutoPanoRunner.h"
 #include "TorxProject.h"
 #include "TorxProjectStats.h"
+#include "TorxShowHelpPage.h"
 #include "TvkException.h"
 #include "TvkTranslation.h"
 #include "TvkVirtualMemoryManagerV2.h"
@@ -204,6 +205,11 @@ void TorxDataUnit::DeleteSnapshot(TbqUndoHandler* /*handler*/, TbqUndoSnapshot s
 void TorxDataUnit::UndoStateChanged(TbqUndoHandler* /*handler*/) noexcept
 {
     m_UndoStateCallbacks.Notify(0);
+}
+
+void TorxDataUnit::ShowHelpPage(const wxString& page)
+{
+    ::ShowHelpPage(page);
 }
 
 void TorxDataUnit::SetPopupMenus(std::unique_ptr<wxMenu> controlPointMenu, std::unique_ptr<wxMenu> imageParamsMenu)

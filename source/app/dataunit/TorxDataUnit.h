@@ -308,6 +308,8 @@ public:
     // is cancelled.
     void ChooseLensFromDatabase(wxWindow* window, const std::vector<int>& entries);
     void ShowLensDatabase(wxWindow* window, int entry);
+    // Shows the page of the help book in this user's help viewer (ShowHelpPage).
+    void ShowHelpPage(const wxString& page);
 
     // The context menus of the selected control points and of one image's parameters: the
     // windowed start makes them after the project and hands them over; console modes have

@@ -1,6 +1,7 @@
 // The presenter of the windowed modes.
 #include "TorxWindowedPresenter.h"
 
+#include "OrvexTestReport.h"
 #include "TbqMessageDialog.h"
 #include "TbqProgressWindow.h"
 
@@ -21,6 +22,7 @@ wxWindow* ParentOrTopWindow(wxWindow* parent)
 int ShowMessageDialog(const wxString& message, int iconStyle, bool html, const std::vector<TbqMessageButton>& buttons,
                       const wxString& checkBoxLabel, bool* ticked)
 {
+    ReportTestEvent(message);
     TbqMessageDialog dialog(ParentOrTopWindow(nullptr), message, !html, iconStyle);
     for (const TbqMessageButton& button : buttons)
         dialog.AddButton(button);

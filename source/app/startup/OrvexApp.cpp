@@ -5,6 +5,7 @@
 #include "OrvexBatchHandOver.h"
 #include "OrvexCommandLine.h"
 #include "OrvexStartupRecord.h"
+#include "OrvexTestReport.h"
 #include "OrvexUsageError.h"
 #include "OrvexVersion.h"
 #include "PosixClock.h"
@@ -28,12 +29,14 @@
 #include <wx/evtloop.h>
 #include <wx/intl.h>
 #include <wx/log.h>
+#include <wx/msgdlg.h>
 
 #include <xmmintrin.h>
 
 #include <atomic>
 #include <cfenv>
 #include <chrono>
+#include <cstdlib>
 #include <iostream>
 #include <string>
 #include <unistd.h>
@@ -47,6 +50,9 @@ OrvexCrashHandlerInstaller g_CrashHandlerInstaller = nullptr;
 OrvexBatchStitcherRunner g_BatchStitcherRunner = nullptr;
 std::atomic<OrvexEventNet> g_EventNet{nullptr};
 std::atomic<OrvexTraitsFactory> g_WindowedTraitsFactory{nullptr};
+const OrvexWindowedStart* g_WindowedStart = nullptr;
+// Set by RunOrvex for a start that opens windows, before the toolkit starts.
+bool g_Windowed = false;
 int g_ExitStatus = 0;
 
 constexpr int kExitFailure = 1;
@@ -89,12 +95,59 @@ void RefuseMode(const char* text)
     g_ExitStatus = kExitUsage;
 }
 
-// Without windows the message that ends start-up goes to standard error.
-void EndStartup(const TvkException& failure, int exitStatus)
+// How a start meets the toolkit: never, only with a display there (a wrong command line,
+// whose box needs one), or always (a mode with windows).
+enum class OrvexStartKind
 {
-    SetStartupError(failure.GetMessage());
-    std::cerr << StringToLocalText(failure.GetMessage()) << "\n";
-    g_ExitStatus = exitStatus;
+    Console,
+    WindowedWithDisplay,
+    Windowed
+};
+
+OrvexStartKind ChooseStartKind(const std::vector<wxString>& arguments)
+{
+    try
+    {
+        const OrvexCommandLine line = ReadCommandLine(arguments, wxString());
+        switch (line.mode)
+        {
+        case OrvexMode::HelpViewer:
+        case OrvexMode::Normal:
+            return OrvexStartKind::Windowed;
+        case OrvexMode::CrashReport:
+            // Without a dump the start ends silently.
+            return line.files.empty() ? OrvexStartKind::Console : OrvexStartKind::Windowed;
+        case OrvexMode::BatchStitcher:
+        case OrvexMode::ConsoleStitch:
+            return OrvexStartKind::Console;
+        }
+    }
+    catch (const OrvexUsageError&)
+    {
+        // A console stitch's wrong command line is told where it was typed.
+        for (const wxString& argument : arguments)
+            if (IsSwitchArgument(argument) && argument.Mid(1).Lower() == "stitchnogui")
+                return OrvexStartKind::Console;
+        return OrvexStartKind::WindowedWithDisplay;
+    }
+    catch (const TvkException&)
+    {
+    }
+    return OrvexStartKind::Console;
+}
+
+bool HasDisplay()
+{
+    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY"})
+        if (const char* value = std::getenv(name); value && *value)
+            return true;
+    return false;
+}
+
+// The windowed modes need a display; without one nothing is touched.
+void RefuseWithoutDisplay()
+{
+    std::cerr << StringToLocalText(TranslateText(wxString::FromUTF8("无法打开图形显示: Orvex 的窗口需要一个显示。"))) << "\n";
 }
 
 int ExitStatusOf(const TvkConsoleRunResult& result)
@@ -127,6 +180,11 @@ void SetWindowedTraitsFactory(OrvexTraitsFactory factory)
     g_WindowedTraitsFactory = factory;
 }
 
+void SetWindowedStart(const OrvexWindowedStart* start)
+{
+    g_WindowedStart = start;
+}
+
 OrvexApp::OrvexApp()
 {
     GetStartupRecord().StartTime =
@@ -141,16 +199,29 @@ OrvexApp::~OrvexApp()
 
 bool OrvexApp::Initialize(int& argc, wxChar** argv)
 {
-    return wxAppConsole::Initialize(argc, argv);
+    if (!g_Windowed)
+        return wxAppConsole::Initialize(argc, argv);
+    bool started = false;
+    {
+        // The toolkit's own complaint is replaced by the program's one line.
+        wxLogNull quiet;
+        started = wxApp::Initialize(argc, argv);
+    }
+    if (!started)
+        RefuseWithoutDisplay();
+    return started;
 }
 
 void OrvexApp::CleanUp()
 {
-    // wxApp's own CleanUp, skipped with the GUI's, deletes what waits for idle time to be
-    // deleted; a start that ends in OnInit, as a hand-over to the batch stitcher does, never
-    // had any, and its IPC sockets would outlive the program's end.
+    // The console's CleanUp, unlike wxApp's, leaves what waits for idle time to be deleted; a
+    // start that ends in OnInit, as a hand-over to the batch stitcher does, never had any, and
+    // its IPC sockets would outlive the program's end.
     DeletePendingObjects();
-    wxAppConsole::CleanUp();
+    if (g_Windowed)
+        wxApp::CleanUp();
+    else
+        wxAppConsole::CleanUp();
 }
 
 wxAppTraits* OrvexApp::CreateTraits()
@@ -207,8 +278,9 @@ bool OrvexApp::OnInit()
     MaskFloatingPointExceptions();
     RegisterWxImageLoading();
     InstallImageInfoProbe();
-    // Without windows a wxWidgets log message goes to standard error, never to a dialog.
-    delete wxLog::SetActiveTarget(new wxLogStderr);
+    // Without windows a wxWidgets log message goes to standard error, never to a dialog; with
+    // them it is the windows' log target of the traits.
+    delete wxLog::SetActiveTarget(g_Windowed ? GetTraits()->CreateLogTarget() : new wxLogStderr);
     SetStartupStage(1);
     SetProgramPath(ReadRunningProgramPath());
     {
@@ -228,18 +300,33 @@ bool OrvexApp::OnInit()
         const OrvexCommandLine line = ReadCommandLine(ArgumentsAfterProgramName(argc, argv),
                                                       currentFolder.empty() ? wxString() : IncludeTrailingBackslash(currentFolder));
         m_Arguments = line.arguments;
+        if (g_Windowed)
+            g_WindowedStart->install();
         return StartMode(line);
     }
     catch (const OrvexUsageError& failure)
     {
-        EndStartup(failure, kExitUsage);
+        EndStartup(failure.GetMessage(), kExitUsage);
         return false;
     }
     catch (const TvkException& failure)
     {
-        EndStartup(failure, kExitFailure);
+        EndStartup(failure.GetMessage(), kExitFailure);
         return false;
     }
+}
+
+void OrvexApp::EndStartup(const wxString& message, int exitStatus)
+{
+    SetStartupError(message);
+    g_ExitStatus = exitStatus;
+    if (!g_Windowed)
+    {
+        std::cerr << StringToLocalText(message) << "\n";
+        return;
+    }
+    ReportTestEvent(message);
+    wxMessageBox(message, GetAppName(), wxOK | wxICON_ERROR);
 }
 
 bool OrvexApp::StartMode(const OrvexCommandLine& line)
@@ -260,6 +347,8 @@ bool OrvexApp::StartMode(const OrvexCommandLine& line)
         RefuseMode("批量拼接器尚未提供。");
         return false;
     case OrvexMode::HelpViewer:
+        if (g_Windowed)
+            break;
         RefuseMode("帮助查看器尚未提供。");
         return false;
     case OrvexMode::Normal:
@@ -285,9 +374,23 @@ bool OrvexApp::StartMode(const OrvexCommandLine& line)
     SetSoftwareName(wxString::FromUTF8(kProductName) + " (" + wxString::FromUTF8(ORVEX_WEB_ADDRESS) + ")");
     SetStartupStage(10);
     m_DataUnit = std::make_unique<TorxDataUnit>(true);
+    if (g_Windowed)
+        g_WindowedStart->attachContextMenus(*m_DataUnit);
     SetStartupStage(11);
     SetDCRawPath(GetDcrawPath());
     SetStartupStage(16);
+    // Only windows that ask for idle and update events get them.
+    wxIdleEvent::SetMode(wxIDLE_PROCESS_SPECIFIED);
+    wxUpdateUIEvent::SetMode(wxUPDATE_UI_PROCESS_SPECIFIED);
+    if (line.mode == OrvexMode::HelpViewer)
+    {
+        m_HelpViewer = g_WindowedStart->openHelpViewer(
+            IncludeTrailingBackslash(ExtractFilePath(GetProgramPath())) + "orvex.htb", m_Arguments);
+        // Closing the viewer's window ends the process normally.
+        g_ExitStatus = 0;
+        ReportTestEvent("ready");
+        return true;
+    }
     if (line.mode == OrvexMode::BatchStitcher)
         g_ExitStatus = g_BatchStitcherRunner(*m_DataUnit, m_Arguments, claim.socketPath, claim.lockFd);
     else
@@ -310,6 +413,10 @@ void OrvexApp::RunConsoleStitch(const OrvexCommandLine& line)
 
 int OrvexApp::OnExit()
 {
+    // The viewer's open connections first, then the viewer with its server.
+    if (m_HelpViewer)
+        m_HelpViewer->CloseConnections();
+    m_HelpViewer.reset();
     ReleaseAll();
     return wxApp::OnExit();
 }
@@ -348,6 +455,27 @@ int RunOrvex(int argc, char** argv)
     for (std::wstring& argument : decoded)
         wide.push_back(argument.data());
     wide.push_back(nullptr);
+    g_Windowed = false;
+    SetWindowedTraitsFactory(nullptr);
+    SetEventSafetyNet(nullptr);
+    if (g_WindowedStart)
+    {
+        std::vector<wxString> arguments;
+        for (std::size_t i = 1; i < decoded.size(); ++i)
+            arguments.emplace_back(decoded[i]);
+        const OrvexStartKind kind = ChooseStartKind(arguments);
+        if (kind == OrvexStartKind::Windowed && !HasDisplay())
+        {
+            RefuseWithoutDisplay();
+            return kExitFailure;
+        }
+        g_Windowed = kind == OrvexStartKind::Windowed || (kind == OrvexStartKind::WindowedWithDisplay && HasDisplay());
+        if (g_Windowed)
+        {
+            SetWindowedTraitsFactory(g_WindowedStart->traits);
+            SetEventSafetyNet(g_WindowedStart->net);
+        }
+    }
     wxEntry(argc, wide.data());
     return g_ExitStatus;
 }

@@ -37,6 +37,35 @@ void SetEventSafetyNet(OrvexEventNet net);
 using OrvexTraitsFactory = wxAppTraits* (*)();
 void SetWindowedTraitsFactory(OrvexTraitsFactory factory);
 
+// The help viewer of help mode, which the application deletes at exit.
+class OrvexHelpViewer
+{
+public:
+    virtual ~OrvexHelpViewer() = default;
+    // Disconnects and deletes the connections its server still has open.
+    virtual void CloseConnections() = 0;
+};
+
+// The windows of the windowed modes (normal, help, crash report), from the window library
+// above this one. A start in such a mode, or one whose command line is wrong while a display is
+// there, initialises the toolkit with these traits and runs every handler inside this net.
+struct OrvexWindowedStart
+{
+    OrvexTraitsFactory traits = nullptr;
+    OrvexEventNet net = nullptr;
+    // Once the command line is read: the presenter with dialogs, the log target of the
+    // windows, the option store's message hook and the warning question.
+    void (*install)() = nullptr;
+    // Hands the two context menus to the data unit once it exists.
+    void (*attachContextMenus)(TorxDataUnit& dataUnit) = nullptr;
+    // Opens the book and shows the page the arguments name (the last one that is no switch).
+    std::unique_ptr<OrvexHelpViewer> (*openHelpViewer)(const wxString& bookPath,
+                                                       const std::vector<wxString>& arguments) = nullptr;
+};
+// Called by main before RunOrvex; null leaves every mode to the console, where the windowed
+// ones are refused.
+void SetWindowedStart(const OrvexWindowedStart* start);
+
 class OrvexApp : public wxApp
 {
 public:
@@ -45,11 +74,12 @@ public:
     OrvexApp(const OrvexApp&) = delete;
     OrvexApp& operator=(const OrvexApp&) = delete;
 
-    // No mode opens a window yet, so the toolkit and its display are never initialised: a
-    // console stitch runs where there is no display at all.
+    // Only a windowed start initialises the toolkit and its display: a console stitch or the
+    // batch stitcher runs where there is no display at all.
     bool Initialize(int& argc, wxChar** argv) override;
     void CleanUp() override;
     // The console's event loop and sockets for the same reason: the toolkit's would need it.
+    // A windowed start has the traits of its windows.
     wxAppTraits* CreateTraits() override;
     // Events queued by other threads wake that loop, not the toolkit's; windowed modes wake the
     // toolkit's own.
@@ -63,8 +93,8 @@ public:
     // Calls queued by CallAfter, which reach neither, run inside the net from here.
     int FilterEvent(wxEvent& event) override;
 
-    // Start-up: decides the mode and runs it. Every mode so far ends inside OnInit (false),
-    // leaving its exit status for RunOrvex.
+    // Start-up: decides the mode and runs it. Help mode enters the event loop (true); the other
+    // modes end inside OnInit (false), leaving their exit status for RunOrvex.
     bool OnInit() override;
     int OnExit() override;
 
@@ -81,10 +111,15 @@ private:
     // The stages after the command line is parsed; returns false when start-up ends.
     bool StartMode(const OrvexCommandLine& commandLine);
     void RunConsoleStitch(const OrvexCommandLine& commandLine);
+    // A usage error or another failure of start-up: the message into the start-up record, then
+    // in a message box when windowed, else on standard error.
+    void EndStartup(const wxString& message, int exitStatus);
     // Deletes the data unit, stops the swap-file writer and removes the temporary files;
     // runs at exit and in the destructor, whichever comes first.
     void ReleaseAll();
 
+    // Help mode only; deleted at exit before the data unit.
+    std::unique_ptr<OrvexHelpViewer> m_HelpViewer;
     std::unique_ptr<TorxDataUnit> m_DataUnit;
     wxLocale m_Locale;
     std::vector<wxString> m_Arguments;
@@ -94,6 +129,7 @@ private:
 wxDECLARE_APP(OrvexApp);
 
 // The body of main: runs the application and returns the process's exit status: 0 success,
-// 1 failure (its message on standard error), 2 wrong usage or a mode not available yet, 130
-// cancelled by SIGINT or SIGTERM.
+// 1 failure (its message on standard error, or in a box when windowed; also a windowed mode
+// without a display), 2 wrong usage or a mode not available yet, 130 cancelled by SIGINT or
+// SIGTERM.
 int RunOrvex(int argc, char** argv);

@@ -161,32 +161,36 @@ TEST_F(ConsoleStitch, ARelativePathFromARemovedCurrentFolderNamesNoOtherFile)
     ExpectNothingWritten();
 }
 
-TEST_F(ConsoleStitch, WrongCommandLinesEndWithStatus2)
+TEST_F(ConsoleStitch, WrongCommandLinesAndWindowedModesWithoutADisplayEndTheStart)
 {
     struct Case
     {
         std::vector<std::string> arguments;
         std::string error;
-        // The console stitch checks its file count once the options are read; the modes
-        // that come later end before anything is created.
+        int exitCode;
+        // The console stitch checks its file count once the options are read; the windowed
+        // modes end before anything is created when there is no display.
         bool optionsRead;
     };
     const std::string dump = m_Folder.Native("rowA/IMG_100.jpg");
     const std::string usage = "usage: orvex -stitchnogui project.orp -savepts output.orp\n";
+    const std::string noDisplay = "无法打开图形显示: Orvex 的窗口需要一个显示。\n";
     const Case cases[] = {
-        {{}, "主窗口尚未提供。\n", false},
-        {{Project()}, "主窗口尚未提供。\n", false},
-        {{"/HELP"}, "帮助查看器尚未提供。\n", false},
-        {{"-crash", dump}, "崩溃报告向导尚未提供。\n", false},
-        {{"-stitchnogui", Project(), "-savepts"}, usage, false},
-        {{"-stitchnogui", Project(), "-savepts", "-x"}, usage, false},
-        {{"-stitchnogui"}, "Usage: Orvex Pro -stitchnogui <filename.orp>", true},
-        {{"-stitchnogui", Project(), Project()}, "Usage: Orvex Pro -stitchnogui <filename.orp>", true},
+        {{}, noDisplay, 1, false},
+        {{Project()}, noDisplay, 1, false},
+        {{"/HELP"}, noDisplay, 1, false},
+        {{"-help", "main_lens.htm"}, noDisplay, 1, false},
+        {{"-crash", dump}, noDisplay, 1, false},
+        {{"-stitchnogui", Project(), "-savepts"}, usage, 2, false},
+        {{"-stitchnogui", Project(), "-savepts", "-x"}, usage, 2, false},
+        {{Project(), "-savepts"}, usage, 2, false},
+        {{"-stitchnogui"}, "Usage: Orvex Pro -stitchnogui <filename.orp>", 2, true},
+        {{"-stitchnogui", Project(), Project()}, "Usage: Orvex Pro -stitchnogui <filename.orp>", 2, true},
     };
     for (const Case& c : cases)
     {
         const oracle::Outcome run = Run(c.arguments);
-        EXPECT_EQ(run.exitCode, 2) << c.error;
+        EXPECT_EQ(run.exitCode, c.exitCode) << c.error;
         EXPECT_EQ(run.errorOutput, c.error);
         EXPECT_EQ(run.output, "");
         EXPECT_EQ(std::filesystem::exists(m_Folder.Native("config/Orvex")), c.optionsRead) << c.error;

@@ -1,0 +1,80 @@
+// What the program's windowed modes install.
+#include "OrvexWindowedStart.h"
+
+#include "OrvexApp.h"
+#include "OrvexTestReport.h"
+#include "TbqConfig.h"
+#include "TbqMessageBoxes.h"
+#include "TorxControlPointPopupMenu.h"
+#include "TorxDataUnit.h"
+#include "TorxEventSafetyNet.h"
+#include "TorxGuiLog.h"
+#include "TorxHelpController.h"
+#include "TorxImageParamsPopupMenu.h"
+#include "TorxWarnings.h"
+#include "TorxWindowedPresenter.h"
+
+#include <wx/filesys.h>
+#include <wx/fs_arc.h>
+#include <wx/msgdlg.h>
+
+namespace
+{
+class HelpViewer : public OrvexHelpViewer
+{
+public:
+    HelpViewer(const wxString& bookPath, const std::vector<wxString>& arguments)
+    {
+        m_Controller.OpenBook(bookPath, arguments);
+    }
+    void CloseConnections() override { m_Controller.CloseConnections(); }
+
+private:
+    TorxHelpController m_Controller;
+};
+
+// Runs on the store's thread with its lock held: the box waits for the GUI thread.
+void ShowConfigMessage(const wxString& message, const wxString& caption)
+{
+    if (wxTheApp)
+        wxTheApp->CallAfter(
+            [message, caption]
+            {
+                ReportTestEvent(message);
+                wxMessageBox(message, caption, wxOK | wxICON_ERROR);
+            });
+}
+
+void AttachContextMenus(TorxDataUnit& dataUnit)
+{
+    dataUnit.SetPopupMenus(std::make_unique<TorxControlPointPopupMenu>(dataUnit),
+                           std::make_unique<TorxImageParamsPopupMenu>(dataUnit));
+}
+
+std::unique_ptr<OrvexHelpViewer> OpenHelpViewer(const wxString& bookPath, const std::vector<wxString>& arguments)
+{
+    if (!wxFileSystem::HasHandlerForPath("orvex.htb#zip:introduction.htm"))
+        wxFileSystem::AddHandler(new wxArchiveFSHandler);
+    return std::make_unique<HelpViewer>(bookPath, arguments);
+}
+
+constexpr OrvexWindowedStart kWindowedStart{.traits = &CreateOrvexAppTraits,
+                                             .net = &RunInEventSafetyNet,
+                                             .install = &InstallWindowedServices,
+                                             .attachContextMenus = &AttachContextMenus,
+                                             .openHelpViewer = &OpenHelpViewer};
+}
+
+const OrvexWindowedStart& GetOrvexWindowedStart()
+{
+    return kWindowedStart;
+}
+
+void InstallWindowedServices()
+{
+    static TorxWindowedPresenter presenter;
+    SetMessagePresenter(&presenter);
+    delete wxLog::SetActiveTarget(wxTheApp->GetTraits()->CreateLogTarget());
+    SetConfigMessageHook(&ShowConfigMessage);
+    SetWarningFunction(&AskWarningOkCancel);
+}

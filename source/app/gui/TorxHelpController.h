@@ -1,0 +1,55 @@
+// The help viewer's window: the help book in wxWidgets' help frame, the private server through
+// which other instances have pages shown, and the links of the pages.
+#pragma once
+
+#include "TbqHelpViewerIpc.h"
+
+#include <wx/event.h>
+#include <wx/html/helpctrl.h>
+
+#include <memory>
+#include <vector>
+
+class wxHtmlLinkEvent;
+
+// The page to show, in the event's string; posted by the server to the controller.
+wxDECLARE_EVENT(orxEVT_HELP_SHOW_PAGE, wxCommandEvent);
+
+class TorxHelpController : public wxEvtHandler, public wxHtmlHelpController
+{
+public:
+    // The help controller without a parent, then the server on this user's help socket. When
+    // the private folder is unusable or the socket cannot be served, it works without one.
+    TorxHelpController();
+    // The server first, so that no request arrives for a controller that goes.
+    ~TorxHelpController() override;
+    TorxHelpController(const TorxHelpController&) = delete;
+    TorxHelpController& operator=(const TorxHelpController&) = delete;
+
+    // Loads the book and shows the page named by the last of the arguments that is no switch,
+    // or the contents when there is none or it is "introduction.htm". A page that cannot be
+    // shown gives the error "未能显示特定的帮忙主题"; the frame stays. Returns whether the page
+    // was shown.
+    bool OpenBook(const wxString& bookPath, const std::vector<wxString>& arguments);
+
+    // Queues the page to be shown (orxEVT_HELP_SHOW_PAGE), so that a request is answered before
+    // the page is laid out.
+    void PostShowPage(const wxString& page);
+
+    bool HasServer() const { return m_Server != nullptr; }
+    // Disconnects and deletes the server's open connections.
+    void CloseConnections();
+
+private:
+    // "introduction.htm" shows the contents; other bare page names the page; anything else
+    // nothing. Returns whether it was shown.
+    bool ShowPage(const wxString& page);
+    void OnShowPage(wxCommandEvent& event);
+    // Web and mail addresses go to the web-page opener; links to pages of the book are
+    // followed; anything else (another scheme, a path out of the book) is not.
+    void OnHelpLinkClicked(wxHtmlLinkEvent& event);
+
+    std::unique_ptr<orxHelpServer> m_Server;
+
+    wxDECLARE_EVENT_TABLE();
+};

@@ -1,0 +1,14 @@
+// The top-level windows of another process on this display, found by the process id the
+// toolkit puts on them (_NET_WM_PID), for tests that run the program as a process of its own.
+#pragma once
+
+#include <sys/types.h>
+
+#include <vector>
+
+// The ids of its mapped top-level windows; empty without a display.
+std::vector<unsigned long> TopWindowsOf(pid_t pid);
+
+// Asks each of them to close, as a window manager's close box does (WM_DELETE_WINDOW); returns
+// how many were asked.
+int CloseTopWindowsOf(pid_t pid);

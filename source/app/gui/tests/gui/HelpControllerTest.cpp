@@ -1,0 +1,209 @@
+// The help viewer's controller in this process with its server: the page it starts on, pages
+// asked for over the socket by another instance (BatchSendHelper.cpp), the links of the pages.
+#include "AnsweringPresenter.h"
+#include "EventPump.h"
+#include "FileTestSupport.h"
+#include "GuiTestMain.h"
+#include "PrivateServiceSupport.h"
+#include "Screenshot.h"
+#include "TorxHelpController.h"
+#include "WebPageRecorder.h"
+
+#include <wx/filesys.h>
+#include <wx/fs_arc.h>
+#include <wx/html/helpwnd.h>
+#include <wx/html/htmlwin.h>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace
+{
+const char kNotShown[] = "未能显示特定的帮忙主题";
+
+class HelpControllerTest : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        SKIP_WITHOUT_DISPLAY();
+        m_Environment.Set("XDG_RUNTIME_DIR", m_Folder.Native().c_str());
+        if (!wxFileSystem::HasHandlerForPath("orvex.htb#zip:introduction.htm"))
+            wxFileSystem::AddHandler(new wxArchiveFSHandler);
+    }
+
+    void TearDown() override
+    {
+        m_Controller.reset();
+        PumpPending();
+    }
+
+    // Opens the book as the viewer started with these arguments does.
+    bool Open(const std::vector<wxString>& arguments)
+    {
+        m_Controller = std::make_unique<TorxHelpController>();
+        const bool shown = m_Controller->OpenBook(wxString::FromUTF8(ORVEX_HELP_BOOK), arguments);
+        PumpPending();
+        return shown;
+    }
+
+    wxHtmlWindow* Html() const { return m_Controller->GetHelpWindow()->GetHtmlWindow(); }
+    // The name of the page the viewer shows.
+    std::string Page() const { return Html()->GetOpenedPage().AfterLast(':').utf8_string(); }
+
+    std::vector<std::string> Messages() const
+    {
+        std::vector<std::string> texts;
+        for (const PresentedMessage& message : m_Presenter.messages)
+            texts.push_back(message.text.utf8_string());
+        return texts;
+    }
+
+    TemporaryFolder m_Folder;
+    ScopedEnvironment m_Environment;
+    AnsweringPresenter m_Presenter;
+    std::unique_ptr<TorxHelpController> m_Controller;
+};
+
+// The page is the last argument that is no switch; "introduction.htm" and no page at all give
+// the contents; a page the book lacks, or a name that is no page, says so and the viewer stays.
+TEST_F(HelpControllerTest, StartsOnThePageTheCommandLineNames)
+{
+    struct Case
+    {
+        std::vector<wxString> arguments;
+        bool shown;
+        std::string page;
+    };
+    const Case cases[] = {
+        {{"-help", "introduction.htm"}, true, "introduction.htm"},
+        {{"-help"}, true, "introduction.htm"},
+        {{"/HELP", "-x"}, true, "introduction.htm"},
+        {{"main_hdr.htm", "-help", "main_lens.htm"}, true, "main_lens.htm"},
+        {{"-help", "nothere.htm"}, false, ""},
+        {{"-help", "../orvex.hhp"}, false, ""},
+        {{"-help", "/etc/passwd"}, false, ""},
+    };
+    for (const Case& c : cases)
+    {
+        m_Presenter.messages.clear();
+        EXPECT_EQ(Open(c.arguments), c.shown) << c.arguments.back();
+        ASSERT_NE(m_Controller->GetFrame(), nullptr) << c.arguments.back();
+        EXPECT_TRUE(m_Controller->GetFrame()->IsShown()) << c.arguments.back();
+        if (c.shown)
+        {
+            EXPECT_EQ(Page(), c.page);
+            EXPECT_TRUE(Messages().empty()) << Messages().front();
+        }
+        else
+        {
+            EXPECT_EQ(Messages(), std::vector<std::string>{kNotShown}) << c.arguments.back();
+        }
+        m_Controller.reset();
+        PumpPending();
+    }
+}
+
+// Another instance's request is answered 0 and the page shown afterwards, from the event loop;
+// "introduction.htm" gives the contents; names that are no page get no answer and change
+// nothing.
+TEST_F(HelpControllerTest, ShowsThePagesOtherInstancesAskFor)
+{
+    ASSERT_TRUE(Open({"-help", "main_lens.htm"}));
+    ASSERT_TRUE(m_Controller->HasServer());
+    struct Case
+    {
+        std::string page;
+        std::string answer;
+        std::string shown;
+    };
+    const Case cases[] = {
+        {"main_hdr.htm", "0\n", "main_hdr.htm"},
+        {"introduction.htm", "0\n", "introduction.htm"},
+        {"main_crop.htm", "0\n", "main_crop.htm"},
+        {"../x", "-1\n", "main_crop.htm"},
+        {"/etc/passwd", "-1\n", "main_crop.htm"},
+        {"a b.htm", "-1\n", "main_crop.htm"},
+    };
+    for (const Case& c : cases)
+    {
+        EXPECT_EQ(servicetest::RunSender(ORVEX_BATCH_SEND_HELPER, "--page=" + c.page), c.answer) << c.page;
+        PumpPending();
+        EXPECT_EQ(Page(), c.shown) << c.page;
+    }
+    EXPECT_EQ(servicetest::RunSender(ORVEX_BATCH_SEND_HELPER, "--help-topic=x"), "refused\n");
+    EXPECT_TRUE(Messages().empty());
+}
+
+// A private folder that is not provably this user's gets no socket: the page shows all the
+// same, and nothing answers.
+TEST_F(HelpControllerTest, WithoutAPrivateFolderThePageShowsWithoutAServer)
+{
+    std::filesystem::create_directory(m_Folder.Native("orvex"));
+    std::filesystem::permissions(m_Folder.Native("orvex"), std::filesystem::perms(0755));
+    ASSERT_TRUE(Open({"-help", "main_lens.htm"}));
+    EXPECT_FALSE(m_Controller->HasServer());
+    EXPECT_EQ(Page(), "main_lens.htm");
+    EXPECT_FALSE(std::filesystem::exists(m_Folder.Native("orvex/orvex_help")));
+}
+
+// Web and mail addresses go to the opener and the page stays; other schemes and paths out of
+// the book do nothing; a page of the book is followed.
+TEST_F(HelpControllerTest, LinksOpenWebPagesAndStayInsideTheBook)
+{
+    ASSERT_TRUE(Open({"-help", "main_lens.htm"}));
+    WebPageRecorder recorder;
+    struct Case
+    {
+        const char* href;
+        std::vector<wxString> opened;
+        std::string page;
+    };
+    const Case cases[] = {
+        {"http://example.org/a.html", {"http://example.org/a.html"}, "main_lens.htm"},
+        {"HTTPS://example.org/", {"HTTPS://example.org/"}, "main_lens.htm"},
+        {"mailto:help@example.org", {"mailto:help@example.org"}, "main_lens.htm"},
+        {"javascript:x", {}, "main_lens.htm"},
+        {"file:///etc/passwd", {}, "main_lens.htm"},
+        {"../../../etc/passwd", {}, "main_lens.htm"},
+        {"orvex.htb#zip:main_hdr.htm", {}, "main_lens.htm"},
+        {"main_hdr.htm", {}, "main_hdr.htm"},
+    };
+    std::vector<wxString> opened;
+    for (const Case& c : cases)
+    {
+        Html()->OnLinkClicked(wxHtmlLinkInfo(wxString::FromUTF8(c.href)));
+        PumpPending();
+        opened.insert(opened.end(), c.opened.begin(), c.opened.end());
+        EXPECT_EQ(recorder.Opened(), opened) << c.href;
+        EXPECT_EQ(Page(), c.page) << c.href;
+    }
+}
+
+// The pages declare their charset themselves; the contents name each page in Chinese, not
+// decoded twice into nothing.
+TEST_F(HelpControllerTest, TheContentsNameThePages)
+{
+    ASSERT_TRUE(Open({"-help"}));
+    const wxHtmlHelpDataItems& contents = m_Controller->GetHelpWindow()->GetData()->GetContentsArray();
+    // The book's title, then its twenty pages.
+    ASSERT_EQ(contents.size(), 21u);
+    EXPECT_EQ(contents[0].name.utf8_string(), "Orvex 帮助");
+    EXPECT_EQ(contents[1].name.utf8_string(), "Orvex 帮助");
+    EXPECT_EQ(contents[2].name.utf8_string(), "快速入门");
+    EXPECT_EQ(contents[6].name.utf8_string(), "镜头设置");
+    for (std::size_t i = 0; i < contents.size(); ++i)
+        EXPECT_FALSE(contents[i].name.empty()) << contents[i].page;
+}
+
+TEST_F(HelpControllerTest, ScreenshotOfTheLensPage)
+{
+    ASSERT_TRUE(Open({"-help", "main_lens.htm"}));
+    m_Controller->GetFrame()->SetSize(800, 600);
+    TAKE_SCREENSHOT(m_Controller->GetFrame(), "help_viewer_main_lens");
+}
+}

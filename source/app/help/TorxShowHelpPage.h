@@ -1,0 +1,10 @@
+// Showing a page of the help book: in this user's running help viewer, else in a new one.
+#pragma once
+
+#include <wx/string.h>
+
+// Asks the running help viewer to show the page and returns its answer (0); when none
+// answers, starts the program (GetProgramPath) as a new viewer with "-help" and the page and
+// returns 1, or -1 when that fails too. A page that is not a bare name of the book
+// (IsHelpPageName) is shown nowhere: -1.
+int ShowHelpPage(const wxString& page);
