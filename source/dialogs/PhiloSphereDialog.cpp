@@ -74,14 +74,14 @@ void PhiloSphereDialog::CreateControls()
     auto* grid = new wxFlexGridSizer(2, 4, 4);
     grid->Add(Label(this, "输出尺寸:"), 0, wxALIGN_CENTER_VERTICAL);
     auto* size = new wxBoxSizer(wxHORIZONTAL);
-    size->Add(new wxTextCtrl(this, kPhiloSphereWidthId, "", wxDefaultPosition, wxSize(70, -1)));
+    size->Add(new wxTextCtrl(this, kPhiloSphereWidthId, "", wxDefaultPosition, wxSize(70, -1), wxTE_PROCESS_ENTER));
     size->Add(Label(this, "x"), 0, wxALIGN_CENTER_VERTICAL | wxLEFT | wxRIGHT, 4);
-    size->Add(new wxTextCtrl(this, kPhiloSphereHeightId, "", wxDefaultPosition, wxSize(70, -1)));
+    size->Add(new wxTextCtrl(this, kPhiloSphereHeightId, "", wxDefaultPosition, wxSize(70, -1), wxTE_PROCESS_ENTER));
     size->Add(Label(this, "像素"), 0, wxALIGN_CENTER_VERTICAL | wxLEFT, 4);
     grid->Add(size);
     grid->Add(Label(this, "JPEG 品质:"), 0, wxALIGN_CENTER_VERTICAL);
     auto* quality = new wxBoxSizer(wxHORIZONTAL);
-    quality->Add(new wxTextCtrl(this, kPhiloSphereQualityId, "", wxDefaultPosition, wxSize(70, -1)));
+    quality->Add(new wxTextCtrl(this, kPhiloSphereQualityId, "", wxDefaultPosition, wxSize(70, -1), wxTE_PROCESS_ENTER));
     quality->Add(Label(this, "%"), 0, wxALIGN_CENTER_VERTICAL | wxLEFT, 4);
     grid->Add(quality);
     top->Add(grid, 0, wxALL, 5);

@@ -83,7 +83,7 @@ void qtvrconverterdialog::CreateControls()
     inputRow->Add(new wxChoice(sourceBox, kQtvrProjectionId), 1, wxALL, 2);
     inputRow->Add(new wxStaticText(sourceBox, wxID_STATIC, TranslateUtf8("水平视角:")), 0,
                   wxALIGN_CENTER_VERTICAL | wxALL, 2);
-    inputRow->Add(new wxTextCtrl(sourceBox, kQtvrInputHfovId, "", wxDefaultPosition, wxSize(60, -1)), 0, wxALL, 2);
+    inputRow->Add(new wxTextCtrl(sourceBox, kQtvrInputHfovId, "", wxDefaultPosition, wxSize(60, -1), wxTE_PROCESS_ENTER), 0, wxALL, 2);
     inputRow->Add(new wxStaticText(sourceBox, wxID_STATIC, TranslateUtf8("°")), 0, wxALIGN_CENTER_VERTICAL | wxALL, 2);
     sources->Add(inputRow, 0, wxEXPAND);
     top->Add(sources, 1, wxEXPAND | wxALL, 5);
@@ -104,7 +104,7 @@ void qtvrconverterdialog::CreateControls()
     auto* pathRow = new wxBoxSizer(wxHORIZONTAL);
     pathRow->Add(new wxStaticText(outputBox, kQtvrSaveAsLabelId, TranslateUtf8("另存为:")), 0,
                  wxALIGN_CENTER_VERTICAL | wxALL, 2);
-    pathRow->Add(new wxTextCtrl(outputBox, kQtvrOutputPathId), 1, wxALL, 2);
+    pathRow->Add(new wxTextCtrl(outputBox, kQtvrOutputPathId, "", wxDefaultPosition, wxDefaultSize, wxTE_PROCESS_ENTER), 1, wxALL, 2);
     pathRow->Add(new wxButton(outputBox, kQtvrBrowseId, TranslateUtf8("浏览...")), 0, wxALL, 2);
     output->Add(pathRow, 0, wxEXPAND);
     top->Add(output, 0, wxEXPAND | wxLEFT | wxRIGHT, 5);

@@ -19,7 +19,7 @@ constexpr int kFieldWidth = 60;
 
 wxTextCtrl* AddText(wxWindow* parent, wxGridBagSizer* sizer, int id, int row, int column)
 {
-    auto* text = new wxTextCtrl(parent, id, "", wxDefaultPosition, wxSize(kFieldWidth, -1));
+    auto* text = new wxTextCtrl(parent, id, "", wxDefaultPosition, wxSize(kFieldWidth, -1), wxTE_PROCESS_ENTER);
     sizer->Add(text, wxGBPosition(row, column), wxDefaultSpan, wxEXPAND);
     return text;
 }
