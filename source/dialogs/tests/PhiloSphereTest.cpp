@@ -6,7 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
+#include <filesystem>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -120,6 +123,58 @@ TEST_F(PhiloSphereMask, ApexDownCountsRowsFromTheBottom)
             {24, 72, kGrey}, {74, 72, kGrey}, {75, 72, kWhite}, {0, 0, kGrey}, {99, 29, kGrey}, {99, 30, kWhite}});
 }
 
+struct ViewCase
+{
+    double yaw;
+    double pitch;
+};
+
+// Square tiles looking straight along a yaw or a pitch are nona's views of the reference:
+// nona turns the source image, so turning it against the view shows the tile.
+TEST(PhiloSphereRender, TilesAlongAYawOrAPitchAgreeWithNona)
+{
+    ORVEX_REQUIRE_TOOLS("nona", "convert");
+    TemporaryFolder folder;
+    const std::string reference = std::string(ORVEX_SOURCE_DIR) + "/examples/rowA/reference.jpg";
+    TvkMemBitmap panorama;
+    panorama.LoadFromFile(wxString::FromUTF8(reference), false);
+    const int size = 190;
+    for (const ViewCase& c : std::vector<ViewCase>{{-180, 0}, {-90, 0}, {45, 0}, {0, 45}, {0, -45}, {0, 90}})
+    {
+        SCOPED_TRACE(std::to_string(c.yaw) + " " + std::to_string(c.pitch));
+        const std::string script = folder.Native("tile.pto");
+        WriteBytes(script, "p f0 w" + std::to_string(size) + " h" + std::to_string(size) + " v45 n\"TIFF\"\nm i0\n" +
+                               "i w" + std::to_string(panorama.GetWidth()) + " h" + std::to_string(panorama.GetHeight()) +
+                               " f4 v360 y" + std::to_string(-c.yaw) + " p" + std::to_string(-c.pitch) + " r0 n\"" +
+                               reference + "\"\n");
+        ASSERT_EQ(RunTool({oracle::FindOnPath("nona"), "-o", folder.Native("tile"), script}), 0);
+        std::string theirs;
+        ASSERT_EQ(RunTool({oracle::FindOnPath("convert"), folder.Native("tile.tif"), "-alpha", "off", "-depth", "8",
+                           "rgb:-"},
+                          &theirs),
+                  0);
+        ASSERT_EQ(theirs.size(), std::size_t(size) * size * 3);
+        TvkMemBitmap tile;
+        RenderPhiloSphereView(nullptr, panorama, tile, 45, c.yaw, c.pitch, 0, size, size);
+        ASSERT_EQ(tile.GetPixelFormat().NumChannels(), 3);
+        double squares = 0;
+        tile.BeginRead();
+        for (int y = 0; y < size; ++y)
+        {
+            const std::uint8_t* row = tile.GetLine(y);
+            for (int i = 0; i < size * 3; ++i)
+            {
+                const double difference = double(row[i]) - std::uint8_t(theirs[std::size_t(y) * size * 3 + i]);
+                squares += difference * difference;
+            }
+        }
+        tile.EndRead();
+        const double psnr = 10 * std::log10(255.0 * 255.0 / std::max(squares / (size * size * 3.0), 1e-12));
+        // Measured 35.1 to 37.0 dB; a view turned the wrong way gives far less.
+        EXPECT_GE(psnr, 33) << "dB";
+    }
+}
+
 TEST(PhiloSphereRender, SheetsOfTheReferenceHaveTheSizesTheGuidesAndTheQuality)
 {
     ORVEX_REQUIRE_TOOLS("identify");
@@ -147,6 +202,11 @@ TEST(PhiloSphereRender, SheetsOfTheReferenceHaveTheSizesTheGuidesAndTheQuality)
         image.SaveToFile(path, nullptr);
         EXPECT_EQ(ToolOutput({"identify", "-format", "%w %h %Q %[channels]", path.utf8_string()}),
                   part == 1 ? "1000 620 95 srgb" : "620 1000 95 srgb");
+        // For the developer, beside the window tests' pictures: the sheet at a quarter.
+        const std::string pictures = testpaths::InProgramFolder("screenshots/orvex_dialogs_tests");
+        std::filesystem::create_directories(pictures);
+        ToolOutput({"convert", path.utf8_string(), "-resize", "25%",
+                    pictures + "/philosphere_reference_part" + std::to_string(part) + ".png"});
     }
 }
 }

@@ -285,8 +285,10 @@ TEST_F(QtvrConverterDialogTest, PositionIsKeptUnderItsFormName)
 TEST_F(QtvrConverterDialogTest, ScreenshotWithTwoInputsAndSeparateJpegFaces)
 {
     m_Dialog->AddFiles({"/photos/hall.jpg", "/photos/stairs.jpg"});
+    EXPECT_TRUE(Control(wxID_OK)->IsEnabled());
     Settings().SetInt(&Settings().outputKind, kQtvrOutputFaces);
     Settings().SetInt(&Settings().faceFormat, kFaceFormatJpeg);
+    EXPECT_TRUE(Control(wxID_OK)->IsEnabled());
     TAKE_SCREENSHOT(m_Dialog, "qtvr_converter_two_inputs_jpeg_faces");
 }
 }
