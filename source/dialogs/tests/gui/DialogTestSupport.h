@@ -8,12 +8,14 @@
 #include "EventPump.h"
 #include "GuiTestMain.h"
 #include "ModalDialogs.h"
+#include "ScopedTopFrame.h"
 #include "TorxHelpPageRequest.h"
 #include "TorxWarnings.h"
 
 #include <wx/textctrl.h>
 
 #include <deque>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -74,6 +76,46 @@ protected:
     ChoosingPresenter m_Presenter;
     TorxHelpPageFunction m_PreviousHelp = nullptr;
     TorxWarningFunction m_PreviousWarning = nullptr;
+};
+
+// One dialog shown over a top frame for each test, made by the test's Make.
+template <class Dialog>
+class ShownDialogFixture : public DialogFixture
+{
+protected:
+    void SetUp() override
+    {
+        DialogFixture::SetUp();
+        if (IsSkipped())
+            return;
+        m_Top.emplace();
+        m_Dialog = Make(m_Top->Get());
+        m_Dialog->Show();
+        PumpPending();
+    }
+
+    void TearDown() override
+    {
+        if (m_Dialog)
+            m_Dialog->Destroy();
+        PumpPending();
+        m_Top.reset();
+        DialogFixture::TearDown();
+    }
+
+    // For the tests that show the dialog themselves.
+    void DestroyDialog()
+    {
+        m_Dialog->Destroy();
+        m_Dialog = nullptr;
+        PumpPending();
+    }
+
+    virtual Dialog* Make(wxWindow* parent) = 0;
+    wxWindow* Control(int id) const { return m_Dialog->FindWindow(id); }
+
+    std::optional<ScopedTopFrame> m_Top;
+    Dialog* m_Dialog = nullptr;
 };
 
 inline std::string Utf8(const wxString& text)

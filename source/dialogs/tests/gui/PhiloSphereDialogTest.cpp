@@ -5,7 +5,6 @@
 #include "DialogTestSupport.h"
 #include "PhiloSphereDialog.h"
 #include "Screenshot.h"
-#include "ScopedTopFrame.h"
 #include "TvkException.h"
 
 #include <wx/textctrl.h>
@@ -13,42 +12,23 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <optional>
 
 namespace
 {
 const char* const kAspectQuestion = "创建 PhiloSphere，360x180°等距圆柱图像是需要的。\n该图像有2:1的宽度/高度比例。\n"
                                     "选择的图像有不同的纵横比；\n大多数可能的结果将不是你所预期的。\n\n无论如何继续?";
 
-class PhiloSphereDialogTest : public DialogFixture
+class PhiloSphereDialogTest : public ShownDialogFixture<PhiloSphereDialog>
 {
 protected:
-    void SetUp() override
+    PhiloSphereDialog* Make(wxWindow* parent) override
     {
-        DialogFixture::SetUp();
-        if (IsSkipped())
-            return;
-        m_Top.emplace();
-        m_Dialog = new PhiloSphereDialog(m_Top->Get(), m_Unit.get());
-        m_Dialog->LoadSettings();
-        m_Dialog->Show();
-        PumpPending();
+        auto* dialog = new PhiloSphereDialog(parent, m_Unit.get());
+        dialog->LoadSettings();
+        return dialog;
     }
 
-    void TearDown() override
-    {
-        if (m_Dialog)
-            m_Dialog->Destroy();
-        PumpPending();
-        m_Top.reset();
-        DialogFixture::TearDown();
-    }
-
-    wxWindow* Control(int id) const { return m_Dialog->FindWindow(id); }
     std::string Text(int id) const { return Utf8(static_cast<wxTextCtrl*>(Control(id))->GetValue()); }
-
-    std::optional<ScopedTopFrame> m_Top;
-    PhiloSphereDialog* m_Dialog = nullptr;
 };
 
 TEST_F(PhiloSphereDialogTest, ControlsShowTheStoredSettings)
@@ -162,9 +142,7 @@ TEST_F(PhiloSphereDialogTest, CancellingTheSecondSaveKeepsPartOneAndTheDialog)
 
 TEST_F(PhiloSphereDialogTest, SettingsSurviveACancelledDialog)
 {
-    m_Dialog->Destroy();
-    m_Dialog = nullptr;
-    PumpPending();
+    DestroyDialog();
     ModalScript first({[](wxDialog& shown) {
         EXPECT_EQ(shown.GetId(), kPhiloSphereId);
         EXPECT_TRUE(EnterText(shown.FindWindow(kPhiloSphereWidthId), "3000").empty());

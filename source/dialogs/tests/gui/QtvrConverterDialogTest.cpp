@@ -6,7 +6,6 @@
 #include "QTVRConverterDialog.h"
 #include "QTVRSettingsPanel.h"
 #include "Screenshot.h"
-#include "ScopedTopFrame.h"
 #include "TbqFileDropTarget.h"
 #include "TbqProgressWindow.h"
 #include "TorxQtvrConversion.h"
@@ -21,44 +20,24 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <optional>
 
 namespace
 {
-class QtvrConverterDialogTest : public DialogFixture
+class QtvrConverterDialogTest : public ShownDialogFixture<qtvrconverterdialog>
 {
 protected:
-    void SetUp() override
+    qtvrconverterdialog* Make(wxWindow* parent) override
     {
-        DialogFixture::SetUp();
-        if (IsSkipped())
-            return;
-        m_Top.emplace();
-        m_Dialog = new qtvrconverterdialog(m_Top->Get(), kQtvrConverterId, wxString::FromUTF8("转换到 QTVR / 立方体"),
-                                           wxDefaultPosition, wxSize(600, 500),
-                                           wxDEFAULT_DIALOG_STYLE | wxRESIZE_BORDER, m_Unit.get());
-        m_Dialog->Show();
-        PumpPending();
+        return new qtvrconverterdialog(parent, kQtvrConverterId, wxString::FromUTF8("转换到 QTVR / 立方体"),
+                                       wxDefaultPosition, wxSize(600, 500), wxDEFAULT_DIALOG_STYLE | wxRESIZE_BORDER,
+                                       m_Unit.get());
     }
 
-    void TearDown() override
-    {
-        if (m_Dialog)
-            m_Dialog->Destroy();
-        PumpPending();
-        m_Top.reset();
-        DialogFixture::TearDown();
-    }
-
-    wxWindow* Control(int id) const { return m_Dialog->FindWindow(id); }
     wxListBox* List() const { return static_cast<wxListBox*>(Control(kQtvrInputListId)); }
     wxCheckBox* SameFolder() const { return static_cast<wxCheckBox*>(Control(kQtvrSameFolderId)); }
     wxChoice* Choice(int id) const { return static_cast<wxChoice*>(Control(id)); }
     std::string PathText() const { return Utf8(static_cast<wxTextCtrl*>(Control(kQtvrOutputPathId))->GetValue()); }
     TorxQtvrConverterSettings& Settings() { return m_Dialog->GetSettings(); }
-
-    std::optional<ScopedTopFrame> m_Top;
-    qtvrconverterdialog* m_Dialog = nullptr;
 };
 
 std::vector<std::string> Items(const wxChoice* choice)
@@ -265,9 +244,7 @@ TEST_F(QtvrConverterDialogTest, ConvertChecksThenRunsInTheProgressWindow)
 
 TEST_F(QtvrConverterDialogTest, PositionIsKeptUnderItsFormName)
 {
-    m_Dialog->Destroy();
-    m_Dialog = nullptr;
-    PumpPending();
+    DestroyDialog();
     ModalScript script({[](wxDialog& shown) {
         EXPECT_EQ(shown.GetId(), kQtvrConverterId);
         shown.SetSize(wxRect(120, 80, 640, 560));
