@@ -248,7 +248,8 @@ TEST_F(QtvrConverterDialogTest, PositionIsKeptUnderItsFormName)
     ModalScript script({[](wxDialog& shown) {
         EXPECT_EQ(shown.GetId(), kQtvrConverterId);
         shown.SetSize(wxRect(120, 80, 640, 560));
-        PumpPending();
+        // The window manager answers the move and the resize in its own time.
+        EXPECT_TRUE(PumpUntil([&shown] { return shown.GetSize() == wxSize(640, 560); }, "the new size"));
         shown.EndModal(wxID_CANCEL);
     }});
     ShowQTVRConverterDialog(m_Top->Get(), m_Unit.get());
