@@ -1,5 +1,5 @@
 // The PhiloSphere dialog: its controls, the linked width and height with their limits, the
-// aspect question, the suggested names, a cancelled second save, the settings kept in the
+// ratio question, the suggested names, a cancelled second save, the settings kept in the
 // configuration and the help page.
 #include "ConverterInputs.h"
 #include "DialogTestSupport.h"
@@ -15,7 +15,7 @@
 
 namespace
 {
-const char* const kAspectQuestion = "创建 PhiloSphere，360x180°等距圆柱图像是需要的。\n该图像有2:1的宽度/高度比例。\n"
+const char* const kRatioQuestion = "创建 PhiloSphere，360x180°等距圆柱图像是需要的。\n该图像有2:1的宽度/高度比例。\n"
                                     "选择的图像有不同的纵横比；\n大多数可能的结果将不是你所预期的。\n\n无论如何继续?";
 
 class PhiloSphereDialogTest : public ShownDialogFixture<PhiloSphereDialog>
@@ -86,17 +86,17 @@ TEST_F(PhiloSphereDialogTest, WidthAndHeightFollowEachOtherWithinTheirLimits)
     EXPECT_EQ(m_Dialog->GetSettings().jpegQuality, 95);
 }
 
-struct AspectCase
+struct RatioCase
 {
     const char* size;
     bool asked;
 };
 
-TEST_F(PhiloSphereDialogTest, OnlyAnAspectOffByMoreThanOnePixelAsks)
+TEST_F(PhiloSphereDialogTest, OnlyARatioOffByMoreThanOnePixelAsks)
 {
     ORVEX_REQUIRE_TOOLS("convert");
     m_Dialog->GetSettings().SetInt(&m_Dialog->GetSettings().outputWidth, 200);
-    for (const AspectCase& c : std::vector<AspectCase>{{"401x200!", false}, {"402x200!", true}, {"400x198!", true}})
+    for (const RatioCase& c : std::vector<RatioCase>{{"401x200!", false}, {"402x200!", true}, {"400x198!", true}})
     {
         SCOPED_TRACE(c.size);
         const std::string input = MakeReferenceCopy(m_Folder, "hall.jpg", c.size);
@@ -108,7 +108,7 @@ TEST_F(PhiloSphereDialogTest, OnlyAnAspectOffByMoreThanOnePixelAsks)
         ASSERT_EQ(m_Presenter.messages.size(), c.asked ? 1u : 0u);
         if (c.asked)
         {
-            EXPECT_EQ(Utf8(m_Presenter.messages[0].text), kAspectQuestion);
+            EXPECT_EQ(Utf8(m_Presenter.messages[0].text), kRatioQuestion);
             EXPECT_EQ(m_Presenter.requests.size(), 1u) << "no save is offered after Cancel";
         }
         else
