@@ -318,10 +318,17 @@ void TvkVirtualMemoryManagerV2::ReleaseChunkBuffer(const TvkVMKeptBuffers::Buffe
             TbqSpinLockHolder lock(m_StatisticsLock);
             keep = m_Counters.mapped + m_Reserved + m_KeptBuffers.GetKeptBytes() + buffer.accounted <= m_Budget;
         }
-        if (keep)
+        try
         {
-            m_KeptBuffers.Keep(buffer);
-            return;
+            if (keep)
+            {
+                m_KeptBuffers.Keep(buffer);
+                return;
+            }
+        }
+        catch (...)
+        {
+            // No memory for the list's entry: the buffer is freed instead.
         }
     }
     AlignedFree(buffer.data);
