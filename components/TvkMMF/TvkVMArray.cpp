@@ -172,6 +172,7 @@ void TvkVMArray::FreeAllChunks()
     ResizeLockScope resizing(m_ResizeLock, true);
     std::int64_t mapped = 0;
     std::int64_t dirty = 0;
+    std::vector<TvkVMKeptBuffers::Buffer> buffers;
     {
         std::scoped_lock lock(m_Lock);
         TVK_VM_ASSERT(m_NumLocks == 0);
@@ -182,7 +183,7 @@ void TvkVMArray::FreeAllChunks()
             TVK_VM_ASSERT(!vmchunk.m_IsBeingFlushed);
             if (vmchunk.m_Buffer)
             {
-                AlignedFree(vmchunk.m_Buffer);
+                buffers.push_back(ChunkBuffer(vmchunk.m_Buffer));
                 vmchunk.m_Buffer = nullptr;
                 mapped += GetAccountedChunkBytes();
             }
@@ -199,6 +200,8 @@ void TvkVMArray::FreeAllChunks()
         m_DirtyChunks.Clear();
     }
     m_Manager.ChangeCounters({.mapped = -mapped, .dirty = -dirty});
+    for (const TvkVMKeptBuffers::Buffer& buffer : buffers)
+        m_Manager.ReleaseChunkBuffer(buffer);
 }
 
 void TvkVMArray::LeaveManagerIndices()
@@ -315,11 +318,12 @@ std::uint8_t* TvkVMArray::LoadChunk(std::int32_t c)
             file = m_Files[c / m_ChunksPerFile];
     }
     const std::int32_t accounted = static_cast<std::int32_t>(GetAccountedChunkBytes());
-    m_Manager.ReserveMemory(accounted);
-    std::uint8_t* buffer = nullptr;
+    // A kept buffer holds another chunk's bytes: it is cleared or read over like a new one.
+    std::uint8_t* buffer = m_Manager.ReserveChunkBuffer(m_ChunkBytes, m_Alignment, accounted);
     try
     {
-        buffer = static_cast<std::uint8_t*>(AlignedMalloc(m_ChunkBytes, m_Alignment));
+        if (buffer == nullptr)
+            buffer = static_cast<std::uint8_t*>(AlignedMalloc(m_ChunkBytes, m_Alignment));
         if (file.IsEmpty())
             std::memset(buffer, 0, m_ChunkBytes);
         else
@@ -327,12 +331,13 @@ std::uint8_t* TvkVMArray::LoadChunk(std::int32_t c)
     }
     catch (...)
     {
-        if (buffer)
-            AlignedFree(buffer);
         m_Manager.ReleaseReservation(accounted);
+        if (buffer)
+            m_Manager.ReleaseChunkBuffer(ChunkBuffer(buffer));
         throw;
     }
     std::int64_t mapped = 0;
+    std::uint8_t* unused = nullptr;
     {
         std::scoped_lock lock(m_Lock);
         // Another thread may have loaded the chunk meanwhile; its buffer wins.
@@ -343,11 +348,13 @@ std::uint8_t* TvkVMArray::LoadChunk(std::int32_t c)
         }
         else
         {
-            AlignedFree(buffer);
+            unused = buffer;
             buffer = m_Chunks[c].m_Buffer;
         }
     }
     m_Manager.ChangeCounters({.mapped = mapped, .reserved = -accounted});
+    if (unused)
+        m_Manager.ReleaseChunkBuffer(ChunkBuffer(unused));
     return buffer;
 }
 
@@ -511,7 +518,7 @@ std::int64_t TvkVMArray::FreeOldestCleanChunk(bool& freed)
 std::int64_t TvkVMArray::FreeChunkMemory(std::int32_t c, bool& freed)
 {
     freed = false;
-    std::int64_t accounted;
+    TvkVMKeptBuffers::Buffer buffer;
     {
         std::scoped_lock lock(m_Lock);
         if (c >= m_NumChunks)
@@ -519,15 +526,15 @@ std::int64_t TvkVMArray::FreeChunkMemory(std::int32_t c, bool& freed)
         TvkVMChunk& chunk = m_Chunks[c];
         if (chunk.m_LockCount != 0 || chunk.m_IsDirty || chunk.m_IsBeingFlushed || chunk.m_Buffer == nullptr)
             return 0;
-        AlignedFree(chunk.m_Buffer);
+        // The size of the buffer: once the lock is gone, the owner may resize.
+        buffer = ChunkBuffer(chunk.m_Buffer);
         chunk.m_Buffer = nullptr;
         RemoveChunkPriority(c, TvkVMIndexKind::Clean);
-        // The size of the buffer just freed: once the lock is gone, the owner may resize.
-        accounted = GetAccountedChunkBytes();
         freed = true;
     }
-    m_Manager.ChangeCounters({.mapped = -accounted});
-    return accounted;
+    m_Manager.ChangeCounters({.mapped = -buffer.accounted});
+    m_Manager.ReleaseChunkBuffer(buffer);
+    return buffer.accounted;
 }
 
 void TvkVMArray::MarkForEviction()

@@ -133,6 +133,11 @@ private:
     void FreeFiles();
     void CreateFiles();
     std::uint8_t* LoadChunk(std::int32_t c);
+    // A chunk buffer of this array as the manager keeps it; needs m_Lock or the resize lock.
+    TvkVMKeptBuffers::Buffer ChunkBuffer(std::uint8_t* data) const
+    {
+        return {data, m_ChunkBytes, m_Alignment, GetAccountedChunkBytes()};
+    }
     std::int64_t FlushChunk(std::int32_t c, bool& written);
     // Marks the chunk as being written back and collects its ranges; null when there is
     // nothing to write (locked, clean, already being written, or no files).

@@ -1,6 +1,7 @@
 // The virtual-memory manager: budget, swap folders, registry of paged arrays and the choice of chunks to page out.
 #include "TvkVirtualMemoryManagerV2.h"
 
+#include "TbqAlignedMemory.h"
 #include "TbqFileSystem.h"
 #include "TvkException.h"
 #include "TvkTranslation.h"
@@ -269,18 +270,25 @@ void TvkVirtualMemoryManagerV2::UpdateArrayIndex(const TbqSmartPointer<TvkVMArra
         StartLazyWriter();
 }
 
-void TvkVirtualMemoryManagerV2::ReserveMemory(std::int32_t bytes)
+std::uint8_t* TvkVirtualMemoryManagerV2::ReserveChunkBuffer(std::int32_t bytes, std::int32_t alignment,
+                                                           std::int32_t accounted)
 {
     for (;;)
     {
         {
+            std::scoped_lock kept(m_KeptLock);
+            // A kept buffer's bytes move from the kept ones to the reserved ones: the total
+            // in memory stays the same.
+            std::uint8_t* buffer = m_KeptBuffers.Take(bytes, alignment).data;
             TbqSpinLockHolder lock(m_StatisticsLock);
-            if (m_Counters.mapped - m_Budget + m_Reserved + bytes < 0)
+            if (buffer || m_Counters.mapped - m_Budget + m_Reserved + m_KeptBuffers.GetKeptBytes() + accounted < 0)
             {
-                m_Reserved += bytes;
-                return;
+                m_Reserved += accounted;
+                return buffer;
             }
         }
+        if (FreeKeptBuffer())
+            continue;
         bool freed = false;
         EvictOldestCleanChunk(freed);
         if (freed)
@@ -292,12 +300,50 @@ void TvkVirtualMemoryManagerV2::ReserveMemory(std::int32_t bytes)
     }
     // Everything in memory is locked: the load goes over the budget.
     TbqSpinLockHolder lock(m_StatisticsLock);
-    m_Reserved += bytes;
+    m_Reserved += accounted;
+    return nullptr;
 }
 
-void TvkVirtualMemoryManagerV2::ReleaseReservation(std::int32_t bytes)
+void TvkVirtualMemoryManagerV2::ReleaseReservation(std::int32_t accounted)
 {
-    ChangeCounters({.reserved = -bytes});
+    ChangeCounters({.reserved = -accounted});
+}
+
+void TvkVirtualMemoryManagerV2::ReleaseChunkBuffer(const TvkVMKeptBuffers::Buffer& buffer)
+{
+    {
+        std::scoped_lock kept(m_KeptLock);
+        bool keep;
+        {
+            TbqSpinLockHolder lock(m_StatisticsLock);
+            keep = m_Counters.mapped + m_Reserved + m_KeptBuffers.GetKeptBytes() + buffer.accounted <= m_Budget;
+        }
+        try
+        {
+            if (keep)
+            {
+                m_KeptBuffers.Keep(buffer);
+                return;
+            }
+        }
+        catch (...)
+        {
+            // No memory for the list's entry: the buffer is freed instead.
+        }
+    }
+    AlignedFree(buffer.data);
+}
+
+bool TvkVirtualMemoryManagerV2::FreeKeptBuffer()
+{
+    std::scoped_lock kept(m_KeptLock);
+    return m_KeptBuffers.FreeOne() > 0;
+}
+
+std::int64_t TvkVirtualMemoryManagerV2::GetKeptBufferBytes()
+{
+    std::scoped_lock kept(m_KeptLock);
+    return m_KeptBuffers.GetKeptBytes();
 }
 
 TvkVirtualMemoryManagerV2::ArrayPointer TvkVirtualMemoryManagerV2::OldestArray(TvkVMIndexKind which)

@@ -5,6 +5,7 @@
 #include "TbqSpinLock.h"
 #include "TbqThreadSafeString.h"
 #include "TvkPriorityIndex.h"
+#include "TvkVMKeptBuffers.h"
 #include "TvkVMServices.h"
 
 #include <wx/string.h>
@@ -57,7 +58,8 @@ enum class TvkVMIndexKind
 
 // One global instance serves the program (Global()); tests make their own with services
 // they control. Lock order, outermost first: an array's resize lock, the array's lock,
-// the manager lock, a swap file's lock; the statistics word is innermost.
+// the manager lock, a swap file's lock; the kept buffers' lock and the statistics word
+// are innermost, in that order.
 class TvkVirtualMemoryManagerV2
 {
 public:
@@ -94,10 +96,18 @@ public:
     void ForgetArray(const TbqSmartPointer<TvkVMArray>& array);
     // stamp < 0 removes the array from the index.
     void UpdateArrayIndex(const TbqSmartPointer<TvkVMArray>& array, TvkVMIndexKind which, std::int64_t stamp);
-    // Makes room for a chunk buffer of bytes (accounted size) by evicting and writing back
-    // chunks of any array; goes over the budget when nothing can be freed.
-    void ReserveMemory(std::int32_t bytes);
-    void ReleaseReservation(std::int32_t bytes);
+    // Reserves the accounted bytes of a chunk buffer of bytes at alignment for a load and
+    // returns a kept buffer of that size, or null when the caller allocates one. Makes room by
+    // freeing kept buffers, evicting and writing back chunks of any array; goes over the
+    // budget when nothing can be freed.
+    std::uint8_t* ReserveChunkBuffer(std::int32_t bytes, std::int32_t alignment, std::int32_t accounted);
+    void ReleaseReservation(std::int32_t accounted);
+    // Takes a chunk buffer that an array lets go of once it no longer counts as mapped or
+    // reserved: kept for the next load of its size while the buffers in use and kept stay
+    // within the budget, freed otherwise.
+    void ReleaseChunkBuffer(const TvkVMKeptBuffers::Buffer& buffer);
+    // Accounted bytes of the buffers kept for reuse.
+    std::int64_t GetKeptBufferBytes();
     std::int64_t EvictOldestCleanChunk(bool& freed);
     std::int64_t FlushOldestDirtyChunk(bool& written);
     // Creates the file in the first folder of the order that takes it.
@@ -138,6 +148,8 @@ private:
     // The array with the oldest stamp of an index, with a counted reference; empty when none.
     ArrayPointer OldestArray(TvkVMIndexKind which);
     bool DirtyIndexIsEmpty();
+    // Frees one kept buffer; false when none is kept.
+    bool FreeKeptBuffer();
     // Runs action on the array with the oldest stamp of an index until it reports done or
     // the index is empty. Sums the results.
     template <class Action>
@@ -154,6 +166,9 @@ private:
     ArrayIndex m_DirtyArrays;
     TvkVMStatistics m_Counters;
     std::int64_t m_Reserved = 0;
+    // Taken after an array's lock, before the statistics word, and never around another lock.
+    std::mutex m_KeptLock;
+    TvkVMKeptBuffers m_KeptBuffers;
     std::int64_t m_HalfBudget = 0;
     std::int64_t m_Budget = 0;
     // Manager lock. A start wakes the pool through a counted copy, so a concurrent stop

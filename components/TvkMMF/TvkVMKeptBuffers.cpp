@@ -1,0 +1,52 @@
+// Chunk buffers that paged arrays let go of, kept for the next chunk of the same size.
+#include "TvkVMKeptBuffers.h"
+
+#include "TbqAlignedMemory.h"
+
+#include <algorithm>
+
+TvkVMKeptBuffers::~TvkVMKeptBuffers()
+{
+    FreeAll();
+}
+
+TvkVMKeptBuffers::Buffer TvkVMKeptBuffers::Take(std::int32_t bytes, std::int32_t alignment)
+{
+    const auto found = m_Buffers.find({bytes, alignment});
+    if (found == m_Buffers.end())
+        return {};
+    const Buffer buffer = found->second.back();
+    found->second.pop_back();
+    if (found->second.empty())
+        m_Buffers.erase(found);
+    m_KeptBytes -= buffer.accounted;
+    return buffer;
+}
+
+void TvkVMKeptBuffers::Keep(const Buffer& buffer)
+{
+    m_Buffers[{buffer.bytes, buffer.alignment}].push_back(buffer);
+    m_KeptBytes += buffer.accounted;
+}
+
+std::int64_t TvkVMKeptBuffers::FreeOne()
+{
+    if (m_Buffers.empty())
+        return 0;
+    // The size with the most buffers is the one least likely to run short.
+    const auto most = std::max_element(m_Buffers.begin(), m_Buffers.end(), [](const auto& a, const auto& b) {
+        return a.second.size() < b.second.size();
+    });
+    const Buffer buffer = Take(most->first.first, most->first.second);
+    AlignedFree(buffer.data);
+    return buffer.accounted;
+}
+
+void TvkVMKeptBuffers::FreeAll()
+{
+    for (const auto& [size, buffers] : m_Buffers)
+        for (const Buffer& buffer : buffers)
+            AlignedFree(buffer.data);
+    m_Buffers.clear();
+    m_KeptBytes = 0;
+}

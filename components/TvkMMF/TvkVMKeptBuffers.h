@@ -1,0 +1,41 @@
+// Chunk buffers that paged arrays let go of, kept for the next chunk of the same size.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <utility>
+#include <vector>
+
+// A fresh buffer costs a page fault on the first touch of each of its pages, which dominates
+// filling it; a buffer used before costs nothing of the kind. Not locked: the manager that
+// owns it serialises every call and bounds the bytes kept.
+class TvkVMKeptBuffers
+{
+public:
+    struct Buffer
+    {
+        std::uint8_t* data = nullptr; // from AlignedMalloc(bytes, alignment)
+        std::int32_t bytes = 0;
+        std::int32_t alignment = 0;
+        std::int64_t accounted = 0; // what the buffer counts for in the budget
+    };
+
+    TvkVMKeptBuffers() = default;
+    TvkVMKeptBuffers(const TvkVMKeptBuffers&) = delete;
+    TvkVMKeptBuffers& operator=(const TvkVMKeptBuffers&) = delete;
+    ~TvkVMKeptBuffers();
+
+    // The buffer of that size and alignment kept last (its pages are the likeliest to be in
+    // the caches); null data when none is kept.
+    Buffer Take(std::int32_t bytes, std::int32_t alignment);
+    void Keep(const Buffer& buffer);
+    // Frees one buffer of the size kept most; returns its accounted bytes, 0 when none is kept.
+    std::int64_t FreeOne();
+    void FreeAll();
+    std::int64_t GetKeptBytes() const { return m_KeptBytes; }
+
+private:
+    using Size = std::pair<std::int32_t, std::int32_t>; // bytes, alignment
+    std::map<Size, std::vector<Buffer>> m_Buffers;      // no empty lists
+    std::int64_t m_KeptBytes = 0;                       // accounted bytes of every kept buffer
+};
