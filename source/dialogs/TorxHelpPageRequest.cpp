@@ -1,11 +1,21 @@
-// The installed help viewer of the dialogs' help buttons.
+// The help viewer of the dialogs' help buttons: the program's help link unless a test put
+// its own in place.
 #include "TorxHelpPageRequest.h"
+
+#include "TorxShowHelpPage.h"
 
 #include <atomic>
 
 namespace
 {
-std::atomic<TorxHelpPageFunction> g_HelpPage{nullptr};
+void ShowInHelpViewer(const wxString& page)
+{
+    // A viewer that cannot start leaves the dialog as it was; the help link says nothing
+    // more than that it failed.
+    ::ShowHelpPage(page);
+}
+
+std::atomic<TorxHelpPageFunction> g_HelpPage{&ShowInHelpViewer};
 }
 
 TorxHelpPageFunction SetHelpPageFunction(TorxHelpPageFunction function)
