@@ -1,6 +1,7 @@
 // The converter's output names, checks and conversion loop.
 #include "TorxQtvrConversion.h"
 
+#include "TbqFileUtilities.h"
 #include "TbqPaths.h"
 #include "TorxProjectionTable.h"
 #include "TorxSourceImageLoading.h"
@@ -16,6 +17,9 @@
 #include <wx/filename.h>
 
 #include <algorithm>
+#include <cstdint>
+#include <limits>
+#include <utility>
 
 namespace
 {
@@ -109,8 +113,29 @@ void CheckQtvrJpegFaceSize(const TorxQtvrConverterSettings& settings)
             wxString::FromUTF8("Orvex 不能创建 JPEG 文件超过 25000 像素。请选择 TIFF 输出格式代替。")));
 }
 
+void CheckQtvrOutputClashes(const TorxQtvrConverterSettings& settings, const std::vector<wxString>& inputs)
+{
+    std::vector<std::pair<wxString, wxString>> written;  // output, the input it comes from
+    for (const wxString& input : inputs)
+        for (const wxString& name : GetQtvrOutputFileNames(settings, input))
+        {
+            for (const wxString& other : inputs)
+                if (IsSameFile(name, other))
+                    throw TvkException(wxString::Format(
+                        TranslateText(wxString::FromUTF8("输出文件:\n%s\n是一个源文件；转换将覆写它。请选择不同的输出文件。")),
+                        name));
+            for (const auto& [output, source] : written)
+                if (IsSameFile(name, output) && !IsSameFile(input, source))
+                    throw TvkException(wxString::Format(
+                        TranslateText(wxString::FromUTF8("两个源文件将被转换到同一个输出文件:\n%s\n请移除其中一个源文件。")),
+                        name));
+            written.emplace_back(name, input);
+        }
+}
+
 void CheckQtvrOverwrite(const TorxQtvrConverterSettings& settings, const std::vector<wxString>& inputs)
 {
+    CheckQtvrOutputClashes(settings, inputs);
     int count = 0;
     wxString first;
     for (const wxString& input : inputs)
@@ -182,7 +207,13 @@ void ConvertToCubeFaces(TvkMultiLevelProgress* progress, const TorxQtvrConverter
     const TvkWarpProjection projection = ToWarperProjection(settings.inputProjection);
     TvkMemBitmap stripBitmap;
     if (strip)
-        stripBitmap.SetSizeAndFormat(6 * faceSize, faceSize, format, false);
+    {
+        // Six of the largest fixed faces are wider than any bitmap; an int product would wrap.
+        const std::int64_t stripWidth = std::int64_t{6} * faceSize;
+        if (stripWidth > std::numeric_limits<int>::max())
+            throw TvkException(TranslateText(wxString::FromUTF8("位图尺寸太大")));
+        stripBitmap.SetSizeAndFormat(static_cast<int>(stripWidth), faceSize, format, false);
+    }
     TvkProgressLevelScope outer(progress, 1);
     outer.StepTo(strip ? 85 : 100);
     {

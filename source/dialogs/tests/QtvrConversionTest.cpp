@@ -172,6 +172,61 @@ TEST_F(QtvrOverwrite, AsksOnceForOneOrManyExistingFilesAndCancelAborts)
     EXPECT_EQ(s_Asked[1], "3 文件将被覆盖。继续吗?");
 }
 
+struct ClashCase
+{
+    const char* name;
+    int kind;
+    bool sameFolder;
+    const char* outputPath;  // in the folder; empty for none
+    std::vector<const char*> inputs;
+    const char* clash;       // the output named by the refusal; empty when the conversion may go on
+    bool inputClash;         // the output is one of the inputs
+};
+
+class QtvrOutputClash : public QtvrOverwrite, public testing::WithParamInterface<ClashCase>
+{
+};
+
+// One conversion must not write an output twice, nor over one of its own inputs: the earlier
+// result, or the input still to be read, would be lost without a question or against its answer.
+TEST_P(QtvrOutputClash, IsRefusedBeforeAnythingIsAsked)
+{
+    const ClashCase& c = GetParam();
+    TorxQtvrConverterSettings settings;
+    Configure(settings, c.kind, kFaceFormatTiff, c.sameFolder,
+              *c.outputPath ? m_Folder.Native(c.outputPath).c_str() : "");
+    std::vector<wxString> inputs;
+    for (const char* input : c.inputs)
+    {
+        WriteBytes(m_Folder.Native(input), "x");
+        inputs.push_back(m_Folder.Path(input));
+    }
+    s_Asked.clear();
+    s_Answer = true;
+    const std::string clash = m_Folder.Native(c.clash);
+    const std::string expected =
+        !*c.clash     ? ""
+        : c.inputClash ? "输出文件:\n" + clash + "\n是一个源文件；转换将覆写它。请选择不同的输出文件。"
+                       : "两个源文件将被转换到同一个输出文件:\n" + clash + "\n请移除其中一个源文件。";
+    EXPECT_EQ(MessageOf([&] { CheckQtvrOverwrite(settings, inputs); }), expected);
+    if (*c.clash)
+    {
+        EXPECT_TRUE(s_Asked.empty());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, QtvrOutputClash,
+    testing::Values(ClashCase{"TwoInputsOneMovie", kQtvrOutputMovie, true, "", {"a.tif", "a.jpg"}, "a.mov", false},
+                    ClashCase{"OneInputListedTwice", kQtvrOutputMovie, true, "", {"a.tif", "a.tif"}, "", false},
+                    ClashCase{"StripOverTheNextInput", kQtvrOutputStrip, true, "", {"a.tif", "a.cubic.tif"},
+                              "a.cubic.tif", true},
+                    ClashCase{"FaceOverTheNextInput", kQtvrOutputFaces, true, "", {"a.tif", "a.left.tif"},
+                              "a.left.tif", true},
+                    ClashCase{"ChosenPathIsTheInput", kQtvrOutputStrip, false, "a.tif", {"a.tif"}, "a.tif", true},
+                    ClashCase{"ChosenPathBesideTheInput", kQtvrOutputStrip, false, "b.tif", {"a.tif"}, "", false}),
+    [](const testing::TestParamInfo<ClashCase>& info) { return std::string(info.param.name); });
+
 // Conversions of the reference panorama at 1200 x 600.
 class QtvrConvert : public testing::Test
 {
@@ -269,6 +324,24 @@ TEST_F(QtvrConvert, FacesTakeTheFormatsOfTheirWriters)
     EXPECT_NE(plain.find("R, 16-bit floating-point"), std::string::npos) << plain;
     ConvertQtvrInputs(nullptr, Faces(kQtvrOutputStrip, kFaceFormatHdr, 48), {wxString::FromUTF8(real)});
     EXPECT_EQ(ToolOutput({"identify", "-format", "%m %w %h", m_Folder.Native("real.cubic.hdr")}), "HDR 288 48");
+}
+
+// Six faces of the largest fixed sizes are wider than any bitmap: the strip is refused as too
+// large, never made with a wrapped width, and nothing is written.
+TEST(QtvrStrip, SixFacesBeyondTheLargestWidthAreRefusedAsTooLarge)
+{
+    TemporaryFolder folder;
+    TorxQtvrConverterSettings settings;
+    Configure(settings, kQtvrOutputStrip, kFaceFormatTiff, true);
+    TvkMemBitmap panorama;
+    panorama.SetSizeAndFormat(8, 4, 3, vkpf8BitInt, false);
+    for (const int faceSize : {400000000, 2147483647})
+    {
+        EXPECT_EQ(MessageOf([&] { ConvertToCubeFaces(nullptr, settings, panorama, faceSize, folder.Path("a.tif")); }),
+                  "位图尺寸太大")
+            << faceSize;
+    }
+    EXPECT_TRUE(folder.Names().empty());
 }
 
 TEST_F(QtvrConvert, CancelDuringTheSecondInputKeepsTheFirstOnly)
