@@ -17,6 +17,7 @@
 #include <wx/filename.h>
 
 #include <algorithm>
+#include <climits>
 #include <cstdint>
 #include <limits>
 #include <utility>
@@ -53,6 +54,12 @@ void WriteFace(const TorxQtvrConverterSettings& settings, TvkMemBitmap& face, co
         SaveEXRFile(face, name, false);
     else
         face.SaveToFile(name, nullptr);
+}
+
+// The bitmaps' own refusal of sizes they cannot hold.
+[[noreturn]] void ThrowBitmapTooLarge()
+{
+    throw TvkException(TranslateText(wxString::FromUTF8("位图尺寸太大")));
 }
 
 TvkQTVRViewLimits ViewLimits(const TorxQtvrParams& qtvr)
@@ -157,13 +164,16 @@ int GetQtvrFaceSize(const TorxQtvrConverterSettings& settings, double panoramaWi
 {
     if (!settings.qtvr.autoCubeFaceSize)
         return settings.qtvr.cubeFaceSize;
-    int size = RoundToInt(
-        GetCubeFaceSize(ToWarperProjection(settings.inputProjection), settings.inputHfov, panoramaWidth));
+    // Limited before rounding: a narrow field of view gives natural sizes beyond any int.
+    double size = GetCubeFaceSize(ToWarperProjection(settings.inputProjection), settings.inputHfov, panoramaWidth);
     if (settings.outputKind == kQtvrOutputFaces)
-        size = std::min(size, kFaceFileLimit);
+        size = std::min(size, double{kFaceFileLimit});
     else if (settings.outputKind == kQtvrOutputStrip)
-        size = std::min(size, kStripFaceLimit);
-    return size;
+        size = std::min(size, double{kStripFaceLimit});
+    const int rounded = RoundToInt(size);
+    if (rounded == INT_MIN)
+        ThrowBitmapTooLarge();
+    return rounded;
 }
 
 void ConvertQtvrInputs(TvkMultiLevelProgress* progress, const TorxQtvrConverterSettings& settings,
@@ -211,7 +221,7 @@ void ConvertToCubeFaces(TvkMultiLevelProgress* progress, const TorxQtvrConverter
         // Six of the largest fixed faces are wider than any bitmap; an int product would wrap.
         const std::int64_t stripWidth = std::int64_t{6} * faceSize;
         if (stripWidth > std::numeric_limits<int>::max())
-            throw TvkException(TranslateText(wxString::FromUTF8("位图尺寸太大")));
+            ThrowBitmapTooLarge();
         stripBitmap.SetSizeAndFormat(static_cast<int>(stripWidth), faceSize, format, false);
     }
     TvkProgressLevelScope outer(progress, 1);

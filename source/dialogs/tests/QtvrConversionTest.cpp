@@ -113,6 +113,20 @@ INSTANTIATE_TEST_SUITE_P(Cases, QtvrJpegFaceSize,
                                          JpegCase{1, 0, false, 30000, false}, JpegCase{0, 1, false, 30000, false},
                                          JpegCase{1, 1, true, 30000, false}));
 
+// A narrow accepted field of view makes the natural face larger than any int: files and
+// strips still get their limits, the movie, which has none, is refused as too large.
+TEST(QtvrFaceSize, NaturalSizesBeyondAnyIntAreCutOrRefused)
+{
+    TorxQtvrConverterSettings settings;
+    settings.inputHfov = 0.001;
+    settings.outputKind = kQtvrOutputMovie;
+    EXPECT_EQ(MessageOf([&] { GetQtvrFaceSize(settings, 100000); }), "位图尺寸太大");
+    settings.outputKind = kQtvrOutputStrip;
+    EXPECT_EQ(GetQtvrFaceSize(settings, 100000), kStripFaceLimit);
+    settings.outputKind = kQtvrOutputFaces;
+    EXPECT_EQ(GetQtvrFaceSize(settings, 100000), kFaceFileLimit);
+}
+
 TEST(QtvrFaceSize, AutomaticSizesAreRoundedAndCutForFiles)
 {
     TorxQtvrConverterSettings settings;
