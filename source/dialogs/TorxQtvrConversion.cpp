@@ -1,6 +1,7 @@
 // The converter's output names, checks and conversion loop.
 #include "TorxQtvrConversion.h"
 
+#include "TbqFileSystem.h"
 #include "TbqFileUtilities.h"
 #include "TbqPaths.h"
 #include "TorxProjectionTable.h"
@@ -226,6 +227,8 @@ void ConvertToCubeFaces(TvkMultiLevelProgress* progress, const TorxQtvrConverter
     }
     TvkProgressLevelScope outer(progress, 1);
     outer.StepTo(strip ? 85 : 100);
+    std::vector<wxString> written;
+    try
     {
         TvkProgressLevelScope nested(progress, 6);
         for (int f = 0; f < 6; ++f)
@@ -240,8 +243,18 @@ void ConvertToCubeFaces(TvkMultiLevelProgress* progress, const TorxQtvrConverter
             if (strip)
                 stripBitmap.PasteRect(face, TvkRect{0, 0, faceSize, faceSize}, f * faceSize, 0, false);
             else
+            {
                 WriteFace(settings, face, names[f]);
+                written.push_back(names[f]);
+            }
         }
+    }
+    catch (...)
+    {
+        // A cancel or a failure leaves no half set of this input's faces that looks complete.
+        for (const wxString& name : written)
+            RemoveFileIfExists(name);
+        throw;
     }
     if (!strip)
         return;

@@ -15,6 +15,7 @@
 #include <cmath>
 #include <cstring>
 #include <filesystem>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -356,6 +357,21 @@ TEST(QtvrStrip, SixFacesBeyondTheLargestWidthAreRefusedAsTooLarge)
             << faceSize;
     }
     EXPECT_TRUE(folder.Names().empty());
+}
+
+// A face that cannot be written stops the input's six files: the faces already written for it
+// go again, so no half set of new faces, perhaps beside older ones, is left looking complete.
+TEST(QtvrFaces, AFaceThatCannotBeWrittenLeavesNoFaceOfItsInput)
+{
+    TemporaryFolder folder;
+    TorxQtvrConverterSettings settings;
+    Configure(settings, kQtvrOutputFaces, kFaceFormatTiff, true);
+    TvkMemBitmap panorama;
+    panorama.SetSizeAndFormat(16, 8, 3, vkpf8BitInt, false);
+    panorama.FillColour(0x336699);
+    std::filesystem::create_directory(folder.Native("a.top.tif"));
+    EXPECT_THROW(ConvertToCubeFaces(nullptr, settings, panorama, 8, folder.Path("a.tif")), TvkException);
+    EXPECT_EQ(folder.Names(), std::set<std::string>{"a.top.tif"});
 }
 
 TEST_F(QtvrConvert, CancelDuringTheSecondInputKeepsTheFirstOnly)
