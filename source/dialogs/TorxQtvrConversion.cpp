@@ -1,6 +1,8 @@
 // The converter's output names, checks and conversion loop.
 #include "TorxQtvrConversion.h"
 
+#include "TbqFileSystem.h"
+#include "TbqFileUtilities.h"
 #include "TbqPaths.h"
 #include "TorxProjectionTable.h"
 #include "TorxSourceImageLoading.h"
@@ -16,6 +18,10 @@
 #include <wx/filename.h>
 
 #include <algorithm>
+#include <climits>
+#include <cstdint>
+#include <limits>
+#include <utility>
 
 namespace
 {
@@ -49,6 +55,12 @@ void WriteFace(const TorxQtvrConverterSettings& settings, TvkMemBitmap& face, co
         SaveEXRFile(face, name, false);
     else
         face.SaveToFile(name, nullptr);
+}
+
+// The bitmaps' own refusal of sizes they cannot hold.
+[[noreturn]] void ThrowBitmapTooLarge()
+{
+    throw TvkException(TranslateText(wxString::FromUTF8("位图尺寸太大")));
 }
 
 TvkQTVRViewLimits ViewLimits(const TorxQtvrParams& qtvr)
@@ -109,8 +121,29 @@ void CheckQtvrJpegFaceSize(const TorxQtvrConverterSettings& settings)
             wxString::FromUTF8("Orvex 不能创建 JPEG 文件超过 25000 像素。请选择 TIFF 输出格式代替。")));
 }
 
+void CheckQtvrOutputClashes(const TorxQtvrConverterSettings& settings, const std::vector<wxString>& inputs)
+{
+    std::vector<std::pair<wxString, wxString>> written;  // output, the input it comes from
+    for (const wxString& input : inputs)
+        for (const wxString& name : GetQtvrOutputFileNames(settings, input))
+        {
+            for (const wxString& other : inputs)
+                if (IsSameFile(name, other))
+                    throw TvkException(wxString::Format(
+                        TranslateText(wxString::FromUTF8("输出文件:\n%s\n是一个源文件；转换将覆写它。请选择不同的输出文件。")),
+                        name));
+            for (const auto& [output, source] : written)
+                if (IsSameFile(name, output) && !IsSameFile(input, source))
+                    throw TvkException(wxString::Format(
+                        TranslateText(wxString::FromUTF8("两个源文件将被转换到同一个输出文件:\n%s\n请移除其中一个源文件。")),
+                        name));
+            written.emplace_back(name, input);
+        }
+}
+
 void CheckQtvrOverwrite(const TorxQtvrConverterSettings& settings, const std::vector<wxString>& inputs)
 {
+    CheckQtvrOutputClashes(settings, inputs);
     int count = 0;
     wxString first;
     for (const wxString& input : inputs)
@@ -132,13 +165,16 @@ int GetQtvrFaceSize(const TorxQtvrConverterSettings& settings, double panoramaWi
 {
     if (!settings.qtvr.autoCubeFaceSize)
         return settings.qtvr.cubeFaceSize;
-    int size = RoundToInt(
-        GetCubeFaceSize(ToWarperProjection(settings.inputProjection), settings.inputHfov, panoramaWidth));
+    // Limited before rounding: a narrow field of view gives natural sizes beyond any int.
+    double size = GetCubeFaceSize(ToWarperProjection(settings.inputProjection), settings.inputHfov, panoramaWidth);
     if (settings.outputKind == kQtvrOutputFaces)
-        size = std::min(size, kFaceFileLimit);
+        size = std::min(size, double{kFaceFileLimit});
     else if (settings.outputKind == kQtvrOutputStrip)
-        size = std::min(size, kStripFaceLimit);
-    return size;
+        size = std::min(size, double{kStripFaceLimit});
+    const int rounded = RoundToInt(size);
+    if (rounded == INT_MIN)
+        ThrowBitmapTooLarge();
+    return rounded;
 }
 
 void ConvertQtvrInputs(TvkMultiLevelProgress* progress, const TorxQtvrConverterSettings& settings,
@@ -182,9 +218,17 @@ void ConvertToCubeFaces(TvkMultiLevelProgress* progress, const TorxQtvrConverter
     const TvkWarpProjection projection = ToWarperProjection(settings.inputProjection);
     TvkMemBitmap stripBitmap;
     if (strip)
-        stripBitmap.SetSizeAndFormat(6 * faceSize, faceSize, format, false);
+    {
+        // Six of the largest fixed faces are wider than any bitmap; an int product would wrap.
+        const std::int64_t stripWidth = std::int64_t{6} * faceSize;
+        if (stripWidth > std::numeric_limits<int>::max())
+            ThrowBitmapTooLarge();
+        stripBitmap.SetSizeAndFormat(static_cast<int>(stripWidth), faceSize, format, false);
+    }
     TvkProgressLevelScope outer(progress, 1);
     outer.StepTo(strip ? 85 : 100);
+    std::vector<wxString> written;
+    try
     {
         TvkProgressLevelScope nested(progress, 6);
         for (int f = 0; f < 6; ++f)
@@ -199,8 +243,18 @@ void ConvertToCubeFaces(TvkMultiLevelProgress* progress, const TorxQtvrConverter
             if (strip)
                 stripBitmap.PasteRect(face, TvkRect{0, 0, faceSize, faceSize}, f * faceSize, 0, false);
             else
+            {
                 WriteFace(settings, face, names[f]);
+                written.push_back(names[f]);
+            }
         }
+    }
+    catch (...)
+    {
+        // A cancel or a failure leaves no half set of this input's faces that looks complete.
+        for (const wxString& name : written)
+            RemoveFileIfExists(name);
+        throw;
     }
     if (!strip)
         return;

@@ -24,7 +24,10 @@ wxString GetQtvrOutputExtension(const TorxQtvrConverterSettings& settings);
 std::vector<wxString> GetQtvrOutputFileNames(const TorxQtvrConverterSettings& settings, const wxString& input);
 // The JPEG limit of a fixed face size; throws before anything is written.
 void CheckQtvrJpegFaceSize(const TorxQtvrConverterSettings& settings);
-// Asks before outputs that exist as files are replaced; anything but OK throws TvkAbort.
+// Refuses an output that is one of the inputs, or that two different inputs would both write.
+void CheckQtvrOutputClashes(const TorxQtvrConverterSettings& settings, const std::vector<wxString>& inputs);
+// Refuses clashing outputs, then asks before outputs that exist as files are replaced;
+// anything but OK throws TvkAbort.
 void CheckQtvrOverwrite(const TorxQtvrConverterSettings& settings, const std::vector<wxString>& inputs);
 // The face size a panorama of that width gets: automatic (rounded, limited for files) or fixed.
 int GetQtvrFaceSize(const TorxQtvrConverterSettings& settings, double panoramaWidth);

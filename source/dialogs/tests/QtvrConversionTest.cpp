@@ -15,6 +15,7 @@
 #include <cmath>
 #include <cstring>
 #include <filesystem>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -113,6 +114,20 @@ INSTANTIATE_TEST_SUITE_P(Cases, QtvrJpegFaceSize,
                                          JpegCase{1, 0, false, 30000, false}, JpegCase{0, 1, false, 30000, false},
                                          JpegCase{1, 1, true, 30000, false}));
 
+// A narrow accepted field of view makes the natural face larger than any int: files and
+// strips still get their limits, the movie, which has none, is refused as too large.
+TEST(QtvrFaceSize, NaturalSizesBeyondAnyIntAreCutOrRefused)
+{
+    TorxQtvrConverterSettings settings;
+    settings.inputHfov = 0.001;
+    settings.outputKind = kQtvrOutputMovie;
+    EXPECT_EQ(MessageOf([&] { GetQtvrFaceSize(settings, 100000); }), "位图尺寸太大");
+    settings.outputKind = kQtvrOutputStrip;
+    EXPECT_EQ(GetQtvrFaceSize(settings, 100000), kStripFaceLimit);
+    settings.outputKind = kQtvrOutputFaces;
+    EXPECT_EQ(GetQtvrFaceSize(settings, 100000), kFaceFileLimit);
+}
+
 TEST(QtvrFaceSize, AutomaticSizesAreRoundedAndCutForFiles)
 {
     TorxQtvrConverterSettings settings;
@@ -171,6 +186,61 @@ TEST_F(QtvrOverwrite, AsksOnceForOneOrManyExistingFilesAndCancelAborts)
     EXPECT_EQ(s_Asked[0], "输出文件:\n" + m_Folder.Native("b.left.tif") + "\n已经存在。要覆写它吗?");
     EXPECT_EQ(s_Asked[1], "3 文件将被覆盖。继续吗?");
 }
+
+struct ClashCase
+{
+    const char* name;
+    int kind;
+    bool sameFolder;
+    const char* outputPath;  // in the folder; empty for none
+    std::vector<const char*> inputs;
+    const char* clash;       // the output named by the refusal; empty when the conversion may go on
+    bool inputClash;         // the output is one of the inputs
+};
+
+class QtvrOutputClash : public QtvrOverwrite, public testing::WithParamInterface<ClashCase>
+{
+};
+
+// One conversion must not write an output twice, nor over one of its own inputs: the earlier
+// result, or the input still to be read, would be lost without a question or against its answer.
+TEST_P(QtvrOutputClash, IsRefusedBeforeAnythingIsAsked)
+{
+    const ClashCase& c = GetParam();
+    TorxQtvrConverterSettings settings;
+    Configure(settings, c.kind, kFaceFormatTiff, c.sameFolder,
+              *c.outputPath ? m_Folder.Native(c.outputPath).c_str() : "");
+    std::vector<wxString> inputs;
+    for (const char* input : c.inputs)
+    {
+        WriteBytes(m_Folder.Native(input), "x");
+        inputs.push_back(m_Folder.Path(input));
+    }
+    s_Asked.clear();
+    s_Answer = true;
+    const std::string clash = m_Folder.Native(c.clash);
+    const std::string expected =
+        !*c.clash     ? ""
+        : c.inputClash ? "输出文件:\n" + clash + "\n是一个源文件；转换将覆写它。请选择不同的输出文件。"
+                       : "两个源文件将被转换到同一个输出文件:\n" + clash + "\n请移除其中一个源文件。";
+    EXPECT_EQ(MessageOf([&] { CheckQtvrOverwrite(settings, inputs); }), expected);
+    if (*c.clash)
+    {
+        EXPECT_TRUE(s_Asked.empty());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, QtvrOutputClash,
+    testing::Values(ClashCase{"TwoInputsOneMovie", kQtvrOutputMovie, true, "", {"a.tif", "a.jpg"}, "a.mov", false},
+                    ClashCase{"OneInputListedTwice", kQtvrOutputMovie, true, "", {"a.tif", "a.tif"}, "", false},
+                    ClashCase{"StripOverTheNextInput", kQtvrOutputStrip, true, "", {"a.tif", "a.cubic.tif"},
+                              "a.cubic.tif", true},
+                    ClashCase{"FaceOverTheNextInput", kQtvrOutputFaces, true, "", {"a.tif", "a.left.tif"},
+                              "a.left.tif", true},
+                    ClashCase{"ChosenPathIsTheInput", kQtvrOutputStrip, false, "a.tif", {"a.tif"}, "a.tif", true},
+                    ClashCase{"ChosenPathBesideTheInput", kQtvrOutputStrip, false, "b.tif", {"a.tif"}, "", false}),
+    [](const testing::TestParamInfo<ClashCase>& info) { return std::string(info.param.name); });
 
 // Conversions of the reference panorama at 1200 x 600.
 class QtvrConvert : public testing::Test
@@ -269,6 +339,39 @@ TEST_F(QtvrConvert, FacesTakeTheFormatsOfTheirWriters)
     EXPECT_NE(plain.find("R, 16-bit floating-point"), std::string::npos) << plain;
     ConvertQtvrInputs(nullptr, Faces(kQtvrOutputStrip, kFaceFormatHdr, 48), {wxString::FromUTF8(real)});
     EXPECT_EQ(ToolOutput({"identify", "-format", "%m %w %h", m_Folder.Native("real.cubic.hdr")}), "HDR 288 48");
+}
+
+// Six faces of the largest fixed sizes are wider than any bitmap: the strip is refused as too
+// large, never made with a wrapped width, and nothing is written.
+TEST(QtvrStrip, SixFacesBeyondTheLargestWidthAreRefusedAsTooLarge)
+{
+    TemporaryFolder folder;
+    TorxQtvrConverterSettings settings;
+    Configure(settings, kQtvrOutputStrip, kFaceFormatTiff, true);
+    TvkMemBitmap panorama;
+    panorama.SetSizeAndFormat(8, 4, 3, vkpf8BitInt, false);
+    for (const int faceSize : {400000000, 2147483647})
+    {
+        EXPECT_EQ(MessageOf([&] { ConvertToCubeFaces(nullptr, settings, panorama, faceSize, folder.Path("a.tif")); }),
+                  "位图尺寸太大")
+            << faceSize;
+    }
+    EXPECT_TRUE(folder.Names().empty());
+}
+
+// A face that cannot be written stops the input's six files: the faces already written for it
+// go again, so no half set of new faces, perhaps beside older ones, is left looking complete.
+TEST(QtvrFaces, AFaceThatCannotBeWrittenLeavesNoFaceOfItsInput)
+{
+    TemporaryFolder folder;
+    TorxQtvrConverterSettings settings;
+    Configure(settings, kQtvrOutputFaces, kFaceFormatTiff, true);
+    TvkMemBitmap panorama;
+    panorama.SetSizeAndFormat(16, 8, 3, vkpf8BitInt, false);
+    panorama.FillColour(0x336699);
+    std::filesystem::create_directory(folder.Native("a.top.tif"));
+    EXPECT_THROW(ConvertToCubeFaces(nullptr, settings, panorama, 8, folder.Path("a.tif")), TvkException);
+    EXPECT_EQ(folder.Names(), std::set<std::string>{"a.top.tif"});
 }
 
 TEST_F(QtvrConvert, CancelDuringTheSecondInputKeepsTheFirstOnly)
