@@ -52,12 +52,15 @@ int Saturated(std::int64_t value)
 // which starts (block - 1) / 2 before it, a centre halfway between two source pixels takes the
 // lower one, so that the block lies centred on the output pixel: rounding that tie to even moved
 // every quarter-size block one pixel on, and the last one averaged a zero row or column from
-// beyond the edge in.
+// beyond the edge in. From 2^23 on a float holds no halves and the tie would arrive rounded
+// to even, so there the centre is taken in double.
 std::int64_t NearestSource(std::int64_t i, float reciprocal, int block)
 {
-    const float centre = (static_cast<float>(i) + 0.5f) * reciprocal - 0.5f;
-    const float below = std::floor(centre);
-    return RoundToInt(block % 2 == 0 && centre - below == 0.5f ? below : centre);
+    double centre = (static_cast<float>(i) + 0.5f) * reciprocal - 0.5f;
+    if (std::fabs(centre) >= 8388608.0)
+        centre = (static_cast<double>(i) + 0.5) * reciprocal - 0.5;
+    const double below = std::floor(centre);
+    return RoundToInt(block % 2 == 0 && centre - below == 0.5 ? below : centre);
 }
 
 const TvkPixelFormat kWorkingFormat{4, vkpf32BitFloat};

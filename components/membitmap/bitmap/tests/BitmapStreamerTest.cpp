@@ -134,6 +134,67 @@ TEST(BitmapStreamer, ReductionsAverageBlocksAndSkipRowsBetweenThem)
     }
 }
 
+// Full scale everywhere reduces to full scale everywhere: no block, the last partial row and
+// column included, reaches past the image and averages a zero row or column in. Odd and even
+// blocks, ties between two source pixels and sizes that are no multiple of the block, on both
+// routes and through integer and float formats.
+TEST(BitmapStreamer, ReductionsOfAFullScaleImageStayFullScale)
+{
+    const float factors[] = {1.0f / 2, 1.0f / 3, 1.0f / 4, 1.0f / 5, 1.0f / 6, 1.0f / 7, 1.0f / 8, 1.0f / 9,
+                             0.4f,     0.375f,   0.3f};
+    for (const bool sse2 : {false, true})
+    {
+        SetSSE2Disabled(!sse2);
+        for (const auto& format : {kGrey8, kRGBA16, kMono32F})
+            for (int size = 1; size <= 40; ++size)
+            {
+                TvkMemBitmap source;
+                source.SetSizeAndFormat(size, size + 3, format, false);
+                std::vector<std::uint8_t> full(RowBytes(source) * (size + 3), 0xFF);
+                if (format.DataType() == vkpf32BitFloat)
+                    for (std::size_t i = 0; i + 4 <= full.size(); i += 4)
+                    {
+                        const float one = 1.0f;
+                        std::memcpy(full.data() + i, &one, 4);
+                    }
+                WritePixels(source, full);
+                for (const float factor : factors)
+                {
+                    TvkMemBitmap scaled;
+                    scaled.ScaleFrom(factor, source, false);
+                    const auto pixels = ReadPixels(scaled);
+                    const std::size_t samples = pixels.size() / format.BytesPerSample();
+                    const double top = format.DataType() == vkpf8BitInt ? 255 : format.DataType() == vkpf16BitInt ? 65535 : 1;
+                    std::size_t dark = 0;
+                    for (std::size_t i = 0; i < samples; ++i)
+                        dark += std::fabs(linecompare::SampleValue(format, pixels.data(), i) - top) > 1e-5 * top;
+                    EXPECT_EQ(dark, 0u) << FormatName(format) << " " << size << "x" << size + 3 << " by " << factor
+                                        << (sse2 ? " (SSE2)" : " (plain)");
+                }
+            }
+    }
+    SetSSE2Disabled(false);
+}
+
+// Beyond 2^23 a float holds no halves, so an output row's centre halfway between two source
+// rows arrives rounded; the block must still end with the image.
+TEST(BitmapStreamer, AQuarterOfAVeryTallImageEndsWithTheImage)
+{
+    const int height = (1 << 23) + 8;
+    TvkMemBitmap source, scaled;
+    source.SetSizeAndFormat(1, height, kGrey8, false);
+    WritePixels(source, std::vector<std::uint8_t>(RowBytes(source) * height, 0xFF));
+    scaled.ScaleFrom(0.25f, source, false);
+    ASSERT_EQ(scaled.GetHeight(), height / 4);
+    const auto pixels = ReadPixels(scaled);
+    const std::size_t stride = RowBytes(scaled);
+    std::vector<int> dark;
+    for (int y = 0; y < scaled.GetHeight() && dark.size() < 4; ++y)
+        if (pixels[y * stride] != 255)
+            dark.push_back(y);
+    EXPECT_EQ(dark, std::vector<int>{}) << "darkened rows of " << scaled.GetHeight();
+}
+
 TEST(BitmapStreamer, EnlargementRepeatsRowsAndColumns)
 {
     TvkMemBitmap source, destination;
