@@ -4,12 +4,14 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <climits>
 #include <cstdio>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <system_error>
+#include <thread>
 #include <unistd.h>
 
 namespace platform
@@ -89,9 +91,16 @@ int OpenFile(const std::string& path, FileAccess access)
     // caller's would otherwise hold the open until some writer came, deaf to a cancel.
     const int waitFlag = access == FileAccess::Read ? O_NONBLOCK : 0;
     int fd;
-    do
+    for (;;)
+    {
         fd = ::open(path.c_str(), OpenFlags(access) | O_CLOEXEC | waitFlag, 0666);
-    while (fd < 0 && errno == EINTR);
+        if (fd >= 0 || (errno != EINTR && (errno != EWOULDBLOCK || waitFlag == 0)))
+            break;
+        // A program holding a lease on the file has been asked to let go, and the system takes
+        // the lease from it after a bounded time at the latest: try again, still without waiting.
+        if (errno == EWOULDBLOCK)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
     if (fd < 0)
         ThrowErrno("open");
     if (access != FileAccess::Read)

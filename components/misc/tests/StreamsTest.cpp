@@ -9,12 +9,14 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <csignal>
 #include <fcntl.h>
 #include <filesystem>
 #include <future>
 #include <fstream>
 #include <numeric>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
 
@@ -179,6 +181,47 @@ TEST(FileStream, ReadingTakesOnlyARegularFile)
     EXPECT_EQ(opening.get(), "未能读取文件: " + fifo + ": Invalid argument\n0x16");
     EXPECT_EQ(MessageOf([&] { Tvk64BitFileStream(wxString::FromUTF8(folder.Native()), 1); }),
               "未能读取文件: " + folder.Native() + ": Is a directory\n0x15");
+}
+
+// A program holding a lease on the file (a file server's, say) is asked to let go when we open
+// it; a reader that does not wait must not take that for a failure.
+TEST(FileStream, ReadingWaitsForALeaseToBeLetGo)
+{
+    TemporaryFolder folder;
+    const std::string path = folder.Native("shot.jpg");
+    WriteBytes(path, "shot");
+    int ready[2];
+    ASSERT_EQ(pipe2(ready, O_CLOEXEC), 0);
+    const pid_t holder = fork();
+    if (holder == 0)
+    {
+        // The break request (SIGIO, left at its default) ends the holder, which lets go.
+        const int fd = open(path.c_str(), O_RDONLY);
+        const char answer = fd >= 0 && fcntl(fd, F_SETLEASE, F_WRLCK) == 0 ? 'y' : 'n';
+        if (write(ready[1], &answer, 1) != 1)
+            _exit(1);
+        for (;;)
+            pause();
+    }
+    close(ready[1]);
+    char answer = 'n';
+    const bool told = read(ready[0], &answer, 1) == 1;
+    close(ready[0]);
+    if (!told || answer != 'y')
+    {
+        kill(holder, SIGKILL);
+        waitpid(holder, nullptr, 0);
+        GTEST_SKIP() << "the system grants no lease here";
+    }
+    std::string text(4, '\0');
+    const std::string message = MessageOf([&] {
+        Tvk64BitFileStream stream(wxString::FromUTF8(path), 1);
+        text.resize(static_cast<std::size_t>(stream.Read(text.data(), 4)));
+    });
+    kill(holder, SIGKILL);
+    waitpid(holder, nullptr, 0);
+    EXPECT_EQ(message, "");
+    EXPECT_EQ(text, "shot");
 }
 
 TEST(FileStream, CreateEmptiesAnExistingFile)
