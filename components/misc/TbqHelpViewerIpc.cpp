@@ -36,7 +36,7 @@ bool IsHelpPageName(const wxString& page)
     return true;
 }
 
-orxHelpServer::orxHelpServer(std::function<void(const wxString& page)> showPage)
+orxHelpServer::orxHelpServer(std::function<void(const wxString& page)> showPage, int lockFd)
     : TbqPrivateServer(
           kTopic,
           [showPage = std::move(showPage)](const wxString& page)
@@ -46,7 +46,7 @@ orxHelpServer::orxHelpServer(std::function<void(const wxString& page)> showPage)
               showPage(page);
               return true;
           },
-          kMaxPageBytes)
+          kMaxPageBytes, lockFd)
 {
 }
 

@@ -20,11 +20,11 @@ wxString GetHelpViewerSocketPath();
 bool IsHelpPageName(const wxString& page);
 
 // Serves the topic "openhtml": a request naming a page (IsHelpPageName) is passed to
-// showPage and answered 0; any other item gets no answer.
+// showPage and answered 0; any other item gets no answer. lockFd as TbqPrivateServer's.
 class orxHelpServer : public TbqPrivateServer
 {
 public:
-    explicit orxHelpServer(std::function<void(const wxString& page)> showPage);
+    explicit orxHelpServer(std::function<void(const wxString& page)> showPage, int lockFd = -1);
 };
 
 // Asks the help viewer serving socketPath to show page. True when one served the socket, with

@@ -4,6 +4,8 @@
 
 #include "OrvexCommandLine.h"
 #include "OrvexTestReport.h"
+#include "PrivateSocket.h"
+#include "TbqFileSystem.h"
 #include "TbqMessageBoxes.h"
 #include "TbqWebPageOpener.h"
 #include "TvkException.h"
@@ -16,6 +18,8 @@
 #include <wx/html/htmlwin.h>
 #include <wx/log.h>
 #include <wx/sysopt.h>
+
+#include <system_error>
 
 wxDEFINE_EVENT(orxEVT_HELP_SHOW_PAGE, wxCommandEvent);
 
@@ -53,13 +57,23 @@ TorxHelpController::TorxHelpController() : wxHtmlHelpController(kHelpStyle, null
         return;
     try
     {
+        // Serving the socket would first remove it: a viewer already running would lose its
+        // requests, and when it ended it would remove this one's socket. The lock beside the
+        // socket says whether one runs; the second viewer then works without a server.
+        const int lockFd = platform::TryLockFileExclusively(NativePath(socketPath + ".lock"));
+        if (lockFd < 0)
+            return;
         // A socket that cannot be served leaves the viewer without requests, not without help.
         wxLogNull quiet;
-        auto server = std::make_unique<orxHelpServer>([this](const wxString& page) { PostShowPage(page); });
+        auto server =
+            std::make_unique<orxHelpServer>([this](const wxString& page) { PostShowPage(page); }, lockFd);
         if (server->Create(socketPath))
             m_Server = std::move(server);
     }
     catch (const TvkException&)
+    {
+    }
+    catch (const std::system_error&)
     {
     }
 }

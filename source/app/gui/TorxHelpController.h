@@ -19,7 +19,8 @@ class TorxHelpController : public wxEvtHandler, public wxHtmlHelpController
 {
 public:
     // The help controller without a parent, then the server on this user's help socket. When
-    // the private folder is unusable or the socket cannot be served, it works without one.
+    // the private folder is unusable, another viewer serves the socket or it cannot be served,
+    // it works without one.
     TorxHelpController();
     // The server first, so that no request arrives for a controller that goes.
     ~TorxHelpController() override;

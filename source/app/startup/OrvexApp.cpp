@@ -53,6 +53,9 @@ std::atomic<OrvexTraitsFactory> g_WindowedTraitsFactory{nullptr};
 const OrvexWindowedStart* g_WindowedStart = nullptr;
 // Set by RunOrvex for a start that opens windows, before the toolkit starts.
 bool g_Windowed = false;
+// The message of a wrong command line that RunOrvex found, told in a box when the display
+// works and on standard error when it does not.
+wxString g_UsageMessage;
 int g_ExitStatus = 0;
 
 constexpr int kExitFailure = 1;
@@ -104,7 +107,7 @@ enum class OrvexStartKind
     Windowed
 };
 
-OrvexStartKind ChooseStartKind(const std::vector<wxString>& arguments)
+OrvexStartKind ChooseStartKind(const std::vector<wxString>& arguments, wxString& usageMessage)
 {
     try
     {
@@ -122,8 +125,9 @@ OrvexStartKind ChooseStartKind(const std::vector<wxString>& arguments)
             return OrvexStartKind::Console;
         }
     }
-    catch (const OrvexUsageError&)
+    catch (const OrvexUsageError& failure)
     {
+        usageMessage = failure.GetMessage();
         // A console stitch's wrong command line is told where it was typed.
         for (const wxString& argument : arguments)
             if (IsSwitchArgument(argument) && argument.Mid(1).Lower() == "stitchnogui")
@@ -142,6 +146,14 @@ bool HasDisplay()
         if (const char* value = std::getenv(name); value && *value)
             return true;
     return false;
+}
+
+// The message that ends start-up, where no window can show it.
+void TellOnStandardError(const wxString& message, int exitStatus)
+{
+    SetStartupError(message);
+    std::cerr << StringToLocalText(message) << "\n";
+    g_ExitStatus = exitStatus;
 }
 
 // The windowed modes need a display; without one nothing is touched.
@@ -207,9 +219,15 @@ bool OrvexApp::Initialize(int& argc, wxChar** argv)
         wxLogNull quiet;
         started = wxApp::Initialize(argc, argv);
     }
-    if (!started)
+    if (started)
+        return true;
+    // A display named but unusable is no display: a wrong command line is still told, on
+    // standard error.
+    if (g_UsageMessage.empty())
         RefuseWithoutDisplay();
-    return started;
+    else
+        TellOnStandardError(g_UsageMessage, kExitUsage);
+    return false;
 }
 
 void OrvexApp::CleanUp()
@@ -318,13 +336,13 @@ bool OrvexApp::OnInit()
 
 void OrvexApp::EndStartup(const wxString& message, int exitStatus)
 {
-    SetStartupError(message);
-    g_ExitStatus = exitStatus;
     if (!g_Windowed)
     {
-        std::cerr << StringToLocalText(message) << "\n";
+        TellOnStandardError(message, exitStatus);
         return;
     }
+    SetStartupError(message);
+    g_ExitStatus = exitStatus;
     ReportTestEvent(message);
     wxMessageBox(message, GetAppName(), wxOK | wxICON_ERROR);
 }
@@ -456,6 +474,7 @@ int RunOrvex(int argc, char** argv)
         wide.push_back(argument.data());
     wide.push_back(nullptr);
     g_Windowed = false;
+    g_UsageMessage.clear();
     SetWindowedTraitsFactory(nullptr);
     SetEventSafetyNet(nullptr);
     if (g_WindowedStart)
@@ -463,7 +482,7 @@ int RunOrvex(int argc, char** argv)
         std::vector<wxString> arguments;
         for (std::size_t i = 1; i < decoded.size(); ++i)
             arguments.emplace_back(decoded[i]);
-        const OrvexStartKind kind = ChooseStartKind(arguments);
+        const OrvexStartKind kind = ChooseStartKind(arguments, g_UsageMessage);
         if (kind == OrvexStartKind::Windowed && !HasDisplay())
         {
             RefuseWithoutDisplay();

@@ -202,6 +202,35 @@ TEST_F(ConsoleStitch, WrongCommandLinesAndWindowedModesWithoutADisplayEndTheStar
     EXPECT_EQ(crashWithoutDump.errorOutput, "");
 }
 
+// A display named but not there is no display: the same line and status as without one, and
+// a wrong command line is told on standard error with its own status.
+TEST_F(ConsoleStitch, AnUnusableDisplayEndsTheStartAsNoDisplayDoes)
+{
+    m_Environment.Set("DISPLAY", ":orvex-none");
+    m_Environment.Set("XDG_RUNTIME_DIR", m_Folder.Native("tmp").c_str());
+    struct Case
+    {
+        std::vector<std::string> arguments;
+        std::string error;
+        int exitCode;
+    };
+    const std::string noDisplay = "无法打开图形显示: Orvex 的窗口需要一个显示。\n";
+    const Case cases[] = {
+        {{"-help", "main_lens.htm"}, noDisplay, 1},
+        {{Project()}, noDisplay, 1},
+        {{Project(), "-savepts"}, "usage: orvex -stitchnogui project.orp -savepts output.orp\n", 2},
+    };
+    for (const Case& c : cases)
+    {
+        const oracle::Outcome run = Run(c.arguments);
+        EXPECT_EQ(run.exitCode, c.exitCode) << c.error;
+        EXPECT_EQ(run.errorOutput, c.error);
+        EXPECT_EQ(run.output, "");
+        EXPECT_FALSE(std::filesystem::exists(m_Folder.Native("config/Orvex"))) << c.error;
+    }
+    ExpectNothingWritten();
+}
+
 TEST_F(ConsoleStitch, FailuresEndWithStatus1AndWriteNothing)
 {
     const std::string text = ReadBytes(Project());

@@ -139,6 +139,24 @@ TEST_F(HelpControllerTest, ShowsThePagesOtherInstancesAskFor)
     EXPECT_TRUE(Messages().empty());
 }
 
+// A second viewer starting beside the first leaves the first its socket: without a server of
+// its own it still shows its page, and once it is gone the first still answers.
+TEST_F(HelpControllerTest, ASecondViewerLeavesTheFirstItsSocket)
+{
+    ASSERT_TRUE(Open({"-help", "main_lens.htm"}));
+    ASSERT_TRUE(m_Controller->HasServer());
+    {
+        TorxHelpController second;
+        EXPECT_TRUE(second.OpenBook(wxString::FromUTF8(ORVEX_HELP_BOOK), {"-help", "main_hdr.htm"}));
+        PumpPending();
+        EXPECT_FALSE(second.HasServer());
+    }
+    PumpPending();
+    EXPECT_EQ(servicetest::RunSender(ORVEX_BATCH_SEND_HELPER, "--page=main_crop.htm"), "0\n");
+    PumpPending();
+    EXPECT_EQ(Page(), "main_crop.htm");
+}
+
 // A private folder that is not provably this user's gets no socket: the page shows all the
 // same, and nothing answers.
 TEST_F(HelpControllerTest, WithoutAPrivateFolderThePageShowsWithoutAServer)
