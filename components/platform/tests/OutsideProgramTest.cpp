@@ -1,14 +1,18 @@
-// The test harness's runner of outside programs: a child begins with the signal state of a
-// fresh start, whatever the test program ignores or blocks when it starts it.
+// The process spawner and the test harness's runner of outside programs: a child begins with
+// the signal state of a fresh start, whatever the starting program ignores or blocks.
 #include "OutsideProgram.h"
+#include "PosixProcess.h"
 
 #include <gtest/gtest.h>
 
 #include <pthread.h>
 #include <signal.h>
+#include <sys/wait.h>
 
 #include <cstdint>
+#include <functional>
 #include <string>
+#include <vector>
 
 namespace
 {
@@ -22,25 +26,57 @@ std::uint64_t StatusMask(const std::string& status, const std::string& key)
     return std::stoull(status.substr(at + key.size() + 2, 16), nullptr, 16);
 }
 
+// Runs the program through the process spawner and returns what it wrote.
+std::string SpawnAndRead(const std::vector<std::string>& arguments)
+{
+    const platform::ChildProcess child = platform::SpawnChild(arguments, true, 65536);
+    std::string output;
+    char buffer[4096];
+    for (bool ended = false; !ended;)
+    {
+        const std::size_t count = platform::ReadAvailable(child.stdOutFd, buffer, sizeof buffer, ended);
+        output.append(buffer, count);
+        if (count == 0 && !ended)
+            platform::WaitForInput(&child.stdOutFd, 1, 1000);
+    }
+    platform::ClosePipe(child.stdOutFd);
+    platform::ClosePipe(child.stdErrFd);
+    waitpid(child.pid, nullptr, 0);
+    return output;
+}
+
 TEST(OutsideProgram, AChildStartsWithNoSignalIgnoredOrBlocked)
 {
-    struct sigaction ignore = {};
-    ignore.sa_handler = SIG_IGN;
-    struct sigaction previous = {};
-    ASSERT_EQ(sigaction(SIGTERM, &ignore, &previous), 0);
-    sigset_t blocked;
-    sigset_t before;
-    sigemptyset(&blocked);
-    sigaddset(&blocked, SIGUSR1);
-    ASSERT_EQ(pthread_sigmask(SIG_BLOCK, &blocked, &before), 0);
-    // grep reads its own status: the child's state, not the test program's.
-    const oracle::Outcome outcome = oracle::Execute({"grep", "-E", "^Sig(Blk|Ign)", "/proc/self/status"});
-    pthread_sigmask(SIG_SETMASK, &before, nullptr);
-    sigaction(SIGTERM, &previous, nullptr);
-    EXPECT_EQ(StatusMask(outcome.output, "SigBlk"), 0u) << outcome.output << outcome.errorOutput;
-    // The C library's spawn leaves its own two thread signals (32 and 33, below SIGRTMIN)
-    // ignored; the library of the new program installs their handlers when it starts.
-    const std::uint64_t standard = (std::uint64_t{1} << 31) - 1;
-    EXPECT_EQ(StatusMask(outcome.output, "SigIgn") & standard, 0u) << outcome.output;
+    struct Starter
+    {
+        const char* name;
+        std::function<std::string(const std::vector<std::string>&)> run;
+    };
+    const Starter starters[] = {
+        {"process spawner", SpawnAndRead},
+        {"test runner", [](const std::vector<std::string>& arguments) { return oracle::Execute(arguments).output; }},
+    };
+    for (const Starter& starter : starters)
+    {
+        SCOPED_TRACE(starter.name);
+        struct sigaction ignore = {};
+        ignore.sa_handler = SIG_IGN;
+        struct sigaction previous = {};
+        ASSERT_EQ(sigaction(SIGTERM, &ignore, &previous), 0);
+        sigset_t blocked;
+        sigset_t before;
+        sigemptyset(&blocked);
+        sigaddset(&blocked, SIGUSR1);
+        ASSERT_EQ(pthread_sigmask(SIG_BLOCK, &blocked, &before), 0);
+        // grep reads its own status: the child's state, not the test program's.
+        const std::string status = starter.run({"grep", "-E", "^Sig(Blk|Ign)", "/proc/self/status"});
+        pthread_sigmask(SIG_SETMASK, &before, nullptr);
+        sigaction(SIGTERM, &previous, nullptr);
+        EXPECT_EQ(StatusMask(status, "SigBlk"), 0u) << status;
+        // The C library's spawn leaves its own two thread signals (32 and 33, below SIGRTMIN)
+        // ignored; the library of the new program installs their handlers when it starts.
+        const std::uint64_t standard = (std::uint64_t{1} << 31) - 1;
+        EXPECT_EQ(StatusMask(status, "SigIgn") & standard, 0u) << status;
+    }
 }
 }

@@ -9,6 +9,7 @@
 #include <limits>
 #include <numbers>
 #include <tuple>
+#include <type_traits>
 
 namespace
 {
@@ -17,7 +18,8 @@ constexpr double nan = std::numeric_limits<double>::quiet_NaN();
 
 // Every field, for comparing whole records: their bytes cannot be compared, since the padding
 // after the projection code holds whatever the memory held before.
-auto Fields(const TvkWarpImageParams& p)
+template <class Params>
+auto Fields(Params& p)
 {
     // A field added to the record changes its size and must join the list.
     static_assert(sizeof(TvkWarpImageParams) == 25 * sizeof(double));
@@ -25,6 +27,17 @@ auto Fields(const TvkWarpImageParams& p)
                     p.shiftE, p.shearG, p.shearT, p.viewpointOffsetX, p.viewpointOffsetZ, p.viewpointLogDistance,
                     p.viewpointYaw, p.viewpointPitch, p.hfov, p.cropLeft, p.cropTop, p.cropRight, p.cropBottom,
                     p.compression1, p.compression2);
+}
+
+// Every field away from its default and from every other field, so that a copy that misses
+// one of them shows.
+TvkWarpImageParams Distinct()
+{
+    TvkWarpImageParams params;
+    int value = 1;
+    std::apply([&](auto&... field) { ((field = static_cast<std::remove_cvref_t<decltype(field)>>(value++)), ...); },
+               Fields(params));
+    return params;
 }
 
 TvkWarpImageParams Cropped(double left, double top, double right, double bottom)
@@ -102,9 +115,10 @@ TEST(WarpImageParams, CropAndCopies)
     params.CopySizeAndCrop(other);
     EXPECT_EQ(params.GetCropRect(), (TvkRect{1, 2, 2, 2}));
     EXPECT_EQ(params.hfov, 90);
+    const TvkWarpImageParams distinct = Distinct();
     TvkWarpImageParams copy;
-    copy.Assign(other);
-    EXPECT_TRUE(Fields(copy) == Fields(other));
+    copy.Assign(distinct);
+    EXPECT_TRUE(Fields(copy) == Fields(distinct));
 }
 
 TEST(WarpImageParams, InsideCrop)
