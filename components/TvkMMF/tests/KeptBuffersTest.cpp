@@ -127,6 +127,23 @@ TEST_F(KeptBuffers, KeptBuffersGoFirstWhenALoadNeedsRoom)
     EXPECT_LE(m_Manager.GetStatistics().mapped + m_Manager.GetKeptBufferBytes(), m_Manager.GetBudget());
 }
 
+// A budget lowered by the settings frees what is kept beyond it at once: no load of another
+// size may ever come to free it.
+TEST_F(KeptBuffers, ALowerBudgetFreesTheBuffersKeptBeyondIt)
+{
+    SetBudgetInChunks(3);
+    {
+        TestRecord gone(m_Manager);
+        SizeArray(gone, 24);
+        WriteRows(gone, {0, 8, 16});
+    }
+    ASSERT_EQ(m_Manager.GetKeptBufferBytes(), 3 * kAccounted);
+    SetBudgetInChunks(1);
+    EXPECT_EQ(m_Manager.GetKeptBufferBytes(), kAccounted);
+    m_Manager.SetMemoryFraction(0);
+    EXPECT_EQ(m_Manager.GetKeptBufferBytes(), 0);
+}
+
 // Buffers let go of are kept only as far as the budget goes; the rest are freed.
 TEST_F(KeptBuffers, NothingIsKeptBeyondTheBudget)
 {
