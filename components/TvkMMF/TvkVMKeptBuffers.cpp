@@ -25,7 +25,18 @@ TvkVMKeptBuffers::Buffer TvkVMKeptBuffers::Take(std::int32_t bytes, std::int32_t
 
 void TvkVMKeptBuffers::Keep(const Buffer& buffer)
 {
-    m_Buffers[{buffer.bytes, buffer.alignment}].push_back(buffer);
+    const auto [place, added] = m_Buffers.try_emplace({buffer.bytes, buffer.alignment});
+    try
+    {
+        place->second.push_back(buffer);
+    }
+    catch (...)
+    {
+        // A size without buffers would be taken from as if it had one.
+        if (added)
+            m_Buffers.erase(place);
+        throw;
+    }
     m_KeptBytes += buffer.accounted;
 }
 

@@ -28,6 +28,7 @@ public:
     // The buffer of that size and alignment kept last (its pages are the likeliest to be in
     // the caches); null data when none is kept.
     Buffer Take(std::int32_t bytes, std::int32_t alignment);
+    // Leaves the list as it was when it throws (no memory for the entry).
     void Keep(const Buffer& buffer);
     // Frees one buffer of the size kept most; returns its accounted bytes, 0 when none is kept.
     std::int64_t FreeOne();

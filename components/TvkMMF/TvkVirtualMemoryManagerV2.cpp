@@ -66,9 +66,20 @@ void TvkVirtualMemoryManagerV2::SetMemoryFraction(double fraction)
     const double physical = static_cast<double>(m_Services.totalPhysicalMemory()) * fraction;
     const double addressSpace = static_cast<double>(m_Services.totalVirtualMemory()) * 0.7;
     const double budget = addressSpace < physical ? addressSpace : physical;
-    TbqSpinLockHolder lock(m_StatisticsLock);
-    m_HalfBudget = ToByteCount(budget * 0.5);
-    m_Budget = ToByteCount(budget);
+    std::scoped_lock kept(m_KeptLock);
+    {
+        TbqSpinLockHolder lock(m_StatisticsLock);
+        m_HalfBudget = ToByteCount(budget * 0.5);
+        m_Budget = ToByteCount(budget);
+    }
+    // Kept buffers hold no rows: a lower budget frees them now rather than at a load of
+    // another size, which may never come.
+    auto overBudget = [this] {
+        TbqSpinLockHolder lock(m_StatisticsLock);
+        return m_Counters.mapped + m_Reserved + m_KeptBuffers.GetKeptBytes() > m_Budget;
+    };
+    while (overBudget() && m_KeptBuffers.FreeOne() > 0)
+        continue;
 }
 
 void TvkVirtualMemoryManagerV2::SetSwapFolders(const std::vector<wxString>& folders,

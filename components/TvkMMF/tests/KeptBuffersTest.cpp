@@ -77,7 +77,8 @@ TEST_F(KeptBuffers, ALoadReusesTheBuffersOfAnArrayThatWentClearedToZeros)
     TestRecord second(m_Manager);
     SizeArray(second, 40);
     std::set<const std::uint8_t*> reused;
-    EXPECT_TRUE(ReadZeros(second, {3, 12, 20}, reused));
+    // The same places in their chunks as the rows written: a buffer not cleared shows them.
+    EXPECT_TRUE(ReadZeros(second, {0, 8, 16}, reused));
     EXPECT_EQ(reused, used);
     EXPECT_EQ(m_Manager.GetKeptBufferBytes(), 0);
     EXPECT_EQ(m_Manager.GetStatistics().mapped, 3 * kAccounted);
@@ -95,7 +96,7 @@ TEST_F(KeptBuffers, AnEvictedChunksBufferServesTheNextLoad)
     ASSERT_TRUE(freed);
     EXPECT_EQ(m_Manager.GetKeptBufferBytes(), kAccounted);
     std::set<const std::uint8_t*> reused;
-    EXPECT_TRUE(ReadZeros(record, {9}, reused));
+    EXPECT_TRUE(ReadZeros(record, {8}, reused)) << "the first row of the chunk, where the evicted one was written";
     EXPECT_EQ(reused, used);
 }
 
@@ -124,6 +125,23 @@ TEST_F(KeptBuffers, KeptBuffersGoFirstWhenALoadNeedsRoom)
     EXPECT_EQ(m_Manager.GetKeptBufferBytes(), kAccounted) << "one freed to make room";
     EXPECT_TRUE(inUse->GetChunkState(0).inMemory);
     EXPECT_LE(m_Manager.GetStatistics().mapped + m_Manager.GetKeptBufferBytes(), m_Manager.GetBudget());
+}
+
+// A budget lowered by the settings frees what is kept beyond it at once: no load of another
+// size may ever come to free it.
+TEST_F(KeptBuffers, ALowerBudgetFreesTheBuffersKeptBeyondIt)
+{
+    SetBudgetInChunks(3);
+    {
+        TestRecord gone(m_Manager);
+        SizeArray(gone, 24);
+        WriteRows(gone, {0, 8, 16});
+    }
+    ASSERT_EQ(m_Manager.GetKeptBufferBytes(), 3 * kAccounted);
+    SetBudgetInChunks(1);
+    EXPECT_EQ(m_Manager.GetKeptBufferBytes(), kAccounted);
+    m_Manager.SetMemoryFraction(0);
+    EXPECT_EQ(m_Manager.GetKeptBufferBytes(), 0);
 }
 
 // Buffers let go of are kept only as far as the budget goes; the rest are freed.

@@ -1,0 +1,88 @@
+// The kept-buffer list when memory for its own entries runs out: a failed keep leaves the list
+// as it was, so the manager can free the buffer instead and go on taking from the list.
+#include "TbqAlignedMemory.h"
+#include "TvkVMKeptBuffers.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <new>
+
+// Single-object allocations of this test program can be made to fail, per thread, a given
+// number of allocations from now. Not inlined: the compiler would pair malloc with delete.
+namespace
+{
+thread_local int t_AllocationsBeforeFailure = -1;
+}
+
+[[gnu::noinline]] void* operator new(std::size_t size)
+{
+    if (t_AllocationsBeforeFailure == 0)
+    {
+        t_AllocationsBeforeFailure = -1;
+        throw std::bad_alloc();
+    }
+    if (t_AllocationsBeforeFailure > 0)
+        --t_AllocationsBeforeFailure;
+    if (void* block = std::malloc(size == 0 ? 1 : size))
+        return block;
+    throw std::bad_alloc();
+}
+
+// The nothrow form must come from the same heap as the deletes below.
+[[gnu::noinline]] void* operator new(std::size_t size, const std::nothrow_t&) noexcept
+{
+    try
+    {
+        return operator new(size);
+    }
+    catch (const std::bad_alloc&)
+    {
+        return nullptr;
+    }
+}
+
+[[gnu::noinline]] void operator delete(void* block) noexcept
+{
+    std::free(block);
+}
+
+[[gnu::noinline]] void operator delete(void* block, const std::nothrow_t&) noexcept
+{
+    std::free(block);
+}
+
+[[gnu::noinline]] void operator delete(void* block, std::size_t) noexcept
+{
+    std::free(block);
+}
+
+namespace
+{
+TvkVMKeptBuffers::Buffer NewBuffer(std::int32_t bytes)
+{
+    return {static_cast<std::uint8_t*>(AlignedMalloc(bytes, 512)), bytes, 512, bytes + 256};
+}
+
+// The first allocation of a keep of a new size (the size's entry) succeeds and the second
+// (its list) fails; or the very first fails.
+TEST(KeptBuffersAllocation, AKeepThatRunsOutOfMemoryLeavesTheListAsItWas)
+{
+    for (int allocationsBeforeFailure : {0, 1})
+    {
+        TvkVMKeptBuffers kept;
+        kept.Keep(NewBuffer(1024));
+        const TvkVMKeptBuffers::Buffer refused = NewBuffer(2048);
+        t_AllocationsBeforeFailure = allocationsBeforeFailure;
+        EXPECT_THROW(kept.Keep(refused), std::bad_alloc) << allocationsBeforeFailure;
+        t_AllocationsBeforeFailure = -1;
+        AlignedFree(refused.data);
+
+        EXPECT_EQ(kept.GetKeptBytes(), 1024 + 256);
+        EXPECT_EQ(kept.Take(2048, 512).data, nullptr) << allocationsBeforeFailure;
+        EXPECT_EQ(kept.FreeOne(), 1024 + 256);
+        EXPECT_EQ(kept.FreeOne(), 0) << "nothing is left to free";
+        EXPECT_EQ(kept.GetKeptBytes(), 0);
+    }
+}
+}
