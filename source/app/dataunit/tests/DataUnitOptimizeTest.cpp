@@ -302,7 +302,11 @@ protected:
         project.simpleOptimizer = false;
         project.SyncLinkedImageValues();
         unit->GetUndoHandler().Clear(true);
+        // The Panorama Tools route writes its files to the program-wide manager's swap folder:
+        // a folder of this test's own, so that tests running beside it cannot add theirs.
+        TvkVirtualMemoryManagerV2::Global().SetSwapFolders({m_Folder.Path() + "/"}, {true});
     }
+    ~RowAOptimizeTest() override { TvkVirtualMemoryManagerV2::Global().SetSwapFolders({}, {}); }
 
     void ExpectTrueYaws()
     {
