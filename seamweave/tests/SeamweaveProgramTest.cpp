@@ -131,13 +131,11 @@ TEST(SeamweaveProgram, FullDiskLeavesTheOlderOutput)
     write_layer(folder.file("b.tif"), 200, 100, 150, [](std::int32_t x, std::int32_t) { return flat(9, static_cast<std::uint8_t>(x), 9); });
     seamweave_test::write_bytes(folder.file("out.tif"), "older output");
     const std::set<std::string> before = folder_entries(folder.path());
-    // An ignored SIGXFSZ stays ignored in the child, whose write then fails with EFBIG.
-    struct sigaction ignore {}, old {};
-    ignore.sa_handler = SIG_IGN;
-    sigaction(SIGXFSZ, &ignore, &old);
-    const oracle::Outcome outcome = oracle::Execute({"/usr/bin/env", "-C", folder.path(), "prlimit", "--fsize=30000",
-                                                     SEAMWEAVE_PROGRAM, "-o", "out.tif", "a.tif", "-xoff", "150", "b.tif"});
-    sigaction(SIGXFSZ, &old, nullptr);
+    // The shell's ignored SIGXFSZ stays ignored through exec, so the write beyond the limit
+    // fails with EFBIG as on a full disk instead of ending the program.
+    const oracle::Outcome outcome =
+        oracle::Execute({"/bin/sh", "-c", "trap '' XFSZ; exec \"$@\"", "sh", "/usr/bin/env", "-C", folder.path(), "prlimit",
+                         "--fsize=30000", SEAMWEAVE_PROGRAM, "-o", "out.tif", "a.tif", "-xoff", "150", "b.tif"});
     EXPECT_EQ(outcome.exitCode, 1);
     EXPECT_FALSE(outcome.errorOutput.empty());
     EXPECT_EQ(seamweave_test::file_bytes(folder.file("out.tif")), "older output");
