@@ -11,22 +11,9 @@ using namespace vmtest;
 
 namespace
 {
-// 1000-byte rows have a stride of 1024; with 512-byte sectors and an 8192-byte target,
-// 8 rows make a chunk of 8192 bytes.
-constexpr std::int32_t kRowBytes = 1000;
-constexpr std::int32_t kStride = 1024;
-constexpr std::int32_t kChunkBytes = 8192;
-constexpr std::int64_t kAccounted = kChunkBytes + 512 / 2;
-
 class PagedArray : public testing::Test
 {
 protected:
-    void SizeArray(TestRecord& record, std::int32_t rows, std::int32_t rowBytes = kRowBytes)
-    {
-        record->SetTargetChunkBytes(kChunkBytes);
-        record->SetSize(rows, rowBytes);
-    }
-
     // Writes rows (generation g) through a fresh accessor and unmaps them.
     void WriteRows(TestRecord& record, const std::vector<std::int32_t>& rows, std::int32_t generation)
     {

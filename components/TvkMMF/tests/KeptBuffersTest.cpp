@@ -8,20 +8,9 @@ using namespace vmtest;
 
 namespace
 {
-// As in the array tests: 1000-byte rows, 8 to a chunk of 8192 bytes at 512-byte sectors.
-constexpr std::int32_t kRowBytes = 1000;
-constexpr std::int32_t kChunkBytes = 8192;
-constexpr std::int64_t kAccounted = kChunkBytes + 512 / 2;
-
 class KeptBuffers : public testing::Test
 {
 protected:
-    void SizeArray(TestRecord& record, std::int32_t rows, std::int32_t rowBytes = kRowBytes)
-    {
-        record->SetTargetChunkBytes(kChunkBytes);
-        record->SetSize(rows, rowBytes);
-    }
-
     // Writes the rows (generation 1) and returns the buffers of their chunks.
     std::set<const std::uint8_t*> WriteRows(TestRecord& record, const std::vector<std::int32_t>& rows)
     {

@@ -14,8 +14,8 @@ namespace
 {
 constexpr std::int64_t kMiB = 1048576;
 // Rows of 65,505 bytes have a stride of 65,536 bytes.
-constexpr std::int32_t kRowBytes = 65505;
-constexpr std::int64_t kStride = 65536;
+constexpr std::int32_t kWideRowBytes = 65505;
+constexpr std::int64_t kWideStride = 65536;
 
 // 512 MiB of memory: a budget of 256 MiB, half of it 128 MiB.
 class LazyWriter : public testing::Test
@@ -38,8 +38,8 @@ protected:
     {
         m_Records.push_back(std::make_unique<TestRecord>(*m_Manager));
         TvkVMArray& array = m_Records.back()->Array();
-        array.SetTargetChunkBytes(static_cast<std::int32_t>(rowsPerChunk * kStride));
-        array.SetSize(chunks * rowsPerChunk, kRowBytes);
+        array.SetTargetChunkBytes(static_cast<std::int32_t>(rowsPerChunk * kWideStride));
+        array.SetSize(chunks * rowsPerChunk, kWideRowBytes);
         TvkVMAccessor accessor;
         accessor.Attach(&array);
         for (std::int32_t row = 0; row < chunks * rowsPerChunk; ++row)
@@ -87,10 +87,10 @@ TEST_P(LazyWriterWork, StartsAbove100MiBAndGoesFullSpeedFromHalfTheBudget)
 INSTANTIATE_TEST_SUITE_P(
     Dirty, LazyWriterWork,
     testing::Values(WorkCase{"little", 0, false, 0},
-                    WorkCase{"exactly_100MiB", 100 * kMiB - kStride, false, 0},
-                    WorkCase{"just_above_100MiB", 100 * kMiB - kStride + 1, true, 1},
-                    WorkCase{"just_below_half_budget", 128 * kMiB - kStride - 1, true, 1},
-                    WorkCase{"half_budget", 128 * kMiB - kStride, true, 0},
+                    WorkCase{"exactly_100MiB", 100 * kMiB - kWideStride, false, 0},
+                    WorkCase{"just_above_100MiB", 100 * kMiB - kWideStride + 1, true, 1},
+                    WorkCase{"just_below_half_budget", 128 * kMiB - kWideStride - 1, true, 1},
+                    WorkCase{"half_budget", 128 * kMiB - kWideStride, true, 0},
                     WorkCase{"above_half_budget", 300 * kMiB, true, 0}),
     CaseName<WorkCase>);
 
@@ -137,7 +137,7 @@ INSTANTIATE_TEST_SUITE_P(
     Jobs, LazyWriterPace,
     testing::Values(PaceCase{"2MiB_in_100ms_rests_400ms", 1, 1, 32, 100, 2 * kMiB, {400}},
                     PaceCase{"4MiB_in_200ms_rests_500ms_not_800", 1, 1, 64, 200, 4 * kMiB, {500}},
-                    PaceCase{"small_chunks_write_at_least_200000_bytes", 1, 3, 2, 10, 4 * kStride, {42}},
+                    PaceCase{"small_chunks_write_at_least_200000_bytes", 1, 3, 2, 10, 4 * kWideStride, {42}},
                     PaceCase{"slow_writes_need_no_rest", 1, 1, 32, 600, 2 * kMiB, {}},
                     PaceCase{"full_speed_never_rests", 0, 1, 64, 0, 4 * kMiB, {}},
                     PaceCase{"nothing_to_write", 1, 0, 0, 0, 0, {}}),
@@ -151,7 +151,7 @@ TEST_F(LazyWriter, FailedWriteCostsOneRestAndNoError)
     writer.DoJob(1, nullptr);
     EXPECT_EQ(m_Machine.sleepLog.Get(), std::vector<int>{200});
     EXPECT_TRUE(array.GetChunkState(0).dirty);
-    EXPECT_EQ(m_Manager->GetStatistics().dirty, 4 * kStride);
+    EXPECT_EQ(m_Manager->GetStatistics().dirty, 4 * kWideStride);
 }
 
 // The kernel keeps 15 bytes of a thread's name: "LazyWriter (#0)" fits exactly.

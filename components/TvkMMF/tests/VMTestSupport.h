@@ -226,6 +226,19 @@ private:
     TbqSmartPointer<TvkVMArray> m_Array;
 };
 
+// The arrays' usual geometry: 1000-byte rows have a stride of 1024; with 512-byte sectors and
+// an 8192-byte target, 8 rows make a chunk of 8192 bytes, accounted with half a sector more.
+constexpr std::int32_t kRowBytes = 1000;
+constexpr std::int32_t kStride = 1024;
+constexpr std::int32_t kChunkBytes = 8192;
+constexpr std::int64_t kAccounted = kChunkBytes + 512 / 2;
+
+inline void SizeArray(TestRecord& record, std::int32_t rows, std::int32_t rowBytes = kRowBytes)
+{
+    record->SetTargetChunkBytes(kChunkBytes);
+    record->SetSize(rows, rowBytes);
+}
+
 // The byte i of row in generation g.
 inline std::uint8_t PatternByte(std::int32_t row, std::int32_t i, std::int32_t generation)
 {
