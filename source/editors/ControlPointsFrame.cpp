@@ -16,6 +16,7 @@
 #include <wx/notebook.h>
 #include <wx/panel.h>
 #include <wx/sizer.h>
+#include <wx/thread.h>
 #include <wx/toolbar.h>
 
 #include <algorithm>
@@ -116,9 +117,16 @@ void ControlPointsFrame::CreateControls()
     m_Assistant->Bind(vkEVT_STATIC_HTML_LINK_CLICKED, &ControlPointsFrame::OnLink, this);
 }
 
-void ControlPointsFrame::OnProjectStructure(void* frame, int /*event*/, int /*a*/, int /*b*/)
+void ControlPointsFrame::OnProjectStructure(void* frame, int event, int /*a*/, int /*b*/)
 {
-    static_cast<ControlPointsFrame*>(frame)->UpdateAssistant();
+    // Field changes (event 4), also those workers make, leave the groups as they are.
+    if (event == 4)
+        return;
+    auto* self = static_cast<ControlPointsFrame*>(frame);
+    if (wxIsMainThread())
+        self->UpdateAssistant();
+    else
+        self->CallAfter(&ControlPointsFrame::UpdateAssistant);
 }
 
 void ControlPointsFrame::UpdateAssistant()

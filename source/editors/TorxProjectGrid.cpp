@@ -10,6 +10,8 @@
 #include "TvkTranslation.h"
 #include "TvkwxImprovedGrid.h"
 
+#include <wx/thread.h>
+
 #include <atomic>
 #include <utility>
 
@@ -95,6 +97,14 @@ void TorxProjectGrid::Observe(bool observe)
 void TorxProjectGrid::OnProjectStructure(void* table, int event, int a, int /*b*/)
 {
     auto* self = static_cast<TorxProjectGrid*>(table);
+    if (!wxIsMainThread())
+    {
+        // Values written by a worker (the statistics' exposure values): the grid redraws on
+        // the GUI thread; a grid destroyed before drops the queued call with its events.
+        if (wxGrid* grid = self->GetView())
+            grid->CallAfter(&wxGrid::ForceRefresh);
+        return;
+    }
     if (event == 4 && a >= 0)
         self->RefreshCells(a, a + 1);
     else if (event <= 4)

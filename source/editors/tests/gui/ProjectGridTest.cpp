@@ -9,6 +9,7 @@
 #include "TImageParamsGridTable.h"
 #include "TOptimizerGridTable.h"
 #include "TorxSingleCheckboxGridTable.h"
+#include "TorxProjectBitmapCollection.h"
 #include "TorxSourceImagesGridTable.h"
 #include "TvkwxImprovedGrid.h"
 
@@ -255,5 +256,55 @@ TEST_F(ProjectGridTest, RowsFollowImagesAddedAndRemoved)
     Project().RemoveImage(0);
     EXPECT_EQ(grid->GetNumberRows(), 3);
     EXPECT_EQ(grid->GetRowLabelValue(2).utf8_string(), "图像 2");
+}
+}
+
+namespace
+{
+// Whether the picture's rectangle holds more than one colour.
+bool HasDetail(const wxImage& picture, const wxRect& rect)
+{
+    const wxColour first = PixelAt(picture, rect.x, rect.y);
+    for (int y = rect.y; y < rect.GetBottom(); ++y)
+        for (int x = rect.x; x < rect.GetRight(); ++x)
+            if (PixelAt(picture, x, y) != first)
+                return true;
+    return false;
+}
+
+TEST_F(ProjectGridTest, TheThumbnailColumnDrawsTheCollectionsThumbnailAtImageLevelOne)
+{
+    if (!HaveScreenshotTools())
+        GTEST_SKIP() << "ImageMagick's import and identify are missing";
+    TorxProjectBitmapCollection& bitmaps = m_Unit->GetBitmaps();
+    bitmaps.SetPreviewOptions(false, false, true);
+    bitmaps.SetBitmapSize(TorxProjectBitmapCollection::Thumbnail, -1, 80, 60);
+    bitmaps.Update(-1, false);
+    TvkMemBitmap thumbnail;
+    ASSERT_TRUE(PumpUntil([&] { return bitmaps.GetBitmap(TorxProjectBitmapCollection::Thumbnail, 0, -1, thumbnail); },
+                          "the first thumbnail"));
+
+    auto* frame = new wxFrame(nullptr, wxID_ANY, "thumbnails", wxDefaultPosition, wxSize(640, 360));
+    auto* table = new TImageParamsGridTable(&Project(), &bitmaps);
+    TvkwxImprovedGrid* grid = Show(table, frame);
+    frame->Show();
+    const struct
+    {
+        int level;
+        bool drawn;
+    } cases[] = {{0, false}, {1, true}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.level);
+        table->SetImageLevel(c.level);
+        table->SetupImageParamsColumns();
+        const wxImage picture = LoadScreenshot(Screenshot(frame, "thumbnails" + std::to_string(c.level)));
+        // The cell of image 0's thumbnail within the frame's picture.
+        wxRect cell = grid->CellToRect(0, 0);
+        cell.Offset(grid->GetGridWindow()->GetScreenPosition() - frame->GetScreenPosition());
+        cell.Deflate(2);
+        EXPECT_EQ(HasDetail(picture, cell), c.drawn);
+    }
+    frame->Destroy();
 }
 }
