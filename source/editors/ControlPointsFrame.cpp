@@ -163,6 +163,9 @@ void ControlPointsFrame::SetAccelerators(const std::vector<wxAcceleratorEntry>& 
         Unbind(wxEVT_MENU, &ControlPointsFrame::OnForwarded, this, command);
     m_Forwarded.clear();
     SetFrameAccelerators(this, entries, m_Forwarded);
+    // Tool clicks are menu events too: this window's own commands are never passed on.
+    for (int own : {kCpFrameGoToPointId, kCpFrameDeleteId, kCpFrameOnTopId})
+        m_Forwarded.erase(own);
     for (int command : m_Forwarded)
         Bind(wxEVT_MENU, &ControlPointsFrame::OnForwarded, this, command);
 }

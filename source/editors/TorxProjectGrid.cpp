@@ -12,6 +12,7 @@
 
 #include <wx/thread.h>
 
+#include <algorithm>
 #include <atomic>
 #include <utility>
 
@@ -144,9 +145,9 @@ void TorxProjectGrid::RefreshCells(int firstImage, int endImage)
     wxGrid* grid = GetView();
     if (!grid)
         return;
-    for (int row = std::max(firstImage, 0); row < std::min(endImage, grid->GetNumberRows()); ++row)
-        for (int col = 0; col < grid->GetNumberCols(); ++col)
-            grid->RefreshBlock(row, col, row, col);
+    const int end = std::min(endImage, grid->GetNumberRows());
+    if (firstImage < end && grid->GetNumberCols() > 0)
+        grid->RefreshBlock(std::max(firstImage, 0), 0, end - 1, grid->GetNumberCols() - 1);
 }
 
 void TorxProjectGrid::SetupImageParamsColumns()

@@ -174,9 +174,14 @@ TEST_F(ControlPointsFrameTest, ForwardedShortcutsReachTheParent)
     constexpr int kShowTableCommand = 10043;
     std::vector<int> reached;
     m_Top->Get()->Bind(wxEVT_MENU, [&reached](wxCommandEvent& event) { reached.push_back(event.GetId()); });
-    m_Frame->SetAccelerators({wxAcceleratorEntry(wxACCEL_CTRL, 'B', kShowTableCommand)});
-    wxCommandEvent command(wxEVT_MENU, kShowTableCommand);
-    m_Frame->GetEventHandler()->ProcessEvent(command);
+    // A main-window command that shares an id with a tool of this window stays here.
+    m_Frame->SetAccelerators({wxAcceleratorEntry(wxACCEL_CTRL, 'B', kShowTableCommand),
+                              wxAcceleratorEntry(wxACCEL_CTRL, 'D', kCpFrameOnTopId)});
+    for (int id : {kShowTableCommand, static_cast<int>(kCpFrameOnTopId)})
+    {
+        wxCommandEvent command(wxEVT_MENU, id);
+        m_Frame->GetEventHandler()->ProcessEvent(command);
+    }
     EXPECT_EQ(reached, std::vector<int>{kShowTableCommand});
 }
 
