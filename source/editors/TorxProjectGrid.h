@@ -83,7 +83,6 @@ public:
 protected:
     // The bitmap type the thumbnail column draws: 0 none, 1 the collection's thumbnail.
     void SetThumbnailLevel(int level) { m_ThumbnailLevel = level; }
-    int GetThumbnailLevel() const { return m_ThumbnailLevel; }
 
 private:
     void Observe(bool observe);
