@@ -14,6 +14,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <sys/stat.h>
 
 namespace
@@ -154,6 +156,11 @@ struct ViewerCase
     const char* program;
     const char* extension;
 };
+
+void PrintTo(const ViewerCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
 
 class PanoramaInViewer : public PanoramaEditorTest, public testing::WithParamInterface<ViewerCase>
 {
