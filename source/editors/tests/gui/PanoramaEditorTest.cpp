@@ -9,8 +9,12 @@
 #include "Screenshot.h"
 #include "TPanoramaEditor.h"
 #include "TbqConfig.h"
+#include "TbqViewerApps.h"
+#include "TorxPanoramaInViewer.h"
 #include "TvkBitmapScrollBox.h"
+#include "TvkException.h"
 #include "TvkMemBitmap.h"
+#include "TvkMultiLevelProgress.h"
 
 #include <gtest/gtest.h>
 
@@ -228,4 +232,36 @@ INSTANTIATE_TEST_SUITE_P(
                     ViewerCase{"rectilinear_with_quicktime", 0, true, "rectilinear", ".jpg"},
                     ViewerCase{"cylindrical_with_quicktime", 1, true, "cylindrical", ".jpg"}),
     [](const auto& info) { return std::string(info.param.name); });
+}
+
+namespace
+{
+// The writer's progress goes back to what the bitmap had, and the progress level is closed,
+// whether the viewer starts or not.
+TEST_F(EditorFixture, ViewerLeavesTheProgressAndTheBitmapAsTheyWere)
+{
+    const std::vector<std::pair<const char*, bool>> viewers = {{"/bin/true", false}, {"missing-viewer", true}};
+    for (const auto& [program, fails] : viewers)
+    {
+        TbqViewerApps apps;
+        apps.rectilinearViewer = program == std::string("/bin/true") ? wxString(program) : m_Folder.Path(program);
+        TvkMemBitmap bitmap;
+        bitmap.CreatePlaceholder(32, 16);
+        TvkMultiLevelProgress earlier;
+        bitmap.m_Progress = &earlier;
+        TvkMultiLevelProgress progress;
+        const std::size_t levels = progress.GetLevels().size();
+        wxAppConsole* const testApp = wxAppConsole::GetInstance();
+        {
+            OrvexApp app;
+            if (fails)
+                EXPECT_THROW(ShowPanoramaInViewer(apps, bitmap, 0, 90, &progress), TvkException) << program;
+            else
+                EXPECT_NO_THROW(ShowPanoramaInViewer(apps, bitmap, 0, 90, &progress)) << program;
+        }
+        wxApp::SetInstance(testApp);
+        EXPECT_EQ(bitmap.m_Progress, &earlier) << program;
+        EXPECT_EQ(progress.GetLevels().size(), levels) << program;
+    }
+}
 }
