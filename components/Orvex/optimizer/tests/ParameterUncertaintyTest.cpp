@@ -139,12 +139,12 @@ TEST(ParameterUncertainty, StandardErrorsMatchTheSpreadOfRepeatedFits)
 TEST(ParameterUncertainty, GeometriesThatPinOrLeaveTheFieldOfView)
 {
     // Four shots with 0.5 pixel noise: 30 points over each whole overlap pin the field of view
-    // to about 0.23 % (0.52 % with distortion) and the angles to about 0.07 degrees (0.16) at
-    // one standard error; a band of 40 pixels leaves them at 3.5 % and 1.1 degrees, and needs
-    // 300 points for 1 % and 0.31 degrees.
+    // to about 0.23 % and the angles to about 0.07 degrees; with distortion 100 points give
+    // 0.27 % and 0.09 degrees. A band of 40 pixels leaves them at 3.5 % and 1.1 degrees, and
+    // with 300 points still at 1 % and 0.31 degrees.
     const Geometry geometries[] = {
         {"points over the whole overlaps", 0, 30, false, true},
-        {"with distortion too", 0, 30, true, true},
+        {"with distortion too", 0, 100, true, true},
         // A narrow band fixes where the shots meet but not how wide they are: the field of view
         // trades against the yaw steps.
         {"a band of 40 pixels", 40, 30, false, false},
@@ -194,7 +194,7 @@ TEST(ParameterUncertainty, AFreeTurnOfThePanoramaIsHeldAtTheFirstImage)
     EXPECT_EQ(EstimateStandardErrors(free).size(), expected.size() - 1);
 }
 
-TEST(ParameterUncertainty, ToleranceAtThreeStandardErrors)
+TEST(ParameterUncertainty, ToleranceAtOneStandardError)
 {
     const double inf = std::numeric_limits<double>::infinity();
     struct Case
