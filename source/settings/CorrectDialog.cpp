@@ -4,27 +4,40 @@
 #include "TbqValueLimits.h"
 #include "TorxDialogButtons.h"
 #include "TorxTranslateUtf8.h"
-#include "TvkBitmapScrollBox.h"
+#include "TvkMemBitmap.h"
 
+#include <wx/image.h>
 #include <wx/radiobut.h>
+#include <wx/statbmp.h>
 #include <wx/sizer.h>
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
+
+#include <algorithm>
 
 wxIMPLEMENT_DYNAMIC_CLASS(CorrectDialog, wxDialog);
 
 namespace
 {
-TvkBitmapScrollBox* AddView(wxWindow* parent, wxSizer* sizer, TvkMemBitmap& bitmap, const char* name)
+constexpr int kViewSide = 300;
+
+// The picture scaled to fit a square of kViewSide, its aspect kept: the two are compared, not
+// examined.
+void AddView(wxWindow* parent, wxSizer* sizer, TvkMemBitmap& bitmap, const char* name)
 {
-    auto* view = new TvkBitmapScrollBox(parent, wxID_ANY, wxDefaultPosition, wxSize(300, 250));
+    wxImage image;
+    bitmap.ToWxImage(&image);
+    if (image.IsOk() && image.GetWidth() > 0 && image.GetHeight() > 0)
+    {
+        const double scale = std::min(1.0, static_cast<double>(kViewSide) / std::max(image.GetWidth(), image.GetHeight()));
+        image.Rescale(std::max(1, static_cast<int>(image.GetWidth() * scale)),
+                      std::max(1, static_cast<int>(image.GetHeight() * scale)), wxIMAGE_QUALITY_BILINEAR);
+    }
+    else
+        image.Create(kViewSide, kViewSide);
+    auto* view = new wxStaticBitmap(parent, wxID_ANY, wxBitmap(image));
     view->SetName(name);
-    view->SetLoupeEnabled(false);
-    view->SetMargin(0);
-    view->SetFitToWindow(true);
-    view->SetBitmap(bitmap);
-    sizer->Add(view, 1, wxEXPAND | wxALL, 5);
-    return view;
+    sizer->Add(view, 1, wxALIGN_CENTER | wxALL, 5);
 }
 }
 
@@ -72,12 +85,6 @@ CorrectDialog::CorrectDialog(wxWindow* parent, TvkMemBitmap& source, TvkMemBitma
     m_FormPos.Restore();
 }
 
-CorrectDialog::~CorrectDialog()
-{
-    if (m_Overwrite)
-        m_FormPos.Save();
-}
-
 bool CorrectDialog::TakeChoice()
 {
     TorxCorrectChoice taken = m_Choice;
@@ -109,6 +116,8 @@ void CorrectDialog::OnButton(wxCommandEvent& event)
     }
     if ((id == wxID_YES || id == wxID_YESTOALL) && !TakeChoice())
         return;
+    // While it is still shown: a hidden window has no place to keep.
+    m_FormPos.Save();
     EndModal(id);
 }
 

@@ -29,7 +29,6 @@ public:
     // in config under the form name "修正对话框".
     CorrectDialog(wxWindow* parent, TvkMemBitmap& source, TvkMemBitmap& corrected, bool overwriteOffered,
                   bool qualityShown, const TorxCorrectChoice& choice, TbqConfig& config);
-    ~CorrectDialog() override;
 
     // What the controls hold: valid once a save button closed the dialog.
     const TorxCorrectChoice& GetChoice() const { return m_Choice; }

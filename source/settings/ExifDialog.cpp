@@ -41,11 +41,8 @@ bool TakePositive(wxTextCtrl* text, double& value)
 
 bool LooksLikeFisheye(const TorxExifValues& values, const TorxFisheyeLimits& limits)
 {
-    if (values.focalLength <= 0 || values.sensorDiagonal <= 0)
-        return false;
-    const double multiplier = kFullFrameDiagonal / values.sensorDiagonal;
-    return (values.focalLength <= limits.maxFocalLength && multiplier <= limits.maxMultiplier) ||
-           values.focalLength * values.focalMultiplier * multiplier <= limits.maxEquivFocalLength;
+    return IsUsableCameraLength(values.focalLength) && IsUsableCameraLength(values.sensorDiagonal) &&
+           AssumeFisheyeLens(values.focalLength, values.focalMultiplier, values.sensorDiagonal, limits);
 }
 
 wxTextCtrl* AddField(wxWindow* parent, wxFlexGridSizer* grid, const char* label, const wxString& value,

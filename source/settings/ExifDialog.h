@@ -2,6 +2,8 @@
 // multiplier and the fisheye choice of the camera the images came from.
 #pragma once
 
+#include "TorxLensFromFocalLength.h"
+
 #include <wx/dialog.h>
 
 class wxCheckBox;
@@ -22,21 +24,13 @@ struct TorxExifValues
     bool fisheye = false;
 };
 
-// The limits of the fisheye guess, from the options "AssumeFisheye...".
-struct TorxFisheyeLimits
-{
-    int maxFocalLength = 0;
-    double maxMultiplier = 0;
-    int maxEquivFocalLength = 0;
-};
-
 class ExifDialog : public wxDialog
 {
 public:
     // For creation by class name: no window, no controls.
     ExifDialog() = default;
     // The text boxes are named "focalLength", "cropFactor" and "multiplier", the check box
-    // "fisheye"; it starts ticked when the values known fall within the limits.
+    // "fisheye"; it starts ticked when the known values make the lens a fisheye by the limits.
     ExifDialog(wxWindow* parent, const TorxExifValues& values, const TorxFisheyeLimits& limits, const wxString& make,
                const wxString& model);
 

@@ -30,8 +30,12 @@ bool TorxSettingsPresenter::ShowExifDialog(wxWindow* window, double /*aspect*/, 
                                            int maxFocalLength, double maxMultiplier, int maxEquivFocalLength,
                                            const wxString& make, const wxString& model)
 {
-    ExifDialog dialog(ParentOrTopWindow(window), {focalLength, sensorDiagonal, focalMultiplier, fisheye},
-                      {maxFocalLength, maxMultiplier, maxEquivFocalLength}, make, model);
+    TorxFisheyeLimits limits;
+    limits.maxFocalLength = maxFocalLength;
+    limits.maxEquivFocalLength = maxEquivFocalLength;
+    limits.maxMultiplier = maxMultiplier;
+    ExifDialog dialog(ParentOrTopWindow(window), {focalLength, sensorDiagonal, focalMultiplier, fisheye}, limits,
+                      make, model);
     if (dialog.ShowModal() != wxID_OK)
         return false;
     const TorxExifValues& values = dialog.GetValues();
