@@ -68,7 +68,9 @@ TEST(OptimizerRating, MeasuredValueIsTheMeanOfActivePointsWithAKnownDistance)
 TEST(SensorDiagonal, CropFactorGivesTheFullFrameDiagonalOverIt)
 {
     for (const double crop : {1.0, 1.5, 1.6, 2.0, 0.5})
+    {
         EXPECT_NEAR(SensorDiagonalFromCropFactor(crop), std::sqrt(1872.0) / crop, 1e-12) << crop;
+    }
     for (const double refused : {0.0, -0.0, -1.5, std::numeric_limits<double>::quiet_NaN(),
                                  std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity()})
     {

@@ -97,7 +97,9 @@ TEST_F(PresenterRoutesTest, LensFromAJpegWithoutFocalLengthOpensTheExifDialog)
         TbqReadLocker lock(&m_Unit->GetProject());
         EXPECT_EQ(m_Unit->GetProject().useExif, ok);
         if (ok)
+        {
             EXPECT_NEAR(m_Unit->GetProject().lens.focalLengthMultiplier, 1.5, 1e-12);
+        }
     }
 }
 
