@@ -5,6 +5,7 @@
 #include "EditorsTestSupport.h"
 #include "Screenshot.h"
 #include "TbqNumberText.h"
+#include "TbqUndoHandler.h"
 #include "TIndividualParamsTable.h"
 #include "TImageParamsGridTable.h"
 #include "TOptimizerGridTable.h"
@@ -15,6 +16,7 @@
 
 #include <wx/frame.h>
 
+#include <cstdint>
 #include <fstream>
 #include <functional>
 #include <sstream>
@@ -186,6 +188,9 @@ TEST_F(ProjectGridTest, ReadOnlyCellsAndTextsThatAreNoNumberLeaveTheProjectAndHi
         {grid, 0, "x", true},          {grid, 1, "3", true},       {grid, 15, "0.5", true},
         {grid, 21, "1", true},         {grid, kYawColumn, "abc", false}, {sources, 1, "other.jpg", true},
         {sources, 2, "10", true},
+        // A yaw that is no finite number would reach the optimiser and the project file.
+        {grid, kYawColumn, "nan", false}, {grid, kYawColumn, "-inf", false}, {grid, kYawColumn, "1e999", false},
+        {grid, kYawColumn, "", false},
     };
     for (const auto& c : cases)
     {
@@ -225,6 +230,49 @@ TEST_F(ProjectGridTest, TheSingleCheckboxTableWritesTheControlPointFlagIntoThePr
             flags.push_back(line);
     }
     EXPECT_EQ(flags, std::vector<std::string>{"#-cpinactive 1\r"});
+}
+
+// Two edits merge only when they are quick edits of the same cell; the history's clock never
+// moves, so every pair of edits is quick.
+TEST_F(ProjectGridTest, QuickEditsMergeOnlyWhenTheyChangeTheSameCells)
+{
+    using Edit = std::function<void(TvkwxImprovedGrid&)>;
+    const Edit toggleRows01 = [](TvkwxImprovedGrid& grid) {
+        grid.SelectBlock(0, 0, 1, 0);
+        grid.ToggleSelectedBoolCells();
+    };
+    const Edit toggleRow3 = [](TvkwxImprovedGrid& grid) {
+        grid.ClearSelection();
+        grid.SetGridCursor(3, 0);
+        grid.ToggleSelectedBoolCells();
+    };
+    const Edit typeRow2 = [](TvkwxImprovedGrid& grid) {
+        grid.SetCellValue(2, 0, grid.GetCellValue(2, 0).empty() ? "1" : "");
+    };
+    const struct
+    {
+        const char* name;
+        std::vector<Edit> edits;
+        int steps;
+    } cases[] = {
+        {"two batches of other cells", {toggleRows01, toggleRow3}, 2},
+        {"a batch, then a typed cell", {toggleRows01, typeRow2}, 2},
+        {"one cell typed twice", {typeRow2, typeRow2}, 1},
+        {"a batch between two edits of one cell", {typeRow2, toggleRow3, typeRow2}, 3},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        TbqUndoHandler history([]() -> std::int64_t { return 0; });
+        TvkwxImprovedGrid* grid =
+            Show(new TorxSingleCheckboxGridTable(&Project(), &TorxImage::useControlPoints, ""));
+        static_cast<TorxProjectGrid*>(grid->GetTable())->SetUndoHandler(&history);
+        for (const Edit& edit : c.edits)
+            edit(*grid);
+        EXPECT_EQ(history.GetPosition(), c.steps);
+        grid->Destroy();
+        PumpPending();
+    }
 }
 
 TEST_F(ProjectGridTest, ATableOverAProjectCopyIsDetachedBeforeTheCopyGoes)
