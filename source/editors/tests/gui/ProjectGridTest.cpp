@@ -15,11 +15,14 @@
 #include "TvkwxImprovedGrid.h"
 
 #include <wx/frame.h>
+#include <wx/thread.h>
 
+#include <atomic>
 #include <cstdint>
 #include <fstream>
 #include <functional>
 #include <sstream>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -293,6 +296,41 @@ TEST_F(ProjectGridTest, ATableOverAProjectCopyIsDetachedBeforeTheCopyGoes)
     grid->SetCellValue(0, 0, "1");
     PumpPending();
     EXPECT_EQ(table->GetProject(), nullptr);
+}
+
+// A grid that counts its redraws by the thread that asked for them.
+class CountingGrid : public TvkwxImprovedGrid
+{
+public:
+    explicit CountingGrid(wxWindow* parent)
+        : TvkwxImprovedGrid(parent, wxID_ANY, wxDefaultPosition, wxSize(480, 360))
+    {
+    }
+
+    void Refresh(bool erase, const wxRect* rect) override
+    {
+        ++(wxIsMainThread() ? guiRedraws : workerRedraws);
+        TvkwxImprovedGrid::Refresh(erase, rect);
+    }
+
+    std::atomic<int> guiRedraws{0};
+    std::atomic<int> workerRedraws{0};
+};
+
+TEST_F(ProjectGridTest, ValuesAWorkerWritesAreRedrawnOnTheGuiThread)
+{
+    auto* grid = new CountingGrid(m_Top->Get());
+    grid->SetTable(new TImageParamsGridTable(&Project(), &m_Unit->GetBitmaps()), true);
+    PumpPending();
+    grid->guiRedraws = 0;
+    // As the exposure statistics announce the values they wrote for every image.
+    std::thread worker([this] { Project().NotifyStructureChanged(4, -1, -1); });
+    worker.join();
+    EXPECT_EQ(grid->workerRedraws, 0);
+    EXPECT_EQ(grid->guiRedraws, 0);
+    PumpPending();
+    EXPECT_GT(grid->guiRedraws, 0);
+    EXPECT_EQ(grid->workerRedraws, 0);
 }
 
 TEST_F(ProjectGridTest, RowsFollowImagesAddedAndRemoved)
