@@ -123,11 +123,27 @@ void TorxControlPointList::ShowRowCount()
 {
     const int rows = m_Table ? m_Table->GetRowCount() : 0;
     if (m_List->GetItemCount() != rows)
-    {
-        // The old row numbers name other points now: nothing stays selected.
         m_List->SetItemCount(rows);
-    }
+    ShowSelection();
     m_List->Refresh();
+}
+
+void TorxControlPointList::ShowSelection()
+{
+    // Rows built or sorted again name other points: the list keeps row numbers selected, so
+    // the rows of the selected points are highlighted anew, without passing that on.
+    m_ShowingSelection = true;
+    m_List->SetItemState(-1, 0, wxLIST_STATE_SELECTED);
+    if (m_Table && m_Selection)
+    {
+        for (int point : m_Selection->selectedControlPoints)
+        {
+            const int row = point >= 0 ? m_Model->GetRowOfControlPoint(point) : -1;
+            if (row >= 0)
+                m_List->SetItemState(m_Table->GetTableRow(row), wxLIST_STATE_SELECTED, wxLIST_STATE_SELECTED);
+        }
+    }
+    m_ShowingSelection = false;
 }
 
 void TorxControlPointList::PostRefresh()
@@ -177,7 +193,8 @@ wxString TorxControlPointList::GetCellText(int listRow, int column) const
 void TorxControlPointList::OnSelectionEvent(wxListEvent& event)
 {
     event.Skip();
-    SyncSelection();
+    if (!m_ShowingSelection)
+        SyncSelection();
 }
 
 void TorxControlPointList::SyncSelection()

@@ -55,6 +55,7 @@ private:
     void OnRefresh(wxCommandEvent& event);
     void OnSelectionEvent(wxListEvent& event);
     void ShowRowCount();
+    void ShowSelection();
 
     ListCtrl* m_List = nullptr;
     TorxControlPointListModel* m_Model = nullptr;
@@ -64,4 +65,6 @@ private:
     int m_SortColumn = 3;
     bool m_SortDescending = false;
     bool m_RefreshPending = false;
+    // Set while the list highlights the selection itself.
+    bool m_ShowingSelection = false;
 };

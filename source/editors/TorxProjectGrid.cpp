@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <utility>
 
 namespace
@@ -250,7 +251,7 @@ void TorxProjectGrid::SetValue(int row, int col, const wxString& value)
     if (!changed)
         return;
     if (m_InEdit)
-        m_EditChanged = true;
+        m_EditCells.insert({row, col});
     else
         AddUndoStep(row, col);
 }
@@ -271,6 +272,9 @@ bool TorxProjectGrid::Store(TorxImage& image, const TorxGridColumn& column, cons
             // The cell shows its old value again: what was typed is no number.
             return false;
         }
+        // "nan" and "inf" read as numbers, but no image field may hold them.
+        if (!std::isfinite(number))
+            return false;
         return image.SetDouble(column.number(image), number);
     }
     case TorxGridCellKind::Bool:
@@ -303,7 +307,7 @@ void TorxProjectGrid::BeginEdit()
         return;
     m_Project->BeginWrite();
     m_InEdit = true;
-    m_EditChanged = false;
+    m_EditCells.clear();
 }
 
 void TorxProjectGrid::EndEdit()
@@ -312,8 +316,14 @@ void TorxProjectGrid::EndEdit()
         return;
     m_InEdit = false;
     m_Project->EndWrite();
-    if (m_EditChanged)
+    if (m_EditCells.size() == 1)
+        AddUndoStep(m_EditCells.begin()->first, m_EditCells.begin()->second);
+    else if (!m_EditCells.empty())
+    {
+        // A batch of several cells is a step of its own: it never merges with the batch before.
+        m_UndoKind = 0;
         AddUndoStep(-1, -1);
+    }
 }
 
 bool TorxProjectGrid::IsEmptyCell(int /*row*/, int /*col*/)

@@ -7,6 +7,8 @@
 #include <wx/string.h>
 
 #include <functional>
+#include <set>
+#include <utility>
 #include <vector>
 
 class TbqUndoHandler;
@@ -101,7 +103,8 @@ private:
     int m_ShownRows = 0;
     // Inside BeginEdit/EndEdit: the project's write lock is held and the step waits.
     bool m_InEdit = false;
-    bool m_EditChanged = false;
+    // The cells the batch changed.
+    std::set<std::pair<int, int>> m_EditCells;
     int m_UndoKind = 0;
     int m_LastRow = -1;
     int m_LastCol = -1;

@@ -9,6 +9,7 @@
 
 #include <wx/listctrl.h>
 
+#include <set>
 #include <string>
 #include <vector>
 
@@ -145,6 +146,39 @@ TEST_F(ControlPointListTest, ASelectionReachesTheDataUnitThenTheParent)
 
     const std::vector<int> shown = ShownPoints();
     EXPECT_EQ(m_Unit->GetControlPointSelection().selectedControlPoints, (std::set<int>{shown[0], shown[2]}));
+}
+
+// After the rows are built again the highlighted rows are those of the selected points: a
+// highlighted row naming another point would pass that point on with the next click.
+TEST_F(ControlPointListTest, HighlightedRowsFollowTheSelectedPointsWhenTheRowsChange)
+{
+    m_List->SetFilter(-1);
+    m_List->SetProject(m_Model.get(), &m_Unit->GetControlPointSelection());
+    m_List->Sort(0, 1);
+    wxListCtrl* list = m_List->GetListCtrl();
+    const auto highlighted = [&] {
+        std::set<int> points;
+        for (long row = list->GetNextItem(-1, wxLIST_NEXT_ALL, wxLIST_STATE_SELECTED); row >= 0;
+             row = list->GetNextItem(row, wxLIST_NEXT_ALL, wxLIST_STATE_SELECTED))
+            points.insert(m_Model->GetControlPointIndex(m_List->GetModelRow(static_cast<int>(row))));
+        return points;
+    };
+    const std::set<int>& selected = m_Unit->GetControlPointSelection().selectedControlPoints;
+    // The farthest point heads the list.
+    list->SetItemState(0, wxLIST_STATE_SELECTED, wxLIST_STATE_SELECTED);
+    PumpPending();
+    ASSERT_EQ(selected, std::set<int>{3});
+
+    // A farther point takes the first row.
+    AddPoint(0, 2, 0, 9.0);
+    PumpPending();
+    EXPECT_EQ(highlighted(), selected);
+    EXPECT_EQ(selected, std::set<int>{3});
+
+    m_Unit->DeleteSelectedControlPoints();
+    PumpPending();
+    EXPECT_TRUE(selected.empty());
+    EXPECT_EQ(highlighted(), selected);
 }
 
 TEST_F(ControlPointListTest, DetachedItShowsNothingAndTheModelMayGo)

@@ -5,6 +5,7 @@
 #include "EditorsTestSupport.h"
 #include "Screenshot.h"
 #include "TbqNumberText.h"
+#include "TbqUndoHandler.h"
 #include "TIndividualParamsTable.h"
 #include "TImageParamsGridTable.h"
 #include "TOptimizerGridTable.h"
@@ -14,10 +15,14 @@
 #include "TvkwxImprovedGrid.h"
 
 #include <wx/frame.h>
+#include <wx/thread.h>
 
+#include <atomic>
+#include <cstdint>
 #include <fstream>
 #include <functional>
 #include <sstream>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -186,6 +191,9 @@ TEST_F(ProjectGridTest, ReadOnlyCellsAndTextsThatAreNoNumberLeaveTheProjectAndHi
         {grid, 0, "x", true},          {grid, 1, "3", true},       {grid, 15, "0.5", true},
         {grid, 21, "1", true},         {grid, kYawColumn, "abc", false}, {sources, 1, "other.jpg", true},
         {sources, 2, "10", true},
+        // A yaw that is no finite number would reach the optimiser and the project file.
+        {grid, kYawColumn, "nan", false}, {grid, kYawColumn, "-inf", false}, {grid, kYawColumn, "1e999", false},
+        {grid, kYawColumn, "", false},
     };
     for (const auto& c : cases)
     {
@@ -227,6 +235,49 @@ TEST_F(ProjectGridTest, TheSingleCheckboxTableWritesTheControlPointFlagIntoThePr
     EXPECT_EQ(flags, std::vector<std::string>{"#-cpinactive 1\r"});
 }
 
+// Two edits merge only when they are quick edits of the same cell; the history's clock never
+// moves, so every pair of edits is quick.
+TEST_F(ProjectGridTest, QuickEditsMergeOnlyWhenTheyChangeTheSameCells)
+{
+    using Edit = std::function<void(TvkwxImprovedGrid&)>;
+    const Edit toggleRows01 = [](TvkwxImprovedGrid& grid) {
+        grid.SelectBlock(0, 0, 1, 0);
+        grid.ToggleSelectedBoolCells();
+    };
+    const Edit toggleRow3 = [](TvkwxImprovedGrid& grid) {
+        grid.ClearSelection();
+        grid.SetGridCursor(3, 0);
+        grid.ToggleSelectedBoolCells();
+    };
+    const Edit typeRow2 = [](TvkwxImprovedGrid& grid) {
+        grid.SetCellValue(2, 0, grid.GetCellValue(2, 0).empty() ? "1" : "");
+    };
+    const struct
+    {
+        const char* name;
+        std::vector<Edit> edits;
+        int steps;
+    } cases[] = {
+        {"two batches of other cells", {toggleRows01, toggleRow3}, 2},
+        {"a batch, then a typed cell", {toggleRows01, typeRow2}, 2},
+        {"one cell typed twice", {typeRow2, typeRow2}, 1},
+        {"a batch between two edits of one cell", {typeRow2, toggleRow3, typeRow2}, 3},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        TbqUndoHandler history([]() -> std::int64_t { return 0; });
+        TvkwxImprovedGrid* grid =
+            Show(new TorxSingleCheckboxGridTable(&Project(), &TorxImage::useControlPoints, ""));
+        static_cast<TorxProjectGrid*>(grid->GetTable())->SetUndoHandler(&history);
+        for (const Edit& edit : c.edits)
+            edit(*grid);
+        EXPECT_EQ(history.GetPosition(), c.steps);
+        grid->Destroy();
+        PumpPending();
+    }
+}
+
 TEST_F(ProjectGridTest, ATableOverAProjectCopyIsDetachedBeforeTheCopyGoes)
 {
     auto copy = std::make_unique<TorxProject>(false);
@@ -245,6 +296,41 @@ TEST_F(ProjectGridTest, ATableOverAProjectCopyIsDetachedBeforeTheCopyGoes)
     grid->SetCellValue(0, 0, "1");
     PumpPending();
     EXPECT_EQ(table->GetProject(), nullptr);
+}
+
+// A grid that counts its redraws by the thread that asked for them.
+class CountingGrid : public TvkwxImprovedGrid
+{
+public:
+    explicit CountingGrid(wxWindow* parent)
+        : TvkwxImprovedGrid(parent, wxID_ANY, wxDefaultPosition, wxSize(480, 360))
+    {
+    }
+
+    void Refresh(bool erase, const wxRect* rect) override
+    {
+        ++(wxIsMainThread() ? guiRedraws : workerRedraws);
+        TvkwxImprovedGrid::Refresh(erase, rect);
+    }
+
+    std::atomic<int> guiRedraws{0};
+    std::atomic<int> workerRedraws{0};
+};
+
+TEST_F(ProjectGridTest, ValuesAWorkerWritesAreRedrawnOnTheGuiThread)
+{
+    auto* grid = new CountingGrid(m_Top->Get());
+    grid->SetTable(new TImageParamsGridTable(&Project(), &m_Unit->GetBitmaps()), true);
+    PumpPending();
+    grid->guiRedraws = 0;
+    // As the exposure statistics announce the values they wrote for every image.
+    std::thread worker([this] { Project().NotifyStructureChanged(4, -1, -1); });
+    worker.join();
+    EXPECT_EQ(grid->workerRedraws, 0);
+    EXPECT_EQ(grid->guiRedraws, 0);
+    PumpPending();
+    EXPECT_GT(grid->guiRedraws, 0);
+    EXPECT_EQ(grid->workerRedraws, 0);
 }
 
 TEST_F(ProjectGridTest, RowsFollowImagesAddedAndRemoved)
