@@ -193,6 +193,122 @@ TEST_F(FileFormatOptionsDialogTest, CancelAndRadianceLeaveTheProjectAsItWas)
     EXPECT_TRUE(m_Changes.empty());
 }
 
+// Every field of every format record set apart from its default, the HDR records apart from
+// the LDR ones: a record copied or written back without one of its fields, or into another
+// format's record, shows as a difference.
+void SetEveryRecordApart(TorxProject& project)
+{
+    TbqUpdateLocker update(&project);
+    TorxOutputSettings& output = project.outputSettings;
+    output.jpegParams = {true, 61};
+    output.tiffParams = {2, 1, 3};
+    output.psdParams = {0, 2, 1};
+    output.qtvrParams = {1024, 768, false, 1500, 55, true, 10, -170, 170, 5, -80, 80, 70, 20, 110};
+    TorxHdrSettings& hdr = project.hdrSettings;
+    hdr.tiffParams = {0, 2, 1};
+    hdr.psdParams = {0, 1, 1};
+    hdr.exrParams = {1};
+}
+
+enum class Edit
+{
+    Text,
+    Choice,
+};
+
+struct EditCase
+{
+    bool hdr;
+    int outputFileType;
+    int hdrFileFormat;
+    int control;
+    Edit edit;
+    const char* text;
+    int index;
+    // The one field the edit changes, in the settings as they were, and the record holding it.
+    void (*change)(TorxOutputSettings& output, TorxHdrSettings& hdr);
+    const void* (*record)(TorxProject& project);
+};
+
+TEST_F(FileFormatOptionsDialogTest, OkWritesTheEditedFieldAloneIntoTheFormatsOwnRecord)
+{
+    const std::vector<EditCase> cases = {
+        {false, 0, 4, kFormatJpegQualityId, Edit::Text, "42", 0,
+         [](TorxOutputSettings& o, TorxHdrSettings&) { o.jpegParams.quality = 42; },
+         [](TorxProject& p) -> const void* { return &p.outputSettings.jpegParams; }},
+        {false, 1, 4, kFormatDepthId, Edit::Choice, "", 0,
+         [](TorxOutputSettings& o, TorxHdrSettings&) { o.tiffParams.depth = 0; },
+         [](TorxProject& p) -> const void* { return &p.outputSettings.tiffParams; }},
+        {false, 2, 4, kFormatLayoutId, Edit::Choice, "", 0,
+         [](TorxOutputSettings& o, TorxHdrSettings&) { o.psdParams.layout = 0; },
+         [](TorxProject& p) -> const void* { return &p.outputSettings.psdParams; }},
+        {false, 3, 4, kFormatCompressionId, Edit::Choice, "", 1,
+         [](TorxOutputSettings& o, TorxHdrSettings&) { o.psdParams.compression = 1; },
+         [](TorxProject& p) -> const void* { return &p.outputSettings.psdParams; }},
+        {false, 4, 4, kQtvrWindowWidthId, Edit::Text, "640", 0,
+         [](TorxOutputSettings& o, TorxHdrSettings&) { o.qtvrParams.windowWidth = 640; },
+         [](TorxProject& p) -> const void* { return &p.outputSettings.qtvrParams; }},
+        {true, 1, 0, kFormatAlphaId, Edit::Choice, "", 2,
+         [](TorxOutputSettings&, TorxHdrSettings& h) { h.tiffParams.alpha = 2; },
+         [](TorxProject& p) -> const void* { return &p.hdrSettings.tiffParams; }},
+        {true, 2, 1, kFormatDepthId, Edit::Choice, "", 0,
+         [](TorxOutputSettings&, TorxHdrSettings& h) { h.psdParams.depth = 0; },
+         [](TorxProject& p) -> const void* { return &p.hdrSettings.psdParams; }},
+        {true, 0, 3, kFormatAlphaId, Edit::Choice, "", 0,
+         [](TorxOutputSettings&, TorxHdrSettings& h) { h.exrParams.alpha = 0; },
+         [](TorxProject& p) -> const void* { return &p.hdrSettings.exrParams; }},
+    };
+    for (const EditCase& c : cases)
+    {
+        SCOPED_TRACE(std::to_string(c.hdr) + " " + std::to_string(c.outputFileType) + " " +
+                     std::to_string(c.hdrFileFormat));
+        SetEveryRecordApart(Project());
+        SetFormats(c.outputFileType, c.hdrFileFormat);
+        TorxOutputSettings output = Project().outputSettings;
+        TorxHdrSettings hdr = Project().hdrSettings;
+        c.change(output, hdr);
+        {
+            ModalScript script({[&c](wxDialog& shown) {
+                if (c.edit == Edit::Text)
+                {
+                    EXPECT_TRUE(EnterText(shown.FindWindow(c.control), c.text).empty());
+                }
+                else
+                {
+                    Select(shown.FindWindow(c.control), c.index);
+                }
+                ClickButton(shown, wxID_OK);
+            }});
+            EXPECT_TRUE(ShowFileFormatOptionsDialog(m_Top->Get(), &Project(), c.hdr));
+        }
+        EXPECT_EQ(Project().outputSettings, output);
+        EXPECT_EQ(Project().hdrSettings, hdr);
+        ASSERT_EQ(m_Changes.size(), 1u);
+        EXPECT_EQ(m_Changes[0].key, c.record(Project()));
+    }
+}
+
+TEST_F(FileFormatOptionsDialogTest, QualityTextThatIsNoQualityIsRefusedAndNothingWritten)
+{
+    SetEveryRecordApart(Project());
+    SetFormats(0, 4);
+    const TorxOutputSettings before = Project().outputSettings;
+    {
+        ModalScript script({[](wxDialog& shown) {
+            for (const char* typed : {"nan", "inf", "", "-5", "101", "1e3", "99999999999", "4x", "abc"})
+            {
+                SCOPED_TRACE(typed);
+                EXPECT_EQ(EnterText(shown.FindWindow(kFormatJpegQualityId), wxString::FromUTF8(typed)).size(), 1u);
+                EXPECT_EQ(Utf8(static_cast<wxTextCtrl*>(shown.FindWindow(kFormatJpegQualityId))->GetValue()), "61");
+            }
+            ClickButton(shown, wxID_OK);
+        }});
+        EXPECT_TRUE(ShowFileFormatOptionsDialog(m_Top->Get(), &Project(), false));
+    }
+    EXPECT_EQ(Project().outputSettings, before);
+    EXPECT_TRUE(m_Changes.empty());
+}
+
 struct ShotCase
 {
     bool hdr;

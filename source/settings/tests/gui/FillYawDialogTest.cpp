@@ -21,7 +21,9 @@ struct StepCase
 
 TEST_F(FillYawDialogTest, StepStartsAtAFullTurnSharedOut)
 {
-    for (const StepCase& c : {StepCase{1, "360", 360}, StepCase{3, "120", 120}, StepCase{7, "51.43", 360.0 / 7}})
+    // No image (the caller's empty list) takes a full turn, as one does, rather than dividing by 0.
+    for (const StepCase& c :
+         {StepCase{0, "360", 360}, StepCase{1, "360", 360}, StepCase{3, "120", 120}, StepCase{7, "51.43", 360.0 / 7}})
     {
         SCOPED_TRACE(c.count);
         FillYawDialog dialog(m_Top->Get(), c.count);

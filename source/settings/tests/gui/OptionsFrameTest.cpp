@@ -129,11 +129,27 @@ TEST_F(OptionsFrameTest, CancelLeavesTheOptionsFileByteIdentical)
         static_cast<wxTextCtrl*>(Option(shown, "CPZoomerZoom"))->SetValue("9");
         static_cast<wxCheckBox*>(Option(shown, "ShowToolBar"))->SetValue(false);
         static_cast<wxCheckBox*>(shown.FindWindow(kOptionsResetWarningsId))->SetValue(true);
+        // Moved, so that a position saved on Cancel would differ from none stored.
+        shown.Move(37, 41);
         ClickButton(shown, wxID_CANCEL);
     });
     Config().Flush();
     m_Unit.reset();
     EXPECT_EQ(FileBytes(OptionsFile()), before);
+}
+
+TEST_F(OptionsFrameTest, OkKeepsThePositionUnderTheFormNameAndTheNextDialogStandsThere)
+{
+    ShowWith([](wxDialog& shown) {
+        shown.Move(37, 41);
+        ClickButton(shown, wxID_OK);
+    });
+    EXPECT_EQ(Config().GetValue(wxString::FromUTF8("FormPos/选项/Left")).AsInt(), 37);
+    EXPECT_EQ(Config().GetValue(wxString::FromUTF8("FormPos/选项/Top")).AsInt(), 41);
+    EXPECT_FALSE(Config().HasValue(wxString::FromUTF8("FormPos/选项/Width"))) << "the size is fixed";
+    OptionsFrame again(m_Top->Get(), m_Unit.get());
+    EXPECT_EQ(again.GetPosition(), wxPoint(37, 41));
+    EXPECT_EQ(again.GetSize(), wxSize(600, 600));
 }
 
 TEST_F(OptionsFrameTest, ResetTurnsTheNineWarningsOnAgainOnlyWhenTicked)
@@ -149,6 +165,87 @@ TEST_F(OptionsFrameTest, ResetTurnsTheNineWarningsOnAgainOnlyWhenTicked)
         });
         for (const char* key : kWarningKeys)
             EXPECT_EQ(Config().GetValue(key).AsBool(), reset) << key;
+    }
+}
+
+struct StoredCase
+{
+    const char* key;
+    // Typed into its text box, or ticked when empty.
+    const char* typed;
+    TbqVariant stored;
+};
+
+TEST_F(OptionsFrameTest, OkStoresEachOptionAsItsOwnKindAndTheFileKeepsIt)
+{
+    const std::vector<StoredCase> cases = {
+        {"CPZoomerZoom", "6", TbqVariant(6)},
+        {"CPTabSplitterHeight", "-120", TbqVariant(-120)},
+        {"AssumeFisheyeMaxMultiplier", "2.5", TbqVariant(2.5)},
+        {"ShowHelpBar", nullptr, TbqVariant(false)},
+        {"__DEBUG", nullptr, TbqVariant(true)},
+        {"AutoPanoApp", "4711", TbqVariant(wxString("4711"))},
+        {"TemplateDir", "/照片/模板 1", TbqVariant(wxString::FromUTF8("/照片/模板 1"))},
+    };
+    ShowWith([&cases](wxDialog& shown) {
+        for (const StoredCase& c : cases)
+        {
+            wxWindow* control = Option(shown, c.key);
+            if (c.typed)
+            {
+                static_cast<wxTextCtrl*>(control)->SetValue(wxString::FromUTF8(c.typed));
+            }
+            else
+            {
+                static_cast<wxCheckBox*>(control)->SetValue(c.stored.AsBool());
+            }
+        }
+        ClickButton(shown, wxID_OK);
+    });
+    Config().Flush();
+    const TbqConfigValues file = ReadStore();
+    for (const StoredCase& c : cases)
+    {
+        SCOPED_TRACE(c.key);
+        const TbqVariant value = Config().GetValue(c.key);
+        EXPECT_EQ(value.GetKind(), c.stored.GetKind());
+        EXPECT_EQ(Utf8(value.ToString()), Utf8(c.stored.ToString()));
+        const auto found = file.find(c.key);
+        ASSERT_NE(found, file.end());
+        EXPECT_EQ(found->second.GetKind(), c.stored.GetKind());
+        EXPECT_EQ(Utf8(found->second.ToString()), Utf8(c.stored.ToString()));
+    }
+}
+
+struct RefusedCase
+{
+    const char* integer;
+    const char* number;
+};
+
+TEST_F(OptionsFrameTest, NumberTextThatIsNoNumberIsToldAndTheStoredValueStays)
+{
+    Config().SetValue("CPZoomerZoom", 4);
+    Config().SetValue("AssumeFisheyeMaxMultiplier", 1.75);
+    for (const RefusedCase& c : {RefusedCase{"nan", "nan"}, RefusedCase{"", ""}, RefusedCase{"99999999999", "1e999"},
+                                 RefusedCase{"abc", "inf"}, RefusedCase{"4.5", "-"}})
+    {
+        SCOPED_TRACE(std::string(c.integer) + " " + c.number);
+        std::vector<RecordedMessage> told;
+        ShowWith([&c, &told](wxDialog& shown) {
+            static_cast<wxTextCtrl*>(Option(shown, "CPZoomerZoom"))->SetValue(c.integer);
+            static_cast<wxTextCtrl*>(Option(shown, "AssumeFisheyeMaxMultiplier"))->SetValue(c.number);
+            static_cast<wxTextCtrl*>(Option(shown, "CPZoomerWidth"))->SetValue("40");
+            wxTEST_DIALOG(ClickButton(shown, wxID_OK), RecordMessageBox(told, wxID_OK, true),
+                          RecordMessageBox(told, wxID_OK, true));
+        });
+        EXPECT_EQ(told.size(), 2u);
+        EXPECT_EQ(Config().GetValue("CPZoomerZoom").GetKind(), TbqVariant::Int);
+        EXPECT_EQ(Config().GetValue("CPZoomerZoom").AsInt(), 4);
+        EXPECT_EQ(Config().GetValue("AssumeFisheyeMaxMultiplier").GetKind(), TbqVariant::Double);
+        EXPECT_EQ(Config().GetValue("AssumeFisheyeMaxMultiplier").AsDouble(), 1.75);
+        EXPECT_EQ(Config().GetValue("CPZoomerWidth").AsInt(), 40) << "the valid edits are kept";
+        Config().SetValue("CPZoomerWidth", 31);
     }
 }
 
