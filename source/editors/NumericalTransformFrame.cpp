@@ -5,12 +5,17 @@
 #include "TorxDataUnit.h"
 #include "TorxProject.h"
 #include "TorxTranslateUtf8.h"
+#include "TvkException.h"
+#include "TvkMatrix4.h"
+#include "TvkTranslation.h"
 
 #include <wx/button.h>
 #include <wx/panel.h>
 #include <wx/sizer.h>
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
+
+#include <cmath>
 
 wxIMPLEMENT_DYNAMIC_CLASS(NumericalTransformFrame, wxFrame);
 
@@ -77,8 +82,19 @@ void NumericalTransformFrame::Apply()
     // Every text is read before anything turns.
     double angles[3];
     for (int i = 0; i < 3; ++i)
-        angles[i] = StringToDouble(static_cast<wxTextCtrl*>(FindWindow(kAxes[i].id))->GetValue());
-    // The project turns the view; the images turn the other way by the typed angles.
-    m_DataUnit->GetProject().RotateAllImages(-angles[0], -angles[1], -angles[2]);
+    {
+        const wxString text = static_cast<wxTextCtrl*>(FindWindow(kAxes[i].id))->GetValue();
+        angles[i] = StringToDouble(text);
+        // "nan" and "inf" read as numbers, but would leave every image without an orientation.
+        if (!std::isfinite(angles[i]))
+            throw TvkException(wxString::Format(TranslateText(wxString::FromUTF8("%s 是不正确的浮点值")), text));
+    }
+    // The project turns the view to the orientation it is given; the images take the typed
+    // orientation's own turn instead, so that an image looking straight ahead ends at the typed
+    // yaw, pitch and roll. Negating each angle only inverts single-axis turns: combined, it
+    // would add a roll nobody typed.
+    double yaw, pitch, roll;
+    RotateYawPitchRoll(0, 0, 0, angles[0], angles[1], angles[2], yaw, pitch, roll);
+    m_DataUnit->GetProject().RotateAllImages(yaw, pitch, roll);
     m_DataUnit->GetUndoHandler().Add(TranslateUtf8("数字转换"), 0, false);
 }

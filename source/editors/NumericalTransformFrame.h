@@ -32,8 +32,9 @@ public:
     // The main window's accelerators; their commands go on to the parent.
     void SetAccelerators(const std::vector<wxAcceleratorEntry>& entries);
 
-    // Turns every image by the typed angles (degrees: "X 轴" yaw, "Y 轴" pitch, "Z 轴" roll) as one
-    // undo step "数字转换"; a text that is not a number throws its TvkException, nothing turned.
+    // Turns the panorama by the typed orientation (degrees: "X 轴" yaw, "Y 轴" pitch, "Z 轴" roll):
+    // an image looking straight ahead ends at it; one undo step "数字转换". A text that is not a
+    // finite number throws its TvkException, nothing turned.
     void Apply();
 
 private:

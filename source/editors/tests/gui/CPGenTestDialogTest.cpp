@@ -109,6 +109,34 @@ TEST_F(CPGenTestDialogTest, TextThatIsNoNumberStopsBeforeTheRun)
     EXPECT_EQ(ProjectText(m_Unit->GetProject()), m_ProjectText);
 }
 
+// Whatever a developer types, the run ends with a message or a result: a radius that is no
+// whole number of pixels an int can hold is refused, a per-pair limit below 0 keeps no point.
+TEST_F(CPGenTestDialogTest, HostileNumbersEndInAMessageOrAResult)
+{
+    struct Case
+    {
+        int field;
+        const char* text;
+        const char* message;
+    };
+    const Case cases[] = {
+        {3, "nan", "半径应该是正数"},
+        {5, "-1e12", "半径应该是正数"},
+        {5, "1e12", "位图尺寸太大"},
+        {10, "-1", nullptr},
+    };
+    for (const Case& c : cases)
+    {
+        const wxString original = m_Dialog->GetSettingText(c.field)->GetValue();
+        m_Dialog->GetSettingText(c.field)->SetValue(c.text);
+        TvkMultiLevelProgress progress;
+        EXPECT_EQ(MessageOf([&] { m_Dialog->RunTest(&progress); }), c.message ? c.message : "") << c.text;
+        EXPECT_TRUE(m_Dialog->GetTestProject()->controlPoints.empty()) << c.text;
+        m_Dialog->GetSettingText(c.field)->SetValue(original);
+    }
+    EXPECT_EQ(ProjectText(m_Unit->GetProject()), m_ProjectText);
+}
+
 TEST_F(CPGenTestDialogTest, CancelledRunThrowsAbortAndChangesNothing)
 {
     TvkMultiLevelProgress progress;

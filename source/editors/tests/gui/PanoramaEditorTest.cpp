@@ -15,6 +15,7 @@
 #include "TvkException.h"
 #include "TvkMemBitmap.h"
 #include "TvkMultiLevelProgress.h"
+#include "TvkVirtualMemoryManagerV2.h"
 
 #include <gtest/gtest.h>
 
@@ -263,5 +264,28 @@ TEST_F(EditorFixture, ViewerLeavesTheProgressAndTheBitmapAsTheyWere)
         EXPECT_EQ(bitmap.m_Progress, &earlier) << program;
         EXPECT_EQ(progress.GetLevels().size(), levels) << program;
     }
+}
+
+// The name is reserved before anything is written: a writer that fails leaves the reserved file,
+// which still goes when the program ends.
+TEST_F(EditorFixture, ReservedFileGoesAtTheEndAlsoWhenTheWriterFails)
+{
+    const std::string swap = m_Folder.Native("swap");
+    std::filesystem::create_directory(swap);
+    TvkVirtualMemoryManagerV2::Global().SetSwapFolders({m_Folder.Path("swap") + "/"}, {true});
+    TbqViewerApps apps;
+    apps.rectilinearViewer = "/bin/true";
+    TvkMemBitmap bitmap;
+    // Wider than a JPEG can be.
+    bitmap.CreatePlaceholder(70000, 1);
+    wxAppConsole* const testApp = wxAppConsole::GetInstance();
+    {
+        OrvexApp app;
+        EXPECT_THROW(ShowPanoramaInViewer(apps, bitmap, 0, 90, nullptr), TvkException);
+        EXPECT_FALSE(std::filesystem::is_empty(swap));
+    }
+    wxApp::SetInstance(testApp);
+    TvkVirtualMemoryManagerV2::Global().SetSwapFolders({}, {});
+    EXPECT_TRUE(std::filesystem::is_empty(swap));
 }
 }

@@ -15,6 +15,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 
 namespace
@@ -98,6 +100,73 @@ TEST_F(NumericalTransformTest, TextThatIsNoNumberTurnsNothing)
     EXPECT_EQ(ThrownMessage([this] { m_Frame->Apply(); }), ThrownMessage([] { StringToDouble("abc"); }));
     EXPECT_EQ(ProjectText(m_Unit->GetProject()), before);
     EXPECT_EQ(LastUndoLabel(m_Unit->GetUndoHandler()), "");
+}
+
+// Typed angles turn the panorama as a whole: an image looking straight ahead ends looking at the
+// typed yaw and pitch with the typed roll, for single and combined angles alike; a roll the
+// user did not type never appears. The images keep their angles to each other.
+TEST_F(NumericalTransformTest, CombinedAnglesPutTheCentreImageAtTheTypedOrientation)
+{
+    struct Case
+    {
+        const char* x;
+        const char* y;
+        const char* z;
+        double yaw, pitch, roll;
+    };
+    const Case cases[] = {
+        {"0", "10", "0", 0, 10, 0},   {"0", "0", "10", 0, 0, 10},      {"10", "10", "0", 10, 10, 0},
+        {"10", "10", "10", 10, 10, 10}, {"-30", "20", "5", -30, 20, 5}, {"120", "-45", "-15", 120, -45, -15},
+    };
+    // The angle between the views of images a and b, in degrees.
+    const auto separation = [this](int a, int b) {
+        const auto direction = [this](int i) {
+            const TorxImage& image = *m_Unit->GetProject().images[i];
+            const double yaw = image.yaw * M_PI / 180, pitch = image.pitch * M_PI / 180;
+            return std::array<double, 3>{std::cos(pitch) * std::cos(yaw), std::cos(pitch) * std::sin(yaw),
+                                         std::sin(pitch)};
+        };
+        const auto u = direction(a), v = direction(b);
+        return std::acos(std::clamp(u[0] * v[0] + u[1] * v[1] + u[2] * v[2], -1.0, 1.0)) * 180 / M_PI;
+    };
+    for (const Case& c : cases)
+    {
+        {
+            TorxProject& project = m_Unit->GetProject();
+            TbqUpdateLocker lock(&project);
+            TorxImage& centre = *project.images[0];
+            centre.SetDouble(&centre.yaw, 0);
+            centre.SetDouble(&centre.pitch, 0);
+            centre.SetDouble(&centre.roll, 0);
+        }
+        const double apart = separation(0, 2);
+        Type(kNumericalTransformYawId, c.x);
+        Type(kNumericalTransformPitchId, c.y);
+        Type(kNumericalTransformRollId, c.z);
+        PressOk();
+        const TorxImage& centre = *m_Unit->GetProject().images[0];
+        EXPECT_NEAR(centre.yaw, c.yaw, 1e-9) << c.x << " " << c.y << " " << c.z;
+        EXPECT_NEAR(centre.pitch, c.pitch, 1e-9) << c.x << " " << c.y << " " << c.z;
+        EXPECT_NEAR(centre.roll, c.roll, 1e-9) << c.x << " " << c.y << " " << c.z;
+        EXPECT_NEAR(separation(0, 2), apart, 1e-9) << c.x << " " << c.y << " " << c.z;
+    }
+}
+
+// Angles that are not finite would leave every image without an orientation.
+TEST_F(NumericalTransformTest, AngleThatIsNotFiniteTurnsNothing)
+{
+    const std::string before = ProjectText(m_Unit->GetProject());
+    const std::pair<int, const char*> cases[] = {
+        {kNumericalTransformYawId, "nan"}, {kNumericalTransformPitchId, "inf"}, {kNumericalTransformRollId, "-Infinity"}};
+    for (const auto& [id, text] : cases)
+    {
+        for (int field : {kNumericalTransformYawId, kNumericalTransformPitchId, kNumericalTransformRollId})
+            Type(field, field == id ? text : "10");
+        const wxString message = ThrownMessage([this] { m_Frame->Apply(); });
+        EXPECT_NE(message.Find(text), wxNOT_FOUND) << text << ": " << message;
+        EXPECT_EQ(ProjectText(m_Unit->GetProject()), before) << text;
+        EXPECT_EQ(LastUndoLabel(m_Unit->GetUndoHandler()), "") << text;
+    }
 }
 
 TEST_F(NumericalTransformTest, PlaceRoundTripsAndScreenshot)
