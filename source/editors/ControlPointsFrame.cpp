@@ -3,7 +3,6 @@
 #include "MControlPointsFrameObserver.h"
 #include "TbqConfig.h"
 #include "TbqEmbeddedPictures.h"
-#include "TbqMenuUtilities.h"
 #include "TorxControlPointList.h"
 #include "TorxControlPointListModel.h"
 #include "TorxCPAssistantHTMLStaticText.h"
@@ -99,6 +98,7 @@ void ControlPointsFrame::CreateControls()
     m_ToolBar->Realize();
     Bind(wxEVT_TOOL, &ControlPointsFrame::OnTool, this, kCpFrameGoToPointId, kCpFrameOnTopId);
     Bind(wxEVT_UPDATE_UI, &ControlPointsFrame::OnUpdateTool, this, kCpFrameGoToPointId, kCpFrameDeleteId);
+    m_Accelerators.Attach(this, {kCpFrameGoToPointId, kCpFrameDeleteId, kCpFrameOnTopId});
 
     m_Notebook = new wxNotebook(this, wxID_ANY);
     auto* tablePage = new wxPanel(m_Notebook);
@@ -159,24 +159,7 @@ void ControlPointsFrame::ApplyToolTipMode()
 
 void ControlPointsFrame::SetAccelerators(const std::vector<wxAcceleratorEntry>& entries)
 {
-    for (int command : m_Forwarded)
-        Unbind(wxEVT_MENU, &ControlPointsFrame::OnForwarded, this, command);
-    m_Forwarded.clear();
-    SetFrameAccelerators(this, entries, m_Forwarded);
-    // Tool clicks are menu events too: this window's own commands are never passed on.
-    for (int own : {kCpFrameGoToPointId, kCpFrameDeleteId, kCpFrameOnTopId})
-        m_Forwarded.erase(own);
-    for (int command : m_Forwarded)
-        Bind(wxEVT_MENU, &ControlPointsFrame::OnForwarded, this, command);
-}
-
-void ControlPointsFrame::OnForwarded(wxCommandEvent& event)
-{
-    if (GetParent())
-    {
-        wxCommandEvent forwarded(wxEVT_MENU, event.GetId());
-        GetParent()->GetEventHandler()->ProcessEvent(forwarded);
-    }
+    m_Accelerators.Set(entries);
 }
 
 int ControlPointsFrame::FirstSelectedPoint() const

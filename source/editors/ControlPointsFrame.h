@@ -3,12 +3,12 @@
 #pragma once
 
 #include "TbqFormPos.h"
+#include "TorxForwardedAccelerators.h"
 
 #include <wx/accel.h>
 #include <wx/frame.h>
 
 #include <memory>
-#include <set>
 #include <vector>
 
 class MControlPointsFrameObserver;
@@ -60,7 +60,6 @@ private:
     void OnTool(wxCommandEvent& event);
     void OnUpdateTool(wxUpdateUIEvent& event);
     void OnLink(wxCommandEvent& event);
-    void OnForwarded(wxCommandEvent& event);
     void OnClose(wxCloseEvent& event);
     // The first selected point, -1 when none.
     int FirstSelectedPoint() const;
@@ -73,7 +72,7 @@ private:
     TorxControlPointList* m_List = nullptr;
     TorxCPAssistantHTMLStaticText* m_Assistant = nullptr;
     TbqFormPos m_FormPos;
-    std::set<int> m_Forwarded;
+    TorxForwardedAccelerators m_Accelerators;
 
     wxDECLARE_DYNAMIC_CLASS(ControlPointsFrame);
 };

@@ -41,7 +41,7 @@ NumericalTransformFrame::NumericalTransformFrame(wxFrame* parent, TorxDataUnit* 
     CreateControls();
     m_FormPos.Attach(this, &m_DataUnit->GetConfig(), "NumericalTransform", true, false);
     Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { Apply(); }, wxID_OK);
-    m_Accelerators.Attach(this);
+    m_Accelerators.Attach(this, {});
 }
 
 void NumericalTransformFrame::CreateControls()

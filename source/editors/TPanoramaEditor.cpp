@@ -43,7 +43,7 @@ TPanoramaEditor::TPanoramaEditor(wxFrame* parent, TorxDataUnit* dataUnit, long s
     Bind(wxEVT_TOOL, &TPanoramaEditor::OnTransform, this, kPanoramaEditorTransformToolId);
     Bind(wxEVT_TOOL, &TPanoramaEditor::OnShowInViewer, this, kPanoramaEditorViewerToolId);
     Bind(wxEVT_TOOL, &TPanoramaEditor::OnStayOnTop, this, kPanoramaEditorOnTopToolId);
-    m_Accelerators.Attach(this);
+    m_Accelerators.Attach(this, {kPanoramaEditorTransformToolId, kPanoramaEditorViewerToolId, kPanoramaEditorOnTopToolId});
 }
 
 TPanoramaEditor::~TPanoramaEditor()

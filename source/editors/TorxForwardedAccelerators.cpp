@@ -5,9 +5,12 @@
 
 #include <wx/frame.h>
 
-void TorxForwardedAccelerators::Attach(wxFrame* window)
+#include <utility>
+
+void TorxForwardedAccelerators::Attach(wxFrame* window, std::set<int> ownCommands)
 {
     m_Window = window;
+    m_OwnCommands = std::move(ownCommands);
     m_Window->Bind(wxEVT_MENU, &TorxForwardedAccelerators::OnCommand, this);
 }
 
@@ -15,6 +18,8 @@ void TorxForwardedAccelerators::Set(const std::vector<wxAcceleratorEntry>& entri
 {
     m_Ids.clear();
     SetFrameAccelerators(m_Window, entries, m_Ids);
+    for (int own : m_OwnCommands)
+        m_Ids.erase(own);
 }
 
 void TorxForwardedAccelerators::OnCommand(wxCommandEvent& event)

@@ -14,7 +14,9 @@ class TorxForwardedAccelerators
 {
 public:
     // Handles the window's menu commands: those of the forwarded accelerators go to its parent.
-    void Attach(wxFrame* window);
+    // Tool clicks are menu commands too, so the window's own commands are never passed on, even
+    // where an accelerator of the main window has the same id.
+    void Attach(wxFrame* window, std::set<int> ownCommands);
     // The entries whose keys the window's own menus leave free become its accelerators.
     void Set(const std::vector<wxAcceleratorEntry>& entries);
     const std::set<int>& GetForwardedIds() const { return m_Ids; }
@@ -23,5 +25,6 @@ private:
     void OnCommand(wxCommandEvent& event);
 
     wxFrame* m_Window = nullptr;
+    std::set<int> m_OwnCommands;
     std::set<int> m_Ids;
 };

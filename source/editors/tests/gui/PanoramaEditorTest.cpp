@@ -137,8 +137,10 @@ TEST_F(PanoramaEditorTest, PlaceRoundTripsAndShortcutsReachTheMainWindow)
 
     std::vector<int> reached;
     m_Top->Get()->Bind(wxEVT_MENU, [&reached](wxCommandEvent& event) { reached.push_back(event.GetId()); });
-    m_Editor->SetAccelerators({wxAcceleratorEntry(wxACCEL_CTRL, 'N', 5002), wxAcceleratorEntry(wxACCEL_CTRL, 'S', 5004)});
-    for (int id : {5002, 5004})
+    // A main-window command that shares an id with a tool of this window stays here.
+    m_Editor->SetAccelerators({wxAcceleratorEntry(wxACCEL_CTRL, 'N', 5002), wxAcceleratorEntry(wxACCEL_CTRL, 'S', 5004),
+                               wxAcceleratorEntry(wxACCEL_CTRL, 'T', kPanoramaEditorOnTopToolId)});
+    for (int id : {5002, 5004, static_cast<int>(kPanoramaEditorOnTopToolId)})
     {
         wxCommandEvent command(wxEVT_MENU, id);
         m_Editor->GetEventHandler()->ProcessEvent(command);
