@@ -189,7 +189,7 @@ TEST(ParameterUncertainty, AFreeTurnOfThePanoramaIsHeldAtTheFirstImage)
         EXPECT_DOUBLE_EQ(found[i].standardError, expected[i].standardError);
         EXPECT_TRUE(std::isfinite(found[i].standardError));
     }
-    // A held value of another image fixes only one of the three turns: still a free turn.
+    // A held value of another image leaves one value fewer, the first image's angles still first.
     free.m_ImageFlags[1][ovYaw] = false;
     EXPECT_EQ(EstimateStandardErrors(free).size(), expected.size() - 1);
 }
