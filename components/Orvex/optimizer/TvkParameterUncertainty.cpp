@@ -243,11 +243,22 @@ std::vector<TvkValueUncertainty> EstimateStandardErrors(const TvkOptimizerModel&
     // The reference image's three angles come first, then every other optimised value.
     const int reference = ReferenceImage(model);
     std::vector<TvkOptimizerVariable> variables{{reference, ovYaw}, {reference, ovPitch}, {reference, ovRoll}};
+    std::array<bool, kTurns> referenceOptimised{};
     for (const TvkOptimizerVariable& v : model.Variables())
-        if (!(v.image == reference && IsAngle(v.value)))
+        if (v.image == reference && IsAngle(v.value))
+            referenceOptimised[v.value == ovYaw ? 0 : v.value == ovPitch ? 1 : 2] = true;
+        else
             variables.push_back(v);
     const int total = static_cast<int>(variables.size());
-    const int n = total - kTurns;
+    // Holding the reference's angles takes out the turn of the whole panorama only where that
+    // turn is free; otherwise they would add holds the panorama does not have, and its
+    // optimised angles are estimated as any other value.
+    const bool turnsFreely = TurnsFreely(model, reference);
+    std::vector<int> estimated;
+    for (int j = 0; j < total; ++j)
+        if (j >= kTurns || (!turnsFreely && referenceOptimised[j]))
+            estimated.push_back(j);
+    const int n = static_cast<int>(estimated.size());
     std::vector<TvkValueUncertainty> result(total);
     for (int j = 0; j < total; ++j)
     {
@@ -280,9 +291,9 @@ std::vector<TvkValueUncertainty> EstimateStandardErrors(const TvkOptimizerModel&
     for (int i = 0; i < n; ++i)
     {
         for (int j = 0; j <= i; ++j)
-            normal[i * n + j] = normal[j * n + i] = Dot(columns[kTurns + i], columns[kTurns + j]);
+            normal[i * n + j] = normal[j * n + i] = Dot(columns[estimated[i]], columns[estimated[j]]);
         for (int t = 0; t < kTurns; ++t)
-            turns[i * kTurns + t] = Dot(columns[kTurns + i], columns[t]);
+            turns[i * kTurns + t] = Dot(columns[estimated[i]], columns[t]);
     }
     // Normalised to a unit diagonal, so that the pivot test does not depend on the units.
     std::vector<double> scale(n);
@@ -303,26 +314,28 @@ std::vector<TvkValueUncertainty> EstimateStandardErrors(const TvkOptimizerModel&
     for (int i = 0; i < n; ++i)
         for (int j = 0; j < n; ++j)
             covariance[i * n + j] *= variance / (scale[i] * scale[j]);
-    // A turn of the reference by one unit about each of its angles, with every other value
-    // refitted: -N^-1 times its products; the whole panorama turns, no residual changes.
-    std::vector<double> turn(static_cast<size_t>(total) * kTurns, 0.0);
-    for (int t = 0; t < kTurns; ++t)
-    {
-        turn[t * kTurns + t] = 1;
-        for (int i = 0; i < n; ++i)
-        {
-            double sum = 0;
-            for (int j = 0; j < n; ++j)
-                sum += covariance[i * n + j] * turns[j * kTurns + t];
-            turn[(kTurns + i) * kTurns + t] = -sum / variance;
-        }
-    }
     std::vector<double> errors(total, 0.0);
-    if (TurnsFreely(model, reference))
-        errors = ErrorsAfterCommonTurn(covariance, turn, variables, n);
-    else
+    if (!turnsFreely)
         for (int i = 0; i < n; ++i)
-            errors[kTurns + i] = covariance[i * n + i];
+            errors[estimated[i]] = covariance[i * n + i];
+    else
+    {
+        // A turn of the reference by one unit about each of its angles, with every other value
+        // refitted: -N^-1 times its products; the whole panorama turns, no residual changes.
+        std::vector<double> turn(static_cast<size_t>(total) * kTurns, 0.0);
+        for (int t = 0; t < kTurns; ++t)
+        {
+            turn[t * kTurns + t] = 1;
+            for (int i = 0; i < n; ++i)
+            {
+                double sum = 0;
+                for (int j = 0; j < n; ++j)
+                    sum += covariance[i * n + j] * turns[j * kTurns + t];
+                turn[(kTurns + i) * kTurns + t] = -sum / variance;
+            }
+        }
+        errors = ErrorsAfterCommonTurn(covariance, turn, variables, n);
+    }
     for (int j = 0; j < total; ++j)
         result[j].standardError = std::sqrt(std::max(0.0, errors[j]));
     return result;

@@ -189,9 +189,52 @@ TEST(ParameterUncertainty, AFreeTurnOfThePanoramaIsHeldAtTheFirstImage)
         EXPECT_DOUBLE_EQ(found[i].standardError, expected[i].standardError);
         EXPECT_TRUE(std::isfinite(found[i].standardError));
     }
-    // A held value of another image fixes only one of the three turns: still a free turn.
+    // A held value of another image leaves one value fewer, the first image's angles still first.
     free.m_ImageFlags[1][ovYaw] = false;
     EXPECT_EQ(EstimateStandardErrors(free).size(), expected.size() - 1);
+}
+
+TEST(ParameterUncertainty, HeldValuesOfOtherImagesLeaveTheFirstImageFree)
+{
+    // With no image held whole, the first image's angles are optimised: where other images'
+    // held values keep the panorama from turning freely, the first image's errors are its own
+    // and the others' are not judged as if it were held too.
+    struct Held
+    {
+        int image;
+        int value;
+    };
+    struct Case
+    {
+        const char* name;
+        std::vector<Held> held;
+        // Finite errors; a turn left free leaves the values undetermined.
+        bool determined;
+    };
+    const Case cases[] = {
+        {"one yaw held: two turns stay free", {{1, ovYaw}}, false},
+        {"yaw and pitch of one image and the roll of another: no free turn",
+         {{1, ovYaw}, {1, ovPitch}, {2, ovRoll}},
+         true},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        std::mt19937 random(5);
+        TvkOptimizerModel model = RowModel(false);
+        AddNoisyPoints(model, {"spread", 0, 30, false, true}, 0.5, random);
+        model.m_ImageFlags[0].SetOrientation(true);
+        for (const Held& h : c.held)
+            model.m_ImageFlags[h.image][h.value] = false;
+        const std::vector<TvkValueUncertainty> errors = EstimateStandardErrors(model);
+        ASSERT_EQ(errors.size(), model.Variables().size());
+        for (const TvkValueUncertainty& e : errors)
+        {
+            SCOPED_TRACE(testing::Message() << "value " << e.variable.value << " of image " << e.variable.image);
+            EXPECT_GT(e.standardError, 0);
+            EXPECT_EQ(std::isfinite(e.standardError), c.determined);
+        }
+    }
 }
 
 TEST(ParameterUncertainty, ToleranceAtOneStandardError)
