@@ -80,7 +80,8 @@ CorrectDialog::CorrectDialog(wxWindow* parent, TvkMemBitmap& source, TvkMemBitma
                  {{wxID_YES, "保存"}, {wxID_YESTOALL, "保存全部"}, {wxID_NO, "跳过"}, {wxID_CANCEL, "取消(&C)"}});
     SetSizer(top);
     Bind(wxEVT_BUTTON, &CorrectDialog::OnButton, this);
-    m_FormPos.Attach(this, &config, "修正对话框", true, true);
+    // The name is UTF-8: read in the C locale its Chinese characters would be lost.
+    m_FormPos.Attach(this, &config, wxString::FromUTF8("修正对话框"), true, true);
     CentreOnParent();
     m_FormPos.Restore();
 }

@@ -13,6 +13,7 @@
 #include <wx/textctrl.h>
 
 #include <cmath>
+#include <limits>
 
 wxIMPLEMENT_DYNAMIC_CLASS(ExifDialog, wxDialog);
 
@@ -26,17 +27,36 @@ wxString Known(double value)
 }
 
 constexpr TbqValueLimits kAboveZero{0, true, false};
+// Below this the diagonal sqrt(1872) / crop is no finite number.
+const TbqValueLimits kSmallestCropFactor{kFullFrameDiagonal / std::numeric_limits<double>::max(), true, false};
 
-// The number typed into the box when it is finite and above 0; otherwise the link's message
-// box and false.
-bool TakePositive(wxTextCtrl* text, double& value)
+// A finite crop factor whose diagonal is a finite length; otherwise the message of the limit
+// broken.
+bool CheckCropFactor(double cropFactor, wxString& error)
+{
+    return kAboveZero.Check(cropFactor, error) && kSmallestCropFactor.Check(cropFactor, error);
+}
+
+// The number typed into the box when it is finite and passes check; otherwise the link's
+// message box and false.
+bool TakeChecked(wxTextCtrl* text, double& value, bool (*check)(double, wxString&))
 {
     wxString error;
-    if (ParseLinkDouble(text->GetValue(), value, error) && kAboveZero.Check(value, error))
+    if (ParseLinkDouble(text->GetValue(), value, error) && check(value, error))
         return true;
     ShowLinkError(error);
     text->SetFocus();
     return false;
+}
+
+bool TakePositive(wxTextCtrl* text, double& value)
+{
+    return TakeChecked(text, value, [](double number, wxString& error) { return kAboveZero.Check(number, error); });
+}
+
+bool TakeCropFactor(wxTextCtrl* text, double& value)
+{
+    return TakeChecked(text, value, &CheckCropFactor);
 }
 
 bool LooksLikeFisheye(const TorxExifValues& values, const TorxFisheyeLimits& limits)
@@ -62,7 +82,7 @@ double SensorDiagonalFromCropFactor(double cropFactor)
     wxString error;
     if (!std::isfinite(cropFactor))
         throw TvkException(TranslateUtf8("值应该大于 0"));
-    if (!kAboveZero.Check(cropFactor, error))
+    if (!CheckCropFactor(cropFactor, error))
         throw TvkException(error);
     return kFullFrameDiagonal / cropFactor;
 }
@@ -100,7 +120,7 @@ bool ExifDialog::TakeValues()
 {
     TorxExifValues taken;
     double cropFactor = 0;
-    if (!TakePositive(m_FocalLength, taken.focalLength) || !TakePositive(m_CropFactor, cropFactor) ||
+    if (!TakePositive(m_FocalLength, taken.focalLength) || !TakeCropFactor(m_CropFactor, cropFactor) ||
         !TakePositive(m_Multiplier, taken.focalMultiplier))
         return false;
     taken.sensorDiagonal = SensorDiagonalFromCropFactor(cropFactor);

@@ -3,20 +3,17 @@
 
 #include "TorxDialogButtons.h"
 
-#include <wx/app.h>
 #include <wx/sizer.h>
-#include <wx/stattext.h>
 #include <wx/textctrl.h>
 
 wxIMPLEMENT_DYNAMIC_CLASS(ScriptDialog, wxDialog);
 
 ScriptDialog::ScriptDialog(wxWindow* parent, const wxString& script, const wxString& caption)
-    : wxDialog(parent, wxID_ANY, wxTheApp ? wxTheApp->GetAppName() : wxString(), wxDefaultPosition, wxSize(600, 450),
-               wxDEFAULT_DIALOG_STYLE | wxRESIZE_BORDER, "ScriptDialog"),
+    : wxDialog(parent, wxID_ANY, caption, wxDefaultPosition, wxSize(600, 450), wxDEFAULT_DIALOG_STYLE | wxRESIZE_BORDER,
+               "ScriptDialog"),
       m_Original(script)
 {
     auto* top = new wxBoxSizer(wxVERTICAL);
-    top->Add(new wxStaticText(this, wxID_STATIC, caption), 0, wxEXPAND | wxALL, 5);
     m_Text = new wxTextCtrl(this, wxID_ANY, script, wxDefaultPosition, wxDefaultSize,
                             wxTE_MULTILINE | wxTE_DONTWRAP | wxHSCROLL, wxDefaultValidator, "script");
     top->Add(m_Text, 1, wxEXPAND | wxLEFT | wxRIGHT, 5);

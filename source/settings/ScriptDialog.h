@@ -1,4 +1,5 @@
-// The script view: a script shown under its caption for reading and editing before it is sent.
+// The script view: a script shown for reading and editing before it is sent, the caption as the
+// window's title.
 #pragma once
 
 #include <wx/dialog.h>

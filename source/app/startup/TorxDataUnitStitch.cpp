@@ -115,7 +115,9 @@ void TorxDataUnit::StitchJob(TvkMultiLevelProgress* progress, wxWindow* window, 
         ConfigurePanoToolsStitcher(bridge);
         bridge.progress = progress;
         PresentedScriptEditor editor(window);
-        bridge.scriptEditor = &editor;
+        // A console stitch has nobody to show the script to: it is sent as written.
+        if (HasMessagePresenter())
+            bridge.scriptEditor = &editor;
         output = bridge.Stitch(*m_Project, m_ProjectFileName, showScript, preview);
     }
     else

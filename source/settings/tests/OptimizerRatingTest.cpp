@@ -71,17 +71,30 @@ TEST(SensorDiagonal, CropFactorGivesTheFullFrameDiagonalOverIt)
     {
         EXPECT_NEAR(SensorDiagonalFromCropFactor(crop), std::sqrt(1872.0) / crop, 1e-12) << crop;
     }
-    for (const double refused : {0.0, -0.0, -1.5, std::numeric_limits<double>::quiet_NaN(),
-                                 std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity()})
+    // The largest factor gives a tiny length; one so small that the length is infinite is refused.
+    EXPECT_GT(SensorDiagonalFromCropFactor(std::numeric_limits<double>::max()), 0);
+    const char* const aboveZero = "值应该大于 0";
+    const char* const finiteLength = "值应该大于 2.40678537e-307";
+    const std::pair<double, const char*> refusals[] = {
+        {0.0, aboveZero},
+        {-0.0, aboveZero},
+        {-1.5, aboveZero},
+        {std::numeric_limits<double>::quiet_NaN(), aboveZero},
+        {std::numeric_limits<double>::infinity(), aboveZero},
+        {-std::numeric_limits<double>::infinity(), aboveZero},
+        {1e-307, finiteLength},
+        {std::numeric_limits<double>::denorm_min(), finiteLength},
+    };
+    for (const auto& [refused, message] : refusals)
     {
         try
         {
-            SensorDiagonalFromCropFactor(refused);
-            ADD_FAILURE() << refused << " accepted";
+            const double diagonal = SensorDiagonalFromCropFactor(refused);
+            ADD_FAILURE() << refused << " accepted as " << diagonal;
         }
         catch (const TvkException& e)
         {
-            EXPECT_EQ(e.GetMessage().utf8_string(), "值应该大于 0") << refused;
+            EXPECT_EQ(e.GetMessage().utf8_string(), message) << refused;
         }
     }
 }

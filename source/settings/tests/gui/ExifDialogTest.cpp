@@ -36,6 +36,10 @@ TEST_F(ExifDialogTest, EntriesAreTakenOrRefusedWithTheLinksMessage)
         {"18", "nan", "1", "nan 是无效的数字", 0},
         {"0", "1.5", "1", "值应该大于 0", 0},
         {"18", "1.5", "0", "值应该大于 0", 0},
+        {"18", "inf", "1", "inf 是无效的数字", 0},
+        // So small a factor would make the diagonal infinite.
+        {"18", "1e-307", "1", "值应该大于 2.40678537e-307", 0},
+        {"18", "1e300", "1", "", std::sqrt(1872.0) / 1e300},
     };
     for (const CropCase& c : cases)
     {

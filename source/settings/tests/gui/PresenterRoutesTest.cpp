@@ -163,6 +163,7 @@ TEST_F(PresenterRoutesTest, WeftmakerScriptIsShownAndCancelWritesNothing)
     wxString shown;
     ModalScript script({[&](wxDialog& dialog) {
         EXPECT_NE(dynamic_cast<ScriptDialog*>(&dialog), nullptr);
+        EXPECT_EQ(Utf8(dialog.GetTitle()), "脚本将被发送到 Weftmaker 。只有你知道你正在做什么的情况下才编辑它...");
         shown = Named<wxTextCtrl>(&dialog, "script")->GetValue();
         ClickButton(dialog, wxID_CANCEL);
     }});

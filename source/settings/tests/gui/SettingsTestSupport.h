@@ -10,33 +10,14 @@
 
 #include <wx/textctrl.h>
 
-#include <deque>
 #include <string>
-#include <vector>
 
 // The settings dialogs are real; every message box is recorded and answered from the queue,
 // OK once it is empty.
-class AnsweringSettingsPresenter : public TorxSettingsPresenter
+class AnsweringSettingsPresenter : public AnsweringPresenterOver<TorxSettingsPresenter>
 {
 public:
-    AnsweringSettingsPresenter() : m_Previous(SetMessagePresenter(this)) {}
-    ~AnsweringSettingsPresenter() override { SetMessagePresenter(m_Previous); }
-
-    int Present(const wxString& message, int iconStyle, bool, const std::vector<TbqMessageButton>& buttons) override
-    {
-        messages.push_back({message, iconStyle, buttons});
-        if (answers.empty())
-            return wxID_OK;
-        const int answer = answers.front();
-        answers.pop_front();
-        return answer;
-    }
-
-    std::deque<int> answers;
-    std::vector<PresentedMessage> messages;
-
-private:
-    TbqMessagePresenter* m_Previous;
+    AnsweringSettingsPresenter() : AnsweringPresenterOver(wxID_OK) {}
 };
 
 class SettingsFixture : public DialogFixture
