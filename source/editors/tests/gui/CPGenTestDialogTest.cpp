@@ -2,7 +2,7 @@
 // on its own copy of two images that leaves the data unit's project alone, a text that is no
 // number refused before the generator runs, and a cancelled run.
 #include "CPGenTestDialog.h"
-#include "EditorTestSupport.h"
+#include "EditorsTestSupport.h"
 #include "Screenshot.h"
 #include "TbqNumberText.h"
 #include "ThrownMessage.h"

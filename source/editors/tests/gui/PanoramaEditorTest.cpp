@@ -2,7 +2,7 @@
 // while active, the help texts follow ToolTipMode, the place round-trips, the main window's
 // shortcuts reach the main window, and the viewer tool writes and opens a temporary panorama.
 #include "BitmapCollectionInternals.h"
-#include "EditorTestSupport.h"
+#include "EditorsTestSupport.h"
 #include "FileTestSupport.h"
 #include "OrvexApp.h"
 #include "OutsideProgram.h"

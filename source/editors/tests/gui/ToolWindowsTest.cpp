@@ -1,7 +1,7 @@
 // The numerical transform and memory statistics windows over rowA: a typed yaw turns every image
 // as one undo step, a text that is no number turns nothing, the places round-trip, and the memory
 // figures are read when the window shows.
-#include "EditorTestSupport.h"
+#include "EditorsTestSupport.h"
 #include "NumericalTransformFrame.h"
 #include "Screenshot.h"
 #include "TbqConfig.h"
