@@ -3,7 +3,7 @@
 // record alone, Cancel and Radiance HDR leaving the project as it was.
 #include "FileFormatOptionsDialog.h"
 #include "QTVRSettingsPanel.h"
-#include "RowASettingsFixture.h"
+#include "SettingsTestSupport.h"
 #include "TorxProject.h"
 
 #include <wx/checkbox.h>

@@ -1,7 +1,7 @@
 // The fill-yaw dialog: its title, size and preset step, accepted values returned and a
 // cancelled dialog leaving the caller's values.
 #include "FillYawDialog.h"
-#include "RowASettingsFixture.h"
+#include "SettingsTestSupport.h"
 #include "TorxProject.h"
 
 #include <wx/textctrl.h>

@@ -3,7 +3,7 @@
 #include "FileFormatOptionsDialog.h"
 #include "FillYawDialog.h"
 #include "OptionsFrame.h"
-#include "RowASettingsFixture.h"
+#include "SettingsTestSupport.h"
 
 #include <gtest/gtest.h>
 

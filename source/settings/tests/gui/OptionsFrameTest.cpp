@@ -2,7 +2,7 @@
 // of the option; accepted values stored, a cancelled dialog leaving the options file
 // byte-identical, and the reset turning the nine warnings on again.
 #include "OptionsFrame.h"
-#include "RowASettingsFixture.h"
+#include "SettingsTestSupport.h"
 #include "TbqConfig.h"
 
 #include <wx/checkbox.h>

@@ -5,11 +5,15 @@
 
 #include "DialogTestSupport.h"
 #include "RowAExampleCopy.h"
+#include "Screenshot.h"
+#include "TorxProject.h"
 #include "TorxSettingsPresenter.h"
 #include "TvkMemBitmap.h"
 
 #include <wx/textctrl.h>
 
+#include <filesystem>
+#include <optional>
 #include <string>
 
 // The settings dialogs are real; every message box is recorded and answered from the queue,
@@ -20,7 +24,8 @@ public:
     AnsweringSettingsPresenter() : AnsweringPresenterOver(wxID_OK) {}
 };
 
-class SettingsFixture : public DialogFixture
+// A shown top frame over the dialog fixture, and the rowA example to open.
+class SettingsWindowFixture : public DialogFixture
 {
 protected:
     void SetUp() override
@@ -55,8 +60,29 @@ protected:
         return bitmap;
     }
 
+    TorxProject& Project() { return m_Unit->GetProject(); }
+
     std::optional<ScopedTopFrame> m_Top;
+};
+
+// With the settings presenter installed, its message boxes answered and recorded.
+class SettingsFixture : public SettingsWindowFixture
+{
+protected:
     AnsweringSettingsPresenter m_Settings;
+};
+
+// With the rowA example open from the start.
+class RowASettingsFixture : public SettingsWindowFixture
+{
+protected:
+    void SetUp() override
+    {
+        SettingsWindowFixture::SetUp();
+        if (IsSkipped())
+            return;
+        OpenRowA();
+    }
 };
 
 // The child of that name, failing the test when there is none.
