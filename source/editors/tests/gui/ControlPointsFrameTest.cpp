@@ -149,8 +149,8 @@ TEST_F(ControlPointsFrameTest, ThePlaceIsKeptAndRestored)
     m_Frame->SetSize(500, 400);
     PumpPending();
     m_Frame->LoadSettings();
-    PumpPending();
-    EXPECT_EQ(m_Frame->GetSize(), wxSize(333, 244));
+    // The window system may answer the earlier resize after the restore.
+    EXPECT_TRUE(PumpUntil([&] { return m_Frame->GetSize() == wxSize(333, 244); }, "the saved size"));
 }
 
 TEST_F(ControlPointsFrameTest, TooltipsFollowTheToolTipMode)
