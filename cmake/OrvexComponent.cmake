@@ -212,7 +212,8 @@ endfunction()
 # Normally each test runs in a process of its own, so that a test that passes only alone is
 # found. With ORVEX_TEST_SHARDS the program runs whole instead, split by GoogleTest's sharding
 # into as many ctest tests as cmake/OrvexTestShards.cmake gives it: each process start then
-# pays for many tests, and a test that depends on what an earlier one left behind is found.
+# pays for many tests, and a test that depends on what an earlier one left behind is found. A
+# shard whose program ends before GoogleTest finished fails (cmake/OrvexRunShard.sh).
 function(orvex_register_tests exe)
   set(label ${ARGN})
   set(display "")
@@ -235,7 +236,7 @@ function(orvex_register_tests exe)
   foreach(index RANGE ${last})
     math(EXPR number "${index} + 1")
     set(test ${exe}/shard${number}of${shards})
-    add_test(NAME ${test} COMMAND ${exe})
+    add_test(NAME ${test} COMMAND sh ${PROJECT_SOURCE_DIR}/cmake/OrvexRunShard.sh $<TARGET_FILE:${exe}>)
     set_tests_properties(${test} PROPERTIES
       ENVIRONMENT "GTEST_TOTAL_SHARDS=${shards};GTEST_SHARD_INDEX=${index}"
       COST ${cost})

@@ -5,13 +5,15 @@
 # the longest first, leaves a core idle at the end for less than one shard's time. A program
 # missing from the table (a new one, or one not measured yet) runs as one shard.
 set(orvex_test_seconds
-  platform_posix_tests 2
-  misc_threads_tests 42
-  misc_gui_tests 4
-  TvkMultiLevelProgress_tests 2
-  TvkMultiLevelProgress_threads_tests 5
-  TvkMMF_tests 3
+  misc_tests 46
+  misc_threads_tests 34
+  misc_gui_window_tests 25
   TvkMMF_threads_tests 10
+  TvkMultiLevelProgress_threads_tests 6
+  misc_gui_tests 5
+  TvkMultiLevelProgress_tests 3
+  TvkMMF_tests 3
+  platform_posix_tests 2
 )
 set(orvex_shard_seconds 40)
 
