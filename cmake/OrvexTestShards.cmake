@@ -1,19 +1,46 @@
 # How a test program is cut into GoogleTest shards where each runs whole (ORVEX_TEST_SHARDS).
-# The table holds each program's test time in core-seconds, measured by running it whole in
-# the sanitizer build compiled by clang. A program gets one shard per orvex_shard_seconds
-# begun, so that no shard runs much over a minute even on a busy machine, and ctest, starting
-# the longest first, leaves a core idle at the end for less than one shard's time. A program
-# missing from the table (a new one, or one not measured yet) runs as one shard.
+# The table holds each program's test time in core-seconds (user and system time of the whole
+# run, or its wall time where the program mostly waits), measured by running it whole in the
+# sanitizer build compiled by clang. A program gets one shard per orvex_shard_seconds begun,
+# so that no shard runs much over a minute even on a busy machine, and ctest, starting the
+# longest first, leaves a core idle at the end for less than one shard's time. A program
+# missing from the table (a new one) runs as one shard.
 set(orvex_test_seconds
-  misc_tests 46
+  # Measured.
+  misc_tests 47
   misc_threads_tests 34
   misc_gui_window_tests 25
-  TvkMMF_threads_tests 10
+  TvkMMF_threads_tests 12
   TvkMultiLevelProgress_threads_tests 6
   misc_gui_tests 5
-  TvkMultiLevelProgress_tests 3
-  TvkMMF_tests 3
-  platform_posix_tests 2
+  TvkMMF_tests 4
+  platform_posix_tests 3
+  TvkMultiLevelProgress_tests 2
+  # Not measured yet: 0.2 core-s a test, estimated from the one-process-per-test profile
+  # (0.66 core-s a test, 0.42 of it the process start).
+  membitmap_tests 112
+  orvex_project_tests 72
+  orvex_app_tests 59
+  orvex_core_tests 52
+  tvkimagewarper_tests 22
+  seamweave_core_tests 15
+  orvex_app_gui_window_tests 12
+  membitmap_gui_window_tests 11
+  weftmaker_core_tests 11
+  membitmap_gui_tests 7
+  orvex_batch_tests 5
+  orvex_batch_threads_tests 4
+  orvex_dialogs_window_tests 4
+  orvex_dialogs_tests 4
+  orvex_pano12_fake_tests 4
+  orvex_app_threads_tests 3
+  orvex_examples_tests 3
+  membitmap_threads_tests 2
+  orvex_core_threads_tests 2
+  orvex_gui_tests 1
+  orvex_project_threads_tests 1
+  orvexbatch_tests 1
+  seamweave_layers_tests 1
 )
 set(orvex_shard_seconds 40)
 
