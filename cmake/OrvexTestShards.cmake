@@ -13,34 +13,36 @@ set(orvex_test_seconds
   TvkMMF_threads_tests 12
   TvkMultiLevelProgress_threads_tests 6
   misc_gui_tests 5
+  membitmap_threads_tests 8
   TvkMMF_tests 4
   platform_posix_tests 3
   TvkMultiLevelProgress_tests 2
-  # Not measured yet: 0.2 core-s a test, estimated from the one-process-per-test profile
-  # (0.66 core-s a test, 0.42 of it the process start).
-  membitmap_tests 112
-  orvex_project_tests 72
-  orvex_app_tests 59
-  orvex_core_tests 52
-  tvkimagewarper_tests 22
-  seamweave_core_tests 15
-  orvex_app_gui_window_tests 12
-  membitmap_gui_window_tests 11
-  weftmaker_core_tests 11
-  membitmap_gui_tests 7
-  orvex_batch_tests 5
-  orvex_batch_threads_tests 4
-  orvex_dialogs_window_tests 4
-  orvex_dialogs_tests 4
-  orvex_pano12_fake_tests 4
-  orvex_app_threads_tests 3
-  orvex_examples_tests 3
-  membitmap_threads_tests 2
-  orvex_core_threads_tests 2
-  orvex_gui_tests 1
-  orvex_project_threads_tests 1
+  # Run in part: its first 686 of 1,307 tests took 1,500 s of wall time and about 360 core-s
+  # on a machine with a load of 30 (it spends most of its time in outside tools and oracles).
+  membitmap_tests 700
+  # Not measured yet: 0.5 core-s for each test written in the sources (a parameterised test
+  # counts once), between misc_tests' 0.13 and membitmap_tests' 1.25.
+  orvex_project_tests 181
+  orvex_app_tests 148
+  orvex_core_tests 130
+  tvkimagewarper_tests 54
+  seamweave_core_tests 38
+  orvex_app_gui_window_tests 30
+  membitmap_gui_window_tests 27
+  weftmaker_core_tests 26
+  membitmap_gui_tests 16
+  orvex_batch_tests 12
+  orvex_batch_threads_tests 10
+  orvex_dialogs_window_tests 10
+  orvex_pano12_fake_tests 10
+  orvex_dialogs_tests 9
+  orvex_app_threads_tests 8
+  orvex_examples_tests 6
+  orvex_core_threads_tests 4
+  orvex_gui_tests 2
+  orvex_project_threads_tests 2
+  seamweave_layers_tests 2
   orvexbatch_tests 1
-  seamweave_layers_tests 1
 )
 set(orvex_shard_seconds 40)
 
