@@ -7,6 +7,7 @@
 # missing from the table (a new one) runs as one shard.
 set(orvex_test_seconds
   # Measured.
+  tvkimagewarper_tests 62
   misc_tests 47
   misc_threads_tests 34
   misc_gui_window_tests 25
@@ -25,7 +26,6 @@ set(orvex_test_seconds
   orvex_project_tests 181
   orvex_app_tests 148
   orvex_core_tests 130
-  tvkimagewarper_tests 54
   seamweave_core_tests 38
   orvex_app_gui_window_tests 30
   membitmap_gui_window_tests 27
