@@ -54,7 +54,10 @@ run_suite() {
     # -br: a black root, so that a window that never drew shows as blank in a screenshot.
     wrapper=(xvfb-run -a -s "-screen 0 1280x1024x24 -br")
   fi
-  phase "$(basename "$build")/tests" "${wrapper[@]}" ctest --test-dir "$build" --output-on-failure --parallel "$jobs"
+  # A failing test's output can pass ctest's size limit; cutting its middle keeps the start and
+  # the end, where GoogleTest lists the failed tests and a sanitizer writes its report.
+  phase "$(basename "$build")/tests" "${wrapper[@]}" ctest --test-dir "$build" --output-on-failure \
+    --test-output-truncation middle --parallel "$jobs"
 }
 
 if [[ "${CI:-}" == "true" ]]; then

@@ -29,6 +29,65 @@ function(orvex_precompile target)
   target_precompile_headers(${target} PRIVATE <OrvexPrecompiled.h> ${ARGN})
 endfunction()
 
+# Which wx headers the targets given compile against, through what they link: "gui", "base" or
+# "none". Private links of static libraries ($<LINK_ONLY:...>) pass on no compile flags.
+function(orvex_wx_flavour result)
+  set(flavour none)
+  set(pending ${ARGN})
+  set(seen "")
+  while(pending)
+    list(POP_FRONT pending item)
+    if(item IN_LIST seen OR item MATCHES "^\\$<LINK_ONLY:" OR NOT TARGET ${item})
+      continue()
+    endif()
+    list(APPEND seen ${item})
+    if(item MATCHES "^wx::(core|html|gui)$")
+      set(${result} gui PARENT_SCOPE)
+      return()
+    elseif(item MATCHES "^wx::")
+      set(flavour base)
+    endif()
+    get_target_property(links ${item} INTERFACE_LINK_LIBRARIES)
+    if(links)
+      list(APPEND pending ${links})
+    endif()
+  endwhile()
+  set(${result} ${flavour} PARENT_SCOPE)
+endfunction()
+
+# Precompiles the headers that every test program reads (those of cmake/OrvexPrecompiled.h,
+# GoogleTest's and testsupport/TestPaths.h) once for all test programs that compile against the same wx headers, instead
+# of once per program: g++ accepts a precompiled header only where the macros it reads are
+# defined alike, and wx's GUI and base headers read wxUSE_GUI differently, so there is one each
+# for the test programs without wx, with wx base and with the wx GUI. Each is some hundred
+# megabytes that a cache hit must hash. clang builds include the headers instead (above).
+function(orvex_precompile_tests exe)
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+    orvex_precompile(${exe} <gtest/gtest.h> <TestPaths.h>)
+    return()
+  endif()
+  get_target_property(links ${exe} LINK_LIBRARIES)
+  orvex_wx_flavour(flavour ${links})
+  set(shared orvex_tests_precompiled_${flavour})
+  if(NOT TARGET ${shared})
+    set(source ${CMAKE_BINARY_DIR}/generated/${shared}.cpp)
+    file(CONFIGURE OUTPUT ${source} CONTENT "// Only the precompiled header of this target is used.\n")
+    add_library(${shared} OBJECT ${source})
+    set(wx "")
+    if(flavour STREQUAL "gui")
+      # In the order a GUI test program receives them: wx base's flags, then the GUI's.
+      set(wx wx::base wx::core)
+    elseif(flavour STREQUAL "base")
+      set(wx wx::base)
+    endif()
+    target_link_libraries(${shared} PRIVATE ${wx} GTest::gtest)
+    target_include_directories(${shared} PRIVATE ${PROJECT_SOURCE_DIR}/testsupport)
+    orvex_precompile(${shared} <gtest/gtest.h> <TestPaths.h>)
+  endif()
+  target_include_directories(${exe} PRIVATE ${PROJECT_SOURCE_DIR}/cmake)
+  target_precompile_headers(${exe} REUSE_FROM ${shared})
+endfunction()
+
 # Every program of tests/threads/: scripts/tsan.sh builds only what it runs.
 add_custom_target(orvex_threads_tests)
 # Every program of tests/gui/.
@@ -140,7 +199,7 @@ function(orvex_tests_executable name label tests helper_folders)
   target_include_directories(${exe} PRIVATE ${helper_folders})
   target_link_libraries(${exe} PRIVATE ${name} ${ARGN} GTest::gtest_main GTest::gmock)
   orvex_test_paths(${exe})
-  orvex_precompile(${exe} <gtest/gtest.h> <TestPaths.h>)
+  orvex_precompile_tests(${exe})
   orvex_register_tests(${exe} ${label})
   if(label STREQUAL "gui")
     add_dependencies(orvex_window_tests ${exe})
@@ -153,7 +212,8 @@ endfunction()
 # Normally each test runs in a process of its own, so that a test that passes only alone is
 # found. With ORVEX_TEST_SHARDS the program runs whole instead, split by GoogleTest's sharding
 # into as many ctest tests as cmake/OrvexTestShards.cmake gives it: each process start then
-# pays for many tests, and a test that depends on what an earlier one left behind is found.
+# pays for many tests, and a test that depends on what an earlier one left behind is found. A
+# shard whose program ends before GoogleTest finished fails (cmake/OrvexRunShard.sh).
 function(orvex_register_tests exe)
   set(label ${ARGN})
   set(display "")
@@ -176,7 +236,7 @@ function(orvex_register_tests exe)
   foreach(index RANGE ${last})
     math(EXPR number "${index} + 1")
     set(test ${exe}/shard${number}of${shards})
-    add_test(NAME ${test} COMMAND ${exe})
+    add_test(NAME ${test} COMMAND sh ${PROJECT_SOURCE_DIR}/cmake/OrvexRunShard.sh $<TARGET_FILE:${exe}>)
     set_tests_properties(${test} PROPERTIES
       ENVIRONMENT "GTEST_TOTAL_SHARDS=${shards};GTEST_SHARD_INDEX=${index}"
       COST ${cost})
@@ -196,7 +256,10 @@ function(orvex_test_paths target)
   if(NOT to_source)
     set(to_source .)
   endif()
-  target_compile_definitions(${target} PRIVATE ORVEX_TEST_TO_SOURCE="${to_source}")
+  target_sources(${target} PRIVATE ${PROJECT_SOURCE_DIR}/testsupport/TestToSource.cpp)
+  # The same for every program of one folder.
+  set_source_files_properties(${PROJECT_SOURCE_DIR}/testsupport/TestToSource.cpp TARGET_DIRECTORY ${target}
+    PROPERTIES COMPILE_DEFINITIONS ORVEX_TEST_TO_SOURCE="${to_source}")
   target_include_directories(${target} PRIVATE ${PROJECT_SOURCE_DIR}/testsupport)
 endfunction()
 

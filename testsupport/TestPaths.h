@@ -23,11 +23,16 @@ inline std::string InProgramFolder(const std::string& relative)
     return (std::filesystem::path(ProgramFolder()) / relative).lexically_normal().string();
 }
 
+// The path from the program's folder to the top of the source tree, defined by
+// testsupport/TestToSource.cpp in each program: a literal here would differ between the test
+// programs, which then could not share one precompiled header.
+extern const char kToSource[];
+
 // The top of the source tree, without a trailing slash.
 inline const std::string& SourceFolder()
 {
     static const std::string folder = [] {
-        std::string path = InProgramFolder(ORVEX_TEST_TO_SOURCE);
+        std::string path = InProgramFolder(kToSource);
         if (path.size() > 1 && path.back() == '/')
             path.pop_back();
         return path;
