@@ -18,6 +18,7 @@
 #include <cstdint>
 #include <cstring>
 #include <mutex>
+#include <string>
 #include <vector>
 
 namespace
@@ -100,6 +101,96 @@ public:
 
 private:
     Tvk64BitStream& m_Stream;
+};
+
+// OpenEXR sizes an attribute's value from the header before reading it, so a header that
+// claims gigabytes makes it allocate them first. The header is walked here and every
+// declared value checked against the bytes the file really holds, before OpenEXR sees it.
+class HeaderWalk
+{
+public:
+    explicit HeaderWalk(Tvk64BitStream& stream) : m_Stream(stream), m_Left(stream.Seek(0, 2)) { stream.Seek(0, 0); }
+
+    void CheckDeclaredSizes()
+    {
+        constexpr std::uint32_t kLongNames = 0x400;
+        constexpr std::uint32_t kMultiPart = 0x1000;
+        Skip(4);
+        const std::uint32_t version = Word();
+        const std::size_t longestName = (version & kLongNames) ? 255 : 31;
+        // A multi-part file lists headers until an empty one; a single part has one header.
+        bool more = true;
+        while (more)
+        {
+            bool attributes = false;
+            while (!Name(longestName).empty())
+            {
+                attributes = true;
+                SkipValue(Name(longestName), longestName);
+            }
+            more = (version & kMultiPart) && attributes;
+        }
+        m_Stream.Seek(0, 0);
+    }
+
+private:
+    // OpenEXR reads a channel list up to its empty name and a preview by its own sides,
+    // whatever the declared size says; every other value by the declared size.
+    void SkipValue(const std::string& type, std::size_t longestName)
+    {
+        const std::uint32_t size = Word();
+        if (type == "chlist")
+        {
+            while (!Name(longestName).empty())
+                Skip(16);
+            return;
+        }
+        if (type == "preview")
+        {
+            const std::uint64_t width = Word();
+            const std::uint64_t height = Word();
+            Skip(width * height * 4 > static_cast<std::uint64_t>(m_Left) ? m_Left + 1
+                                                                            : static_cast<std::int64_t>(width * height * 4));
+            return;
+        }
+        Skip(size > static_cast<std::uint64_t>(m_Left) ? m_Left + 1 : static_cast<std::int64_t>(size));
+    }
+    void Skip(std::int64_t count)
+    {
+        if (count > m_Left)
+            ThrowExifError(kReadFailure);
+        m_Stream.Seek(count, 1);
+        m_Left -= count;
+    }
+    std::uint8_t Byte()
+    {
+        std::uint8_t byte = 0;
+        if (m_Left < 1 || m_Stream.Read(&byte, 1) != 1)
+            ThrowExifError(kReadFailure);
+        --m_Left;
+        return byte;
+    }
+    std::uint32_t Word()
+    {
+        std::uint32_t word = 0;
+        for (int k = 0; k < 4; ++k)
+            word |= static_cast<std::uint32_t>(Byte()) << (8 * k);
+        return word;
+    }
+    std::string Name(std::size_t longest)
+    {
+        std::string name;
+        for (char c = static_cast<char>(Byte()); c != 0; c = static_cast<char>(Byte()))
+        {
+            if (name.size() == longest)
+                ThrowExifError(kReadFailure);
+            name += c;
+        }
+        return name;
+    }
+
+    Tvk64BitStream& m_Stream;
+    std::int64_t m_Left;
 };
 
 // OpenEXR's own exceptions become the system's, with their text; a failure of the adapter
@@ -256,6 +347,7 @@ void ReadEXRFile(const wxString& name, Body body)
 {
     InitOpenEXR();
     Tvk64BitFileStream stream(name, kReadSharedWithReaders);
+    HeaderWalk(stream).CheckDeclaredSizes();
     TvkimfIStream input(stream);
     TranslateExrErrors(input, kReadFailure, [&] {
         Imf::RgbaInputFile file(input, Imf::globalThreadCount());
