@@ -99,7 +99,10 @@ TEST_F(BatchStitcherProcess, AnotherUserGetsNoConnection)
     ASSERT_TRUE(first.ReadUntil(kIdle)) << first.errors;
     const oracle::Outcome outcome = oracle::Execute(
         {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", ORVEX_BATCH_SEND_HELPER, "-x"});
-    EXPECT_EQ(outcome.output, std::string(kNoBatchStitcher) + "\n") << outcome.errorOutput;
+    // Appended in place: g++ 12 warns of bounds, wrongly, on the temporary that `+` builds here.
+    std::string expected(kNoBatchStitcher);
+    expected += '\n';
+    EXPECT_EQ(outcome.output, expected) << outcome.errorOutput;
     first.Signal(SIGTERM);
     EXPECT_EQ(first.Wait(), 130);
 }

@@ -126,12 +126,17 @@ TEST(StartupError, KeepsAtMost199UnitsWithoutSplittingAPair)
         std::u16string kept;
     };
     const std::u16string x198(198, u'x');
+    // 197 'x' and U+1F600 as its pair of units, changed in place: g++ 12 warns of an overflow,
+    // wrongly, where a literal is appended to such a string.
+    std::u16string x197WithPair = x198;
+    x197WithPair.back() = u'\xD83D';
+    x197WithPair.push_back(u'\xDE00');
     const Case cases[] = {
         {wxString::FromUTF8("未能打开文件"), u"未能打开文件"},
         {wxString(std::string(250, 'a')), std::u16string(199, u'a')},
         // A character outside the basic plane needs two units: at 198 + 2 it no longer fits.
         {wxString::FromUTF8(std::string(198, 'x') + "\xF0\x9F\x98\x80"), x198},
-        {wxString::FromUTF8(std::string(197, 'x') + "\xF0\x9F\x98\x80"), std::u16string(197, u'x') + u"\U0001F600"},
+        {wxString::FromUTF8(std::string(197, 'x') + "\xF0\x9F\x98\x80"), x197WithPair},
     };
     for (const Case& c : cases)
     {
