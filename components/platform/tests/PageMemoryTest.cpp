@@ -1,8 +1,13 @@
 // Whole pages from the system: aligned as asked, zeroed, writable to the last byte, and gone
 // from the process once freed.
 #include "PageMemory.h"
+#include "SanitizerBuild.h"
 
 #include <gtest/gtest.h>
+
+#if defined(ORVEX_ADDRESS_SANITIZER)
+#include <sanitizer/asan_interface.h>
+#endif
 
 #include <sys/mman.h>
 #include <unistd.h>
@@ -44,6 +49,30 @@ TEST_P(PageMemoryBlocks, AreAlignedZeroedWritableAndGoneOnceFreed)
     EXPECT_TRUE(PagesAreMapped(block, bytes));
     platform::FreePages(block, bytes);
     EXPECT_FALSE(PagesAreMapped(block, bytes));
+}
+
+// AddressSanitizer puts no red zones around mappings of its own accord: a chunk written one
+// row too far must still be reported there, as it was when chunks came from the heap, and the
+// addresses of a freed block must be usable again for whatever the system maps there next.
+TEST_P(PageMemoryBlocks, AreWatchedBeforeAndPastTheirBytesUnderAddressSanitizer)
+{
+#if !defined(ORVEX_ADDRESS_SANITIZER)
+    GTEST_SKIP() << "only AddressSanitizer watches the bytes around a block";
+#else
+    const auto [bytes, alignment] = GetParam();
+    const std::size_t page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+    const std::size_t rounded = (bytes + page - 1) / page * page;
+    auto* block = static_cast<std::uint8_t*>(platform::AllocatePages(bytes, alignment));
+    ASSERT_NE(block, nullptr);
+    EXPECT_EQ(__asan_region_is_poisoned(block, bytes), nullptr);
+    EXPECT_TRUE(__asan_address_is_poisoned(block - 1));
+    EXPECT_TRUE(__asan_address_is_poisoned(block + bytes));
+    EXPECT_TRUE(__asan_address_is_poisoned(block + rounded));
+    platform::FreePages(block, bytes);
+    EXPECT_FALSE(__asan_address_is_poisoned(block - 1));
+    EXPECT_FALSE(__asan_address_is_poisoned(block + bytes));
+    EXPECT_FALSE(__asan_address_is_poisoned(block + rounded));
+#endif
 }
 
 // Sizes below, at and just past whole pages; alignments below, at and above the page size.
