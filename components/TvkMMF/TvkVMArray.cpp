@@ -1,12 +1,10 @@
 // The paged array: rows of one bitmap's pixel data in chunks that move between memory and swap files.
 #include "TvkVMArray.h"
 
-#include "PageMemory.h"
 #include "TvkByteRangeSet.h"
-#include "TvkException.h"
-#include "TvkTranslation.h"
 #include "TvkVMAccessor.h"
 #include "TvkVMAssert.h"
+#include "TvkVMChunkBuffer.h"
 #include "TvkVMTempFile.h"
 
 #include <algorithm>
@@ -17,16 +15,6 @@ namespace
 {
 constexpr std::int64_t kFileLimitBytes = 536870912;
 constexpr std::int64_t kLargestInt32 = std::numeric_limits<std::int32_t>::max();
-
-// Chunk buffers come whole from the system and go back to it when freed, so what the budget
-// no longer counts no longer takes the machine's memory either (PageMemory.h says why).
-std::uint8_t* NewChunkBuffer(std::int32_t bytes, std::int32_t alignment)
-{
-    void* block = platform::AllocatePages(static_cast<std::size_t>(bytes), static_cast<std::size_t>(alignment));
-    if (block == nullptr)
-        throw TvkException(TranslateText(wxString::FromUTF8("内存溢出")));
-    return static_cast<std::uint8_t*>(block);
-}
 }
 
 class TvkVMArray::ResizeLockScope
