@@ -1,10 +1,10 @@
 // The paged array: rows of one bitmap's pixel data in chunks that move between memory and swap files.
 #include "TvkVMArray.h"
 
-#include "TbqAlignedMemory.h"
 #include "TvkByteRangeSet.h"
 #include "TvkVMAccessor.h"
 #include "TvkVMAssert.h"
+#include "TvkVMChunkBuffer.h"
 #include "TvkVMTempFile.h"
 
 #include <algorithm>
@@ -323,7 +323,7 @@ std::uint8_t* TvkVMArray::LoadChunk(std::int32_t c)
     try
     {
         if (buffer == nullptr)
-            buffer = static_cast<std::uint8_t*>(AlignedMalloc(m_ChunkBytes, m_Alignment));
+            buffer = NewChunkBuffer(m_ChunkBytes, m_Alignment);
         if (file.IsEmpty())
             std::memset(buffer, 0, m_ChunkBytes);
         else

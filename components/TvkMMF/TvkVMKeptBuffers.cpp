@@ -1,7 +1,7 @@
 // Chunk buffers that paged arrays let go of, kept for the next chunk of the same size.
 #include "TvkVMKeptBuffers.h"
 
-#include "TbqAlignedMemory.h"
+#include "TvkVMChunkBuffer.h"
 
 #include <algorithm>
 
@@ -49,7 +49,7 @@ std::int64_t TvkVMKeptBuffers::FreeOne()
         return a.second.size() < b.second.size();
     });
     const Buffer buffer = Take(most->first.first, most->first.second);
-    AlignedFree(buffer.data);
+    FreeChunkBuffer(buffer.data, buffer.bytes);
     return buffer.accounted;
 }
 
@@ -57,7 +57,7 @@ void TvkVMKeptBuffers::FreeAll()
 {
     for (const auto& [size, buffers] : m_Buffers)
         for (const Buffer& buffer : buffers)
-            AlignedFree(buffer.data);
+            FreeChunkBuffer(buffer.data, buffer.bytes);
     m_Buffers.clear();
     m_KeptBytes = 0;
 }

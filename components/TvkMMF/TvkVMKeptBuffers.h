@@ -14,7 +14,7 @@ class TvkVMKeptBuffers
 public:
     struct Buffer
     {
-        std::uint8_t* data = nullptr; // from AlignedMalloc(bytes, alignment)
+        std::uint8_t* data = nullptr; // from NewChunkBuffer(bytes, alignment)
         std::int32_t bytes = 0;
         std::int32_t alignment = 0;
         std::int64_t accounted = 0; // what the buffer counts for in the budget

@@ -1,12 +1,12 @@
 // The virtual-memory manager: budget, swap folders, registry of paged arrays and the choice of chunks to page out.
 #include "TvkVirtualMemoryManagerV2.h"
 
-#include "TbqAlignedMemory.h"
 #include "TbqFileSystem.h"
 #include "TvkException.h"
 #include "TvkTranslation.h"
 #include "TvkVMArray.h"
 #include "TvkVMAssert.h"
+#include "TvkVMChunkBuffer.h"
 #include "TvkVMLazyWriterThreadPool.h"
 #include "TvkVMTempFile.h"
 
@@ -342,7 +342,7 @@ void TvkVirtualMemoryManagerV2::ReleaseChunkBuffer(const TvkVMKeptBuffers::Buffe
             // No memory for the list's entry: the buffer is freed instead.
         }
     }
-    AlignedFree(buffer.data);
+    FreeChunkBuffer(buffer.data, buffer.bytes);
 }
 
 bool TvkVirtualMemoryManagerV2::FreeKeptBuffer()

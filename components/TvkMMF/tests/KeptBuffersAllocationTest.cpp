@@ -1,6 +1,6 @@
 // The kept-buffer list when memory for its own entries runs out: a failed keep leaves the list
 // as it was, so the manager can free the buffer instead and go on taking from the list.
-#include "TbqAlignedMemory.h"
+#include "TvkVMChunkBuffer.h"
 #include "TvkVMKeptBuffers.h"
 
 #include <gtest/gtest.h>
@@ -61,7 +61,7 @@ namespace
 {
 TvkVMKeptBuffers::Buffer NewBuffer(std::int32_t bytes)
 {
-    return {static_cast<std::uint8_t*>(AlignedMalloc(bytes, 512)), bytes, 512, bytes + 256};
+    return {NewChunkBuffer(bytes, 512), bytes, 512, bytes + 256};
 }
 
 // The first allocation of a keep of a new size (the size's entry) succeeds and the second
@@ -76,7 +76,7 @@ TEST(KeptBuffersAllocation, AKeepThatRunsOutOfMemoryLeavesTheListAsItWas)
         t_AllocationsBeforeFailure = allocationsBeforeFailure;
         EXPECT_THROW(kept.Keep(refused), std::bad_alloc) << allocationsBeforeFailure;
         t_AllocationsBeforeFailure = -1;
-        AlignedFree(refused.data);
+        FreeChunkBuffer(refused.data, refused.bytes);
 
         EXPECT_EQ(kept.GetKeptBytes(), 1024 + 256);
         EXPECT_EQ(kept.Take(2048, 512).data, nullptr) << allocationsBeforeFailure;

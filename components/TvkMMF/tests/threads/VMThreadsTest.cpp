@@ -1,14 +1,17 @@
 // The virtual-memory system under concurrent use: shared descriptors, shared arrays, paging and background write-back.
 #include "VMTestSupport.h"
 
+#include "SanitizerBuild.h"
 #include "TbqAlignedMemory.h"
 #include "TvkVMTempFile.h"
 
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <functional>
 #include <latch>
 #include <random>
+#include <string>
 #include <thread>
 
 using namespace vmtest;
@@ -241,4 +244,80 @@ TEST(VirtualMemoryThreads, LeavingWithDirtyChunksWhileTheWriterFlushesAndStops)
     manager.ChangeCounters({.dirty = -kHundredMiB});
     EXPECT_TRUE(StatisticsAreZero(manager));
 }
+}
+
+namespace
+{
+// The process's anonymous resident memory in bytes, from /proc/self/status; -1 when unknown.
+std::int64_t AnonymousResidentBytes()
+{
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind("RssAnon:", 0) == 0)
+            return std::stoll(line.substr(8)) * 1024;
+    return -1;
+}
+
+// A large block freed, as a program frees its decoders' and warpers' buffers: the heap then
+// serves blocks of up to that size from its arenas.
+void FreeALargeBlock(std::size_t bytes)
+{
+    void* volatile block = std::malloc(bytes);
+    std::memset(block, 1, bytes);
+    std::free(block);
+}
+}
+
+// Four threads page 64 MiB of rows through a budget of 16 MiB, each keeping a small block
+// after every row it writes, as a program keeps small blocks alive between large ones. Once
+// the arrays are gone and the kept buffers freed, the budget counts nothing: the process must
+// hold no more than the small blocks. Chunk buffers from the heap stay with the process here
+// (freed on other threads, between blocks that live on), beyond any budget.
+TEST(VirtualMemoryThreads, ChunkBuffersLeaveTheProcessOnceTheBudgetNoLongerCountsThem)
+{
+    constexpr int kThreads = 4;
+    constexpr std::int32_t kRows = 256;
+    constexpr std::int32_t kRowBytes = 65536;
+    constexpr std::int64_t kMiB = 1024 * 1024;
+
+    TestMachine machine;
+    TvkVMServices services = machine.Services();
+    services.totalPhysicalMemory = [] { return std::uint64_t{32} * 1024 * 1024; };
+    TvkVirtualMemoryManagerV2 manager(services);
+    ASSERT_EQ(manager.GetBudget(), 16 * kMiB);
+    std::vector<std::vector<std::unique_ptr<std::string>>> smallBlocks(kThreads);
+    FreeALargeBlock(8 * kMiB);
+    const std::int64_t before = AnonymousResidentBytes();
+    ASSERT_GT(before, 0);
+    {
+        std::vector<std::unique_ptr<TestRecord>> records;
+        for (int t = 0; t < kThreads; ++t)
+        {
+            records.push_back(std::make_unique<TestRecord>(manager));
+            (*records.back())->SetTargetChunkBytes(static_cast<std::int32_t>(kMiB));
+            (*records.back())->SetSize(kRows, kRowBytes);
+        }
+        RunOnThreads(kThreads, [&](int t) {
+            TvkVMAccessor accessor;
+            accessor.Attach(&(*records[t]).Array());
+            for (std::int32_t row = 0; row < kRows; ++row)
+            {
+                accessor.KeepRowsMapped(row, -1);
+                WriteRow(accessor, row, 0);
+                smallBlocks[t].push_back(std::make_unique<std::string>(100, 'x'));
+            }
+            accessor.Release();
+        });
+        EXPECT_GT(manager.GetStatistics().onDisk, 0);
+        manager.StopLazyWriter();
+    }
+    manager.SetMemoryFraction(0);
+    EXPECT_EQ(manager.GetKeptBufferBytes(), 0);
+    EXPECT_TRUE(StatisticsAreZero(manager));
+    // The sanitizers' own allocators and shadow memory decide what stays resident there.
+    if (!kUnderSanitizer)
+    {
+        EXPECT_LT(AnonymousResidentBytes() - before, 4 * kMiB);
+    }
 }

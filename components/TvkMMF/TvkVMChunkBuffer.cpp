@@ -1,0 +1,28 @@
+// Where a paged array's chunk buffer comes from: small ones from the heap, large ones in whole pages.
+#include "TvkVMChunkBuffer.h"
+
+#include "PageMemory.h"
+#include "TbqAlignedMemory.h"
+#include "TvkException.h"
+#include "TvkTranslation.h"
+
+std::uint8_t* NewChunkBuffer(std::int32_t bytes, std::int32_t alignment)
+{
+    if (bytes < kSmallestPagedChunkBytes)
+        return static_cast<std::uint8_t*>(
+            AlignedMalloc(static_cast<std::size_t>(bytes), static_cast<std::size_t>(alignment)));
+    void* block = platform::AllocatePages(static_cast<std::size_t>(bytes), static_cast<std::size_t>(alignment));
+    if (block == nullptr)
+        throw TvkException(TranslateText(wxString::FromUTF8("内存溢出")));
+    return static_cast<std::uint8_t*>(block);
+}
+
+void FreeChunkBuffer(std::uint8_t* data, std::int32_t bytes)
+{
+    if (data == nullptr)
+        return;
+    if (bytes >= kSmallestPagedChunkBytes)
+        platform::FreePages(data, static_cast<std::size_t>(bytes));
+    else
+        AlignedFree(data);
+}

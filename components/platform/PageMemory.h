@@ -1,0 +1,17 @@
+// Memory taken from the system in whole pages and given back to it the moment it is freed.
+#pragma once
+
+#include <cstddef>
+
+namespace platform
+{
+// bytes, rounded up to whole pages, at a multiple of alignment (a power of two; page
+// alignment at least), fresh from the system and zeroed. Null when the system has no room.
+// Unlike the heap's blocks, these never stay with the process once freed: blocks freed on
+// another thread than the one that took them, or between longer-lived small blocks, would
+// otherwise be kept by the allocator's arenas and count against the machine's memory.
+void* AllocatePages(std::size_t bytes, std::size_t alignment);
+
+// Gives a block of AllocatePages(bytes, ...) back to the system; null does nothing.
+void FreePages(void* block, std::size_t bytes);
+}

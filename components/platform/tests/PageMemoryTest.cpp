@@ -1,0 +1,90 @@
+// Whole pages from the system: aligned as asked, zeroed, writable to the last byte, and gone
+// from the process once freed.
+#include "PageMemory.h"
+#include "SanitizerBuild.h"
+
+#include <gtest/gtest.h>
+
+#if defined(ORVEX_ADDRESS_SANITIZER)
+#include <sanitizer/asan_interface.h>
+#endif
+
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <vector>
+
+namespace
+{
+struct PageCase
+{
+    std::size_t bytes;
+    std::size_t alignment;
+};
+
+class PageMemoryBlocks : public testing::TestWithParam<PageCase>
+{
+};
+
+// Whether every page of [block, block + bytes) is mapped in this process.
+bool PagesAreMapped(void* block, std::size_t bytes)
+{
+    const std::size_t page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+    std::vector<unsigned char> resident((bytes + page - 1) / page);
+    return mincore(block, bytes, resident.data()) == 0;
+}
+}
+
+TEST_P(PageMemoryBlocks, AreAlignedZeroedWritableAndGoneOnceFreed)
+{
+    const auto [bytes, alignment] = GetParam();
+    auto* block = static_cast<std::uint8_t*>(platform::AllocatePages(bytes, alignment));
+    ASSERT_NE(block, nullptr);
+    EXPECT_EQ(reinterpret_cast<std::uintptr_t>(block) % alignment, 0u);
+    EXPECT_TRUE(std::all_of(block, block + bytes, [](std::uint8_t b) { return b == 0; }));
+    std::fill(block, block + bytes, std::uint8_t{0xA5});
+    EXPECT_EQ(block[bytes - 1], 0xA5);
+    EXPECT_TRUE(PagesAreMapped(block, bytes));
+    platform::FreePages(block, bytes);
+    EXPECT_FALSE(PagesAreMapped(block, bytes));
+}
+
+// AddressSanitizer puts no red zones around mappings of its own accord: a chunk written one
+// row too far must still be reported there, as it was when chunks came from the heap, and the
+// addresses of a freed block must be usable again for whatever the system maps there next.
+TEST_P(PageMemoryBlocks, AreWatchedBeforeAndPastTheirBytesUnderAddressSanitizer)
+{
+#if !defined(ORVEX_ADDRESS_SANITIZER)
+    GTEST_SKIP() << "only AddressSanitizer watches the bytes around a block";
+#else
+    const auto [bytes, alignment] = GetParam();
+    const std::size_t page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+    const std::size_t rounded = (bytes + page - 1) / page * page;
+    auto* block = static_cast<std::uint8_t*>(platform::AllocatePages(bytes, alignment));
+    ASSERT_NE(block, nullptr);
+    EXPECT_EQ(__asan_region_is_poisoned(block, bytes), nullptr);
+    EXPECT_TRUE(__asan_address_is_poisoned(block - 1));
+    EXPECT_TRUE(__asan_address_is_poisoned(block + bytes));
+    EXPECT_TRUE(__asan_address_is_poisoned(block + rounded));
+    platform::FreePages(block, bytes);
+    EXPECT_FALSE(__asan_address_is_poisoned(block - 1));
+    EXPECT_FALSE(__asan_address_is_poisoned(block + bytes));
+    EXPECT_FALSE(__asan_address_is_poisoned(block + rounded));
+#endif
+}
+
+// Sizes below, at and just past whole pages; alignments below, at and above the page size.
+INSTANTIATE_TEST_SUITE_P(SizesAndAlignments, PageMemoryBlocks,
+                         testing::Values(PageCase{1, 16}, PageCase{4096, 512}, PageCase{4097, 4096},
+                                         PageCase{65536 + 1, 65536}, PageCase{(1u << 20) + 100, 1u << 20},
+                                         PageCase{3 * 4096, 1u << 21}));
+
+TEST(PageMemory, ASizeNoMappingCanHoldOrABadAlignmentGivesNull)
+{
+    EXPECT_EQ(platform::AllocatePages(SIZE_MAX - 10, 4096), nullptr);
+    EXPECT_EQ(platform::AllocatePages(std::size_t{1} << 62, 4096), nullptr);
+    EXPECT_EQ(platform::AllocatePages(4096, 3 * 4096), nullptr);
+    platform::FreePages(nullptr, 4096);
+}
