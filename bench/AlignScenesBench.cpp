@@ -14,6 +14,7 @@
 #include "TorxProject.h"
 #include "TorxProjectFile.h"
 #include "TvkImageFileType.h"
+#include "TvkParameterUncertainty.h"
 
 #include <benchmark/benchmark.h>
 
@@ -45,6 +46,11 @@ struct Result
     double fovError = 0; // percent, worst over the shots' lenses
     scenes::AngleErrors angles;
     std::vector<double> exposureErrors; // EV per shot (ours only)
+    // The standard errors of the aligned values, from the points' normal matrix (ours only):
+    // the worst field of view in percent and the worst angle in degrees, and whether they
+    // pin the alignment within the tolerance.
+    double fovBound = NAN, angleBound = NAN;
+    bool pinned = false;
 
     bool WithinTolerance() const
     {
@@ -143,6 +149,22 @@ std::vector<scenes::Orientation> TrueOrientations(const Scene& scene)
     return truth;
 }
 
+void StoreBounds(TorxProject& aligned, Result& result)
+{
+    TvkOptimizerModel model;
+    model.SetupFromProject(aligned, false);
+    result.fovBound = result.angleBound = 0;
+    const std::vector<TvkValueUncertainty> errors = EstimateStandardErrors(model);
+    for (const TvkValueUncertainty& e : errors)
+    {
+        if (e.variable.value == ovHfov)
+            result.fovBound = std::max(result.fovBound, 100 * e.standardError / e.value);
+        else if (e.variable.value == ovYaw || e.variable.value == ovPitch || e.variable.value == ovRoll)
+            result.angleBound = std::max(result.angleBound, e.standardError);
+    }
+    result.pinned = ArePinnedWithinTolerance(errors);
+}
+
 Result AlignWithOrvex(const Scene& scene)
 {
     TemporaryFolder work;
@@ -158,14 +180,8 @@ Result AlignWithOrvex(const Scene& scene)
     const oracle::Outcome run = oracle::Execute(
         {testpaths::InProgramFolder("../source/orvex"), "-stitchnogui", project, "-savepts", aligned});
     result.seconds = SecondsSince(start);
-    // Without a stitch, images left without control points are reported, not refused: the
-    // job's own words say it, and the images stay where they were.
-    const std::string disconnected = "未能为全部图像找到控制点";
-    const std::size_t reported = run.output.find(disconnected);
     if (run.exitCode != 0)
         result.why = FirstLine(run.errorOutput);
-    else if (reported != std::string::npos)
-        result.why = FirstLine(run.output.substr(reported));
     else if (!std::filesystem::exists(aligned))
         result.why = "no aligned project written";
     if (!result.why.empty())
@@ -190,6 +206,7 @@ Result AlignWithOrvex(const Scene& scene)
         result.exposureErrors.push_back(std::log2(ratio * scene.shots[0].exposure / scene.shots[i].exposure));
     }
     result.angles = scenes::WorstAfterCommonRotation(TrueOrientations(scene), orientations);
+    StoreBounds(found, result);
     return result;
 }
 
@@ -284,9 +301,9 @@ void AlignScenes(benchmark::State& state)
     {
         ours.clear();
         theirs.clear();
-        std::printf("%-8s %-4s %2s %5s | %-8s %6s %6s %6s %6s %7s %6s | %-8s %6s %6s %6s %6s %7s\n", "scene", "kind",
-                    "n", "hfov", "orvex", "fov%", "yaw", "pitch", "roll", "s", "EV", "opencv", "fov%", "yaw", "pitch",
-                    "roll", "s");
+        std::printf("%-8s %-4s %2s %5s | %-8s %6s %6s %6s %6s %7s %6s %6s %6s %3s | %-8s %6s %6s %6s %6s %7s\n",
+                    "scene", "kind", "n", "hfov", "orvex", "fov%", "yaw", "pitch", "roll", "s", "EV", "se%", "se",
+                    "pin", "opencv", "fov%", "yaw", "pitch", "roll", "s");
         for (const Scene& scene : scenes)
         {
             ours.push_back(AlignWithOrvex(scene));
@@ -297,9 +314,10 @@ void AlignScenes(benchmark::State& state)
             double worstExposure = 0;
             for (double e : our.exposureErrors)
                 worstExposure = std::max(worstExposure, std::fabs(e));
-            std::printf("%-8s %-4s %2zu %5.1f | %s %6.3f | %s\n", scene.name.c_str(), scene.kind.c_str(),
-                        scene.shots.size(), scene.shots[0].hfov, Cell(our).c_str(), our.aligned ? worstExposure : NAN,
-                        Cell(theirs.back()).c_str());
+            std::printf("%-8s %-4s %2zu %5.1f | %s %6.3f %6.2f %6.2f %3s | %s\n", scene.name.c_str(),
+                        scene.kind.c_str(), scene.shots.size(), scene.shots[0].hfov, Cell(our).c_str(),
+                        our.aligned ? worstExposure : NAN, our.fovBound, our.angleBound,
+                        our.aligned ? (our.pinned ? "yes" : "no") : "-", Cell(theirs.back()).c_str());
             if (!our.aligned)
                 std::printf("  orvex: %s\n", our.why.c_str());
             else

@@ -3,11 +3,13 @@
 #include "OrvexCrashHandler.h"
 #include "OrvexWindowedStart.h"
 #include "TorxBatchConsoleHost.h"
+#include "TorxSettingsPresenter.h"
 
 int main(int argc, char** argv)
 {
     SetCrashHandlerInstaller(InstallOrvexCrashHandler);
     SetBatchStitcherRunner(RunBatchConsoleHost);
     SetWindowedStart(&GetOrvexWindowedStart());
+    SetWindowedPresenterFactory(&CreateSettingsPresenter);
     return RunOrvex(argc, argv);
 }

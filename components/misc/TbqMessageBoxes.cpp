@@ -46,6 +46,11 @@ TbqMessagePresenter* SetMessagePresenter(TbqMessagePresenter* presenter)
     return InstalledPresenter().exchange(presenter);
 }
 
+bool HasMessagePresenter()
+{
+    return InstalledPresenter().load() != nullptr;
+}
+
 int PresentMessage(const wxString& message, int iconStyle, bool html, const std::vector<TbqMessageButton>& buttons)
 {
     if (TbqMessagePresenter* presenter = InstalledPresenter().load())

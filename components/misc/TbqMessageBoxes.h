@@ -125,6 +125,9 @@ public:
 // message goes to standard error, a message with only OK is answered OK and every question
 // Cancel, so that nothing goes on that nobody confirmed.
 TbqMessagePresenter* SetMessagePresenter(TbqMessagePresenter* presenter);
+// Whether a presenter is installed: without one (the console modes) nobody can answer a
+// window of the presenter's own.
+bool HasMessagePresenter();
 
 // A question with buttons of its own, through the presenter; returns the pressed button's
 // id, or wxID_CANCEL when nobody can answer.

@@ -46,6 +46,8 @@ public:
     // image1, image2: -1 any image. type: -2 nothing, -1 every point, 0 to 2 that type,
     // 3 the line groups, 4 every line point, 5 and above every point. Then Rebuild.
     void SetFilter(int image1, int image2, int type);
+    int GetFilterImage1() const { return m_FilterImage1; }
+    int GetFilterImage2() const { return m_FilterImage2; }
     void Rebuild();
     void OnProjectChanged(int event, int a, int b);
 

@@ -4,9 +4,11 @@
 #include "Random15.h"
 #include "TacpGenerator.h"
 #include "TacpImageCornerFinder.h"
+#include "TvkException.h"
 #include "TvkProfiler.h"
 #include "TvkTranslation.h"
 
+#include <climits>
 #include <cmath>
 
 namespace
@@ -26,6 +28,18 @@ public:
 private:
     TacpImageCornerFinder& m_Finder;
 };
+
+// A radius setting truncated to whole pixels. The settings may be typed by the user: a radius
+// that is not a number or below 0, or one beyond an int, is refused before it is converted.
+int WholePixelRadius(double radius)
+{
+    const double pixels = std::trunc(radius);
+    if (!(pixels >= 0))
+        throw TvkException(TranslateText(wxString::FromUTF8("半径应该是正数")));
+    if (pixels > INT_MAX)
+        throw TvkException(TranslateText(wxString::FromUTF8("位图尺寸太大")));
+    return static_cast<int>(pixels);
+}
 }
 
 TacpCornerFindThreadPool::TacpCornerFindThreadPool(const TacpGenerator& generator,
@@ -44,7 +58,7 @@ void TacpCornerFindThreadPool::DoJob(const int& job, TvkMultiLevelProgress* prog
     FinderProgressScope finderProgress(finder, progress);
     TvkProgressLevelScope level(progress, 0);
     const TacpGenerator& settings = m_Generator;
-    const int border = static_cast<int>(std::trunc(settings.m_DescriptorRadius));
+    const int border = WholePixelRadius(settings.m_DescriptorRadius);
     if (progress)
         progress->StepTo(50);
     {
@@ -54,8 +68,7 @@ void TacpCornerFindThreadPool::DoJob(const int& job, TvkMultiLevelProgress* prog
     if (progress)
         progress->StepTo(95);
     TacpCornerSearch search;
-    search.cellRadius = static_cast<int>(
-        std::trunc(GetJobCount() < 200 ? settings.m_MaximaRadius : settings.m_MaximaRadiusMany));
+    search.cellRadius = WholePixelRadius(GetJobCount() < 200 ? settings.m_MaximaRadius : settings.m_MaximaRadiusMany);
     search.border = border;
     search.threshold = static_cast<float>(settings.m_CornerThreshold);
     search.maxCorners = settings.m_MaxCornersPerImage;

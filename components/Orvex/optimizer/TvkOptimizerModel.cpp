@@ -179,6 +179,17 @@ int TvkOptimizerModel::ImageOfVariable(int index) const
     return result;
 }
 
+std::vector<TvkOptimizerVariable> TvkOptimizerModel::Variables() const
+{
+    std::vector<TvkOptimizerVariable> variables;
+    ForEachRecord([&](int image, const TvkOptimizerFlags& optimised) {
+        for (int index : kVariableOrder)
+            if (optimised[index])
+                variables.push_back({image, index});
+    });
+    return variables;
+}
+
 void TvkOptimizerModel::NormalizeAngles()
 {
     for (TvkWarpImageParams& image : m_Images)

@@ -71,6 +71,14 @@ enum TvkResidualMode
     rmDistance = 3,
 };
 
+// One value of the variable vector: the image whose record holds it (-1 for the shared
+// record) and which value it is (a TvkOptimizerValue).
+struct TvkOptimizerVariable
+{
+    std::int32_t image = -1;
+    std::int32_t value = 0;
+};
+
 // A project control point between the given images (model or project indexes), active.
 TvkOptimizerControlPoint OptimizerControlPointOf(const TorxControlPoint& source, int image1, int image2);
 
@@ -94,6 +102,8 @@ public:
     // The image whose value sits at index of the variable vector; -1 for a shared value or
     // an index outside the vector.
     int ImageOfVariable(int index) const;
+    // Every value of the variable vector, in its order.
+    std::vector<TvkOptimizerVariable> Variables() const;
     void NormalizeAngles();
     // Optimised lens coefficients that are tiny or huge restart from +-0.01.
     void FixLensStartValues();

@@ -26,6 +26,15 @@ protected:
         return buffers;
     }
 
+    // Writes one row into each of three chunks of an array that then goes, leaving its three
+    // buffers kept; returns them.
+    std::set<const std::uint8_t*> KeepThreeChunks()
+    {
+        TestRecord gone(m_Manager);
+        SizeArray(gone, 24);
+        return WriteRows(gone, {0, 8, 16});
+    }
+
     // Whether the rows read as zeros, and the buffers of their chunks.
     bool ReadZeros(TestRecord& record, const std::vector<std::int32_t>& rows, std::set<const std::uint8_t*>& buffers)
     {
@@ -54,12 +63,7 @@ protected:
 
 TEST_F(KeptBuffers, ALoadReusesTheBuffersOfAnArrayThatWentClearedToZeros)
 {
-    std::set<const std::uint8_t*> used;
-    {
-        TestRecord first(m_Manager);
-        SizeArray(first, 24);
-        used = WriteRows(first, {0, 8, 16});
-    }
+    const std::set<const std::uint8_t*> used = KeepThreeChunks();
     EXPECT_EQ(m_Manager.GetKeptBufferBytes(), 3 * kAccounted);
     EXPECT_TRUE(StatisticsAreZero(m_Manager));
 
@@ -94,11 +98,7 @@ TEST_F(KeptBuffers, AnEvictedChunksBufferServesTheNextLoad)
 TEST_F(KeptBuffers, KeptBuffersGoFirstWhenALoadNeedsRoom)
 {
     SetBudgetInChunks(3);
-    {
-        TestRecord gone(m_Manager);
-        SizeArray(gone, 24);
-        WriteRows(gone, {0, 8, 16});
-    }
+    KeepThreeChunks();
     EXPECT_EQ(m_Manager.GetKeptBufferBytes(), 3 * kAccounted);
     TestRecord inUse(m_Manager);
     SizeArray(inUse, 8);
@@ -121,11 +121,7 @@ TEST_F(KeptBuffers, KeptBuffersGoFirstWhenALoadNeedsRoom)
 TEST_F(KeptBuffers, ALowerBudgetFreesTheBuffersKeptBeyondIt)
 {
     SetBudgetInChunks(3);
-    {
-        TestRecord gone(m_Manager);
-        SizeArray(gone, 24);
-        WriteRows(gone, {0, 8, 16});
-    }
+    KeepThreeChunks();
     ASSERT_EQ(m_Manager.GetKeptBufferBytes(), 3 * kAccounted);
     SetBudgetInChunks(1);
     EXPECT_EQ(m_Manager.GetKeptBufferBytes(), kAccounted);

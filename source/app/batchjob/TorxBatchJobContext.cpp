@@ -114,7 +114,9 @@ wxString TorxBatchJobContext::Align(TvkMultiLevelProgress& progress, const wxStr
     // replace the photographer's project with orientations nobody can trust.
     if (generate && m_Project.HasDisconnectedImages())
     {
-        if (stitch && m_Project.defaults.batchStitchOnlyIfControlPoints)
+        // Without a stitch the aligned project is the job's only result and it is not written:
+        // a warning and success would report the failure as done.
+        if (!stitch || m_Project.defaults.batchStitchOnlyIfControlPoints)
             throw TvkException(Translated("未能为全部图像找到控制点；此时未拼接全景图。"));
         Report(Translated("未能为全部图像找到控制点；全景图结果包含未对准的图像。请在 Orvex 里打开方案去添加缺少的控制点。"));
         return target;

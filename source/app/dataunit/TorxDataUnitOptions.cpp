@@ -3,6 +3,7 @@
 #include "TorxDataUnit.h"
 
 #include "TbqConfig.h"
+#include "TorxOptionDefaults.h"
 #include "TorxUserFolders.h"
 
 namespace
@@ -24,15 +25,16 @@ constexpr int ColourValue(int red, int green, int blue)
     return red | green << 8 | blue << 16;
 }
 
-struct OptionDefault
-{
-    const char* key;
-    TbqVariant value;
-};
-
 void RegisterOptionDefaults(TbqConfig& config)
 {
-    const OptionDefault defaults[] = {
+    for (const TorxOptionDefault& option : GetRegisteredOptionDefaults())
+        config.SetDefault(option.key, option.value);
+}
+}
+
+std::vector<TorxOptionDefault> GetRegisteredOptionDefaults()
+{
+    return {
         // Window and general behaviour.
         {"ShowHelpBar", true},
         {"ShowToolBar", true},
@@ -96,9 +98,6 @@ void RegisterOptionDefaults(TbqConfig& config)
         {"CrashReportHost", wxString()},
         {"CrashReportPort", 80},
     };
-    for (const OptionDefault& option : defaults)
-        config.SetDefault(option.key, option.value);
-}
 }
 
 void TorxDataUnit::ReadOptions()

@@ -20,6 +20,8 @@
 
 namespace
 {
+TorxPresenterFactory g_PresenterFactory = nullptr;
+
 class HelpViewer : public OrvexHelpViewer
 {
 public:
@@ -70,10 +72,20 @@ const OrvexWindowedStart& GetOrvexWindowedStart()
     return kWindowedStart;
 }
 
+void SetWindowedPresenterFactory(TorxPresenterFactory factory)
+{
+    g_PresenterFactory = factory;
+}
+
 void InstallWindowedServices()
 {
-    static TorxWindowedPresenter presenter;
-    SetMessagePresenter(&presenter);
+    // Lives until the program ends, as the windows that use it do; a later start replaces it
+    // only once its successor is installed.
+    static std::unique_ptr<TorxWindowedPresenter> presenter;
+    std::unique_ptr<TorxWindowedPresenter> installed =
+        g_PresenterFactory ? g_PresenterFactory() : std::make_unique<TorxWindowedPresenter>();
+    SetMessagePresenter(installed.get());
+    presenter = std::move(installed);
     delete wxLog::SetActiveTarget(wxTheApp->GetTraits()->CreateLogTarget());
     SetConfigMessageHook(&ShowConfigMessage);
     SetWarningFunction(&AskWarningOkCancel);

@@ -3,7 +3,12 @@
 // context menus and the help viewer.
 #pragma once
 
+#include <memory>
+
 struct OrvexWindowedStart;
+class TorxWindowedPresenter;
+
+using TorxPresenterFactory = std::unique_ptr<TorxWindowedPresenter> (*)();
 
 // The windowed modes' parts, for SetWindowedStart.
 const OrvexWindowedStart& GetOrvexWindowedStart();
@@ -12,3 +17,8 @@ const OrvexWindowedStart& GetOrvexWindowedStart();
 // the presenter of the windows, the windows' log target, the option store's message hook
 // (a box on the GUI thread) and AskWarningOkCancel as the warning question.
 void InstallWindowedServices();
+
+// The presenter InstallWindowedServices installs: the program sets a factory whose presenter
+// adds the dialogs of the libraries above this one; null, the default, installs the plain
+// windowed presenter. Set before the windowed start runs.
+void SetWindowedPresenterFactory(TorxPresenterFactory factory);

@@ -12,24 +12,24 @@
 
 namespace
 {
-wxWindow* ParentOrTopWindow(wxWindow* parent)
-{
-    if (parent)
-        return parent;
-    return wxTheApp ? wxTheApp->GetTopWindow() : nullptr;
-}
-
 int ShowMessageDialog(const wxString& message, int iconStyle, bool html, const std::vector<TbqMessageButton>& buttons,
                       const wxString& checkBoxLabel, bool* ticked)
 {
     ReportTestEvent(message);
-    TbqMessageDialog dialog(ParentOrTopWindow(nullptr), message, !html, iconStyle);
+    TbqMessageDialog dialog(TorxWindowedPresenter::ParentOrTopWindow(nullptr), message, !html, iconStyle);
     for (const TbqMessageButton& button : buttons)
         dialog.AddButton(button);
     if (!checkBoxLabel.empty())
         dialog.EnableDontAskAgain(checkBoxLabel);
     return dialog.Execute(ticked);
 }
+}
+
+wxWindow* TorxWindowedPresenter::ParentOrTopWindow(wxWindow* parent)
+{
+    if (parent)
+        return parent;
+    return wxTheApp ? wxTheApp->GetTopWindow() : nullptr;
 }
 
 TorxWindowedPresenter::TorxWindowedPresenter() = default;

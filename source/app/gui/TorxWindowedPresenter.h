@@ -32,6 +32,9 @@ public:
     bool RunProgressJob(wxWindow* parent, const std::function<void(TvkMultiLevelProgress*)>& job, int lineCount,
                         bool askBeforeCancel, bool flag) override;
 
+    // The parent of a presented dialog: the window passed, or the application's top window.
+    static wxWindow* ParentOrTopWindow(wxWindow* parent);
+
 private:
     std::vector<std::unique_ptr<wxWindowDisabler>> m_Disablers;
 };

@@ -30,6 +30,17 @@ bool UsesWeftmaker(TorxProject& project)
     return project.stitcher == kWeftmaker;
 }
 
+// The Weftmaker script goes to the presenter's script view before it is sent.
+class PresentedScriptEditor : public TbqScriptEditor
+{
+public:
+    explicit PresentedScriptEditor(wxWindow* window) : m_Window(window) {}
+    bool EditScript(const wxString& title, wxString& script) override { return ShowScript(m_Window, script, title); }
+
+private:
+    wxWindow* m_Window;
+};
+
 // What the stitch job needs beyond the data unit, handed through the progress window.
 struct StitchJobArguments
 {
@@ -103,6 +114,10 @@ void TorxDataUnit::StitchJob(TvkMultiLevelProgress* progress, wxWindow* window, 
         TbqPanoramaToolsBridge bridge;
         ConfigurePanoToolsStitcher(bridge);
         bridge.progress = progress;
+        PresentedScriptEditor editor(window);
+        // A console stitch has nobody to show the script to: it is sent as written.
+        if (HasMessagePresenter())
+            bridge.scriptEditor = &editor;
         output = bridge.Stitch(*m_Project, m_ProjectFileName, showScript, preview);
     }
     else

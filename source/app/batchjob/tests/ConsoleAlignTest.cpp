@@ -125,20 +125,28 @@ TEST_F(ConsoleAlign, AnImageWithoutControlPointsLeavesTheProjectAsItWas)
     ASSERT_EQ(RunTool({"convert", shot, "-fill", "gray50", "-colorize", "100", shot}), 0);
     struct Case
     {
+        const char* stitch;
         const char* onlyIfControlPoints;
         int exitCode;
         std::string message;
         bool stitched;
     };
+    const std::string refused = "未能为全部图像找到控制点；此时未拼接全景图。";
     const Case cases[] = {
-        {"1", 1, "未能为全部图像找到控制点；此时未拼接全景图。", false},
-        {"0", 0, "未能为全部图像找到控制点；全景图结果包含未对准的图像。请在 Orvex 里打开方案去添加缺少的控制点。", true},
+        {"1", "1", 1, refused, false},
+        {"1", "0", 0, "未能为全部图像找到控制点；全景图结果包含未对准的图像。请在 Orvex 里打开方案去添加缺少的控制点。", true},
+        // Aligning only, the project that is not written is the whole result: a failure.
+        {"0", "0", 1, refused, false},
+        {"0", "1", 1, refused, false},
     };
+    const std::string original = ReadBytes(Project());
     for (const Case& c : cases)
     {
-        SCOPED_TRACE(c.onlyIfControlPoints);
+        SCOPED_TRACE(std::string("stitch ") + c.stitch + ", only if control points " + c.onlyIfControlPoints);
         std::filesystem::remove(Panorama());
-        const std::string before = Replaced(ReadBytes(Project()), "#-batchsettings_stitchonlyifcontrolpoints 1",
+        const std::string stitch =
+            Replaced(original, "#-batchsettings_stitch 1", std::string("#-batchsettings_stitch ") + c.stitch);
+        const std::string before = Replaced(stitch, "#-batchsettings_stitchonlyifcontrolpoints 1",
                                             std::string("#-batchsettings_stitchonlyifcontrolpoints ") +
                                                 c.onlyIfControlPoints);
         WriteBytes(Project(), before);

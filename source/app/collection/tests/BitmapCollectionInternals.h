@@ -98,6 +98,13 @@ struct TvkpbcCollectionInternals
 
     TorxProjectBitmapCollection& bitmaps;
 
+    // A window's test: the blend of a collection as its pool would store it.
+    void SetBlend(int collection, const TvkMemBitmap& blend)
+    {
+        TorxProjectBitmapCollection::Lock lock(bitmaps);
+        bitmaps.m_PanoBitmapCollections.at(collection).blended = blend;
+    }
+
     // The pools' tests: a canvas as the update would fit it into its box.
     void SetCanvas(int collection, int width, int height)
     {

@@ -16,17 +16,23 @@ struct PresentedMessage
     std::vector<TbqMessageButton> buttons;
 };
 
-class AnsweringPresenter : public TorxWindowedPresenter
+// The presenter Base with its message boxes answered from the queue, whenEmpty once it is used
+// up, and recorded.
+template <class Base>
+class AnsweringPresenterOver : public Base
 {
 public:
-    AnsweringPresenter() : m_Previous(SetMessagePresenter(this)) {}
-    ~AnsweringPresenter() override { SetMessagePresenter(m_Previous); }
+    explicit AnsweringPresenterOver(int whenEmpty = wxID_CANCEL)
+        : m_WhenEmpty(whenEmpty), m_Previous(SetMessagePresenter(this))
+    {
+    }
+    ~AnsweringPresenterOver() override { SetMessagePresenter(m_Previous); }
 
     int Present(const wxString& message, int iconStyle, bool, const std::vector<TbqMessageButton>& buttons) override
     {
         messages.push_back({message, iconStyle, buttons});
         if (answers.empty())
-            return wxID_CANCEL;
+            return m_WhenEmpty;
         const int answer = answers.front();
         answers.pop_front();
         return answer;
@@ -36,5 +42,10 @@ public:
     std::vector<PresentedMessage> messages;
 
 private:
+    int m_WhenEmpty;
     TbqMessagePresenter* m_Previous;
+};
+
+class AnsweringPresenter : public AnsweringPresenterOver<TorxWindowedPresenter>
+{
 };

@@ -1,6 +1,6 @@
 // The stitch command of the data unit: the questions before a stitch through a scripted
 // presenter, the preview opened in a fake viewer and deleted at exit, the temporary-space
-// message, and the Panorama Tools route's settings from the options.
+// message, the Panorama Tools route's settings from the options and its console stitch.
 #include "DataUnitTestSupport.h"
 #include "FifoWriterOutput.h"
 #include "OrvexApp.h"
@@ -10,6 +10,7 @@
 #include "TbqPanoramaToolsBridge.h"
 #include "TorxPrivateFolder.h"
 #include "TorxProject.h"
+#include "TorxProjectCodes.h"
 #include "TorxWarnings.h"
 
 #include <deque>
@@ -387,5 +388,39 @@ TEST_F(StitchCommandTest, PanoramaToolsRouteTakesItsProgramsFromTheOptions)
         EXPECT_EQ(bridge.showConsole, c.expected.showConsole);
         EXPECT_EQ(bridge.scriptEditor, editor) << "a field the options do not own";
     }
+}
+
+// Without windows nobody can show the script: a console stitch with "show script" set sends it
+// to the stitcher as written, as the stitch did before it could be shown.
+TEST_F(StitchCommandTest, ConsoleWeftmakerStitchGoesOnWithoutTheScriptShown)
+{
+    SetMessagePresenter(nullptr);
+    const std::string rowA = std::string(ORVEX_SOURCE_DIR) + "/examples/rowA/";
+    for (const char* name : {"rowA.orp", "IMG_100.jpg", "IMG_101.jpg", "IMG_102.jpg", "IMG_103.jpg"})
+        std::filesystem::copy_file(rowA + name, m_Folder.Native(name));
+    // The stand-in stitcher keeps the script it was sent and writes a result of every kind.
+    const std::string stitcher = m_Folder.Native("stitcher");
+    WriteBytes(stitcher, "#!/bin/sh\ncp \"$3\" \"" + m_Folder.Native("sent") +
+                             "\"\nfor e in tif jpg png psd; do echo x > \"$2.$e\"; done\n");
+    std::filesystem::permissions(stitcher, std::filesystem::perms::owner_all);
+    const auto unit = MakeDataUnitOver({{"WeftmakerApp", wxString::FromUTF8(stitcher)}});
+    unit->OpenProject(m_Folder.Path("rowA.orp"), false);
+    {
+        TbqUpdateLocker lock(&unit->GetProject());
+        unit->GetProject().stitcher = kWeftmaker;
+    }
+    try
+    {
+        unit->StitchJob(nullptr, nullptr, false, true);
+    }
+    catch (const TvkAbort&)
+    {
+        ADD_FAILURE() << "a console stitch stopped for a script nobody can show";
+    }
+    catch (const TvkException& e)
+    {
+        ADD_FAILURE() << e.GetMessage();
+    }
+    EXPECT_NE(ReadBytes(m_Folder.Native("sent")).find("IMG_100.jpg"), std::string::npos) << "the script went on";
 }
 }

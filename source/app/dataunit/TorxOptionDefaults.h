@@ -1,0 +1,17 @@
+// The catalogue of options with a registered default: what the data unit registers in its
+// store and what the preferences dialog offers.
+#pragma once
+
+#include "TbqVariant.h"
+
+#include <vector>
+
+struct TorxOptionDefault
+{
+    const char* key;
+    // Its kind is the option's kind.
+    TbqVariant value;
+};
+
+// In catalogue order; built on each call, since some defaults are folders of this user.
+std::vector<TorxOptionDefault> GetRegisteredOptionDefaults();

@@ -1,0 +1,169 @@
+// The preferences dialog: its rows of option controls, the reset of the warnings and applying.
+#include "OptionsFrame.h"
+
+#include "TbqConfig.h"
+#include "TbqConfigControlLink.h"
+#include "TbqConfigLinkSet.h"
+#include "TorxDataUnit.h"
+#include "TorxOptionDefaults.h"
+#include "TorxTranslateUtf8.h"
+
+#include <wx/button.h>
+#include <wx/checkbox.h>
+#include <wx/scrolwin.h>
+#include <wx/sizer.h>
+#include <wx/stattext.h>
+#include <wx/textctrl.h>
+
+#include <algorithm>
+
+wxIMPLEMENT_DYNAMIC_CLASS(OptionsFrame, wxDialog);
+
+namespace
+{
+// The main window's options without a registered default; they read as false, 0 or empty.
+constexpr std::pair<const char*, int> kWindowOptions[] = {
+    {"ShowScriptOptimizer", TbqVariant::Bool},
+    {"ShowScriptPreview", TbqVariant::Bool},
+    {"ShowScriptStitch", TbqVariant::Bool},
+    {"AutoAddAndLinkWithLessThan3CPs", TbqVariant::Bool},
+    {"HideCPZoomerWhenMouseOutside", TbqVariant::Bool},
+    {"AutoPanoApp", TbqVariant::String},
+    {"CPScrollBoxShowStatus", TbqVariant::Bool},
+    {"DisableSIMD", TbqVariant::Bool},
+    {"CPTabSplitterHeight", TbqVariant::Int},
+    {"__DEBUG", TbqVariant::Bool},
+};
+
+// What "reset all warnings" turns on again.
+constexpr const char* kWarningKeys[] = {
+    "WarnHVCPWrongSettings",      "WarnSendBatchStitcherCloseProject", "WarnSendBatchStitcherTempProject",
+    "WarnStitchControlPointsModified", "WarnStitchTIFF2GB",          "WarnStitchPSD2GB",
+    "WarnStitchTIFF4GB",          "WarnStitchPSD4GB",                  "WarnAlignImagesMissingCPS",
+};
+
+struct OptionRow
+{
+    wxString key;
+    int kind; // TbqVariant::Kind
+};
+
+std::vector<OptionRow> OptionRows()
+{
+    std::vector<OptionRow> rows;
+    for (const TorxOptionDefault& option : GetRegisteredOptionDefaults())
+        rows.push_back({wxString::FromUTF8(option.key), option.value.GetKind()});
+    for (const auto& [key, kind] : kWindowOptions)
+    {
+        const wxString name = wxString::FromUTF8(key);
+        if (std::none_of(rows.begin(), rows.end(), [&](const OptionRow& row) { return row.key == name; }))
+            rows.push_back({name, kind});
+    }
+    return rows;
+}
+
+int LinkKind(int variantKind)
+{
+    switch (variantKind)
+    {
+    case TbqVariant::Bool:
+        return bqclCheckBox;
+    case TbqVariant::Int:
+        return bqclInteger;
+    case TbqVariant::Double:
+        return bqclNumber;
+    default:
+        return bqclText;
+    }
+}
+}
+
+std::vector<wxString> GetOptionsFrameKeys()
+{
+    std::vector<wxString> keys;
+    for (const OptionRow& row : OptionRows())
+        keys.push_back(row.key);
+    return keys;
+}
+
+OptionsFrame::OptionsFrame() = default;
+
+OptionsFrame::OptionsFrame(wxWindow* parent, TorxDataUnit* dataUnit)
+    : wxDialog(parent, kOptionsFrameId, TranslateUtf8("选项"), wxDefaultPosition, wxSize(600, 600),
+               wxDEFAULT_DIALOG_STYLE | wxRESIZE_BORDER),
+      m_DataUnit(dataUnit)
+{
+    CreateControls();
+    m_FormPos.Attach(this, &dataUnit->GetConfig(), TranslateUtf8("选项"), true, false);
+    m_FormPos.Restore();
+}
+
+OptionsFrame::~OptionsFrame() = default;
+
+void OptionsFrame::CreateControls()
+{
+    auto* scrolled = new wxScrolledWindow(this, wxID_ANY);
+    auto* grid = new wxFlexGridSizer(2, 4, 8);
+    grid->AddGrowableCol(1);
+    const std::vector<OptionRow> rows = OptionRows();
+    std::vector<TbqConfigLinkDef> links;
+    // The link table keeps the keys' UTF-8 forms alive until the links are built.
+    std::vector<std::string> keys;
+    keys.reserve(rows.size());
+    for (size_t i = 0; i < rows.size(); ++i)
+    {
+        const OptionRow& row = rows[i];
+        const int id = kOptionsFirstControlId + static_cast<int>(i);
+        grid->Add(new wxStaticText(scrolled, wxID_STATIC, row.key), 0, wxALIGN_CENTER_VERTICAL);
+        wxWindow* control = row.kind == TbqVariant::Bool
+                                ? static_cast<wxWindow*>(new wxCheckBox(scrolled, id, "", wxDefaultPosition,
+                                                                        wxDefaultSize, 0, wxDefaultValidator, row.key))
+                                : new wxTextCtrl(scrolled, id, "", wxDefaultPosition, wxDefaultSize, 0,
+                                                 wxDefaultValidator, row.key);
+        grid->Add(control, 0, wxEXPAND);
+        keys.push_back(row.key.utf8_string());
+        links.push_back({id, keys.back().c_str(), LinkKind(row.kind)});
+    }
+    scrolled->SetSizer(grid);
+    scrolled->SetScrollRate(0, 10);
+
+    m_ResetWarnings = new wxCheckBox(this, kOptionsResetWarningsId, TranslateUtf8("重置所有警告"));
+    auto* buttons = new wxBoxSizer(wxHORIZONTAL);
+    buttons->Add(new wxButton(this, wxID_OK, TranslateUtf8("确定")), 0, wxALL, 5);
+    buttons->Add(new wxButton(this, wxID_CANCEL, TranslateUtf8("取消(&C)")), 0, wxALL, 5);
+    auto* sizer = new wxBoxSizer(wxVERTICAL);
+    sizer->Add(scrolled, 1, wxEXPAND | wxALL, 5);
+    sizer->Add(m_ResetWarnings, 0, wxALL, 5);
+    sizer->Add(buttons, 0, wxALIGN_RIGHT);
+    SetSizer(sizer);
+    Layout();
+
+    m_Links = std::make_unique<TbqConfigLinkSet>(m_DataUnit->GetConfig());
+    m_Links->AddLinks(links.data(), static_cast<int>(links.size()), scrolled);
+    Bind(wxEVT_BUTTON, &OptionsFrame::OnOk, this, wxID_OK);
+}
+
+void OptionsFrame::ApplySettings()
+{
+    m_Links->TransferFromControls();
+    if (m_ResetWarnings->GetValue())
+    {
+        TbqConfig& config = m_DataUnit->GetConfig();
+        for (const char* key : kWarningKeys)
+            config.SetValue(key, true);
+    }
+    // The position is kept with the other values, so a cancelled dialog writes nothing.
+    m_FormPos.Save();
+}
+
+void OptionsFrame::OnOk(wxCommandEvent&)
+{
+    ApplySettings();
+    EndModal(wxID_OK);
+}
+
+void ShowOptionsFrame(TorxDataUnit* dataUnit, wxWindow* parent)
+{
+    OptionsFrame dialog(parent, dataUnit);
+    dialog.ShowModal();
+}

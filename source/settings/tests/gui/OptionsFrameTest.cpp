@@ -1,0 +1,260 @@
+// The preferences dialog: one control per option named and labelled by its key, of the kind
+// of the option; accepted values stored, a cancelled dialog leaving the options file
+// byte-identical, and the reset turning the nine warnings on again.
+#include "OptionsFrame.h"
+#include "SettingsTestSupport.h"
+#include "TbqConfig.h"
+
+#include <wx/checkbox.h>
+#include <wx/stattext.h>
+#include <wx/textctrl.h>
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <iterator>
+
+namespace
+{
+const char* const kWarningKeys[] = {
+    "WarnHVCPWrongSettings",           "WarnSendBatchStitcherCloseProject", "WarnSendBatchStitcherTempProject",
+    "WarnStitchControlPointsModified", "WarnStitchTIFF2GB",                 "WarnStitchPSD2GB",
+    "WarnStitchTIFF4GB",               "WarnStitchPSD4GB",                  "WarnAlignImagesMissingCPS",
+};
+
+std::string FileBytes(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+class OptionsFrameTest : public RowASettingsFixture
+{
+protected:
+    TbqConfig& Config() { return m_Unit->GetConfig(); }
+
+    static wxWindow* Option(wxDialog& dialog, const char* key)
+    {
+        return wxWindow::FindWindowByName(wxString::FromUTF8(key), &dialog);
+    }
+
+    // Runs ShowOptionsFrame with the action inside its loop.
+    void ShowWith(ModalScript::Action action)
+    {
+        ModalScript script({std::move(action)});
+        ShowOptionsFrame(m_Unit.get(), m_Top->Get());
+        EXPECT_EQ(script.Started(), 1);
+    }
+};
+
+struct OptionKind
+{
+    const char* key;
+    bool checkBox;
+};
+
+TEST_F(OptionsFrameTest, EveryOptionHasOneControlNamedAndLabelledByItsKey)
+{
+    OptionsFrame dialog(m_Top->Get(), m_Unit.get());
+    EXPECT_EQ(dialog.GetId(), 10198);
+    EXPECT_EQ(dialog.GetSize(), wxSize(600, 600));
+    const std::vector<wxString> keys = GetOptionsFrameKeys();
+    std::vector<wxString> labels;
+    std::vector<wxString> named;
+    for (wxWindow* child : dialog.GetChildren().front()->GetChildren())
+    {
+        if (child->GetId() == wxID_STATIC)
+            labels.push_back(child->GetLabel());
+        else
+            named.push_back(child->GetName());
+    }
+    EXPECT_EQ(labels, keys);
+    EXPECT_EQ(named, keys);
+    // The main window's options, with and without a registered default, and a few of the
+    // registered ones of other windows.
+    const std::vector<OptionKind> expected = {
+        {"ShowScriptOptimizer", true},  {"ShowScriptPreview", true},    {"ShowScriptStitch", true},
+        {"CPAutoJump", true},           {"CPAutoAdd", true},            {"CPScrollLink", true},
+        {"CPZoomAutoContrastEnabled", true}, {"CPZoomAutoContrastAmount", false}, {"CPZoomerWidth", false},
+        {"CPZoomerHeight", false},      {"CPZoomerZoom", false},        {"ShowCPLabelsInZoomer", true},
+        {"AutoAddAndLinkWithLessThan3CPs", true}, {"HideCPZoomerWhenMouseOutside", true}, {"ShowHelpBar", true},
+        {"ShowToolBar", true},          {"AutoPanoApp", false},         {"RoundOffValuesWhenNotFocused", true},
+        {"CPMaxTabRows", false},        {"ToolTipMode", false},         {"CPScrollBoxShowStatus", true},
+        {"DisableSIMD", true},          {"ShowBalloons", true},         {"CPZoom", false},
+        {"CPTabSplitterHeight", false}, {"WarnAlignImagesMissingCPS", true}, {"__DEBUG", true},
+        {"AssumeFisheyeMaxMultiplier", false}, {"TemplateDir", false}, {"NumThreads", false},
+    };
+    for (const OptionKind& option : expected)
+    {
+        wxWindow* control = Option(dialog, option.key);
+        ASSERT_NE(control, nullptr) << option.key;
+        EXPECT_EQ(dynamic_cast<wxCheckBox*>(control) != nullptr, option.checkBox) << option.key;
+        EXPECT_EQ(dynamic_cast<wxTextCtrl*>(control) != nullptr, !option.checkBox) << option.key;
+    }
+    EXPECT_EQ(Utf8(dialog.FindWindow(kOptionsResetWarningsId)->GetLabel()), "重置所有警告");
+}
+
+TEST_F(OptionsFrameTest, ControlsShowTheStoredValuesAndOkStoresTheEdits)
+{
+    Config().SetValue("CPZoomerZoom", 4);
+    Config().SetValue("AutoPanoApp", wxString("/usr/bin/gen"));
+    ShowWith([](wxDialog& shown) {
+        EXPECT_EQ(Utf8(static_cast<wxTextCtrl*>(Option(shown, "CPZoomerZoom"))->GetValue()), "4");
+        EXPECT_EQ(Utf8(static_cast<wxTextCtrl*>(Option(shown, "AutoPanoApp"))->GetValue()), "/usr/bin/gen");
+        EXPECT_EQ(Utf8(static_cast<wxTextCtrl*>(Option(shown, "AssumeFisheyeMaxMultiplier"))->GetValue()), "1.85");
+        EXPECT_TRUE(static_cast<wxCheckBox*>(Option(shown, "ShowHelpBar"))->GetValue());
+        EXPECT_FALSE(static_cast<wxCheckBox*>(Option(shown, "DisableSIMD"))->GetValue());
+        static_cast<wxTextCtrl*>(Option(shown, "CPZoomerZoom"))->SetValue("6");
+        static_cast<wxTextCtrl*>(Option(shown, "AssumeFisheyeMaxMultiplier"))->SetValue("2.5");
+        static_cast<wxTextCtrl*>(Option(shown, "AutoPanoApp"))->SetValue("");
+        static_cast<wxCheckBox*>(Option(shown, "ShowHelpBar"))->SetValue(false);
+        static_cast<wxCheckBox*>(Option(shown, "DisableSIMD"))->SetValue(true);
+        ClickButton(shown, wxID_OK);
+    });
+    EXPECT_EQ(Config().GetValue("CPZoomerZoom").AsInt(), 6);
+    EXPECT_EQ(Config().GetValue("AssumeFisheyeMaxMultiplier").AsDouble(), 2.5);
+    EXPECT_EQ(Utf8(Config().GetValue("AutoPanoApp").ToString()), "");
+    EXPECT_FALSE(Config().GetValue("ShowHelpBar").AsBool());
+    EXPECT_TRUE(Config().GetValue("DisableSIMD").AsBool());
+    EXPECT_TRUE(Config().GetValue("CPAutoJump").AsBool()) << "an untouched option keeps its value";
+}
+
+TEST_F(OptionsFrameTest, CancelLeavesTheOptionsFileByteIdentical)
+{
+    Config().SetValue("CPZoomerZoom", 4);
+    Config().Flush();
+    const std::string before = FileBytes(OptionsFile());
+    ASSERT_FALSE(before.empty());
+    ShowWith([](wxDialog& shown) {
+        static_cast<wxTextCtrl*>(Option(shown, "CPZoomerZoom"))->SetValue("9");
+        static_cast<wxCheckBox*>(Option(shown, "ShowToolBar"))->SetValue(false);
+        static_cast<wxCheckBox*>(shown.FindWindow(kOptionsResetWarningsId))->SetValue(true);
+        // Moved, so that a position saved on Cancel would differ from none stored.
+        shown.Move(37, 41);
+        ClickButton(shown, wxID_CANCEL);
+    });
+    Config().Flush();
+    m_Unit.reset();
+    EXPECT_EQ(FileBytes(OptionsFile()), before);
+}
+
+TEST_F(OptionsFrameTest, OkKeepsThePositionUnderTheFormNameAndTheNextDialogStandsThere)
+{
+    ShowWith([](wxDialog& shown) {
+        shown.Move(37, 41);
+        ClickButton(shown, wxID_OK);
+    });
+    EXPECT_EQ(Config().GetValue(wxString::FromUTF8("FormPos/选项/Left")).AsInt(), 37);
+    EXPECT_EQ(Config().GetValue(wxString::FromUTF8("FormPos/选项/Top")).AsInt(), 41);
+    EXPECT_FALSE(Config().HasValue(wxString::FromUTF8("FormPos/选项/Width"))) << "the size is fixed";
+    OptionsFrame again(m_Top->Get(), m_Unit.get());
+    EXPECT_EQ(again.GetPosition(), wxPoint(37, 41));
+    EXPECT_EQ(again.GetSize(), wxSize(600, 600));
+}
+
+TEST_F(OptionsFrameTest, ResetTurnsTheNineWarningsOnAgainOnlyWhenTicked)
+{
+    for (bool reset : {false, true})
+    {
+        SCOPED_TRACE(reset);
+        for (const char* key : kWarningKeys)
+            Config().SetValue(key, false);
+        ShowWith([reset](wxDialog& shown) {
+            static_cast<wxCheckBox*>(shown.FindWindow(kOptionsResetWarningsId))->SetValue(reset);
+            ClickButton(shown, wxID_OK);
+        });
+        for (const char* key : kWarningKeys)
+            EXPECT_EQ(Config().GetValue(key).AsBool(), reset) << key;
+    }
+}
+
+struct StoredCase
+{
+    const char* key;
+    // Typed into its text box, or ticked when empty.
+    const char* typed;
+    TbqVariant stored;
+};
+
+TEST_F(OptionsFrameTest, OkStoresEachOptionAsItsOwnKindAndTheFileKeepsIt)
+{
+    const std::vector<StoredCase> cases = {
+        {"CPZoomerZoom", "6", TbqVariant(6)},
+        {"CPTabSplitterHeight", "-120", TbqVariant(-120)},
+        {"AssumeFisheyeMaxMultiplier", "2.5", TbqVariant(2.5)},
+        {"ShowHelpBar", nullptr, TbqVariant(false)},
+        {"__DEBUG", nullptr, TbqVariant(true)},
+        {"AutoPanoApp", "4711", TbqVariant(wxString("4711"))},
+        {"TemplateDir", "/照片/模板 1", TbqVariant(wxString::FromUTF8("/照片/模板 1"))},
+    };
+    ShowWith([&cases](wxDialog& shown) {
+        for (const StoredCase& c : cases)
+        {
+            wxWindow* control = Option(shown, c.key);
+            if (c.typed)
+            {
+                static_cast<wxTextCtrl*>(control)->SetValue(wxString::FromUTF8(c.typed));
+            }
+            else
+            {
+                static_cast<wxCheckBox*>(control)->SetValue(c.stored.AsBool());
+            }
+        }
+        ClickButton(shown, wxID_OK);
+    });
+    Config().Flush();
+    const TbqConfigValues file = ReadStore();
+    for (const StoredCase& c : cases)
+    {
+        SCOPED_TRACE(c.key);
+        const TbqVariant value = Config().GetValue(c.key);
+        EXPECT_EQ(value.GetKind(), c.stored.GetKind());
+        EXPECT_EQ(Utf8(value.ToString()), Utf8(c.stored.ToString()));
+        const auto found = file.find(c.key);
+        ASSERT_NE(found, file.end());
+        EXPECT_EQ(found->second.GetKind(), c.stored.GetKind());
+        EXPECT_EQ(Utf8(found->second.ToString()), Utf8(c.stored.ToString()));
+    }
+}
+
+struct RefusedCase
+{
+    const char* integer;
+    const char* number;
+};
+
+TEST_F(OptionsFrameTest, NumberTextThatIsNoNumberIsToldAndTheStoredValueStays)
+{
+    Config().SetValue("CPZoomerZoom", 4);
+    Config().SetValue("AssumeFisheyeMaxMultiplier", 1.75);
+    for (const RefusedCase& c : {RefusedCase{"nan", "nan"}, RefusedCase{"", ""}, RefusedCase{"99999999999", "1e999"},
+                                 RefusedCase{"abc", "inf"}, RefusedCase{"4.5", "-"}})
+    {
+        SCOPED_TRACE(std::string(c.integer) + " " + c.number);
+        std::vector<RecordedMessage> told;
+        ShowWith([&c, &told](wxDialog& shown) {
+            static_cast<wxTextCtrl*>(Option(shown, "CPZoomerZoom"))->SetValue(c.integer);
+            static_cast<wxTextCtrl*>(Option(shown, "AssumeFisheyeMaxMultiplier"))->SetValue(c.number);
+            static_cast<wxTextCtrl*>(Option(shown, "CPZoomerWidth"))->SetValue("40");
+            wxTEST_DIALOG(ClickButton(shown, wxID_OK), RecordMessageBox(told, wxID_OK, true),
+                          RecordMessageBox(told, wxID_OK, true));
+        });
+        EXPECT_EQ(told.size(), 2u);
+        EXPECT_EQ(Config().GetValue("CPZoomerZoom").GetKind(), TbqVariant::Int);
+        EXPECT_EQ(Config().GetValue("CPZoomerZoom").AsInt(), 4);
+        EXPECT_EQ(Config().GetValue("AssumeFisheyeMaxMultiplier").GetKind(), TbqVariant::Double);
+        EXPECT_EQ(Config().GetValue("AssumeFisheyeMaxMultiplier").AsDouble(), 1.75);
+        EXPECT_EQ(Config().GetValue("CPZoomerWidth").AsInt(), 40) << "the valid edits are kept";
+        Config().SetValue("CPZoomerWidth", 31);
+    }
+}
+
+TEST_F(OptionsFrameTest, Screenshot)
+{
+    auto* dialog = new OptionsFrame(m_Top->Get(), m_Unit.get());
+    dialog->Show();
+    TAKE_SCREENSHOT(dialog, "OptionsFrame");
+    dialog->Destroy();
+    PumpPending();
+}
+}
