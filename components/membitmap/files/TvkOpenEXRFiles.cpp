@@ -9,14 +9,17 @@
 #include "TvkReplacingFile.h"
 
 #include <IexBaseExc.h>
+#include <ImfAttribute.h>
 #include <ImfHeader.h>
 #include <ImfIO.h>
+#include <ImfName.h>
 #include <ImfRgbaFile.h>
 #include <ImfThreading.h>
 
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -105,69 +108,74 @@ private:
 
 // OpenEXR sizes an attribute's value from the header before reading it, so a header that
 // claims gigabytes makes it allocate them first. The header is walked here and every
-// declared value checked against the bytes the file really holds, before OpenEXR sees it.
+// declared size checked against the bytes the file really holds, before OpenEXR sees it.
+// Each value is passed over as OpenEXR itself reads it (its own attribute readers for the
+// types it knows, the declared size for the others): a fixed-size value that declares more
+// or fewer bytes than it has would otherwise hide the next attribute from the walk.
 class HeaderWalk
 {
 public:
-    explicit HeaderWalk(Tvk64BitStream& stream) : m_Stream(stream), m_Left(stream.Seek(0, 2)) { stream.Seek(0, 0); }
+    HeaderWalk(Tvk64BitStream& stream, Imf::IStream& input)
+        : m_Stream(stream), m_Input(input), m_Size(stream.Seek(0, 2))
+    {
+        stream.Seek(0, 0);
+    }
 
     void CheckDeclaredSizes()
     {
-        constexpr std::uint32_t kLongNames = 0x400;
+        Walk();
+        m_Stream.Seek(0, 0);
+    }
+
+private:
+    void Walk()
+    {
         constexpr std::uint32_t kMultiPart = 0x1000;
-        Skip(4);
+        Word(); // the magic number, which OpenEXR checks
         const std::uint32_t version = Word();
-        const std::size_t longestName = (version & kLongNames) ? 255 : 31;
         // A multi-part file lists headers until an empty one; a single part has one header.
         bool more = true;
         while (more)
         {
             bool attributes = false;
-            while (!Name(longestName).empty())
+            for (std::string name = Name(); !name.empty(); name = Name())
             {
                 attributes = true;
-                SkipValue(Name(longestName), longestName);
+                if (!PassValue(Name(), version))
+                    return;
             }
             more = (version & kMultiPart) && attributes;
         }
-        m_Stream.Seek(0, 0);
     }
-
-private:
-    // OpenEXR reads a channel list up to its empty name and a preview by its own sides,
-    // whatever the declared size says; every other value by the declared size.
-    void SkipValue(const std::string& type, std::size_t longestName)
+    // False when OpenEXR refuses the value: its own reader then refuses the file at the same
+    // place, with its own message, before anything past it is sized.
+    bool PassValue(const std::string& type, std::uint32_t version)
     {
         const std::uint32_t size = Word();
-        if (type == "chlist")
-        {
-            while (!Name(longestName).empty())
-                Skip(16);
-            return;
-        }
-        if (type == "preview")
-        {
-            const std::uint64_t width = Word();
-            const std::uint64_t height = Word();
-            Skip(width * height * 4 > static_cast<std::uint64_t>(m_Left) ? m_Left + 1
-                                                                            : static_cast<std::int64_t>(width * height * 4));
-            return;
-        }
-        Skip(size > static_cast<std::uint64_t>(m_Left) ? m_Left + 1 : static_cast<std::int64_t>(size));
-    }
-    void Skip(std::int64_t count)
-    {
-        if (count > m_Left)
+        if (size > static_cast<std::uint64_t>(std::min<std::int64_t>(Left(), INT32_MAX)))
             ThrowExifError(kReadFailure);
-        m_Stream.Seek(count, 1);
-        m_Left -= count;
+        if (!Imf::Attribute::knownType(type.c_str()))
+        {
+            m_Stream.Seek(size, 1);
+            return true;
+        }
+        const std::unique_ptr<Imf::Attribute> value(Imf::Attribute::newAttribute(type.c_str()));
+        try
+        {
+            value->readValueFrom(m_Input, static_cast<int>(size), static_cast<int>(version));
+        }
+        catch (const Iex::BaseExc&)
+        {
+            return false;
+        }
+        return true;
     }
+    std::int64_t Left() { return m_Size - m_Stream.Seek(0, 1); }
     std::uint8_t Byte()
     {
         std::uint8_t byte = 0;
-        if (m_Left < 1 || m_Stream.Read(&byte, 1) != 1)
+        if (m_Stream.Read(&byte, 1) != 1)
             ThrowExifError(kReadFailure);
-        --m_Left;
         return byte;
     }
     std::uint32_t Word()
@@ -177,12 +185,13 @@ private:
             word |= static_cast<std::uint32_t>(Byte()) << (8 * k);
         return word;
     }
-    std::string Name(std::size_t longest)
+    // OpenEXR reads names of up to 255 bytes whatever the file's long-name flag says.
+    std::string Name()
     {
         std::string name;
         for (char c = static_cast<char>(Byte()); c != 0; c = static_cast<char>(Byte()))
         {
-            if (name.size() == longest)
+            if (name.size() == static_cast<std::size_t>(Imf::Name::MAX_LENGTH))
                 ThrowExifError(kReadFailure);
             name += c;
         }
@@ -190,7 +199,8 @@ private:
     }
 
     Tvk64BitStream& m_Stream;
-    std::int64_t m_Left;
+    Imf::IStream& m_Input;
+    const std::int64_t m_Size;
 };
 
 // OpenEXR's own exceptions become the system's, with their text; a failure of the adapter
@@ -347,9 +357,9 @@ void ReadEXRFile(const wxString& name, Body body)
 {
     InitOpenEXR();
     Tvk64BitFileStream stream(name, kReadSharedWithReaders);
-    HeaderWalk(stream).CheckDeclaredSizes();
     TvkimfIStream input(stream);
     TranslateExrErrors(input, kReadFailure, [&] {
+        HeaderWalk(stream, input).CheckDeclaredSizes();
         Imf::RgbaInputFile file(input, Imf::globalThreadCount());
         body(file);
     });
