@@ -27,13 +27,11 @@ void SetControlTextIfChanged(wxWindow& frame, int id, const wxString& text)
     // A text entry's label is not its contents under GTK; its value is what the user sees.
     if (auto* entry = dynamic_cast<wxTextEntry*>(window))
     {
-        const wxString current = entry->GetValue();
-        if (current.length() != text.length() || current != text)
+        if (entry->GetValue() != text)
             entry->SetValue(text);
         return;
     }
-    const wxString current = window->GetLabel();
-    if (current.length() != text.length() || current != text)
+    if (window->GetLabel() != text)
         window->SetLabel(text);
 }
 

@@ -8,6 +8,9 @@
 
 namespace
 {
+// The project assistant's page, whose thumbnail strip takes the new thumbnail height.
+constexpr int kAssistantPageId = 10005;
+
 // The cell's margin of 8 pixels, leaving at least 2.
 int InnerSize(int cellSize)
 {
@@ -28,6 +31,6 @@ void UpdatePreviewSizes(wxWindow& frame, TorxDataUnit& dataUnit)
     const TorxPreviewSizes sizes = PreviewSizesFromGrid(*grid);
     dataUnit.SetThumbnailSize(sizes.thumbnailWidth, sizes.height);
     dataUnit.SetMainPreviewSize(sizes.previewWidth, sizes.height);
-    if (wxWindow* page = FindChildWindowById(10005, &frame))
+    if (wxWindow* page = FindChildWindowById(kAssistantPageId, &frame))
         page->Layout();
 }
