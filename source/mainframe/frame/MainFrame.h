@@ -19,6 +19,7 @@
 #include "memorystatsframe.h"
 
 #include <wx/frame.h>
+#include <wx/menu.h>
 #include <wx/timer.h>
 
 #include <cstdint>
