@@ -216,7 +216,7 @@ TEST_F(MainFrameLifecycleTest, TheTemplateSubmenuIsRebuiltAtMostOncePerTenSecond
         const char* added;
         bool rebuilt;
     };
-    const Step steps[] = {{1000000, "a", true}, {1005000, "b", false}, {1011000, "c", false}, {1011001, "d", true}};
+    const Step steps[] = {{1000000, "a", true}, {1005000, "b", false}, {1010000, "c", false}, {1010001, "d", true}};
     for (const Step& step : steps)
     {
         std::ofstream(templates / (std::string(step.added) + ".orp")) << "\n";
@@ -267,7 +267,7 @@ TEST_F(MainFrameLifecycleTest, DroppedImagesAreOpenedTogether)
 TEST_F(MainFrameLifecycleTest, ADroppedProjectOpensAfterTheSaveQuestion)
 {
     OpenFrame();
-    const std::string other = m_Folder.Native("other.orp");
+    const std::string other = RowAFolder() + "/other.orp";
     std::filesystem::copy_file(RowAFolder() + "/rowA.orp", other);
     m_Unit->SetModified(true);
     m_Presenter.answers = {wxID_NO};
