@@ -15,6 +15,7 @@
 #include "TorxZoomChoices.h"
 #include "TvkException.h"
 #include "TvkExtNotebook.h"
+#include "TvkwxStaticHtml.h"
 
 #include <wx/app.h>
 #include <wx/bookctrl.h>
@@ -217,8 +218,8 @@ void MainFrame::OnActivate(wxActivateEvent& event)
 
 void MainFrame::OnSize(wxSizeEvent& event)
 {
-    if (wxWindow* status = FindWindow(kExposureStatusId))
-        status->SetMinSize(wxSize(event.GetSize().GetWidth() - 100, status->GetMinSize().GetHeight()));
+    if (auto* status = dynamic_cast<TvkwxStaticHtml*>(FindWindow(kExposureStatusId)))
+        status->SetLayoutWidth(event.GetSize().GetWidth() - 100);
     RequestUpdate(UpdateKindControlPointTabs);
     event.Skip();
 }

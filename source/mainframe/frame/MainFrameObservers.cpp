@@ -61,7 +61,7 @@ void MainFrame::SetPointPosition(TvkBitmapScrollBox* viewer, int index, const wx
         }
         return;
     }
-    if (index < 0 || index > int(points.size()))
+    if (index < 0 || index >= int(points.size()))
         return;
     // The end on this viewer's side is the one in the image the viewer shows.
     const int image = side == 0 ? m_Shown.leftImage : m_Shown.rightImage;
@@ -110,10 +110,10 @@ bool MainFrame::OnWheel(TvkBitmapScrollBox*, int, int, const wxPoint&, const wxP
 }
 void MainFrame::OnMouseInsideChanged(TvkBitmapScrollBox*) {}
 void MainFrame::OnTabSelected(TvkwxTabBar*) {}
-wxString MainFrame::GetTabLabel(TvkwxTabBar*, int index, bool& highlight)
+wxString MainFrame::GetTabLabel(TvkwxTabBar*, int, bool& highlight)
 {
     highlight = false;
-    return wxString::Format("%d", index);
+    return wxString();
 }
 void MainFrame::OnGoToControlPoint(int) {}
 void MainFrame::OnShowImagePair(int, int, const std::vector<int>&) {}

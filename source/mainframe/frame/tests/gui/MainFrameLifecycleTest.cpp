@@ -10,11 +10,13 @@
 #include "TorxImage.h"
 #include "TorxProjectBitmapCollection.h"
 #include "TorxProjectStats.h"
+#include "TvkBitmapScrollBox.h"
 
 #include <wx/display.h>
 #include <wx/menu.h>
 #include <wx/notebook.h>
 #include <wx/panel.h>
+#include <wx/statusbr.h>
 
 #include <gtest/gtest.h>
 
@@ -307,6 +309,37 @@ TEST_F(MainFrameLifecycleTest, NothingReachesADestroyedFrame)
     m_Unit->GetBitmaps().QueueEvent(new wxThreadEvent(orxEVT_BITMAPCOLLECTION_PREVIEW_REFRESH));
     PumpPending();
     EXPECT_TRUE(m_Presenter.messages.empty());
+}
+
+// A viewer's read-out goes to the status bar only with "CPScrollBoxShowStatus" on, never from
+// the crop viewer.
+TEST_F(MainFrameLifecycleTest, PixelReadOutsReachTheStatusBarFromTheControlPointViewers)
+{
+    struct Case
+    {
+        int viewer;
+        bool option;
+        const char* shown;
+    };
+    const Case cases[] = {{10113, true, "x 5"}, {10117, true, "x 5"}, {10113, false, ""}, {10101, true, ""}};
+    OpenFrame();
+    for (const Case& read : cases)
+    {
+        m_Unit->GetConfig().SetValue("CPScrollBoxShowStatus", TbqVariant(read.option));
+        m_Frame->SetStatusText("");
+        auto* viewer = new TvkBitmapScrollBox(m_Frame.get(), read.viewer);
+        m_Frame->OnPixelInfo(viewer, 0, "x 5");
+        EXPECT_EQ(m_Frame->GetStatusBar()->GetStatusText(0).utf8_string(), read.shown) << read.viewer;
+        viewer->Destroy();
+    }
+}
+
+TEST_F(MainFrameLifecycleTest, TheEditorsNumericalTransformToolShowsItsWindow)
+{
+    OpenFrame();
+    ASSERT_FALSE(m_Frame->GetNumericalTransformFrame()->IsShown());
+    m_Frame->OnNumericalTransformRequested(m_Frame->GetPanoramaEditor());
+    EXPECT_TRUE(m_Frame->GetNumericalTransformFrame()->IsShown());
 }
 
 TEST_F(MainFrameLifecycleTest, FrameWithRowAIsCapturedForReview)

@@ -4,9 +4,7 @@
 #include "FileTestSupport.h"
 #include "GuiTestMain.h"
 #include "OutsideProgram.h"
-#include "PosixProcess.h"
 #include "ProgramReport.h"
-#include "SanitizerBuild.h"
 
 #include <gtest/gtest.h>
 
@@ -27,14 +25,6 @@ protected:
         m_Environment.Set("XDG_CONFIG_HOME", m_Folder.Native("config").c_str());
         m_Environment.Set("XDG_DATA_HOME", m_Folder.Native("data").c_str());
         m_Environment.Set("TMPDIR", m_Folder.Native("tmp").c_str());
-    }
-
-    static int Reap(pid_t pid)
-    {
-        int exitCode = -1;
-        while (!platform::TryReapChild(pid, exitCode))
-            platform::WaitForInput(nullptr, 0, 10);
-        return exitCode;
     }
 
     TemporaryFolder m_Folder;
@@ -64,13 +54,7 @@ TEST_F(MainWindowProgramTest, CtrlQOnAnUnmodifiedProjectEndsTheProgramWithZero)
     }
     platform::ClosePipe(program.stdOutFd);
     platform::ClosePipe(program.stdErrFd);
-    const int status = Reap(program.pid);
-#if defined(ORVEX_ADDRESS_SANITIZER)
-    // The sanitizers own a windowed program's exit status.
-    static_cast<void>(status);
-#else
-    EXPECT_EQ(status, 0);
-#endif
+    ExpectWindowedExitStatus(ReapProgram(program.pid), 0);
     EXPECT_EQ(report.lines, (std::vector<std::string>{"ready"}));
 }
 
