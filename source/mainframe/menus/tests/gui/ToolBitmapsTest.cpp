@@ -1,12 +1,15 @@
 // The tools' pictures: the program's own first, then a file beside the program for the known tool names.
 #include "FileTestSupport.h"
+#include "EventPump.h"
 #include "GuiTestMain.h"
 #include "TbqProgramInfo.h"
 #include "TorxToolBitmaps.h"
 
 #include <gtest/gtest.h>
 
+#include <wx/frame.h>
 #include <wx/image.h>
+#include <wx/toolbar.h>
 
 #include <filesystem>
 #include <string>
@@ -15,14 +18,12 @@
 namespace
 {
 const char* const kToolIconNames[] = {
-    "file_new.png",      "file_open.png",          "file_applytemplate.png",        "file_save.png",
-    "edit_undo.png",     "edit_redo.png",          "tools_options.png",             "view_zoomin.png",
-    "view_zoomout.png",  "panoeditor_mode_editimage.png", "tools_cptable.png",      "tools_cpassistant.png",
-    "tools_numericaltransform.png", "help_contexthelp.png", "rotatecounterclockwise.png", "rotateclockwise.png",
-    "image_add.png",     "image_remove.png",       "image_replace.png",             "image_moveup.png",
-    "image_movedown.png", "image_sort.png",        "image_reverseorder.png",        "image_correct.png",
-    "autorotate.png",    "fillyaw.png",            "lensdb.png",                    "linkimages.png",
-    "previous.png",      "next.png",               "autojump.png",                  "autoaddcp.png",
+    "file_new.png", "file_open.png", "file_applytemplate.png", "file_save.png", "edit_undo.png", "edit_redo.png",
+    "tools_options.png", "view_zoomin.png", "view_zoomout.png", "panoeditor_mode_editimage.png", "tools_cptable.png",
+    "tools_cpassistant.png", "tools_numericaltransform.png", "help_contexthelp.png", "rotatecounterclockwise.png",
+    "rotateclockwise.png", "image_add.png", "image_remove.png", "image_replace.png", "image_moveup.png",
+    "image_movedown.png", "image_sort.png", "image_reverseorder.png", "image_correct.png", "autorotate.png",
+    "fillyaw.png", "lensdb.png", "linkimages.png", "previous.png", "next.png", "autojump.png", "autoaddcp.png",
     "linkscrollbars.png", "autocontrast.png"};
 
 class ToolBitmapsTest : public testing::Test
@@ -130,5 +131,22 @@ TEST_F(ToolBitmapsTest, FilesAreReadBesideTheProgramNotInTheWorkingFolder)
 
     std::filesystem::current_path(savedWorking);
     SetProgramPath(savedProgram);
+}
+
+// A tool whose picture is missing is still added, without a picture.
+TEST_F(ToolBitmapsTest, AToolWithoutAPictureIsStillAdded)
+{
+    auto* frame = new wxFrame(nullptr, wxID_ANY, "tools");
+    wxToolBar* bar = frame->CreateToolBar(wxTB_FLAT | wxTB_HORIZONTAL, 10002, "toolbar");
+    bar->SetToolBitmapSize(wxSize(24, 24));
+    bar->AddTool(10042, "a", LoadToolBitmap("missing.png", FolderOnly()), wxNullBitmap, wxITEM_NORMAL, "", "", nullptr);
+    bar->AddTool(10043, "b", LoadToolBitmap("file_new.png"), wxNullBitmap, wxITEM_NORMAL, "", "", nullptr);
+    bar->Realize();
+    frame->Show();
+    PumpPending();
+    EXPECT_EQ(bar->GetToolsCount(), 2u);
+    EXPECT_FALSE(bar->FindById(10042)->GetNormalBitmap().IsOk());
+    frame->Destroy();
+    PumpPending();
 }
 }
