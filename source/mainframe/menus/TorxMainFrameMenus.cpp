@@ -2,6 +2,7 @@
 #include "TorxMainFrameMenus.h"
 
 #include "OrvexVersion.h"
+#include "TbqMenuUtilities.h"
 #include "TbqProgramInfo.h"
 #include "TorxToolBitmaps.h"
 #include "TorxTranslateUtf8.h"
@@ -186,10 +187,11 @@ void AppendRows(wxMenu& menu, const std::vector<MenuRow>& rows)
         switch (row.kind)
         {
         case RowKind::Plain:
-            menu.Append(row.id, row.label, wxString(), wxITEM_NORMAL);
+            // The help texts come later, by id, from the one table of them.
+            SetMenuItemHelp(menu.Append(row.id, row.label, wxString(), wxITEM_NORMAL), wxString());
             break;
         case RowKind::Check:
-            menu.Append(row.id, row.label, wxString(), wxITEM_CHECK);
+            SetMenuItemHelp(menu.Append(row.id, row.label, wxString(), wxITEM_CHECK), wxString());
             break;
         case RowKind::Separator:
             menu.AppendSeparator();

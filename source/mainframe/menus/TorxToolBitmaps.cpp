@@ -15,18 +15,13 @@ namespace
 {
 // The tool pictures a file beside the program may stand in for.
 const char* const kToolIconNames[] = {
-    "file_new.png",          "file_open.png",          "file_applytemplate.png",
-    "file_save.png",         "edit_undo.png",          "edit_redo.png",
-    "tools_options.png",     "view_zoomin.png",        "view_zoomout.png",
-    "panoeditor_mode_editimage.png", "tools_cptable.png", "tools_cpassistant.png",
-    "tools_numericaltransform.png",  "help_contexthelp.png", "rotatecounterclockwise.png",
-    "rotateclockwise.png",   "image_add.png",          "image_remove.png",
-    "image_replace.png",     "image_moveup.png",       "image_movedown.png",
-    "image_sort.png",        "image_reverseorder.png", "image_correct.png",
-    "autorotate.png",        "fillyaw.png",            "lensdb.png",
-    "linkimages.png",        "previous.png",           "next.png",
-    "autojump.png",          "autoaddcp.png",          "linkscrollbars.png",
-    "autocontrast.png"};
+    "file_new.png", "file_open.png", "file_applytemplate.png", "file_save.png", "edit_undo.png", "edit_redo.png",
+    "tools_options.png", "view_zoomin.png", "view_zoomout.png", "panoeditor_mode_editimage.png", "tools_cptable.png",
+    "tools_cpassistant.png", "tools_numericaltransform.png", "help_contexthelp.png", "rotatecounterclockwise.png",
+    "rotateclockwise.png", "image_add.png", "image_remove.png", "image_replace.png", "image_moveup.png",
+    "image_movedown.png", "image_sort.png", "image_reverseorder.png", "image_correct.png", "autorotate.png",
+    "fillyaw.png", "lensdb.png", "linkimages.png", "previous.png", "next.png", "autojump.png", "autoaddcp.png",
+    "linkscrollbars.png", "autocontrast.png"};
 static_assert(std::size(kToolIconNames) == 34);
 
 constexpr char kDragCursorName[] = "images/xpm/dragcursor.xpm";
