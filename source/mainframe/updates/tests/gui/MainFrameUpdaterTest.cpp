@@ -7,6 +7,8 @@
 #include "GuiTestMain.h"
 #include "TbqLockableObservable.h"
 #include "TbqUndoHandler.h"
+#include "TbqodControlLinkList.h"
+#include "TbqodTextCtrlLink.h"
 #include "TorxDeferredUpdates.h"
 #include "TorxMainFrameUpdater.h"
 #include "TvkExtNotebook.h"
@@ -67,6 +69,13 @@ private:
 };
 
 using Label = Counting<wxStaticText>;
+
+// A text link whose idea of its control's enabled state the test can read.
+struct ProbedTextLink : TbqodTextCtrlLink
+{
+    using TbqodTextCtrlLink::TbqodTextCtrlLink;
+    using TbqodControlLink::IsEnabledField;
+};
 using Text = Counting<wxTextCtrl>;
 
 class MainFrameUpdaterTest : public DataUnitFixture
@@ -129,7 +138,7 @@ protected:
         auto* camera = new wxPanel(m_Notebook, 10005);
         auto* cameraGrid = new wxFlexGridSizer(2);
         cameraGrid->Add(new Label(m_Changes, camera, 10065, "Focal length"));
-        cameraGrid->Add(new Text(m_Changes, camera, 10060, "24"));
+        cameraGrid->Add(new Text(m_Changes, camera, 10060, "24", wxDefaultPosition, wxDefaultSize, wxTE_PROCESS_ENTER));
         cameraGrid->Add(new Label(m_Changes, camera, 10073, "Field of view"));
         cameraGrid->Add(new Text(m_Changes, camera, 10069, "80"));
         auto* column = new wxBoxSizer(wxVERTICAL);
@@ -413,5 +422,27 @@ TEST_F(MainFrameUpdaterTest, SelectionMenuRefreshKeepsStatesAndLabelsUndoAndRedo
     m_Updater->RefreshSelectionMenuLabels();
     EXPECT_FALSE(menuBar->IsEnabled(10397));
     EXPECT_TRUE(menuBar->IsEnabled(10398));
+}
+
+TEST_F(MainFrameUpdaterTest, RegisteredLinkFollowsItsControlsNewEnabledState)
+{
+    auto* text = dynamic_cast<wxTextCtrl*>(Control(10060));
+    ASSERT_NE(text, nullptr);
+    auto* link = new ProbedTextLink(text, &m_Unit->GetProject(), &m_Unit->GetProject().resolution);
+    TbqodControlLinkList links;
+    AddControlLink(links, link);
+    m_Updater->SetControlLinks(&links);
+    for (bool useExif : {true, false, true})
+    {
+        SCOPED_TRACE(useExif);
+        Change([&](TorxProject& project) { project.useExif = useExif; });
+        // Read before any event runs: the link heard of the change from the refresh itself.
+        m_Updater->UpdateAll();
+        EXPECT_EQ(text->IsEnabled(), !useExif);
+        EXPECT_EQ(link->IsEnabledField(), !useExif);
+        PumpPending();
+    }
+    m_Updater->SetControlLinks(nullptr);
+    DeleteControlLinks(links);
 }
 }
