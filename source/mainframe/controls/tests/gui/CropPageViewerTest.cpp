@@ -111,7 +111,8 @@ TEST_F(CropPageViewerTest, LinkedControlsShowTheirValuesAgain)
     std::vector<wxTextCtrl*> texts;
     for (size_t i = 0; i < std::size(kCropLinkIds); ++i)
     {
-        texts.push_back(new wxTextCtrl(m_Panel, kCropLinkIds[i], "", wxDefaultPosition, wxDefaultSize, wxTE_PROCESS_ENTER));
+        texts.push_back(
+            new wxTextCtrl(m_Panel, kCropLinkIds[i], "", wxDefaultPosition, wxDefaultSize, wxTE_PROCESS_ENTER));
         AddControlLink(links, new TbqodTextCtrlLink(texts.back(), &record, &record.edges[i]));
     }
     for (int i = 0; i < 5; ++i)
