@@ -10,9 +10,17 @@
 
 #include <wx/string.h>
 
-void RefreshCropPage(wxWindow& frame, TorxProject& project, int image)
+void RefreshCropPage(wxWindow& frame, TorxProject& project, int image, const TbqodControlLinkList* links)
 {
     const TbqReadLocker read(&project);
+    if (links != nullptr)
+    {
+        for (int id : kCropLinkIds)
+        {
+            if (TbqodControlLink* link = FindControlLinkById(*links, id))
+                link->UpdateControl();
+        }
+    }
     auto* viewer = dynamic_cast<TvkBitmapScrollBox*>(FindChildWindowById(kCropViewerId, &frame));
     if (!project.IsImageIndex(image))
     {

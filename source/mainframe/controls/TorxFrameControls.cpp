@@ -25,10 +25,12 @@ void SetControlTextIfChanged(wxWindow& frame, int id, const wxString& text)
     if (window == nullptr)
         return;
     // A text entry's label is not its contents under GTK; its value is what the user sees.
+    // ChangeValue: SetValue's text event would reach the box's link as if the user had typed,
+    // storing the shown text back into the project.
     if (auto* entry = dynamic_cast<wxTextEntry*>(window))
     {
         if (entry->GetValue() != text)
-            entry->SetValue(text);
+            entry->ChangeValue(text);
         return;
     }
     if (window->GetLabel() != text)

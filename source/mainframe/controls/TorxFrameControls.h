@@ -8,7 +8,8 @@
 class wxWindow;
 
 // Sets the label, or the value of a text entry, only when the text differs: setting the same
-// text again would flicker and report a change that did not happen.
+// text again would flicker and report a change that did not happen. A text entry's new value
+// sends no text event: it is shown, not typed.
 void SetControlTextIfChanged(wxWindow& frame, int id, const wxString& text);
 
 // Appends the degree sign to the label of the static text id.

@@ -6,7 +6,7 @@
 #include "TorxFrameControls.h"
 #include "TvkwxTabBar.h"
 
-void SetImageCount(wxWindow& frame, int count, int& lastCount, int& busyCounter)
+void SetImageCount(wxWindow& frame, int count, int& lastCount, int& busyCounter, const TbqodControlLinkList* links)
 {
     const TorxBusyCounterScope busy(busyCounter);
     if (count != lastCount)
@@ -20,4 +20,9 @@ void SetImageCount(wxWindow& frame, int count, int& lastCount, int& busyCounter)
     }
     for (int id : kImageChoiceIds)
         FillImageChoice(frame, id, count);
+    // A refill keeps only a selection below the new count: the project's value may fit now.
+    if (links == nullptr)
+        return;
+    if (TbqodControlLink* link = FindControlLinkById(*links, kColourReferenceChoiceId))
+        link->UpdateControl();
 }

@@ -6,6 +6,7 @@
 #include "TbqWindowUtilities.h"
 #include "TorxDataUnit.h"
 #include "TorxDeferredUpdates.h"
+#include "TorxFrameControls.h"
 #include "TorxProject.h"
 #include "TvkExtNotebook.h"
 #include "TvkTranslation.h"
@@ -122,7 +123,7 @@ void TorxMainFrameUpdater::UpdateAll()
     if (ApplyShownStates(states))
         m_Updates.Request(UpdateKindLayoutCurrentPage);
     ApplyPageStates(states);
-    ApplyHdrOutputLabel(states);
+    SetControlTextIfChanged(m_Frame, kHdrOutputCheck, states.hdrOutputLabel);
     ApplyOutputNameColour(states);
     ApplyBlenderLabel(states);
     if (view.selection != m_LabelledSelection)
@@ -264,13 +265,6 @@ void TorxMainFrameUpdater::ApplyPageStates(const TorxMainFrameStates& states)
         return;
     for (const TorxWantedState& state : states.pages)
         notebook->ShowPage(state.id, state.value);
-}
-
-void TorxMainFrameUpdater::ApplyHdrOutputLabel(const TorxMainFrameStates& states)
-{
-    wxWindow* check = FindControl(kHdrOutputCheck);
-    if (check != nullptr && check->GetLabel() != states.hdrOutputLabel)
-        check->SetLabel(states.hdrOutputLabel);
 }
 
 void TorxMainFrameUpdater::ApplyOutputNameColour(const TorxMainFrameStates& states)

@@ -67,7 +67,6 @@ private:
     // Whether a visibility changed.
     bool ApplyShownStates(const TorxMainFrameStates& states);
     void ApplyPageStates(const TorxMainFrameStates& states);
-    void ApplyHdrOutputLabel(const TorxMainFrameStates& states);
     void ApplyOutputNameColour(const TorxMainFrameStates& states);
     void ApplyBlenderLabel(const TorxMainFrameStates& states);
     wxWindow* FindControl(int id) const;

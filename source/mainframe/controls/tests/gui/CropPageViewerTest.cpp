@@ -1,13 +1,17 @@
 // The crop page's viewer and size texts follow the image shown: its crop in pixels, the circle
 // for a circular fisheye, nothing for an index without an image.
 #include "PlainFrameFixture.h"
+#include "TbqLockableObservable.h"
+#include "TbqodTextCtrlLink.h"
 #include "TorxCropPageViewer.h"
 #include "TorxImage.h"
 #include "TorxProject.h"
 #include "TvkBitmapScrollBox.h"
 
 #include <wx/stattext.h>
+#include <wx/textctrl.h>
 
+#include <iterator>
 #include <vector>
 
 namespace
@@ -92,5 +96,38 @@ TEST_F(CropPageViewerTest, TextsAreWrittenWithoutAViewer)
     RefreshCropPage(Frame(), m_Project, 7);
     EXPECT_EQ(widthText->GetLabel(), "");
     EXPECT_EQ(heightText->GetLabel(), "");
+}
+
+// Values the crop page's links read: changed without telling anyone, as a new image shown is.
+struct EdgeRecord : TbqLockableObservable
+{
+    int edges[5] = {};
+};
+
+TEST_F(CropPageViewerTest, LinkedControlsShowTheirValuesAgain)
+{
+    EdgeRecord record;
+    TbqodControlLinkList links;
+    std::vector<wxTextCtrl*> texts;
+    for (size_t i = 0; i < std::size(kCropLinkIds); ++i)
+    {
+        texts.push_back(
+            new wxTextCtrl(m_Panel, kCropLinkIds[i], "", wxDefaultPosition, wxDefaultSize, wxTE_PROCESS_ENTER));
+        AddControlLink(links, new TbqodTextCtrlLink(texts.back(), &record, &record.edges[i]));
+    }
+    for (int i = 0; i < 5; ++i)
+        record.edges[i] = 10 + i;
+
+    for (int image : {0, 7})
+    {
+        SCOPED_TRACE(image);
+        RefreshCropPage(Frame(), m_Project, image, &links);
+        for (size_t i = 0; i < texts.size(); ++i)
+        {
+            EXPECT_EQ(texts[i]->GetValue(), wxString::Format("%d", record.edges[i])) << kCropLinkIds[i];
+        }
+        record.edges[0] = 20;
+    }
+    DeleteControlLinks(links);
 }
 }

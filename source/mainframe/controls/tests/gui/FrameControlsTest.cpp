@@ -1,7 +1,10 @@
 // The frame's routines over controls found by id: texts set only when changed, the degree sign,
 // bold fonts, image choices and page backgrounds, on real windows.
 #include "PlainFrameFixture.h"
+#include "TbqLockableObservable.h"
 #include "TbqTextFormatting.h"
+#include "TbqodControlLinkList.h"
+#include "TbqodTextCtrlLink.h"
 #include "TorxFrameControls.h"
 #include "TvkGraph.h"
 #include "TvkwxStaticHtml.h"
@@ -65,11 +68,37 @@ TEST_F(FrameControlsTest, TextIsSetOnlyWhenItDiffers)
 
         EXPECT_EQ(label->sets, c.set ? 1 : 0);
         EXPECT_EQ(label->GetLabel(), wanted);
-        EXPECT_EQ(textEvents, c.set ? 1 : 0);
+        // Shown as a value, not typed: no text event for the box's handlers.
+        EXPECT_EQ(textEvents, 0);
         EXPECT_EQ(text->GetValue(), wanted);
         label->Destroy();
         text->Destroy();
     }
+}
+
+// A record with one text field, bound to a text box as the pages bind theirs.
+struct NamedRecord : TbqLockableObservable
+{
+    wxString name;
+};
+
+TEST_F(FrameControlsTest, NewTextOfALinkedBoxIsNotTakenForTyping)
+{
+    NamedRecord record;
+    record.name = "pano";
+    auto* text = new wxTextCtrl(m_Panel, 102, "", wxDefaultPosition, wxDefaultSize, wxTE_PROCESS_ENTER);
+    TbqodControlLinkList links;
+    auto* link = new TbqodTextCtrlLink(text, &record, &record.name);
+    AddControlLink(links, link);
+    link->SetTransferWhileTyping(true);
+    ASSERT_EQ(text->GetValue(), "pano");
+
+    SetControlTextIfChanged(Frame(), 102, "shown");
+
+    EXPECT_EQ(text->GetValue(), "shown");
+    EXPECT_EQ(record.name, "pano") << "a refresh wrote its text back into the record";
+    EXPECT_FALSE(link->IsModified()) << "leaving the box would store the refresh's text";
+    DeleteControlLinks(links);
 }
 
 TEST_F(FrameControlsTest, MissingIdsAndToolWindowsAreLeftAlone)

@@ -2,6 +2,8 @@
 // while it runs.
 #include "MvkwxTabBarObserver.h"
 #include "PlainFrameFixture.h"
+#include "TbqLockableObservable.h"
+#include "TbqodChoiceLink.h"
 #include "TorxImageCountControls.h"
 #include "TvkwxTabBar.h"
 
@@ -103,6 +105,30 @@ TEST_F(ImageCountControlsTest, UnchangedCountLeavesTheBarsButStillFillsTheChoice
     EXPECT_EQ(m_Bars[1]->GetLayout().tabCount, 3);
     EXPECT_EQ(anchor->GetCount(), 3u);
     EXPECT_EQ(m_Busy, 0);
+}
+
+struct AnchorRecord : TbqLockableObservable
+{
+    int anchor = 0;
+};
+
+TEST_F(ImageCountControlsTest, ColourAnchorShowsTheProjectsImageOnceItIsListed)
+{
+    AnchorRecord record;
+    record.anchor = 3;
+    auto* colourAnchor = new wxChoice(m_Panel, kColourReferenceChoiceId);
+    colourAnchor->Append("a");
+    colourAnchor->Append("b");
+    TbqodControlLinkList links;
+    AddControlLink(links, new TbqodChoiceLink(colourAnchor, &record, &record.anchor));
+    // Image 3 is not listed yet: nothing is selected.
+    ASSERT_EQ(colourAnchor->GetSelection(), wxNOT_FOUND);
+
+    SetImageCount(Frame(), 5, m_LastCount, m_Busy, &links);
+
+    ASSERT_EQ(colourAnchor->GetCount(), 5u);
+    EXPECT_EQ(colourAnchor->GetSelection(), 3) << "the choice hides the project's anchor image";
+    DeleteControlLinks(links);
 }
 
 TEST_F(ImageCountControlsTest, BusyCounterIsLoweredWhenAChoiceFails)
