@@ -20,6 +20,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -243,6 +244,52 @@ TEST_F(MainFrameLifecycleTest, CollectionErrorsQueuedTogetherShareOneBox)
     ASSERT_EQ(m_Presenter.messages.size(), 1u);
     EXPECT_EQ(m_Presenter.messages[0].text.utf8_string(), "第一个\n\n第二个");
     EXPECT_EQ(m_Presenter.messages[0].iconStyle, wxICON_ERROR);
+}
+
+// An error that comes while the box of earlier ones is up waits for that box to close and then
+// gets a box of its own: never two boxes at once, none lost.
+TEST_F(MainFrameLifecycleTest, AnErrorArrivingWhileTheBoxIsUpGetsTheNextBox)
+{
+    OpenFrame();
+    class LoopingPresenter : public AnsweringPresenter
+    {
+    public:
+        explicit LoopingPresenter(TorxProjectBitmapCollection& bitmaps) : m_Bitmaps(bitmaps) {}
+        int Present(const wxString& message, int iconStyle, bool modal,
+                    const std::vector<TbqMessageButton>& buttons) override
+        {
+            ++m_Depth;
+            maxDepth = std::max(maxDepth, m_Depth);
+            const int answer = AnsweringPresenter::Present(message, iconStyle, modal, buttons);
+            // The box's own loop runs the events that come while it is up.
+            if (messages.size() == 1)
+            {
+                wxThreadEvent late(orxEVT_BITMAPCOLLECTION_ERROR);
+                late.SetString(wxString::FromUTF8("第三个"));
+                m_Bitmaps.QueueEvent(late.Clone());
+                PumpPending();
+            }
+            --m_Depth;
+            return answer;
+        }
+        int maxDepth = 0;
+
+    private:
+        TorxProjectBitmapCollection& m_Bitmaps;
+        int m_Depth = 0;
+    };
+    LoopingPresenter presenter(m_Unit->GetBitmaps());
+    for (const char* text : {"第一个", "第二个"})
+    {
+        wxThreadEvent error(orxEVT_BITMAPCOLLECTION_ERROR);
+        error.SetString(wxString::FromUTF8(text));
+        m_Unit->GetBitmaps().QueueEvent(error.Clone());
+    }
+    PumpPending();
+    ASSERT_EQ(presenter.messages.size(), 2u);
+    EXPECT_EQ(presenter.messages[0].text.utf8_string(), "第一个\n\n第二个");
+    EXPECT_EQ(presenter.messages[1].text.utf8_string(), "第三个");
+    EXPECT_EQ(presenter.maxDepth, 1);
 }
 
 // Two images dropped together are added by one call: the project gains both.

@@ -42,8 +42,14 @@ TEST_F(MainWindowProgramTest, CtrlQOnAnUnmodifiedProjectEndsTheProgramWithZero)
     const bool ready = report.WaitFor("ready");
     if (ready)
     {
-        const oracle::Outcome keys = oracle::Execute({"timeout", "30", "xdotool", "search", "--sync", "--name",
-                                                      "Orvex Pro", "windowfocus", "--sync", "key", "ctrl+q"});
+        // Only the started program's window: other windows of the display may carry the name too.
+        const oracle::Outcome focus =
+            oracle::Execute({"timeout", "30", "xdotool", "search", "--sync", "--all", "--pid", std::to_string(program.pid),
+                             "--name", "Orvex Pro", "windowfocus", "--sync"});
+        EXPECT_EQ(focus.exitCode, 0) << focus.errorOutput;
+        // Typed as a keyboard would, to the focused window: keys sent to the window itself fail
+        // once the window is gone, and Ctrl+Q can close it before the key releases are sent.
+        const oracle::Outcome keys = oracle::Execute({"timeout", "30", "xdotool", "key", "ctrl+q"});
         EXPECT_EQ(keys.exitCode, 0) << keys.errorOutput;
         EXPECT_TRUE(report.WaitForEnd());
     }
