@@ -1,4 +1,5 @@
 // The main program: the application object runs the mode the command line chooses.
+#include "MainFrameStart.h"
 #include "OrvexApp.h"
 #include "OrvexCrashHandler.h"
 #include "OrvexWindowedStart.h"
@@ -10,6 +11,7 @@ int main(int argc, char** argv)
     SetCrashHandlerInstaller(InstallOrvexCrashHandler);
     SetBatchStitcherRunner(RunBatchConsoleHost);
     SetWindowedStart(&GetOrvexWindowedStart());
+    SetMainWindow(&GetOrvexMainWindow());
     SetWindowedPresenterFactory(&CreateSettingsPresenter);
     return RunOrvex(argc, argv);
 }

@@ -65,6 +65,7 @@ struct MenuItemHelpField : wxMenuItemBase
 {
     static wxString wxMenuItemBase::*Field() { return &MenuItemHelpField::m_help; }
 };
+}
 
 void SetMenuItemHelp(wxMenuItem* item, const wxString& help)
 {
@@ -73,6 +74,8 @@ void SetMenuItemHelp(wxMenuItem* item, const wxString& help)
         (item->*MenuItemHelpField::Field()).clear();
 }
 
+namespace
+{
 // Every descendant of window with the id, top-level children left out.
 void ForEachWindowWithId(wxWindow* window, int id, const std::function<void(wxWindow*)>& apply)
 {

@@ -41,6 +41,9 @@ void EnableMenuAndToolItem(int id, bool changeEnabled, bool enabled, bool change
 void EnableMenuAndToolItem(int id, bool changeEnabled, bool enabled, bool changeCheck, bool checked,
                            wxWindow* window);
 
+// Sets the item's help text. An empty text stays empty, also on an item of a standard id, where
+// wxMenuItem::SetHelp would put the toolkit's own text back.
+void SetMenuItemHelp(wxMenuItem* item, const wxString& help);
 // Deletes every item, the last first.
 void ClearMenu(wxMenu* menu);
 // The position of the item with the id, -1 when the menu has none.

@@ -7,6 +7,7 @@
 #include "TorxCallbackList.h"
 #include "TorxProjectBitmapCollection.h"
 
+#include <wx/arrstr.h>
 #include <wx/event.h>
 #include <wx/string.h>
 
@@ -168,6 +169,14 @@ public:
     // One undo step.
     void ApplyTemplateFile(const wxString& path);
     void ListTemplateFiles();
+    // Empties menu and refills it from ListTemplateFiles: the first 50 templates as items firstId + i, each named
+    // by its file name without folder and extension; with otherId > 0 then the item that chooses another file,
+    // after a separator when any template was listed.
+    void BuildTemplateMenu(wxMenu* menu, int firstId, int otherId);
+    // Files dropped on the main window or named on its command line: a single project file opens after the save
+    // question, images are added with their series. A project file among other files, or a file of another
+    // kind, throws TvkException before anything changes.
+    void OpenDroppedFiles(const wxArrayString& paths);
     // The project's settings without images and control points become the start of every
     // new project.
     void MakeDefaultProjectSettings();

@@ -27,9 +27,11 @@
 
 #include <wx/apptrait.h>
 #include <wx/evtloop.h>
+#include <wx/frame.h>
 #include <wx/intl.h>
 #include <wx/log.h>
 #include <wx/msgdlg.h>
+#include <wx/toplevel.h>
 
 #include <xmmintrin.h>
 
@@ -51,6 +53,7 @@ OrvexBatchStitcherRunner g_BatchStitcherRunner = nullptr;
 std::atomic<OrvexEventNet> g_EventNet{nullptr};
 std::atomic<OrvexTraitsFactory> g_WindowedTraitsFactory{nullptr};
 const OrvexWindowedStart* g_WindowedStart = nullptr;
+const OrvexMainWindow* g_MainWindow = nullptr;
 // Set by RunOrvex for a start that opens windows, before the toolkit starts.
 bool g_Windowed = false;
 // The message of a wrong command line that RunOrvex found, told in a box when the display
@@ -195,6 +198,11 @@ void SetWindowedTraitsFactory(OrvexTraitsFactory factory)
 void SetWindowedStart(const OrvexWindowedStart* start)
 {
     g_WindowedStart = start;
+}
+
+void SetMainWindow(const OrvexMainWindow* mainWindow)
+{
+    g_MainWindow = mainWindow;
 }
 
 OrvexApp::OrvexApp()
@@ -370,6 +378,8 @@ bool OrvexApp::StartMode(const OrvexCommandLine& line)
         RefuseMode("帮助查看器尚未提供。");
         return false;
     case OrvexMode::Normal:
+        if (g_Windowed && g_MainWindow)
+            break;
         RefuseMode("主窗口尚未提供。");
         return false;
     case OrvexMode::ConsoleStitch:
@@ -391,7 +401,8 @@ bool OrvexApp::StartMode(const OrvexCommandLine& line)
         g_CrashHandlerInstaller(GetProgramPath(), "-crash ");
     SetSoftwareName(wxString::FromUTF8(kProductName) + " (" + wxString::FromUTF8(ORVEX_WEB_ADDRESS) + ")");
     SetStartupStage(10);
-    m_DataUnit = std::make_unique<TorxDataUnit>(true);
+    // Only the interactive window keeps its own recent-project list and options.
+    m_DataUnit = std::make_unique<TorxDataUnit>(line.mode != OrvexMode::Normal);
     if (g_Windowed)
         g_WindowedStart->attachContextMenus(*m_DataUnit);
     SetStartupStage(11);
@@ -409,11 +420,32 @@ bool OrvexApp::StartMode(const OrvexCommandLine& line)
         ReportTestEvent("ready");
         return true;
     }
+    if (line.mode == OrvexMode::Normal)
+    {
+        OpenMainWindow(line);
+        return true;
+    }
     if (line.mode == OrvexMode::BatchStitcher)
         g_ExitStatus = g_BatchStitcherRunner(*m_DataUnit, m_Arguments, claim.socketPath, claim.lockFd);
     else
         RunConsoleStitch(line);
     return false;
+}
+
+void OrvexApp::OpenMainWindow(const OrvexCommandLine& line)
+{
+    SetStartupStage(20);
+    wxFrame* frame = g_MainWindow->create(*m_DataUnit);
+    m_MainWindowOpened = true;
+    SetStartupStage(21);
+    SetTopWindow(frame);
+    SetStartupStage(22);
+    frame->Show();
+    SetStartupStage(23);
+    g_MainWindow->queueFiles(*frame, line.files);
+    // Closing the main window ends the process normally.
+    g_ExitStatus = 0;
+    ReportTestEvent("ready");
 }
 
 void OrvexApp::RunConsoleStitch(const OrvexCommandLine& line)
@@ -435,8 +467,19 @@ int OrvexApp::OnExit()
     if (m_HelpViewer)
         m_HelpViewer->CloseConnections();
     m_HelpViewer.reset();
+    if (m_MainWindowOpened)
+        DestroyTopLevelWindows();
     ReleaseAll();
     return wxApp::OnExit();
+}
+
+void OrvexApp::DestroyTopLevelWindows()
+{
+    // The toolkit would delete them only after OnExit, when their data unit is gone.
+    DeletePendingObjects();
+    while (!wxTopLevelWindows.empty())
+        delete wxTopLevelWindows.GetFirst()->GetData();
+    DeletePendingObjects();
 }
 
 void OrvexApp::RegisterTemporaryFile(const wxString& path)

@@ -12,6 +12,7 @@
 struct OrvexCommandLine;
 class TorxDataUnit;
 class wxAppTraits;
+class wxFrame;
 
 // Installs the process's crash handler at start-up stage 9, given the program path and the
 // switch that starts the program again with the dump ("-crash "). Without one, stage 9
@@ -66,6 +67,16 @@ struct OrvexWindowedStart
 // ones are refused.
 void SetWindowedStart(const OrvexWindowedStart* start);
 
+// The main window of normal mode, from the window library above this one: made over the data
+// unit (start-up stage 20), then, once shown, handed the files the command line names (stage 23).
+struct OrvexMainWindow
+{
+    wxFrame* (*create)(TorxDataUnit& dataUnit) = nullptr;
+    void (*queueFiles)(wxFrame& frame, const std::vector<wxString>& files) = nullptr;
+};
+// Called by main before RunOrvex; without one normal mode is refused.
+void SetMainWindow(const OrvexMainWindow* mainWindow);
+
 class OrvexApp : public wxApp
 {
 public:
@@ -111,6 +122,9 @@ private:
     // The stages after the command line is parsed; returns false when start-up ends.
     bool StartMode(const OrvexCommandLine& commandLine);
     void RunConsoleStitch(const OrvexCommandLine& commandLine);
+    // Stages 20 to 23: the main window made, shown and given the command line's files.
+    void OpenMainWindow(const OrvexCommandLine& commandLine);
+    void DestroyTopLevelWindows();
     // A usage error or another failure of start-up: the message into the start-up record, then
     // in a message box when windowed, else on standard error.
     void EndStartup(const wxString& message, int exitStatus);
@@ -118,6 +132,8 @@ private:
     // runs at exit and in the destructor, whichever comes first.
     void ReleaseAll();
 
+    // Normal mode only: the windows still open at exit go before the data unit they use.
+    bool m_MainWindowOpened = false;
     // Help mode only; deleted at exit before the data unit.
     std::unique_ptr<OrvexHelpViewer> m_HelpViewer;
     std::unique_ptr<TorxDataUnit> m_DataUnit;

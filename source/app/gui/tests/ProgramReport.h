@@ -4,6 +4,8 @@
 #pragma once
 
 #include "FileTestSupport.h"
+#include "PosixProcess.h"
+#include "SanitizerBuild.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -132,4 +134,24 @@ inline std::vector<std::pair<pid_t, std::vector<std::string>>> ChildrenRunning(c
             children.emplace_back(static_cast<pid_t>(std::stol(name)), arguments);
     }
     return children;
+}
+
+// Waits for the started program to end and returns its exit status.
+inline int ReapProgram(pid_t pid)
+{
+    int exitCode = -1;
+    while (!platform::TryReapChild(pid, exitCode))
+        platform::WaitForInput(nullptr, 0, 10);
+    return exitCode;
+}
+
+// The sanitizers own the process's exit: a windowed program ends with their status there.
+inline void ExpectWindowedExitStatus(int status, int expected)
+{
+#if defined(ORVEX_ADDRESS_SANITIZER)
+    static_cast<void>(status);
+    static_cast<void>(expected);
+#else
+    EXPECT_EQ(status, expected);
+#endif
 }

@@ -7,7 +7,6 @@
 #include "PosixProcess.h"
 #include "ProcessWindows.h"
 #include "ProgramReport.h"
-#include "SanitizerBuild.h"
 #include "TbqProgramInfo.h"
 #include "TorxShowHelpPage.h"
 
@@ -20,17 +19,6 @@
 
 namespace
 {
-// The sanitizers own the process's exit: a windowed program ends with their status there.
-void ExpectExitStatus(int status, int expected)
-{
-#if defined(ORVEX_ADDRESS_SANITIZER)
-    static_cast<void>(status);
-    static_cast<void>(expected);
-#else
-    EXPECT_EQ(status, expected);
-#endif
-}
-
 class WindowedStartTest : public testing::Test
 {
 protected:
@@ -73,14 +61,6 @@ protected:
             platform::WaitForInput(nullptr, 0, 20);
         }
         return false;
-    }
-
-    static int Reap(pid_t pid)
-    {
-        int exitCode = -1;
-        while (!platform::TryReapChild(pid, exitCode))
-            platform::WaitForInput(nullptr, 0, 10);
-        return exitCode;
     }
 
     TemporaryFolder m_Folder;
@@ -135,7 +115,7 @@ TEST_F(WindowedStartTest, ClosingTheViewerEndsItWithZero)
     EXPECT_TRUE(report.WaitForEnd());
     platform::ClosePipe(viewer.stdOutFd);
     platform::ClosePipe(viewer.stdErrFd);
-    ExpectExitStatus(Reap(viewer.pid), 0);
+    ExpectWindowedExitStatus(ReapProgram(viewer.pid), 0);
     EXPECT_FALSE(std::filesystem::exists(SocketPath()));
     EXPECT_EQ(report.lines, (std::vector<std::string>{"shown introduction.htm", "ready"}));
 }
@@ -158,6 +138,6 @@ TEST_F(WindowedStartTest, AWrongCommandLineShowsTheUsageBox)
     EXPECT_TRUE(report.WaitForEnd());
     platform::ClosePipe(program.stdOutFd);
     platform::ClosePipe(program.stdErrFd);
-    ExpectExitStatus(Reap(program.pid), 2);
+    ExpectWindowedExitStatus(ReapProgram(program.pid), 2);
 }
 }

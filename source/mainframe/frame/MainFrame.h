@@ -1,0 +1,208 @@
+// MainFrame: the program's one main window. It holds the menus, the toolbar, the status bar and
+// the notebook, owns the four tool windows beside it and the assistant balloon, keeps its pages
+// current through deferred updates and hands every command to the application's data unit.
+#pragma once
+
+#include "ControlPointsFrame.h"
+#include "MControlPointsFrameObserver.h"
+#include "MPanoramaEditorObserver.h"
+#include "MvkBitmapScrollBoxObserver.h"
+#include "MvkwxTabBarObserver.h"
+#include "NumericalTransformFrame.h"
+#include "TPanoramaEditor.h"
+#include "TbqFormPos.h"
+#include "TbqWindowControls.h"
+#include "TorxDeferredUpdates.h"
+#include "TorxMainFrameMenus.h"
+#include "TorxMainFrameUpdater.h"
+#include "TorxTemplateMenuThrottle.h"
+#include "memorystatsframe.h"
+
+#include <wx/frame.h>
+#include <wx/menu.h>
+#include <wx/timer.h>
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <vector>
+
+class TbqBalloon;
+class TbqFileDropTarget;
+class TorxDataUnit;
+class wxActivateEvent;
+class wxBookCtrlEvent;
+class wxIconizeEvent;
+class wxMenuEvent;
+class wxThreadEvent;
+
+// Caption, static border, close, system menu, minimise and maximise boxes, resizable border.
+inline constexpr long kMainFrameStyle =
+    wxCAPTION | wxBORDER_STATIC | wxCLOSE_BOX | wxSYSTEM_MENU | wxMINIMIZE_BOX | wxMAXIMIZE_BOX | wxRESIZE_BORDER;
+inline constexpr int kMainFrameId = 10000;
+inline constexpr int kMainNotebookId = 10004;
+
+class MainFrame : public wxFrame,
+                  public MvkBitmapScrollBoxObserver,
+                  public MvkwxTabBarObserver,
+                  public MControlPointsFrameObserver,
+                  public MPanoramaEditorObserver
+{
+public:
+    // The data unit is the application's; it must outlive the frame.
+    MainFrame(TorxDataUnit& dataUnit, wxWindow* parent, wxWindowID id, const wxString& title,
+              const wxPoint& position, const wxSize& size, long style);
+    ~MainFrame() override;
+    MainFrame(const MainFrame&) = delete;
+    MainFrame& operator=(const MainFrame&) = delete;
+
+    // Shows a hidden frame and lets the tool windows read their settings; nothing when shown.
+    void EnsureShown();
+    void RequestUpdate(int kind);
+    void UpdateTitle();
+    // After a command that ran modally: the three tool windows that exist are enabled again.
+    void EnableToolWindows();
+    void UpdateAll();
+    void SetCommandState(int id, bool setEnabled, bool enabled, bool setCheck, bool checked);
+    static wxBitmap LoadToolBitmap(const wxString& iconName);
+    // The frame's accelerators, also handed to the three tool windows that forward them.
+    void BuildAcceleratorTable();
+    // Files named on the command line, opened once the event loop runs.
+    void QueueFilesToOpen(const std::vector<wxString>& files);
+    const std::vector<wxString>& GetQueuedFiles() const { return m_QueuedFiles; }
+
+    TPanoramaEditor* GetPanoramaEditor() const { return m_PanoramaEditor; }
+    ControlPointsFrame* GetControlPointsFrame() const { return m_ControlPointsFrame; }
+    NumericalTransformFrame* GetNumericalTransformFrame() const { return m_NumericalTransformFrame; }
+    memorystatsframe* GetMemoryStatsFrame() const { return m_MemoryStatsFrame; }
+    TbqBalloon* GetBalloon() const { return m_Balloon; }
+    // The clock the template submenu's rebuilds are spaced by (the monotonic one by default).
+    void SetTemplateMenuClock(std::function<std::uint64_t()> clock);
+
+    // MvkBitmapScrollBoxObserver
+    int GetPointCount(TvkBitmapScrollBox* viewer) override;
+    void GetPoint(TvkBitmapScrollBox* viewer, int index, TvkBitmapScrollBoxPoint& point) override;
+    void GetSelectedPoints(TvkBitmapScrollBox* viewer, std::set<int>& selected) override;
+    void OnClick(TvkBitmapScrollBox* viewer, const wxPoint& pixel, bool flag, int& index) override;
+    void OnNotify(TvkBitmapScrollBox* viewer, int code) override;
+    void SetPointPosition(TvkBitmapScrollBox* viewer, int index, const wxPoint& pixel) override;
+    void SetSelectedPoints(TvkBitmapScrollBox* viewer, const std::set<int>& selected) override;
+    void OnRectangleChanged(TvkBitmapScrollBox* viewer) override;
+    void OnRectangleDragged(TvkBitmapScrollBox* viewer) override;
+    void OnViewChanged(TvkBitmapScrollBox* viewer) override;
+    void OnPointClicked(TvkBitmapScrollBox* viewer, int index) override;
+    void OnPointDragged(TvkBitmapScrollBox* viewer, int index) override;
+    bool OnWheel(TvkBitmapScrollBox* viewer, int kind, int delta, const wxPoint& pixel,
+                 const wxPoint& clientPosition) override;
+    void OnMouseInsideChanged(TvkBitmapScrollBox* viewer) override;
+    void OnPixelInfo(TvkBitmapScrollBox* viewer, int indicator, const wxString& text) override;
+    // MvkwxTabBarObserver
+    void OnTabSelected(TvkwxTabBar* bar) override;
+    wxString GetTabLabel(TvkwxTabBar* bar, int index, bool& highlight) override;
+    // MControlPointsFrameObserver
+    void OnGoToControlPoint(int index) override;
+    void OnShowImagePair(int a, int b, const std::vector<int>& images) override;
+    void OnLinkClicked(const wxString& href) override;
+    // MPanoramaEditorObserver
+    void OnNumericalTransformRequested(TPanoramaEditor* editor) override;
+    void OnCommandStateChanged(TPanoramaEditor* editor) override;
+    void OnActivated(TPanoramaEditor* editor) override;
+
+private:
+    // A pending control point: placed on one viewer, its partner not yet on the other.
+    struct PendingPoint
+    {
+        bool exists = false;
+        int side = 0;
+        int x = -1;
+        int y = -1;
+    };
+
+    void Init();
+    bool Create(wxWindow* parent, wxWindowID id, const wxString& title, const wxPoint& position, const wxSize& size,
+                long style);
+    void CreateControls();
+    void CreateToolWindows();
+    void SetRoutines();
+    // Runs the routine of a deferred kind at once, as construction does for some of them.
+    void RunKindNow(int kind);
+    // The collection's events and the data unit's notifications; the destructor lets go of them.
+    void ConnectSources();
+    void DisconnectSources();
+    // Handlers of the frame and of page controls, each connected where its control exists.
+    void ConnectFrameHandlers();
+    void ConnectPageHandlers();
+    void PrepareGrids();
+    void MatchButtonSizes();
+    void SetFrameIcon();
+
+    // Deferred routines of kinds 1 and 5.
+    void RunStartupTasks();
+    void LayoutCurrentPage();
+    // Slots that the page routines of later work fill.
+    void ShowUpdateCheckResult() {}
+    void CheckCommandLineFiles() {}
+    void RunAutomaticUpdateCheck() {}
+    void RestoreControlPointView() {}
+
+    void PrepareClose();
+    void OnClose(wxCloseEvent& event);
+    void OnActivate(wxActivateEvent& event);
+    void OnSize(wxSizeEvent& event);
+    void OnMenuHighlight(wxMenuEvent& event);
+    void OnPageChanged(wxBookCtrlEvent& event);
+    void OnIconize(wxIconizeEvent& event);
+    void OnDeferredUpdate(wxCommandEvent& event);
+    void OnExit(wxCommandEvent& event);
+    void OnUndo(wxCommandEvent& event);
+    void OnRedo(wxCommandEvent& event);
+    void OnRotatePanoramaLeft(wxCommandEvent& event);
+    void OnRotatePanoramaRight(wxCommandEvent& event);
+    void OnUseExifLensCheck(wxCommandEvent& event);
+    void OnRequestFullUpdate(wxCommandEvent& event);
+
+    void OnOutputFileKillFocus(wxFocusEvent& event);
+    void OnOutputIconMouseDown(wxMouseEvent& event);
+    void OnThumbnailMouse(wxEvent& event);
+    void OnFilesDropped(wxCommandEvent& event);
+    void OnControlPointKey(wxKeyEvent& event);
+    void OnSourceImagesKey(wxKeyEvent& event);
+    void OnToolWindowActivate(wxActivateEvent& event);
+    void OnPreviewRefresh(wxThreadEvent& event);
+    void OnCollectionError(wxThreadEvent& event);
+    void ShowPendingErrors();
+    void RebuildTemplateMenu();
+    void ShowBalloonOnPageChange(int page);
+
+    static void OnProjectState(void* frame, int what);
+
+    TorxDataUnit* m_DataUnit = nullptr;
+    TorxMainFrameMenus m_Menus;
+    std::unique_ptr<wxMenu> m_OutputSizePopupMenu;
+    wxMenu* m_ImageListPopupMenu = nullptr;
+    TPanoramaEditor* m_PanoramaEditor = nullptr;
+    ControlPointsFrame* m_ControlPointsFrame = nullptr;
+    NumericalTransformFrame* m_NumericalTransformFrame = nullptr;
+    memorystatsframe* m_MemoryStatsFrame = nullptr;
+    TbqBalloon* m_Balloon = nullptr;
+    TbqFileDropTarget* m_DropTarget = nullptr;
+    bool m_BalloonShown = false;
+    bool m_FullyCreated = false;
+    bool m_SourcesConnected = false;
+    TbqFormPos m_FormPos;
+    wxTimer m_Timer;
+    TorxShownImages m_Shown;
+    PendingPoint m_PendingPoint;
+    std::unique_ptr<TorxDeferredUpdates> m_Updates;
+    std::unique_ptr<TorxMainFrameUpdater> m_Updater;
+    std::unique_ptr<TorxTemplateMenuThrottle> m_TemplateThrottle;
+    std::vector<wxString> m_QueuedFiles;
+    // Collection errors not yet shown, and whether a box of them is up.
+    std::vector<wxString> m_PendingErrors;
+    bool m_ShowingErrors = false;
+    bool m_ErrorsScheduled = false;
+    bool m_Iconized = false;
+    TbqDisabledWindows m_DisabledWhileIconized;
+
+    wxDECLARE_EVENT_TABLE();
+};

@@ -1,0 +1,76 @@
+// The built program started without arguments as a real process on the test display: its main
+// window ends the process with 0 on Ctrl+Q over an unmodified project; without a display the
+// start fails with one line on standard error. The report (ProgramReport.h) is the latch.
+#include "FileTestSupport.h"
+#include "GuiTestMain.h"
+#include "OutsideProgram.h"
+#include "ProgramReport.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <filesystem>
+#include <string>
+
+namespace
+{
+class MainWindowProgramTest : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        for (const char* folder : {"run", "config", "tmp", "data"})
+            std::filesystem::create_directory(m_Folder.Native(folder));
+        m_Environment.Set("XDG_RUNTIME_DIR", m_Folder.Native("run").c_str());
+        m_Environment.Set("XDG_CONFIG_HOME", m_Folder.Native("config").c_str());
+        m_Environment.Set("XDG_DATA_HOME", m_Folder.Native("data").c_str());
+        m_Environment.Set("TMPDIR", m_Folder.Native("tmp").c_str());
+    }
+
+    TemporaryFolder m_Folder;
+    ScopedEnvironment m_Environment;
+};
+
+TEST_F(MainWindowProgramTest, CtrlQOnAnUnmodifiedProjectEndsTheProgramWithZero)
+{
+    SKIP_WITHOUT_DISPLAY();
+    if (oracle::FindOnPath("xdotool").empty())
+        GTEST_SKIP() << "xdotool is missing (scripts/install-deps.sh installs it)";
+    ProgramReport report;
+    const platform::ChildProcess program = platform::SpawnChild({ORVEX_PROGRAM}, true, 65536);
+    report.Follow(program.stdOutFd);
+    const bool ready = report.WaitFor("ready");
+    if (ready)
+    {
+        // Only the started program's window: other windows of the display may carry the name too.
+        const oracle::Outcome focus =
+            oracle::Execute({"timeout", "30", "xdotool", "search", "--sync", "--all", "--pid", std::to_string(program.pid),
+                             "--name", "Orvex Pro", "windowfocus", "--sync"});
+        EXPECT_EQ(focus.exitCode, 0) << focus.errorOutput;
+        // Typed as a keyboard would, to the focused window: keys sent to the window itself fail
+        // once the window is gone, and Ctrl+Q can close it before the key releases are sent.
+        const oracle::Outcome keys = oracle::Execute({"timeout", "30", "xdotool", "key", "ctrl+q"});
+        EXPECT_EQ(keys.exitCode, 0) << keys.errorOutput;
+        EXPECT_TRUE(report.WaitForEnd());
+    }
+    else
+    {
+        ADD_FAILURE() << "the program never reported ready";
+        kill(program.pid, SIGKILL);
+    }
+    platform::ClosePipe(program.stdOutFd);
+    platform::ClosePipe(program.stdErrFd);
+    ExpectWindowedExitStatus(ReapProgram(program.pid), 0);
+    EXPECT_EQ(report.lines, (std::vector<std::string>{"ready"}));
+}
+
+TEST_F(MainWindowProgramTest, WithoutADisplayTheStartFailsWithOneLine)
+{
+    m_Environment.Set("DISPLAY", nullptr);
+    m_Environment.Set("WAYLAND_DISPLAY", nullptr);
+    const oracle::Outcome run = oracle::Execute({ORVEX_PROGRAM});
+    EXPECT_EQ(run.exitCode, 1);
+    ASSERT_FALSE(run.errorOutput.empty());
+    EXPECT_EQ(run.errorOutput.find('\n'), run.errorOutput.size() - 1) << run.errorOutput;
+}
+} // namespace
