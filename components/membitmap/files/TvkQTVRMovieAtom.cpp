@@ -188,7 +188,8 @@ TvkQTAtomBuilder UserData()
 
 std::string QTVRSoftwareText()
 {
-    return std::string("Created using Orvex - ") + ORVEX_WEB_ADDRESS;
+    // One literal: g++ 12 warns, wrongly, of bounds where `+` joins the two strings.
+    return "Created using Orvex - " ORVEX_WEB_ADDRESS;
 }
 
 TvkQTAtomBuilder QTVRMovieAtom(const TvkQTVRMovieFields& writer)

@@ -3,6 +3,7 @@
 
 #include "TbqProgramInfo.h"
 
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -253,10 +254,18 @@ constexpr TbqHelpTextRow kBatchStitcherRows[] = {
     {0, ""},
 };
 
+// Joined through a stream: g++ 12 warns, wrongly, of bounds where `+` joins these strings.
+std::string JoinUpdateText()
+{
+    std::ostringstream text;
+    text << "检查是否有更新的版本 " << kProductName << " 是可用的";
+    return text.str();
+}
+
 // The update item names the product, so its text is joined when the table is first read.
 std::vector<TbqHelpTextRow> BuildMainWindowRows()
 {
-    static const std::string updateText = std::string("检查是否有更新的版本 ") + kProductName + " 是可用的";
+    static const std::string updateText = JoinUpdateText();
     std::vector<TbqHelpTextRow> rows(std::begin(kMainWindowRows), std::end(kMainWindowRows));
     for (TbqHelpTextRow& row : rows)
     {
