@@ -89,7 +89,10 @@ void SendSizeEvent(wxWindow* window)
 void LayoutRecursively(wxWindow* window)
 {
     for (wxWindow* child : window->GetChildren())
-        LayoutRecursively(child);
+    {
+        if (!child->IsTopLevel())
+            LayoutRecursively(child);
+    }
     window->Layout();
 }
 

@@ -34,7 +34,8 @@ void RestoreAndRaise(wxTopLevelWindow* window);
 // nothing while no application object exists.
 void SendSizeEvent(wxWindow* window);
 
-// Lays out every child window, depth first, then the window itself.
+// Lays out every child window, depth first, then the window itself; windows of their own (a
+// frame's tool windows) are not part of the window's layout and are left alone.
 void LayoutRecursively(wxWindow* window);
 
 // Lays the window out and gives its client area the minimum height of sizer (the window's

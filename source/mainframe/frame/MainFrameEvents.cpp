@@ -8,6 +8,7 @@
 #include "TbqLockableObservable.h"
 #include "TbqMessageBoxes.h"
 #include "TbqUndoHandler.h"
+#include "TbqWindowControls.h"
 #include "TorxDataUnit.h"
 #include "TorxMainFrameAccelerators.h"
 #include "TorxProject.h"
@@ -37,16 +38,6 @@ constexpr int kFocusedButtonId = 10324;
 constexpr int kBalloonMilliseconds = 10000;
 static_assert(wxID_EXIT == 5006);
 
-// Each child's layout before its parent's, so that a parent sizes children already laid out.
-void LayoutBottomUp(wxWindow* window)
-{
-    for (wxWindow* child : window->GetChildren())
-    {
-        if (!child->IsTopLevel())
-            LayoutBottomUp(child);
-    }
-    window->Layout();
-}
 } // namespace
 
 // clang-format off
@@ -151,7 +142,7 @@ void MainFrame::RunStartupTasks()
     m_PanoramaEditor->LoadSettings();
     m_NumericalTransformFrame->LoadSettings();
     Raise();
-    LayoutBottomUp(this);
+    LayoutRecursively(this);
     try
     {
         CheckCommandLineFiles();
@@ -172,7 +163,7 @@ void MainFrame::LayoutCurrentPage()
 {
     auto* notebook = dynamic_cast<wxBookCtrlBase*>(FindWindow(kMainNotebookId));
     if (wxWindow* page = notebook ? notebook->GetCurrentPage() : nullptr)
-        LayoutBottomUp(page);
+        LayoutRecursively(page);
 }
 
 void MainFrame::PrepareClose()
@@ -247,7 +238,7 @@ void MainFrame::OnPageChanged(wxBookCtrlEvent& event)
     ShowBalloonOnPageChange(page ? page->GetId() : wxID_ANY);
     RequestUpdate(UpdateKindAll);
     if (page)
-        LayoutBottomUp(page);
+        LayoutRecursively(page);
 }
 
 void MainFrame::ShowBalloonOnPageChange(int page)
