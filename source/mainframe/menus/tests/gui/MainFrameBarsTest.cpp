@@ -1,6 +1,6 @@
 // The main window's menus, toolbar and status bar against the id table typed from the design.
 #include "GuiTestMain.h"
-#include "TestPaths.h"
+#include "MainFrameIdTable.h"
 #include "TorxMainFrameMenus.h"
 
 #include <gtest/gtest.h>
@@ -10,57 +10,13 @@
 #include <wx/statusbr.h>
 #include <wx/toolbar.h>
 
-#include <fstream>
 #include <memory>
 #include <set>
-#include <sstream>
 #include <string>
 #include <vector>
 
 namespace
 {
-// One row of tests/data/mainframe_ids.tsv; a tab inside a label is written there as "\t".
-struct IdRow
-{
-    std::string id, kind, label, parent, position;
-    bool operator==(const IdRow&) const = default;
-};
-
-std::ostream& operator<<(std::ostream& out, const IdRow& row)
-{
-    return out << row.id << " " << row.kind << " \"" << row.label << "\" in " << row.parent << " at " << row.position;
-}
-
-std::vector<std::string> SplitTabs(const std::string& line)
-{
-    std::vector<std::string> cells;
-    std::istringstream in(line);
-    std::string cell;
-    while (std::getline(in, cell, '\t'))
-        cells.push_back(cell);
-    if (!line.empty() && line.back() == '\t')
-        cells.emplace_back();
-    return cells;
-}
-
-std::vector<IdRow> ReadIdTable()
-{
-    std::ifstream in(std::string(ORVEX_SOURCE_DIR) + "/source/mainframe/tests/data/mainframe_ids.tsv");
-    EXPECT_TRUE(in.good());
-    std::vector<IdRow> rows;
-    std::string line;
-    std::getline(in, line);
-    EXPECT_EQ(line, "id\tkind\tlabel\tparent\tposition");
-    while (std::getline(in, line))
-    {
-        const std::vector<std::string> cells = SplitTabs(line);
-        EXPECT_EQ(cells.size(), 5u) << line;
-        if (cells.size() == 5)
-            rows.push_back({cells[0], cells[1], cells[2], cells[3], cells[4]});
-    }
-    return rows;
-}
-
 // The rows of the bars: those inside the popup menu, the menu bar and the frame, at any depth. Rows of the
 // notebook's pages live in the same table.
 std::vector<IdRow> BarRows(const std::vector<IdRow>& table)
@@ -78,15 +34,6 @@ std::vector<IdRow> BarRows(const std::vector<IdRow>& table)
             containers.insert(row.id);
     }
     return rows;
-}
-
-std::string Escaped(const wxString& label)
-{
-    std::string text = label.utf8_string();
-    std::string escaped;
-    for (char c : text)
-        escaped += c == '\t' ? std::string("\\t") : std::string(1, c);
-    return escaped;
 }
 
 class BarWalker

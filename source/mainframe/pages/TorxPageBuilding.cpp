@@ -1,0 +1,109 @@
+// The building blocks of the main window's notebook pages.
+#include "TorxPageBuilding.h"
+
+#include "TorxToolBitmaps.h"
+#include "TorxTranslateUtf8.h"
+#include "TvkwxImprovedGrid.h"
+
+#include <wx/checkbox.h>
+#include <wx/choice.h>
+#include <wx/panel.h>
+#include <wx/scrolwin.h>
+#include <wx/sizer.h>
+#include <wx/statline.h>
+#include <wx/stattext.h>
+#include <wx/textctrl.h>
+
+wxSize DialogUnitSize(wxWindow* parent, int width, int height)
+{
+    const wxSize pixels = parent->ConvertDialogToPixels(wxSize(width < 0 ? 0 : width, height < 0 ? 0 : height));
+    return wxSize(width < 0 ? wxDefaultCoord : pixels.x, height < 0 ? wxDefaultCoord : pixels.y);
+}
+
+wxPanel* CreatePagePanel(wxWindow* notebook, int id)
+{
+    auto* page = new wxPanel(notebook, id, wxDefaultPosition, wxDefaultSize,
+                             wxNO_BORDER | wxTAB_TRAVERSAL | wxFULL_REPAINT_ON_RESIZE);
+    page->SetSizer(new wxBoxSizer(wxVERTICAL));
+    return page;
+}
+
+wxPanel* CreateInnerPanel(wxWindow* parent, int id)
+{
+    return new wxPanel(parent, id, wxDefaultPosition, wxDefaultSize, wxNO_BORDER | wxTAB_TRAVERSAL);
+}
+
+wxStaticText* AddPageHeader(wxWindow* page, wxSizer* pageSizer, int labelId, const wxString& instruction)
+{
+    return AddPageHeader(page, pageSizer, labelId, labelId + 1, instruction);
+}
+
+wxStaticText* AddPageHeader(wxWindow* page, wxSizer* pageSizer, int labelId, int lineId, const wxString& instruction)
+{
+    auto* header = new wxBoxSizer(wxVERTICAL);
+    pageSizer->Add(header, 0, wxEXPAND, 0);
+    auto* label = new wxStaticText(page, labelId, instruction, wxDefaultPosition, DialogUnitSize(page, -1, 16), 0);
+    label->SetForegroundColour(wxColour(0, 0, 128));
+    header->Add(label, 1, wxEXPAND | wxALL, 5);
+    auto* line = new wxStaticLine(page, lineId, wxDefaultPosition, wxDefaultSize, wxLI_HORIZONTAL);
+    header->Add(line, 0, wxEXPAND, 0);
+    return label;
+}
+
+wxToolBar* CreatePageToolBar(wxWindow* parent, int id, long style)
+{
+    auto* toolBar = new wxToolBar(parent, id, wxDefaultPosition, wxDefaultSize, style);
+    toolBar->SetToolBitmapSize(wxSize(24, 24));
+    return toolBar;
+}
+
+void AddPageTool(wxToolBar* toolBar, int id, const wxString& label, const wxString& iconName, wxItemKind kind)
+{
+    toolBar->AddTool(id, label, LoadToolBitmap(iconName), wxNullBitmap, kind, wxString(), wxString(), nullptr);
+}
+
+void FinishScrolledArea(wxScrolledWindow* area)
+{
+    area->SetScrollbars(1, 1, 0, 0);
+    area->FitInside();
+}
+
+wxStaticText* CreatePageLabel(wxWindow* parent, int id, const wxString& text)
+{
+    return new wxStaticText(parent, id, text);
+}
+
+wxTextCtrl* CreatePageText(wxWindow* parent, int id, int width, long style)
+{
+    return new wxTextCtrl(parent, id, wxString(), wxDefaultPosition, DialogUnitSize(parent, width, -1), style);
+}
+
+wxCheckBox* CreatePageCheckBox(wxWindow* parent, int id, const wxString& label)
+{
+    auto* box = new wxCheckBox(parent, id, label);
+    box->SetValue(false);
+    return box;
+}
+
+wxChoice* CreatePageChoice(wxWindow* parent, int id, std::initializer_list<const char*> items)
+{
+    wxArrayString texts;
+    for (const char* item : items)
+        texts.Add(TranslateUtf8(item));
+    auto* choice = new wxChoice(parent, id, wxDefaultPosition, wxDefaultSize, texts);
+    choice->SetSelection(wxNOT_FOUND);
+    return choice;
+}
+
+TvkwxImprovedGrid* CreatePageGrid(wxWindow* parent, int id, wxSize size, long style, const TorxPageGridSetUp& setUp,
+                                  const wxString& name)
+{
+    auto* grid =
+        new TvkwxImprovedGrid(parent, id, wxDefaultPosition, DialogUnitSize(parent, size.x, size.y), style, name);
+    grid->SetDefaultColSize(setUp.columnWidth);
+    grid->SetDefaultRowSize(setUp.rowHeight);
+    grid->SetColLabelSize(setUp.columnLabelHeight);
+    grid->SetRowLabelSize(setUp.rowLabelWidth);
+    grid->CreateGrid(setUp.rows, setUp.columns, wxGrid::wxGridSelectCells);
+    return grid;
+}

@@ -1,0 +1,69 @@
+// The building blocks every notebook page of the main window is made of: page and inner panels, the
+// instruction header, page toolbars, scrolled areas and the plain controls in their starting state.
+#pragma once
+
+#include <wx/gdicmn.h>
+#include <wx/string.h>
+#include <wx/toolbar.h>
+
+#include <initializer_list>
+
+class wxCheckBox;
+class wxChoice;
+class wxPanel;
+class wxScrolledWindow;
+class wxSizer;
+class wxStaticText;
+class wxTextCtrl;
+class wxWindow;
+class TvkwxImprovedGrid;
+
+// Dialog units of parent, -1 keeps the default on that axis.
+wxSize DialogUnitSize(wxWindow* parent, int width, int height);
+
+// Page panel of pages 2-12: wxNO_BORDER | wxTAB_TRAVERSAL | wxFULL_REPAINT_ON_RESIZE, vertical box sizer set on it.
+wxPanel* CreatePagePanel(wxWindow* notebook, int id);
+
+// Inner panel: wxNO_BORDER | wxTAB_TRAVERSAL; no sizer yet.
+wxPanel* CreateInnerPanel(wxWindow* parent, int id);
+
+// The common header of pages 2-12: a vertical sizer (proportion 0, expanded, no border) added to pageSizer,
+// holding the instruction label (the id given; 16 dialog units high; foreground (0, 0, 128); stretched, border 5)
+// and below it a horizontal static line (expanded, no border) with the id labelId + 1. The instruction is shown
+// as given (already translated). Returns the label; its GetContainingSizer() is the header's sizer.
+wxStaticText* AddPageHeader(wxWindow* page, wxSizer* pageSizer, int labelId, const wxString& instruction);
+// The same with a line id that does not follow the label's.
+wxStaticText* AddPageHeader(wxWindow* page, wxSizer* pageSizer, int labelId, int lineId, const wxString& instruction);
+
+// Page toolbars: a wxToolBar window placed by sizers, bitmap size 24 x 24. Call Realize() after the last tool.
+wxToolBar* CreatePageToolBar(wxWindow* parent, int id, long style);
+// A tool with the picture iconName (through LoadToolBitmap), an empty disabled bitmap and empty help; the label is
+// shown as given (already translated; empty for none).
+void AddPageTool(wxToolBar* toolBar, int id, const wxString& label, const wxString& iconName, wxItemKind kind);
+
+// The scrolled areas: one pixel per scroll step both ways, then FitInside; the last step of the page.
+void FinishScrolledArea(wxScrolledWindow* area);
+
+// A plain label; text as shown (already translated).
+wxStaticText* CreatePageLabel(wxWindow* parent, int id, const wxString& text);
+// An empty text field width dialog units wide (-1: the default width).
+wxTextCtrl* CreatePageText(wxWindow* parent, int id, int width, long style = 0);
+// A check box, unticked until a control link loads the real state.
+wxCheckBox* CreatePageCheckBox(wxWindow* parent, int id, const wxString& label);
+// A choice with the items each passed through the translation lookup (UTF-8 as stored), none selected.
+wxChoice* CreatePageChoice(wxWindow* parent, int id, std::initializer_list<const char*> items);
+
+// The starting set-up of a page grid before its table arrives: default column width and row height,
+// column-label height and row-label width, then rows x columns cells with cell selection.
+struct TorxPageGridSetUp
+{
+    int columnWidth = 50;
+    int rowHeight = 100;
+    int columnLabelHeight = 20;
+    int rowLabelWidth = 50;
+    int rows = 5;
+    int columns = 5;
+};
+// A TvkwxImprovedGrid of size (dialog units, -1 the default), style and window name, set up as given.
+TvkwxImprovedGrid* CreatePageGrid(wxWindow* parent, int id, wxSize size, long style, const TorxPageGridSetUp& setUp,
+                                  const wxString& name = "grid");

@@ -1,0 +1,183 @@
+// Page tests of the main window: a plain shown frame holding the notebook as the main window creates it, and the
+// check of a page's controls against the page rows of the id table.
+#pragma once
+
+#include "GuiTestMain.h"
+#include "EventPump.h"
+#include "MainFrameIdTable.h"
+#include "TvkExtNotebook.h"
+#include "TvkwxStaticHtml.h"
+
+#include <wx/checkbox.h>
+#include <wx/choice.h>
+#include <wx/ctrlsub.h>
+#include <wx/frame.h>
+#include <wx/sizer.h>
+#include <wx/textctrl.h>
+#include <wx/toolbar.h>
+#include <wx/toplevel.h>
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+inline constexpr int kPagesNotebookId = 10004;
+
+// The frame and notebook for building pages into; shown, so that hidden controls are told apart from those of a
+// hidden frame.
+class PagesFixture : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        SKIP_WITHOUT_DISPLAY();
+        m_Frame = new wxFrame(nullptr, wxID_ANY, "pages", wxDefaultPosition, wxSize(1000, 800));
+        m_Notebook = new TvkExtNotebook(m_Frame, kPagesNotebookId, wxDefaultPosition, wxDefaultSize,
+                                        wxNB_TOP | wxNB_NOPAGETHEME | wxNO_BORDER, "notebook");
+        auto* sizer = new wxBoxSizer(wxVERTICAL);
+        sizer->Add(m_Notebook, 1, wxEXPAND);
+        m_Frame->SetSizer(sizer);
+        m_Frame->Show();
+    }
+
+    void TearDown() override
+    {
+        if (m_Frame)
+            m_Frame->Destroy();
+        PumpPending();
+    }
+
+    wxFrame& Frame() { return *m_Frame; }
+    TvkExtNotebook& Notebook() { return *m_Notebook; }
+
+    wxFrame* m_Frame = nullptr;
+    TvkExtNotebook* m_Notebook = nullptr;
+};
+
+namespace pagerows
+{
+// The label column of a window: a choice's or list's items joined by "|", a text field's value, an HTML text's
+// page, else its label.
+inline wxString LabelOf(wxWindow& window)
+{
+    if (auto* items = dynamic_cast<wxItemContainerImmutable*>(&window))
+    {
+        wxString joined;
+        for (unsigned int i = 0; i < items->GetCount(); ++i)
+            joined += (i == 0 ? "" : "|") + items->GetString(i);
+        return joined;
+    }
+    if (auto* text = dynamic_cast<wxTextCtrl*>(&window))
+        return text->GetValue();
+    // The HTML texts keep their page apart from the window's label.
+    if (auto* html = dynamic_cast<TvkwxStaticHtml*>(&window))
+        return html->GetPage();
+    return window.GetLabel();
+}
+
+// A listed control: every window with an id of its own (not 5105 and not negative) and every tool.
+inline bool Listed(int id)
+{
+    return id > 0 && id != 5105;
+}
+
+// The page's listed controls in creation order: windows before their children, a toolbar's tools right after it.
+inline void CollectRows(wxWindow& window, const std::string& page, std::vector<IdRow>& rows,
+                        std::map<int, wxWindow*>& windows)
+{
+    for (wxWindow* child : window.GetChildren())
+    {
+        if (child->IsTopLevel())
+            continue;
+        if (Listed(child->GetId()))
+        {
+            windows[child->GetId()] = child;
+            rows.push_back({std::to_string(child->GetId()), wxString(child->GetClassInfo()->GetClassName()).utf8_string(),
+                            Escaped(LabelOf(*child)), page, std::to_string(rows.size())});
+        }
+        if (auto* toolBar = dynamic_cast<wxToolBar*>(child))
+        {
+            for (size_t i = 0; i < toolBar->GetToolsCount(); ++i)
+            {
+                const wxToolBarToolBase* tool = toolBar->GetToolByPos(static_cast<int>(i));
+                if (tool->IsSeparator() || !Listed(tool->GetId()))
+                    continue;
+                rows.push_back({std::to_string(tool->GetId()), tool->GetKind() == wxITEM_CHECK ? "check" : "tool",
+                                Escaped(tool->GetLabel()), page, std::to_string(rows.size())});
+            }
+        }
+        CollectRows(*child, page, rows, windows);
+    }
+}
+
+// Windows below root with the id, top-level children not entered, plus tools with it.
+inline int CountId(wxWindow& root, int id)
+{
+    int count = 0;
+    for (wxWindow* child : root.GetChildren())
+    {
+        if (child->IsTopLevel())
+            continue;
+        count += child->GetId() == id ? 1 : 0;
+        if (auto* toolBar = dynamic_cast<wxToolBar*>(child))
+            count += toolBar->FindById(id) != nullptr ? 1 : 0;
+        count += CountId(*child, id);
+    }
+    return count;
+}
+}
+
+// The controls of page pageId below root against the table's rows of that page, in order: each exists once below
+// root, lies under its page window and has its class (or "tool"/"check" for tools), label or items exactly; check
+// boxes and check tools start unticked, choices without a selection, text fields empty (their label column).
+inline void ExpectPageRows(wxWindow& root, int pageId)
+{
+    const std::string page = std::to_string(pageId);
+    std::vector<IdRow> expected;
+    for (const IdRow& row : ReadIdTable())
+    {
+        if (row.parent == page)
+            expected.push_back(row);
+    }
+    ASSERT_FALSE(expected.empty()) << "no rows of page " << page;
+    ASSERT_EQ(pagerows::CountId(root, pageId), 1) << "page window " << page;
+    wxWindow* pageWindow = root.FindWindow(pageId);
+    ASSERT_NE(pageWindow, nullptr) << page;
+
+    std::vector<IdRow> built;
+    std::map<int, wxWindow*> windows;
+    pagerows::CollectRows(*pageWindow, page, built, windows);
+    for (size_t i = 0; i < std::max(expected.size(), built.size()); ++i)
+    {
+        if (i >= expected.size())
+            ADD_FAILURE() << "not in the table: " << built[i];
+        else if (i >= built.size())
+            ADD_FAILURE() << "not built: " << expected[i];
+        else
+            EXPECT_EQ(built[i], expected[i]) << "row " << i << " of page " << page;
+    }
+    for (const IdRow& row : built)
+        EXPECT_EQ(pagerows::CountId(root, std::stoi(row.id)), 1) << "id " << row.id << " of page " << page;
+
+    for (const auto& [id, window] : windows)
+    {
+        if (auto* box = dynamic_cast<wxCheckBox*>(window))
+        {
+            EXPECT_FALSE(box->GetValue()) << id;
+        }
+        if (auto* choice = dynamic_cast<wxChoice*>(window))
+        {
+            EXPECT_EQ(choice->GetSelection(), wxNOT_FOUND) << id;
+        }
+        if (auto* toolBar = dynamic_cast<wxToolBar*>(window))
+        {
+            for (size_t i = 0; i < toolBar->GetToolsCount(); ++i)
+            {
+                const wxToolBarToolBase* tool = toolBar->GetToolByPos(static_cast<int>(i));
+                EXPECT_FALSE(tool->IsToggled()) << tool->GetId();
+            }
+        }
+    }
+}

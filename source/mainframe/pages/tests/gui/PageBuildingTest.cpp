@@ -1,0 +1,117 @@
+// The building blocks of the notebook pages: the header's sizer tree, dialog-unit sizes, toolbars and the
+// starting state of plain controls.
+#include "PagesTestSupport.h"
+#include "TorxPageBuilding.h"
+
+#include <gtest/gtest.h>
+
+#include <wx/checkbox.h>
+#include <wx/choice.h>
+#include <wx/panel.h>
+#include <wx/scrolwin.h>
+#include <wx/statline.h>
+#include <wx/stattext.h>
+
+namespace
+{
+using PageBuildingTest = PagesFixture;
+
+TEST_F(PageBuildingTest, DialogUnitSizeKeepsTheDefaultOnlyOnTheAxisGivenAsMinusOne)
+{
+    struct Case
+    {
+        int width, height;
+    };
+    const wxSize unit = m_Frame->ConvertDialogToPixels(wxSize(100, 100));
+    for (const Case& c : {Case{100, 100}, Case{-1, 100}, Case{100, -1}, Case{-1, -1}, Case{0, 16}})
+    {
+        const wxSize size = DialogUnitSize(m_Frame, c.width, c.height);
+        EXPECT_EQ(size.x, c.width < 0 ? -1 : m_Frame->ConvertDialogToPixels(wxSize(c.width, 0)).x) << c.width;
+        EXPECT_EQ(size.y, c.height < 0 ? -1 : m_Frame->ConvertDialogToPixels(wxSize(0, c.height)).y) << c.height;
+    }
+    EXPECT_GT(unit.x, 100);
+}
+
+TEST_F(PageBuildingTest, HeaderIsALabelAndLineInAVerticalSizerOfItsOwn)
+{
+    wxPanel* page = CreatePagePanel(m_Notebook, 10006);
+    EXPECT_TRUE(page->HasFlag(wxNO_BORDER) && page->HasFlag(wxTAB_TRAVERSAL) && page->HasFlag(wxFULL_REPAINT_ON_RESIZE));
+    auto* pageSizer = dynamic_cast<wxBoxSizer*>(page->GetSizer());
+    ASSERT_NE(pageSizer, nullptr);
+    EXPECT_EQ(pageSizer->GetOrientation(), wxVERTICAL);
+
+    struct Case
+    {
+        int labelId, lineId;
+        bool explicitLine;
+    };
+    for (const Case& c : {Case{10365, 10366, false}, Case{10083, 10114, true}})
+    {
+        wxStaticText* label = c.explicitLine ? AddPageHeader(page, pageSizer, c.labelId, c.lineId, "Text\n")
+                                             : AddPageHeader(page, pageSizer, c.labelId, "Text\n");
+        ASSERT_NE(label, nullptr);
+        EXPECT_EQ(label->GetId(), c.labelId);
+        EXPECT_EQ(label->GetLabel(), "Text\n");
+        EXPECT_EQ(label->GetForegroundColour(), wxColour(0, 0, 128));
+        auto* header = dynamic_cast<wxBoxSizer*>(label->GetContainingSizer());
+        ASSERT_NE(header, nullptr);
+        EXPECT_EQ(header->GetOrientation(), wxVERTICAL);
+        wxSizerItem* headerItem = pageSizer->GetItem(header);
+        ASSERT_NE(headerItem, nullptr);
+        EXPECT_EQ(headerItem->GetProportion(), 0);
+        EXPECT_EQ(headerItem->GetFlag() & wxEXPAND, wxEXPAND);
+        EXPECT_EQ(headerItem->GetBorder(), 0);
+        ASSERT_EQ(header->GetItemCount(), 2u);
+        EXPECT_EQ(header->GetItem(size_t(0))->GetWindow(), label);
+        EXPECT_EQ(header->GetItem(size_t(0))->GetProportion(), 1);
+        EXPECT_EQ(header->GetItem(size_t(0))->GetFlag() & (wxEXPAND | wxALL), wxEXPAND | wxALL);
+        EXPECT_EQ(header->GetItem(size_t(0))->GetBorder(), 5);
+        auto* line = dynamic_cast<wxStaticLine*>(header->GetItem(size_t(1))->GetWindow());
+        ASSERT_NE(line, nullptr);
+        EXPECT_EQ(line->GetId(), c.lineId);
+        EXPECT_FALSE(line->IsVertical());
+        EXPECT_EQ(header->GetItem(size_t(1))->GetFlag() & wxEXPAND, wxEXPAND);
+        EXPECT_EQ(header->GetItem(size_t(1))->GetBorder(), 0);
+    }
+}
+
+TEST_F(PageBuildingTest, ToolsHavePicturesNoHelpAndTheirKind)
+{
+    wxToolBar* bar = CreatePageToolBar(m_Frame, 10703, wxTB_HORIZONTAL | wxTB_FLAT | wxTB_NODIVIDER | wxNO_BORDER);
+    AddPageTool(bar, 10704, wxString(), "rotatecounterclockwise.png", wxITEM_NORMAL);
+    AddPageTool(bar, 10705, "Auto", "autorotate.png", wxITEM_CHECK);
+    bar->Realize();
+    EXPECT_EQ(bar->GetToolBitmapSize(), wxSize(24, 24));
+    ASSERT_EQ(bar->GetToolsCount(), 2u);
+    const wxItemKind kinds[] = {wxITEM_NORMAL, wxITEM_CHECK};
+    const char* labels[] = {"", "Auto"};
+    for (int i = 0; i < 2; ++i)
+    {
+        const wxToolBarToolBase* tool = bar->GetToolByPos(i);
+        EXPECT_EQ(tool->GetKind(), kinds[i]);
+        EXPECT_EQ(tool->GetLabel(), labels[i]);
+        EXPECT_TRUE(tool->GetNormalBitmap().IsOk()) << i;
+        EXPECT_FALSE(tool->GetDisabledBitmap().IsOk()) << i;
+        EXPECT_TRUE(tool->GetShortHelp().empty() && tool->GetLongHelp().empty()) << i;
+    }
+}
+
+TEST_F(PageBuildingTest, PlainControlsStartEmptyUntickedAndUnselected)
+{
+    wxChoice* choice = CreatePageChoice(m_Frame, 10128, {"选择控制点", "禁用"});
+    ASSERT_EQ(choice->GetCount(), 2u);
+    EXPECT_EQ(choice->GetString(0), wxString::FromUTF8("选择控制点"));
+    EXPECT_EQ(choice->GetSelection(), wxNOT_FOUND);
+    EXPECT_FALSE(CreatePageCheckBox(m_Frame, 10129, "box")->GetValue());
+    wxTextCtrl* text = CreatePageText(m_Frame, 10125, 50);
+    EXPECT_TRUE(text->GetValue().empty());
+    EXPECT_EQ(text->GetSize().x, DialogUnitSize(m_Frame, 50, -1).x);
+
+    auto* area = new wxScrolledWindow(m_Frame, 10070);
+    FinishScrolledArea(area);
+    int x = 0, y = 0;
+    area->GetScrollPixelsPerUnit(&x, &y);
+    EXPECT_EQ(x, 1);
+    EXPECT_EQ(y, 1);
+}
+}
