@@ -208,7 +208,8 @@ wxSizer* CreateAdvancedGrid(wxWindow* panel)
     auto* resolution = new wxBoxSizer(wxHORIZONTAL);
     grid->Add(resolution, 0, kCentred, 0);
     resolution->Add(CreatePageText(panel, 10537, 32), 0, kCentred | wxALL, 5);
-    resolution->Add(CreatePageLabel(panel, wxID_STATIC, TranslateUtf8("ppi")), 0, kCentred | wxRIGHT | wxTOP | wxBOTTOM, 5);
+    resolution->Add(CreatePageLabel(panel, wxID_STATIC, TranslateUtf8("ppi")), 0, kCentred | wxRIGHT | wxTOP | wxBOTTOM,
+                    5);
     return grid;
 }
 

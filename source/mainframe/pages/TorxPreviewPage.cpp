@@ -18,6 +18,7 @@
 namespace
 {
 constexpr long kCentred = wxALIGN_CENTER_VERTICAL;
+constexpr long kCentredBothWays = wxALIGN_CENTER_HORIZONTAL | wxALIGN_CENTER_VERTICAL;
 
 // Width and height in pixels, then the script option and the button that starts the preview.
 void AddSizeColumn(wxWindow* area, wxSizer* areaSizer)
@@ -29,9 +30,9 @@ void AddSizeColumn(wxWindow* area, wxSizer* areaSizer)
     size->Add(CreatePageLabel(area, wxID_STATIC, TranslateUtf8("宽度:")), 0, kCentred | wxALL, 5);
     size->Add(CreatePageText(area, 10142, 32), 0, kCentred | wxALL, 5);
     size->Add(CreatePageLabel(area, wxID_STATIC, TranslateUtf8("像素")), 0, kCentred | wxALL, 5);
-    size->Add(CreatePageLabel(area, wxID_STATIC, TranslateUtf8("高度:")), 0, kCentred | wxALIGN_CENTER_HORIZONTAL | wxALL, 5);
-    size->Add(CreatePageText(area, 10143, 32), 0, kCentred | wxALIGN_CENTER_HORIZONTAL | wxALL, 5);
-    size->Add(CreatePageLabel(area, wxID_STATIC, TranslateUtf8("像素")), 0, kCentred | wxALIGN_CENTER_HORIZONTAL | wxALL, 5);
+    size->Add(CreatePageLabel(area, wxID_STATIC, TranslateUtf8("高度:")), 0, kCentredBothWays | wxALL, 5);
+    size->Add(CreatePageText(area, 10143, 32), 0, kCentredBothWays | wxALL, 5);
+    size->Add(CreatePageLabel(area, wxID_STATIC, TranslateUtf8("像素")), 0, kCentredBothWays | wxALL, 5);
     column->Add(CreatePageCheckBox(area, 10144, TranslateUtf8("显示脚本")), 0, wxALL, 5);
     column->Add(CreatePageButton(area, 10145, "预览"), 0, wxEXPAND | wxALL, 5);
 }

@@ -88,7 +88,7 @@ void AddRelativePathNote(wxWindow* area, wxFlexGridSizer* grid, const char* note
 {
     for (int column = 0; column < 3; ++column)
         grid->Add(7, 8, 0, kCentred | wxALL, 2);
-    grid->Add(CreatePageLabel(area, wxID_STATIC, note), 0, kCentred | wxLEFT | wxRIGHT | wxBOTTOM, 5);
+    grid->Add(CreatePageLabel(area, wxID_STATIC, TranslateUtf8(note)), 0, kCentred | wxLEFT | wxRIGHT | wxBOTTOM, 5);
 }
 
 wxStaticBoxSizer* AddFileNamingBox(wxWindow* area, wxSizer* areaSizer)
@@ -103,7 +103,6 @@ wxStaticBoxSizer* AddFileNamingBox(wxWindow* area, wxSizer* areaSizer)
     grid->Add(CreatePageLabel(area, wxID_STATIC, TranslateUtf8("方案文件:")), 0, kCentred | wxALL, 5);
     grid->Add(CreatePageLabel(area, wxID_STATIC, TranslateUtf8("另存为")), 0, kCentred | wxALL, 5);
     grid->Add(CreatePageChoice(area, 10542, {"<第一个图像名称前缀>", "名称:"}), 0, kCentred | wxALL, 5);
-    // Create the field before its fixed extension, in tab order.
     wxSizer* projectName = new wxBoxSizer(wxHORIZONTAL);
     projectName->Add(CreatePageText(area, 10543, 100), 0, kCentred | wxALL, 5);
     projectName->Add(CreatePageLabel(area, wxID_STATIC, TranslateUtf8(".orp")), 0, kCentred | wxALL, 5);
