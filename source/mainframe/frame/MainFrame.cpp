@@ -10,7 +10,11 @@
 #include "TbqFileDropTarget.h"
 #include "TbqGridUtilities.h"
 #include "TorxDataUnit.h"
+#include "TorxControlPointListModel.h"
+#include "TorxCropPageViewer.h"
 #include "TorxFrameControls.h"
+#include "TorxLastPages.h"
+#include "TorxPreviewSizes.h"
 #include "TorxPopupMenus.h"
 #include "TorxRecentMenu.h"
 #include "TorxProjectBitmapCollection.h"
@@ -58,15 +62,6 @@ constexpr std::array kGridLabelFits{
     GridLabelFit{10146, true, true, true},    GridLabelFit{10147, true, true, true},
     GridLabelFit{10080, true, true, true},
 };
-
-// The items 9900 and on name the recent projects, most recent first.
-wxArrayString RecentFileList(TorxDataUnit& dataUnit)
-{
-    wxArrayString recent;
-    for (const wxString& path : dataUnit.GetRecentFiles())
-        recent.Add(path);
-    return recent;
-}
 } // namespace
 
 MainFrame::MainFrame(TorxDataUnit& dataUnit, wxWindow* parent, wxWindowID id, const wxString& title,
@@ -105,14 +100,15 @@ bool MainFrame::Create(wxWindow* parent, wxWindowID id, const wxString& title, c
     m_FormPos.Restore();
     for (int label : kDegreeLabels)
         AppendDegreeSign(*this, label);
+    BindControls();
+    SetImageCount(0);
     TorxProjectBitmapCollection& bitmaps = m_DataUnit->GetBitmaps();
     bitmaps.SetPreviewOptions(true, true, true);
     ConnectSources();
     CreateToolWindows();
     ConnectFrameHandlers();
     m_Timer.SetOwner(this, kSmoothMoveTimerId);
-    if (wxMenuBar* bar = GetMenuBar())
-        RebuildRecentMenu(*bar, RecentFileList(*m_DataUnit));
+    RebuildRecentItems();
     RunKindNow(UpdateKindOutputFileTexts);
     RunKindNow(UpdateKindFileFormatTexts);
     bitmaps.SetPreviewEnabled(true);
@@ -122,6 +118,7 @@ bool MainFrame::Create(wxWindow* parent, wxWindowID id, const wxString& title, c
     ConnectPageHandlers();
     PrepareGrids();
     BuildAcceleratorTable();
+    UpdatePreviewSizes(*this, *m_DataUnit);
     UpdateTitle();
     RunKindNow(UpdateKindExposureStatus);
     UpdateAll();
@@ -131,7 +128,9 @@ bool MainFrame::Create(wxWindow* parent, wxWindowID id, const wxString& title, c
     SetFrameIcon();
     if (auto* projections = dynamic_cast<wxChoice*>(FindWindow(kProjectionChoiceId)))
         FillProjectionChoice(projections, true);
+    RefreshCropPage(*this, m_DataUnit->GetProject(), m_Shown.cropImage, &m_Links);
     RebuildTemplateMenu();
+    BindCompressionFields();
     return true;
 }
 
@@ -139,7 +138,10 @@ void MainFrame::CreateControls()
 {
     m_OutputSizePopupMenu.reset(CreateOutputSizePopupMenu());
     m_Menus = CreateMainFrameBars(*this);
-    new TvkExtNotebook(this, kMainNotebookId);
+    auto* notebook = new TvkExtNotebook(this, kMainNotebookId, wxDefaultPosition, wxDefaultSize,
+                                        wxNB_TOP | wxNB_NOPAGETHEME | wxNO_BORDER, "notebook");
+    m_LastPageSizers = CreateLastPages(*notebook);
+    FinishPages();
     m_Updater = std::make_unique<TorxMainFrameUpdater>(*this, *m_DataUnit, *m_Updates, m_Shown);
     m_Updater->AddPopupMenu(m_OutputSizePopupMenu.get());
     SetRoutines();
@@ -219,6 +221,16 @@ void MainFrame::SetFrameIcon()
     SetIcon(icon);
 }
 
+void MainFrame::RebuildRecentItems()
+{
+    // The items 9900 and on name the recent projects, most recent first.
+    wxArrayString recent;
+    for (const wxString& path : m_DataUnit->GetRecentFiles())
+        recent.Add(path);
+    if (wxMenuBar* bar = GetMenuBar())
+        RebuildRecentMenu(*bar, recent);
+}
+
 void MainFrame::RebuildTemplateMenu()
 {
     wxMenuBar* bar = GetMenuBar();
@@ -230,6 +242,7 @@ void MainFrame::RebuildTemplateMenu()
 MainFrame::~MainFrame()
 {
     // Sources first, so that nothing they tell reaches a frame whose members are going.
+    DisconnectBindingSources();
     DisconnectSources();
     for (wxWindow* window : std::initializer_list<wxWindow*>{m_PanoramaEditor, m_ControlPointsFrame,
                                                              m_NumericalTransformFrame, m_MemoryStatsFrame, m_Balloon})

@@ -12,7 +12,9 @@
 #include "TPanoramaEditor.h"
 #include "TbqFormPos.h"
 #include "TbqWindowControls.h"
+#include "TbqodControlLinkList.h"
 #include "TorxDeferredUpdates.h"
+#include "TorxLastPages.h"
 #include "TorxMainFrameMenus.h"
 #include "TorxMainFrameUpdater.h"
 #include "TorxTemplateMenuThrottle.h"
@@ -29,6 +31,7 @@
 
 class TbqBalloon;
 class TbqFileDropTarget;
+class TorxControlPointListModel;
 class TorxDataUnit;
 class wxActivateEvent;
 class wxBookCtrlEvent;
@@ -70,6 +73,11 @@ public:
     // Files named on the command line, opened once the event loop runs.
     void QueueFilesToOpen(const std::vector<wxString>& files);
     const std::vector<wxString>& GetQueuedFiles() const { return m_QueuedFiles; }
+    // The links of the pages' controls, made once by the construction.
+    const TbqodControlLinkList& GetControlLinks() const { return m_Links; }
+    // Tab bars and image choices get count entries; the busy counter is raised meanwhile.
+    void SetImageCount(int count);
+    int GetBusyCounter() const { return m_BusyCounter; }
 
     TPanoramaEditor* GetPanoramaEditor() const { return m_PanoramaEditor; }
     ControlPointsFrame* GetControlPointsFrame() const { return m_ControlPointsFrame; }
@@ -133,6 +141,30 @@ private:
     void ConnectFrameHandlers();
     void ConnectPageHandlers();
     void PrepareGrids();
+    // The pages' links, grid tables, viewers, tab bars and registrations, once the pages exist;
+    // the destructor undoes the registrations and deletes the links.
+    void BindControls();
+    void PrepareViewers();
+    void ApplyDisplayCurves();
+    void ColourPageBackgrounds();
+    void PrepareGraphsAndTabBars();
+    void ApplyInterpolatorNames();
+    void ConnectBindingSources();
+    void DisconnectBindingSources();
+    // The last page's closing steps: the exposure slider's right click and the bold buttons.
+    void FinishPages();
+    // The compression texts show the fields of the current projection; rows without one hide.
+    void BindCompressionFields();
+    void RebuildRecentItems();
+    void OnPreviewExposureRightDown(wxMouseEvent& event);
+    static void OnProjectStructure(void* frame, int event, int a, int b);
+    static void OnProjectField(void* frame, const void* key);
+    static void OnControlPointModel(void* frame, int event, int a, int b);
+    static void OnControlPointSelection(void* frame, int what);
+    static void OnExposureInformation(void* frame, int what);
+    static void OnControlPointCounts(void* frame, int what);
+    static void OnRecentFiles(void* frame, int what);
+    static void OnUndoState(void* frame, int what);
     void MatchButtonSizes();
     void SetFrameIcon();
 
@@ -177,6 +209,13 @@ private:
     static void OnProjectState(void* frame, int what);
 
     TorxDataUnit* m_DataUnit = nullptr;
+    // The sizers whose rows and groups the refresh shows and hides.
+    TorxLastPageSizers m_LastPageSizers;
+    TbqodControlLinkList m_Links;
+    std::unique_ptr<TorxControlPointListModel> m_ControlPointModel;
+    bool m_BindingsConnected = false;
+    int m_LastImageCount = -1;
+    int m_BusyCounter = 0;
     TorxMainFrameMenus m_Menus;
     std::unique_ptr<wxMenu> m_OutputSizePopupMenu;
     wxMenu* m_ImageListPopupMenu = nullptr;

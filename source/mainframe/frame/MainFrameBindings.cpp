@@ -1,0 +1,380 @@
+// MainFrame's second stage of construction: the pages' controls tied to the project through
+// links, grid tables, viewers and tab bars, and the registrations that keep them current; the
+// destructor lets go of them again.
+#include "MainFrame.h"
+
+#include "TbqodChoiceLink.h"
+#include "TorxControlPointList.h"
+#include "TorxControlPointListModel.h"
+#include "TorxCropPageViewer.h"
+#include "TorxDataUnit.h"
+#include "TorxFrameControls.h"
+#include "TorxHandLinks.h"
+#include "TorxHelpDebugItems.h"
+#include "TorxImageCountControls.h"
+#include "TorxInterpolatorFilters.h"
+#include "TorxPageGridTables.h"
+#include "TorxProject.h"
+#include "TorxProjectLinkTable.h"
+#include "TorxProjectStats.h"
+#include "TorxSourceThumbnailList.h"
+#include "TorxZoomChoices.h"
+#include "TbqConfig.h"
+#include "TvkTranslation.h"
+#include "TvkBitmapScrollBox.h"
+#include "TvkGraph.h"
+#include "TvkwxTabBar.h"
+
+#include <wx/checkbox.h>
+#include <wx/choice.h>
+#include <wx/notebook.h>
+#include <wx/sizer.h>
+#include <wx/textctrl.h>
+#include <wx/toolbar.h>
+
+#include <initializer_list>
+
+namespace
+{
+constexpr int kCropZoomChoiceId = 10098;
+constexpr int kPointsZoomChoiceId = 10108;
+constexpr int kLeftPointsViewerId = 10113;
+constexpr int kRightPointsViewerId = 10117;
+constexpr int kControlPointListId = 10112;
+constexpr int kVignettingGraphId = 10209;
+constexpr int kResponseGraphId = 10598;
+constexpr int kThumbnailStripId = 10045;
+constexpr int kOptimizeCheckId = 10104;
+constexpr int kFirstPageId = 10005;
+constexpr int kInterpolatorChoiceId = 10155;
+constexpr int kCompressionXTextId = 10725;
+constexpr int kCompressionYTextId = 10726;
+constexpr int kOutputFileTextId = 10174;
+constexpr std::initializer_list<int> kViewerIds{kCropViewerId, kLeftPointsViewerId, kRightPointsViewerId};
+constexpr std::initializer_list<int> kPageToolBarIds{10067, 10120, 10404, 10197, 10703, 10702, 10695};
+constexpr std::initializer_list<int> kTabBarIds{10148, 10099, 10068};
+// The main action buttons, bold from the start.
+constexpr std::initializer_list<int> kBoldButtonIds{10582, 10324, 10061, 10053, 10153, 10145, 10177};
+// The tab bars whose labels carry control-point counts.
+constexpr std::initializer_list<int> kCountingTabBarIds{10099, 10068};
+
+template <class Window>
+Window* FindIn(wxWindow& frame, int id)
+{
+    return dynamic_cast<Window*>(frame.FindWindow(id));
+}
+
+// A linked text box checks its entry when Enter is pressed, which GTK reports only for boxes
+// with wxTE_PROCESS_ENTER; the pages create theirs without it.
+void LetTextBoxesReportEnter(wxWindow& window)
+{
+    if (auto* text = dynamic_cast<wxTextCtrl*>(&window); text && !text->IsMultiLine())
+        text->SetWindowStyleFlag(text->GetWindowStyleFlag() | wxTE_PROCESS_ENTER);
+    for (wxWindow* child : window.GetChildren())
+    {
+        if (!child->IsTopLevel())
+            LetTextBoxesReportEnter(*child);
+    }
+}
+
+// Zoom code 0 fits the picture to the window; any other code is a fixed zoom.
+void ApplyZoomCode(TvkBitmapScrollBox* viewer, int code)
+{
+    if (!viewer)
+        return;
+    viewer->SetFitToWindow(code == 0);
+    if (code != 0)
+        viewer->SetZoom(code, true);
+}
+} // namespace
+
+void MainFrame::BindControls()
+{
+    TorxProject& project = m_DataUnit->GetProject();
+    const std::vector<TbqodControlTableEntry> table = ProjectLinkTable(project);
+    if (wxWindow* notebook = FindWindow(kMainNotebookId))
+        LetTextBoxesReportEnter(*notebook);
+    CreateControlLinks(m_Links, table.data(), int(table.size()), this, &project, &m_DataUnit->GetUndoHandler());
+    CreateHandLinks(m_Links, *this, *m_DataUnit, m_Shown.cropImage);
+    FinishLinkSettings(m_Links);
+    m_Updater->SetControlLinks(&m_Links);
+    AttachPageGridTables(*this, *m_DataUnit);
+    ConnectBindingSources();
+    PrepareViewers();
+    for (int id : kPageToolBarIds)
+    {
+        if (auto* toolBar = FindIn<wxToolBar>(*this, id))
+            m_Updater->AddToolBar(toolBar);
+    }
+    m_Updater->RefreshUndoRedo();
+    ColourPageBackgrounds();
+    PrepareGraphsAndTabBars();
+    if (auto* strip = FindIn<TorxSourceThumbnailList>(*this, kThumbnailStripId))
+        strip->SetBitmapCollection(&m_DataUnit->GetBitmaps());
+    if (auto* optimize = FindIn<wxCheckBox>(*this, kOptimizeCheckId))
+        optimize->SetValue(true);
+    ApplyInterpolatorNames();
+    if (m_Menus.help)
+        AppendDebugItems(*m_Menus.help, m_DataUnit->GetConfig().GetValue("__DEBUG").AsBool());
+    RunKindNow(UpdateKindResponseCurveGraph);
+}
+
+void MainFrame::PrepareViewers()
+{
+    for (int id : kViewerIds)
+    {
+        if (auto* viewer = FindIn<TvkBitmapScrollBox>(*this, id))
+            viewer->SetObserver(this);
+    }
+    ApplyDisplayCurves();
+    if (auto* list = FindIn<TorxControlPointList>(*this, kControlPointListId))
+    {
+        list->SetFilter(0);
+        list->SetProject(m_ControlPointModel.get(), &m_DataUnit->GetControlPointSelection());
+        list->Sort(3, 0);
+    }
+    for (int id : {kCropZoomChoiceId, kPointsZoomChoiceId})
+    {
+        if (auto* choice = FindIn<wxChoice>(*this, id))
+        {
+            FillZoomChoice(choice);
+            SelectZoomInChoice(choice, 0);
+        }
+    }
+    for (int id : kViewerIds)
+        ApplyZoomCode(FindIn<TvkBitmapScrollBox>(*this, id), 0);
+    if (auto* crop = FindIn<TvkBitmapScrollBox>(*this, kCropViewerId))
+        crop->SetLoupeEnabled(false);
+}
+
+void MainFrame::ApplyDisplayCurves()
+{
+    TorxProject& project = m_DataUnit->GetProject();
+    TorxCurvePtr inverse;
+    TorxCurvePtr response;
+    {
+        TbqReadLocker lock(&project);
+        inverse = project.GetInverseResponseCurve();
+        response = project.GetResponseCurve();
+    }
+    for (int id : kViewerIds)
+    {
+        if (auto* viewer = FindIn<TvkBitmapScrollBox>(*this, id))
+            viewer->SetDisplayCurves(response, inverse);
+    }
+}
+
+void MainFrame::ColourPageBackgrounds()
+{
+    auto* notebook = FindIn<wxNotebook>(*this, kMainNotebookId);
+    if (!notebook)
+        return;
+    // GTK's notebooks have no theme colour of their own: the first page's colour stands in.
+    wxColour colour = notebook->GetThemeBackgroundColour();
+    if (!colour.IsOk())
+    {
+        wxWindow* first = notebook->FindWindow(kFirstPageId);
+        if (!first)
+            return;
+        colour = first->GetBackgroundColour();
+    }
+    for (size_t page = 0; page < notebook->GetPageCount(); ++page)
+        SetPageBackgrounds(*notebook->GetPage(page), colour);
+}
+
+void MainFrame::PrepareGraphsAndTabBars()
+{
+    if (auto* graph = FindIn<TvkGraph>(*this, kVignettingGraphId))
+    {
+        graph->SetAxisLabels(false, true);
+        graph->SetRange(0, 1, 1.2, 0);
+    }
+    if (auto* graph = FindIn<TvkGraph>(*this, kResponseGraphId))
+        graph->SetAxisLabels(false, true);
+    for (int id : kTabBarIds)
+    {
+        if (auto* bar = FindIn<TvkwxTabBar>(*this, id))
+        {
+            bar->SetMaxRows(2);
+            bar->SetTabSizeFromText("99999");
+            bar->SetObserver(this);
+        }
+    }
+}
+
+void MainFrame::ApplyInterpolatorNames()
+{
+    auto* choice = FindIn<wxChoice>(*this, kInterpolatorChoiceId);
+    auto* link = choice ? dynamic_cast<TbqodChoiceLink*>(FindControlLink(m_Links, choice)) : nullptr;
+    if (link)
+        ApplyInterpolatorFilters(*choice, *link, ReadInterpolatorFilters(*m_DataUnit));
+}
+
+void MainFrame::FinishPages()
+{
+    if (wxWindow* slider = FindWindow(kPreviewExposureSliderId))
+        slider->Bind(wxEVT_RIGHT_DOWN, &MainFrame::OnPreviewExposureRightDown, this, kPreviewExposureSliderId);
+    for (int id : kBoldButtonIds)
+        SetBoldFont(*this, id);
+}
+
+void MainFrame::OnPreviewExposureRightDown(wxMouseEvent&)
+{
+    // Not skipped: the slider must not start a drag from the click that reset it.
+    TorxProject& project = m_DataUnit->GetProject();
+    project.SetDouble(&project.hdrSettings.displayExposure, 0);
+}
+
+void MainFrame::BindCompressionFields()
+{
+    TorxProject& project = m_DataUnit->GetProject();
+    double* x = nullptr;
+    double* y = nullptr;
+    {
+        TbqReadLocker lock(&project);
+        x = project.outputSettings.GetCompressionXPtr();
+        y = project.outputSettings.GetCompressionYPtr();
+    }
+    if (y == x)
+        y = nullptr;
+    bool changed = false;
+    for (auto [id, field] : {std::pair{kCompressionXTextId, x}, std::pair{kCompressionYTextId, y}})
+    {
+        if (TbqodControlLink* link = FindControlLinkById(m_Links, id))
+            link->SetField(field);
+        wxWindow* text = FindWindow(id);
+        auto* grid = text ? dynamic_cast<wxFlexGridSizer*>(text->GetContainingSizer()) : nullptr;
+        if (grid)
+            changed |= ShowFlexGridSizerRow(this, grid, field != nullptr, id);
+    }
+    if (changed)
+        RequestUpdate(UpdateKindLayoutCurrentPage);
+}
+
+void MainFrame::SetImageCount(int count)
+{
+    ::SetImageCount(*this, count, m_LastImageCount, m_BusyCounter, &m_Links);
+}
+
+void MainFrame::ConnectBindingSources()
+{
+    TorxProject& project = m_DataUnit->GetProject();
+    project.AddStructureListener(this, &MainFrame::OnProjectStructure);
+    project.AddListener(nullptr, &MainFrame::OnProjectField, this);
+    m_ControlPointModel = std::make_unique<TorxControlPointListModel>(&project);
+    m_ControlPointModel->AddListener(this, &MainFrame::OnControlPointModel);
+    m_DataUnit->GetControlPointSelection().selectionCallbacks.Add(&MainFrame::OnControlPointSelection, this);
+    TorxProjectStats& stats = m_DataUnit->GetStats();
+    stats.exposureCallbacks.Add(&MainFrame::OnExposureInformation, this);
+    stats.countsCallbacks.Add(&MainFrame::OnControlPointCounts, this);
+    m_DataUnit->GetRecentFilesCallbacks().Add(&MainFrame::OnRecentFiles, this);
+    m_DataUnit->GetUndoStateCallbacks().Add(&MainFrame::OnUndoState, this);
+    m_BindingsConnected = true;
+}
+
+void MainFrame::DisconnectBindingSources()
+{
+    if (!m_BindingsConnected)
+        return;
+    m_BindingsConnected = false;
+    TorxProject& project = m_DataUnit->GetProject();
+    project.RemoveStructureListener(this, &MainFrame::OnProjectStructure);
+    project.RemoveListener(nullptr, &MainFrame::OnProjectField, this);
+    if (auto* list = FindIn<TorxControlPointList>(*this, kControlPointListId))
+        list->SetProject(nullptr, nullptr);
+    // The viewers and tab bars outlive the frame's own part of the destruction.
+    for (int id : kViewerIds)
+    {
+        if (auto* viewer = FindIn<TvkBitmapScrollBox>(*this, id))
+            viewer->SetObserver(nullptr);
+    }
+    for (int id : kTabBarIds)
+    {
+        if (auto* bar = FindIn<TvkwxTabBar>(*this, id))
+            bar->SetObserver(nullptr);
+    }
+    m_ControlPointModel->RemoveListener(this, &MainFrame::OnControlPointModel);
+    m_ControlPointModel.reset();
+    m_DataUnit->GetControlPointSelection().selectionCallbacks.Remove(&MainFrame::OnControlPointSelection, this);
+    TorxProjectStats& stats = m_DataUnit->GetStats();
+    stats.exposureCallbacks.Remove(&MainFrame::OnExposureInformation, this);
+    stats.countsCallbacks.Remove(&MainFrame::OnControlPointCounts, this);
+    m_DataUnit->GetRecentFilesCallbacks().Remove(&MainFrame::OnRecentFiles, this);
+    m_DataUnit->GetUndoStateCallbacks().Remove(&MainFrame::OnUndoState, this);
+    // The links go before their controls, which the window's own destruction takes.
+    DeleteControlLinks(m_Links);
+    m_Updater->SetControlLinks(nullptr);
+}
+
+void MainFrame::OnProjectStructure(void* frame, int, int, int)
+{
+    auto* self = static_cast<MainFrame*>(frame);
+    self->SetImageCount(self->m_DataUnit->GetProject().GetImageCount());
+    self->RequestUpdate(UpdateKindAll);
+}
+
+void MainFrame::OnProjectField(void* frame, const void* key)
+{
+    auto* self = static_cast<MainFrame*>(frame);
+    const TorxProject& project = self->m_DataUnit->GetProject();
+    if (key == &project.outputSettings.projection)
+        self->BindCompressionFields();
+    else if (key == &project.cameraCurveParams)
+        self->ApplyDisplayCurves();
+    self->RequestUpdate(UpdateKindAll);
+}
+
+void MainFrame::OnControlPointModel(void* frame, int event, int a, int b)
+{
+    auto* self = static_cast<MainFrame*>(frame);
+    if (event == 1 || event == 2)
+    {
+        if (auto* viewer = FindIn<TvkBitmapScrollBox>(*self, b > 0 ? kRightPointsViewerId : kLeftPointsViewerId))
+            viewer->RefreshPoint(a);
+        return;
+    }
+    for (int id : {kLeftPointsViewerId, kRightPointsViewerId})
+    {
+        if (auto* viewer = FindIn<TvkBitmapScrollBox>(*self, id))
+            viewer->RefreshPoints();
+    }
+}
+
+void MainFrame::OnControlPointSelection(void* frame, int what)
+{
+    if (what != 1)
+        return;
+    auto* self = static_cast<MainFrame*>(frame);
+    for (int id : {kLeftPointsViewerId, kRightPointsViewerId})
+    {
+        if (auto* viewer = FindIn<TvkBitmapScrollBox>(*self, id))
+            viewer->UpdatePoints();
+    }
+}
+
+void MainFrame::OnExposureInformation(void* frame, int)
+{
+    static_cast<MainFrame*>(frame)->RequestUpdate(UpdateKindExposureStatus);
+}
+
+void MainFrame::OnControlPointCounts(void* frame, int)
+{
+    auto* self = static_cast<MainFrame*>(frame);
+    for (int id : kCountingTabBarIds)
+    {
+        if (auto* bar = FindIn<TvkwxTabBar>(*self, id))
+            bar->RefreshTab(-1);
+    }
+    self->UpdateAll();
+    self->RequestUpdate(UpdateKindAssistantStatus);
+}
+
+void MainFrame::OnRecentFiles(void* frame, int)
+{
+    static_cast<MainFrame*>(frame)->RebuildRecentItems();
+}
+
+void MainFrame::OnUndoState(void* frame, int)
+{
+    static_cast<MainFrame*>(frame)->m_Updater->RefreshUndoRedo();
+}
