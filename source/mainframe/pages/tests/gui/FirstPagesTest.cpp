@@ -1,7 +1,9 @@
 // The notebook's pages 1 to 6 as built: the id table's rows, page order and titles, header lines, the sizers the
 // frame keeps, parents, stretching and the grids' starting set-up.
 #include "PagesTestSupport.h"
+#include "TbqBorder.h"
 #include "TorxFirstPages.h"
+#include "TvkwxImprovedGrid.h"
 
 #include <gtest/gtest.h>
 
@@ -222,6 +224,8 @@ TEST_F(FirstPagesTest, ParentsStretchingAndScrolledAreas)
         EXPECT_EQ(x, 1) << id;
         EXPECT_EQ(y, 1) << id;
     }
+    // The border's class name is its base's; the table cannot tell it from a plain panel.
+    EXPECT_NE(dynamic_cast<TbqBorder*>(Find(10100)), nullptr);
     EXPECT_EQ(Find(10045)->GetBackgroundColour(), wxColour(255, 255, 255));
     EXPECT_TRUE(Find(10097)->GetContainingSizer()->GetItem(Find(10097))->GetFlag() & wxALIGN_CENTER_HORIZONTAL);
 }
@@ -235,7 +239,7 @@ TEST_F(FirstPagesTest, GridsStartWithTheirSetUpAndCheckToolsAreTheAutorotateOnes
     for (const Grid& g : {Grid{10191, 50, 100, 20, 50, 5, 5}, Grid{10190, 60, 10, 12, 20, 5, 3},
                           Grid{10119, 50, 100, 20, 50, 5, 5}})
     {
-        auto* grid = dynamic_cast<wxGrid*>(Find(g.id));
+        auto* grid = dynamic_cast<TvkwxImprovedGrid*>(Find(g.id));
         ASSERT_NE(grid, nullptr) << g.id;
         EXPECT_EQ(grid->GetDefaultColSize(), g.columnWidth) << g.id;
         EXPECT_EQ(grid->GetDefaultRowSize(), g.rowHeight) << g.id;
