@@ -16,7 +16,12 @@ class wxSizer;
 class wxStaticText;
 class wxTextCtrl;
 class wxWindow;
+class TvkExtNotebook;
 class TvkwxImprovedGrid;
+
+// The main window's notebook of pages, child of frame: id 10004, default position and size, wxNB_TOP |
+// wxNB_NOPAGETHEME | wxNO_BORDER, name "notebook".
+TvkExtNotebook* CreatePageNotebook(wxWindow* frame);
 
 // Dialog units of parent, -1 keeps the default on that axis.
 wxSize DialogUnitSize(wxWindow* parent, int width, int height);

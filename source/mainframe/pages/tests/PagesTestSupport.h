@@ -5,6 +5,7 @@
 #include "GuiTestMain.h"
 #include "EventPump.h"
 #include "MainFrameIdTable.h"
+#include "TorxPageBuilding.h"
 #include "TvkExtNotebook.h"
 #include "TvkwxStaticHtml.h"
 
@@ -25,8 +26,6 @@
 #include <string>
 #include <vector>
 
-inline constexpr int kPagesNotebookId = 10004;
-
 // The frame and notebook for building pages into; shown, so that hidden controls are told apart from those of a
 // hidden frame.
 class PagesFixture : public testing::Test
@@ -36,8 +35,7 @@ protected:
     {
         SKIP_WITHOUT_DISPLAY();
         m_Frame = new wxFrame(nullptr, wxID_ANY, "pages", wxDefaultPosition, wxSize(1000, 800));
-        m_Notebook = new TvkExtNotebook(m_Frame, kPagesNotebookId, wxDefaultPosition, wxDefaultSize,
-                                        wxNB_TOP | wxNB_NOPAGETHEME | wxNO_BORDER, "notebook");
+        m_Notebook = CreatePageNotebook(m_Frame);
         auto* sizer = new wxBoxSizer(wxVERTICAL);
         sizer->Add(m_Notebook, 1, wxEXPAND);
         m_Frame->SetSizer(sizer);

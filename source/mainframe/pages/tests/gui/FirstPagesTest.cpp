@@ -82,6 +82,10 @@ TEST_F(FirstPagesTest, PagesInOrderWithTitlesUnselectedAndOnlyOneHeaderLineHidde
         }
     }
     EXPECT_EQ(Notebook().GetSelection(), 0);
+    EXPECT_EQ(Notebook().GetId(), 10004);
+    EXPECT_EQ(Notebook().GetName(), "notebook");
+    EXPECT_TRUE(Notebook().HasFlag(wxNB_NOPAGETHEME) && Notebook().HasFlag(wxNO_BORDER));
+    EXPECT_EQ(Notebook().GetParent(), m_Frame);
     EXPECT_TRUE(Find(10005)->HasFlag(wxVSCROLL) && Find(10005)->HasFlag(wxHSCROLL));
 
     struct Header
