@@ -3,6 +3,7 @@
 
 #include "TorxToolBitmaps.h"
 #include "TorxTranslateUtf8.h"
+#include "TvkExtNotebook.h"
 #include "TvkwxImprovedGrid.h"
 
 #include <wx/checkbox.h>
@@ -13,6 +14,12 @@
 #include <wx/statline.h>
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
+
+TvkExtNotebook* CreatePageNotebook(wxWindow* frame)
+{
+    return new TvkExtNotebook(frame, 10004, wxDefaultPosition, wxDefaultSize,
+                              wxNB_TOP | wxNB_NOPAGETHEME | wxNO_BORDER, "notebook");
+}
 
 wxSize DialogUnitSize(wxWindow* parent, int width, int height)
 {
@@ -93,6 +100,16 @@ wxChoice* CreatePageChoice(wxWindow* parent, int id, std::initializer_list<const
     auto* choice = new wxChoice(parent, id, wxDefaultPosition, wxDefaultSize, texts);
     choice->SetSelection(wxNOT_FOUND);
     return choice;
+}
+
+void AddPageLabel(wxWindow* parent, wxSizer* sizer, int id, const wxString& text)
+{
+    sizer->Add(CreatePageLabel(parent, id, text), 0, wxALIGN_CENTER_VERTICAL | wxALL, 5);
+}
+
+void AddPageText(wxWindow* parent, wxSizer* sizer, int id, int width, long style)
+{
+    sizer->Add(CreatePageText(parent, id, width, style), 0, wxALIGN_CENTER_VERTICAL | wxALL, 5);
 }
 
 TvkwxImprovedGrid* CreatePageGrid(wxWindow* parent, int id, wxSize size, long style, const TorxPageGridSetUp& setUp,

@@ -16,7 +16,12 @@ class wxSizer;
 class wxStaticText;
 class wxTextCtrl;
 class wxWindow;
+class TvkExtNotebook;
 class TvkwxImprovedGrid;
+
+// The main window's notebook of pages, child of frame: id 10004, default position and size, wxNB_TOP |
+// wxNB_NOPAGETHEME | wxNO_BORDER, name "notebook".
+TvkExtNotebook* CreatePageNotebook(wxWindow* frame);
 
 // Dialog units of parent, -1 keeps the default on that axis.
 wxSize DialogUnitSize(wxWindow* parent, int width, int height);
@@ -52,6 +57,10 @@ wxTextCtrl* CreatePageText(wxWindow* parent, int id, int width, long style = 0);
 wxCheckBox* CreatePageCheckBox(wxWindow* parent, int id, const wxString& label);
 // A choice with the items each passed through the translation lookup (UTF-8 as stored), none selected.
 wxChoice* CreatePageChoice(wxWindow* parent, int id, std::initializer_list<const char*> items);
+
+// The same, added to sizer centred vertically with border 5 all round (labels and text fields in rows and grids).
+void AddPageLabel(wxWindow* parent, wxSizer* sizer, int id, const wxString& text);
+void AddPageText(wxWindow* parent, wxSizer* sizer, int id, int width, long style = 0);
 
 // The starting set-up of a page grid before its table arrives: default column width and row height,
 // column-label height and row-label width, then rows x columns cells with cell selection.
