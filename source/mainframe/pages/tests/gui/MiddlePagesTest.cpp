@@ -57,6 +57,16 @@ wxString Utf8(const char* text)
     return wxString::FromUTF8(text);
 }
 
+// Help texts come later from the one table of them, by id: no window below root has one yet.
+void ExpectNoToolTips(wxWindow& root)
+{
+    for (wxWindow* child : root.GetChildren())
+    {
+        EXPECT_EQ(child->GetToolTip(), nullptr) << child->GetId();
+        ExpectNoToolTips(*child);
+    }
+}
+
 TEST_F(MiddlePagesTest, PagesFollowInOrderWithTheirControls)
 {
     const std::vector<std::pair<int, const char*>> pages = {
@@ -69,6 +79,7 @@ TEST_F(MiddlePagesTest, PagesFollowInOrderWithTheirControls)
         EXPECT_EQ(Notebook().GetPage(i)->GetParent(), &Notebook());
         EXPECT_EQ(Notebook().GetPageText(i), Utf8(pages[i].second));
         ExpectPageRows(Notebook(), pages[i].first);
+        ExpectNoToolTips(*Notebook().GetPage(i));
     }
 }
 
