@@ -119,7 +119,7 @@ wxFlexGridSizer* CreateOutputKindGrid(wxWindow* area)
         {nullptr, 10420, "色调映射全景图", 10425}, {"HDR:", 10417, "个别 HDR 图层", 10422},
         {nullptr, 10418, "HDR 混合平面", 10423},   {nullptr, 10419, "HDR 全景图", 10424},
     };
-    auto* kinds = CreatePageFlexGrid(3, 0, 0);
+    auto* kinds = new wxFlexGridSizer(3, 0, 0);
     kinds->AddGrowableCol(1);
     kinds->AddGrowableCol(2);
     for (const Kind& kind : kKinds)
@@ -136,7 +136,7 @@ wxFlexGridSizer* CreateOutputKindGrid(wxWindow* area)
 
 wxFlexGridSizer* AddOutputGrid(wxWindow* area, wxSizer* areaSizer)
 {
-    auto* grid = CreatePageFlexGrid(2, 0, 0);
+    auto* grid = new wxFlexGridSizer(2, 0, 0);
     grid->AddGrowableCol(1);
     areaSizer->Add(grid, 0, wxEXPAND, 0);
     AddOutputSizeRows(area, grid);
@@ -175,7 +175,7 @@ wxSizer* CreateImagesColumn(wxWindow* panel)
 
 wxSizer* CreateAdvancedGrid(wxWindow* panel)
 {
-    auto* grid = CreatePageFlexGrid(2, -5, 0);
+    auto* grid = new wxFlexGridSizer(2, -5, 0);
     grid->Add(CreatePageLabel(panel, wxID_STATIC, TranslateUtf8("拼接使用:")), 0, kCentred | wxALL, 5);
     auto* stitcher = new wxBoxSizer(wxHORIZONTAL);
     grid->Add(stitcher, 0, kCentred, 0);

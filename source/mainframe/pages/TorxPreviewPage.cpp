@@ -25,7 +25,7 @@ void AddSizeColumn(wxWindow* area, wxSizer* areaSizer)
 {
     auto* column = new wxBoxSizer(wxVERTICAL);
     areaSizer->Add(column, 0, wxALL, 5);
-    auto* size = CreatePageFlexGrid(3, -4, 0);
+    auto* size = new wxFlexGridSizer(3, -4, 0);
     column->Add(size, 0, wxALIGN_CENTER_HORIZONTAL, 0);
     size->Add(CreatePageLabel(area, wxID_STATIC, TranslateUtf8("宽度:")), 0, kCentred | wxALL, 5);
     size->Add(CreatePageText(area, 10142, 32), 0, kCentred | wxALL, 5);

@@ -53,7 +53,7 @@ void AddHdrDefaultsBox(wxWindow* area, wxSizer* areaSizer)
 {
     wxStaticBoxSizer* box = CreatePageBox(area, "HDR 默认", wxVERTICAL);
     areaSizer->Add(box, 0, wxEXPAND | wxALL, 5);
-    auto* grid = CreatePageFlexGrid(2, 0, 0);
+    auto* grid = new wxFlexGridSizer(2, 0, 0);
     box->Add(grid, 0, 0, 0);
     grid->Add(CreatePageLabel(area, wxID_STATIC, TranslateUtf8("如果包围曝光被检测到:")), 0, kCentred | wxALL, 5);
     grid->Add(CreatePageChoice(area, 10649, {"启用 HDR 模式并链接图像", "启用 HDR 模式但不链接图像", "不启用 HDR 模式"}),
@@ -96,7 +96,7 @@ wxStaticBoxSizer* AddFileNamingBox(wxWindow* area, wxSizer* areaSizer)
     wxStaticBoxSizer* box = CreatePageBox(area, "文件命名", wxVERTICAL);
     areaSizer->Add(box, 0, wxEXPAND | wxALL, 5);
     box->Add(CreatePageLabel(area, wxID_STATIC, TranslateUtf8("为新建方案使用以下默认文件名称:")), 0, wxALL, 5);
-    auto* grid = CreatePageFlexGrid(4, 0, 0);
+    auto* grid = new wxFlexGridSizer(4, 0, 0);
     grid->AddGrowableCol(3);
     box->Add(grid, 0, wxEXPAND, 0);
 
