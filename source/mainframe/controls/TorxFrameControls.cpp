@@ -40,7 +40,7 @@ void SetControlTextIfChanged(wxWindow& frame, int id, const wxString& text)
 void AppendDegreeSign(wxWindow& frame, int id)
 {
     if (wxWindow* window = FindChildWindowById(id, &frame))
-        window->SetLabel(window->GetLabel() + DegreeSymbol());
+        window->SetLabel(DegreeSymbol() + window->GetLabel());
 }
 
 void SetBoldFont(wxWindow& frame, int id)

@@ -12,7 +12,8 @@ class wxWindow;
 // sends no text event: it is shown, not typed.
 void SetControlTextIfChanged(wxWindow& frame, int id, const wxString& text);
 
-// Appends the degree sign to the label of the static text id.
+// Puts the degree sign in front of the label of the static text id: the labels after the angle fields continue
+// the number, " (水平)" becoming "° (水平)".
 void AppendDegreeSign(wxWindow& frame, int id);
 
 // Gives the window id its own font in bold weight.

@@ -95,6 +95,16 @@ wxChoice* CreatePageChoice(wxWindow* parent, int id, std::initializer_list<const
     return choice;
 }
 
+void AddPageLabel(wxWindow* parent, wxSizer* sizer, int id, const wxString& text)
+{
+    sizer->Add(CreatePageLabel(parent, id, text), 0, wxALIGN_CENTER_VERTICAL | wxALL, 5);
+}
+
+void AddPageText(wxWindow* parent, wxSizer* sizer, int id, int width, long style)
+{
+    sizer->Add(CreatePageText(parent, id, width, style), 0, wxALIGN_CENTER_VERTICAL | wxALL, 5);
+}
+
 TvkwxImprovedGrid* CreatePageGrid(wxWindow* parent, int id, wxSize size, long style, const TorxPageGridSetUp& setUp,
                                   const wxString& name)
 {

@@ -53,6 +53,10 @@ wxCheckBox* CreatePageCheckBox(wxWindow* parent, int id, const wxString& label);
 // A choice with the items each passed through the translation lookup (UTF-8 as stored), none selected.
 wxChoice* CreatePageChoice(wxWindow* parent, int id, std::initializer_list<const char*> items);
 
+// The same, added to sizer centred vertically with border 5 all round (labels and text fields in rows and grids).
+void AddPageLabel(wxWindow* parent, wxSizer* sizer, int id, const wxString& text);
+void AddPageText(wxWindow* parent, wxSizer* sizer, int id, int width, long style = 0);
+
 // The starting set-up of a page grid before its table arrives: default column width and row height,
 // column-label height and row-label width, then rows x columns cells with cell selection.
 struct TorxPageGridSetUp

@@ -120,12 +120,20 @@ TEST_F(FrameControlsTest, MissingIdsAndToolWindowsAreLeftAlone)
     EXPECT_EQ(ownLabel->GetLabel(), "10");
 }
 
-TEST_F(FrameControlsTest, DegreeSignIsAppendedToTheLabel)
+TEST_F(FrameControlsTest, DegreeSignGoesInFrontOfTheLabel)
 {
-    auto* label = new wxStaticText(m_Panel, 10074, "Yaw 0");
-    AppendDegreeSign(Frame(), 10074);
-    EXPECT_EQ(label->GetLabel(), "Yaw 0" + DegreeSymbol());
-    EXPECT_EQ(label->GetLabel().Last(), wxUniChar(0xB0));
+    struct Case
+    {
+        int id;
+        const char* label;
+    };
+    for (const Case& c : {Case{10094, " (actual)"}, Case{10074, ""}})
+    {
+        auto* label = new wxStaticText(m_Panel, c.id, c.label);
+        AppendDegreeSign(Frame(), c.id);
+        EXPECT_EQ(label->GetLabel(), DegreeSymbol() + c.label) << c.id;
+        EXPECT_EQ(label->GetLabel()[0], wxUniChar(0xB0)) << c.id;
+    }
 }
 
 TEST_F(FrameControlsTest, BoldFontIsTheWindowsOwn)

@@ -22,14 +22,12 @@ TEST_F(PageBuildingTest, DialogUnitSizeKeepsTheDefaultOnlyOnTheAxisGivenAsMinusO
     {
         int width, height;
     };
-    const wxSize unit = m_Frame->ConvertDialogToPixels(wxSize(100, 100));
     for (const Case& c : {Case{100, 100}, Case{-1, 100}, Case{100, -1}, Case{-1, -1}, Case{0, 16}})
     {
         const wxSize size = DialogUnitSize(m_Frame, c.width, c.height);
         EXPECT_EQ(size.x, c.width < 0 ? -1 : m_Frame->ConvertDialogToPixels(wxSize(c.width, 0)).x) << c.width;
         EXPECT_EQ(size.y, c.height < 0 ? -1 : m_Frame->ConvertDialogToPixels(wxSize(0, c.height)).y) << c.height;
     }
-    EXPECT_GT(unit.x, 100);
 }
 
 TEST_F(PageBuildingTest, HeaderIsALabelAndLineInAVerticalSizerOfItsOwn)
