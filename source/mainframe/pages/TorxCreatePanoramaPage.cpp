@@ -125,7 +125,7 @@ wxFlexGridSizer* CreateOutputKindGrid(wxWindow* area)
     for (const Kind& kind : kKinds)
     {
         if (kind.heading != nullptr)
-            kinds->Add(CreatePageLabel(area, wxID_STATIC, TranslateUtf8(kind.heading)), 0, kCentred | wxALL, 5);
+            AddPageLabel(area, kinds, wxID_STATIC, TranslateUtf8(kind.heading));
         else
             kinds->Add(7, 8, 0, kCentredBothWays, 0);
         kinds->Add(CreatePageCheckBox(area, kind.checkId, TranslateUtf8(kind.label)), 0, kCentred | wxALL, 5);
@@ -176,13 +176,13 @@ wxSizer* CreateImagesColumn(wxWindow* panel)
 wxSizer* CreateAdvancedGrid(wxWindow* panel)
 {
     auto* grid = new wxFlexGridSizer(2, -5, 0);
-    grid->Add(CreatePageLabel(panel, wxID_STATIC, TranslateUtf8("拼接使用:")), 0, kCentred | wxALL, 5);
+    AddPageLabel(panel, grid, wxID_STATIC, TranslateUtf8("拼接使用:"));
     auto* stitcher = new wxBoxSizer(wxHORIZONTAL);
     grid->Add(stitcher, 0, kCentred, 0);
     stitcher->Add(CreatePageChoice(panel, 10181, {}), 0, kCentred | wxALL, 5);
     stitcher->Add(3, 0, 1, kCentred | wxALL, 5);
 
-    grid->Add(CreatePageLabel(panel, 10131, TranslateUtf8("混合使用:")), 0, kCentred | wxALL, 5);
+    AddPageLabel(panel, grid, 10131, TranslateUtf8("混合使用:"));
     grid->Add(CreatePageChoice(panel, 10183, {"Orvex", "Enblend 插件", "Seamweave 插件"}), 0, kCentred | wxALL, 5);
 
     grid->Add(3, 0, 0, kCentredBothWays | wxALL, 5);
@@ -191,7 +191,7 @@ wxSizer* CreateAdvancedGrid(wxWindow* panel)
     options->Add(CreatePageCheckBox(panel, 10184, TranslateUtf8("使用快速转换")), 0, kCentred | wxALL, 5);
     options->Add(CreatePageCheckBox(panel, 10185, TranslateUtf8("显示脚本")), 0, kCentred | wxALL, 5);
 
-    grid->Add(CreatePageLabel(panel, wxID_STATIC, TranslateUtf8("插补器:")), 0, kCentred | wxALL, 5);
+    AddPageLabel(panel, grid, wxID_STATIC, TranslateUtf8("插补器:"));
     auto* interpolators = new wxBoxSizer(wxHORIZONTAL);
     grid->Add(interpolators, 0, kCentred, 0);
     interpolators->Add(CreatePageChoice(panel, 10155,
@@ -201,13 +201,13 @@ wxSizer* CreateAdvancedGrid(wxWindow* panel)
     interpolators->Add(CreatePageChoice(panel, 10156, {"双次立方柔和", "双次立方普通", "双次立方锐利", "迭代法", "双线性"}),
                        0, kCentred | wxALL, 5);
 
-    grid->Add(CreatePageLabel(panel, 10110, TranslateUtf8("伽玛:")), 0, kCentred | wxALL, 5);
-    grid->Add(CreatePageText(panel, 10154, 32), 0, kCentred | wxALL, 5);
+    AddPageLabel(panel, grid, 10110, TranslateUtf8("伽玛:"));
+    AddPageText(panel, grid, 10154, 32);
 
-    grid->Add(CreatePageLabel(panel, wxID_STATIC, TranslateUtf8("输出分辨率:")), 0, kCentred | wxALL, 5);
+    AddPageLabel(panel, grid, wxID_STATIC, TranslateUtf8("输出分辨率:"));
     auto* resolution = new wxBoxSizer(wxHORIZONTAL);
     grid->Add(resolution, 0, kCentred, 0);
-    resolution->Add(CreatePageText(panel, 10537, 32), 0, kCentred | wxALL, 5);
+    AddPageText(panel, resolution, 10537, 32);
     resolution->Add(CreatePageLabel(panel, wxID_STATIC, TranslateUtf8("ppi")), 0, kCentred | wxRIGHT | wxTOP | wxBOTTOM,
                     5);
     return grid;
