@@ -119,13 +119,13 @@ wxFlexGridSizer* CreateOutputKindGrid(wxWindow* area)
         {nullptr, 10420, "色调映射全景图", 10425}, {"HDR:", 10417, "个别 HDR 图层", 10422},
         {nullptr, 10418, "HDR 混合平面", 10423},   {nullptr, 10419, "HDR 全景图", 10424},
     };
-    auto* kinds = CreatePageFlexGrid(3, 0, 0);
+    auto* kinds = new wxFlexGridSizer(3, 0, 0);
     kinds->AddGrowableCol(1);
     kinds->AddGrowableCol(2);
     for (const Kind& kind : kKinds)
     {
         if (kind.heading != nullptr)
-            kinds->Add(CreatePageLabel(area, wxID_STATIC, TranslateUtf8(kind.heading)), 0, kCentred | wxALL, 5);
+            AddPageLabel(area, kinds, wxID_STATIC, TranslateUtf8(kind.heading));
         else
             kinds->Add(7, 8, 0, kCentredBothWays, 0);
         kinds->Add(CreatePageCheckBox(area, kind.checkId, TranslateUtf8(kind.label)), 0, kCentred | wxALL, 5);
@@ -136,7 +136,7 @@ wxFlexGridSizer* CreateOutputKindGrid(wxWindow* area)
 
 wxFlexGridSizer* AddOutputGrid(wxWindow* area, wxSizer* areaSizer)
 {
-    auto* grid = CreatePageFlexGrid(2, 0, 0);
+    auto* grid = new wxFlexGridSizer(2, 0, 0);
     grid->AddGrowableCol(1);
     areaSizer->Add(grid, 0, wxEXPAND, 0);
     AddOutputSizeRows(area, grid);
@@ -175,14 +175,14 @@ wxSizer* CreateImagesColumn(wxWindow* panel)
 
 wxSizer* CreateAdvancedGrid(wxWindow* panel)
 {
-    auto* grid = CreatePageFlexGrid(2, -5, 0);
-    grid->Add(CreatePageLabel(panel, wxID_STATIC, TranslateUtf8("拼接使用:")), 0, kCentred | wxALL, 5);
+    auto* grid = new wxFlexGridSizer(2, -5, 0);
+    AddPageLabel(panel, grid, wxID_STATIC, TranslateUtf8("拼接使用:"));
     auto* stitcher = new wxBoxSizer(wxHORIZONTAL);
     grid->Add(stitcher, 0, kCentred, 0);
     stitcher->Add(CreatePageChoice(panel, 10181, {}), 0, kCentred | wxALL, 5);
     stitcher->Add(3, 0, 1, kCentred | wxALL, 5);
 
-    grid->Add(CreatePageLabel(panel, 10131, TranslateUtf8("混合使用:")), 0, kCentred | wxALL, 5);
+    AddPageLabel(panel, grid, 10131, TranslateUtf8("混合使用:"));
     grid->Add(CreatePageChoice(panel, 10183, {"Orvex", "Enblend 插件", "Seamweave 插件"}), 0, kCentred | wxALL, 5);
 
     grid->Add(3, 0, 0, kCentredBothWays | wxALL, 5);
@@ -191,7 +191,7 @@ wxSizer* CreateAdvancedGrid(wxWindow* panel)
     options->Add(CreatePageCheckBox(panel, 10184, TranslateUtf8("使用快速转换")), 0, kCentred | wxALL, 5);
     options->Add(CreatePageCheckBox(panel, 10185, TranslateUtf8("显示脚本")), 0, kCentred | wxALL, 5);
 
-    grid->Add(CreatePageLabel(panel, wxID_STATIC, TranslateUtf8("插补器:")), 0, kCentred | wxALL, 5);
+    AddPageLabel(panel, grid, wxID_STATIC, TranslateUtf8("插补器:"));
     auto* interpolators = new wxBoxSizer(wxHORIZONTAL);
     grid->Add(interpolators, 0, kCentred, 0);
     interpolators->Add(CreatePageChoice(panel, 10155,
@@ -201,13 +201,13 @@ wxSizer* CreateAdvancedGrid(wxWindow* panel)
     interpolators->Add(CreatePageChoice(panel, 10156, {"双次立方柔和", "双次立方普通", "双次立方锐利", "迭代法", "双线性"}),
                        0, kCentred | wxALL, 5);
 
-    grid->Add(CreatePageLabel(panel, 10110, TranslateUtf8("伽玛:")), 0, kCentred | wxALL, 5);
-    grid->Add(CreatePageText(panel, 10154, 32), 0, kCentred | wxALL, 5);
+    AddPageLabel(panel, grid, 10110, TranslateUtf8("伽玛:"));
+    AddPageText(panel, grid, 10154, 32);
 
-    grid->Add(CreatePageLabel(panel, wxID_STATIC, TranslateUtf8("输出分辨率:")), 0, kCentred | wxALL, 5);
+    AddPageLabel(panel, grid, wxID_STATIC, TranslateUtf8("输出分辨率:"));
     auto* resolution = new wxBoxSizer(wxHORIZONTAL);
     grid->Add(resolution, 0, kCentred, 0);
-    resolution->Add(CreatePageText(panel, 10537, 32), 0, kCentred | wxALL, 5);
+    AddPageText(panel, resolution, 10537, 32);
     resolution->Add(CreatePageLabel(panel, wxID_STATIC, TranslateUtf8("ppi")), 0, kCentred | wxRIGHT | wxTOP | wxBOTTOM,
                     5);
     return grid;

@@ -22,11 +22,6 @@ wxStaticBoxSizer* CreatePageBox(wxWindow* parent, const char* label, int orienta
     return new wxStaticBoxSizer(new wxStaticBox(parent, wxID_ANY, TranslateUtf8(label)), orientation);
 }
 
-wxFlexGridSizer* CreatePageFlexGrid(int columns, int verticalGap, int horizontalGap)
-{
-    return new wxFlexGridSizer(columns, verticalGap, horizontalGap);
-}
-
 wxScrolledWindow* CreateScrolledArea(wxWindow* page, int id, long style, wxSizer* sizer)
 {
     auto* area = new wxScrolledWindow(page, id, wxDefaultPosition, wxDefaultSize, style);

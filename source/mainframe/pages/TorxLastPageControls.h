@@ -1,11 +1,10 @@
-// Building blocks of pages 10 to 12 beside the shared ones: buttons, static boxes, flex grids, the
-// scrolled areas, the images grids and the rich-text notes, in the pages' starting state.
+// Building blocks of pages 10 to 12 beside the shared ones: buttons, static boxes, the scrolled
+// areas, the images grids and the rich-text notes, in the pages' starting state.
 #pragma once
 
 class TvkwxImprovedGrid;
 class TvkwxStaticHtml;
 class wxButton;
-class wxFlexGridSizer;
 class wxScrolledWindow;
 class wxSizer;
 class wxStaticBoxSizer;
@@ -15,9 +14,6 @@ class wxWindow;
 wxButton* CreatePageButton(wxWindow* parent, int id, const char* label, int width = -1);
 // A static box with the parent of the controls inside it, and its sizer.
 wxStaticBoxSizer* CreatePageBox(wxWindow* parent, const char* label, int orientation);
-// A flex grid laid out by its column count alone: wxWidgets 3 takes a row count as a limit and
-// refuses items beyond it, where the pages' grids were always meant to grow by rows.
-wxFlexGridSizer* CreatePageFlexGrid(int columns, int verticalGap, int horizontalGap);
 // The scrolled area of a page, added to the page's sizer with proportion 1 and wxEXPAND, with sizer
 // (vertical or horizontal) set on it; FinishScrolledArea ends it.
 wxScrolledWindow* CreateScrolledArea(wxWindow* page, int id, long style, wxSizer* sizer);

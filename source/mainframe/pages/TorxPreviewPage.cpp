@@ -25,11 +25,11 @@ void AddSizeColumn(wxWindow* area, wxSizer* areaSizer)
 {
     auto* column = new wxBoxSizer(wxVERTICAL);
     areaSizer->Add(column, 0, wxALL, 5);
-    auto* size = CreatePageFlexGrid(3, -4, 0);
+    auto* size = new wxFlexGridSizer(3, -4, 0);
     column->Add(size, 0, wxALIGN_CENTER_HORIZONTAL, 0);
-    size->Add(CreatePageLabel(area, wxID_STATIC, TranslateUtf8("宽度:")), 0, kCentred | wxALL, 5);
-    size->Add(CreatePageText(area, 10142, 32), 0, kCentred | wxALL, 5);
-    size->Add(CreatePageLabel(area, wxID_STATIC, TranslateUtf8("像素")), 0, kCentred | wxALL, 5);
+    AddPageLabel(area, size, wxID_STATIC, TranslateUtf8("宽度:"));
+    AddPageText(area, size, 10142, 32);
+    AddPageLabel(area, size, wxID_STATIC, TranslateUtf8("像素"));
     size->Add(CreatePageLabel(area, wxID_STATIC, TranslateUtf8("高度:")), 0, kCentredBothWays | wxALL, 5);
     size->Add(CreatePageText(area, 10143, 32), 0, kCentredBothWays | wxALL, 5);
     size->Add(CreatePageLabel(area, wxID_STATIC, TranslateUtf8("像素")), 0, kCentredBothWays | wxALL, 5);

@@ -27,7 +27,7 @@ void AddAlignImagesBox(wxWindow* area, wxSizer* areaSizer)
 
     auto* resetRow = new wxBoxSizer(wxHORIZONTAL);
     box->Add(resetRow, 0, wxEXPAND, 0);
-    resetRow->Add(CreatePageLabel(area, wxID_STATIC, TranslateUtf8("当对准图像功能被执行时，按以下操作:")), 0, kCentred | wxALL, 5);
+    AddPageLabel(area, resetRow, wxID_STATIC, TranslateUtf8("当对准图像功能被执行时，按以下操作:"));
     resetRow->Add(7, 8, 1, kCentred | wxALL, 5);
     resetRow->Add(CreatePageButton(area, 10648, "重置为默认"), 0, kCentred | wxLEFT | wxRIGHT, 5);
 
@@ -45,7 +45,7 @@ void AddAlignImagesBox(wxWindow* area, wxSizer* areaSizer)
     box->Add(sizeRow, 0, 0, 0);
     sizeRow->Add(CreatePageCheckBox(area, 10645, TranslateUtf8("设置输出到最大尺寸，但决不超过")), 0, kCentred | wxALL, 5);
     sizeRow->Add(CreatePageText(area, 10654, 40), 0, kCentred | wxLEFT | wxRIGHT, 5);
-    sizeRow->Add(CreatePageLabel(area, 10646, TranslateUtf8("M 像素")), 0, kCentred | wxALL, 5);
+    AddPageLabel(area, sizeRow, 10646, TranslateUtf8("M 像素"));
     box->Add(CreatePageCheckBox(area, 10647, TranslateUtf8("执行自动曝光和色彩调整")), 0, wxALL, 5);
 }
 
@@ -53,9 +53,9 @@ void AddHdrDefaultsBox(wxWindow* area, wxSizer* areaSizer)
 {
     wxStaticBoxSizer* box = CreatePageBox(area, "HDR 默认", wxVERTICAL);
     areaSizer->Add(box, 0, wxEXPAND | wxALL, 5);
-    auto* grid = CreatePageFlexGrid(2, 0, 0);
+    auto* grid = new wxFlexGridSizer(2, 0, 0);
     box->Add(grid, 0, 0, 0);
-    grid->Add(CreatePageLabel(area, wxID_STATIC, TranslateUtf8("如果包围曝光被检测到:")), 0, kCentred | wxALL, 5);
+    AddPageLabel(area, grid, wxID_STATIC, TranslateUtf8("如果包围曝光被检测到:"));
     grid->Add(CreatePageChoice(area, 10649, {"启用 HDR 模式并链接图像", "启用 HDR 模式但不链接图像", "不启用 HDR 模式"}),
               0, kCentred | wxALL, 5);
     grid->Add(7, 8, 0, kCentredBothWays | wxALL, 5);
@@ -96,34 +96,34 @@ wxStaticBoxSizer* AddFileNamingBox(wxWindow* area, wxSizer* areaSizer)
     wxStaticBoxSizer* box = CreatePageBox(area, "文件命名", wxVERTICAL);
     areaSizer->Add(box, 0, wxEXPAND | wxALL, 5);
     box->Add(CreatePageLabel(area, wxID_STATIC, TranslateUtf8("为新建方案使用以下默认文件名称:")), 0, wxALL, 5);
-    auto* grid = CreatePageFlexGrid(4, 0, 0);
+    auto* grid = new wxFlexGridSizer(4, 0, 0);
     grid->AddGrowableCol(3);
     box->Add(grid, 0, wxEXPAND, 0);
 
-    grid->Add(CreatePageLabel(area, wxID_STATIC, TranslateUtf8("方案文件:")), 0, kCentred | wxALL, 5);
-    grid->Add(CreatePageLabel(area, wxID_STATIC, TranslateUtf8("另存为")), 0, kCentred | wxALL, 5);
+    AddPageLabel(area, grid, wxID_STATIC, TranslateUtf8("方案文件:"));
+    AddPageLabel(area, grid, wxID_STATIC, TranslateUtf8("另存为"));
     grid->Add(CreatePageChoice(area, 10542, {"<第一个图像名称前缀>", "名称:"}), 0, kCentred | wxALL, 5);
     wxSizer* projectName = new wxBoxSizer(wxHORIZONTAL);
-    projectName->Add(CreatePageText(area, 10543, 100), 0, kCentred | wxALL, 5);
-    projectName->Add(CreatePageLabel(area, wxID_STATIC, TranslateUtf8(".orp")), 0, kCentred | wxALL, 5);
+    AddPageText(area, projectName, 10543, 100);
+    AddPageLabel(area, projectName, wxID_STATIC, TranslateUtf8(".orp"));
     grid->Add(projectName, 0, kCentred, 0);
 
     grid->Add(7, 8, 0, kCentredBothWays | wxALL, 5);
-    grid->Add(CreatePageLabel(area, wxID_STATIC, TranslateUtf8("保存在")), 0, kCentred | wxALL, 5);
+    AddPageLabel(area, grid, wxID_STATIC, TranslateUtf8("保存在"));
     grid->Add(CreatePageChoice(area, 10493, {"源图像文件夹", "文件夹:"}), 0, kCentred | wxALL, 5);
     grid->Add(FolderCell(area, 10533, 10534), 0, wxEXPAND, 0);
     AddRelativePathNote(area, grid, "(任何相对路径的图像被认理解为来自于源图像文件夹的位置)");
 
     grid->Add(CreatePageLabel(area, wxID_STATIC, TranslateUtf8("全景图:")), 0, kCentredBothWays | wxALL, 5);
-    grid->Add(CreatePageLabel(area, wxID_STATIC, TranslateUtf8("另存为")), 0, kCentred | wxALL, 5);
+    AddPageLabel(area, grid, wxID_STATIC, TranslateUtf8("另存为"));
     grid->Add(CreatePageChoice(area, 10207, {"与方案名称相同", "名称:"}), 0, kCentred | wxALL, 5);
     wxSizer* panoramaName = new wxBoxSizer(wxHORIZONTAL);
-    panoramaName->Add(CreatePageText(area, 10208, 100), 0, kCentred | wxALL, 5);
-    panoramaName->Add(CreatePageLabel(area, 10557, TranslateUtf8("xxx")), 0, kCentred | wxALL, 5);
+    AddPageText(area, panoramaName, 10208, 100);
+    AddPageLabel(area, panoramaName, 10557, TranslateUtf8("xxx"));
     grid->Add(panoramaName, 0, kCentred, 0);
 
     grid->Add(7, 8, 0, kCentredBothWays | wxALL, 5);
-    grid->Add(CreatePageLabel(area, wxID_STATIC, TranslateUtf8("保存在")), 0, kCentred | wxALL, 5);
+    AddPageLabel(area, grid, wxID_STATIC, TranslateUtf8("保存在"));
     grid->Add(CreatePageChoice(area, 10216, {"方案文件文件夹", "源图像文件夹", "文件夹:"}), 0, kCentred | wxALL, 5);
     grid->Add(FolderCell(area, 10214, 10215), 0, wxEXPAND, 0);
     AddRelativePathNote(area, grid, "(任何相对路径的图像被理解为来自于方案文件的位置)");
