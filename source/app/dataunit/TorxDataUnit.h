@@ -113,6 +113,8 @@ public:
     // The templates ListTemplateFiles found, sorted.
     const std::vector<wxString>& GetTemplateFiles() const { return m_TemplateFiles; }
     bool IsPano12Available() const { return m_Pano12Available; }
+    // The file the Panorama Tools library is loaded from.
+    const wxString& GetPano12LibraryFile() const { return m_Services.pano12Library; }
     // The widest fisheye the Panorama Tools library handles; -1 without the library.
     double GetPano12MaxFisheyeFov() const { return m_Pano12MaxFisheyeFov; }
     int GetImageCount();

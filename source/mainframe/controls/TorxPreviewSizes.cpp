@@ -3,6 +3,7 @@
 
 #include "TbqWindowUtilities.h"
 #include "TorxDataUnit.h"
+#include "TorxSourceThumbnailList.h"
 
 #include <wx/grid.h>
 
@@ -10,6 +11,7 @@ namespace
 {
 // The project assistant's page, whose thumbnail strip takes the new thumbnail height.
 constexpr int kAssistantPageId = 10005;
+constexpr int kThumbnailStripId = 10045;
 
 // The cell's margin of 8 pixels, leaving at least 2.
 int InnerSize(int cellSize)
@@ -31,6 +33,8 @@ void UpdatePreviewSizes(wxWindow& frame, TorxDataUnit& dataUnit)
     const TorxPreviewSizes sizes = PreviewSizesFromGrid(*grid);
     dataUnit.SetThumbnailSize(sizes.thumbnailWidth, sizes.height);
     dataUnit.SetMainPreviewSize(sizes.previewWidth, sizes.height);
+    if (auto* strip = dynamic_cast<TorxSourceThumbnailList*>(FindChildWindowById(kThumbnailStripId, &frame)))
+        strip->SetThumbnailSize(sizes.thumbnailWidth, sizes.height);
     if (wxWindow* page = FindChildWindowById(kAssistantPageId, &frame))
         page->Layout();
 }

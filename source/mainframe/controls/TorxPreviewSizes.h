@@ -19,6 +19,6 @@ struct TorxPreviewSizes
 // when below 10.
 TorxPreviewSizes PreviewSizesFromGrid(const wxGrid& grid);
 
-// Gives the data unit the thumbnail and main preview sizes of grid 10119 and lays out page
-// 10005 again; nothing while the grid does not exist or has fewer than two columns.
+// Gives the data unit the thumbnail and main preview sizes of grid 10119, and the thumbnail
+// strip 10045 its box, and lays out page 10005 again; nothing while the grid does not exist or has fewer than two columns.
 void UpdatePreviewSizes(wxWindow& frame, TorxDataUnit& dataUnit);

@@ -3,9 +3,12 @@
 #include "GuiTestMain.h"
 #include "ScopedTopFrame.h"
 #include "TorxPreviewSizes.h"
+#include "TorxSourceThumbnailList.h"
 
 #include <wx/grid.h>
 #include <wx/panel.h>
+#include <wx/settings.h>
+#include <wx/sizer.h>
 
 #include <optional>
 #include <vector>
@@ -78,10 +81,20 @@ TEST_F(PreviewSizesTest, DataUnitTakesTheThumbnailBoxOnlyWhileTheGridExists)
     EXPECT_EQ(height, startHeight);
 
     auto* page = new wxPanel(m_Top->Get(), 10005);
-    MakeGrid(page, 77, 150, 51);
+    auto* sizer = new wxBoxSizer(wxVERTICAL);
+    auto* strip = new TorxSourceThumbnailList(page, 10045);
+    sizer->Add(strip, 0, wxEXPAND);
+    sizer->Add(MakeGrid(page, 77, 150, 51), 1, wxEXPAND);
+    page->SetSizer(sizer);
     UpdatePreviewSizes(*m_Top->Get(), *unit);
     unit->GetBitmaps().GetThumbnailBox(width, height);
     EXPECT_EQ(width, 69);
     EXPECT_EQ(height, 43);
+    // The strip's box is the thumbnails' box, and the page gives the strip the height it asks.
+    int scrollBar = wxSystemSettings::GetMetric(wxSYS_HSCROLL_Y, strip);
+    if (scrollBar <= 0)
+        scrollBar = 20;
+    EXPECT_EQ(strip->GetBestSize().y, 69 + scrollBar + 8);
+    EXPECT_EQ(strip->GetSize().y, 69 + scrollBar + 8);
 }
 }
