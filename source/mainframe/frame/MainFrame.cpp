@@ -14,6 +14,8 @@
 #include "TorxCropPageViewer.h"
 #include "TorxFrameControls.h"
 #include "TorxLastPages.h"
+#include "TorxMiddlePages.h"
+#include "TorxPageBuilding.h"
 #include "TorxPreviewSizes.h"
 #include "TorxPopupMenus.h"
 #include "TorxRecentMenu.h"
@@ -138,8 +140,9 @@ void MainFrame::CreateControls()
 {
     m_OutputSizePopupMenu.reset(CreateOutputSizePopupMenu());
     m_Menus = CreateMainFrameBars(*this);
-    auto* notebook = new TvkExtNotebook(this, kMainNotebookId, wxDefaultPosition, wxDefaultSize,
-                                        wxNB_TOP | wxNB_NOPAGETHEME | wxNO_BORDER, "notebook");
+    TvkExtNotebook* notebook = CreatePageNotebook(this);
+    m_PageSizers = CreateFirstPages(*notebook);
+    CreateMiddlePages(*notebook);
     m_LastPageSizers = CreateLastPages(*notebook);
     FinishPages();
     m_Updater = std::make_unique<TorxMainFrameUpdater>(*this, *m_DataUnit, *m_Updates, m_Shown);

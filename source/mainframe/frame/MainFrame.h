@@ -14,6 +14,7 @@
 #include "TbqWindowControls.h"
 #include "TbqodControlLinkList.h"
 #include "TorxDeferredUpdates.h"
+#include "TorxFirstPages.h"
 #include "TorxLastPages.h"
 #include "TorxMainFrameMenus.h"
 #include "TorxMainFrameUpdater.h"
@@ -210,6 +211,7 @@ private:
 
     TorxDataUnit* m_DataUnit = nullptr;
     // The sizers whose rows and groups the refresh shows and hides.
+    TorxPageSizers m_PageSizers;
     TorxLastPageSizers m_LastPageSizers;
     TbqodControlLinkList m_Links;
     std::unique_ptr<TorxControlPointListModel> m_ControlPointModel;

@@ -244,7 +244,9 @@ void MainFrame::BindCompressionFields()
             link->SetField(field);
         wxWindow* text = FindWindow(id);
         auto* grid = text ? dynamic_cast<wxFlexGridSizer*>(text->GetContainingSizer()) : nullptr;
-        if (grid)
+        if (!grid)
+            grid = m_PageSizers.panoramaGrid;
+        if (text && grid)
             changed |= ShowFlexGridSizerRow(this, grid, field != nullptr, id);
     }
     if (changed)

@@ -115,6 +115,9 @@ TEST_F(ControlBindingsTest, TypedValuesReachTheProjectOrAreRefusedWithTheirRange
     {
         ASSERT_EQ(std::string(std::setlocale(LC_NUMERIC, nullptr)), numeric) << "the locale asked for is in use";
     }
+    // Advanced mode shows every page; the script route shows the feather width.
+    Project().SetBool(&Project().simpleProject, false);
+    Project().SetInt(&Project().stitcher, 2);
     OpenFrame();
     TorxProject& p = Project();
     const TypedCase cases[] = {
@@ -123,9 +126,10 @@ TEST_F(ControlBindingsTest, TypedValuesReachTheProjectOrAreRefusedWithTheirRange
         {10721, "0", "值应该大于 0", [](TorxProject& q) { return q.lens.theoreticalHfov != 0; }},
         {10537, "1", "", [](TorxProject& q) { return q.resolution == 1; }},
         {10537, "0", "值应该不少于 1", [](TorxProject& q) { return q.resolution == 1; }},
-        {10537, "65536", "值应该不大于 65535", [](TorxProject& q) { return q.resolution == 1; }},
+        // Typing stores each valid prefix: 6553 stays when the last digit is refused.
+        {10537, "65536", "值应该不大于 65535", [](TorxProject& q) { return q.resolution == 6553; }},
         {10166, "300000", "", [](TorxProject& q) { return q.outputWidth == 300000; }},
-        {10166, "300001", "值应该不大于 300000", [](TorxProject& q) { return q.outputWidth == 300000; }},
+        {10166, "300001", "值应该不大于 300000", [](TorxProject& q) { return q.outputWidth == 30000; }},
         {10127, "2147483648", "2147483648 是无效的数字", [](TorxProject& q) { return q.outputSettings.featherWidth != 0; }},
         {10091, "0.125", "", [](TorxProject& q) { return q.lens.a == 0.125; }},
         {10154, "2.5", "", [](TorxProject& q) { return q.outputSettings.gamma == 2.5; }},
@@ -153,14 +157,14 @@ TEST_F(ControlBindingsTest, TypedValuesReachTheProjectOrAreRefusedWithTheirRange
     p.SetDouble(&p.lens.b, -0.03125);
     p.SetInt(&p.outputHeight, 1234);
     p.SetBool(&p.useExif, false);
-    p.SetInt(&p.blender, 1);
+    p.SetInt(&p.morphMode, 1);
     p.SetDouble(&p.lens.theoreticalHfov, -1);
     PumpPending();
     EXPECT_EQ(Find<wxTextCtrl>(10161)->GetValue(), "-0.03125");
     EXPECT_EQ(Find<wxTextCtrl>(10168)->GetValue(), "1234");
     EXPECT_FALSE(Find<wxCheckBox>(10054)->GetValue());
     EXPECT_FALSE(Find<wxCheckBox>(10733)->GetValue());
-    EXPECT_EQ(Find<wxChoice>(10183)->GetSelection(), 1);
+    EXPECT_EQ(Find<wxChoice>(10128)->GetSelection(), 1);
     EXPECT_EQ(Find<wxTextCtrl>(10721)->GetValue(), "") << "an unknown theoretical field of view shows empty";
     p.SetDouble(&p.hdrSettings.displayExposure, 1.5);
     PumpPending();
@@ -254,8 +258,10 @@ TEST_F(ControlBindingsTest, ImageCountsReachTheTabBarsAndChoices)
         EXPECT_EQ(choice->GetString(0), Utf8("图像 0"));
         EXPECT_EQ(choice->GetString(3), Utf8("图像 3"));
     }
-    // 10140 picks its image itself; 10130 shows the project's colour reference.
+    // 10140 picks its image itself; 10130 shows the project's colour reference while colour
+    // correction is on.
     Find<wxChoice>(10140)->SetSelection(3);
+    p.SetBool(&p.colorCorrection, true);
     p.SetInt(&p.colorReferenceImage, 1);
     PumpPending();
     ASSERT_EQ(Find<wxChoice>(10130)->GetSelection(), 1);

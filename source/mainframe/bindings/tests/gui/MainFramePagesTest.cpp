@@ -53,7 +53,7 @@ bool HasTool(wxWindow& window, int id)
 
 enum class Kind
 {
-    Command, // a menu item, a tool or an item of the image list's popup menu
+    Command, // a menu item, a tool or an item of the image list's or the output size's popup menu
     Button,
     Choice,
     CheckBox,
@@ -103,7 +103,8 @@ const std::vector<Routed>& RoutingTable()
                         10206, 10648}},
         {Kind::Choice, {10140, 10150}},
         {Kind::CheckBox, {10152, 10144, 10185}},
-        {Kind::Command, {10038, 10039, 10444, 10062, 10040, 10236, 10237, 10238, 9850, 9851, 9852}},
+        // 9850 to 9852 are made each time the view-output menu opens.
+        {Kind::Command, {10038, 10039, 10444, 10062, 10040, 10236, 10237, 10238}},
         {Kind::Button, {10169, 10145, 10084, 10426, 10175, 10176, 10177, 10338, 10541, 10182}},
         {Kind::Command, {10622, 5022, 10041, 10473, 10502, 10042, 10043, 10044, 10361, 10396, 10665, 10737, 5015,
                          10046, 5020, 10047, 10263, 5014}},
@@ -116,13 +117,14 @@ class MainFramePagesTest : public MainFrameFixture
 protected:
     wxBookCtrlBase& Notebook() { return *dynamic_cast<wxBookCtrlBase*>(m_Frame->FindWindow(kMainNotebookId)); }
 
-    bool IsKind(Kind kind, int id, wxMenu& popup)
+    bool IsKind(Kind kind, int id, wxMenu& imageList, wxMenu& outputSize)
     {
         wxWindow* window = m_Frame->FindWindow(id);
         switch (kind)
         {
         case Kind::Command:
-            return m_Frame->GetMenuBar()->FindItem(id) || HasTool(*m_Frame, id) || popup.FindItem(id);
+            return m_Frame->GetMenuBar()->FindItem(id) || HasTool(*m_Frame, id) || imageList.FindItem(id) ||
+                   outputSize.FindItem(id);
         case Kind::Button: return dynamic_cast<wxButton*>(window) != nullptr;
         case Kind::Choice: return dynamic_cast<wxChoice*>(window) != nullptr;
         case Kind::CheckBox: return dynamic_cast<wxCheckBox*>(window) != nullptr;
@@ -142,7 +144,7 @@ TEST_F(MainFramePagesTest, TwelvePagesInOrderWithTheirTitles)
     const std::vector<std::pair<int, const char*>> pages = {
         {10005, "方案助手"}, {10006, "源图像"},   {10007, "镜头设置"}, {10008, "全景图设置"},
         {10009, "裁切"},     {10010, "图像参数"}, {10011, "控制点"},   {10012, "优化器"},
-        {10412, "曝光/HDR"}, {10637, "方案设置"}, {10013, "预览"},     {10014, "创建全景图"}};
+        {10412, "曝光 / HDR"}, {10637, "方案设置"}, {10013, "预览"},     {10014, "创建全景图"}};
     wxBookCtrlBase& notebook = Notebook();
     ASSERT_EQ(notebook.GetPageCount(), pages.size());
     for (size_t i = 0; i < pages.size(); ++i)
@@ -156,11 +158,12 @@ TEST_F(MainFramePagesTest, EveryRoutedIdExistsAsTheKindItNames)
 {
     SKIP_WITHOUT_DISPLAY();
     OpenFrame();
-    std::unique_ptr<wxMenu> popup(CreateImageListPopupMenu());
+    std::unique_ptr<wxMenu> imageList(CreateImageListPopupMenu());
+    std::unique_ptr<wxMenu> outputSize(CreateOutputSizePopupMenu());
     for (const Routed& routed : RoutingTable())
     {
         for (int id : routed.ids)
-            EXPECT_TRUE(IsKind(routed.kind, id, *popup)) << "id " << id << " of kind " << int(routed.kind);
+            EXPECT_TRUE(IsKind(routed.kind, id, *imageList, *outputSize)) << "id " << id << " of kind " << int(routed.kind);
     }
 }
 
