@@ -111,10 +111,17 @@ TEST_F(ControlBindingsTest, EveryTableRowAndHandLinkIsBound)
 TEST_F(ControlBindingsTest, TypedValuesReachTheProjectOrAreRefusedWithTheirRange)
 {
     SKIP_WITHOUT_DISPLAY();
+    // The user's numeric locale, as a program that honours the environment uses it.
+    const std::string before = std::setlocale(LC_NUMERIC, nullptr);
     if (const char* numeric = std::getenv("LC_NUMERIC"))
     {
-        ASSERT_EQ(std::string(std::setlocale(LC_NUMERIC, nullptr)), numeric) << "the locale asked for is in use";
+        ASSERT_NE(std::setlocale(LC_NUMERIC, numeric), nullptr) << numeric << " is not installed";
     }
+    struct RestoreLocale
+    {
+        const std::string& name;
+        ~RestoreLocale() { std::setlocale(LC_NUMERIC, name.c_str()); }
+    } restore{before};
     // Advanced mode shows every page; the script route shows the feather width.
     Project().SetBool(&Project().simpleProject, false);
     Project().SetInt(&Project().stitcher, 2);
