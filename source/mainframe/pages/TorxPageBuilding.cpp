@@ -112,10 +112,11 @@ void AddPageText(wxWindow* parent, wxSizer* sizer, int id, int width, long style
     sizer->Add(CreatePageText(parent, id, width, style), 0, wxALIGN_CENTER_VERTICAL | wxALL, 5);
 }
 
-TvkwxImprovedGrid* CreatePageGrid(wxWindow* parent, int id, wxSize size, long style, const TorxPageGridSetUp& setUp)
+TvkwxImprovedGrid* CreatePageGrid(wxWindow* parent, int id, wxSize size, long style, const TorxPageGridSetUp& setUp,
+                                  const wxString& name)
 {
     auto* grid =
-        new TvkwxImprovedGrid(parent, id, wxDefaultPosition, DialogUnitSize(parent, size.x, size.y), style, "panel");
+        new TvkwxImprovedGrid(parent, id, wxDefaultPosition, DialogUnitSize(parent, size.x, size.y), style, name);
     grid->SetDefaultColSize(setUp.columnWidth);
     grid->SetDefaultRowSize(setUp.rowHeight);
     grid->SetColLabelSize(setUp.columnLabelHeight);
