@@ -73,6 +73,7 @@ struct TorxPageGridSetUp
     int rows = 5;
     int columns = 5;
 };
-// A TvkwxImprovedGrid of size (dialog units, -1 the default), style and window name, set up as given.
+// A TvkwxImprovedGrid of size (dialog units, -1 the default), style and window name, set up as given; "panel" is
+// the name the pages' grids have always had.
 TvkwxImprovedGrid* CreatePageGrid(wxWindow* parent, int id, wxSize size, long style, const TorxPageGridSetUp& setUp,
-                                  const wxString& name = "grid");
+                                  const wxString& name = "panel");

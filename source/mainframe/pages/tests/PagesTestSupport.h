@@ -94,8 +94,9 @@ inline void CollectRows(wxWindow& window, const std::string& page, std::vector<I
         if (Listed(child->GetId()))
         {
             windows[child->GetId()] = child;
-            rows.push_back({std::to_string(child->GetId()), wxString(child->GetClassInfo()->GetClassName()).utf8_string(),
-                            Escaped(LabelOf(*child)), page, std::to_string(rows.size())});
+            const std::string kind = wxString(child->GetClassInfo()->GetClassName()).utf8_string();
+            rows.push_back({std::to_string(child->GetId()), kind, Escaped(LabelOf(*child)), page,
+                            std::to_string(rows.size())});
         }
         if (auto* toolBar = dynamic_cast<wxToolBar*>(child))
         {

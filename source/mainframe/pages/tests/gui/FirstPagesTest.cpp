@@ -252,6 +252,7 @@ TEST_F(FirstPagesTest, GridsStartWithTheirSetUpAndCheckToolsAreTheAutorotateOnes
         EXPECT_EQ(grid->GetNumberRows(), g.rows) << g.id;
         EXPECT_EQ(grid->GetNumberCols(), g.columns) << g.id;
         EXPECT_EQ(grid->GetSelectionMode(), wxGrid::wxGridSelectCells) << g.id;
+        EXPECT_EQ(grid->GetName(), "panel") << g.id;
     }
     struct Bar
     {
