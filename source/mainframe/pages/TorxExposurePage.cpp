@@ -40,13 +40,12 @@ wxStaticBoxSizer* AddBox(wxWindow* area, wxSizer* areaSizer, const char* title, 
     return box;
 }
 
-wxBoxSizer* AddButtonRow(wxWindow* area, wxSizer* sizer, std::initializer_list<std::pair<int, const char*>> buttons)
+void AddButtonRow(wxWindow* area, wxSizer* sizer, std::initializer_list<std::pair<int, const char*>> buttons)
 {
     auto* row = new wxBoxSizer(wxHORIZONTAL);
     sizer->Add(row, 0, 0, 0);
     for (const auto& [id, label] : buttons)
         row->Add(new wxButton(area, id, TranslateUtf8(label)), 0, kCentred | wxALL, 5);
-    return row;
 }
 
 void AddHdrBox(wxWindow* area, wxSizer* areaSizer)
@@ -90,12 +89,11 @@ void AddAutomaticBox(wxWindow* area, wxSizer* areaSizer)
     AddCurveColumn<TbqEmorGraph>(area, curves, 10414, "相机响应曲线:", 10598, 10599, 10600);
 }
 
-wxStaticText* AddCellLabel(wxWindow* area, wxGridBagSizer* grid, int id, const char* label, int row, int column,
-                           int columnSpan = 1)
+void AddCellLabel(wxWindow* area, wxGridBagSizer* grid, int id, const char* label, int row, int column,
+                  int columnSpan = 1)
 {
     auto* text = CreatePageLabel(area, id, TranslateUtf8(label));
     grid->Add(text, wxGBPosition(row, column), wxGBSpan(1, columnSpan), kCentred | wxALL, 5);
-    return text;
 }
 
 void AddCellSlider(wxWindow* area, wxGridBagSizer* grid, int id, int row)
