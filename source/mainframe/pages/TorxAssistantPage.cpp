@@ -4,6 +4,7 @@
 #include "TbqBorder.h"
 #include "TorxFirstPages.h"
 #include "TorxPageBuilding.h"
+#include "TorxSettingsPages.h"
 #include "TorxSourceThumbnailList.h"
 #include "TorxTranslateUtf8.h"
 #include "TvkExtNotebook.h"
@@ -95,8 +96,7 @@ void AddCameraRow(wxWindow* page, wxSizer* mainSizer, TorxPageSizers& sizers)
     sizers.cameraGrid = grid;
 
     AddPageLabel(panel, grid, 10060, TranslateUtf8("镜头类型:"));
-    grid->Add(CreatePageChoice(panel, 10055, {"直线 (普通镜头)", "柱面", "环状", "全画幅", "等距圆柱"}), 0,
-              wxALIGN_CENTER_VERTICAL | wxALL, 5);
+    grid->Add(CreateLensTypeChoice(panel, 10055), 0, wxALIGN_CENTER_VERTICAL | wxALL, 5);
 
     AddPageLabel(panel, grid, 10065, TranslateUtf8("焦距:"));
     auto* focalLength = new wxBoxSizer(wxHORIZONTAL);

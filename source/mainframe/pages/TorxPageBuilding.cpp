@@ -3,6 +3,7 @@
 
 #include "TorxToolBitmaps.h"
 #include "TorxTranslateUtf8.h"
+#include "TvkExtNotebook.h"
 #include "TvkwxImprovedGrid.h"
 
 #include <wx/checkbox.h>
@@ -13,6 +14,12 @@
 #include <wx/statline.h>
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
+
+TvkExtNotebook* CreatePageNotebook(wxWindow* frame)
+{
+    return new TvkExtNotebook(frame, 10004, wxDefaultPosition, wxDefaultSize,
+                              wxNB_TOP | wxNB_NOPAGETHEME | wxNO_BORDER, "notebook");
+}
 
 wxSize DialogUnitSize(wxWindow* parent, int width, int height)
 {

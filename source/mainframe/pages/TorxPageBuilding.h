@@ -16,7 +16,12 @@ class wxSizer;
 class wxStaticText;
 class wxTextCtrl;
 class wxWindow;
+class TvkExtNotebook;
 class TvkwxImprovedGrid;
+
+// The main window's notebook of pages, child of frame: id 10004, default position and size, wxNB_TOP |
+// wxNB_NOPAGETHEME | wxNO_BORDER, name "notebook".
+TvkExtNotebook* CreatePageNotebook(wxWindow* frame);
 
 // Dialog units of parent, -1 keeps the default on that axis.
 wxSize DialogUnitSize(wxWindow* parent, int width, int height);
@@ -68,6 +73,7 @@ struct TorxPageGridSetUp
     int rows = 5;
     int columns = 5;
 };
-// A TvkwxImprovedGrid of size (dialog units, -1 the default), style and window name, set up as given.
+// A TvkwxImprovedGrid of size (dialog units, -1 the default), style and window name, set up as given; "panel" is
+// the name the pages' grids have always had.
 TvkwxImprovedGrid* CreatePageGrid(wxWindow* parent, int id, wxSize size, long style, const TorxPageGridSetUp& setUp,
-                                  const wxString& name = "grid");
+                                  const wxString& name = "panel");

@@ -19,12 +19,6 @@
 
 namespace
 {
-// The five lens types of the assistant's choice too.
-wxChoice* CreateLensTypeChoice(wxWindow* parent, int id)
-{
-    return CreatePageChoice(parent, id, {"直线 (普通镜头)", "柱面", "环状", "全画幅", "等距圆柱"});
-}
-
 wxScrolledWindow* AddScrolledArea(wxWindow* page, int id, long style)
 {
     auto* area = new wxScrolledWindow(page, id, wxDefaultPosition, wxDefaultSize, style);
@@ -192,6 +186,11 @@ void AddBlendingBoxes(wxWindow* area)
     colourGrid->Add(CreatePageChoice(panel, 10158, {"颜色 + 亮度", "仅亮度", "仅颜色"}), 0,
                     wxALIGN_CENTER_VERTICAL | wxALL, 5);
 }
+}
+
+wxChoice* CreateLensTypeChoice(wxWindow* parent, int id)
+{
+    return CreatePageChoice(parent, id, {"直线 (普通镜头)", "柱面", "环状", "全画幅", "等距圆柱"});
 }
 
 wxPanel* CreateLensPage(TvkExtNotebook& notebook, TorxPageSizers& sizers)

@@ -5,6 +5,7 @@
 #include "GuiTestMain.h"
 #include "EventPump.h"
 #include "MainFrameIdTable.h"
+#include "TorxPageBuilding.h"
 #include "TvkExtNotebook.h"
 #include "TvkwxStaticHtml.h"
 
@@ -12,6 +13,8 @@
 #include <wx/choice.h>
 #include <wx/ctrlsub.h>
 #include <wx/frame.h>
+#include <wx/listbox.h>
+#include <wx/radiobut.h>
 #include <wx/sizer.h>
 #include <wx/textctrl.h>
 #include <wx/toolbar.h>
@@ -23,8 +26,6 @@
 #include <string>
 #include <vector>
 
-inline constexpr int kPagesNotebookId = 10004;
-
 // The frame and notebook for building pages into; shown, so that hidden controls are told apart from those of a
 // hidden frame.
 class PagesFixture : public testing::Test
@@ -34,8 +35,7 @@ protected:
     {
         SKIP_WITHOUT_DISPLAY();
         m_Frame = new wxFrame(nullptr, wxID_ANY, "pages", wxDefaultPosition, wxSize(1000, 800));
-        m_Notebook = new TvkExtNotebook(m_Frame, kPagesNotebookId, wxDefaultPosition, wxDefaultSize,
-                                        wxNB_TOP | wxNB_NOPAGETHEME | wxNO_BORDER, "notebook");
+        m_Notebook = CreatePageNotebook(m_Frame);
         auto* sizer = new wxBoxSizer(wxVERTICAL);
         sizer->Add(m_Notebook, 1, wxEXPAND);
         m_Frame->SetSizer(sizer);
@@ -94,8 +94,9 @@ inline void CollectRows(wxWindow& window, const std::string& page, std::vector<I
         if (Listed(child->GetId()))
         {
             windows[child->GetId()] = child;
-            rows.push_back({std::to_string(child->GetId()), wxString(child->GetClassInfo()->GetClassName()).utf8_string(),
-                            Escaped(LabelOf(*child)), page, std::to_string(rows.size())});
+            const std::string kind = wxString(child->GetClassInfo()->GetClassName()).utf8_string();
+            rows.push_back({std::to_string(child->GetId()), kind, Escaped(LabelOf(*child)), page,
+                            std::to_string(rows.size())});
         }
         if (auto* toolBar = dynamic_cast<wxToolBar*>(child))
         {
@@ -129,9 +130,14 @@ inline int CountId(wxWindow& root, int id)
 }
 }
 
+// A page's rows in the table: id; kind, the wx class name (GetClassInfo()->GetClassName(): a class without dynamic
+// class information gives its base's) or "tool"/"check" for a plain or check tool; label, items joined by "|" for a
+// choice or list, the value of a text field, the page of an HTML text, a line feed written "\n"; parent, the page
+// window's id; position, the place in creation order among the page's rows (a toolbar's tools right after it).
 // The controls of page pageId below root against the table's rows of that page, in order: each exists once below
 // root, lies under its page window and has its class (or "tool"/"check" for tools), label or items exactly; check
-// boxes and check tools start unticked, choices without a selection, text fields empty (their label column).
+// boxes, radio buttons and check tools start unticked, choices and lists without a selection, text fields empty (their
+// label column). Static boxes, separators and labels with the id 5105 are no rows.
 inline void ExpectPageRows(wxWindow& root, int pageId)
 {
     const std::string page = std::to_string(pageId);
@@ -167,9 +173,17 @@ inline void ExpectPageRows(wxWindow& root, int pageId)
         {
             EXPECT_FALSE(box->GetValue()) << id;
         }
+        if (auto* radio = dynamic_cast<wxRadioButton*>(window))
+        {
+            EXPECT_FALSE(radio->GetValue()) << id;
+        }
         if (auto* choice = dynamic_cast<wxChoice*>(window))
         {
             EXPECT_EQ(choice->GetSelection(), wxNOT_FOUND) << id;
+        }
+        if (auto* list = dynamic_cast<wxListBox*>(window))
+        {
+            EXPECT_EQ(list->GetSelection(), wxNOT_FOUND) << id;
         }
         if (auto* toolBar = dynamic_cast<wxToolBar*>(window))
         {

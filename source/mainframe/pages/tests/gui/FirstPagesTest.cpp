@@ -82,6 +82,10 @@ TEST_F(FirstPagesTest, PagesInOrderWithTitlesUnselectedAndOnlyOneHeaderLineHidde
         }
     }
     EXPECT_EQ(Notebook().GetSelection(), 0);
+    EXPECT_EQ(Notebook().GetId(), 10004);
+    EXPECT_EQ(Notebook().GetName(), "notebook");
+    EXPECT_TRUE(Notebook().HasFlag(wxNB_NOPAGETHEME) && Notebook().HasFlag(wxNO_BORDER));
+    EXPECT_EQ(Notebook().GetParent(), m_Frame);
     EXPECT_TRUE(Find(10005)->HasFlag(wxVSCROLL) && Find(10005)->HasFlag(wxHSCROLL));
 
     struct Header
@@ -248,6 +252,7 @@ TEST_F(FirstPagesTest, GridsStartWithTheirSetUpAndCheckToolsAreTheAutorotateOnes
         EXPECT_EQ(grid->GetNumberRows(), g.rows) << g.id;
         EXPECT_EQ(grid->GetNumberCols(), g.columns) << g.id;
         EXPECT_EQ(grid->GetSelectionMode(), wxGrid::wxGridSelectCells) << g.id;
+        EXPECT_EQ(grid->GetName(), "panel") << g.id;
     }
     struct Bar
     {

@@ -33,7 +33,8 @@ TEST_F(PageBuildingTest, DialogUnitSizeKeepsTheDefaultOnlyOnTheAxisGivenAsMinusO
 TEST_F(PageBuildingTest, HeaderIsALabelAndLineInAVerticalSizerOfItsOwn)
 {
     wxPanel* page = CreatePagePanel(m_Notebook, 10006);
-    EXPECT_TRUE(page->HasFlag(wxNO_BORDER) && page->HasFlag(wxTAB_TRAVERSAL) && page->HasFlag(wxFULL_REPAINT_ON_RESIZE));
+    EXPECT_TRUE(page->HasFlag(wxNO_BORDER) && page->HasFlag(wxTAB_TRAVERSAL));
+    EXPECT_TRUE(page->HasFlag(wxFULL_REPAINT_ON_RESIZE));
     auto* pageSizer = dynamic_cast<wxBoxSizer*>(page->GetSizer());
     ASSERT_NE(pageSizer, nullptr);
     EXPECT_EQ(pageSizer->GetOrientation(), wxVERTICAL);
