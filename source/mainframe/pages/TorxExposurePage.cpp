@@ -59,7 +59,11 @@ void AddHdrBox(wxWindow* area, wxSizer* areaSizer)
     auto* grid = new wxFlexGridSizer(2, 3, 0, 0);
     box->Add(grid, 0, 0, 0);
     grid->Add(CreatePageLabel(area, 10603, TranslateUtf8("方式:")), 0, kCentred | wxALL, 5);
-    // Both buttons without a group style: the first one starts the group, the second joins it.
+    // GTK keeps one button of a group ticked and ignores unticking it: a hidden button with no id of its
+    // own starts the group and holds that tick, so that both methods start unticked until their link
+    // loads the project. The two method buttons, without a group style, join its group.
+    auto* groupStart = new wxRadioButton(area, wxID_ANY, wxString(), wxDefaultPosition, wxDefaultSize, wxRB_GROUP);
+    groupStart->Hide();
     grid->Add(AddRadioButton(area, 10601, "真正的 HDR"), 0, kCentred | wxALL, 5);
     grid->Add(new wxButton(area, 10204, TranslateUtf8("色调映射设置...")), 0, kCentred | wxALL, 5);
     grid->Add(7, 8, 0, wxALIGN_CENTER | wxALL, 5);

@@ -143,7 +143,7 @@ TEST_F(MiddlePagesTest, SlidersAndHdrMethodsStartAtRest)
     auto* trueHdr = Find<wxRadioButton>(10601);
     auto* fusion = Find<wxRadioButton>(10602);
     ASSERT_TRUE(trueHdr && fusion);
-    // GTK keeps one button of a group ticked: the first, never the second.
+    EXPECT_FALSE(trueHdr->GetValue());
     EXPECT_FALSE(fusion->GetValue());
     fusion->SetValue(true);
     EXPECT_FALSE(trueHdr->GetValue());
