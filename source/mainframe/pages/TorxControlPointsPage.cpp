@@ -62,7 +62,7 @@ void AddPreviewExposure(wxWindow* page, wxBoxSizer* row)
     group->Add(value, 0, kCentred | wxRIGHT | wxTOP | wxBOTTOM, 5);
 }
 
-wxBoxSizer* AddToolRow(wxWindow* page, wxSizer* pageSizer)
+void AddToolRow(wxWindow* page, wxSizer* pageSizer)
 {
     auto* row = new wxBoxSizer(wxHORIZONTAL);
     pageSizer->Add(row, 0, wxEXPAND, 0);
@@ -74,7 +74,6 @@ wxBoxSizer* AddToolRow(wxWindow* page, wxSizer* pageSizer)
     AddPreviewExposure(page, row);
     row->Add(7, 8, 1, kCentred | wxALL, 5);
     row->Add(AddRotationTools(page, 10702, 10699), 0, kCentred, 0);
-    return row;
 }
 
 // The point type row and the labelled tools that step through the image pairs.

@@ -40,13 +40,12 @@ wxStaticBoxSizer* AddBox(wxWindow* area, wxSizer* areaSizer, const char* title, 
     return box;
 }
 
-wxBoxSizer* AddButtonRow(wxWindow* area, wxSizer* sizer, std::initializer_list<std::pair<int, const char*>> buttons)
+void AddButtonRow(wxWindow* area, wxSizer* sizer, std::initializer_list<std::pair<int, const char*>> buttons)
 {
     auto* row = new wxBoxSizer(wxHORIZONTAL);
     sizer->Add(row, 0, 0, 0);
     for (const auto& [id, label] : buttons)
         row->Add(new wxButton(area, id, TranslateUtf8(label)), 0, kCentred | wxALL, 5);
-    return row;
 }
 
 void AddHdrBox(wxWindow* area, wxSizer* areaSizer)
@@ -60,7 +59,11 @@ void AddHdrBox(wxWindow* area, wxSizer* areaSizer)
     auto* grid = new wxFlexGridSizer(2, 3, 0, 0);
     box->Add(grid, 0, 0, 0);
     grid->Add(CreatePageLabel(area, 10603, TranslateUtf8("方式:")), 0, kCentred | wxALL, 5);
-    // Both buttons without a group style: the first one starts the group, the second joins it.
+    // GTK keeps one button of a group ticked and ignores unticking it: a hidden button with no id of its
+    // own starts the group and holds that tick, so that both methods start unticked until their link
+    // loads the project. The two method buttons, without a group style, join its group.
+    auto* groupStart = new wxRadioButton(area, wxID_ANY, wxString(), wxDefaultPosition, wxDefaultSize, wxRB_GROUP);
+    groupStart->Hide();
     grid->Add(AddRadioButton(area, 10601, "真正的 HDR"), 0, kCentred | wxALL, 5);
     grid->Add(new wxButton(area, 10204, TranslateUtf8("色调映射设置...")), 0, kCentred | wxALL, 5);
     grid->Add(7, 8, 0, wxALIGN_CENTER | wxALL, 5);
@@ -90,12 +93,11 @@ void AddAutomaticBox(wxWindow* area, wxSizer* areaSizer)
     AddCurveColumn<TbqEmorGraph>(area, curves, 10414, "相机响应曲线:", 10598, 10599, 10600);
 }
 
-wxStaticText* AddCellLabel(wxWindow* area, wxGridBagSizer* grid, int id, const char* label, int row, int column,
-                           int columnSpan = 1)
+void AddCellLabel(wxWindow* area, wxGridBagSizer* grid, int id, const char* label, int row, int column,
+                  int columnSpan = 1)
 {
     auto* text = CreatePageLabel(area, id, TranslateUtf8(label));
     grid->Add(text, wxGBPosition(row, column), wxGBSpan(1, columnSpan), kCentred | wxALL, 5);
-    return text;
 }
 
 void AddCellSlider(wxWindow* area, wxGridBagSizer* grid, int id, int row)

@@ -106,7 +106,8 @@ void AddSimplePanel(wxWindow* page, wxSizer* pageSizer)
     grid->Add(CreatePageLabel(panel, wxID_STATIC, TranslateUtf8("锚定图像:")), 0, kCentred | wxALL, 5);
     grid->Add(CreatePageChoice(panel, 10140, {}), 0, kCentred | wxALL, 5);
     grid->Add(CreatePageLabel(panel, wxID_STATIC, TranslateUtf8("优化镜头视角:")), 0, wxALIGN_CENTER | wxALL, 5);
-    grid->Add(CreatePageCheckBox(panel, 10149, TranslateUtf8("")), 0, kCentred | wxALL, 5);
+    // No label of its own: the text beside it says what it means.
+    grid->Add(CreatePageCheckBox(panel, 10149, wxString()), 0, kCentred | wxALL, 5);
     grid->Add(CreatePageLabel(panel, wxID_STATIC, TranslateUtf8("将镜头畸变减到最小:")), 0, kCentred | wxALL, 5);
     grid->Add(CreatePageChoice(panel, 10150, {"无", "中等 (推荐)", "严重", "严重 + 镜头位移"}), 0,
               wxALIGN_CENTER | wxALL, 5);

@@ -1,5 +1,5 @@
-// Pages 7 to 9 against the id table typed from the design, with their initial states, the
-// control-point page's viewers and sash area and the fine-tuning grid of the exposure page.
+// Pages 7 to 9 against the id table typed from the design, with their parents and starting states,
+// the control-point page's viewers and sash area, and the grids, graphs and fine tuning of pages 8 and 9.
 #include "PagesTestSupport.h"
 #include "TbqEmorGraph.h"
 #include "TbqVignettingGraph.h"
@@ -9,25 +9,19 @@
 #include "TvkBitmapScrollBox.h"
 #include "TvkExtNotebook.h"
 #include "TvkwxImprovedGrid.h"
-#include "TvkwxStaticHtml.h"
 #include "TvkwxTabBar.h"
 
-#include <wx/button.h>
-#include <wx/checkbox.h>
-#include <wx/listctrl.h>
-#include <wx/choice.h>
 #include <wx/gbsizer.h>
+#include <wx/listctrl.h>
 #include <wx/radiobut.h>
 #include <wx/sashwin.h>
 #include <wx/slider.h>
 #include <wx/stattext.h>
-#include <wx/textctrl.h>
 #include <wx/toolbar.h>
 
 #include <gtest/gtest.h>
 
-#include <map>
-#include <string>
+#include <utility>
 #include <vector>
 
 namespace
@@ -67,6 +61,37 @@ void ExpectNoToolTips(wxWindow& root)
     }
 }
 
+struct ParentCase
+{
+    int parent;
+    std::vector<int> children;
+};
+
+// A control's parent is the innermost window around it: page, inner panel, sash or scrolled area.
+void ExpectInnermostParents(wxWindow& notebook)
+{
+    const std::vector<ParentCase> cases = {
+        {10011, {10375, 10376, 10099, 10113, 10068, 10117, 10695, 10108, 10437, 10438, 10702, 10694}},
+        {10694, {10157, 10103, 10104, 10105, 10404, 10112}},
+        {10012, {10377, 10378, 10134, 10135, 10192, 10193, 10151, 10152, 10153}},
+        {10192, {10078, 10115, 10116, 10178, 10179, 10180, 10194, 10195, 10405, 10198, 10196, 10136, 10080}},
+        {10193, {10140, 10149, 10150}},
+        {10412, {10083, 10114, 10201}},
+        {10201, {10525, 10536, 10603, 10601, 10204, 10602, 10611, 10415, 10582, 10584, 10585,
+                 10586, 10209, 10439, 10440, 10414, 10598, 10599, 10600, 10580, 10579, 10199,
+                 10200, 10202, 10203, 10578, 10205, 10583, 10595, 10206, 10581, 10596, 10597}},
+    };
+    for (const ParentCase& c : cases)
+    {
+        for (int id : c.children)
+        {
+            wxWindow* control = notebook.FindWindow(id);
+            ASSERT_NE(control, nullptr) << id;
+            EXPECT_EQ(control->GetParent()->GetId(), c.parent) << id;
+        }
+    }
+}
+
 TEST_F(MiddlePagesTest, PagesFollowInOrderWithTheirControls)
 {
     const std::vector<std::pair<int, const char*>> pages = {
@@ -81,6 +106,7 @@ TEST_F(MiddlePagesTest, PagesFollowInOrderWithTheirControls)
         ExpectPageRows(Notebook(), pages[i].first);
         ExpectNoToolTips(*Notebook().GetPage(i));
     }
+    ExpectInnermostParents(Notebook());
 }
 
 struct SliderCase
@@ -117,42 +143,12 @@ TEST_F(MiddlePagesTest, SlidersAndHdrMethodsStartAtRest)
     auto* trueHdr = Find<wxRadioButton>(10601);
     auto* fusion = Find<wxRadioButton>(10602);
     ASSERT_TRUE(trueHdr && fusion);
-    // GTK keeps one button of a group ticked: the first, never the second.
+    EXPECT_FALSE(trueHdr->GetValue());
     EXPECT_FALSE(fusion->GetValue());
     fusion->SetValue(true);
     EXPECT_FALSE(trueHdr->GetValue());
     trueHdr->SetValue(true);
     EXPECT_FALSE(fusion->GetValue());
-}
-
-struct ParentCase
-{
-    int parent;
-    std::vector<int> children;
-};
-
-TEST_F(MiddlePagesTest, ControlsLiveInTheirInnermostWindow)
-{
-    const std::vector<ParentCase> cases = {
-        {10011, {10375, 10376, 10099, 10113, 10068, 10117, 10695, 10108, 10437, 10438, 10702, 10694}},
-        {10694, {10157, 10103, 10104, 10105, 10404, 10112}},
-        {10012, {10377, 10378, 10134, 10135, 10192, 10193, 10151, 10152, 10153}},
-        {10192, {10078, 10115, 10116, 10178, 10179, 10180, 10194, 10195, 10405, 10198, 10196, 10136, 10080}},
-        {10193, {10140, 10149, 10150}},
-        {10412, {10083, 10114, 10201}},
-        {10201, {10525, 10536, 10603, 10601, 10204, 10602, 10611, 10415, 10582, 10584, 10585,
-                 10586, 10209, 10439, 10440, 10414, 10598, 10599, 10600, 10580, 10579, 10199,
-                 10200, 10202, 10203, 10578, 10205, 10583, 10595, 10206, 10581, 10596, 10597}},
-    };
-    for (const ParentCase& c : cases)
-    {
-        for (int id : c.children)
-        {
-            wxWindow* control = Notebook().FindWindow(id);
-            ASSERT_NE(control, nullptr) << id;
-            EXPECT_EQ(control->GetParent()->GetId(), c.parent) << id;
-        }
-    }
 }
 
 // The item of window in sizer, looked for at any depth.
@@ -221,7 +217,17 @@ TEST_F(MiddlePagesTest, ControlPointPageKeepsViewersAboveTheSashArea)
     EXPECT_EQ(area->GetSizer()->GetItem(list)->GetProportion(), 1);
 }
 
-TEST_F(MiddlePagesTest, OptimizerAndExposureAreasHoldTheirGridsAndGraphs)
+struct CellCase
+{
+    int id;
+    const char* label;
+    int row;
+    int column;
+    int rowSpan;
+    int columnSpan;
+};
+
+TEST_F(MiddlePagesTest, OptimizerAndExposurePagesHoldTheirGridsGraphsAndSpans)
 {
     for (const auto& [id, columns] : {std::pair{10136, 5}, std::pair{10080, 1}})
     {
@@ -249,24 +255,12 @@ TEST_F(MiddlePagesTest, OptimizerAndExposureAreasHoldTheirGridsAndGraphs)
     area->GetScrollPixelsPerUnit(&unitX, &unitY);
     EXPECT_EQ(unitX, 1);
     EXPECT_EQ(unitY, 1);
-}
 
-struct CellCase
-{
-    int id;
-    const char* label;
-    int row;
-    int column;
-    int rowSpan;
-    int columnSpan;
-};
-
-TEST_F(MiddlePagesTest, FineTuningGridSpansItsCells)
-{
+    // The fine tuning: the white balance label spans three columns, its reset button three rows.
     auto* red = Find<wxSlider>(10579);
     ASSERT_NE(red, nullptr);
-    auto* grid = dynamic_cast<wxGridBagSizer*>(red->GetContainingSizer());
-    ASSERT_NE(grid, nullptr);
+    auto* fineTuning = dynamic_cast<wxGridBagSizer*>(red->GetContainingSizer());
+    ASSERT_NE(fineTuning, nullptr);
     const std::vector<CellCase> cells = {
         {10205, "", 0, 0, 1, 1},
         {10583, "", 0, 1, 1, 1},
@@ -284,25 +278,25 @@ TEST_F(MiddlePagesTest, FineTuningGridSpansItsCells)
         {10203, "", 4, 1, 1, 1},
         {10597, "", 4, 2, 1, 1},
     };
-    ASSERT_EQ(grid->GetItemCount(), cells.size());
+    ASSERT_EQ(fineTuning->GetItemCount(), cells.size());
     for (const CellCase& c : cells)
     {
         SCOPED_TRACE(c.id);
         wxWindow* control = nullptr;
-        for (wxSizerItem* item : grid->GetChildren())
+        for (wxSizerItem* item : fineTuning->GetChildren())
         {
             wxWindow* window = item->GetWindow();
             if (window && window->GetId() == c.id && (c.id != wxID_STATIC || window->GetLabel() == Utf8(c.label)))
                 control = window;
         }
         ASSERT_NE(control, nullptr);
-        EXPECT_EQ(grid->GetItemPosition(control), wxGBPosition(c.row, c.column));
-        EXPECT_EQ(grid->GetItemSpan(control), wxGBSpan(c.rowSpan, c.columnSpan));
+        EXPECT_EQ(fineTuning->GetItemPosition(control), wxGBPosition(c.row, c.column));
+        EXPECT_EQ(fineTuning->GetItemSpan(control), wxGBSpan(c.rowSpan, c.columnSpan));
     }
-    EXPECT_TRUE(grid->IsColGrowable(0));
-    EXPECT_TRUE(grid->IsColGrowable(1));
-    EXPECT_FALSE(grid->IsColGrowable(2));
-    EXPECT_FALSE(grid->IsColGrowable(3));
-    EXPECT_EQ(grid->GetEmptyCellSize(), wxSize(10, 10));
+    EXPECT_TRUE(fineTuning->IsColGrowable(0));
+    EXPECT_TRUE(fineTuning->IsColGrowable(1));
+    EXPECT_FALSE(fineTuning->IsColGrowable(2));
+    EXPECT_FALSE(fineTuning->IsColGrowable(3));
+    EXPECT_EQ(fineTuning->GetEmptyCellSize(), wxSize(10, 10));
 }
 } // namespace
