@@ -71,7 +71,9 @@ wxFlexGridSizer* EnclosingFlexGrid(const wxWindow* window)
 }
 } // namespace
 
-TEST_F(LastPagesTest, PagesFollowInOrderWithTheirTitlesUnselected)
+// The pages in order with their titles; every control as the id table lists it,
+// placeholders included; the images grids set up for their tables.
+TEST_F(LastPagesTest, PagesAndControlsMatchTheIdTable)
 {
     ASSERT_EQ(m_Notebook->GetPageCount(), 3u);
     const char* titles[] = {"方案设置", "预览", "创建全景图"};
@@ -80,12 +82,6 @@ TEST_F(LastPagesTest, PagesFollowInOrderWithTheirTitlesUnselected)
         EXPECT_EQ(m_Notebook->GetPage(i)->GetId(), kPageIds[i]);
         EXPECT_EQ(Utf8(m_Notebook->GetPageText(i)), titles[i]);
     }
-}
-
-// Every control of the three pages as the id table lists it, placeholders included, and the
-// images grids set up for their tables.
-TEST_F(LastPagesTest, ControlsMatchTheIdTable)
-{
     for (int pageId : kPageIds)
         ExpectPageRows(*m_Frame, pageId);
     for (int id : {10146, 10147})
