@@ -36,6 +36,23 @@ public:
     int count = 0;
 };
 
+// The list shows the collection while this lives; declared after the collection, it lets go
+// of it first, however the test ends.
+class Attached
+{
+public:
+    Attached(TorxSourceThumbnailList& list, TorxProjectBitmapCollection& bitmaps) : m_List(list)
+    {
+        m_List.SetBitmapCollection(&bitmaps);
+    }
+    ~Attached() { m_List.SetBitmapCollection(nullptr); }
+    Attached(const Attached&) = delete;
+    Attached& operator=(const Attached&) = delete;
+
+private:
+    TorxSourceThumbnailList& m_List;
+};
+
 class SourceThumbnailListTest : public DataUnitFixture
 {
 protected:
@@ -51,12 +68,7 @@ protected:
         sizer->AddStretchSpacer();
         m_Top->Get()->SetSizer(sizer);
     }
-    void TearDown() override
-    {
-        if (m_List)
-            m_List->SetBitmapCollection(nullptr);
-        m_Top.reset();
-    }
+    void TearDown() override { m_Top.reset(); }
 
     // Where the rectangle of image i lies in the screenshot of the list (scrolled to the start).
     wxRect ShownRect(int i) const
@@ -96,7 +108,7 @@ TEST_F(SourceThumbnailListTest, ShotsWithoutThumbnailsShowOutlinesOfTheirFittedS
     constexpr int kThumbnail = TorxProjectBitmapCollection::Thumbnail;
     bitmaps.UpdateSlot({kThumbnail, 1, -1}, 101, true, false);
     bitmaps.StoreJobResult({kThumbnail, 1, -1, 101}, ramp);
-    m_List->SetBitmapCollection(&bitmaps);
+    const Attached attached(*m_List, bitmaps);
     m_List->SetThumbnailSize(160, 120);
     PumpPending();
 
@@ -162,7 +174,7 @@ TEST_F(SourceThumbnailListTest, RowAThumbnailsArePaintedInTheirRectangles)
     bitmaps.GetPreviewOptions(keepSource, keepScaled, keepThumbnails);
     bitmaps.SetPreviewOptions(keepSource, keepScaled, true);
     unit->SetThumbnailSize(100, 100);
-    m_List->SetBitmapCollection(&bitmaps);
+    const Attached attached(*m_List, bitmaps);
     m_List->SetThumbnailSize(100, 100);
     const int count = unit->GetProject().GetImageCount();
     ASSERT_EQ(count, 4);
