@@ -14,6 +14,7 @@ TorxProject& ProjectOf(TbqLockableObservable* object)
     return *static_cast<TorxProject*>(object);
 }
 
+// The path the project's empty output name stands for; while a name is stored, that name's path.
 wxString DefaultOutputPath(void* userData, TorxProject& project)
 {
     auto& dataUnit = *static_cast<TorxDataUnit*>(userData);

@@ -8,7 +8,8 @@ class TbqLockableObservable;
 
 // The stored output file name, or, while it is empty and images exist, the default path.
 void GetOutputFileValue(void* userData, int userValue, TbqLockableObservable* object, wxString& value);
-// The default path entered stores an empty name, so that the default keeps following the project.
+// The default path entered while the name is empty keeps it empty, so that the default keeps
+// following the project.
 bool SetOutputFileValue(void* userData, int userValue, TbqLockableObservable* object, const wxString& value,
                         wxString& error);
 // 1 while the output file name is empty.

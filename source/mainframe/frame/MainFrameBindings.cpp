@@ -49,7 +49,6 @@ constexpr int kFirstPageId = 10005;
 constexpr int kInterpolatorChoiceId = 10155;
 constexpr int kCompressionXTextId = 10725;
 constexpr int kCompressionYTextId = 10726;
-constexpr int kOutputFileTextId = 10174;
 constexpr std::initializer_list<int> kViewerIds{kCropViewerId, kLeftPointsViewerId, kRightPointsViewerId};
 constexpr std::initializer_list<int> kPageToolBarIds{10067, 10120, 10404, 10197, 10703, 10702, 10695};
 constexpr std::initializer_list<int> kTabBarIds{10148, 10099, 10068};

@@ -71,8 +71,13 @@ void MainFrame::DisconnectSources()
 
 void MainFrame::OnProjectState(void* frame, int)
 {
-    // The modified flag or the file name changed: both are in the title.
-    static_cast<MainFrame*>(frame)->RequestUpdate(UpdateKindTitle);
+    // The modified flag or the file name changed: both are in the title, and the default output
+    // file follows the project file.
+    auto* self = static_cast<MainFrame*>(frame);
+    self->RequestUpdate(UpdateKindTitle);
+    self->RequestUpdate(UpdateKindOutputFileTexts);
+    if (TbqodControlLink* link = FindControlLinkById(self->m_Links, kOutputFileTextId))
+        link->UpdateControl();
 }
 
 void MainFrame::ConnectFrameHandlers()

@@ -250,6 +250,33 @@ TEST_F(ControlBindingsTest, CompressionTextsFollowTheProjection)
     EXPECT_EQ(p.outputSettings.cylindricalCompressionY, 0);
 }
 
+// An empty output name stands for the default path, which the text shows and which, entered, is
+// stored as the empty name again.
+TEST_F(ControlBindingsTest, TheOutputFileTextShowsAndTakesTheDefaultPath)
+{
+    SKIP_WITHOUT_DISPLAY();
+    OpenFrame();
+    TorxProject& p = Project();
+    p.SetString(&p.outputSettings.outputFile, "");
+    PumpPending();
+    const wxString defaultPath = p.GetAbsoluteOutputFileName(m_Unit->GetProjectFileName());
+    ASSERT_FALSE(defaultPath.empty());
+    auto* text = Find<wxTextCtrl>(10174);
+    auto* useDefault = Find<wxCheckBox>(10650);
+    EXPECT_EQ(text->GetValue(), defaultPath);
+    EXPECT_TRUE(useDefault->GetValue());
+    TbqodControlLink* link = FindControlLinkById(m_Frame->GetControlLinks(), 10174);
+    ASSERT_TRUE(link->TransferText(defaultPath, false));
+    PumpPending();
+    EXPECT_EQ(p.outputSettings.outputFile, "");
+    EXPECT_EQ(text->GetValue(), defaultPath);
+    EXPECT_TRUE(useDefault->GetValue());
+    ASSERT_TRUE(link->TransferText("/tmp/other.jpg", false));
+    PumpPending();
+    EXPECT_EQ(p.outputSettings.outputFile, "/tmp/other.jpg");
+    EXPECT_FALSE(useDefault->GetValue());
+}
+
 TEST_F(ControlBindingsTest, ImageCountsReachTheTabBarsAndChoices)
 {
     SKIP_WITHOUT_DISPLAY();
