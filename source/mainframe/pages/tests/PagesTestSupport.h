@@ -14,7 +14,6 @@
 #include <wx/ctrlsub.h>
 #include <wx/frame.h>
 #include <wx/listbox.h>
-#include <wx/radiobut.h>
 #include <wx/sizer.h>
 #include <wx/textctrl.h>
 #include <wx/toolbar.h>
@@ -136,8 +135,9 @@ inline int CountId(wxWindow& root, int id)
 // window's id; position, the place in creation order among the page's rows (a toolbar's tools right after it).
 // The controls of page pageId below root against the table's rows of that page, in order: each exists once below
 // root, lies under its page window and has its class (or "tool"/"check" for tools), label or items exactly; check
-// boxes, radio buttons and check tools start unticked, choices and lists without a selection, text fields empty (their
-// label column). Static boxes, separators and labels with the id 5105 are no rows.
+// boxes and check tools start unticked, choices and lists without a selection, text fields empty (their label
+// column). Radio buttons are left out: GTK always keeps one of a group ticked. Static boxes, separators and labels
+// with the id 5105 are no rows.
 inline void ExpectPageRows(wxWindow& root, int pageId)
 {
     const std::string page = std::to_string(pageId);
@@ -172,10 +172,6 @@ inline void ExpectPageRows(wxWindow& root, int pageId)
         if (auto* box = dynamic_cast<wxCheckBox*>(window))
         {
             EXPECT_FALSE(box->GetValue()) << id;
-        }
-        if (auto* radio = dynamic_cast<wxRadioButton*>(window))
-        {
-            EXPECT_FALSE(radio->GetValue()) << id;
         }
         if (auto* choice = dynamic_cast<wxChoice*>(window))
         {
