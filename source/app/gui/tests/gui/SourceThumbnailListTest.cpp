@@ -163,6 +163,40 @@ TEST_F(SourceThumbnailListTest, ShotsWithoutThumbnailsShowOutlinesOfTheirFittedS
     EXPECT_EQ(m_List->GetVirtualSize().x, 500 + 3 * (160 + 5));
 }
 
+TEST_F(SourceThumbnailListTest, AScrolledStripPaintsItsOutlinesShiftedByTheViewStart)
+{
+    TorxProject project(false);
+    for (int i = 0; i < 6; ++i)
+    {
+        TorxImage* image = project.AppendImage();
+        image->width = 4000;
+        image->height = 3000;
+    }
+    TorxProjectBitmapCollection bitmaps{TvkpbcPoolMakers()};
+    bitmaps.SetProject(&project);
+    const Attached attached(*m_List, bitmaps);
+    m_List->SetThumbnailSize(160, 120);
+    PumpPending();
+    ASSERT_EQ(m_List->GetVirtualSize().x, 5 + 6 * 165);
+    constexpr int kScroll = 200;
+    m_List->Scroll(kScroll, 0);
+    m_List->Refresh();
+    PumpPending();
+    ASSERT_EQ(m_List->GetViewStart().x, kScroll);
+
+    const wxImage shot = Shot("scrolled");
+    const wxColour background = m_List->GetBackgroundColour();
+    // Image 2 lies at 335 in the strip: on screen 200 pixels further left.
+    wxRect r = ShownRect(2);
+    r.x -= kScroll;
+    const int midY = r.y + r.height / 2;
+    for (const wxPoint& edge : {wxPoint(r.x, midY), wxPoint(r.GetRight(), midY), wxPoint(r.x + 20, r.y),
+                                wxPoint(r.x + 20, r.GetBottom())})
+        EXPECT_EQ(PixelAt(shot, edge.x, edge.y), *wxBLACK) << edge.x << ", " << edge.y;
+    for (const wxPoint& inside : {wxPoint(r.x + kScroll, midY), wxPoint(r.x + 1, midY), wxPoint(r.GetRight() - 1, midY)})
+        EXPECT_EQ(PixelAt(shot, inside.x, inside.y), background) << inside.x << ", " << inside.y;
+}
+
 TEST_F(SourceThumbnailListTest, RowAThumbnailsArePaintedInTheirRectangles)
 {
     std::unique_ptr<TorxDataUnit> unit = MakeDataUnit();
