@@ -2,6 +2,7 @@
 // outlines of the fitted size where none is computed yet) read back from the screen, and one
 // relayout for a burst of changes.
 #include "DataUnitCommandSupport.h"
+#include "EventCounter.h"
 #include "GuiTestMain.h"
 #include "Screenshot.h"
 #include "ScopedTopFrame.h"
@@ -10,7 +11,6 @@
 #include "TorxSourceThumbnailList.h"
 #include "TorxSourceThumbnailStrip.h"
 
-#include <wx/eventfilter.h>
 #include <wx/settings.h>
 #include <wx/sizer.h>
 
@@ -20,21 +20,6 @@
 namespace
 {
 constexpr int kStripId = 10045;
-
-// Counts the strip's relayout requests as they are handled, wherever they were posted.
-class RelayoutCounter : public wxEventFilter
-{
-public:
-    RelayoutCounter() { wxEvtHandler::AddFilter(this); }
-    ~RelayoutCounter() override { wxEvtHandler::RemoveFilter(this); }
-    int FilterEvent(wxEvent& event) override
-    {
-        if (event.GetEventType() == orxEVT_THUMBNAILLIST_REFRESH)
-            ++count;
-        return Event_Skip;
-    }
-    int count = 0;
-};
 
 // The list shows the collection while this lives; declared after the collection, it lets go
 // of it first, however the test ends.
@@ -146,7 +131,7 @@ TEST_F(SourceThumbnailListTest, ShotsWithoutThumbnailsShowOutlinesOfTheirFittedS
         EXPECT_EQ(PixelAt(shot, middle.x + x, middle.y + 60), wxColour(x, x, x)) << x;
 
     // Three images inserted and their sizes set, all before the loop runs again.
-    RelayoutCounter counter;
+    EventCounter counter(orxEVT_THUMBNAILLIST_REFRESH);
     for (int i = 0; i < 3; ++i)
     {
         TorxImage* image = project.AppendImage();
