@@ -38,6 +38,17 @@ private:
     TorxSourceThumbnailList& m_List;
 };
 
+// count images of 4000 x 3000, without announcing them.
+void AppendPhotos(TorxProject& project, int count)
+{
+    for (int i = 0; i < count; ++i)
+    {
+        TorxImage* image = project.AppendImage();
+        image->width = 4000;
+        image->height = 3000;
+    }
+}
+
 class SourceThumbnailListTest : public DataUnitFixture
 {
 protected:
@@ -76,12 +87,7 @@ protected:
 TEST_F(SourceThumbnailListTest, ShotsWithoutThumbnailsShowOutlinesOfTheirFittedSizeAndABurstLaysOutOnce)
 {
     TorxProject project(false);
-    for (int i = 0; i < 3; ++i)
-    {
-        TorxImage* image = project.AppendImage();
-        image->width = 4000;
-        image->height = 3000;
-    }
+    AppendPhotos(project, 3);
     // No pools: no thumbnail is ever computed; the middle one is put in, a ramp from black to
     // grey.
     TorxProjectBitmapCollection bitmaps{TvkpbcPoolMakers()};
@@ -151,12 +157,7 @@ TEST_F(SourceThumbnailListTest, ShotsWithoutThumbnailsShowOutlinesOfTheirFittedS
 TEST_F(SourceThumbnailListTest, AScrolledStripPaintsItsOutlinesShiftedByTheViewStart)
 {
     TorxProject project(false);
-    for (int i = 0; i < 6; ++i)
-    {
-        TorxImage* image = project.AppendImage();
-        image->width = 4000;
-        image->height = 3000;
-    }
+    AppendPhotos(project, 6);
     TorxProjectBitmapCollection bitmaps{TvkpbcPoolMakers()};
     bitmaps.SetProject(&project);
     const Attached attached(*m_List, bitmaps);
