@@ -1,12 +1,12 @@
 // The HTML label: parsing and layout edges, presses on links, link events and the web pages
 // that unhandled links open.
+#include "EventCounter.h"
 #include "EventPump.h"
 #include "GuiTestMain.h"
 #include "Screenshot.h"
 #include "TvkwxStaticHtml.h"
 #include "WebPageRecorder.h"
 
-#include <wx/eventfilter.h>
 #include <wx/frame.h>
 #include <wx/panel.h>
 #include <wx/settings.h>
@@ -19,21 +19,6 @@
 
 namespace
 {
-// Counts the resize notifications processed anywhere while it lives.
-class ResizeCounter : public wxEventFilter
-{
-public:
-    ResizeCounter() { wxEvtHandler::AddFilter(this); }
-    ~ResizeCounter() override { wxEvtHandler::RemoveFilter(this); }
-    int FilterEvent(wxEvent& event) override
-    {
-        if (event.GetEventType() == vkEVT_STATIC_HTML_RESIZED)
-            ++count;
-        return Event_Skip;
-    }
-    int count = 0;
-};
-
 // A vertical box sizer that counts how often it places its children.
 class CountingSizer : public wxBoxSizer
 {
@@ -120,7 +105,7 @@ TEST_F(StaticHtmlTest, LayoutEdges)
              html->SetPage("<b>bold</b> text");
              PumpPending();
              const int parses = html->GetParseCount();
-             ResizeCounter resizes;
+             EventCounter resizes(vkEVT_STATIC_HTML_RESIZED);
              html->SetPage("<b>bold</b> text");
              PumpPending();
              EXPECT_EQ(html->GetParseCount(), parses);
@@ -183,7 +168,7 @@ TEST_F(StaticHtmlTest, HeightChangesBeforeTheNoticeLayOutTheSizerOnce)
     html->SetPage("one");
     PumpPending();
     sizer->layouts = 0;
-    ResizeCounter resizes;
+    EventCounter resizes(vkEVT_STATIC_HTML_RESIZED);
     html->SetPage("one<br>two");
     html->SetPage("one<br>two<br>three");
     PumpPending();

@@ -2,6 +2,7 @@
 // outlines of the fitted size where none is computed yet) read back from the screen, and one
 // relayout for a burst of changes.
 #include "DataUnitCommandSupport.h"
+#include "EventCounter.h"
 #include "GuiTestMain.h"
 #include "Screenshot.h"
 #include "ScopedTopFrame.h"
@@ -10,7 +11,6 @@
 #include "TorxSourceThumbnailList.h"
 #include "TorxSourceThumbnailStrip.h"
 
-#include <wx/eventfilter.h>
 #include <wx/settings.h>
 #include <wx/sizer.h>
 
@@ -20,21 +20,6 @@
 namespace
 {
 constexpr int kStripId = 10045;
-
-// Counts the strip's relayout requests as they are handled, wherever they were posted.
-class RelayoutCounter : public wxEventFilter
-{
-public:
-    RelayoutCounter() { wxEvtHandler::AddFilter(this); }
-    ~RelayoutCounter() override { wxEvtHandler::RemoveFilter(this); }
-    int FilterEvent(wxEvent& event) override
-    {
-        if (event.GetEventType() == orxEVT_THUMBNAILLIST_REFRESH)
-            ++count;
-        return Event_Skip;
-    }
-    int count = 0;
-};
 
 // The list shows the collection while this lives; declared after the collection, it lets go
 // of it first, however the test ends.
@@ -52,6 +37,17 @@ public:
 private:
     TorxSourceThumbnailList& m_List;
 };
+
+// count images of 4000 x 3000, without announcing them.
+void AppendPhotos(TorxProject& project, int count)
+{
+    for (int i = 0; i < count; ++i)
+    {
+        TorxImage* image = project.AppendImage();
+        image->width = 4000;
+        image->height = 3000;
+    }
+}
 
 class SourceThumbnailListTest : public DataUnitFixture
 {
@@ -91,12 +87,7 @@ protected:
 TEST_F(SourceThumbnailListTest, ShotsWithoutThumbnailsShowOutlinesOfTheirFittedSizeAndABurstLaysOutOnce)
 {
     TorxProject project(false);
-    for (int i = 0; i < 3; ++i)
-    {
-        TorxImage* image = project.AppendImage();
-        image->width = 4000;
-        image->height = 3000;
-    }
+    AppendPhotos(project, 3);
     // No pools: no thumbnail is ever computed; the middle one is put in, a ramp from black to
     // grey.
     TorxProjectBitmapCollection bitmaps{TvkpbcPoolMakers()};
@@ -146,7 +137,7 @@ TEST_F(SourceThumbnailListTest, ShotsWithoutThumbnailsShowOutlinesOfTheirFittedS
         EXPECT_EQ(PixelAt(shot, middle.x + x, middle.y + 60), wxColour(x, x, x)) << x;
 
     // Three images inserted and their sizes set, all before the loop runs again.
-    RelayoutCounter counter;
+    EventCounter counter(orxEVT_THUMBNAILLIST_REFRESH);
     for (int i = 0; i < 3; ++i)
     {
         TorxImage* image = project.AppendImage();
@@ -161,6 +152,35 @@ TEST_F(SourceThumbnailListTest, ShotsWithoutThumbnailsShowOutlinesOfTheirFittedS
     EXPECT_EQ(counter.count, 1);
     EXPECT_EQ(m_List->GetStrip().GetItemRects().size(), 6u);
     EXPECT_EQ(m_List->GetVirtualSize().x, 500 + 3 * (160 + 5));
+}
+
+TEST_F(SourceThumbnailListTest, AScrolledStripPaintsItsOutlinesShiftedByTheViewStart)
+{
+    TorxProject project(false);
+    AppendPhotos(project, 6);
+    TorxProjectBitmapCollection bitmaps{TvkpbcPoolMakers()};
+    bitmaps.SetProject(&project);
+    const Attached attached(*m_List, bitmaps);
+    m_List->SetThumbnailSize(160, 120);
+    PumpPending();
+    ASSERT_EQ(m_List->GetVirtualSize().x, 5 + 6 * 165);
+    constexpr int kScroll = 200;
+    m_List->Scroll(kScroll, 0);
+    m_List->Refresh();
+    PumpPending();
+    ASSERT_EQ(m_List->GetViewStart().x, kScroll);
+
+    const wxImage shot = Shot("scrolled");
+    const wxColour background = m_List->GetBackgroundColour();
+    // Image 2 lies at 335 in the strip: on screen 200 pixels further left.
+    wxRect r = ShownRect(2);
+    r.x -= kScroll;
+    const int midY = r.y + r.height / 2;
+    for (const wxPoint& edge : {wxPoint(r.x, midY), wxPoint(r.GetRight(), midY), wxPoint(r.x + 20, r.y),
+                                wxPoint(r.x + 20, r.GetBottom())})
+        EXPECT_EQ(PixelAt(shot, edge.x, edge.y), *wxBLACK) << edge.x << ", " << edge.y;
+    for (const wxPoint& inside : {wxPoint(r.x + kScroll, midY), wxPoint(r.x + 1, midY), wxPoint(r.GetRight() - 1, midY)})
+        EXPECT_EQ(PixelAt(shot, inside.x, inside.y), background) << inside.x << ", " << inside.y;
 }
 
 TEST_F(SourceThumbnailListTest, RowAThumbnailsArePaintedInTheirRectangles)

@@ -1,6 +1,7 @@
 // The interpolator choice takes the Panorama Tools library's filters as panoinfo lists them,
 // keeps its own items without the library, and maps its items to the filters' numbers.
 #include "DataUnitTestSupport.h"
+#include "FakePano13Loader.h"
 #include "GuiTestMain.h"
 #include "OutsideProgram.h"
 #include "ScopedTopFrame.h"
@@ -13,6 +14,7 @@
 
 #include <dlfcn.h>
 
+#include <filesystem>
 #include <optional>
 #include <sstream>
 
@@ -103,6 +105,65 @@ TEST_F(InterpolatorFiltersTest, TheLibraryListsWhatPanoinfoListsAndIsUnloadedAft
     }
 
     EXPECT_TRUE(ReadWithLibrary("libpano13-missing.so.3").empty());
+}
+
+TEST_F(InterpolatorFiltersTest, ALibraryThatNoLongerLoadsGivesNoFilters)
+{
+    // A copy of the machine's library passes the start-up check, then goes before the bindings.
+    const std::filesystem::path machineLibrary = "/usr/lib/x86_64-linux-gnu/libpano13.so.3";
+    if (!std::filesystem::exists(machineLibrary))
+        GTEST_SKIP() << "libpano13 is missing: scripts/install-deps.sh installs it";
+    const std::string copy = m_Folder.Native("libpano13-copy.so.3");
+    std::filesystem::copy_file(machineLibrary, copy);
+    TorxDataUnitServices services = Services();
+    services.pano12Library = wxString::FromUTF8(copy);
+    TorxDataUnit unit(false, services);
+    ASSERT_TRUE(unit.IsPano12Available());
+    std::filesystem::remove(copy);
+
+    std::vector<TorxInterpolatorFilter> filters;
+    EXPECT_NO_THROW(filters = ReadInterpolatorFilters(unit));
+    EXPECT_TRUE(filters.empty());
+}
+
+TEST_F(InterpolatorFiltersTest, TheFiltersAreTheNamedOnesBelowTheCount)
+{
+    struct Case
+    {
+        const char* what;
+        const char* count;
+        std::vector<std::pair<const char*, const char*>> names;
+        std::vector<TorxInterpolatorFilter> expected;
+    };
+    const std::vector<Case> cases = {
+        {"a gap in the numbers", "3", {{"FilterName0", "Poly3"}, {"FilterName2", "Spline36"}},
+         {{0, "Poly3"}, {2, "Spline36"}}},
+        {"names beyond the count", "1", {{"FilterName0", "Poly3"}, {"FilterName1", "Spline16"}}, {{0, "Poly3"}}},
+        {"an absurd count", "2147483647", {{"FilterName1", "Spline16"}, {"FilterName0", "Poly3"}},
+         {{0, "Poly3"}, {1, "Spline16"}}},
+        {"no filters", "0", {{"FilterName0", "Poly3"}}, {}},
+        {"a negative count", "-4", {{"FilterName0", "Poly3"}}, {}},
+        {"empty and misnamed names", "12", {{"FilterName0", ""}, {"FilterName01", "Zero"}, {"FilterName1x", "X"},
+         {"FilterName11", "Sinc1024"}}, {{11, "Sinc1024"}}},
+    };
+    // The stand-in names no version.
+    WriteStore({{"CheckCompatiblePano12", false}});
+    ScopedFakeLibrary fake;
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        fake->reset();
+        fake->setFeature("NumFilter", 1, c.count);
+        for (const auto& [name, value] : c.names)
+            fake->setFeature(name, 3, value);
+        const std::vector<TorxInterpolatorFilter> filters = ReadWithLibrary(wxString::FromUTF8(FAKE_PANO13_PATH));
+        ASSERT_EQ(filters.size(), c.expected.size());
+        for (std::size_t i = 0; i < filters.size(); ++i)
+        {
+            EXPECT_EQ(filters[i].index, c.expected[i].index) << i;
+            EXPECT_EQ(filters[i].name, c.expected[i].name) << i;
+        }
+    }
 }
 
 TEST_F(InterpolatorFiltersTest, TheChoiceShowsTheFiltersAndStoresTheirNumbers)
