@@ -4,10 +4,10 @@
 
 #include "TbqPaths.h"
 #include "TorxPopupMenus.h"
+#include "TorxTranslateUtf8.h"
 #include "TvkGraphicsDrawing.h"
 #include "TvkMemBitmap.h"
 #include "TvkThumbnailCache.h"
-#include "TvkTranslation.h"
 
 #include <wx/app.h>
 #include <wx/brush.h>
@@ -50,11 +50,6 @@ constexpr int kExtraRowLineGap = 4;
 constexpr int kThumbnailRequest = 0;
 constexpr int kGaugeWidth = 120;
 constexpr int kGaugeHeight = 16;
-
-wxString Text(const char* text)
-{
-    return TranslateText(wxString::FromUTF8(text));
-}
 
 const char* const kLinkCaptions[3] = {"添加图像...", "移除方案", "与下一个合并"};
 }
@@ -283,12 +278,12 @@ void TorxBatchBuilderProjectSmartListCtrl::EnsureLinkMetrics()
 {
     if (m_LinkHeight != 0)
         return;
-    const int height = MeasureTextHeight(Text(kLinkCaptions[0])).y;
+    const int height = MeasureTextHeight(TranslateUtf8(kLinkCaptions[0])).y;
     if (height == 0)
         return;
     m_LinkHeight = height;
     for (int i = 0; i < 3; ++i)
-        m_LinkWidths[i] = MeasureText(Text(kLinkCaptions[i]), GetListFont()).x;
+        m_LinkWidths[i] = MeasureText(TranslateUtf8(kLinkCaptions[i]), GetListFont()).x;
     // Rows laid out before the first measurement hold heights without the links.
     CallAfter([this] {
         for (int row = 0; row < GetItemCount(); ++row)
@@ -411,13 +406,13 @@ void TorxBatchBuilderProjectSmartListCtrl::GetLink(int row, int index, int& id, 
         if (index == 0)
         {
             id = m_Detecting ? kStopDetectLink : kDetectLink;
-            text = Text(m_Detecting ? "停止检测新的方案" : "生成新的方案...");
+            text = TranslateUtf8(m_Detecting ? "停止检测新的方案" : "生成新的方案...");
             position = wxPoint(RowLayout::kMargin, RowLayout::kLinkBottomMargin);
         }
         else
         {
             id = kAddImagesLink;
-            text = Text("从源图像新建方案...");
+            text = TranslateUtf8("从源图像新建方案...");
             position = wxPoint(RowLayout::kMargin, RowLayout::kLinkBottomMargin + m_LinkHeight + kExtraRowLineGap);
         }
         return;
@@ -429,7 +424,7 @@ void TorxBatchBuilderProjectSmartListCtrl::GetLink(int row, int index, int& id, 
     for (int i = 0; i < index && i < 2; ++i)
         x += m_LinkWidths[i] + kLinkSpacing;
     id = kIds[std::clamp(index, 0, 2)];
-    text = Text(kLinkCaptions[std::clamp(index, 0, 2)]);
+    text = TranslateUtf8(kLinkCaptions[std::clamp(index, 0, 2)]);
     position = wxPoint(x, m_Layouts[row]->rowHeight - m_LinkHeight - RowLayout::kLinkBottomMargin);
 }
 
