@@ -2,6 +2,7 @@
 // button's conditions, the batch list name from the chooser, generating projects and the list,
 // the hand-over, failures that keep the proposals, and closing.
 #include "BatchBuilderFrame.h"
+#include "DetectPanoramaSettingsDialog.h"
 #include "ChooserPresenter.h"
 #include "DialogTestSupport.h"
 #include "FileTestSupport.h"
@@ -15,6 +16,8 @@
 #include "TorxBatchBuilderProjectSmartListCtrl.h"
 #include "TorxBatchList.h"
 #include "TorxDataUnit.h"
+#include "TorxImageFileProbe.h"
+#include "TorxImageInfo.h"
 #include "TorxProject.h"
 #include "TorxProjectFile.h"
 #include "TorxProjectFiles.h"
@@ -27,11 +30,6 @@
 
 namespace
 {
-wxString Shot(int number)
-{
-    return wxString::FromUTF8(testpaths::SourceFolder() + "/examples/rowA/IMG_" + std::to_string(number) + ".jpg");
-}
-
 class BatchBuilderFrameTest : public DialogFixture
 {
 protected:
@@ -40,6 +38,11 @@ protected:
         DialogFixture::SetUp();
         if (IsSkipped())
             return;
+        // Generated projects go beside their first image: copies keep them out of the sources.
+        for (int number = 100; number < 104; ++number)
+            std::filesystem::copy_file(testpaths::SourceFolder() + "/examples/rowA/IMG_" + std::to_string(number) +
+                                           ".jpg",
+                                       m_Shots.Native("IMG_" + std::to_string(number) + ".jpg"));
         m_Top.emplace();
         m_Unit->GetConfig().SetValue("TemplateDir", m_Templates.Path());
         m_Unit->GetConfig().SetValue("BatchListDir", m_Lists.Path());
@@ -93,9 +96,11 @@ protected:
         project.outputSettings.featherWidth = featherWidth;
         WriteProjectToFile(m_Templates.Path(name), project);
     }
+    wxString Shot(int number) const { return m_Shots.Path("IMG_" + std::to_string(number) + ".jpg"); }
     bool GenerateEnabled(BatchBuilderFrame* frame) { return frame->FindWindow(kBatchBuilderGenerateId)->IsEnabled(); }
 
     std::optional<ScopedTopFrame> m_Top;
+    TemporaryFolder m_Shots;
     TemporaryFolder m_Templates;
     TemporaryFolder m_Lists;
     std::vector<wxString> m_Sent;
@@ -268,6 +273,62 @@ TEST_F(BatchBuilderFrameTest, GeneratingWritesProjectsAndTheListThenHandsItOver)
         EXPECT_EQ(frame->GetData().batchListName, "");
         EXPECT_FALSE(GenerateEnabled(frame));
     }
+}
+
+TEST_F(BatchBuilderFrameTest, DetectionProposesTheGroupsOfTheTree)
+{
+    if (!ToolExists("exiftool"))
+        GTEST_SKIP() << "exiftool is missing";
+    // A with the four shots; B with the first two and the third taken an hour later.
+    TemporaryFolder tree;
+    for (const char* folder : {"A", "B"})
+        std::filesystem::create_directory(tree.Native(folder));
+    for (int number = 100; number < 104; ++number)
+        std::filesystem::copy_file(Shot(number).utf8_string(), tree.Native("A/IMG_" + std::to_string(number) + ".jpg"));
+    for (int number = 100; number < 103; ++number)
+        std::filesystem::copy_file(Shot(number).utf8_string(), tree.Native("B/IMG_" + std::to_string(number) + ".jpg"));
+    ASSERT_EQ(RunTool({"exiftool", "-q", "-overwrite_original", "-DateTimeOriginal+=1:0:0", tree.Native("B/IMG_102.jpg")}),
+              0);
+
+    // The program's start installs the probe that reads the shots' camera data.
+    const TorxImageInfoFunction previousProbe = SetImageInfoFunction(nullptr);
+    InstallImageInfoProbe();
+    BatchBuilderFrame* frame = Open(false);
+    ModalScript script;
+    script.Add([&](wxDialog& dialog) {
+        auto* choice = static_cast<wxChoice*>(dialog.FindWindow(kDetectModeId));
+        choice->SetSelection(2);
+        wxCommandEvent event(wxEVT_CHOICE, kDetectModeId);
+        event.SetEventObject(choice);
+        event.SetInt(2);
+        choice->GetEventHandler()->ProcessEvent(event);
+        EnterText(dialog.FindWindow(kDetectSourceFolderId), tree.Path());
+        EnterText(dialog.FindWindow(kDetectImagesId), "2");
+        ClickButton(dialog, kDetectOkId);
+    });
+    frame->OnListRequest(1, -1);
+    EXPECT_EQ(script.Started(), 1);
+    EXPECT_TRUE(frame->GetList()->IsDetecting() || !frame->GetBuilder().IsRunning());
+    PumpUntil([frame] { return !frame->GetBuilder().IsRunning(); }, "the detection's end");
+    EXPECT_FALSE(frame->GetList()->IsDetecting());
+    TorxBatchBuilderProjects& projects = frame->GetBuilder().GetProjects();
+    ASSERT_EQ(projects.NumElements(), 2);
+    std::vector<wxString> a;
+    for (int number = 100; number < 104; ++number)
+        a.push_back(tree.Path("A/IMG_" + std::to_string(number) + ".jpg"));
+    EXPECT_EQ(projects.Get(0)->Files(), a);
+    EXPECT_EQ(projects.Get(1)->Files(), (std::vector<wxString>{tree.Path("B/IMG_100.jpg"), tree.Path("B/IMG_101.jpg")}));
+    PumpUntil(
+        [frame] {
+            const TorxBatchBuilderRowLayout* row = frame->GetList()->GetRowLayout(0);
+            return row && !row->bitmaps.empty() && row->bitmaps[0].IsOk();
+        },
+        "the first thumbnail");
+    ClickButton(*frame, kBatchBuilderCloseId);
+    PumpPending();
+    EXPECT_EQ(m_Unit->GetConfig().GetValue("BatchFinder/Mode").AsInt(), 2);
+    EXPECT_EQ(m_Unit->GetConfig().GetValue("BatchFinder/SourceFolder").ToString(), tree.Path());
+    SetImageInfoFunction(previousProbe);
 }
 
 TEST_F(BatchBuilderFrameTest, Picture)
