@@ -331,6 +331,30 @@ TEST_F(BatchBuilderFrameTest, DetectionProposesTheGroupsOfTheTree)
     SetImageInfoFunction(previousProbe);
 }
 
+TEST_F(BatchBuilderFrameTest, AddedImagesComeSortedFromTheImageChooser)
+{
+    BatchBuilderFrame* frame = Open(false);
+    TorxBatchBuilderProjectSmartListCtrl* list = frame->GetList();
+    ChooserPresenter presenter;
+    presenter.Choose({Shot(101), Shot(100)}, m_Shots.Path());
+    list->SetFocusedItem(0, false);
+    frame->OnListRequest(0, 0);
+    TorxBatchBuilderProjects& projects = frame->GetBuilder().GetProjects();
+    ASSERT_EQ(projects.NumElements(), 1) << "the extra row makes a new project";
+    EXPECT_EQ(projects.Get(0)->Files(), (std::vector<wxString>{Shot(100), Shot(101)}));
+
+    presenter.Choose({Shot(103)}, m_Shots.Path());
+    list->SetFocusedItem(0, false);
+    frame->OnListRequest(0, 0);
+    EXPECT_EQ(projects.Get(0)->Files(), (std::vector<wxString>{Shot(100), Shot(101), Shot(103)}));
+    ASSERT_EQ(presenter.requests.size(), 2u);
+    EXPECT_EQ(Utf8(presenter.requests[0].title), "添加图像");
+    EXPECT_EQ(presenter.requests[1].folder, m_Shots.Path() + "/") << "the project's own folder";
+
+    EXPECT_THROW(frame->OnListRequest(0, 0), TvkAbort);
+    EXPECT_EQ(projects.Get(0)->Count(), 3);
+}
+
 TEST_F(BatchBuilderFrameTest, Picture)
 {
     BatchBuilderFrame* frame = Open(true);
