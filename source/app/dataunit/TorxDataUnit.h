@@ -166,6 +166,10 @@ public:
     // project file name; Cancel throws TvkAbort.
     void SaveProjectAs();
     void SaveProjectToFile(const wxString& path);
+    // The open dialog for projects or templates, several files when asked; the chosen paths
+    // are appended to list and the dialog's folder kept. Cancel throws TvkAbort.
+    void ChooseProjectFiles(std::vector<wxString>& list, bool forTemplate, bool multiple);
+    void ChooseProjectFile(wxString& path, bool forTemplate);
     // Returns when the user saved or discarded the changes; Cancel throws TvkAbort.
     void AskSaveChanges();
     // One undo step.
