@@ -119,6 +119,8 @@ protected:
     TorxProject* ProjectForDialog() override
     {
         OpenRowA();
+        // As the main window sets it before it opens the dialog: a cylindrical panorama.
+        m_Unit->GetProject().hdrSettings.toneMapSettings.projection = 1;
         return &m_Unit->GetProject();
     }
 
@@ -172,6 +174,7 @@ TEST_F(ToneMappingProjectTest, TheStartupEventStitchesTheFirstPreview)
     EXPECT_EQ(Utf8(Control(wxID_OK)->GetLabel()), "确定");
     EXPECT_EQ(Utf8(Control(wxID_CANCEL)->GetLabel()), "取消(&C)");
     EXPECT_TRUE(Control(wxID_OK)->IsEnabled());
+    EXPECT_EQ(m_Dialog->GetSettings().values.projection, 1) << "the project's projection drives the preview";
     StartUp();
     TvkMemBitmap& source = m_Dialog->GetPreviewSource();
     EXPECT_EQ(source.GetPixelFormat().DataType(), vkpf32BitFloat) << "the merged HDR panorama";
