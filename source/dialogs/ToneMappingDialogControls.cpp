@@ -3,6 +3,7 @@
 
 #include "TbqodChoiceLink.h"
 #include "TbqodSliderLink.h"
+#include "TorxProjectionTable.h"
 #include "TorxTranslateUtf8.h"
 #include "TvkBitmapScrollBox.h"
 
@@ -93,8 +94,9 @@ void ToneMappingDialog::CreateControls()
     m_SecondGrid->Add(m_16Bits, 0, wxALIGN_CENTER_VERTICAL | wxALL, 2);
     AddLoneControlRow(m_SecondGrid, new wxCheckBox(basic, kToneMapFullCircleId, TranslateUtf8("360°全景图")));
     m_SecondGrid->Add(new wxStaticText(basic, wxID_STATIC, TranslateUtf8("投影:")), 0, wxALIGN_CENTER_VERTICAL | wxALL, 2);
-    const wxString projections[] = {TranslateUtf8("等距圆柱"), TranslateUtf8("柱面"), TranslateUtf8("墨卡托"),
-                                    TranslateUtf8("其它")};
+    // The items stand for the projection codes 2, 1 and 7, then any other.
+    const wxString projections[] = {GetProjectionDisplayName(2, false), GetProjectionDisplayName(1, false),
+                                    GetProjectionDisplayName(7, false), TranslateUtf8("其它")};
     m_ProjectionChoice = new wxChoice(basic, kToneMapProjectionId, wxDefaultPosition, wxDefaultSize,
                                       static_cast<int>(std::size(projections)), projections);
     m_SecondGrid->Add(m_ProjectionChoice, 0, wxALIGN_CENTER_VERTICAL | wxALL, 2);
