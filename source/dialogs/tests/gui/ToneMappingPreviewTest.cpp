@@ -3,6 +3,7 @@
 // with its start-up event, OK and Cancel.
 #include "RowAExampleCopy.h"
 #include "Screenshot.h"
+#include "ThrownMessage.h"
 #include "TorxProject.h"
 #include "TorxProjectFile.h"
 #include "ToneMappingTestSupport.h"
@@ -77,6 +78,37 @@ TEST_F(ToneMappingPreviewTest, TicksDuringAJobStartNoRunAndTheFirstTickAfterItDo
     EXPECT_EQ(worker.GetRunCount(), runs);
     EXPECT_FALSE(worker.IsRunning());
     EXPECT_TRUE(PumpUntil([&] { return worker.GetRunCount() == runs + 1; }, "the deferred run"));
+    SettleWorker();
+    TvkMemBitmap direct = DirectPreview(*m_Dialog);
+    EXPECT_TRUE(SamePixels(*m_Dialog->GetPreviewResult(), direct));
+}
+
+struct ThreadFailureCase
+{
+    bool create, run;
+    const char* message;
+};
+
+TEST_F(ToneMappingPreviewTest, AThreadThatCannotStartFailsTheChangeAndTheNextChangeRuns)
+{
+    ORVEX_REQUIRE_TOOLS("convert");
+    LoadPanorama();
+    TorxPreviewWorker& worker = m_Dialog->GetWorker();
+    const ThreadFailureCase cases[] = {{true, false, "未能创建线程"}, {false, true, "未能运行线程"}};
+    double compression = 0;
+    for (const ThreadFailureCase& c : cases)
+    {
+        SCOPED_TRACE(c.message);
+        SetPreviewWorkerFailure(c.create, c.run);
+        compression += 0.5;
+        EXPECT_EQ(MessageOf([&] { SetCompression(compression); }), c.message);
+        EXPECT_FALSE(worker.IsRunning());
+        EXPECT_FALSE(Control(kToneMapGaugeId)->IsShown());
+        EXPECT_EQ(m_Dialog->GetSettings().values.compressionStrength, compression) << "the value stays stored";
+    }
+    SetPreviewWorkerFailure(false, false);
+    SetCompression(2.5);
+    ASSERT_TRUE(worker.IsRunning());
     SettleWorker();
     TvkMemBitmap direct = DirectPreview(*m_Dialog);
     EXPECT_TRUE(SamePixels(*m_Dialog->GetPreviewResult(), direct));
