@@ -50,8 +50,6 @@ wxEND_EVENT_TABLE()
 
 namespace
 {
-constexpr double kOutputGamma = 2.2;
-
 // The tone mapper reports to the run's progress object only while the run lasts.
 void ProcessWithProgress(TvkToneMapper& mapper, TvkMultiLevelProgress* progress, TvkMemBitmap& destination)
 {

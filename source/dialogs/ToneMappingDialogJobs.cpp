@@ -20,7 +20,6 @@
 
 namespace
 {
-constexpr double kOutputGamma = 2.2;
 constexpr int kTiffLzw = 2;
 
 void SetText(TvkMultiLevelProgress* progress, const char* text)
