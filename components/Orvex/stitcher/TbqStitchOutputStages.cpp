@@ -1,6 +1,7 @@
 #include "TbqStitchOutputStages.h"
 
 #include "TbqStitcherSettings.h"
+#include "TorxFusionProjection.h"
 #include "TorxLensFormulas.h"
 #include "TorxProject.h"
 #include "TorxProjectCodes.h"
@@ -89,22 +90,6 @@ void Drop(std::vector<TvkMemBitmap>& bitmaps)
         bitmap = TvkMemBitmap();
 }
 
-// The fuser's pyramids wrap round a panorama of at least 359.99 degrees.
-TvkPyramidProjectionParams FusionProjectionParams(TorxProject& project)
-{
-    TvkPyramidProjectionParams params;
-    const TorxOutputSettings& output = project.outputSettings;
-    if (output.hfov >= 359.99)
-    {
-        params.horzstretchmode = WrapModeForProjection(output.projection);
-        if (params.horzstretchmode != 0)
-            params.full360width =
-                static_cast<std::int32_t>(std::floor(project.outputWidth * 360.0 / output.hfov + 0.5));
-        params.northpolewrap = params.southpolewrap = output.projection == 2 && output.vfov >= 179.99;
-    }
-    return params;
-}
-
 void MergeToHdr(TbqStitchOutputData& data, TvkMultiLevelProgress* progress)
 {
     TorxProject& project = *data.project;
@@ -124,7 +109,7 @@ void Fuse(TbqStitchOutputData& data, TvkMultiLevelProgress* progress)
     for (TvkMemBitmap& plane : data.ldrPlanes)
         fuser.AddImage(&plane);
     BuildFusionParams(project.hdrSettings.fuseSettings, fuser);
-    fuser.SetProjectionParams(FusionProjectionParams(project));
+    fuser.SetProjectionParams(FusionProjectionParams(project.outputSettings, project.outputWidth));
     fuser.SetStorageHintA(true);
     fuser.SetStorageHintB(data.settings && data.settings->secondNewBitmapFlag);
     fuser.SetLevelDataType(data.ldrBitDepth);

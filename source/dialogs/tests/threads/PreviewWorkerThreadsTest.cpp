@@ -23,18 +23,19 @@ struct GatedWork
         return [this, stepTo](TvkMultiLevelProgress& progress, TvkMemBitmap& result)
         {
             ++started;
+            // Reports stepTo and then, while it waits, nothing more.
+            progress.Push();
             if (stepTo > 0)
             {
-                progress.Push();
                 progress.StepTo(stepTo);
                 progress.StepTo(100);
-                progress.Pop();
             }
             while (!gate.load())
             {
                 progress.CheckAbort(true);
                 std::this_thread::yield();
             }
+            progress.Pop();
             result.SetSize(3, 2);
         };
     }
