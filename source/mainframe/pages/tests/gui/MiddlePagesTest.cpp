@@ -6,6 +6,7 @@
 #include "TorxControlPointList.h"
 #include "TorxControlPointsPage.h"
 #include "TorxMiddlePages.h"
+#include "TorxToolBitmaps.h"
 #include "TvkBitmapScrollBox.h"
 #include "TvkExtNotebook.h"
 #include "TvkwxImprovedGrid.h"
@@ -21,6 +22,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <utility>
 #include <vector>
 
@@ -298,5 +300,95 @@ TEST_F(MiddlePagesTest, OptimizerAndExposurePagesHoldTheirGridsGraphsAndSpans)
     EXPECT_FALSE(fineTuning->IsColGrowable(2));
     EXPECT_FALSE(fineTuning->IsColGrowable(3));
     EXPECT_EQ(fineTuning->GetEmptyCellSize(), wxSize(10, 10));
+}
+
+// Pixels of a picture, to tell the tools' pictures apart.
+wxImage PixelsOf(const wxBitmap& bitmap)
+{
+    return bitmap.IsOk() ? bitmap.ConvertToImage() : wxImage();
+}
+
+bool SamePixels(const wxImage& a, const wxImage& b)
+{
+    return a.IsOk() && b.IsOk() && a.GetSize() == b.GetSize() &&
+           std::equal(a.GetData(), a.GetData() + a.GetWidth() * a.GetHeight() * 3, b.GetData());
+}
+
+struct ToolCase
+{
+    int toolBar;
+    int tool;
+    const char* icon;
+};
+
+struct GridCase
+{
+    int member;
+    int columns;
+    int verticalGap;
+    int horizontalGap;
+};
+
+struct SizeCase
+{
+    int id;
+    int width;
+    int height;
+};
+
+TEST_F(MiddlePagesTest, ToolsPicturesSizesAndGridColumnsFollowTheLayout)
+{
+    const std::vector<ToolCase> tools = {
+        {10695, 10696, "rotatecounterclockwise.png"}, {10695, 10697, "autorotate.png"},
+        {10695, 10698, "rotateclockwise.png"},        {10702, 10699, "rotatecounterclockwise.png"},
+        {10702, 10700, "autorotate.png"},             {10702, 10701, "rotateclockwise.png"},
+        {10404, 10026, "previous.png"},               {10404, 10027, "next.png"},
+        {10404, 10028, "autojump.png"},               {10404, 10030, "autoaddcp.png"},
+        {10404, 10029, "linkscrollbars.png"},         {10404, 10031, "autocontrast.png"},
+    };
+    ASSERT_FALSE(SamePixels(PixelsOf(LoadToolBitmap("rotateclockwise.png")),
+                            PixelsOf(LoadToolBitmap("rotatecounterclockwise.png"))));
+    for (const ToolCase& c : tools)
+    {
+        SCOPED_TRACE(c.tool);
+        auto* toolBar = Find<wxToolBar>(c.toolBar);
+        ASSERT_NE(toolBar, nullptr);
+        const wxToolBarToolBase* tool = toolBar->FindById(c.tool);
+        ASSERT_NE(tool, nullptr);
+        EXPECT_TRUE(SamePixels(PixelsOf(tool->GetNormalBitmap()), PixelsOf(LoadToolBitmap(c.icon)))) << c.icon;
+    }
+
+    // Fixed sizes are dialog units of the parent; -1 keeps the default on that axis.
+    const std::vector<SizeCase> sizes = {
+        {10113, 66, 56},  {10117, 66, 56},  {10437, 80, -1},  {10438, 30, -1},  {10112, 120, 20},
+        {10080, 89, -1},  {10201, 100, 100}, {10536, 400, 25}, {10209, 150, 100}, {10598, 150, 100},
+        {10583, 100, -1}, {10579, 100, -1}, {10200, 100, -1}, {10203, 100, -1}, {10595, 40, -1},
+        {10581, 40, -1},  {10596, 40, -1},  {10597, 40, -1},
+    };
+    for (const SizeCase& c : sizes)
+    {
+        wxWindow* control = Find<wxWindow>(c.id);
+        ASSERT_NE(control, nullptr);
+        const wxSize expected = DialogUnitSize(control->GetParent(), c.width, c.height);
+        const wxSize actual = control->GetMinSize();
+        EXPECT_EQ(actual.x, expected.x) << c.id;
+        if (c.height > 0)
+        {
+            EXPECT_EQ(actual.y, expected.y) << c.id;
+        }
+    }
+
+    // The column count of a flex grid decides its layout.
+    const std::vector<GridCase> grids = {{10103, 3, -10, 0}, {10140, 2, 0, 0}, {10601, 3, 0, 0}};
+    for (const GridCase& c : grids)
+    {
+        wxWindow* member = Find<wxWindow>(c.member);
+        ASSERT_NE(member, nullptr);
+        auto* grid = dynamic_cast<wxFlexGridSizer*>(member->GetContainingSizer());
+        ASSERT_NE(grid, nullptr) << c.member;
+        EXPECT_EQ(grid->GetCols(), c.columns) << c.member;
+        EXPECT_EQ(grid->GetVGap(), c.verticalGap) << c.member;
+        EXPECT_EQ(grid->GetHGap(), c.horizontalGap) << c.member;
+    }
 }
 } // namespace
