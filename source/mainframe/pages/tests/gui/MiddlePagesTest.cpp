@@ -13,6 +13,7 @@
 #include "TvkwxTabBar.h"
 
 #include <wx/gbsizer.h>
+#include <wx/html/htmlwin.h>
 #include <wx/listctrl.h>
 #include <wx/radiobut.h>
 #include <wx/sashwin.h>
@@ -329,6 +330,12 @@ struct GridCase
     int horizontalGap;
 };
 
+struct StyleCase
+{
+    int id;
+    long style;
+};
+
 struct SizeCase
 {
     int id;
@@ -336,7 +343,7 @@ struct SizeCase
     int height;
 };
 
-TEST_F(MiddlePagesTest, ToolsPicturesSizesAndGridColumnsFollowTheLayout)
+TEST_F(MiddlePagesTest, ToolsPicturesSizesStylesAndGridColumnsFollowTheLayout)
 {
     const std::vector<ToolCase> tools = {
         {10695, 10696, "rotatecounterclockwise.png"}, {10695, 10697, "autorotate.png"},
@@ -376,6 +383,20 @@ TEST_F(MiddlePagesTest, ToolsPicturesSizesAndGridColumnsFollowTheLayout)
         {
             EXPECT_EQ(actual.y, expected.y) << c.id;
         }
+    }
+
+    // Borderless viewers, graphs and texts; the HTML text scrolls only when it must and keeps no selection.
+    const std::vector<StyleCase> styles = {
+        {10099, wxNO_BORDER}, {10068, wxNO_BORDER}, {10113, wxNO_BORDER}, {10117, wxNO_BORDER},
+        {10209, wxNO_BORDER}, {10598, wxNO_BORDER}, {10201, wxVSCROLL | wxHSCROLL | wxNO_BORDER},
+        {10536, wxVSCROLL | wxNO_BORDER | wxHW_SCROLLBAR_AUTO | wxHW_NO_SELECTION},
+        {10694, wxNO_BORDER | wxFULL_REPAINT_ON_RESIZE | wxSW_3DSASH},
+    };
+    for (const StyleCase& c : styles)
+    {
+        wxWindow* control = Find<wxWindow>(c.id);
+        ASSERT_NE(control, nullptr);
+        EXPECT_EQ(control->GetWindowStyleFlag() & c.style, c.style) << c.id;
     }
 
     // The column count of a flex grid decides its layout.
