@@ -13,46 +13,35 @@
 #include <wx/button.h>
 #include <wx/checkbox.h>
 #include <wx/choice.h>
-#include <wx/html/htmlwin.h>
 #include <wx/panel.h>
 #include <wx/scrolwin.h>
 #include <wx/sizer.h>
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
-#include <wx/statbox.h>
 
 namespace
 {
-constexpr long kHtmlStyle = wxVSCROLL | wxBORDER_NONE | wxHW_SCROLLBAR_AUTO | wxHW_NO_SELECTION;
-
-wxButton* CreateButton(wxWindow* parent, int id, const char* label)
-{
-    return new wxButton(parent, id, TranslateUtf8(label));
-}
-
 // A row of its own for one of the numbered step buttons.
 void AddStepButton(wxWindow* page, wxSizer* mainSizer, int id, const char* label)
 {
     auto* row = new wxBoxSizer(wxHORIZONTAL);
     mainSizer->Add(row, 0, wxEXPAND, 0);
-    row->Add(CreateButton(page, id, label), 0, wxALIGN_CENTER_VERTICAL | wxALL, 5);
+    row->Add(CreatePageButton(page, id, label), 0, wxALIGN_CENTER_VERTICAL | wxALL, 5);
 }
 
 void AddHtml(wxWindow* page, wxSizer* mainSizer, int id, const char* text, int border)
 {
-    auto* html = new TvkwxStaticHtml(page, id, wxDefaultPosition, DialogUnitSize(page, 400, 25), kHtmlStyle);
-    html->SetPage(TranslateUtf8(text));
-    mainSizer->Add(html, 0, wxEXPAND | wxALL, border);
+    mainSizer->Add(CreatePageHtml(page, id, text, 400, 25), 0, wxEXPAND | wxALL, border);
 }
 
 void AddButtonRow(wxWindow* page, wxSizer* mainSizer)
 {
     auto* row = new wxBoxSizer(wxHORIZONTAL);
     mainSizer->Add(row, 0, wxEXPAND, 0);
-    row->Add(CreateButton(page, 10324, "1. 加载图像(&O)..."), 0, wxALIGN_CENTER_VERTICAL | wxALL, 5);
+    row->Add(CreatePageButton(page, 10324, "1. 加载图像(&O)..."), 0, wxALIGN_CENTER_VERTICAL | wxALL, 5);
     row->AddStretchSpacer(1);
-    row->Add(CreateButton(page, 10048, "<< 简单(&S)"), 0, wxALIGN_CENTER_VERTICAL | wxALL, 5);
-    row->Add(CreateButton(page, 10050, "高级(&A) >>"), 0, wxALIGN_CENTER_VERTICAL | wxALL, 5);
+    row->Add(CreatePageButton(page, 10048, "<< 简单(&S)"), 0, wxALIGN_CENTER_VERTICAL | wxALL, 5);
+    row->Add(CreatePageButton(page, 10050, "高级(&A) >>"), 0, wxALIGN_CENTER_VERTICAL | wxALL, 5);
 }
 
 void AddThumbnailRow(wxWindow* page, wxSizer* mainSizer)
@@ -87,8 +76,7 @@ void AddCameraRow(wxWindow* page, wxSizer* mainSizer, TorxPageSizers& sizers)
     panel->SetSizer(row);
     row->Add(48, 0);
 
-    auto* box = new wxStaticBoxSizer(new wxStaticBox(panel, wxID_ANY, TranslateUtf8("相机 / 镜头参数")), wxVERTICAL);
-    row->Add(box, 0, wxALL, 5);
+    wxStaticBoxSizer* box = AddPageBox(panel, row, "相机 / 镜头参数", wxVERTICAL, wxALL);
     box->Add(CreatePageCheckBox(panel, 10054, TranslateUtf8("自动 (使用来自相机的 EXIF 数据，如果可用)")), 0,
              wxALL, 5);
     auto* grid = new wxFlexGridSizer(2);

@@ -22,9 +22,6 @@
 
 namespace
 {
-constexpr long kPageToolBarStyle = long{wxNO_BORDER} | wxTB_NODIVIDER | wxTB_FLAT | wxTB_HORIZONTAL;
-constexpr int kCentred = wxALIGN_CENTER_VERTICAL;
-
 // One image's column: its tab bar above its viewer.
 void AddViewerColumn(wxWindow* page, wxBoxSizer* row, int tabBarId, int viewerId, int borderSide)
 {
@@ -34,17 +31,6 @@ void AddViewerColumn(wxWindow* page, wxBoxSizer* row, int tabBarId, int viewerId
     column->Add(tabBar, 0, wxEXPAND, 0);
     auto* viewer = new TvkBitmapScrollBox(page, viewerId, wxDefaultPosition, DialogUnitSize(page, 66, 56), wxNO_BORDER);
     column->Add(viewer, 1, wxEXPAND, 0);
-}
-
-// The rotation tools of one image: counter-clockwise, automatic (a check tool), clockwise.
-wxToolBar* AddRotationTools(wxWindow* page, int toolBarId, int firstToolId)
-{
-    wxToolBar* toolBar = CreatePageToolBar(page, toolBarId, kPageToolBarStyle);
-    AddPageTool(toolBar, firstToolId, wxString(), "rotatecounterclockwise.png", wxITEM_NORMAL);
-    AddPageTool(toolBar, firstToolId + 1, wxString(), "autorotate.png", wxITEM_CHECK);
-    AddPageTool(toolBar, firstToolId + 2, wxString(), "rotateclockwise.png", wxITEM_NORMAL);
-    toolBar->Realize();
-    return toolBar;
 }
 
 // The slider shows one unit as 0.1 EV; its link writes the value into the label beside it.
@@ -66,14 +52,14 @@ void AddToolRow(wxWindow* page, wxSizer* pageSizer)
 {
     auto* row = new wxBoxSizer(wxHORIZONTAL);
     pageSizer->Add(row, 0, wxEXPAND, 0);
-    row->Add(AddRotationTools(page, 10695, 10696), 0, kCentred, 0);
+    row->Add(CreateRotationTools(page, 10695, 10696), 0, kCentred, 0);
     row->Add(7, 8, 1, kCentred | wxALL, 5);
     row->Add(CreatePageLabel(page, wxID_STATIC, TranslateUtf8("缩放:")), 0, kCentred | wxLEFT | wxRIGHT, 5);
     row->Add(CreatePageChoice(page, 10108, {}), 0, kCentred | wxLEFT | wxRIGHT, 5);
     row->Add(7, 8, 0, kCentred | wxALL, 5);
     AddPreviewExposure(page, row);
     row->Add(7, 8, 1, kCentred | wxALL, 5);
-    row->Add(AddRotationTools(page, 10702, 10699), 0, kCentred, 0);
+    row->Add(CreateRotationTools(page, 10702, 10699), 0, kCentred, 0);
 }
 
 // The point type row and the labelled tools that step through the image pairs.

@@ -1,7 +1,6 @@
 // The notebook page 创建全景图, built top to bottom in its tab order.
 #include "TorxCreatePanoramaPage.h"
 
-#include "TorxLastPageControls.h"
 #include "TorxPageBuilding.h"
 #include "TorxToolBitmaps.h"
 #include "TorxTranslateUtf8.h"
@@ -21,8 +20,6 @@
 
 namespace
 {
-constexpr long kCentred = wxALIGN_CENTER_VERTICAL;
-constexpr long kCentredBothWays = wxALIGN_CENTER_HORIZONTAL | wxALIGN_CENTER_VERTICAL;
 // The cells of the output grid and the items of its rows.
 constexpr long kOutputCell = kCentred | wxLEFT | wxRIGHT | wxTOP;
 

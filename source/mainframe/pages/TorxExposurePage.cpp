@@ -12,20 +12,16 @@
 #include <wx/button.h>
 #include <wx/checkbox.h>
 #include <wx/gbsizer.h>
-#include <wx/html/htmlwin.h>
 #include <wx/panel.h>
 #include <wx/radiobut.h>
 #include <wx/scrolwin.h>
 #include <wx/sizer.h>
 #include <wx/slider.h>
-#include <wx/statbox.h>
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
 
 namespace
 {
-constexpr int kCentred = wxALIGN_CENTER_VERTICAL;
-
 wxRadioButton* AddRadioButton(wxWindow* parent, int id, const char* label)
 {
     auto* button = new wxRadioButton(parent, id, TranslateUtf8(label), wxDefaultPosition, wxDefaultSize, 0);
@@ -33,29 +29,19 @@ wxRadioButton* AddRadioButton(wxWindow* parent, int id, const char* label)
     return button;
 }
 
-wxStaticBoxSizer* AddBox(wxWindow* area, wxSizer* areaSizer, const char* title, int orientation)
-{
-    auto* box = new wxStaticBoxSizer(new wxStaticBox(area, wxID_ANY, TranslateUtf8(title)), orientation);
-    areaSizer->Add(box, 0, wxEXPAND | wxALL, 5);
-    return box;
-}
-
 void AddButtonRow(wxWindow* area, wxSizer* sizer, std::initializer_list<std::pair<int, const char*>> buttons)
 {
     auto* row = new wxBoxSizer(wxHORIZONTAL);
     sizer->Add(row, 0, 0, 0);
     for (const auto& [id, label] : buttons)
-        row->Add(new wxButton(area, id, TranslateUtf8(label)), 0, kCentred | wxALL, 5);
+        row->Add(CreatePageButton(area, id, label), 0, kCentred | wxALL, 5);
 }
 
 void AddHdrBox(wxWindow* area, wxSizer* areaSizer)
 {
-    wxStaticBoxSizer* box = AddBox(area, areaSizer, "HDR", wxVERTICAL);
+    wxStaticBoxSizer* box = AddPageBox(area, areaSizer, "HDR", wxVERTICAL, wxEXPAND | wxALL);
     box->Add(CreatePageCheckBox(area, 10525, TranslateUtf8("启用 HDR 拼接")), 0, wxALL, 5);
-    auto* html = new TvkwxStaticHtml(area, 10536, wxDefaultPosition, DialogUnitSize(area, 400, 25),
-                                     wxVSCROLL | wxNO_BORDER | wxHW_SCROLLBAR_AUTO | wxHW_NO_SELECTION);
-    html->SetPage("--");
-    box->Add(html, 0, wxEXPAND | wxALL, 2);
+    box->Add(CreatePageHtml(area, 10536, "--", 400, 25), 0, wxEXPAND | wxALL, 2);
     auto* grid = new wxFlexGridSizer(2, 3, 0, 0);
     box->Add(grid, 0, 0, 0);
     grid->Add(CreatePageLabel(area, 10603, TranslateUtf8("方式:")), 0, kCentred | wxALL, 5);
@@ -65,10 +51,10 @@ void AddHdrBox(wxWindow* area, wxSizer* areaSizer)
     auto* groupStart = new wxRadioButton(area, wxID_ANY, wxString(), wxDefaultPosition, wxDefaultSize, wxRB_GROUP);
     groupStart->Hide();
     grid->Add(AddRadioButton(area, 10601, "真正的 HDR"), 0, kCentred | wxALL, 5);
-    grid->Add(new wxButton(area, 10204, TranslateUtf8("色调映射设置...")), 0, kCentred | wxALL, 5);
+    grid->Add(CreatePageButton(area, 10204, "色调映射设置..."), 0, kCentred | wxALL, 5);
     grid->Add(7, 8, 0, wxALIGN_CENTER | wxALL, 5);
     grid->Add(AddRadioButton(area, 10602, "曝光融合"), 0, kCentred | wxLEFT | wxRIGHT | wxBOTTOM, 5);
-    grid->Add(new wxButton(area, 10611, TranslateUtf8("融合设置...")), 0, kCentred | wxLEFT | wxRIGHT | wxBOTTOM, 5);
+    grid->Add(CreatePageButton(area, 10611, "融合设置..."), 0, kCentred | wxLEFT | wxRIGHT | wxBOTTOM, 5);
     box->Add(CreatePageCheckBox(area, 10415, TranslateUtf8("曝光修正(适用于自动曝光模式拍摄的全景图)")), 0, wxALL, 5);
 }
 
@@ -85,7 +71,7 @@ void AddCurveColumn(wxWindow* area, wxSizer* row, int labelId, const char* label
 
 void AddAutomaticBox(wxWindow* area, wxSizer* areaSizer)
 {
-    wxStaticBoxSizer* box = AddBox(area, areaSizer, "自动曝光和色彩调整", wxVERTICAL);
+    wxStaticBoxSizer* box = AddPageBox(area, areaSizer, "自动曝光和色彩调整", wxVERTICAL, wxEXPAND | wxALL);
     AddButtonRow(area, box, {{10582, "立即优化!"}, {10584, "设置..."}, {10585, "重置"}});
     auto* curves = new wxBoxSizer(wxHORIZONTAL);
     box->Add(curves, 0, 0, 0);
@@ -114,7 +100,7 @@ void AddCellValue(wxWindow* area, wxGridBagSizer* grid, int id, int row)
 
 void AddCellButton(wxWindow* area, wxGridBagSizer* grid, int id, int row, int rowSpan)
 {
-    grid->Add(new wxButton(area, id, TranslateUtf8("重置")), wxGBPosition(row, 3), wxGBSpan(rowSpan, 1),
+    grid->Add(CreatePageButton(area, id, "重置"), wxGBPosition(row, 3), wxGBSpan(rowSpan, 1),
               wxALIGN_CENTER_HORIZONTAL | wxALL, 5);
 }
 
@@ -122,7 +108,7 @@ void AddCellButton(wxWindow* area, wxGridBagSizer* grid, int id, int row, int ro
 // links and the tab order expect, which is not the order of the rows.
 void AddFineTuningBox(wxWindow* area, wxSizer* areaSizer)
 {
-    wxStaticBoxSizer* box = AddBox(area, areaSizer, "微调", wxHORIZONTAL);
+    wxStaticBoxSizer* box = AddPageBox(area, areaSizer, "微调", wxHORIZONTAL, wxEXPAND | wxALL);
     auto* grid = new wxGridBagSizer(0, 0);
     grid->SetEmptyCellSize(wxSize(10, 10));
     box->Add(grid, 0, kCentred, 0);
@@ -156,11 +142,9 @@ void CreateExposurePage(TvkExtNotebook& notebook)
         page, pageSizer, 10083, 10114,
         TranslateUtf8("HDR 和曝光修正设置。要创建 HDR 全景图，需拍摄完整的多重曝光全景图。在单独的一个方案里加载"
                       "全部图像并启用以下的 HDR 拼接。\n"));
-    auto* area = new wxScrolledWindow(page, 10201, wxDefaultPosition, DialogUnitSize(page, 100, 100),
-                                      wxVSCROLL | wxHSCROLL | wxNO_BORDER);
-    pageSizer->Add(area, 1, wxEXPAND, 0);
     auto* areaSizer = new wxBoxSizer(wxVERTICAL);
-    area->SetSizer(areaSizer);
+    wxScrolledWindow* area =
+        CreateScrolledArea(page, 10201, wxVSCROLL | wxHSCROLL | wxNO_BORDER, areaSizer, 100, 100);
     AddHdrBox(area, areaSizer);
     AddAutomaticBox(area, areaSizer);
     AddFineTuningBox(area, areaSizer);

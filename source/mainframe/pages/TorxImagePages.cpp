@@ -18,8 +18,6 @@
 
 namespace
 {
-constexpr long kTextToolBarStyle = wxTB_HORIZONTAL | wxTB_FLAT | wxTB_TEXT | wxTB_NODIVIDER | wxNO_BORDER;
-
 struct ToolRow
 {
     int id;
@@ -30,7 +28,7 @@ struct ToolRow
 // A toolbar with labels under the icons, border 5; a row with id 0 is a separator.
 void AddTextToolBar(wxWindow* page, int id, int expand, std::initializer_list<ToolRow> rows)
 {
-    wxToolBar* toolBar = CreatePageToolBar(page, id, kTextToolBarStyle);
+    wxToolBar* toolBar = CreatePageToolBar(page, id, kPageToolBarStyle | wxTB_TEXT);
     for (const ToolRow& row : rows)
     {
         if (row.id == 0)
@@ -81,19 +79,14 @@ wxSizer* CropValuesColumn(wxWindow* page)
     AddLabelledText(page, edges, "下:", 10095);
     AddLabelledSize(page, edges, "宽度:", 10059, "1200");
     AddLabelledSize(page, edges, "高度:", 10066, "135");
-    group->Add(new wxButton(page, 10096, TranslateUtf8("不裁切")), 0, wxEXPAND | wxALL, 5);
+    group->Add(CreatePageButton(page, 10096, "不裁切"), 0, wxEXPAND | wxALL, 5);
 
     auto* zoom = new wxFlexGridSizer(2);
     column->Add(zoom, 0, wxALIGN_CENTER_HORIZONTAL, 0);
     AddPageLabel(page, zoom, wxID_STATIC, TranslateUtf8("缩放:"));
     zoom->Add(CreatePageChoice(page, 10098, {"10%"}), 0, wxALIGN_CENTER_VERTICAL | wxALL, 5);
 
-    wxToolBar* tools = CreatePageToolBar(page, 10703, wxTB_HORIZONTAL | wxTB_FLAT | wxTB_NODIVIDER | wxNO_BORDER);
-    AddPageTool(tools, 10704, wxString(), "rotatecounterclockwise.png", wxITEM_NORMAL);
-    AddPageTool(tools, 10705, wxString(), "autorotate.png", wxITEM_CHECK);
-    AddPageTool(tools, 10706, wxString(), "rotateclockwise.png", wxITEM_NORMAL);
-    tools->Realize();
-    column->Add(tools, 0, wxALIGN_CENTER_HORIZONTAL | wxALL, 5);
+    column->Add(CreateRotationTools(page, 10703, 10704), 0, wxALIGN_CENTER_HORIZONTAL | wxALL, 5);
     return column;
 }
 }

@@ -19,8 +19,6 @@
 
 namespace
 {
-constexpr int kCentred = wxALIGN_CENTER_VERTICAL;
-
 struct CheckBoxRow
 {
     int id;
@@ -38,16 +36,6 @@ constexpr std::array<CheckBoxRow, 8> kGlobalParameters{{
     {10194, "水平修剪"},
     {10195, "垂直修剪"},
 }};
-
-// The grids' starting set-up until their tables arrive.
-TvkwxImprovedGrid* AddGrid(wxWindow* parent, int id, int width, int columns)
-{
-    TorxPageGridSetUp setUp;
-    setUp.rowHeight = 18;
-    setUp.columnLabelHeight = 18;
-    setUp.columns = columns;
-    return CreatePageGrid(parent, id, wxSize(width, -1), wxVSCROLL | wxHSCROLL | wxNO_BORDER, setUp, "panel");
-}
 
 void AddGlobalColumn(wxWindow* panel, wxBoxSizer* panelSizer)
 {
@@ -71,7 +59,7 @@ void AddPerImageColumn(wxWindow* panel, wxBoxSizer* panelSizer)
     row->Add(39, 0, 0, kCentred, 0);
     row->Add(CreatePageCheckBox(panel, 10198, TranslateUtf8("链接 Z 轴")), 0, kCentred | wxALL, 5);
     row->Add(CreatePageCheckBox(panel, 10196, TranslateUtf8("链接 Y 轴")), 0, kCentred | wxALL, 5);
-    column->Add(AddGrid(panel, 10136, -1, 5), 1, wxEXPAND | wxALL, 5);
+    column->Add(CreateImagesGrid(panel, 10136, -1, 5), 1, wxEXPAND | wxALL, 5);
 }
 
 void AddControlPointColumn(wxWindow* panel, wxBoxSizer* panelSizer)
@@ -79,7 +67,7 @@ void AddControlPointColumn(wxWindow* panel, wxBoxSizer* panelSizer)
     auto* column = new wxBoxSizer(wxVERTICAL);
     panelSizer->Add(column, 0, wxEXPAND, 0);
     column->Add(CreatePageLabel(panel, wxID_STATIC, TranslateUtf8("使用控制点:")), 0, wxALL, 5);
-    column->Add(AddGrid(panel, 10080, 89, 1), 1, wxALL, 5);
+    column->Add(CreateImagesGrid(panel, 10080), 1, wxALL, 5);
 }
 
 void AddAdvancedPanel(wxWindow* page, wxSizer* pageSizer)
@@ -125,7 +113,7 @@ void AddRunRows(wxWindow* page, wxSizer* pageSizer)
     row->Add(CreatePageChoice(page, 10151, {"Orvex", "全景图工具优化器"}), 0, kCentred | wxALL, 5);
     row->Add(CreatePageCheckBox(page, 10152, TranslateUtf8("显示脚本")), 0, kCentred | wxALL, 5);
     // The catalogue keeps five spaces on each side of the text.
-    pageSizer->Add(new wxButton(page, 10153, TranslateUtf8("     运行优化器     ")), 0, wxALL, 5);
+    pageSizer->Add(CreatePageButton(page, 10153, "     运行优化器     "), 0, wxALL, 5);
 }
 } // namespace
 
@@ -136,8 +124,8 @@ void CreateOptimizerPage(TvkExtNotebook& notebook)
     AddPageHeader(page, pageSizer, 10377, TranslateUtf8("优化器将调整图像和镜头参数直到该控制点匹配得越紧密越好。"));
     auto* modes = new wxBoxSizer(wxHORIZONTAL);
     pageSizer->Add(modes, 0, 0, 0);
-    modes->Add(new wxButton(page, 10134, TranslateUtf8("<< 简单(&S)")), 0, kCentred | wxALL, 5);
-    modes->Add(new wxButton(page, 10135, TranslateUtf8("高级(&A) >>")), 0, kCentred | wxALL, 5);
+    modes->Add(CreatePageButton(page, 10134, "<< 简单(&S)"), 0, kCentred | wxALL, 5);
+    modes->Add(CreatePageButton(page, 10135, "高级(&A) >>"), 0, kCentred | wxALL, 5);
     AddAdvancedPanel(page, pageSizer);
     AddSimplePanel(page, pageSizer);
     AddRunRows(page, pageSizer);

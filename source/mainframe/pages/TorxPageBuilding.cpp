@@ -5,12 +5,16 @@
 #include "TorxTranslateUtf8.h"
 #include "TvkExtNotebook.h"
 #include "TvkwxImprovedGrid.h"
+#include "TvkwxStaticHtml.h"
 
+#include <wx/button.h>
 #include <wx/checkbox.h>
 #include <wx/choice.h>
+#include <wx/html/htmlwin.h>
 #include <wx/panel.h>
 #include <wx/scrolwin.h>
 #include <wx/sizer.h>
+#include <wx/statbox.h>
 #include <wx/statline.h>
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
@@ -69,6 +73,25 @@ void AddPageTool(wxToolBar* toolBar, int id, const wxString& label, const wxStri
     toolBar->AddTool(id, label, LoadToolBitmap(iconName), wxNullBitmap, kind, wxString(), wxString(), nullptr);
 }
 
+wxToolBar* CreateRotationTools(wxWindow* parent, int toolBarId, int firstToolId)
+{
+    wxToolBar* toolBar = CreatePageToolBar(parent, toolBarId, kPageToolBarStyle);
+    AddPageTool(toolBar, firstToolId, wxString(), "rotatecounterclockwise.png", wxITEM_NORMAL);
+    AddPageTool(toolBar, firstToolId + 1, wxString(), "autorotate.png", wxITEM_CHECK);
+    AddPageTool(toolBar, firstToolId + 2, wxString(), "rotateclockwise.png", wxITEM_NORMAL);
+    toolBar->Realize();
+    return toolBar;
+}
+
+wxScrolledWindow* CreateScrolledArea(wxWindow* page, int id, long style, wxSizer* sizer, int width, int height)
+{
+    auto* area =
+        new wxScrolledWindow(page, id, wxDefaultPosition, DialogUnitSize(page, width, height), style);
+    area->SetSizer(sizer);
+    page->GetSizer()->Add(area, 1, wxEXPAND, 0);
+    return area;
+}
+
 void FinishScrolledArea(wxScrolledWindow* area)
 {
     area->SetScrollbars(1, 1, 0, 0);
@@ -90,6 +113,31 @@ wxCheckBox* CreatePageCheckBox(wxWindow* parent, int id, const wxString& label)
     auto* box = new wxCheckBox(parent, id, label);
     box->SetValue(false);
     return box;
+}
+
+wxButton* CreatePageButton(wxWindow* parent, int id, const char* label, int width)
+{
+    return new wxButton(parent, id, TranslateUtf8(label), wxDefaultPosition, DialogUnitSize(parent, width, -1));
+}
+
+wxStaticBoxSizer* CreatePageBox(wxWindow* parent, const char* label, int orientation)
+{
+    return new wxStaticBoxSizer(new wxStaticBox(parent, wxID_ANY, TranslateUtf8(label)), orientation);
+}
+
+wxStaticBoxSizer* AddPageBox(wxWindow* parent, wxSizer* sizer, const char* label, int orientation, int flags)
+{
+    wxStaticBoxSizer* box = CreatePageBox(parent, label, orientation);
+    sizer->Add(box, 0, flags, 5);
+    return box;
+}
+
+TvkwxStaticHtml* CreatePageHtml(wxWindow* parent, int id, const char* page, int width, int height)
+{
+    auto* html = new TvkwxStaticHtml(parent, id, wxDefaultPosition, DialogUnitSize(parent, width, height),
+                                     wxVSCROLL | wxNO_BORDER | wxHW_SCROLLBAR_AUTO | wxHW_NO_SELECTION);
+    html->SetPage(TranslateUtf8(page));
+    return html;
 }
 
 wxChoice* CreatePageChoice(wxWindow* parent, int id, std::initializer_list<const char*> items)
@@ -123,4 +171,13 @@ TvkwxImprovedGrid* CreatePageGrid(wxWindow* parent, int id, wxSize size, long st
     grid->SetRowLabelSize(setUp.rowLabelWidth);
     grid->CreateGrid(setUp.rows, setUp.columns, wxGrid::wxGridSelectCells);
     return grid;
+}
+
+TvkwxImprovedGrid* CreateImagesGrid(wxWindow* parent, int id, int width, int columns)
+{
+    TorxPageGridSetUp setUp;
+    setUp.rowHeight = 18;
+    setUp.columnLabelHeight = 18;
+    setUp.columns = columns;
+    return CreatePageGrid(parent, id, wxSize(width, -1), wxVSCROLL | wxHSCROLL | wxNO_BORDER, setUp);
 }

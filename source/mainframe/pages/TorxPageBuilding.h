@@ -1,5 +1,6 @@
 // The building blocks every notebook page of the main window is made of: page and inner panels, the
-// instruction header, page toolbars, scrolled areas and the plain controls in their starting state.
+// instruction header, page toolbars, scrolled areas, static boxes, grids, rich-text notes and the plain
+// controls in their starting state.
 #pragma once
 
 #include <wx/gdicmn.h>
@@ -8,16 +9,25 @@
 
 #include <initializer_list>
 
+class wxButton;
 class wxCheckBox;
 class wxChoice;
 class wxPanel;
 class wxScrolledWindow;
 class wxSizer;
+class wxStaticBoxSizer;
 class wxStaticText;
 class wxTextCtrl;
 class wxWindow;
 class TvkExtNotebook;
 class TvkwxImprovedGrid;
+class TvkwxStaticHtml;
+
+// Sizer flags of the items that sit in the middle of their row's height, and of those centred both ways.
+constexpr int kCentred = wxALIGN_CENTER_VERTICAL;
+constexpr int kCentredBothWays = wxALIGN_CENTER_HORIZONTAL | wxALIGN_CENTER_VERTICAL;
+// The plain horizontal page toolbars; with wxTB_TEXT for labels under the icons.
+constexpr long kPageToolBarStyle = long{wxNO_BORDER} | wxTB_NODIVIDER | wxTB_FLAT | wxTB_HORIZONTAL;
 
 // The main window's notebook of pages, child of frame: id 10004, default position and size, wxNB_TOP |
 // wxNB_NOPAGETHEME | wxNO_BORDER, name "notebook".
@@ -45,7 +55,14 @@ wxToolBar* CreatePageToolBar(wxWindow* parent, int id, long style);
 // A tool with the picture iconName (through LoadToolBitmap), an empty disabled bitmap and empty help; the label is
 // shown as given (already translated; empty for none).
 void AddPageTool(wxToolBar* toolBar, int id, const wxString& label, const wxString& iconName, wxItemKind kind);
+// The rotation tools of one image in a realized toolbar of kPageToolBarStyle: counter-clockwise (firstToolId),
+// automatic (a check tool, firstToolId + 1) and clockwise (firstToolId + 2), without labels.
+wxToolBar* CreateRotationTools(wxWindow* parent, int toolBarId, int firstToolId);
 
+// The scrolled area of a page, width x height dialog units (-1: the default), added to the page's sizer with
+// proportion 1 and wxEXPAND, with sizer (vertical or horizontal) set on it; FinishScrolledArea ends it.
+wxScrolledWindow* CreateScrolledArea(wxWindow* page, int id, long style, wxSizer* sizer, int width = -1,
+                                     int height = -1);
 // The scrolled areas: one pixel per scroll step both ways, then FitInside; the last step of the page.
 void FinishScrolledArea(wxScrolledWindow* area);
 
@@ -55,6 +72,15 @@ wxStaticText* CreatePageLabel(wxWindow* parent, int id, const wxString& text);
 wxTextCtrl* CreatePageText(wxWindow* parent, int id, int width, long style = 0);
 // A check box, unticked until a control link loads the real state.
 wxCheckBox* CreatePageCheckBox(wxWindow* parent, int id, const wxString& label);
+// A button with its label through the translation lookup, width dialog units wide (-1: the default width).
+wxButton* CreatePageButton(wxWindow* parent, int id, const char* label, int width = -1);
+// A static box (label through the translation lookup) with the parent of the controls inside it, and its sizer.
+wxStaticBoxSizer* CreatePageBox(wxWindow* parent, const char* label, int orientation);
+// The same, added to sizer with proportion 0, the flags given and border 5.
+wxStaticBoxSizer* AddPageBox(wxWindow* parent, wxSizer* sizer, const char* label, int orientation, int flags);
+// A rich-text note without a frame, width x height dialog units (-1: the default), showing page (through the
+// translation lookup) until it is rewritten.
+TvkwxStaticHtml* CreatePageHtml(wxWindow* parent, int id, const char* page, int width = -1, int height = -1);
 // A choice with the items each passed through the translation lookup (UTF-8 as stored), none selected.
 wxChoice* CreatePageChoice(wxWindow* parent, int id, std::initializer_list<const char*> items);
 
@@ -77,3 +103,6 @@ struct TorxPageGridSetUp
 // the name the pages' grids have always had.
 TvkwxImprovedGrid* CreatePageGrid(wxWindow* parent, int id, wxSize size, long style, const TorxPageGridSetUp& setUp,
                                   const wxString& name = "panel");
+// The table of images the optimizer, a preview or a panorama works on, width dialog units wide (-1: the default)
+// with the columns given, rows and column labels 18 pixels high; its table and layout are bound later by id.
+TvkwxImprovedGrid* CreateImagesGrid(wxWindow* parent, int id, int width = 89, int columns = 1);

@@ -1,7 +1,6 @@
 // The notebook page 预览, built top to bottom in its tab order.
 #include "TorxPreviewPage.h"
 
-#include "TorxLastPageControls.h"
 #include "TorxPageBuilding.h"
 #include "TorxTranslateUtf8.h"
 #include "TvkExtNotebook.h"
@@ -17,9 +16,6 @@
 
 namespace
 {
-constexpr long kCentred = wxALIGN_CENTER_VERTICAL;
-constexpr long kCentredBothWays = wxALIGN_CENTER_HORIZONTAL | wxALIGN_CENTER_VERTICAL;
-
 // Width and height in pixels, then the script option and the button that starts the preview.
 void AddSizeColumn(wxWindow* area, wxSizer* areaSizer)
 {

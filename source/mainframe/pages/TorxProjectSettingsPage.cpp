@@ -1,7 +1,6 @@
 // The notebook page 方案设置, built top to bottom in its tab order.
 #include "TorxProjectSettingsPage.h"
 
-#include "TorxLastPageControls.h"
 #include "TorxPageBuilding.h"
 #include "TorxTranslateUtf8.h"
 #include "TvkExtNotebook.h"
@@ -17,13 +16,9 @@
 
 namespace
 {
-constexpr long kCentred = wxALIGN_CENTER_VERTICAL;
-constexpr long kCentredBothWays = wxALIGN_CENTER_HORIZONTAL | wxALIGN_CENTER_VERTICAL;
-
 void AddAlignImagesBox(wxWindow* area, wxSizer* areaSizer)
 {
-    wxStaticBoxSizer* box = CreatePageBox(area, "'对准图像'行为", wxVERTICAL);
-    areaSizer->Add(box, 0, wxEXPAND | wxALL, 5);
+    wxStaticBoxSizer* box = AddPageBox(area, areaSizer, "'对准图像'行为", wxVERTICAL, wxEXPAND | wxALL);
 
     auto* resetRow = new wxBoxSizer(wxHORIZONTAL);
     box->Add(resetRow, 0, wxEXPAND, 0);
@@ -51,8 +46,7 @@ void AddAlignImagesBox(wxWindow* area, wxSizer* areaSizer)
 
 void AddHdrDefaultsBox(wxWindow* area, wxSizer* areaSizer)
 {
-    wxStaticBoxSizer* box = CreatePageBox(area, "HDR 默认", wxVERTICAL);
-    areaSizer->Add(box, 0, wxEXPAND | wxALL, 5);
+    wxStaticBoxSizer* box = AddPageBox(area, areaSizer, "HDR 默认", wxVERTICAL, wxEXPAND | wxALL);
     auto* grid = new wxFlexGridSizer(2, 0, 0);
     box->Add(grid, 0, 0, 0);
     AddPageLabel(area, grid, wxID_STATIC, TranslateUtf8("如果包围曝光被检测到:"));
@@ -64,8 +58,7 @@ void AddHdrDefaultsBox(wxWindow* area, wxSizer* areaSizer)
 
 void AddBatchBox(wxWindow* area, wxSizer* areaSizer)
 {
-    wxStaticBoxSizer* box = CreatePageBox(area, "批量拼接行为", wxVERTICAL);
-    areaSizer->Add(box, 0, wxEXPAND | wxALL, 5);
+    wxStaticBoxSizer* box = AddPageBox(area, areaSizer, "批量拼接行为", wxVERTICAL, wxEXPAND | wxALL);
     box->Add(CreatePageLabel(area, wxID_STATIC, TranslateUtf8("当这个方案被加载到批量拼接器时:")), 0, wxALL, 5);
     box->Add(CreatePageCheckBox(area, 10652, TranslateUtf8("执行'对准图像'并保存修改过的方案")), 0, wxALL, 5);
     auto* row = new wxBoxSizer(wxHORIZONTAL);
@@ -93,8 +86,7 @@ void AddRelativePathNote(wxWindow* area, wxFlexGridSizer* grid, const char* note
 
 wxStaticBoxSizer* AddFileNamingBox(wxWindow* area, wxSizer* areaSizer)
 {
-    wxStaticBoxSizer* box = CreatePageBox(area, "文件命名", wxVERTICAL);
-    areaSizer->Add(box, 0, wxEXPAND | wxALL, 5);
+    wxStaticBoxSizer* box = AddPageBox(area, areaSizer, "文件命名", wxVERTICAL, wxEXPAND | wxALL);
     box->Add(CreatePageLabel(area, wxID_STATIC, TranslateUtf8("为新建方案使用以下默认文件名称:")), 0, wxALL, 5);
     auto* grid = new wxFlexGridSizer(4, 0, 0);
     grid->AddGrowableCol(3);
@@ -136,8 +128,7 @@ wxStaticBoxSizer* AddFileNamingBox(wxWindow* area, wxSizer* areaSizer)
 
 void AddMiscellaneousBox(wxWindow* area, wxSizer* areaSizer)
 {
-    wxStaticBoxSizer* box = CreatePageBox(area, "杂项", wxVERTICAL);
-    areaSizer->Add(box, 0, wxEXPAND | wxALL, 5);
+    wxStaticBoxSizer* box = AddPageBox(area, areaSizer, "杂项", wxVERTICAL, wxEXPAND | wxALL);
     box->Add(CreatePageCheckBox(area, 10594, TranslateUtf8("以加载在 EXIF 之上的定位标记物理地旋转图像")), 0, wxALL, 5);
     box->Add(CreatePageCheckBox(area, 10733, TranslateUtf8("当添加第一个图像时，使用 EXIF 数据去设置镜头参数")), 0, wxALL, 5);
     box->Add(CreatePageCheckBox(area, 10734, TranslateUtf8("如果优化失败: 询问方案是否被重新初始化")), 0, wxALL, 5);

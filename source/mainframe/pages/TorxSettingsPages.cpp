@@ -15,18 +15,9 @@
 #include <wx/sizer.h>
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
-#include <wx/statbox.h>
 
 namespace
 {
-wxScrolledWindow* AddScrolledArea(wxWindow* page, int id, long style)
-{
-    auto* area = new wxScrolledWindow(page, id, wxDefaultPosition, wxDefaultSize, style);
-    area->SetSizer(new wxBoxSizer(wxVERTICAL));
-    page->GetSizer()->Add(area, 1, wxEXPAND, 0);
-    return area;
-}
-
 void AddLabel(wxWindow* parent, wxSizer* sizer, int id, const char* text)
 {
     AddPageLabel(parent, sizer, id, TranslateUtf8(text));
@@ -42,8 +33,8 @@ void AddLensGrid(wxWindow* area, TorxPageSizers& sizers)
     grid->Add(CreateLensTypeChoice(area, 10085), 0, wxEXPAND | wxALL, 5);
     auto* buttons = new wxBoxSizer(wxHORIZONTAL);
     grid->Add(buttons, 0, wxALIGN_CENTER_VERTICAL, 0);
-    buttons->Add(new wxButton(area, 10086, TranslateUtf8("镜头数据库...")), 0, wxALL, 5);
-    buttons->Add(new wxButton(area, 10087, TranslateUtf8("EXIF...")), 0, wxALL, 5);
+    buttons->Add(CreatePageButton(area, 10086, "镜头数据库..."), 0, wxALL, 5);
+    buttons->Add(CreatePageButton(area, 10087, "EXIF..."), 0, wxALL, 5);
 
     AddLabel(area, grid, 10133, "焦距:");
     auto* focalLength = new wxBoxSizer(wxHORIZONTAL);
@@ -81,7 +72,7 @@ void AddValueCell(wxWindow* area, wxSizer* grid, const char* name, int nameWidth
 
 void AddAdvancedLensBox(wxWindow* area)
 {
-    auto* box = new wxStaticBoxSizer(new wxStaticBox(area, wxID_ANY, TranslateUtf8("高级")), wxVERTICAL);
+    wxStaticBoxSizer* box = CreatePageBox(area, "高级", wxVERTICAL);
     area->GetSizer()->Add(box, 1, wxEXPAND | wxALL, 5);
     auto* grid = new wxFlexGridSizer(4, -4, 0);
     box->Add(grid, 0, wxALIGN_CENTER_HORIZONTAL, 0);
@@ -106,7 +97,7 @@ void AddAdvancedLensBox(wxWindow* area)
     AddValueCell(area, grid, "c:", kLetter, 10164, nullptr);
     grid->Add(3, 3);
     grid->Add(3, 3);
-    grid->Add(new wxButton(area, 10189, TranslateUtf8("恢复默认值")), 0, wxALIGN_CENTER_VERTICAL | wxALL, 5);
+    grid->Add(CreatePageButton(area, 10189, "恢复默认值"), 0, wxALIGN_CENTER_VERTICAL | wxALL, 5);
 }
 
 void AddIndividualLensRow(wxWindow* area)
@@ -149,13 +140,6 @@ void AddPanoramaGrid(wxWindow* area, TorxPageSizers& sizers)
     AddPageText(area, grid, 10726, 50);
 }
 
-wxStaticBoxSizer* AddBox(wxWindow* parent, wxSizer* row, const char* title)
-{
-    auto* box = new wxStaticBoxSizer(new wxStaticBox(parent, wxID_ANY, TranslateUtf8(title)), wxVERTICAL);
-    row->Add(box, 0, wxALL, 5);
-    return box;
-}
-
 void AddBlendingBoxes(wxWindow* area)
 {
     wxPanel* panel = CreateInnerPanel(area, 10118);
@@ -163,7 +147,7 @@ void AddBlendingBoxes(wxWindow* area)
     auto* row = new wxBoxSizer(wxHORIZONTAL);
     panel->SetSizer(row);
 
-    wxStaticBoxSizer* advanced = AddBox(panel, row, "高级");
+    wxStaticBoxSizer* advanced = AddPageBox(panel, row, "高级", wxVERTICAL, wxALL);
     auto* advancedGrid = new wxFlexGridSizer(2, -6, 0);
     advanced->Add(advancedGrid, 0, wxALL, 0);
     AddLabel(panel, advancedGrid, wxID_STATIC, "羽化宽度:");
@@ -175,7 +159,7 @@ void AddBlendingBoxes(wxWindow* area)
     advancedGrid->Add(CreatePageChoice(panel, 10128, {"选择控制点", "全部控制点", "禁用"}), 0,
                       wxALIGN_CENTER_VERTICAL | wxALL, 5);
 
-    wxStaticBoxSizer* colour = AddBox(panel, row, "颜色修正 (舍弃)");
+    wxStaticBoxSizer* colour = AddPageBox(panel, row, "颜色修正 (舍弃)", wxVERTICAL, wxALL);
     colour->Add(CreatePageCheckBox(panel, 10129, TranslateUtf8("应用颜色修正")), 0, wxALL, 5);
     auto* colourGrid = new wxFlexGridSizer(2, -6, 0);
     colour->Add(colourGrid, 0, wxALL, 0);
@@ -199,7 +183,8 @@ wxPanel* CreateLensPage(TvkExtNotebook& notebook, TorxPageSizers& sizers)
     AddPageHeader(page, page->GetSizer(), 10367,
                   TranslateUtf8("输入镜头的参数。Orvex 只需要知道镜头类型和焦距；其它参数将被自动地设置。如果你不知道"
                                 "镜头的类型，或许应该选择'直线'。"));
-    wxScrolledWindow* area = AddScrolledArea(page, 10070, wxHSCROLL | wxNO_BORDER | wxTAB_TRAVERSAL);
+    wxScrolledWindow* area = 
+        CreateScrolledArea(page, 10070, wxHSCROLL | wxNO_BORDER | wxTAB_TRAVERSAL, new wxBoxSizer(wxVERTICAL));
     AddLensGrid(area, sizers);
     AddAdvancedLensBox(area);
     AddIndividualLensRow(area);
@@ -212,7 +197,8 @@ wxPanel* CreatePanoramaSettingsPage(TvkExtNotebook& notebook, TorxPageSizers& si
 {
     wxPanel* page = CreatePagePanel(&notebook, 10008);
     AddPageHeader(page, page->GetSizer(), 10369, TranslateUtf8("输入想得到的被创建全景图的属性。"));
-    wxScrolledWindow* area = AddScrolledArea(page, 10123, wxVSCROLL | wxHSCROLL | wxNO_BORDER | wxTAB_TRAVERSAL);
+    wxScrolledWindow* area = CreateScrolledArea(
+        page, 10123, wxVSCROLL | wxHSCROLL | wxNO_BORDER | wxTAB_TRAVERSAL, new wxBoxSizer(wxVERTICAL));
     AddPanoramaGrid(area, sizers);
     AddBlendingBoxes(area);
     FinishScrolledArea(area);

@@ -5,13 +5,19 @@
 #include "TorxFirstPages.h"
 #include "TvkwxImprovedGrid.h"
 
+#include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 
+#include <wx/button.h>
+#include <wx/checkbox.h>
 #include <wx/grid.h>
 #include <wx/scrolwin.h>
 #include <wx/sizer.h>
 #include <wx/statline.h>
 #include <wx/stattext.h>
+
+#include <functional>
+#include <string>
 
 namespace
 {
@@ -123,12 +129,20 @@ TEST_F(FirstPagesTest, KeptSizersAreTheGridsAndRowsTheirControlsSitIn)
     };
     for (const Held& h : {Held{10060, m_Sizers.cameraGrid}, Held{10055, m_Sizers.cameraGrid},
                           Held{10073, m_Sizers.cameraGrid}, Held{10056, m_Sizers.focalLengthRow},
-                          Held{10072, m_Sizers.focalLengthRow}, Held{10085, m_Sizers.lensGrid},
+                          Held{10069, m_Sizers.focalLengthRow}, Held{10071, m_Sizers.focalLengthRow},
+                          Held{10057, m_Sizers.focalLengthRow}, Held{10072, m_Sizers.focalLengthRow},
+                          Held{10058, m_Sizers.cameraGrid->GetItem(size_t(5))->GetSizer()},
+                          Held{10085, m_Sizers.lensGrid},
                           Held{10133, m_Sizers.lensGrid}, Held{10124, m_Sizers.panoramaGrid},
                           Held{10725, m_Sizers.panoramaGrid}, Held{10726, m_Sizers.panoramaGrid}})
     {
         EXPECT_EQ(Find(h.id)->GetContainingSizer(), h.sizer) << h.id;
     }
+
+    // Label and value cells only: a control slipped into a grid shifts every cell after it.
+    EXPECT_EQ(m_Sizers.cameraGrid->GetItemCount(), 6u);
+    EXPECT_EQ(m_Sizers.focalLengthRow->GetItemCount(), 6u);
+    EXPECT_EQ(m_Sizers.lensGrid->GetItemCount(), 8u);
 
     // The compression rows are whole grid rows, shown and hidden together with their labels.
     EXPECT_EQ(m_Sizers.panoramaGrid->GetItemCount(), 8u);
@@ -282,5 +296,61 @@ TEST_F(FirstPagesTest, GridsStartWithTheirSetUpAndCheckToolsAreTheAutorotateOnes
         }
         EXPECT_EQ(separators, b.separators) << b.id;
     }
+}
+
+// The failures the page check reports for a page, the check's own failures kept out of this test's result.
+std::string PageCheckFailures(wxWindow& root, int page)
+{
+    testing::TestPartResultArray results;
+    {
+        testing::ScopedFakeTestPartResultReporter reporter(
+            testing::ScopedFakeTestPartResultReporter::INTERCEPT_ONLY_CURRENT_THREAD, &results);
+        ExpectPageRows(root, page);
+    }
+    std::string failures;
+    for (int i = 0; i < results.size(); ++i)
+        failures += results.GetTestPartResult(i).message() + std::string("\n");
+    return failures;
+}
+
+// The check other pages rely on fails for each kind of fault, and names the control.
+TEST_F(FirstPagesTest, PageCheckFailsOnAMissingDuplicateMovedChangedOrTickedControl)
+{
+    struct Case
+    {
+        const char* fault;
+        int page;
+        std::function<void()> plant, undo;
+        const char* named;
+    };
+    wxButton* duplicate = nullptr;
+    const Case cases[] = {
+        {"a second window with a page control's id outside the pages", 10005,
+         [&] { duplicate = new wxButton(m_Frame, 10324, "x"); }, [&] { duplicate->Destroy(); }, "id 10324"},
+        {"a second window with the id on the same page", 10008,
+         [&] { duplicate = new wxButton(Find(10123), 10127, ""); }, [&] { duplicate->Destroy(); }, "10127"},
+        {"a ticked check box", 10005, [&] { static_cast<wxCheckBox*>(Find(10054))->SetValue(true); },
+         [&] { static_cast<wxCheckBox*>(Find(10054))->SetValue(false); }, "10054"},
+        {"a choice with a selection", 10008, [&] { static_cast<wxChoice*>(Find(10158))->SetSelection(1); },
+         [&] { static_cast<wxChoice*>(Find(10158))->SetSelection(wxNOT_FOUND); }, "10158"},
+        {"a wrong label", 10007, [&] { Find(10133)->SetLabel("焦距"); },
+         [&] { Find(10133)->SetLabel(wxString::FromUTF8("焦距:")); }, "10133"},
+        {"a text field with a value", 10009, [&] { static_cast<wxTextCtrl*>(Find(10092))->ChangeValue("1"); },
+         [&] { static_cast<wxTextCtrl*>(Find(10092))->ChangeValue(""); }, "10092"},
+        // The last two are not undone; each spoils only its own pages.
+        {"a control missing", 10005, [&] { Find(10056)->Destroy(); }, [] {}, "10056"},
+        {"a control under the wrong page", 10006, [&] { Find(10086)->Reparent(Find(10006)); }, [] {}, "10086"},
+    };
+    for (const Case& c : cases)
+    {
+        ASSERT_EQ(PageCheckFailures(*m_Frame, c.page), "") << c.fault;
+        c.plant();
+        PumpPending();
+        const std::string failures = PageCheckFailures(*m_Frame, c.page);
+        EXPECT_NE(failures.find(c.named), std::string::npos) << c.fault << ":\n" << failures;
+        c.undo();
+        PumpPending();
+    }
+    EXPECT_NE(PageCheckFailures(*m_Frame, 10007).find("10086 wxButton"), std::string::npos);
 }
 }

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <wx/scrolwin.h>
+#include <wx/statbmp.h>
 #include <wx/statbox.h>
 #include <wx/sizer.h>
 #include <wx/stattext.h>
@@ -208,4 +209,114 @@ TEST_F(LastPagesTest, ScrolledAreasAndTheFixedExtension)
     ASSERT_NE(extension, nullptr);
     EXPECT_EQ(Utf8(extension->GetLabel()), ".orp");
     EXPECT_EQ(extension->GetContainingSizer(), field->GetContainingSizer());
+}
+
+namespace
+{
+enum class Holder
+{
+    Row,    // a horizontal box sizer
+    Column, // a vertical box sizer
+    Group,  // the vertical sizer of a static box
+    Grid,   // a flex grid
+};
+
+// The item of root's tree (root included) that holds sizer; null when there is none.
+wxSizerItem* ItemHolding(wxSizer* root, const wxSizer* sizer)
+{
+    for (wxSizerItem* item : root->GetChildren())
+    {
+        if (item->GetSizer() == sizer)
+            return item;
+        if (item->GetSizer() != nullptr)
+        {
+            if (wxSizerItem* inner = ItemHolding(item->GetSizer(), sizer))
+                return inner;
+        }
+    }
+    return nullptr;
+}
+
+Holder KindOf(const wxSizer* sizer)
+{
+    if (dynamic_cast<const wxFlexGridSizer*>(sizer) != nullptr)
+        return Holder::Grid;
+    if (dynamic_cast<const wxStaticBoxSizer*>(sizer) != nullptr)
+        return Holder::Group;
+    const auto* box = dynamic_cast<const wxBoxSizer*>(sizer);
+    return box != nullptr && box->GetOrientation() == wxHORIZONTAL ? Holder::Row : Holder::Column;
+}
+} // namespace
+
+// The controls that share one sizer, its kind and whether it spreads across its cell; each control's
+// stretch along its sizer; the drag handle's picture.
+TEST_F(LastPagesTest, SizersHoldTheirControlsWithTheirStretch)
+{
+    struct Together
+    {
+        std::vector<int> ids;
+        Holder holder;
+        bool expanded; // the sizer spreads across its cell or group
+    };
+    const Together groups[] = {
+        {{10641, 10642}, Holder::Row, false},
+        {{10645, 10654, 10646}, Holder::Row, false},
+        {{10640, 10643, 10530, 10644, 10647}, Holder::Group, true},
+        {{10649, 10651}, Holder::Grid, false},
+        {{10652}, Holder::Group, true},
+        {{10653, 10063}, Holder::Row, false},
+        {{10542, 10493, 10207, 10216}, Holder::Grid, true},
+        {{10208, 10557}, Holder::Row, false},
+        {{10533, 10534}, Holder::Row, true},
+        {{10214, 10215}, Holder::Row, true},
+        {{10735, 10620}, Holder::Group, true},
+        {{10594, 10733, 10734}, Holder::Group, true},
+        {{10142, 10143}, Holder::Grid, false},
+        {{10144, 10145}, Holder::Column, false},
+        {{10406, 10146}, Holder::Column, true},
+        {{10166, 10167}, Holder::Row, false},
+        {{10168, 10169}, Holder::Row, false},
+        {{10170, 10171, 10084, 10109}, Holder::Row, true},
+        {{10416, 10426, 10081}, Holder::Row, true},
+        {{10172, 10173}, Holder::Row, false},
+        {{10174, 10650, 10175, 10176, 10325}, Holder::Row, true},
+        {{10428, 10421, 10132, 10427, 10307, 10435, 10413}, Holder::Grid, true},
+        {{10082, 10433, 10432, 10434, 10420, 10425, 10417, 10422, 10418, 10423, 10419, 10424}, Holder::Grid, false},
+        {{10177, 10338}, Holder::Row, false},
+        {{10407, 10147}, Holder::Column, true},
+        {{10540, 10541}, Holder::Row, false},
+        {{10131, 10183, 10110, 10154}, Holder::Grid, false},
+        {{10184, 10185}, Holder::Row, false},
+        {{10155, 10156}, Holder::Row, false},
+    };
+    const std::set<int> stretched{10533, 10214, 10146, 10109, 10081, 10174, 10147};
+    for (const Together& group : groups)
+    {
+        wxSizer* sizer = Find(group.ids.front())->GetContainingSizer();
+        ASSERT_NE(sizer, nullptr) << group.ids.front();
+        EXPECT_EQ(KindOf(sizer), group.holder) << group.ids.front();
+        for (int id : group.ids)
+        {
+            wxWindow* control = Find(id);
+            EXPECT_EQ(control->GetContainingSizer(), sizer) << id;
+            wxSizerItem* item = sizer->GetItem(control);
+            ASSERT_NE(item, nullptr) << id;
+            EXPECT_EQ(item->GetProportion(), stretched.count(id)) << id;
+        }
+        // A panel's own sizer spreads as far as the panel does.
+        wxWindow* parent = Find(group.ids.front())->GetParent();
+        wxSizerItem* holding = parent->GetSizer() == sizer ? parent->GetContainingSizer()->GetItem(parent)
+                                                           : ItemHolding(parent->GetSizer(), sizer);
+        ASSERT_NE(holding, nullptr) << group.ids.front();
+        EXPECT_EQ((holding->GetFlag() & wxEXPAND) != 0, group.expanded) << group.ids.front();
+    }
+
+    // The preview button spans its column; the advanced panel takes the height left.
+    EXPECT_TRUE(Find(10145)->GetContainingSizer()->GetItem(Find(10145))->GetFlag() & wxEXPAND);
+    wxWindow* advanced = Find(10188);
+    EXPECT_EQ(advanced->GetContainingSizer()->GetItem(advanced)->GetProportion(), 1);
+
+    auto* handle = dynamic_cast<wxStaticBitmap*>(Find(10325));
+    ASSERT_NE(handle, nullptr);
+    EXPECT_TRUE(handle->GetBitmap().IsOk());
 }

@@ -6,12 +6,14 @@
 #include "TorxControlPointList.h"
 #include "TorxControlPointsPage.h"
 #include "TorxMiddlePages.h"
+#include "TorxToolBitmaps.h"
 #include "TvkBitmapScrollBox.h"
 #include "TvkExtNotebook.h"
 #include "TvkwxImprovedGrid.h"
 #include "TvkwxTabBar.h"
 
 #include <wx/gbsizer.h>
+#include <wx/html/htmlwin.h>
 #include <wx/listctrl.h>
 #include <wx/radiobut.h>
 #include <wx/sashwin.h>
@@ -21,6 +23,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <utility>
 #include <vector>
 
@@ -298,5 +301,115 @@ TEST_F(MiddlePagesTest, OptimizerAndExposurePagesHoldTheirGridsGraphsAndSpans)
     EXPECT_FALSE(fineTuning->IsColGrowable(2));
     EXPECT_FALSE(fineTuning->IsColGrowable(3));
     EXPECT_EQ(fineTuning->GetEmptyCellSize(), wxSize(10, 10));
+}
+
+// Pixels of a picture, to tell the tools' pictures apart.
+wxImage PixelsOf(const wxBitmap& bitmap)
+{
+    return bitmap.IsOk() ? bitmap.ConvertToImage() : wxImage();
+}
+
+bool SamePixels(const wxImage& a, const wxImage& b)
+{
+    return a.IsOk() && b.IsOk() && a.GetSize() == b.GetSize() &&
+           std::equal(a.GetData(), a.GetData() + a.GetWidth() * a.GetHeight() * 3, b.GetData());
+}
+
+struct ToolCase
+{
+    int toolBar;
+    int tool;
+    const char* icon;
+};
+
+struct GridCase
+{
+    int member;
+    int columns;
+    int verticalGap;
+    int horizontalGap;
+};
+
+struct StyleCase
+{
+    int id;
+    long style;
+};
+
+struct SizeCase
+{
+    int id;
+    int width;
+    int height;
+};
+
+TEST_F(MiddlePagesTest, ToolsPicturesSizesStylesAndGridColumnsFollowTheLayout)
+{
+    const std::vector<ToolCase> tools = {
+        {10695, 10696, "rotatecounterclockwise.png"}, {10695, 10697, "autorotate.png"},
+        {10695, 10698, "rotateclockwise.png"},        {10702, 10699, "rotatecounterclockwise.png"},
+        {10702, 10700, "autorotate.png"},             {10702, 10701, "rotateclockwise.png"},
+        {10404, 10026, "previous.png"},               {10404, 10027, "next.png"},
+        {10404, 10028, "autojump.png"},               {10404, 10030, "autoaddcp.png"},
+        {10404, 10029, "linkscrollbars.png"},         {10404, 10031, "autocontrast.png"},
+    };
+    ASSERT_FALSE(SamePixels(PixelsOf(LoadToolBitmap("rotateclockwise.png")),
+                            PixelsOf(LoadToolBitmap("rotatecounterclockwise.png"))));
+    for (const ToolCase& c : tools)
+    {
+        SCOPED_TRACE(c.tool);
+        auto* toolBar = Find<wxToolBar>(c.toolBar);
+        ASSERT_NE(toolBar, nullptr);
+        const wxToolBarToolBase* tool = toolBar->FindById(c.tool);
+        ASSERT_NE(tool, nullptr);
+        EXPECT_TRUE(SamePixels(PixelsOf(tool->GetNormalBitmap()), PixelsOf(LoadToolBitmap(c.icon)))) << c.icon;
+    }
+
+    // Fixed sizes are dialog units of the parent; -1 keeps the default on that axis.
+    const std::vector<SizeCase> sizes = {
+        {10113, 66, 56},  {10117, 66, 56},  {10437, 80, -1},  {10438, 30, -1},  {10112, 120, 20},
+        {10080, 89, -1},  {10201, 100, 100}, {10536, 400, 25}, {10209, 150, 100}, {10598, 150, 100},
+        {10583, 100, -1}, {10579, 100, -1}, {10200, 100, -1}, {10203, 100, -1}, {10595, 40, -1},
+        {10581, 40, -1},  {10596, 40, -1},  {10597, 40, -1},
+    };
+    for (const SizeCase& c : sizes)
+    {
+        wxWindow* control = Find<wxWindow>(c.id);
+        ASSERT_NE(control, nullptr);
+        const wxSize expected = DialogUnitSize(control->GetParent(), c.width, c.height);
+        const wxSize actual = control->GetMinSize();
+        EXPECT_EQ(actual.x, expected.x) << c.id;
+        if (c.height > 0)
+        {
+            EXPECT_EQ(actual.y, expected.y) << c.id;
+        }
+    }
+
+    // Borderless viewers, graphs and texts; the HTML text scrolls only when it must and keeps no selection.
+    const std::vector<StyleCase> styles = {
+        {10099, wxNO_BORDER}, {10068, wxNO_BORDER}, {10113, wxNO_BORDER}, {10117, wxNO_BORDER},
+        {10209, wxNO_BORDER}, {10598, wxNO_BORDER}, {10201, wxVSCROLL | wxHSCROLL | wxNO_BORDER},
+        {10536, wxVSCROLL | wxNO_BORDER | wxHW_SCROLLBAR_AUTO | wxHW_NO_SELECTION},
+        {10694, wxNO_BORDER | wxFULL_REPAINT_ON_RESIZE | wxSW_3DSASH},
+    };
+    for (const StyleCase& c : styles)
+    {
+        wxWindow* control = Find<wxWindow>(c.id);
+        ASSERT_NE(control, nullptr);
+        EXPECT_EQ(control->GetWindowStyleFlag() & c.style, c.style) << c.id;
+    }
+
+    // The column count of a flex grid decides its layout.
+    const std::vector<GridCase> grids = {{10103, 3, -10, 0}, {10140, 2, 0, 0}, {10601, 3, 0, 0}};
+    for (const GridCase& c : grids)
+    {
+        wxWindow* member = Find<wxWindow>(c.member);
+        ASSERT_NE(member, nullptr);
+        auto* grid = dynamic_cast<wxFlexGridSizer*>(member->GetContainingSizer());
+        ASSERT_NE(grid, nullptr) << c.member;
+        EXPECT_EQ(grid->GetCols(), c.columns) << c.member;
+        EXPECT_EQ(grid->GetVGap(), c.verticalGap) << c.member;
+        EXPECT_EQ(grid->GetHGap(), c.horizontalGap) << c.member;
+    }
 }
 } // namespace
