@@ -129,7 +129,12 @@ bool MainFrame::Create(wxWindow* parent, wxWindowID id, const wxString& title, c
     MatchButtonSizes();
     SetFrameIcon();
     if (auto* projections = dynamic_cast<wxChoice*>(FindWindow(kProjectionChoiceId)))
+    {
         FillProjectionChoice(projections, true);
+        // Its link showed the projection among the pages' first items only: it shows it again in the full list.
+        if (TbqodControlLink* link = FindControlLink(m_Links, projections))
+            link->UpdateControl();
+    }
     RefreshCropPage(*this, m_DataUnit->GetProject(), m_Shown.cropImage, &m_Links);
     RebuildTemplateMenu();
     BindCompressionFields();

@@ -250,6 +250,19 @@ TEST_F(ControlBindingsTest, CompressionTextsFollowTheProjection)
     EXPECT_EQ(p.outputSettings.cylindricalCompressionY, 0);
 }
 
+// The projection choice gets its full list only after the links are made; a projection beyond the
+// pages' first three items still shows once the frame stands.
+TEST_F(ControlBindingsTest, TheProjectionChoiceShowsAProjectionBeyondThePagesItems)
+{
+    SKIP_WITHOUT_DISPLAY();
+    Project().SetInt(&Project().outputSettings.projection, 4);
+    OpenFrame();
+    auto* choice = Find<wxChoice>(10124);
+    ASSERT_NE(choice, nullptr);
+    ASSERT_GT(choice->GetCount(), 4u);
+    EXPECT_EQ(choice->GetSelection(), 4);
+}
+
 // An empty output name stands for the default path, which the text shows and which, entered, is
 // stored as the empty name again.
 TEST_F(ControlBindingsTest, TheOutputFileTextShowsAndTakesTheDefaultPath)
