@@ -146,6 +146,19 @@ TEST_F(PreviewWorker, JobHoldsRunsBackUntilTheFirstTickAfterIt)
     EXPECT_EQ(1, m_Worker.GetRunCount());
 }
 
+// A run that finished before the job stopped it was made from the inputs the job replaces: the
+// tick that collects it must not hand its bitmap over as the current preview.
+TEST_F(PreviewWorker, RunStoppedForAJobHandsOverNoBitmapEvenWhenItFinished)
+{
+    m_Worker.SetHasResult();
+    m_Worker.Start([](TvkMultiLevelProgress&, TvkMemBitmap& result) { result.SetSize(3, 2); });
+    const TorxPreviewWorker::JobScope job(m_Worker);
+    m_Worker.AbortAndWait();
+    const auto tick = TickUntilCollected(m_Worker);
+    ASSERT_TRUE(tick.collected);
+    EXPECT_FALSE(tick.result.has_value());
+}
+
 TEST_F(PreviewWorker, TickReadsThePercentOfTheRunningRun)
 {
     m_Worker.Start(m_Work.Make(37));
