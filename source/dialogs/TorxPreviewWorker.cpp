@@ -193,6 +193,9 @@ void TorxPreviewWorker::AbortAndWait()
         return;
     m_Thread->m_Progress.Abort();
     m_Thread->m_Done.Wait();
+    // A run that finished before the abort reached it was made from the inputs the job is about
+    // to replace: its bitmap would show a stale preview.
+    m_Thread->m_Result.reset();
     // Done again, so that the next tick finds the run over and collects it.
     m_Thread->m_Done.Post();
 }

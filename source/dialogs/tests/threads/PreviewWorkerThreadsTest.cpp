@@ -17,6 +17,9 @@ struct GatedWork
 {
     std::atomic<bool> gate{false};
     std::atomic<int> started{0};
+    // Abort checks passed without an abort.
+    std::atomic<int> checks{0};
+    std::atomic<bool> aborted{false};
 
     TorxPreviewWorker::Work Make(double stepTo = 0)
     {
@@ -32,7 +35,16 @@ struct GatedWork
             }
             while (!gate.load())
             {
-                progress.CheckAbort(true);
+                try
+                {
+                    progress.CheckAbort(true);
+                }
+                catch (...)
+                {
+                    aborted = true;
+                    throw;
+                }
+                ++checks;
                 std::this_thread::yield();
             }
             progress.Pop();
@@ -52,6 +64,20 @@ TorxPreviewWorker::Tick TickUntilCollected(TorxPreviewWorker& worker)
             std::this_thread::yield();
     }
     return tick;
+}
+
+// Waits, bounded, until the run passed an abort check that began after the call; false when the
+// run was aborted instead.
+bool PassesAnAbortCheck(const GatedWork& work)
+{
+    const int before = work.checks.load();
+    for (long i = 0; i < 100000000 && !work.aborted.load(); ++i)
+    {
+        if (work.checks.load() > before + 1)
+            return true;
+        std::this_thread::yield();
+    }
+    return false;
 }
 
 class PreviewWorker : public testing::Test
@@ -106,7 +132,11 @@ TEST_P(PreviewWorkerChange, ChangeDuringRun)
     EXPECT_FALSE(m_Worker.OnSettingsChanged());
     EXPECT_TRUE(m_Worker.IsDirty());
     if (!GetParam().previewShown)
+    {
+        // The run checks for an abort after the change before it may finish.
+        ASSERT_TRUE(PassesAnAbortCheck(m_Work));
         m_Work.gate = true;
+    }
     const auto tick = TickUntilCollected(m_Worker);
     ASSERT_TRUE(tick.collected);
     EXPECT_EQ(GetParam().resultExpected, tick.result.has_value());
@@ -144,6 +174,19 @@ TEST_F(PreviewWorker, JobHoldsRunsBackUntilTheFirstTickAfterIt)
     EXPECT_FALSE(m_Worker.OnTimer().startNext);
     EXPECT_TRUE(m_Worker.MayStart());
     EXPECT_EQ(1, m_Worker.GetRunCount());
+}
+
+// A run that finished before the job stopped it was made from the inputs the job replaces: the
+// tick that collects it must not hand its bitmap over as the current preview.
+TEST_F(PreviewWorker, RunStoppedForAJobHandsOverNoBitmapEvenWhenItFinished)
+{
+    m_Worker.SetHasResult();
+    m_Worker.Start([](TvkMultiLevelProgress&, TvkMemBitmap& result) { result.SetSize(3, 2); });
+    const TorxPreviewWorker::JobScope job(m_Worker);
+    m_Worker.AbortAndWait();
+    const auto tick = TickUntilCollected(m_Worker);
+    ASSERT_TRUE(tick.collected);
+    EXPECT_FALSE(tick.result.has_value());
 }
 
 TEST_F(PreviewWorker, TickReadsThePercentOfTheRunningRun)
