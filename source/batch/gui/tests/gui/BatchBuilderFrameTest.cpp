@@ -26,7 +26,11 @@
 
 #include <wx/choice.h>
 
+#include <atomic>
+#include <condition_variable>
 #include <filesystem>
+#include <mutex>
+#include <thread>
 
 namespace
 {
@@ -419,6 +423,82 @@ TEST_F(BatchBuilderFrameTest, FailuresKeepTheProposalsAndSendNothing)
     EXPECT_TRUE(presenter.questions.empty()) << "nothing offered";
     EXPECT_EQ(frame->GetBuilder().GetProjects().NumElements(), 1);
     EXPECT_EQ(Utf8(frame->GetData().batchListName), "blocked/list");
+}
+
+// A probe that holds the detection job inside its first call until the test lets it go.
+struct HeldProbe
+{
+    static inline std::mutex lock;
+    static inline std::condition_variable changed;
+    static inline bool entered = false;
+    static inline bool released = false;
+    static inline std::atomic<bool> returned = false;
+
+    static bool Probe(const wxString&, int*, int*, int*, bool, TorxImageMetadata*)
+    {
+        std::unique_lock hold(lock);
+        if (!entered)
+        {
+            entered = true;
+            changed.notify_all();
+            changed.wait(hold, [] { return released; });
+            returned = true;
+        }
+        return false;
+    }
+    static void Release()
+    {
+        std::scoped_lock hold(lock);
+        released = true;
+        changed.notify_all();
+    }
+    static void Reset()
+    {
+        std::scoped_lock hold(lock);
+        entered = false;
+        released = false;
+        returned = false;
+    }
+    static bool Entered()
+    {
+        std::scoped_lock hold(lock);
+        return entered;
+    }
+};
+
+TEST_F(BatchBuilderFrameTest, ClosingDuringAHeldDetectionWaitsForTheJob)
+{
+    HeldProbe::Reset();
+    const TorxImageInfoFunction previousProbe = SetImageInfoFunction(&HeldProbe::Probe);
+    BatchBuilderFrame* frame = Open(false);
+    TorxBatchFinderSettings& settings = frame->GetBuilder().GetSettings();
+    settings.mode = 2;
+    settings.sourceFolder = m_Shots.Path();
+    settings.numImagesPerProject = 2;
+    settings.secondsBetweenShots = 55;
+    frame->GetBuilder().Start();
+    PumpUntil(&HeldProbe::Entered, "the job held in the probe");
+    ASSERT_TRUE(HeldProbe::Entered());
+    EXPECT_TRUE(frame->GetList()->IsDetecting());
+
+    std::atomic<bool> closing = false;
+    std::thread releaser([&closing] {
+        closing.wait(false);
+        HeldProbe::Release();
+    });
+    closing = true;
+    closing.notify_all();
+    frame->Close();
+    // Read before the releaser is joined: a close that did not wait returns while the job runs.
+    const bool jobEnded = HeldProbe::returned;
+    releaser.join();
+    EXPECT_TRUE(jobEnded) << "the window went before the job ended";
+    EXPECT_EQ(GetBatchBuilderFrame(), nullptr);
+    // Late reports of the stopped job find no window and change nothing.
+    PumpPending();
+    EXPECT_EQ(m_Unit->GetConfig().GetValue("BatchFinder/SecondsBetweenShots").AsInt(), 55);
+    EXPECT_EQ(m_Unit->GetConfig().GetValue("BatchFinder/SourceFolder").ToString(), m_Shots.Path());
+    SetImageInfoFunction(previousProbe);
 }
 
 TEST_F(BatchBuilderFrameTest, ClosingStoresTheGroupingSettings)
