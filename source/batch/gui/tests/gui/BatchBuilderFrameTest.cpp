@@ -18,6 +18,7 @@
 #include "TorxDataUnit.h"
 #include "TorxImageFileProbe.h"
 #include "TorxImageInfo.h"
+#include "TorxImageMetadata.h"
 #include "TorxProject.h"
 #include "TorxProjectFile.h"
 #include "TorxProjectFiles.h"
@@ -29,6 +30,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <filesystem>
+#include <functional>
 #include <mutex>
 #include <thread>
 
@@ -434,7 +436,8 @@ struct HeldProbe
     static inline bool released = false;
     static inline std::atomic<bool> returned = false;
 
-    static bool Probe(const wxString&, int*, int*, int*, bool, TorxImageMetadata*)
+    // Every shot is dated alike, so that grouping by time makes one project of a folder.
+    static bool Probe(const wxString&, int*, int*, int*, bool, TorxImageMetadata* metadata)
     {
         std::unique_lock hold(lock);
         if (!entered)
@@ -444,6 +447,8 @@ struct HeldProbe
             changed.wait(hold, [] { return released; });
             returned = true;
         }
+        if (metadata)
+            metadata->captureTime = 0;
         return false;
     }
     static void Release()
@@ -498,6 +503,53 @@ TEST_F(BatchBuilderFrameTest, ClosingDuringAHeldDetectionWaitsForTheJob)
     PumpPending();
     EXPECT_EQ(m_Unit->GetConfig().GetValue("BatchFinder/SecondsBetweenShots").AsInt(), 55);
     EXPECT_EQ(m_Unit->GetConfig().GetValue("BatchFinder/SourceFolder").ToString(), m_Shots.Path());
+    SetImageInfoFunction(previousProbe);
+}
+
+// Runs a step of the test when the question after generating comes, then answers as scripted.
+class QuestionHookPresenter : public ChooserPresenter
+{
+public:
+    int Present(const wxString& message, int icon, bool html, const std::vector<TbqMessageButton>& buttons) override
+    {
+        if (onQuestion)
+            onQuestion();
+        return ChooserPresenter::Present(message, icon, html, buttons);
+    }
+    std::function<void()> onQuestion;
+};
+
+TEST_F(BatchBuilderFrameTest, ProposalsFoundWhileGeneratingStay)
+{
+    TemporaryFolder tree;
+    for (int number : {102, 103})
+        std::filesystem::copy_file(Shot(number).utf8_string(), tree.Native("IMG_" + std::to_string(number) + ".jpg"));
+    HeldProbe::Reset();
+    const TorxImageInfoFunction previousProbe = SetImageInfoFunction(&HeldProbe::Probe);
+    BatchBuilderFrame* frame = Open(false);
+    TorxBatchBuilderProjects& projects = frame->GetBuilder().GetProjects();
+    frame->GetList()->NewProject({Shot(100), Shot(101)});
+    TorxBatchFinderSettings& settings = frame->GetBuilder().GetSettings();
+    settings.mode = 2;
+    settings.sourceFolder = tree.Path();
+    settings.numImagesPerProject = 2;
+    frame->GetBuilder().Start();
+    PumpUntil(&HeldProbe::Entered, "the job held in the probe");
+
+    // The detection delivers its proposal after the projects were generated, before the answer.
+    QuestionHookPresenter presenter;
+    presenter.onQuestion = [&projects] {
+        HeldProbe::Release();
+        PumpUntil([&projects] { return projects.NumElements() == 2; }, "the proposal found while generating");
+    };
+    frame->Generate();
+    EXPECT_EQ(presenter.questions.size(), 1u);
+    EXPECT_EQ(frame->GetGeneratedFiles().size(), 1u);
+    EXPECT_TRUE(m_Sent.empty());
+    EXPECT_TRUE(frame->GetData().batchListName.empty());
+    ASSERT_EQ(projects.NumElements(), 1) << "the generated proposal goes, the new one stays";
+    EXPECT_EQ(projects.Get(0)->Files(), (std::vector<wxString>{tree.Path("IMG_102.jpg"), tree.Path("IMG_103.jpg")}));
+    PumpUntil([frame] { return !frame->GetBuilder().IsRunning(); }, "the detection's end");
     SetImageInfoFunction(previousProbe);
 }
 
