@@ -471,10 +471,31 @@ struct HeldProbe
     }
 };
 
+// Installs the held probe for a test; a test that ends early lets the job go, so that closing
+// the window does not wait for ever.
+class HeldProbeScope
+{
+public:
+    HeldProbeScope()
+    {
+        HeldProbe::Reset();
+        m_Previous = SetImageInfoFunction(&HeldProbe::Probe);
+    }
+    ~HeldProbeScope()
+    {
+        HeldProbe::Release();
+        SetImageInfoFunction(m_Previous);
+    }
+    HeldProbeScope(const HeldProbeScope&) = delete;
+    HeldProbeScope& operator=(const HeldProbeScope&) = delete;
+
+private:
+    TorxImageInfoFunction m_Previous = nullptr;
+};
+
 TEST_F(BatchBuilderFrameTest, ClosingDuringAHeldDetectionWaitsForTheJob)
 {
-    HeldProbe::Reset();
-    const TorxImageInfoFunction previousProbe = SetImageInfoFunction(&HeldProbe::Probe);
+    const HeldProbeScope held;
     BatchBuilderFrame* frame = Open(false);
     TorxBatchFinderSettings& settings = frame->GetBuilder().GetSettings();
     settings.mode = 2;
@@ -503,7 +524,6 @@ TEST_F(BatchBuilderFrameTest, ClosingDuringAHeldDetectionWaitsForTheJob)
     PumpPending();
     EXPECT_EQ(m_Unit->GetConfig().GetValue("BatchFinder/SecondsBetweenShots").AsInt(), 55);
     EXPECT_EQ(m_Unit->GetConfig().GetValue("BatchFinder/SourceFolder").ToString(), m_Shots.Path());
-    SetImageInfoFunction(previousProbe);
 }
 
 // Runs a step of the test when the question after generating comes, then answers as scripted.
@@ -524,8 +544,7 @@ TEST_F(BatchBuilderFrameTest, ProposalsFoundWhileGeneratingStay)
     TemporaryFolder tree;
     for (int number : {102, 103})
         std::filesystem::copy_file(Shot(number).utf8_string(), tree.Native("IMG_" + std::to_string(number) + ".jpg"));
-    HeldProbe::Reset();
-    const TorxImageInfoFunction previousProbe = SetImageInfoFunction(&HeldProbe::Probe);
+    const HeldProbeScope held;
     BatchBuilderFrame* frame = Open(false);
     TorxBatchBuilderProjects& projects = frame->GetBuilder().GetProjects();
     frame->GetList()->NewProject({Shot(100), Shot(101)});
@@ -550,7 +569,6 @@ TEST_F(BatchBuilderFrameTest, ProposalsFoundWhileGeneratingStay)
     ASSERT_EQ(projects.NumElements(), 1) << "the generated proposal goes, the new one stays";
     EXPECT_EQ(projects.Get(0)->Files(), (std::vector<wxString>{tree.Path("IMG_102.jpg"), tree.Path("IMG_103.jpg")}));
     PumpUntil([frame] { return !frame->GetBuilder().IsRunning(); }, "the detection's end");
-    SetImageInfoFunction(previousProbe);
 }
 
 TEST_F(BatchBuilderFrameTest, ClosingStoresTheGroupingSettings)
