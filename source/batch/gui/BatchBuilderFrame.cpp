@@ -354,7 +354,13 @@ void BatchBuilderFrame::Generate()
     SaveBatchList(queue, path);
     if (AskOkCancel(TranslateUtf8("是否要立即发送生成的批量列表到批量拼接器? 如果批量拼接器当前已激活，这将替换任务列表。")))
         m_DataUnit->HandToBatchStitcher(path, false);
-    ResetBatchList(false);
+    // A running detection appends while the job and the question wait: only the proposals that
+    // became project files, the first ones, go.
+    m_Data.SetString(&m_Data.batchListName, wxString());
+    TorxBatchBuilderProjects& projects = m_Builder.GetProjects();
+    const int generated = std::min(static_cast<int>(m_GeneratedFiles.size()), projects.NumElements());
+    if (generated > 0)
+        projects.Remove(0, generated);
 }
 
 void BatchBuilderFrame::OnGenerate(wxCommandEvent&)

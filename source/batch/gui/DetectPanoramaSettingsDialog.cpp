@@ -165,6 +165,8 @@ void DetectPanoramaSettingsDialog::UpdateControls()
                             kDetectSameExposureTimeId, kDetectSameApertureId, kDetectSameIsoId})
         ShowFlexGridSizerRow(this, m_Grid, s.mode == 2, label);
     // The dialog shrinks and grows with its rows.
+    // The least size of the fuller mode would keep the window from shrinking.
+    SetMinSize(wxDefaultSize);
     GetSizer()->Layout();
     GetSizer()->SetSizeHints(this);
     const bool folderGiven = !wxString(s.sourceFolder).Trim(true).Trim(false).empty();

@@ -18,6 +18,7 @@
 #include "TorxDataUnit.h"
 #include "TorxImageFileProbe.h"
 #include "TorxImageInfo.h"
+#include "TorxImageMetadata.h"
 #include "TorxProject.h"
 #include "TorxProjectFile.h"
 #include "TorxProjectFiles.h"
@@ -26,7 +27,12 @@
 
 #include <wx/choice.h>
 
+#include <atomic>
+#include <condition_variable>
 #include <filesystem>
+#include <functional>
+#include <mutex>
+#include <thread>
 
 namespace
 {
@@ -419,6 +425,150 @@ TEST_F(BatchBuilderFrameTest, FailuresKeepTheProposalsAndSendNothing)
     EXPECT_TRUE(presenter.questions.empty()) << "nothing offered";
     EXPECT_EQ(frame->GetBuilder().GetProjects().NumElements(), 1);
     EXPECT_EQ(Utf8(frame->GetData().batchListName), "blocked/list");
+}
+
+// A probe that holds the detection job inside its first call until the test lets it go.
+struct HeldProbe
+{
+    static inline std::mutex lock;
+    static inline std::condition_variable changed;
+    static inline bool entered = false;
+    static inline bool released = false;
+    static inline std::atomic<bool> returned = false;
+
+    // Every shot is dated alike, so that grouping by time makes one project of a folder.
+    static bool Probe(const wxString&, int*, int*, int*, bool, TorxImageMetadata* metadata)
+    {
+        std::unique_lock hold(lock);
+        if (!entered)
+        {
+            entered = true;
+            changed.notify_all();
+            changed.wait(hold, [] { return released; });
+            returned = true;
+        }
+        if (metadata)
+            metadata->captureTime = 0;
+        return false;
+    }
+    static void Release()
+    {
+        std::scoped_lock hold(lock);
+        released = true;
+        changed.notify_all();
+    }
+    static void Reset()
+    {
+        std::scoped_lock hold(lock);
+        entered = false;
+        released = false;
+        returned = false;
+    }
+    static bool Entered()
+    {
+        std::scoped_lock hold(lock);
+        return entered;
+    }
+};
+
+// Installs the held probe for a test; a test that ends early lets the job go, so that closing
+// the window does not wait for ever.
+class HeldProbeScope
+{
+public:
+    HeldProbeScope()
+    {
+        HeldProbe::Reset();
+        m_Previous = SetImageInfoFunction(&HeldProbe::Probe);
+    }
+    ~HeldProbeScope()
+    {
+        HeldProbe::Release();
+        SetImageInfoFunction(m_Previous);
+    }
+    HeldProbeScope(const HeldProbeScope&) = delete;
+    HeldProbeScope& operator=(const HeldProbeScope&) = delete;
+
+private:
+    TorxImageInfoFunction m_Previous = nullptr;
+};
+
+TEST_F(BatchBuilderFrameTest, ClosingDuringAHeldDetectionWaitsForTheJob)
+{
+    const HeldProbeScope held;
+    BatchBuilderFrame* frame = Open(false);
+    TorxBatchFinderSettings& settings = frame->GetBuilder().GetSettings();
+    settings.mode = 2;
+    settings.sourceFolder = m_Shots.Path();
+    settings.numImagesPerProject = 2;
+    settings.secondsBetweenShots = 55;
+    frame->GetBuilder().Start();
+    PumpUntil(&HeldProbe::Entered, "the job held in the probe");
+    ASSERT_TRUE(HeldProbe::Entered());
+    EXPECT_TRUE(frame->GetList()->IsDetecting());
+
+    std::atomic<bool> closing = false;
+    std::thread releaser([&closing] {
+        closing.wait(false);
+        HeldProbe::Release();
+    });
+    closing = true;
+    closing.notify_all();
+    frame->Close();
+    // Read before the releaser is joined: a close that did not wait returns while the job runs.
+    const bool jobEnded = HeldProbe::returned;
+    releaser.join();
+    EXPECT_TRUE(jobEnded) << "the window went before the job ended";
+    EXPECT_EQ(GetBatchBuilderFrame(), nullptr);
+    // Late reports of the stopped job find no window and change nothing.
+    PumpPending();
+    EXPECT_EQ(m_Unit->GetConfig().GetValue("BatchFinder/SecondsBetweenShots").AsInt(), 55);
+    EXPECT_EQ(m_Unit->GetConfig().GetValue("BatchFinder/SourceFolder").ToString(), m_Shots.Path());
+}
+
+// Runs a step of the test when the question after generating comes, then answers as scripted.
+class QuestionHookPresenter : public ChooserPresenter
+{
+public:
+    int Present(const wxString& message, int icon, bool html, const std::vector<TbqMessageButton>& buttons) override
+    {
+        if (onQuestion)
+            onQuestion();
+        return ChooserPresenter::Present(message, icon, html, buttons);
+    }
+    std::function<void()> onQuestion;
+};
+
+TEST_F(BatchBuilderFrameTest, ProposalsFoundWhileGeneratingStay)
+{
+    TemporaryFolder tree;
+    for (int number : {102, 103})
+        std::filesystem::copy_file(Shot(number).utf8_string(), tree.Native("IMG_" + std::to_string(number) + ".jpg"));
+    const HeldProbeScope held;
+    BatchBuilderFrame* frame = Open(false);
+    TorxBatchBuilderProjects& projects = frame->GetBuilder().GetProjects();
+    frame->GetList()->NewProject({Shot(100), Shot(101)});
+    TorxBatchFinderSettings& settings = frame->GetBuilder().GetSettings();
+    settings.mode = 2;
+    settings.sourceFolder = tree.Path();
+    settings.numImagesPerProject = 2;
+    frame->GetBuilder().Start();
+    PumpUntil(&HeldProbe::Entered, "the job held in the probe");
+
+    // The detection delivers its proposal after the projects were generated, before the answer.
+    QuestionHookPresenter presenter;
+    presenter.onQuestion = [&projects] {
+        HeldProbe::Release();
+        PumpUntil([&projects] { return projects.NumElements() == 2; }, "the proposal found while generating");
+    };
+    frame->Generate();
+    EXPECT_EQ(presenter.questions.size(), 1u);
+    EXPECT_EQ(frame->GetGeneratedFiles().size(), 1u);
+    EXPECT_TRUE(m_Sent.empty());
+    EXPECT_TRUE(frame->GetData().batchListName.empty());
+    ASSERT_EQ(projects.NumElements(), 1) << "the generated proposal goes, the new one stays";
+    EXPECT_EQ(projects.Get(0)->Files(), (std::vector<wxString>{tree.Path("IMG_102.jpg"), tree.Path("IMG_103.jpg")}));
+    PumpUntil([frame] { return !frame->GetBuilder().IsRunning(); }, "the detection's end");
 }
 
 TEST_F(BatchBuilderFrameTest, ClosingStoresTheGroupingSettings)
