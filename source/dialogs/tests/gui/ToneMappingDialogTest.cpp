@@ -318,4 +318,25 @@ TEST_F(ToneMappingDialogTest, SettingsFilesRoundTripAndABadFileChangesNothing)
     EXPECT_EQ(settings.values, TorxToneMapSettings());
     EXPECT_EQ(Text(kToneMapCompressionTextId), "0");
 }
+
+// A settings file is taken as written: its weights are not normalised against each other, and
+// neither are the defaults' when they replace weights of another proportion.
+TEST_F(ToneMappingDialogTest, LoadedAndDefaultWeightsAreTakenAsTheyStand)
+{
+    TorxToneMapWorkingSettings& settings = m_Dialog->GetSettings();
+    TorxToneMapSettings written;
+    written.compressionStrength = 1.5;
+    written.redWeight = 0.2;
+    written.greenWeight = 0.3;
+    written.blueWeight = 0.4;
+    const wxString file = m_Folder.Path("weights.orxhdrparams");
+    WriteTextFile(written.Format(), file, wxConvUTF8);
+    m_Presenter.choices = {{file}};
+    m_Dialog->LoadSettings();
+    EXPECT_EQ(settings.values, written);
+
+    settings.SetDouble(&settings.values.blueWeight, 0.5);
+    ClickButton(*m_Dialog, kToneMapDefaultsId);
+    EXPECT_EQ(settings.values, TorxToneMapSettings());
+}
 }
