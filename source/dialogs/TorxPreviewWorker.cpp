@@ -193,6 +193,8 @@ void TorxPreviewWorker::AbortAndWait()
         return;
     m_Thread->m_Progress.Abort();
     m_Thread->m_Done.Wait();
+    // A run that finished before the abort rendered the inputs the caller is about to replace.
+    m_Thread->m_Result.reset();
     // Done again, so that the next tick finds the run over and collects it.
     m_Thread->m_Done.Post();
 }

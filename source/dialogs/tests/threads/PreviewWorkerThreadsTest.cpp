@@ -145,6 +145,25 @@ TEST_F(PreviewWorker, JobHoldsRunsBackUntilTheFirstTickAfterIt)
     EXPECT_EQ(1, m_Worker.GetRunCount());
 }
 
+// A run that finished before a job aborted it rendered the inputs the job replaces: the tick
+// collects it without a bitmap, so the job's own preview is not covered by a stale one.
+TEST_F(PreviewWorker, ARunFinishedBeforeAnAbortHandsNothingOver)
+{
+    std::atomic<bool> finished{false};
+    m_Worker.Start([&](TvkMultiLevelProgress&, TvkMemBitmap& result) {
+        result.SetSize(3, 2);
+        finished = true;
+    });
+    for (long i = 0; i < 100000000 && !finished.load(); ++i)
+        std::this_thread::yield();
+    ASSERT_TRUE(finished.load());
+    m_Worker.AbortAndWait();
+    const auto tick = TickUntilCollected(m_Worker);
+    EXPECT_TRUE(tick.collected);
+    EXPECT_FALSE(tick.result.has_value());
+    EXPECT_FALSE(m_Worker.HasResult());
+}
+
 TEST_F(PreviewWorker, TickReadsThePercentOfTheRunningRun)
 {
     m_Worker.Start(m_Work.Make(37));
