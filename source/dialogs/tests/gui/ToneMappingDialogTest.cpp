@@ -143,7 +143,8 @@ TEST_F(ToneMappingDialogTest, LoadingAHalfAsHighImageMarksAFullPanorama)
 {
     ORVEX_REQUIRE_TOOLS("convert");
     TorxToneMapWorkingSettings& settings = m_Dialog->GetSettings();
-    const ShapeCase cases[] = {{"200x100", true, 2}, {"200x101", false, 0}, {"201x100", true, 2}};
+    const ShapeCase cases[] = {{"200x100", true, 2}, {"200x101", false, 0}, {"201x100", true, 2},
+                               {"201x101", true, 2}};
     for (const ShapeCase& c : cases)
     {
         SCOPED_TRACE(c.size);
@@ -239,6 +240,8 @@ struct SavedTiffCase
     int bitsRadio;
     const char* bits;
     const char* samples;
+    // The saved image's mean alpha in percent, as ImageMagick reads it (100 without alpha).
+    const char* alphaPercent;
 };
 
 TEST_F(ToneMappingDialogTest, ApplyWritesAnLzwTiffOfTheChosenDepthAndStays)
@@ -246,8 +249,8 @@ TEST_F(ToneMappingDialogTest, ApplyWritesAnLzwTiffOfTheChosenDepthAndStays)
     ORVEX_REQUIRE_TOOLS("convert", "tiffinfo");
     const SavedTiffCase cases[] = {
         {"rgba.tif", {"-alpha", "set", "-channel", "A", "-evaluate", "set", "50%", "+channel", "-depth", "16"},
-         kToneMap16BitsId, "Bits/Sample: 16", "Samples/Pixel: 4"},
-        {"rgb.tif", {"-depth", "8"}, kToneMap8BitsId, "Bits/Sample: 8", "Samples/Pixel: 3"},
+         kToneMap16BitsId, "Bits/Sample: 16", "Samples/Pixel: 4", "50"},
+        {"rgb.tif", {"-depth", "8"}, kToneMap8BitsId, "Bits/Sample: 8", "Samples/Pixel: 3", "100"},
     };
     for (const SavedTiffCase& c : cases)
     {
@@ -270,6 +273,9 @@ TEST_F(ToneMappingDialogTest, ApplyWritesAnLzwTiffOfTheChosenDepthAndStays)
         EXPECT_NE(info.find(c.bits), std::string::npos) << info;
         EXPECT_NE(info.find(c.samples), std::string::npos) << info;
         EXPECT_NE(info.find("Image Width: 50 Image Length: 40"), std::string::npos) << info;
+        // The alpha is carried over as it was, not tone-mapped with the colours.
+        EXPECT_EQ(ToolOutput({"convert", output, "-alpha", "extract", "-format", "%[fx:round(mean*100)]", "info:"}),
+                  c.alphaPercent);
         EXPECT_TRUE(m_Dialog->IsShown());
     }
 }
