@@ -195,6 +195,8 @@ void TorxPreviewWorker::AbortAndWait()
     m_Thread->m_Done.Wait();
     // A run that finished before the abort rendered the inputs the caller is about to replace.
     m_Thread->m_Result.reset();
+    // Its settings were never shown: when the caller fails and keeps the inputs, they still are due.
+    m_Dirty = true;
     // Done again, so that the next tick finds the run over and collects it.
     m_Thread->m_Done.Post();
 }
