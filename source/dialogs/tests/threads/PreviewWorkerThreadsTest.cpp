@@ -23,18 +23,20 @@ struct GatedWork
         return [this, stepTo](TvkMultiLevelProgress& progress, TvkMemBitmap& result)
         {
             ++started;
+            // The percent stays at stepTo until the gate opens, so that a tick can read it.
             if (stepTo > 0)
             {
                 progress.Push();
                 progress.StepTo(stepTo);
                 progress.StepTo(100);
-                progress.Pop();
             }
             while (!gate.load())
             {
                 progress.CheckAbort(true);
                 std::this_thread::yield();
             }
+            if (stepTo > 0)
+                progress.Pop();
             result.SetSize(3, 2);
         };
     }
@@ -162,6 +164,22 @@ TEST_F(PreviewWorker, ARunFinishedBeforeAnAbortHandsNothingOver)
     EXPECT_TRUE(tick.collected);
     EXPECT_FALSE(tick.result.has_value());
     EXPECT_FALSE(m_Worker.HasResult());
+}
+
+// The settings of a run a job stopped were never shown: when the job fails and leaves the
+// inputs as they were, the first tick after it makes that run again.
+TEST_F(PreviewWorker, ARunStoppedByAJobIsMadeAgainAfterIt)
+{
+    m_Worker.Start(m_Work.Make());
+    ASSERT_FALSE(m_Worker.IsDirty());
+    {
+        const TorxPreviewWorker::JobScope job(m_Worker);
+        m_Worker.AbortAndWait();
+        EXPECT_TRUE(m_Worker.IsDirty());
+        EXPECT_TRUE(TickUntilCollected(m_Worker).collected);
+        EXPECT_FALSE(m_Worker.MayStart());
+    }
+    EXPECT_TRUE(m_Worker.OnTimer().startNext);
 }
 
 TEST_F(PreviewWorker, TickReadsThePercentOfTheRunningRun)
