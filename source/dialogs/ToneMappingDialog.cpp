@@ -114,10 +114,8 @@ bool ToneMappingDialog::Create(wxWindow* parent, TorxDataUnit* dataUnit, TorxPro
     m_ToneMapper->SetOutputGamma(kOutputGamma);
     if (m_Project)
     {
-        TorxToneMapSettings& own = m_Project->hdrSettings.toneMapSettings;
-        m_Settings.values.Assign(own, m_Settings);
         // Assign leaves the projection alone; the preview's filters need the project's.
-        m_Settings.SetInt(&m_Settings.values.projection, own.projection);
+        AssignWholeSettings(m_Project->hdrSettings.toneMapSettings, true);
     }
     UpdateControls();
     m_Timer.SetOwner(this, kToneMapTimerId);
@@ -298,13 +296,30 @@ void ToneMappingDialog::LoadSettings()
     // A malformed file throws before anything reaches the working record.
     TorxToneMapSettings read = m_Settings.values;
     read.Parse(ReadTextFile(path, wxConvUTF8));
-    m_Settings.values.Assign(read, m_Settings);
-    m_Settings.SetInt(&m_Settings.values.projection, read.projection);
+    AssignWholeSettings(read, true);
 }
 
 void ToneMappingDialog::ApplyDefaults()
 {
-    m_Settings.values.Assign(TorxToneMapSettings(), m_Settings);
+    AssignWholeSettings(TorxToneMapSettings(), false);
+}
+
+void ToneMappingDialog::AssignWholeSettings(const TorxToneMapSettings& settings, bool withProjection)
+{
+    const bool normalizing = m_Normalizing;
+    m_Normalizing = true;
+    try
+    {
+        m_Settings.values.Assign(settings, m_Settings);
+        if (withProjection)
+            m_Settings.SetInt(&m_Settings.values.projection, settings.projection);
+    }
+    catch (...)
+    {
+        m_Normalizing = normalizing;
+        throw;
+    }
+    m_Normalizing = normalizing;
 }
 
 void ToneMappingDialog::SaveToneMappedImage()

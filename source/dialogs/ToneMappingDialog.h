@@ -129,6 +129,9 @@ private:
     void SaveImage(TvkMultiLevelProgress* progress);
     void SetPreviewSource(TvkMemBitmap& source);
     static void SettingsChanged(void* dialog, const void* key);
+    // Copies a whole record into the working one (the projection too when asked): its weights
+    // are taken as they stand, not normalised against each other field by field.
+    void AssignWholeSettings(const TorxToneMapSettings& settings, bool withProjection);
 
     void OnTimer(wxTimerEvent& event);
     void OnSize(wxSizeEvent& event);

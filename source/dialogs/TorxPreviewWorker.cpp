@@ -193,9 +193,10 @@ void TorxPreviewWorker::AbortAndWait()
         return;
     m_Thread->m_Progress.Abort();
     m_Thread->m_Done.Wait();
-    // A run that finished before the abort reached it was made from the inputs the job is about
-    // to replace: its bitmap would show a stale preview.
+    // A run that finished before the abort rendered the inputs the caller is about to replace.
     m_Thread->m_Result.reset();
+    // Its settings were never shown: when the caller fails and keeps the inputs, they still are due.
+    m_Dirty = true;
     // Done again, so that the next tick finds the run over and collects it.
     m_Thread->m_Done.Post();
 }

@@ -84,8 +84,9 @@ public:
     void Start(Work work);
     // One timer tick: collects a finished run or reads the percent of the running one.
     Tick OnTimer();
-    // Ends a running run early and waits until it stopped; the next tick still collects it
-    // (without result). For jobs that replace the worker's inputs.
+    // Ends a running run early and waits until it stopped; the next tick still collects it,
+    // without result even when it had finished, and the settings are dirty again. For jobs that
+    // replace the worker's inputs.
     void AbortAndWait();
     // Ends a running run and waits for its thread; nothing is left to collect.
     void Stop();

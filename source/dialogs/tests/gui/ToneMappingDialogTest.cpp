@@ -143,7 +143,8 @@ TEST_F(ToneMappingDialogTest, LoadingAHalfAsHighImageMarksAFullPanorama)
 {
     ORVEX_REQUIRE_TOOLS("convert");
     TorxToneMapWorkingSettings& settings = m_Dialog->GetSettings();
-    const ShapeCase cases[] = {{"200x100", true, 2}, {"200x101", false, 0}, {"201x100", true, 2}};
+    const ShapeCase cases[] = {{"200x100", true, 2}, {"200x101", false, 0}, {"201x100", true, 2},
+                               {"201x101", true, 2}};
     for (const ShapeCase& c : cases)
     {
         SCOPED_TRACE(c.size);
@@ -239,6 +240,8 @@ struct SavedTiffCase
     int bitsRadio;
     const char* bits;
     const char* samples;
+    // The saved image's mean alpha in percent, as ImageMagick reads it (100 without alpha).
+    const char* alphaPercent;
 };
 
 TEST_F(ToneMappingDialogTest, ApplyWritesAnLzwTiffOfTheChosenDepthAndStays)
@@ -246,8 +249,8 @@ TEST_F(ToneMappingDialogTest, ApplyWritesAnLzwTiffOfTheChosenDepthAndStays)
     ORVEX_REQUIRE_TOOLS("convert", "tiffinfo");
     const SavedTiffCase cases[] = {
         {"rgba.tif", {"-alpha", "set", "-channel", "A", "-evaluate", "set", "50%", "+channel", "-depth", "16"},
-         kToneMap16BitsId, "Bits/Sample: 16", "Samples/Pixel: 4"},
-        {"rgb.tif", {"-depth", "8"}, kToneMap8BitsId, "Bits/Sample: 8", "Samples/Pixel: 3"},
+         kToneMap16BitsId, "Bits/Sample: 16", "Samples/Pixel: 4", "50"},
+        {"rgb.tif", {"-depth", "8"}, kToneMap8BitsId, "Bits/Sample: 8", "Samples/Pixel: 3", "100"},
     };
     for (const SavedTiffCase& c : cases)
     {
@@ -270,6 +273,9 @@ TEST_F(ToneMappingDialogTest, ApplyWritesAnLzwTiffOfTheChosenDepthAndStays)
         EXPECT_NE(info.find(c.bits), std::string::npos) << info;
         EXPECT_NE(info.find(c.samples), std::string::npos) << info;
         EXPECT_NE(info.find("Image Width: 50 Image Length: 40"), std::string::npos) << info;
+        // The alpha is carried over as it was, not tone-mapped with the colours.
+        EXPECT_EQ(ToolOutput({"convert", output, "-alpha", "extract", "-format", "%[fx:round(mean*100)]", "info:"}),
+                  c.alphaPercent);
         EXPECT_TRUE(m_Dialog->IsShown());
     }
 }
@@ -317,5 +323,26 @@ TEST_F(ToneMappingDialogTest, SettingsFilesRoundTripAndABadFileChangesNothing)
     ClickButton(*m_Dialog, kToneMapDefaultsId);
     EXPECT_EQ(settings.values, TorxToneMapSettings());
     EXPECT_EQ(Text(kToneMapCompressionTextId), "0");
+}
+
+// A settings file is taken as written: its weights are not normalised against each other, and
+// neither are the defaults' when they replace weights of another proportion.
+TEST_F(ToneMappingDialogTest, LoadedAndDefaultWeightsAreTakenAsTheyStand)
+{
+    TorxToneMapWorkingSettings& settings = m_Dialog->GetSettings();
+    TorxToneMapSettings written;
+    written.compressionStrength = 1.5;
+    written.redWeight = 0.2;
+    written.greenWeight = 0.3;
+    written.blueWeight = 0.4;
+    const wxString file = m_Folder.Path("weights.orxhdrparams");
+    WriteTextFile(written.Format(), file, wxConvUTF8);
+    m_Presenter.choices = {{file}};
+    m_Dialog->LoadSettings();
+    EXPECT_EQ(settings.values, written);
+
+    settings.SetDouble(&settings.values.blueWeight, 0.5);
+    ClickButton(*m_Dialog, kToneMapDefaultsId);
+    EXPECT_EQ(settings.values, TorxToneMapSettings());
 }
 }

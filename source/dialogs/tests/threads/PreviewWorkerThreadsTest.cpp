@@ -189,6 +189,41 @@ TEST_F(PreviewWorker, RunStoppedForAJobHandsOverNoBitmapEvenWhenItFinished)
     EXPECT_FALSE(tick.result.has_value());
 }
 
+// A run that finished before a job aborted it rendered the inputs the job replaces: the tick
+// collects it without a bitmap, so the job's own preview is not covered by a stale one.
+TEST_F(PreviewWorker, ARunFinishedBeforeAnAbortHandsNothingOver)
+{
+    std::atomic<bool> finished{false};
+    m_Worker.Start([&](TvkMultiLevelProgress&, TvkMemBitmap& result) {
+        result.SetSize(3, 2);
+        finished = true;
+    });
+    for (long i = 0; i < 100000000 && !finished.load(); ++i)
+        std::this_thread::yield();
+    ASSERT_TRUE(finished.load());
+    m_Worker.AbortAndWait();
+    const auto tick = TickUntilCollected(m_Worker);
+    EXPECT_TRUE(tick.collected);
+    EXPECT_FALSE(tick.result.has_value());
+    EXPECT_FALSE(m_Worker.HasResult());
+}
+
+// The settings of a run a job stopped were never shown: when the job fails and leaves the
+// inputs as they were, the first tick after it makes that run again.
+TEST_F(PreviewWorker, ARunStoppedByAJobIsMadeAgainAfterIt)
+{
+    m_Worker.Start(m_Work.Make());
+    ASSERT_FALSE(m_Worker.IsDirty());
+    {
+        const TorxPreviewWorker::JobScope job(m_Worker);
+        m_Worker.AbortAndWait();
+        EXPECT_TRUE(m_Worker.IsDirty());
+        EXPECT_TRUE(TickUntilCollected(m_Worker).collected);
+        EXPECT_FALSE(m_Worker.MayStart());
+    }
+    EXPECT_TRUE(m_Worker.OnTimer().startNext);
+}
+
 TEST_F(PreviewWorker, TickReadsThePercentOfTheRunningRun)
 {
     m_Worker.Start(m_Work.Make(37));
