@@ -250,6 +250,56 @@ TEST_F(ControlBindingsTest, CompressionTextsFollowTheProjection)
     EXPECT_EQ(p.outputSettings.cylindricalCompressionY, 0);
 }
 
+// Per projection, the compression rows shown are those of the fields it has; a text whose row is
+// hidden stores nothing typed and follows no field, and one field serving both ways shows once.
+TEST_F(ControlBindingsTest, CompressionRowsFollowTheFieldsOfEachProjection)
+{
+    SKIP_WITHOUT_DISPLAY();
+    OpenFrame();
+    TorxProject& p = Project();
+    TorxOutputSettings& o = p.outputSettings;
+    auto* x = Find<wxTextCtrl>(10725);
+    auto* y = Find<wxTextCtrl>(10726);
+    ASSERT_NE(x, nullptr);
+    ASSERT_NE(y, nullptr);
+    struct Case
+    {
+        int projection;
+        double* xField;
+        double* yField;
+    };
+    const Case cases[] = {{4, &o.rectifisheyeCompression, nullptr},
+                          {1, nullptr, &o.cylindricalCompressionY},
+                          {8, &o.vedutismoCompressionX, nullptr},
+                          {2, nullptr, nullptr}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.projection);
+        p.SetInt(&o.projection, c.projection);
+        PumpPending();
+        EXPECT_EQ(x->IsShown(), c.xField != nullptr);
+        EXPECT_EQ(y->IsShown(), c.yField != nullptr);
+        for (const auto& [text, field] : {std::pair{x, c.xField}, std::pair{y, c.yField}})
+        {
+            if (field)
+            {
+                p.SetDouble(field, 0.375);
+                PumpPending();
+                EXPECT_EQ(text->GetValue(), "0.375");
+                continue;
+            }
+            // A hidden row's text neither stores what is typed nor shows what the other fields hold.
+            FindControlLinkById(m_Frame->GetControlLinks(), text->GetId())->TransferText("0.5", false);
+            p.SetDouble(&o.rectCompressionX, 0.125);
+            p.SetDouble(&o.rectCompressionY, 0.125);
+            PumpPending();
+            EXPECT_EQ(text->GetValue(), "");
+            EXPECT_EQ(o.rectCompressionX, 0.125);
+            EXPECT_EQ(o.rectCompressionY, 0.125);
+        }
+    }
+}
+
 // The projection choice gets its full list only after the links are made; a projection beyond the
 // pages' first three items still shows once the frame stands.
 TEST_F(ControlBindingsTest, TheProjectionChoiceShowsAProjectionBeyondThePagesItems)

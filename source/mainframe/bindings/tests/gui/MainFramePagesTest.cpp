@@ -154,6 +154,25 @@ TEST_F(MainFramePagesTest, TwelvePagesInOrderWithTheirTitles)
     }
 }
 
+// The main action buttons stand out from the start, before any project is loaded.
+TEST_F(MainFramePagesTest, TheSevenMainActionButtonsAreBold)
+{
+    SKIP_WITHOUT_DISPLAY();
+    OpenFrame();
+    for (int id : {10582, 10324, 10061, 10053, 10153, 10145, 10177})
+    {
+        wxWindow* button = m_Frame->FindWindow(id);
+        ASSERT_NE(dynamic_cast<wxButton*>(button), nullptr) << id;
+        EXPECT_EQ(button->GetFont().GetWeight(), wxFONTWEIGHT_BOLD) << id;
+    }
+    for (int id : {10048, 10050, 10175})
+    {
+        wxWindow* button = m_Frame->FindWindow(id);
+        ASSERT_NE(button, nullptr) << id;
+        EXPECT_NE(button->GetFont().GetWeight(), wxFONTWEIGHT_BOLD) << id;
+    }
+}
+
 TEST_F(MainFramePagesTest, EveryRoutedIdExistsAsTheKindItNames)
 {
     SKIP_WITHOUT_DISPLAY();
