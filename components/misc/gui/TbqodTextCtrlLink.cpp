@@ -59,6 +59,9 @@ wxTextCtrl* TbqodTextCtrlLink::Text() const
 void TbqodTextCtrlLink::Connect()
 {
     wxTextCtrl* text = Text();
+    // GTK reports Enter only for boxes with this style, and wx asserts on binding it otherwise.
+    if (!text->IsMultiLine())
+        text->SetWindowStyleFlag(text->GetWindowStyleFlag() | wxTE_PROCESS_ENTER);
     text->Bind(wxEVT_TEXT, &TbqodTextCtrlLink::OnTextChanged, this);
     text->Bind(wxEVT_KILL_FOCUS, &TbqodTextCtrlLink::OnKillFocus, this);
     text->Bind(wxEVT_SET_FOCUS, &TbqodTextCtrlLink::OnSetFocus, this);

@@ -63,19 +63,6 @@ Window* FindIn(wxWindow& frame, int id)
     return dynamic_cast<Window*>(frame.FindWindow(id));
 }
 
-// A linked text box checks its entry when Enter is pressed, which GTK reports only for boxes
-// with wxTE_PROCESS_ENTER; the pages create theirs without it.
-void LetTextBoxesReportEnter(wxWindow& window)
-{
-    if (auto* text = dynamic_cast<wxTextCtrl*>(&window); text && !text->IsMultiLine())
-        text->SetWindowStyleFlag(text->GetWindowStyleFlag() | wxTE_PROCESS_ENTER);
-    for (wxWindow* child : window.GetChildren())
-    {
-        if (!child->IsTopLevel())
-            LetTextBoxesReportEnter(*child);
-    }
-}
-
 // Zoom code 0 fits the picture to the window; any other code is a fixed zoom.
 void ApplyZoomCode(TvkBitmapScrollBox* viewer, int code)
 {
@@ -91,8 +78,6 @@ void MainFrame::BindControls()
 {
     TorxProject& project = m_DataUnit->GetProject();
     const std::vector<TbqodControlTableEntry> table = ProjectLinkTable(project);
-    if (wxWindow* notebook = FindWindow(kMainNotebookId))
-        LetTextBoxesReportEnter(*notebook);
     CreateControlLinks(m_Links, table.data(), int(table.size()), this, &project, &m_DataUnit->GetUndoHandler());
     CreateHandLinks(m_Links, *this, *m_DataUnit, m_Shown.cropImage);
     FinishLinkSettings(m_Links);
