@@ -10,6 +10,7 @@
 
 #include <wx/checkbox.h>
 #include <wx/choice.h>
+#include <wx/sizer.h>
 #include <wx/textctrl.h>
 
 #include <gtest/gtest.h>
@@ -70,7 +71,10 @@ protected:
         event.SetEventObject(choice);
         event.SetInt(mode);
         choice->GetEventHandler()->ProcessEvent(event);
-        PumpPending();
+        // The X server's answer to an earlier resize can arrive after this one was asked for;
+        // the dialog has followed its rows once its client area holds exactly what they need.
+        PumpUntil([this] { return m_Dialog->GetClientSize().y == m_Dialog->GetSizer()->GetMinSize().y; },
+                  "the dialog fitted to its rows");
     }
     std::string Text(int id) const { return Utf8(static_cast<wxTextCtrl*>(Control(id))->GetValue()); }
     const TorxBatchFinderSettings& Working() { return m_Dialog->GetRecord().settings; }
