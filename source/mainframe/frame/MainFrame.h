@@ -40,7 +40,6 @@ class wxBookCtrlEvent;
 class wxIconizeEvent;
 class wxMenuEvent;
 class wxThreadEvent;
-class wxToolBar;
 
 // Caption, static border, close, system menu, minimise and maximise boxes, resizable border.
 inline constexpr long kMainFrameStyle =
@@ -126,8 +125,6 @@ public:
     // The help texts and rules at the top of the pages.
     void ShowHelpBar(bool show);
     const TorxWindowOptionFlags& GetOptionFlags() const { return m_OptionFlags; }
-    // The frame's toolbar and the pages' toolbars, which take help texts by tool id.
-    std::vector<wxToolBar*> GetToolItemWindows() const;
 
 private:
     // A pending control point: placed on one viewer, its partner not yet on the other.

@@ -33,7 +33,7 @@ void MainFrame::LoadSaveSettings()
                                std::pair{kScriptStitchCheckId, options.showScriptStitch},
                                std::pair{kAutoJumpItemId, options.autoJump}, std::pair{kAutoAddItemId, options.autoAdd},
                                std::pair{kScrollLinkItemId, options.flags.scrollLink},
-                               std::pair{kAutoContrastItemId, options.autoContrast}})
+                               std::pair{kAutoContrastItemId, options.autoContrastEnabled}})
         SetCommandState(id, false, false, true, checked);
     ApplyLoupeOptions(*this, options.loupe);
     m_OptionFlags = options.flags;
@@ -48,7 +48,9 @@ void MainFrame::LoadSaveSettings()
     SetCompactNumbers(m_Links, options.compactNumbers);
     m_DataUnit->ApplyPerformanceOptions();
     SetImageTabRows(*this, options.maxTabRows);
-    ApplyHelpTexts(this, GetToolItemWindows(), GetMainWindowHelpTexts(), options.toolTipMode);
+    // The frame's own toolbar and the pages' toolbars take the texts by tool id.
+    ApplyHelpTexts(this, m_Updater->ToolBars(), GetMainWindowHelpTexts(), options.toolTipMode);
+    // The number conversions round the same way on either route, so the kernels' switch is all.
     SetSSE2Disabled(options.disableSimd);
     RequestUpdate(UpdateKindTitle);
 }
@@ -57,11 +59,6 @@ void MainFrame::ShowHelpBar(bool show)
 {
     if (ShowHelpBarControls(*this, show))
         RequestUpdate(UpdateKindLayoutCurrentPage);
-}
-
-std::vector<wxToolBar*> MainFrame::GetToolItemWindows() const
-{
-    return m_Updater->ToolBars();
 }
 
 void MainFrame::ConnectOptionsCommands()

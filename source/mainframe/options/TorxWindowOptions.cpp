@@ -13,11 +13,11 @@ TorxWindowOptions ReadWindowOptions(TbqConfig& config)
     options.showScriptStitch = flag("ShowScriptStitch");
     options.autoJump = flag("CPAutoJump");
     options.autoAdd = flag("CPAutoAdd");
-    options.autoContrast = flag("CPZoomAutoContrastEnabled");
+    options.autoContrastEnabled = flag("CPZoomAutoContrastEnabled");
     const int zoom = number("CPZoomerZoom");
     options.loupe.zoom = zoom;
     options.loupe.size = wxSize(number("CPZoomerWidth") * zoom, number("CPZoomerHeight") * zoom);
-    options.loupe.autoContrast = options.autoContrast ? number("CPZoomAutoContrastAmount") : 0;
+    options.loupe.autoContrast = options.autoContrastEnabled ? number("CPZoomAutoContrastAmount") : 0;
     options.loupe.showLabels = flag("ShowCPLabelsInZoomer");
     options.flags.scrollLink = flag("CPScrollLink");
     options.flags.autoAddAndLink = flag("AutoAddAndLinkWithLessThan3CPs");

@@ -32,7 +32,7 @@ struct TorxWindowOptions
     bool showScriptStitch = false;
     bool autoJump = true;
     bool autoAdd = true;
-    bool autoContrast = true;
+    bool autoContrastEnabled = true;
     TorxLoupeOptions loupe;
     TorxWindowOptionFlags flags;
     bool showHelpBar = true;
