@@ -260,20 +260,42 @@ TEST_F(WindowOptionsTest, TicksFlagsLinksTabRowsHelpBarsAndTheSimdSwitchFollowTh
         int tabRows;
     };
     OpenFrame();
+    std::vector<wxCheckBox*> scriptChecks;
+    for (int id : {10152, 10144, 10185})
+    {
+        scriptChecks.push_back(dynamic_cast<wxCheckBox*>(m_Frame->FindWindow(id)));
+        ASSERT_NE(scriptChecks.back(), nullptr) << id;
+    }
+    std::vector<TvkwxTabBar*> tabBars;
+    for (int id : {10148, 10099, 10068})
+    {
+        tabBars.push_back(dynamic_cast<TvkwxTabBar*>(m_Frame->FindWindow(id)));
+        ASSERT_NE(tabBars.back(), nullptr) << id;
+    }
+    std::vector<wxWindow*> helpBar;
+    for (int id : kHelpBarIds)
+    {
+        helpBar.push_back(m_Frame->FindWindow(id));
+        ASSERT_NE(helpBar.back(), nullptr) << id;
+    }
     // Made with the registered defaults.
-    EXPECT_FALSE(dynamic_cast<wxCheckBox*>(m_Frame->FindWindow(10152))->GetValue());
+    for (wxCheckBox* check : scriptChecks)
+        EXPECT_FALSE(check->GetValue()) << check->GetId();
     for (int id : {10028, 10029, 10030, 10031})
         EXPECT_TRUE(m_Frame->GetMenuBar()->IsChecked(id)) << id;
-    EXPECT_EQ(dynamic_cast<TvkwxTabBar*>(m_Frame->FindWindow(10099))->GetLayout().maxRows, 3);
+    for (TvkwxTabBar* bar : tabBars)
+        EXPECT_EQ(bar->GetLayout().maxRows, 3) << bar->GetId();
 
-    auto* page = dynamic_cast<TvkExtNotebook*>(m_Frame->FindWindow(kMainNotebookId));
+    auto* notebook = dynamic_cast<TvkExtNotebook*>(m_Frame->FindWindow(kMainNotebookId));
+    ASSERT_NE(notebook, nullptr);
     Project().SetBool(&Project().simpleProject, false);
     PumpPending();
-    ASSERT_TRUE(page->SelectPage(10637));
+    ASSERT_TRUE(notebook->SelectPage(10637));
     PumpPending();
     // The page's scrolled area, below its help bar.
     wxWindow* area = m_Frame->FindWindow(10640);
-    while (area->GetParent()->GetId() != 10637)
+    ASSERT_NE(area, nullptr);
+    while (area->GetParent() && area->GetParent()->GetId() != 10637)
         area = area->GetParent();
     const int topWithHelpBar = area->GetPosition().y;
     ASSERT_GT(topWithHelpBar, 0);
@@ -294,8 +316,8 @@ TEST_F(WindowOptionsTest, TicksFlagsLinksTabRowsHelpBarsAndTheSimdSwitchFollowTh
                {"ShowHelpBar", c.on},
                {"DisableSIMD", c.on},
                {"CPMaxTabRows", c.tabRows}});
-        for (int id : {10152, 10144, 10185})
-            EXPECT_EQ(dynamic_cast<wxCheckBox*>(m_Frame->FindWindow(id))->GetValue(), c.on) << id;
+        for (wxCheckBox* check : scriptChecks)
+            EXPECT_EQ(check->GetValue(), c.on) << check->GetId();
         for (int id : {10028, 10029, 10030})
             EXPECT_EQ(m_Frame->GetMenuBar()->IsChecked(id), c.on) << id;
         const TorxWindowOptionFlags& flags = m_Frame->GetOptionFlags();
@@ -309,10 +331,10 @@ TEST_F(WindowOptionsTest, TicksFlagsLinksTabRowsHelpBarsAndTheSimdSwitchFollowTh
         ASSERT_FALSE(m_AffinityMasks.empty());
         EXPECT_EQ(m_AffinityMasks.back(), c.on ? std::uint64_t(1) : ~std::uint64_t(0));
         EXPECT_EQ(IsSSE2Disabled(), c.on);
-        for (int id : {10148, 10099, 10068})
-            EXPECT_EQ(dynamic_cast<TvkwxTabBar*>(m_Frame->FindWindow(id))->GetLayout().maxRows, c.tabRows) << id;
-        for (int id : kHelpBarIds)
-            EXPECT_EQ(m_Frame->FindWindow(id)->IsShown(), c.on) << id;
+        for (TvkwxTabBar* bar : tabBars)
+            EXPECT_EQ(bar->GetLayout().maxRows, c.tabRows) << bar->GetId();
+        for (wxWindow* control : helpBar)
+            EXPECT_EQ(control->IsShown(), c.on) << control->GetId();
         PumpPending();
         // Hidden in their sizers: the page's controls move up into the room.
         EXPECT_EQ(area->GetPosition().y, c.on ? topWithHelpBar : 0);
