@@ -119,6 +119,8 @@ public:
     void SetLoupeSize(const wxSize& size);
     void SetLoupeAutoContrast(int percent);
     void SetLoupeShowLabels(bool show);
+    int GetLoupeAutoContrast() const { return m_LoupeAutoContrast; }
+    bool GetLoupeShowLabels() const { return m_LoupeShowLabels; }
     void UpdateLoupe();
     void PlaceLoupe(const wxPoint& target);
     void RefreshLoupe();

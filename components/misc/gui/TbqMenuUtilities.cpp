@@ -163,14 +163,16 @@ void ApplyHelpTexts(wxFrame* window, const std::vector<wxToolBar*>& toolBars, co
             if (tool == nullptr)
                 continue;
             wxString shortHelp, longHelp;
-            if (level > 0 && toolBar == window->GetToolBar())
+            if (level > 0)
             {
+                // A bar that shows its labels needs no label in the tooltip.
                 if (!toolBar->HasFlag(wxTB_TEXT))
                     shortHelp = tool->GetLabel();
-                longHelp = text;
+                if (toolBar == window->GetToolBar())
+                    longHelp = text;
+                else
+                    shortHelp = shortHelp.empty() ? text : shortHelp + ": " + text;
             }
-            else if (level > 0)
-                shortHelp = tool->GetLabel().empty() ? text : tool->GetLabel() + ": " + text;
             toolBar->SetToolShortHelp(row->id, shortHelp);
             toolBar->SetToolLongHelp(row->id, longHelp);
         }

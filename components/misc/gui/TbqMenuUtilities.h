@@ -56,9 +56,9 @@ void AppendMenuItemsFromTemplate(const std::vector<TbqMenuTemplateRow>& rows, wx
 // Applies the texts of table at the level of the option "ToolTipMode", the first row of an id
 // winning: above 1 the controls of window with a row's id get its text as tooltip, above 0 the
 // menu bar's items get it as help string and the tools of toolBars as help texts; whatever a
-// level leaves out is emptied. On the window's own tool bar the short help is the tool's label
-// (empty when the bar shows labels) and the long help the text; elsewhere the short help is
-// "label: text" and the long help empty.
+// level leaves out is emptied. The short help starts as the tool's label (empty when the bar
+// shows labels). On the window's own tool bar the long help is the text; elsewhere the text is
+// appended to the short help, after ": " when that is not empty, and the long help is empty.
 void ApplyHelpTexts(wxFrame* window, const std::vector<wxToolBar*>& toolBars, const TbqHelpTextRow* table, int level);
 
 // Appends the accelerator of every item that has one, submenus included, commanding the item.

@@ -120,6 +120,7 @@ bool MainFrame::Create(wxWindow* parent, wxWindowID id, const wxString& title, c
     ConnectPageHandlers();
     PrepareGrids();
     BuildAcceleratorTable();
+    LoadSaveSettings();
     UpdatePreviewSizes(*this, *m_DataUnit);
     UpdateTitle();
     RunKindNow(UpdateKindExposureStatus);

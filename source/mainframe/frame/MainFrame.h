@@ -19,6 +19,7 @@
 #include "TorxMainFrameMenus.h"
 #include "TorxMainFrameUpdater.h"
 #include "TorxTemplateMenuThrottle.h"
+#include "TorxWindowOptions.h"
 #include "memorystatsframe.h"
 
 #include <wx/frame.h>
@@ -116,6 +117,14 @@ public:
     void OnNumericalTransformRequested(TPanoramaEditor* editor) override;
     void OnCommandStateChanged(TPanoramaEditor* editor) override;
     void OnActivated(TPanoramaEditor* editor) override;
+
+    // Window options
+    // Applies every option of the configuration store to the frame's controls, menus, bars and
+    // tool windows; it only reads the store.
+    void LoadSaveSettings();
+    // The help texts and rules at the top of the pages.
+    void ShowHelpBar(bool show);
+    const TorxWindowOptionFlags& GetOptionFlags() const { return m_OptionFlags; }
 
 private:
     // A pending control point: placed on one viewer, its partner not yet on the other.
@@ -244,6 +253,11 @@ private:
     bool m_ErrorsScheduled = false;
     bool m_Iconized = false;
     TbqDisabledWindows m_DisabledWhileIconized;
+
+    // Window options
+    void ConnectOptionsCommands();
+    void OnOptions(wxCommandEvent& event);
+    TorxWindowOptionFlags m_OptionFlags;
 
     wxDECLARE_EVENT_TABLE();
 };

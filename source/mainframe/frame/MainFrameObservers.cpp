@@ -2,7 +2,6 @@
 // crop pages answer most of these; until they exist the frame answers with nothing.
 #include "MainFrame.h"
 
-#include "TbqConfig.h"
 #include "TbqLockableObservable.h"
 #include "TorxDataUnit.h"
 #include "TorxProject.h"
@@ -81,7 +80,7 @@ void MainFrame::SetPointPosition(TvkBitmapScrollBox* viewer, int index, const wx
 
 void MainFrame::OnPixelInfo(TvkBitmapScrollBox* viewer, int, const wxString& text)
 {
-    if (viewer->GetId() == kCropViewerId || !m_DataUnit->GetConfig().GetValue("CPScrollBoxShowStatus").AsBool())
+    if (viewer->GetId() == kCropViewerId || !m_OptionFlags.showPixelStatus)
         return;
     if (wxStatusBar* status = GetStatusBar())
         status->SetStatusText(text, 0);

@@ -58,11 +58,12 @@ public:
     void RefreshUndoRedo();
     // Relabels the commands that act on the selected images; empty: nothing.
     void SetGenerateMenuLabelsRoutine(std::function<void(const std::vector<int>&)> routine);
+    // The frame's own tool bar first, then the added ones.
+    std::vector<wxToolBar*> ToolBars() const;
 
 private:
     TorxMainFrameView ReadView() const;
     std::vector<int> SelectedImagesOf(int currentPage, int imageCount) const;
-    std::vector<wxToolBar*> ToolBars() const;
     void ApplyEnabledStates(const TorxMainFrameStates& states);
     // Whether a visibility changed.
     bool ApplyShownStates(const TorxMainFrameStates& states);

@@ -402,6 +402,7 @@ struct HelpTextCase
     const char* ownLong;
     const char* otherShort;
     const char* unlabelledShort;
+    const char* labelledBarShort;
 };
 
 class HelpTextsTest : public WindowControlsTest, public testing::WithParamInterface<HelpTextCase>
@@ -425,9 +426,12 @@ TEST_P(HelpTextsTest, LevelDecidesWhereTheTextsGo)
     other->AddTool(kOpen, "Open", wxBitmap(16, 16));
     other->AddTool(kHelp, "", wxBitmap(16, 16));
     other->Realize();
+    auto* labelled = new wxToolBar(panel, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTB_HORIZONTAL | wxTB_TEXT);
+    labelled->AddTool(kOpen, "Open", wxBitmap(16, 16));
+    labelled->Realize();
     const TbqHelpTextRow table[] = {{kOpen, "打开文件"}, {kHelp, "帮助"}, {0, nullptr}};
 
-    ApplyHelpTexts(frame, {own, other}, table, expected.level);
+    ApplyHelpTexts(frame, {own, other, labelled}, table, expected.level);
     EXPECT_EQ(button->GetToolTipText().utf8_string(), expected.tooltip);
     EXPECT_EQ(bar->GetHelpString(kOpen).utf8_string(), expected.menuHelp);
     EXPECT_EQ(own->GetToolShortHelp(kOpen).utf8_string(), expected.ownShort);
@@ -435,13 +439,15 @@ TEST_P(HelpTextsTest, LevelDecidesWhereTheTextsGo)
     EXPECT_EQ(other->GetToolShortHelp(kOpen).utf8_string(), expected.otherShort);
     EXPECT_EQ(other->GetToolLongHelp(kOpen).utf8_string(), "");
     EXPECT_EQ(other->GetToolShortHelp(kHelp).utf8_string(), expected.unlabelledShort);
+    EXPECT_EQ(labelled->GetToolShortHelp(kOpen).utf8_string(), expected.labelledBarShort);
+    EXPECT_EQ(labelled->GetToolLongHelp(kOpen).utf8_string(), "");
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Levels, HelpTextsTest,
-    testing::Values(HelpTextCase{0, "", "", "", "", "", ""},
-                    HelpTextCase{1, "", "打开文件", "Open", "打开文件", "Open: 打开文件", "帮助"},
-                    HelpTextCase{2, "打开文件", "打开文件", "Open", "打开文件", "Open: 打开文件", "帮助"}));
+    testing::Values(HelpTextCase{0, "", "", "", "", "", "", ""},
+                    HelpTextCase{1, "", "打开文件", "Open", "打开文件", "Open: 打开文件", "帮助", "打开文件"},
+                    HelpTextCase{2, "打开文件", "打开文件", "Open", "打开文件", "Open: 打开文件", "帮助", "打开文件"}));
 
 // A table may name an id twice; the later row must not replace the first one's text.
 TEST_F(WindowControlsTest, RepeatedHelpTextIdKeepsItsFirstText)

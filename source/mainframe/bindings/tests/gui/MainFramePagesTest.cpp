@@ -176,6 +176,8 @@ TEST_F(MainFramePagesTest, TheSevenMainActionButtonsAreBold)
 TEST_F(MainFramePagesTest, EveryRoutedIdExistsAsTheKindItNames)
 {
     SKIP_WITHOUT_DISPLAY();
+    // The outside control-point generator's two items exist only while a program is named.
+    m_Unit->GetConfig().SetValue("AutoPanoApp", wxString("/opt/autopano/autopano"));
     OpenFrame();
     std::unique_ptr<wxMenu> imageList(CreateImageListPopupMenu());
     std::unique_ptr<wxMenu> outputSize(CreateOutputSizePopupMenu());

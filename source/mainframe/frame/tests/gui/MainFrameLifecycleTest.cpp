@@ -358,8 +358,8 @@ TEST_F(MainFrameLifecycleTest, NothingReachesADestroyedFrame)
     EXPECT_TRUE(m_Presenter.messages.empty());
 }
 
-// A viewer's read-out goes to the status bar only with "CPScrollBoxShowStatus" on, never from
-// the crop viewer.
+// A viewer's read-out goes to the status bar only with "CPScrollBoxShowStatus" on once the
+// options are applied, never from the crop viewer.
 TEST_F(MainFrameLifecycleTest, PixelReadOutsReachTheStatusBarFromTheControlPointViewers)
 {
     struct Case
@@ -373,6 +373,7 @@ TEST_F(MainFrameLifecycleTest, PixelReadOutsReachTheStatusBarFromTheControlPoint
     for (const Case& read : cases)
     {
         m_Unit->GetConfig().SetValue("CPScrollBoxShowStatus", TbqVariant(read.option));
+        m_Frame->LoadSaveSettings();
         m_Frame->SetStatusText("");
         auto* viewer = new TvkBitmapScrollBox(m_Frame.get(), read.viewer);
         m_Frame->OnPixelInfo(viewer, 0, "x 5");
