@@ -2,6 +2,7 @@
 // images unconnected, the question before the simple mode, and the optimise command refused
 // while a cell of the image parameters is being edited.
 #include "AssistantWindowSupport.h"
+#include "ChooserPresenter.h"
 #include "DataUnitCommandSupport.h"
 #include "TbqConfig.h"
 #include "TorxProject.h"
@@ -12,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <deque>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -104,6 +106,30 @@ TEST_F(AssistantCommandsWindowTest, SimpleModeAsksOnlyWhenAdvancedSettingsWouldB
                 << row.name;
         }
     }
+}
+
+TEST_F(AssistantCommandsWindowTest, StepAndModeButtonsRunTheirCommands)
+{
+    OpenFrame();
+    m_Unit->SetAdvancedMode(false);
+    m_Unit->GetUndoHandler().Clear(true);
+    TorxProject& project = Project();
+    EXPECT_EQ(PressButton(10050), "");
+    EXPECT_FALSE(project.simpleProject);
+    EXPECT_EQ(LastUndoLabel(m_Unit->GetUndoHandler()), "高级");
+    PumpPending();
+
+    EXPECT_EQ(PressButton(10053), "");
+    EXPECT_EQ(CurrentPage(), 10014);
+
+    const std::string extra = RowAFolder() + "/extra.jpg";
+    std::filesystem::copy_file(RowAFolder() + "/IMG_101.jpg", extra);
+    ChooserPresenter chooser;
+    chooser.Choose({wxString::FromUTF8(extra)}, wxString::FromUTF8(RowAFolder()));
+    EXPECT_EQ(PressButton(10324), "");
+    ASSERT_EQ(project.GetImageCount(), 5);
+    EXPECT_EQ(project.images[4]->fileName.Get().AfterLast('/').utf8_string(), "extra.jpg");
+    EXPECT_EQ(chooser.requests.size(), 1u);
 }
 
 // The optimise link while a cell is edited ends at once, before the project is looked at.
