@@ -4,6 +4,7 @@
 #include "AssistantWindowSupport.h"
 #include "DataUnitCommandSupport.h"
 #include "TbqUndoHandler.h"
+#include "TorxCPAssistantHTMLStaticText.h"
 #include "TorxProject.h"
 #include "WebPageRecorder.h"
 
@@ -177,6 +178,34 @@ TEST_F(LinkWordsWindowTest, OtherWordsAndWebAddressesDoNothing)
             EXPECT_EQ(State(), before) << where;
             EXPECT_TRUE(browser.Opened().empty()) << where;
         }
+    }
+}
+} // namespace
+
+namespace
+{
+// The control-point window's assistant hands its words to the main window.
+TEST_F(LinkWordsWindowTest, ControlPointWindowLinksRunInTheMainWindow)
+{
+    Open();
+    m_Unit->SetAdvancedMode(true);
+    PumpPending();
+    TvkwxStaticHtml* assistant = m_Frame->GetControlPointsFrame()->GetAssistant();
+    struct Row
+    {
+        const char* word;
+        std::string outcome;
+        int page;
+    };
+    const Row rows[] = {{"croptab", "", 10009}, {"optimize", "方案没有任何(激活的)控制点，所以没有任何东西被优化。", 10005}};
+    for (const Row& row : rows)
+    {
+        Reset();
+        wxCommandEvent event(vkEVT_STATIC_HTML_LINK_CLICKED, assistant->GetId());
+        event.SetEventObject(assistant);
+        event.SetString(row.word);
+        EXPECT_EQ(Outcome([&] { assistant->GetEventHandler()->ProcessEvent(event); }), row.outcome) << row.word;
+        EXPECT_EQ(CurrentPage(), row.page) << row.word;
     }
 }
 } // namespace
