@@ -32,13 +32,19 @@ protected:
         EXPECT_EQ(status->IsShown(), !expected.empty()) << name;
     }
 
-    // Replaces the control points by one between each pair, of the distance, then sets the flags.
+    // Replaces the control points by one between each pair, of the distance, unless the points are
+    // those already there; then sets the flags.
     void SetControlPoints(const std::vector<std::array<int, 2>>& pairs, double distance, bool generated,
                           bool optimised)
     {
-        m_Unit->DeleteAllControlPoints();
-        for (const auto& [a, b] : pairs)
-            AddPoint(a, b, 0, distance);
+        if (pairs != m_Pairs || distance != m_Distance)
+        {
+            m_Unit->DeleteAllControlPoints();
+            for (const auto& [a, b] : pairs)
+                AddPoint(a, b, 0, distance);
+            m_Pairs = pairs;
+            m_Distance = distance;
+        }
         TorxProject& project = Project();
         project.SetBool(&project.autoControlPointsDone, generated);
         project.SetBool(&project.hasBeenOptimized, optimised);
@@ -70,9 +76,13 @@ protected:
         }
         project.NotifyStructureChanged(0, -1, -1);
     }
+
+    std::vector<std::array<int, 2>> m_Pairs;
+    double m_Distance = -1;
 };
 
-// Each row's text differs from the one before, so that a stale page cannot pass for the new one.
+// Each row's text differs from the one before, so that a stale page cannot pass for the new one;
+// rows that keep the points change only the project's flags, which the statistics do not see.
 TEST_F(AssistantStatusWindowTest, AssistantTextFollowsPointsGenerationAndOptimisation)
 {
     struct Row
@@ -88,7 +98,8 @@ TEST_F(AssistantStatusWindowTest, AssistantTextFollowsPointsGenerationAndOptimis
     const Row rows[] = {
         {"rowA as opened", {}, -1, false, true, ""},
         {"points not optimised", chain, -1, false, false, kOptimise},
-        {"points optimised", chain, -1, false, true, kPreview},
+        {"the same points optimised", chain, -1, false, true, kPreview},
+        {"the same points changed", chain, -1, false, false, kOptimise},
         {"a point 25 pixels off", chain, 25, false, true, kSuspicious + kGap + kPreview},
         {"a point 20 pixels off", chain, 20, false, true, kPreview},
         {"generated, none found", {}, -1, true, true, kMissing},
