@@ -171,6 +171,8 @@ void MainFrame::SetRoutines()
     m_Updates->SetRoutine(UpdateKindTitle, [this] { UpdateTitle(); });
     m_Updates->SetRoutine(UpdateKindLayoutCurrentPage, [this] { LayoutCurrentPage(); });
     m_Updates->SetRoutine(UpdateKindSelectionMenuLabels, [this] { m_Updater->RefreshSelectionMenuLabels(); });
+    m_Updates->SetRoutine(UpdateKindExposureStatus, [this] { RefreshExposureStatus(); });
+    m_Updates->SetRoutine(UpdateKindAssistantStatus, [this] { RefreshAssistantStatus(); });
 }
 
 void MainFrame::CreateToolWindows()

@@ -258,6 +258,24 @@ private:
     void ConnectOptionsCommands();
     void OnOptions(wxCommandEvent& event);
     TorxWindowOptionFlags m_OptionFlags;
+    // Project assistant: its buttons, status texts and link words, and the commands they run.
+    void ConnectAssistantCommands();
+    void RefreshAssistantStatus();
+    void RefreshExposureStatus();
+    void FollowLink(const wxString& href);
+    void ShowPanoramaEditor();
+    void ShowImageParametersExposure();
+    // Selected images only, or all of them.
+    void GenerateControlPoints(bool selectedOnly);
+    // Refused without a message while a cell of the image parameters is being edited.
+    void RunOptimizer(bool initialize);
+    void OnLoadImages(wxCommandEvent& event);
+    void OnAlignImagesButton(wxCommandEvent& event);
+    void OnAlignImages(wxCommandEvent& event);
+    void OnGoToCreatePanorama(wxCommandEvent& event);
+    void OnSimpleMode(wxCommandEvent& event);
+    void OnAdvancedMode(wxCommandEvent& event);
+    void OnHtmlLink(wxCommandEvent& event);
 
     wxDECLARE_EVENT_TABLE();
 };

@@ -292,10 +292,19 @@ void MainFrame::DisconnectBindingSources()
     m_Updater->SetControlLinks(nullptr);
 }
 
-void MainFrame::OnProjectStructure(void* frame, int, int, int)
+void MainFrame::OnProjectStructure(void* frame, int event, int, int field)
 {
     auto* self = static_cast<MainFrame*>(frame);
     self->SetImageCount(self->m_DataUnit->GetProject().GetImageCount());
+    // The Exposure/HDR status follows the image list and the links between images.
+    static const int linkField = [] {
+        const TorxImage probe(nullptr);
+        return probe.GetFieldId(&probe.linkToPrevious);
+    }();
+    const bool images = event == 0 || event == 1 || event == 3;
+    if (images || (event == 4 && (field == TorxImage::kAllFields || field == linkField)))
+        self->RequestUpdate(UpdateKindExposureStatus);
+    self->RequestUpdate(UpdateKindAssistantStatus);
     self->RequestUpdate(UpdateKindAll);
 }
 
@@ -307,6 +316,11 @@ void MainFrame::OnProjectField(void* frame, const void* key)
         self->BindCompressionFields();
     else if (key == &project.cameraCurveParams)
         self->ApplyDisplayCurves();
+    // A null key stands for every field.
+    if (!key || key == &project.autoControlPointsDone || key == &project.hasBeenOptimized)
+        self->RequestUpdate(UpdateKindAssistantStatus);
+    if (!key || key == &project.hdrSettings.enabled)
+        self->RequestUpdate(UpdateKindExposureStatus);
     self->RequestUpdate(UpdateKindAll);
 }
 

@@ -88,6 +88,7 @@ void MainFrame::ConnectFrameHandlers()
     if (wxWindow* icon = FindWindow(kOutputIconId))
         icon->Bind(wxEVT_LEFT_DOWN, &MainFrame::OnOutputIconMouseDown, this);
     ConnectOptionsCommands();
+    ConnectAssistantCommands();
 }
 
 void MainFrame::ConnectPageHandlers()

@@ -116,7 +116,6 @@ wxString MainFrame::GetTabLabel(TvkwxTabBar*, int, bool& highlight)
 }
 void MainFrame::OnGoToControlPoint(int) {}
 void MainFrame::OnShowImagePair(int, int, const std::vector<int>&) {}
-void MainFrame::OnLinkClicked(const wxString&) {}
 // The editor's command states and activation are ignored.
 void MainFrame::OnCommandStateChanged(TPanoramaEditor*) {}
 void MainFrame::OnActivated(TPanoramaEditor*) {}
