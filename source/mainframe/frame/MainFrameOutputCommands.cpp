@@ -27,7 +27,9 @@
 #include <wx/dnd.h>
 #include <wx/filename.h>
 #include <wx/sizer.h>
+#include <wx/thread.h>
 
+#include <functional>
 #include <iterator>
 #include <utility>
 
@@ -87,15 +89,6 @@ bool SetHtmlIfChanged(wxWindow& frame, int id, const wxString& html)
     return true;
 }
 
-bool SetLabelIfChanged(wxWindow& frame, int id, const wxString& text)
-{
-    wxWindow* label = frame.FindWindow(id);
-    if (!label || label->GetLabel() == text)
-        return false;
-    label->SetLabel(text);
-    return true;
-}
-
 // The desktop's file manager shows the folder of the output; only an existing folder is opened.
 void OpenOutputFolder(const wxString& path)
 {
@@ -103,6 +96,15 @@ void OpenOutputFolder(const wxString& path)
     if (!wxFileName::DirExists(folder))
         throw TvkException("Folder does not exist:\n" + folder);
     OpenWithViewer(wxString(), folder);
+}
+
+// The project may notify from a job's thread; its controls are refreshed on the window's own.
+void OnUserInterfaceThread(wxEvtHandler& window, const std::function<void()>& work)
+{
+    if (wxThread::IsMain())
+        work();
+    else
+        window.CallAfter(work);
 }
 
 bool IsHdrEnabled(TorxProject& project)
@@ -151,10 +153,12 @@ void MainFrame::ConnectOutputCommands()
         RequestUpdate(UpdateKindFileFormatTexts);
     };
     slots.hdrSwitched = [this] {
-        RefreshStitcherChoice();
-        RefreshOutputLabels();
+        OnUserInterfaceThread(*this, [this] {
+            RefreshStitcherChoice();
+            RefreshOutputLabels();
+        });
     };
-    slots.projectReplaced = [this] { RefreshStitcherChoice(); };
+    slots.projectReplaced = [this] { OnUserInterfaceThread(*this, [this] { RefreshStitcherChoice(); }); };
     slots.exposureInformation = [this] { RefreshExposureChoice(); };
     m_OutputRefreshSources =
         std::make_unique<TorxOutputRefreshSources>(m_DataUnit->GetProject(), m_DataUnit->GetStats(), std::move(slots));
@@ -391,8 +395,8 @@ void MainFrame::RefreshFileFormatTexts()
 void MainFrame::RefreshOutputLabels()
 {
     const bool hdr = IsHdrEnabled(m_DataUnit->GetProject());
-    bool changed = SetLabelIfChanged(*this, kOutputLabelId, TranslateUtf8(hdr ? "输出文件前缀:" : "输出文件:"));
-    changed |= SetLabelIfChanged(*this, kFormatLabelId, TranslateUtf8(hdr ? "LDR 文件格式:" : "文件格式:"));
+    bool changed = SetControlTextIfChanged(*this, kOutputLabelId, TranslateUtf8(hdr ? "输出文件前缀:" : "输出文件:"));
+    changed |= SetControlTextIfChanged(*this, kFormatLabelId, TranslateUtf8(hdr ? "LDR 文件格式:" : "文件格式:"));
     if (changed)
         RequestUpdate(UpdateKindLayoutCurrentPage);
 }

@@ -327,6 +327,10 @@ TEST_F(OutputCommandsTest, ViewOutputCommandsOpenTheFileOrItsFolder)
 TEST_F(OutputCommandsTest, ExposureChoiceListsNegatedLevelsAndSelectsOneLevelsImages)
 {
     OpenFrame();
+    // rowA's shots share one exposure: one level, shown as 0 without a sign, and selected.
+    ASSERT_TRUE(PumpUntil([&] { return !ChoiceItems(m_Frame.get(), 10540).empty(); }, "rowA's exposure level"));
+    EXPECT_EQ(ChoiceItems(m_Frame.get(), 10540), std::vector<std::string>{"EV 0"});
+    EXPECT_EQ(static_cast<wxChoice*>(m_Frame->FindWindow(10540))->GetSelection(), 0);
     TorxProject& p = Project();
     {
         TbqUpdateLocker lock(&p);
