@@ -107,7 +107,10 @@ protected:
         PumpPending();
     }
 
-    int SelectedPage() { return static_cast<TvkExtNotebook*>(m_Frame->FindWindow(kMainNotebookId))->GetSelectedPageId(); }
+    int SelectedPage()
+    {
+        return static_cast<TvkExtNotebook*>(m_Frame->FindWindow(kMainNotebookId))->GetSelectedPageId();
+    }
 };
 
 // The rows a state fills: panorama, layers, blend planes, HDR panorama, HDR blend planes, HDR
