@@ -19,22 +19,25 @@
 #include <wx/toolbar.h>
 #include <wx/window.h>
 
-void SetControlTextIfChanged(wxWindow& frame, int id, const wxString& text)
+bool SetControlTextIfChanged(wxWindow& frame, int id, const wxString& text)
 {
     wxWindow* window = FindChildWindowById(id, &frame);
     if (window == nullptr)
-        return;
+        return false;
     // A text entry's label is not its contents under GTK; its value is what the user sees.
     // ChangeValue: SetValue's text event would reach the box's link as if the user had typed,
     // storing the shown text back into the project.
     if (auto* entry = dynamic_cast<wxTextEntry*>(window))
     {
-        if (entry->GetValue() != text)
-            entry->ChangeValue(text);
-        return;
+        if (entry->GetValue() == text)
+            return false;
+        entry->ChangeValue(text);
+        return true;
     }
-    if (window->GetLabel() != text)
-        window->SetLabel(text);
+    if (window->GetLabel() == text)
+        return false;
+    window->SetLabel(text);
+    return true;
 }
 
 void AppendDegreeSign(wxWindow& frame, int id)

@@ -9,8 +9,8 @@ class wxWindow;
 
 // Sets the label, or the value of a text entry, only when the text differs: setting the same
 // text again would flicker and report a change that did not happen. A text entry's new value
-// sends no text event: it is shown, not typed.
-void SetControlTextIfChanged(wxWindow& frame, int id, const wxString& text);
+// sends no text event: it is shown, not typed. Whether the text changed.
+bool SetControlTextIfChanged(wxWindow& frame, int id, const wxString& text);
 
 // Puts the degree sign in front of the label of the static text id: the labels after the angle fields continue
 // the number, " (水平)" becoming "° (水平)".

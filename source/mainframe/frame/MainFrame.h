@@ -18,6 +18,7 @@
 #include "TorxLastPages.h"
 #include "TorxMainFrameMenus.h"
 #include "TorxMainFrameUpdater.h"
+#include "TorxOutputRefreshSources.h"
 #include "TorxTemplateMenuThrottle.h"
 #include "TorxWindowOptions.h"
 #include "memorystatsframe.h"
@@ -35,6 +36,7 @@ class TbqBalloon;
 class TbqFileDropTarget;
 class TorxControlPointListModel;
 class TorxDataUnit;
+class wxDataObject;
 class wxActivateEvent;
 class wxBookCtrlEvent;
 class wxIconizeEvent;
@@ -276,6 +278,43 @@ private:
     void OnSimpleMode(wxCommandEvent& event);
     void OnAdvancedMode(wxCommandEvent& event);
     void OnHtmlLink(wxCommandEvent& event);
+    // Output and create-panorama commands.
+public:
+    // What would hold the caller in a nested loop: showing the output commands' pop-up menus and the
+    // output file's drag. Tests replace them; empty functions bring back the windows' own.
+    void SetOutputPopupShower(std::function<void(wxMenu& menu)> shower);
+    void SetOutputDragRunner(std::function<void(wxDataObject& data)> runner);
+    wxMenu& GetViewOutputMenu() { return m_ViewOutputMenu; }
+
+private:
+    void ConnectOutputCommands();
+    void RefreshOutputFileTexts();
+    void RefreshFileFormatTexts();
+    void RefreshOutputLabels();
+    void RefreshStitcherChoice();
+    void RefreshExposureChoice();
+    void EditFileFormatSettings(bool hdr);
+    void SaveAndSendToBatch();
+    void RunViewOutputCommand(int id);
+    void ShowOutputPopup(wxMenu& menu);
+    void OnPreview(wxCommandEvent& event);
+    void OnCreatePanorama(wxCommandEvent& event);
+    void OnSaveAndSendToBatch(wxCommandEvent& event);
+    void OnSendTempCopyToBatch(wxCommandEvent& event);
+    void OnComputeTempSpace(wxCommandEvent& event);
+    void OnChooseOutputFile(wxCommandEvent& event);
+    void OnViewOutput(wxCommandEvent& event);
+    void OnViewOutputMenu(wxCommandEvent& event);
+    void OnRestoreStitchDefaults(wxCommandEvent& event);
+    void OnSetOptimumSize(wxCommandEvent& event);
+    void OnOptimumSizePreset(wxCommandEvent& event);
+    void OnFileFormatSettings(wxCommandEvent& event);
+    void OnHdrFileFormatSettings(wxCommandEvent& event);
+    void OnSelectImagesByExposure(wxCommandEvent& event);
+    wxMenu m_ViewOutputMenu;
+    std::function<void(wxMenu& menu)> m_OutputPopupShower;
+    std::function<void(wxDataObject& data)> m_OutputDragRunner;
+    std::unique_ptr<TorxOutputRefreshSources> m_OutputRefreshSources;
 
     wxDECLARE_EVENT_TABLE();
 };

@@ -7,14 +7,12 @@
 #include "TbqMessageBoxes.h"
 #include "TbqWindowControls.h"
 #include "TorxDataUnit.h"
+#include "TorxOutputFileCheck.h"
 #include "TorxProject.h"
 #include "TorxProjectBitmapCollection.h"
-#include "TvkException.h"
 #include "TvkExtNotebook.h"
-#include "TvkTranslation.h"
 
 #include <wx/dnd.h>
-#include <wx/filename.h>
 #include <wx/utils.h>
 
 #include <initializer_list>
@@ -89,6 +87,7 @@ void MainFrame::ConnectFrameHandlers()
         icon->Bind(wxEVT_LEFT_DOWN, &MainFrame::OnOutputIconMouseDown, this);
     ConnectOptionsCommands();
     ConnectAssistantCommands();
+    ConnectOutputCommands();
 }
 
 void MainFrame::ConnectPageHandlers()
@@ -116,14 +115,16 @@ void MainFrame::OnOutputFileKillFocus(wxFocusEvent& event)
 void MainFrame::OnOutputIconMouseDown(wxMouseEvent&)
 {
     const wxString path = m_DataUnit->GetOutputFilePath();
-    if (path.empty())
-        throw TvkException(TranslateText(wxString::FromUTF8("无输出文件被选择! 请首先创建全景图。")));
-    if (!wxFileName::FileExists(path))
-        throw TvkException(TranslateText(wxString::FromUTF8("输出文件不存在! 请首先创建全景图。")));
+    CheckOutputFileExists(path);
     wxFileDataObject data;
     data.AddFile(path);
-    wxDropSource source(data, this);
     DropPause pause(this);
+    if (m_OutputDragRunner)
+    {
+        m_OutputDragRunner(data);
+        return;
+    }
+    wxDropSource source(data, this);
     source.DoDragDrop(wxDrag_CopyOnly);
 }
 
