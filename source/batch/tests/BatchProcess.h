@@ -123,6 +123,9 @@ protected:
     {
         m_Environment.Set("XDG_RUNTIME_DIR", m_Folder.Native().c_str());
         m_Environment.Set("XDG_CONFIG_HOME", m_Folder.Native("config").c_str());
+        // With a display batch mode opens its window: these are the console host's runs.
+        m_Environment.Set("DISPLAY", nullptr);
+        m_Environment.Set("WAYLAND_DISPLAY", nullptr);
     }
 
     int RunToEnd(const std::vector<std::string>& arguments, std::string* errors = nullptr)
