@@ -21,7 +21,9 @@ int RunBatchStitcher(TorxDataUnit& dataUnit, const std::vector<wxString>& argume
     frame->PrepareService(arguments, socketPath, lockFd);
     wxTheApp->SetTopWindow(frame);
     frame->Show();
-    // The loop ends when the window, the last one, is gone.
+    // The loop ends when the window, the last one, is gone: the application's own run would
+    // say so itself, its loop run from here must be told.
+    wxTheApp->SetExitOnFrameDelete(true);
     wxTheApp->MainLoop();
     return 0;
 }
