@@ -6,11 +6,13 @@
 #include "ModalDialogs.h"
 #include "TbqConfig.h"
 #include "TbqEmbeddedPictures.h"
+#include "TbqProgramInfo.h"
 #include "TvkExtNotebook.h"
 
 #include <wx/choice.h>
 #include <wx/image.h>
 
+#include <filesystem>
 #include <map>
 
 namespace
@@ -304,6 +306,25 @@ TEST_F(BatchStitcherFrameTest, TheToolsMenuAndTheHelpMenuOpenTheirWindows)
     Command(kBatchStitcherAboutId);
     EXPECT_EQ(script.Started(), 1);
     EXPECT_TRUE(title.Contains("Orvex")) << title;
+}
+
+// The list's open request starts the program on the project, with no shell between.
+TEST_F(BatchStitcherFrameTest, TheListsOpenRequestStartsTheProgramOnTheProject)
+{
+    const std::string program = m_Files.Native("program");
+    const std::string record = m_Files.Native("arguments");
+    WriteBytes(program, "#!/bin/sh\nfor a in \"$@\"; do echo \"$a\"; done > '" + record + ".part'\nmv '" + record +
+                            ".part' '" + record + "'\n");
+    std::filesystem::permissions(program, std::filesystem::perms::owner_all);
+    const wxString previous = GetProgramPath();
+    SetProgramPath(wxString::FromUTF8(program));
+    const wxString project = Project("a b;$(x).orp");
+    wxCommandEvent open(orxEVT_BATCH_QUEUE_OPEN_PROJECT, kBatchStitcherJobListId);
+    open.SetString(project);
+    m_Frame->GetJobList()->ProcessWindowEvent(open);
+    SetProgramPath(previous);
+    EXPECT_TRUE(PumpUntil([&] { return std::filesystem::exists(record); }, "the program's start"));
+    EXPECT_EQ(ReadBytes(record), Utf8(project) + "\n");
 }
 
 TEST_F(BatchStitcherFrameTest, RecentListsAreTheDataUnitsAndAnIdBeyondThemIsPassedOn)
