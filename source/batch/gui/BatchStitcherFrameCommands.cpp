@@ -72,7 +72,15 @@ void BatchStitcherFrame::BindCommands()
     Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { m_Controller->SetActive(false, true); }, kBatchStitcherStopButtonId);
     Bind(orxEVT_BATCH_QUEUE_OPEN_PROJECT, &BatchStitcherFrame::OnOpenProject, this, kBatchStitcherJobListId);
     Bind(wxEVT_TIMER, [this](wxTimerEvent&) { BringToFront(); }, kBatchStitcherRaiseTimerId);
-    Bind(wxEVT_TIMER, [this](wxTimerEvent&) { UpdateStatus(); }, kBatchStitcherStatusTimerId);
+    // The list tells nobody of a new selection: the remove command follows it at the status
+    // line's pace.
+    Bind(
+        wxEVT_TIMER,
+        [this](wxTimerEvent&) {
+            UpdateStatus();
+            UpdateCommands();
+        },
+        kBatchStitcherStatusTimerId);
 }
 
 void BatchStitcherFrame::OnAddProjects(wxCommandEvent&)

@@ -41,12 +41,18 @@ TEST_F(BatchStitcherJobs, OnlyTheRunningRowSelectedLeavesNothingToRemove)
 {
     Add({"a-block.orp", "b-ok.orp"});
     ASSERT_TRUE(WaitForStart());
-    m_Frame->GetJobList()->SetSelectedItems({0});
-    m_Frame->UpdateCommands();
+    // The selection reaches the command with the status line's next tick.
+    auto select = [this](const std::set<int>& rows) {
+        m_Frame->GetJobList()->SetSelectedItems(rows);
+        wxTimerEvent tick(m_Frame->GetStatusTimer());
+        m_Frame->ProcessWindowEvent(tick);
+    };
+    select({0});
     EXPECT_FALSE(MenuEnabled(kBatchStitcherRemoveProjectsId));
-    m_Frame->GetJobList()->SetSelectedItems({0, 1});
-    m_Frame->UpdateCommands();
+    EXPECT_FALSE(m_Frame->GetToolBar()->GetToolEnabled(kBatchStitcherRemoveProjectsId));
+    select({0, 1});
     EXPECT_TRUE(MenuEnabled(kBatchStitcherRemoveProjectsId));
+    EXPECT_TRUE(m_Frame->GetToolBar()->GetToolEnabled(kBatchStitcherRemoveProjectsId));
     Command(kBatchStitcherRemoveProjectsId);
     ASSERT_EQ(Jobs().NumElements(), 1) << "the running job stays";
     EXPECT_TRUE(Jobs().Get(0)->fileName.EndsWith("a-block.orp"));
