@@ -57,6 +57,9 @@ public:
     void SetProgress(int percent);
     // The selected jobs except the running one.
     void RemoveSelected();
+    // What the row shows: a job deleted when done by its name alone, marked as temporary; any
+    // other by its path as queued. Empty for a row that is no job.
+    wxString GetJobText(int row) const;
     wxGauge* GetGauge() const { return m_Gauge; }
     wxMenu* GetContextMenu() const { return m_ContextMenu.get(); }
     // 0 until the list could measure its text.
