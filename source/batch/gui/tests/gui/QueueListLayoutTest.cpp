@@ -126,6 +126,26 @@ TEST_F(QueueListLayoutTest, TheGaugeStaysWithTheRunningJobWhileOtherRowsComeAndG
     }
 }
 
+TEST_F(QueueListLayoutTest, TheNextJobStartedWhileTheQueueReportsARemovalIsLaidOut)
+{
+    Fill(FourJobs(), 1);
+    // The running job leaves; the owner starts the one after it and lays the list out before
+    // the list has heard of the removal.
+    running.afterReport = [this](const QueueReport& report) {
+        if (report.kind == vkacRemoved && running.index < 0)
+        {
+            running.index = report.first;
+            list->SetRunningItem(running.index);
+        }
+    };
+    queue.Remove(1, 1);
+    running.afterReport = nullptr;
+    Settle();
+    ASSERT_EQ(list->GetRunningItem(), 1);
+    EXPECT_EQ(queue.Get(1)->fileName, "/q/c.orp");
+    ExpectLaidOutFor(1);
+}
+
 TEST_F(QueueListLayoutTest, DetachingTheQueueLeavesNoRowsAndNoGauge)
 {
     Fill(FourJobs(), 1);

@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <functional>
 #include <set>
 #include <string>
 #include <vector>
@@ -79,6 +80,8 @@ struct RunningJobStandIn
 {
     int index = -1;
     std::vector<QueueReport> reports;
+    // Called after the index moved, as the controller goes on to start the next job.
+    std::function<void(const QueueReport&)> afterReport;
 
     static void Observe(void* self, TvkObservableArrayBase*, int kind, int first, int last)
     {
@@ -86,6 +89,8 @@ struct RunningJobStandIn
         standIn->index = TorxBatchStitcherController::MovedRunningIndex(standIn->index, kind, first, last);
         if (kind == vkacChanged || kind == vkacRemoved)
             standIn->reports.push_back({kind, first, last});
+        if (standIn->afterReport)
+            standIn->afterReport({kind, first, last});
     }
 };
 
