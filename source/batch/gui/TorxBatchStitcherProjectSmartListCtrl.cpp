@@ -84,7 +84,8 @@ int TorxBatchStitcherProjectSmartListCtrl::GetRunningItem() const
 
 void TorxBatchStitcherProjectSmartListCtrl::SetProgress(int percent)
 {
-    m_Gauge->SetValue(percent);
+    // The gauge asserts on a value outside its range.
+    m_Gauge->SetValue(std::clamp(percent, 0, 100));
 }
 
 bool TorxBatchStitcherProjectSmartListCtrl::IsQueueRow(int row) const

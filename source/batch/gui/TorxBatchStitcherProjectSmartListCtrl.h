@@ -53,7 +53,7 @@ public:
     void SetRunningItem(int row);
     // The source's running index when it names a row of the queue, else -1.
     int GetRunningItem() const;
-    // 0-100.
+    // 0-100; values beyond are held at the ends.
     void SetProgress(int percent);
     // The selected jobs except the running one.
     void RemoveSelected();

@@ -56,8 +56,11 @@ TEST_F(QueueListLayoutTest, TheRunningRowIsTallerAndHoldsTheGaugeUnderItsText)
         EXPECT_EQ(list->GetRunningItem(), runningRow);
         ExpectLaidOutFor(runningRow);
     }
-    list->SetProgress(42);
-    EXPECT_EQ(list->GetGauge()->GetValue(), 42);
+    for (const auto& [percent, shown] : {std::pair{42, 42}, {100, 100}, {150, 100}, {0, 0}, {-5, 0}})
+    {
+        list->SetProgress(percent);
+        EXPECT_EQ(list->GetGauge()->GetValue(), shown) << percent;
+    }
 }
 
 TEST_F(QueueListLayoutTest, TheGaugeAppearsOnlyOnceTheGrowingRowCanHoldIt)
