@@ -149,6 +149,21 @@ TEST_F(QueueListLayoutTest, TheNextJobStartedWhileTheQueueReportsARemovalIsLaidO
     ExpectLaidOutFor(1);
 }
 
+TEST_F(QueueListLayoutTest, TheGaugeScrollsWithTheRunningRow)
+{
+    std::vector<QueueJob> jobs;
+    for (int i = 0; i < 30; ++i)
+        jobs.push_back({"/q/job" + std::to_string(i) + ".orp"});
+    Fill(jobs, 12);
+    for (const int y : {150, 40, 0})
+    {
+        SCOPED_TRACE(y);
+        list->ScrollTo(y, false);
+        ASSERT_EQ(list->GetViewStart().y, y);
+        ExpectLaidOutFor(12);
+    }
+}
+
 TEST_F(QueueListLayoutTest, DetachingTheQueueLeavesNoRowsAndNoGauge)
 {
     Fill(FourJobs(), 1);
