@@ -84,7 +84,8 @@ int TorxBatchStitcherProjectSmartListCtrl::GetRunningItem() const
 
 void TorxBatchStitcherProjectSmartListCtrl::SetProgress(int percent)
 {
-    m_Gauge->SetValue(percent);
+    // The gauge asserts on a value outside its range.
+    m_Gauge->SetValue(std::clamp(percent, 0, 100));
 }
 
 bool TorxBatchStitcherProjectSmartListCtrl::IsQueueRow(int row) const
@@ -152,6 +153,16 @@ void TorxBatchStitcherProjectSmartListCtrl::ChangeSelectedJobs(const std::functi
 
 // --- Layout and drawing ---
 
+wxString TorxBatchStitcherProjectSmartListCtrl::GetJobText(int row) const
+{
+    if (!IsQueueRow(row))
+        return wxString();
+    const TorxBatchListItem& job = *m_Queue->Get(row);
+    if (!job.deleteWhenDone)
+        return job.fileName;
+    return RemoveFileExt(ExtractFileName(job.fileName)) + TranslateUtf8(" (temporary project)");
+}
+
 void TorxBatchStitcherProjectSmartListCtrl::EnsureTextHeight()
 {
     if (m_TextHeight > 0)
@@ -177,15 +188,13 @@ void TorxBatchStitcherProjectSmartListCtrl::DrawItem(wxGraphicsContext& context,
     if (!IsQueueRow(row))
         return;
     const TorxBatchListItem& job = *m_Queue->Get(row);
-    wxString text = job.fileName;
-    if (job.deleteWhenDone)
-        text = RemoveFileExt(ExtractFileName(job.fileName)) + TranslateUtf8(" (temporary project)");
     const wxColour& colour = job.state == TorxBatchListItem::Failed ? kFailedColour
                              : job.state == TorxBatchListItem::Done ? kDoneColour
                                                                     : kQueuedColour;
     context.SetFont(m_TextFont, colour);
     DrawAlignedText(context, clip,
-                    wxRect(kLeftMargin, kVerticalMargin, size.x - kLeftMargin, size.y - 2 * kVerticalMargin), text,
+                    wxRect(kLeftMargin, kVerticalMargin, size.x - kLeftMargin, size.y - 2 * kVerticalMargin),
+                    GetJobText(row),
                     wxALIGN_LEFT, wxALIGN_TOP);
 }
 
@@ -310,7 +319,8 @@ void TorxBatchStitcherProjectSmartListCtrl::OnToggleDeleteWhenDone(wxCommandEven
 {
     const bool value = !AnySelectedDeletesWhenDone();
     ChangeSelectedJobs([value](TorxBatchListItem& job) {
+        const bool changed = job.deleteWhenDone != value;
         job.deleteWhenDone = value;
-        return true;
+        return changed;
     }, true);
 }

@@ -53,10 +53,13 @@ public:
     void SetRunningItem(int row);
     // The source's running index when it names a row of the queue, else -1.
     int GetRunningItem() const;
-    // 0-100.
+    // 0-100; values beyond are held at the ends.
     void SetProgress(int percent);
     // The selected jobs except the running one.
     void RemoveSelected();
+    // What the row shows: a job deleted when done by its name alone, marked as temporary; any
+    // other by its path as queued. Empty for a row that is no job.
+    wxString GetJobText(int row) const;
     wxGauge* GetGauge() const { return m_Gauge; }
     wxMenu* GetContextMenu() const { return m_ContextMenu.get(); }
     // 0 until the list could measure its text.
