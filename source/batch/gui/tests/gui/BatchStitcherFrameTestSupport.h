@@ -111,9 +111,11 @@ protected:
         catch (...)
         {
             progress.Pop();
+            ++m_BlockingEnded;
             throw;
         }
         progress.Pop();
+        ++m_BlockingEnded;
     }
 
     // A project file of that name in the test's folder.
@@ -184,7 +186,8 @@ protected:
     std::unique_ptr<TorxDataUnit> m_Unit;
     RaiseRecordingFrame* m_Frame = nullptr;
     TemporaryFolder m_Files;
-    // Blocking jobs started and not yet waited for.
+    // Blocking jobs started and not yet waited for, and blocking jobs that ended.
     std::atomic<int> m_Started{0};
+    std::atomic<int> m_BlockingEnded{0};
     std::atomic<bool> m_Finish{false};
 };

@@ -7,6 +7,7 @@
 #include "TvkExtNotebook.h"
 
 #include <wx/gauge.h>
+#include <wx/weakref.h>
 
 namespace
 {
@@ -158,6 +159,20 @@ TEST_F(BatchStitcherJobs, ClosingWhileAJobRunsAsksAndNoKeepsWindowAndJob)
     EXPECT_TRUE(Controller().IsJobRunning());
     EXPECT_TRUE(Controller().IsActive());
     EXPECT_EQ(m_Frame->GetJobList()->GetRunningItem(), 0);
+}
+
+// The session ends: nobody is asked, and the job is over before the window goes.
+TEST_F(BatchStitcherJobs, AClosingThatCannotBeRefusedAsksNothingAndWaitsForTheJob)
+{
+    Add({"a-block.orp"});
+    ASSERT_TRUE(WaitForStart());
+    wxWeakRef<wxWindow> frame(m_Frame);
+    EXPECT_TRUE(m_Frame->Close(true));
+    EXPECT_TRUE(m_Presenter.questions.empty());
+    EXPECT_EQ(m_BlockingEnded.load(), 1);
+    EXPECT_FALSE(Controller().IsActive());
+    EXPECT_TRUE(PumpUntil([&frame] { return frame.get() == nullptr; }, "the window's end"));
+    m_Frame = nullptr;
 }
 
 TEST_F(BatchStitcherJobs, TheTitleCountsQueuedJobsWhileProcessingIsOn)
