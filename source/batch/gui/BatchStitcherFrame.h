@@ -9,7 +9,6 @@
 #include <wx/frame.h>
 #include <wx/timer.h>
 
-#include <functional>
 #include <memory>
 #include <vector>
 
