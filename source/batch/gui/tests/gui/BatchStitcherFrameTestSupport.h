@@ -72,6 +72,10 @@ protected:
     {
         m_Frame = new RaiseRecordingFrame(*m_Unit, nullptr, kBatchStitcherFrameId, "Orvex", wxDefaultPosition,
                                           wxSize(300, 250), wxDEFAULT_FRAME_STYLE);
+        // The raise of a new window, noted and stopped: it would fire amid a slow test.
+        wxTimer& raise = m_Frame->GetRaiseTimer();
+        m_RaiseAtStart = raise.IsRunning() && raise.IsOneShot() && raise.GetInterval() == 200;
+        raise.Stop();
         Controller().GetPool().SetJobBody(
             [this](TvkMultiLevelProgress& progress, const wxString& file) { RunJob(progress, file); });
         m_Frame->Show();
@@ -185,6 +189,8 @@ protected:
     ChooserPresenter m_Presenter;
     std::unique_ptr<TorxDataUnit> m_Unit;
     RaiseRecordingFrame* m_Frame = nullptr;
+    // The new window had its raise coming 200 ms later.
+    bool m_RaiseAtStart = false;
     TemporaryFolder m_Files;
     // Blocking jobs started and not yet waited for, and blocking jobs that ended.
     std::atomic<int> m_Started{0};

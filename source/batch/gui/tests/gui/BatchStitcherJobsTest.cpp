@@ -234,17 +234,18 @@ TEST_F(BatchStitcherJobs, TheStatusRowFollowsTheJob)
 
 TEST_F(BatchStitcherJobs, AHandedOverCommandLineRaisesTheWindow200MillisecondsLater)
 {
+    EXPECT_TRUE(m_RaiseAtStart);
     m_Frame->PrepareService({}, wxString(), -1);
-    m_Frame->GetRaiseTimer().Stop();
     Controller().PostCommandLine("-batch \"" + Project("a-ok.orp") + "\"");
     PumpPending();
     EXPECT_EQ(m_Frame->raised, 0);
     EXPECT_TRUE(m_Frame->GetRaiseTimer().IsRunning());
     EXPECT_TRUE(m_Frame->GetRaiseTimer().IsOneShot());
     EXPECT_EQ(m_Frame->GetRaiseTimer().GetInterval(), 200);
+    // Stepped by hand: a slow run must not see it fire by itself.
+    m_Frame->GetRaiseTimer().Stop();
     ASSERT_TRUE(WaitForIdle());
     EXPECT_EQ(States(), std::vector<int>{TorxBatchListItem::Done}) << "the line was processed";
-    m_Frame->GetRaiseTimer().Stop();
     wxTimerEvent tick(m_Frame->GetRaiseTimer());
     m_Frame->ProcessWindowEvent(tick);
     EXPECT_EQ(m_Frame->raised, 1);
