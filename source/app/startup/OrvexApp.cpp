@@ -102,7 +102,7 @@ void RefuseMode(const char* text)
 }
 
 // How a start meets the toolkit: never, only with a display there (a wrong command line,
-// whose box needs one), or always (a mode with windows).
+// whose box needs one, and the batch stitcher), or always (a mode with windows).
 enum class OrvexStartKind
 {
     Console,
@@ -124,6 +124,8 @@ OrvexStartKind ChooseStartKind(const std::vector<wxString>& arguments, wxString&
             // Without a dump the start ends silently.
             return line.files.empty() ? OrvexStartKind::Console : OrvexStartKind::Windowed;
         case OrvexMode::BatchStitcher:
+            // The batch stitcher's window where a display is, its console host elsewhere.
+            return OrvexStartKind::WindowedWithDisplay;
         case OrvexMode::ConsoleStitch:
             return OrvexStartKind::Console;
         }
@@ -183,6 +185,11 @@ void SetCrashHandlerInstaller(OrvexCrashHandlerInstaller installer)
 void SetBatchStitcherRunner(OrvexBatchStitcherRunner runner)
 {
     g_BatchStitcherRunner = runner;
+}
+
+bool IsWindowedStart()
+{
+    return g_Windowed;
 }
 
 void SetEventSafetyNet(OrvexEventNet net)

@@ -28,6 +28,10 @@ void SetCrashHandlerInstaller(OrvexCrashHandlerInstaller installer);
 using OrvexBatchStitcherRunner = int (*)(TorxDataUnit& dataUnit, const std::vector<wxString>& arguments,
                                          const wxString& socketPath, int lockFd);
 void SetBatchStitcherRunner(OrvexBatchStitcherRunner runner);
+// Whether this start runs with windows: the toolkit and its display are initialised, the
+// windows' traits, safety net and presenter installed. Batch mode has them exactly when a
+// display is there; without one it stays on the console.
+bool IsWindowedStart();
 
 // The safety net of the windowed modes: runs call (one handler on its event) and shows what
 // it throws. Console modes install none, and their handlers run plainly. Null removes it.

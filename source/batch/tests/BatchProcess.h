@@ -114,6 +114,13 @@ private:
     int m_ExitCode = -1;
 };
 
+// With a display batch mode opens its window: the console host's runs start without one.
+inline void UnsetDisplay(ScopedEnvironment& environment)
+{
+    environment.Set("DISPLAY", nullptr);
+    environment.Set("WAYLAND_DISPLAY", nullptr);
+}
+
 // The test's folder is the runtime folder (so the batch stitcher's socket lies in it) and
 // holds the configuration folder "config".
 class BatchProcessTest : public testing::Test
@@ -123,6 +130,7 @@ protected:
     {
         m_Environment.Set("XDG_RUNTIME_DIR", m_Folder.Native().c_str());
         m_Environment.Set("XDG_CONFIG_HOME", m_Folder.Native("config").c_str());
+        UnsetDisplay(m_Environment);
     }
 
     int RunToEnd(const std::vector<std::string>& arguments, std::string* errors = nullptr)

@@ -212,6 +212,7 @@ protected:
     {
         ASSERT_TRUE(m_Toolkit.IsOk());
         m_Environment.Set("XDG_RUNTIME_DIR", m_Folder.Native().c_str());
+        UnsetDisplay(m_Environment);
         SetBatchStitcherSender([this](const wxString& commandLine, TvkMultiLevelProgress* progress) {
             m_Sent.push_back(commandLine.utf8_string());
             return SendCommandLineOverIpc(commandLine, progress);
