@@ -329,6 +329,73 @@ TEST_F(WindowOptionsTest, TicksFlagsLinksTabRowsHelpBarsAndTheSimdSwitchFollowTh
     }
 }
 
+// Options taken out of the store read as their registered defaults, or as false, 0 or empty
+// text: nothing of the run before them stays.
+TEST_F(WindowOptionsTest, KeysTakenOutOfTheStoreReadAsTheirDefaults)
+{
+    const TbqConfigValues changed = {{"ShowScriptOptimizer", true},
+                                     {"ShowScriptPreview", true},
+                                     {"ShowScriptStitch", true},
+                                     {"CPAutoJump", false},
+                                     {"CPAutoAdd", false},
+                                     {"CPScrollLink", false},
+                                     {"CPZoomAutoContrastEnabled", false},
+                                     {"CPZoomerWidth", 20},
+                                     {"CPZoomerHeight", 11},
+                                     {"CPZoomerZoom", 4},
+                                     {"ShowCPLabelsInZoomer", false},
+                                     {"AutoAddAndLinkWithLessThan3CPs", true},
+                                     {"HideCPZoomerWhenMouseOutside", true},
+                                     {"CPScrollBoxShowStatus", true},
+                                     {"ShowHelpBar", false},
+                                     {"ShowToolBar", false},
+                                     {"AutoPanoApp", wxString("/opt/autopano/autopano")},
+                                     {"RoundOffValuesWhenNotFocused", false},
+                                     {"CPMaxTabRows", 1},
+                                     {"ToolTipMode", 0},
+                                     {"DisableSIMD", true}};
+    OpenFrame();
+    Apply(changed);
+    ASSERT_FALSE(m_Frame->GetToolBar()->IsShown());
+    for (const auto& [key, value] : changed)
+        m_Unit->GetConfig().RemoveValue(key);
+    m_Frame->LoadSaveSettings();
+
+    for (int id : {10152, 10144, 10185})
+    {
+        auto* check = dynamic_cast<wxCheckBox*>(m_Frame->FindWindow(id));
+        ASSERT_NE(check, nullptr) << id;
+        EXPECT_FALSE(check->GetValue()) << id;
+    }
+    for (int id : {10028, 10029, 10030, 10031})
+        EXPECT_TRUE(m_Frame->GetMenuBar()->IsChecked(id)) << id;
+    for (int id : {10113, 10117})
+    {
+        auto* viewer = dynamic_cast<TvkBitmapScrollBox*>(m_Frame->FindWindow(id));
+        ASSERT_NE(viewer, nullptr) << id;
+        EXPECT_EQ(viewer->GetLoupe().box.GetSize(), wxSize(93, 93)) << id;
+        EXPECT_EQ(viewer->GetLoupe().zoom, 3) << id;
+        EXPECT_EQ(viewer->GetLoupeAutoContrast(), 50) << id;
+        EXPECT_TRUE(viewer->GetLoupeShowLabels()) << id;
+    }
+    const TorxWindowOptionFlags& flags = m_Frame->GetOptionFlags();
+    EXPECT_TRUE(flags.scrollLink);
+    EXPECT_FALSE(flags.autoAddAndLink);
+    EXPECT_FALSE(flags.hideLoupeOutside);
+    EXPECT_FALSE(flags.showPixelStatus);
+    for (int id : kHelpBarIds)
+        EXPECT_TRUE(m_Frame->FindWindow(id)->IsShown()) << id;
+    EXPECT_TRUE(m_Frame->GetToolBar()->IsShown());
+    EXPECT_EQ(m_Frame->GetMenuBar()->FindItem(10186), nullptr);
+    EXPECT_EQ(m_Frame->GetMenuBar()->FindItem(10395), nullptr);
+    for (const TbqodControlLink* link : m_Frame->GetControlLinks())
+        EXPECT_TRUE(link->GetCompactNumbers());
+    for (int id : {10148, 10099, 10068})
+        EXPECT_EQ(dynamic_cast<TvkwxTabBar*>(m_Frame->FindWindow(id))->GetLayout().maxRows, 3) << id;
+    EXPECT_EQ(Utf8(m_Frame->FindWindow(10324)->GetToolTipText()), "添加一个或更多图像到当前方案");
+    EXPECT_FALSE(IsSSE2Disabled());
+}
+
 // A page built without some of its help bar loses nothing else: the controls that are there
 // follow the option, and the page is laid out again only when one of them changed.
 TEST_F(WindowOptionsTest, TheHelpBarSkipsControlsThatAreGoneAndRelaysOutOnlyOnAChange)
