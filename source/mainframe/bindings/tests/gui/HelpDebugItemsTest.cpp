@@ -1,6 +1,7 @@
 // The Help menu gets its debug commands only when the option "__DEBUG" is on.
 #include "DataUnitTestSupport.h"
 #include "GuiTestMain.h"
+#include "MenuRows.h"
 #include "TbqConfig.h"
 #include "TorxHelpDebugItems.h"
 
@@ -8,26 +9,6 @@
 
 namespace
 {
-struct MenuRow
-{
-    int id;
-    std::string label;
-    bool operator==(const MenuRow&) const = default;
-};
-
-std::ostream& operator<<(std::ostream& out, const MenuRow& row)
-{
-    return out << row.id << " \"" << row.label << "\"";
-}
-
-std::vector<MenuRow> Rows(const wxMenu& menu)
-{
-    std::vector<MenuRow> rows;
-    for (const wxMenuItem* item : menu.GetMenuItems())
-        rows.push_back({item->IsSeparator() ? wxID_SEPARATOR : item->GetId(), item->GetItemLabel().utf8_string()});
-    return rows;
-}
-
 class HelpDebugItemsTest : public DataUnitFixture
 {
 protected:

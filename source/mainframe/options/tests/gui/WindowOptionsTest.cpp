@@ -3,12 +3,14 @@
 // help texts at each level reaching every control, item and tool named in their table, the
 // options dialog, and a picture of the project settings page.
 #include "MainFrameTestSupport.h"
+#include "MenuRows.h"
 #include "ModalDialogs.h"
 #include "OptionsFrame.h"
 #include "Screenshot.h"
 #include "TbqConfig.h"
 #include "TbqSimdSwitch.h"
 #include "TbqodControlLinkList.h"
+#include "TorxDeferredUpdates.h"
 #include "TorxHelpTexts.h"
 #include "TorxProject.h"
 #include "TvkBitmapScrollBox.h"
@@ -49,25 +51,18 @@ void CollectWindows(wxWindow* window, std::vector<wxWindow*>& into)
     }
 }
 
-// An item of a menu: its id and label, or a separator.
-struct MenuRow
-{
-    int id;
-    std::string label;
-    bool operator==(const MenuRow&) const = default;
-};
-
-std::ostream& operator<<(std::ostream& out, const MenuRow& row)
-{
-    return out << row.id << " \"" << row.label << "\"";
-}
-
 class WindowOptionsTest : public MainFrameFixture
 {
 public:
     void CountSizeEvents(wxSizeEvent& event)
     {
         ++m_SizeEvents;
+        event.Skip();
+    }
+
+    void RecordUpdate(wxCommandEvent& event)
+    {
+        m_Updates.push_back(event.GetInt());
         event.Skip();
     }
 
@@ -113,15 +108,8 @@ protected:
     }
 
     int m_SizeEvents = 0;
+    std::vector<int> m_Updates;
 };
-
-std::vector<MenuRow> Rows(const wxMenu& menu)
-{
-    std::vector<MenuRow> rows;
-    for (const wxMenuItem* item : menu.GetMenuItems())
-        rows.push_back({item->IsSeparator() ? wxID_SEPARATOR : item->GetId(), Utf8(item->GetItemLabel())});
-    return rows;
-}
 
 TEST_F(WindowOptionsTest, MagnifiersTakeTheZoomedSizeTheContrastAndTheLabels)
 {
@@ -339,6 +327,119 @@ TEST_F(WindowOptionsTest, TicksFlagsLinksTabRowsHelpBarsAndTheSimdSwitchFollowTh
         // Hidden in their sizers: the page's controls move up into the room.
         EXPECT_EQ(area->GetPosition().y, c.on ? topWithHelpBar : 0);
     }
+}
+
+// Options taken out of the store read as their registered defaults, or as false, 0 or empty
+// text: nothing of the run before them stays.
+TEST_F(WindowOptionsTest, KeysTakenOutOfTheStoreReadAsTheirDefaults)
+{
+    const TbqConfigValues changed = {{"ShowScriptOptimizer", true},
+                                     {"ShowScriptPreview", true},
+                                     {"ShowScriptStitch", true},
+                                     {"CPAutoJump", false},
+                                     {"CPAutoAdd", false},
+                                     {"CPScrollLink", false},
+                                     {"CPZoomAutoContrastEnabled", false},
+                                     {"CPZoomerWidth", 20},
+                                     {"CPZoomerHeight", 11},
+                                     {"CPZoomerZoom", 4},
+                                     {"ShowCPLabelsInZoomer", false},
+                                     {"AutoAddAndLinkWithLessThan3CPs", true},
+                                     {"HideCPZoomerWhenMouseOutside", true},
+                                     {"CPScrollBoxShowStatus", true},
+                                     {"ShowHelpBar", false},
+                                     {"ShowToolBar", false},
+                                     {"AutoPanoApp", wxString("/opt/autopano/autopano")},
+                                     {"RoundOffValuesWhenNotFocused", false},
+                                     {"CPMaxTabRows", 1},
+                                     {"ToolTipMode", 0},
+                                     {"DisableSIMD", true}};
+    OpenFrame();
+    Apply(changed);
+    ASSERT_FALSE(m_Frame->GetToolBar()->IsShown());
+    for (const auto& [key, value] : changed)
+        m_Unit->GetConfig().RemoveValue(key);
+    m_Frame->LoadSaveSettings();
+
+    for (int id : {10152, 10144, 10185})
+    {
+        auto* check = dynamic_cast<wxCheckBox*>(m_Frame->FindWindow(id));
+        ASSERT_NE(check, nullptr) << id;
+        EXPECT_FALSE(check->GetValue()) << id;
+    }
+    for (int id : {10028, 10029, 10030, 10031})
+        EXPECT_TRUE(m_Frame->GetMenuBar()->IsChecked(id)) << id;
+    for (int id : {10113, 10117})
+    {
+        auto* viewer = dynamic_cast<TvkBitmapScrollBox*>(m_Frame->FindWindow(id));
+        ASSERT_NE(viewer, nullptr) << id;
+        EXPECT_EQ(viewer->GetLoupe().box.GetSize(), wxSize(93, 93)) << id;
+        EXPECT_EQ(viewer->GetLoupe().zoom, 3) << id;
+        EXPECT_EQ(viewer->GetLoupeAutoContrast(), 50) << id;
+        EXPECT_TRUE(viewer->GetLoupeShowLabels()) << id;
+    }
+    const TorxWindowOptionFlags& flags = m_Frame->GetOptionFlags();
+    EXPECT_TRUE(flags.scrollLink);
+    EXPECT_FALSE(flags.autoAddAndLink);
+    EXPECT_FALSE(flags.hideLoupeOutside);
+    EXPECT_FALSE(flags.showPixelStatus);
+    for (int id : kHelpBarIds)
+        EXPECT_TRUE(m_Frame->FindWindow(id)->IsShown()) << id;
+    EXPECT_TRUE(m_Frame->GetToolBar()->IsShown());
+    EXPECT_EQ(m_Frame->GetMenuBar()->FindItem(10186), nullptr);
+    EXPECT_EQ(m_Frame->GetMenuBar()->FindItem(10395), nullptr);
+    for (const TbqodControlLink* link : m_Frame->GetControlLinks())
+        EXPECT_TRUE(link->GetCompactNumbers());
+    for (int id : {10148, 10099, 10068})
+        EXPECT_EQ(dynamic_cast<TvkwxTabBar*>(m_Frame->FindWindow(id))->GetLayout().maxRows, 3) << id;
+    EXPECT_EQ(Utf8(m_Frame->FindWindow(10324)->GetToolTipText()), "添加一个或更多图像到当前方案");
+    EXPECT_FALSE(IsSSE2Disabled());
+}
+
+// A page built without some of its help bar loses nothing else: the controls that are there
+// follow the option, and the page is laid out again only when one of them changed.
+TEST_F(WindowOptionsTest, TheHelpBarSkipsControlsThatAreGoneAndRelaysOutOnlyOnAChange)
+{
+    const std::vector<int> gone = {10639, 10366, 10382};
+    struct Step
+    {
+        bool shown;
+        int relayouts;
+    };
+    OpenFrame();
+    for (int id : gone)
+    {
+        wxWindow* control = m_Frame->FindWindow(id);
+        ASSERT_NE(control, nullptr) << id;
+        control->Destroy();
+    }
+    PumpPending();
+    m_Frame->Bind(orxEVT_MAINFRAME_UPDATE, &WindowOptionsTest::RecordUpdate, this);
+    for (const Step& step : {Step{false, 1}, Step{false, 0}, Step{true, 1}, Step{true, 0}})
+    {
+        SCOPED_TRACE(step.shown);
+        m_Updates.clear();
+        m_Frame->ShowHelpBar(step.shown);
+        PumpPending();
+        EXPECT_EQ(std::count(m_Updates.begin(), m_Updates.end(), int(UpdateKindLayoutCurrentPage)), step.relayouts);
+        for (int id : kHelpBarIds)
+        {
+            wxWindow* control = m_Frame->FindWindow(id);
+            if (std::find(gone.begin(), gone.end(), id) != gone.end())
+            {
+                EXPECT_EQ(control, nullptr) << id;
+            }
+            else if (control == nullptr)
+            {
+                ADD_FAILURE() << id << " is missing";
+            }
+            else
+            {
+                EXPECT_EQ(control->IsShown(), step.shown) << id;
+            }
+        }
+    }
+    m_Frame->Unbind(orxEVT_MAINFRAME_UPDATE, &WindowOptionsTest::RecordUpdate, this);
 }
 
 // Each level read back from the controls, the menu bar, the frame's own toolbar, a page
