@@ -90,7 +90,8 @@ void TorxBatchStitcherProjectSmartListCtrl::SetProgress(int percent)
 
 bool TorxBatchStitcherProjectSmartListCtrl::IsQueueRow(int row) const
 {
-    return m_Queue && row >= 0 && row < m_Queue->NumElements() && row < GetItemCount();
+    // A job the queue reports while the rows have not yet heard of it has no row yet.
+    return m_Queue && row >= 0 && row < m_Queue->NumElements() && row < GetRowCount();
 }
 
 // --- Selection commands ---
