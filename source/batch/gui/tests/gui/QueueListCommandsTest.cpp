@@ -64,11 +64,7 @@ protected:
 
     void Press(int key, int modifiers)
     {
-        // Asked again while it has the focus, the toolkit would report nothing.
-        if (wxWindow::FindFocus() != list)
-        {
-            ASSERT_TRUE(FocusOn(list));
-        }
+        ASSERT_TRUE(FocusOn(list));
         const int before = m_KeysSeen;
         wxUIActionSimulator simulator;
         simulator.Char(key, modifiers);
