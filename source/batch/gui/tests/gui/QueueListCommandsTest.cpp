@@ -1,6 +1,7 @@
 // The batch stitcher's queue list: its keys (real key presses) and menu commands (posted to the
 // list) against the queue, the menu's states, the mouse's menu and open, and the row texts.
 #include "QueueListTestSupport.h"
+#include "TestCatalogue.h"
 
 #include <wx/app.h>
 #include <wx/uiaction.h>
@@ -227,5 +228,13 @@ TEST_F(QueueListCommandsTest, RowsShowTheirPathOrTheTemporaryName)
     for (int row = 0; row < static_cast<int>(std::size(cases)); ++row)
         EXPECT_EQ(list->GetJobText(row), wxString::FromUTF8(cases[row].shown)) << row;
     EXPECT_EQ(list->GetJobText(static_cast<int>(std::size(cases))), wxString()) << "past the queue";
+}
+
+TEST_F(QueueListCommandsTest, TheTemporaryMarkComesThroughTheCatalogue)
+{
+    Fill({{"/home/u/pano/row.orp", kQ, true}, {"/home/u/pano/kept.orp"}}, -1);
+    const TestCatalogue catalogue(std::map<std::string, std::string>{{" (temporary project)", "（临时方案）"}});
+    EXPECT_EQ(list->GetJobText(0), wxString::FromUTF8("row（临时方案）"));
+    EXPECT_EQ(list->GetJobText(1), "/home/u/pano/kept.orp");
 }
 }
