@@ -13,7 +13,11 @@ enum class Action
     Delete,
     Backspace,
     ShiftDelete,
+    AltDelete,
+    CtrlBackspace,
     Enter,
+    ShiftEnter,
+    AltKeypadEnter,
     KeypadEnter,
     CtrlEnter,
     MenuOpen,
@@ -80,6 +84,10 @@ protected:
         case Action::Delete: return Press(WXK_DELETE, wxMOD_NONE);
         case Action::Backspace: return Press(WXK_BACK, wxMOD_NONE);
         case Action::ShiftDelete: return Press(WXK_DELETE, wxMOD_SHIFT);
+        case Action::AltDelete: return Press(WXK_DELETE, wxMOD_ALT);
+        case Action::CtrlBackspace: return Press(WXK_BACK, wxMOD_CONTROL);
+        case Action::ShiftEnter: return Press(WXK_RETURN, wxMOD_SHIFT);
+        case Action::AltKeypadEnter: return Press(WXK_NUMPAD_ENTER, wxMOD_ALT);
         case Action::Enter: return Press(WXK_RETURN, wxMOD_NONE);
         case Action::KeypadEnter: return Press(WXK_NUMPAD_ENTER, wxMOD_NONE);
         case Action::CtrlEnter: return Press(WXK_RETURN, wxMOD_CONTROL);
@@ -121,6 +129,8 @@ TEST_F(QueueListCommandsTest, KeysAndMenuCommandsChangeOnlyWhatTheyMay)
         {"the menu's remove equals Delete", {a, b, c}, 0, {0, 1}, Action::MenuRemove, {a, c}, 0,
          {{vkacRemoved, 1, 2}}, {}, false},
         {"Shift+Delete is passed on", {a, b}, -1, {1}, Action::ShiftDelete, {a, b}, -1, {}, {}, true},
+        {"Alt+Delete is passed on", {a, b}, -1, {1}, Action::AltDelete, {a, b}, -1, {}, {}, true},
+        {"Ctrl+Backspace is passed on", {a, b}, -1, {1}, Action::CtrlBackspace, {a, b}, -1, {}, {}, true},
         {"done turns only the queued job done", {a, with(b, kQ), with(c, kF), with(d, kD)}, 0, {0, 1, 2},
          Action::MenuDone, {a, with(b, kD), with(c, kF), with(d, kD)}, 0, {{vkacChanged, 1, 2}}, {}, false},
         {"not done turns failed and done jobs back, never the running one",
@@ -138,6 +148,9 @@ TEST_F(QueueListCommandsTest, KeysAndMenuCommandsChangeOnlyWhatTheyMay)
         {"the keypad's Enter opens too", {a, b}, -1, {0}, Action::KeypadEnter, {a, b}, -1, {}, {"/q/a.orp"}, false},
         {"Enter with two selected does nothing", {a, b}, -1, {0, 1}, Action::Enter, {a, b}, -1, {}, {}, false},
         {"Ctrl+Enter is passed on", {a, b}, -1, {1}, Action::CtrlEnter, {a, b}, -1, {}, {}, true},
+        {"Shift+Enter is passed on", {a, b}, -1, {1}, Action::ShiftEnter, {a, b}, -1, {}, {}, true},
+        {"Alt with the keypad's Enter is passed on", {a, b}, -1, {1}, Action::AltKeypadEnter, {a, b}, -1, {}, {},
+         true},
         {"the menu's open opens the running job as well", {a, b}, 0, {0}, Action::MenuOpen, {a, b}, 0, {},
          {"/q/a.orp"}, false},
         {"the menu's open with two selected does nothing", {a, b}, 0, {0, 1}, Action::MenuOpen, {a, b}, 0, {}, {},
