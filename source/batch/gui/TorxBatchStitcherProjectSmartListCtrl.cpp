@@ -37,9 +37,9 @@ const wxColour kDoneColour(80, 120, 80);
 
 TorxBatchStitcherProjectSmartListCtrl::TorxBatchStitcherProjectSmartListCtrl(wxWindow* parent, wxWindowID id,
                                                                              const wxPoint& pos, const wxSize& size,
-                                                                             long style)
+                                                                             long style, const wxString& name)
 {
-    Create(parent, id, pos, size, style);
+    Create(parent, id, pos, size, style, name);
     m_TextFont = GetFont();
     m_TextFont.SetPointSize(10);
     m_ContextMenu.reset(CreateBatchJobPopupMenu());

@@ -41,7 +41,8 @@ public:
     static constexpr int kGaugeHeight = 16;
 
     TorxBatchStitcherProjectSmartListCtrl(wxWindow* parent, wxWindowID id, const wxPoint& pos = wxDefaultPosition,
-                                          const wxSize& size = wxDefaultSize, long style = 0);
+                                          const wxSize& size = wxDefaultSize, long style = 0,
+                                          const wxString& name = wxASCII_STR(wxPanelNameStr));
     ~TorxBatchStitcherProjectSmartListCtrl() override;
 
     // Observed, not owned; null detaches.

@@ -45,6 +45,9 @@ TEST_F(QueueListLayoutTest, TheRunningRowIsTallerAndHoldsTheGaugeUnderItsText)
     EXPECT_EQ(list->GetGauge()->GetSize(), wxSize(120, 16));
     EXPECT_EQ(list->GetGauge()->GetRange(), 100);
     EXPECT_EQ(list->GetGauge()->GetName(), "gauge");
+    auto* named = new QueueListProbe(frame, wxID_ANY, wxDefaultPosition, wxDefaultSize, 0, "jobs");
+    EXPECT_EQ(named->GetName(), "jobs");
+    named->Destroy();
     Fill(FourJobs(), -1);
     ExpectLaidOutFor(-1);
     for (const int runningRow : {1, 3, 0, -1})
