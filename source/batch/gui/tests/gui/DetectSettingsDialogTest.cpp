@@ -71,6 +71,9 @@ protected:
         event.SetInt(mode);
         choice->GetEventHandler()->ProcessEvent(event);
         PumpPending();
+        // The display reports earlier sizes late, and each report resizes the window for a
+        // moment: the size it has been given shows once the last report is in.
+        PumpUntil([this] { return m_Dialog->GetSize() == m_Dialog->GetMinSize(); }, "the dialog at its rows' size");
     }
     std::string Text(int id) const { return Utf8(static_cast<wxTextCtrl*>(Control(id))->GetValue()); }
     const TorxBatchFinderSettings& Working() { return m_Dialog->GetRecord().settings; }
