@@ -78,6 +78,24 @@ void PumpPending()
     });
 }
 
+namespace
+{
+// Gives the window the focus and waits for its focus event.
+bool AwaitFocus(wxWindow* window)
+{
+    bool focused = false;
+    auto onFocus = [&focused](wxFocusEvent& event) {
+        focused = true;
+        event.Skip();
+    };
+    window->Bind(wxEVT_SET_FOCUS, onFocus);
+    window->SetFocus();
+    const bool reached = PumpUntil([&focused] { return focused; }, "the keyboard focus");
+    window->Unbind(wxEVT_SET_FOCUS, onFocus);
+    return reached;
+}
+}
+
 bool FocusOn(wxWindow* window)
 {
     // The toolkit reports a focus asked for at once, before the display has moved it; only
@@ -86,22 +104,14 @@ bool FocusOn(wxWindow* window)
     wxWindow* top = wxGetTopLevelParent(window);
     if (!PumpUntil([top] { return top->IsShownOnScreen(); }, "the window on screen"))
         return false;
-    bool focused = false;
-    auto onFocus = [&focused](wxFocusEvent& event) {
-        focused = true;
-        event.Skip();
-    };
-    window->Bind(wxEVT_SET_FOCUS, onFocus);
     top->Raise();
-    if (wxWindow::FindFocus() == window)
-    {
-        // Already asked for: take the focus away and back so that it really arrives.
-        top->SetFocus();
-        PumpPending();
-        focused = false;
-    }
-    window->SetFocus();
-    const bool reached = PumpUntil([&focused] { return focused; }, "the keyboard focus");
-    window->Unbind(wxEVT_SET_FOCUS, onFocus);
+    if (wxWindow::FindFocus() != window)
+        return AwaitFocus(window) && wxWindow::FindFocus() == window;
+    // Asked for again, the focus would not move and no event come; the top-level window hands
+    // it straight back to the window. A window of our own takes it for a moment instead, so
+    // that it really arrives.
+    auto* aside = new wxWindow(top, wxID_ANY, wxPoint(0, 0), wxSize(1, 1));
+    const bool reached = AwaitFocus(aside) && AwaitFocus(window);
+    aside->Destroy();
     return reached && wxWindow::FindFocus() == window;
 }

@@ -37,9 +37,9 @@ const wxColour kDoneColour(80, 120, 80);
 
 TorxBatchStitcherProjectSmartListCtrl::TorxBatchStitcherProjectSmartListCtrl(wxWindow* parent, wxWindowID id,
                                                                              const wxPoint& pos, const wxSize& size,
-                                                                             long style)
+                                                                             long style, const wxString& name)
 {
-    Create(parent, id, pos, size, style);
+    Create(parent, id, pos, size, style, name);
     m_TextFont = GetFont();
     m_TextFont.SetPointSize(10);
     m_ContextMenu.reset(CreateBatchJobPopupMenu());
@@ -90,7 +90,8 @@ void TorxBatchStitcherProjectSmartListCtrl::SetProgress(int percent)
 
 bool TorxBatchStitcherProjectSmartListCtrl::IsQueueRow(int row) const
 {
-    return m_Queue && row >= 0 && row < m_Queue->NumElements() && row < GetItemCount();
+    // A job the queue reports while the rows have not yet heard of it has no row yet.
+    return m_Queue && row >= 0 && row < m_Queue->NumElements() && row < GetRowCount();
 }
 
 // --- Selection commands ---

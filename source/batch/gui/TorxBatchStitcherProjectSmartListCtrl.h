@@ -41,7 +41,8 @@ public:
     static constexpr int kGaugeHeight = 16;
 
     TorxBatchStitcherProjectSmartListCtrl(wxWindow* parent, wxWindowID id, const wxPoint& pos = wxDefaultPosition,
-                                          const wxSize& size = wxDefaultSize, long style = 0);
+                                          const wxSize& size = wxDefaultSize, long style = 0,
+                                          const wxString& name = wxASCII_STR(wxPanelNameStr));
     ~TorxBatchStitcherProjectSmartListCtrl() override;
 
     // Observed, not owned; null detaches.
@@ -51,7 +52,7 @@ public:
     // Call after the source's running index changed: lays the row heights and the gauge out
     // again (the row that stopped running shrinks, the running one grows).
     void SetRunningItem(int row);
-    // The source's running index when it names a row of the queue, else -1.
+    // The source's running index when it names a job the list has a row for, else -1.
     int GetRunningItem() const;
     // 0-100; values beyond are held at the ends.
     void SetProgress(int percent);

@@ -47,6 +47,28 @@ TEST_F(FixtureTest, FocusReachesATextControl)
     EXPECT_EQ(wxWindow::FindFocus(), first);
 }
 
+TEST_F(FixtureTest, FocusReachesAWindowThatHasItAlready)
+{
+    // Alone in its window, a second time, and beside another control.
+    const struct
+    {
+        const char* name;
+        bool withSecond;
+    } cases[] = {{"the only control", false}, {"one of two controls", true}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        panel->DestroyChildren();
+        auto* text = new wxTextCtrl(panel, wxID_ANY, "a", wxPoint(5, 5));
+        if (c.withSecond)
+            new wxTextCtrl(panel, wxID_ANY, "b", wxPoint(5, 45));
+        frame->Show();
+        ASSERT_TRUE(FocusOn(text));
+        ASSERT_TRUE(FocusOn(text));
+        EXPECT_EQ(wxWindow::FindFocus(), text);
+    }
+}
+
 TEST_F(FixtureTest, ScreenshotOfAShownWindowIsNotBlank)
 {
     auto* sizer = new wxBoxSizer(wxVERTICAL);

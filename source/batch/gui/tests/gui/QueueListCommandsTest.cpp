@@ -1,6 +1,7 @@
 // The batch stitcher's queue list: its keys (real key presses) and menu commands (posted to the
 // list) against the queue, the menu's states, the mouse's menu and open, and the row texts.
 #include "QueueListTestSupport.h"
+#include "TestCatalogue.h"
 
 #include <wx/app.h>
 #include <wx/uiaction.h>
@@ -12,7 +13,11 @@ enum class Action
     Delete,
     Backspace,
     ShiftDelete,
+    AltDelete,
+    CtrlBackspace,
     Enter,
+    ShiftEnter,
+    AltKeypadEnter,
     KeypadEnter,
     CtrlEnter,
     MenuOpen,
@@ -64,11 +69,7 @@ protected:
 
     void Press(int key, int modifiers)
     {
-        // Asked again while it has the focus, the toolkit would report nothing.
-        if (wxWindow::FindFocus() != list)
-        {
-            ASSERT_TRUE(FocusOn(list));
-        }
+        ASSERT_TRUE(FocusOn(list));
         const int before = m_KeysSeen;
         wxUIActionSimulator simulator;
         simulator.Char(key, modifiers);
@@ -83,6 +84,10 @@ protected:
         case Action::Delete: return Press(WXK_DELETE, wxMOD_NONE);
         case Action::Backspace: return Press(WXK_BACK, wxMOD_NONE);
         case Action::ShiftDelete: return Press(WXK_DELETE, wxMOD_SHIFT);
+        case Action::AltDelete: return Press(WXK_DELETE, wxMOD_ALT);
+        case Action::CtrlBackspace: return Press(WXK_BACK, wxMOD_CONTROL);
+        case Action::ShiftEnter: return Press(WXK_RETURN, wxMOD_SHIFT);
+        case Action::AltKeypadEnter: return Press(WXK_NUMPAD_ENTER, wxMOD_ALT);
         case Action::Enter: return Press(WXK_RETURN, wxMOD_NONE);
         case Action::KeypadEnter: return Press(WXK_NUMPAD_ENTER, wxMOD_NONE);
         case Action::CtrlEnter: return Press(WXK_RETURN, wxMOD_CONTROL);
@@ -124,6 +129,8 @@ TEST_F(QueueListCommandsTest, KeysAndMenuCommandsChangeOnlyWhatTheyMay)
         {"the menu's remove equals Delete", {a, b, c}, 0, {0, 1}, Action::MenuRemove, {a, c}, 0,
          {{vkacRemoved, 1, 2}}, {}, false},
         {"Shift+Delete is passed on", {a, b}, -1, {1}, Action::ShiftDelete, {a, b}, -1, {}, {}, true},
+        {"Alt+Delete is passed on", {a, b}, -1, {1}, Action::AltDelete, {a, b}, -1, {}, {}, true},
+        {"Ctrl+Backspace is passed on", {a, b}, -1, {1}, Action::CtrlBackspace, {a, b}, -1, {}, {}, true},
         {"done turns only the queued job done", {a, with(b, kQ), with(c, kF), with(d, kD)}, 0, {0, 1, 2},
          Action::MenuDone, {a, with(b, kD), with(c, kF), with(d, kD)}, 0, {{vkacChanged, 1, 2}}, {}, false},
         {"not done turns failed and done jobs back, never the running one",
@@ -141,6 +148,9 @@ TEST_F(QueueListCommandsTest, KeysAndMenuCommandsChangeOnlyWhatTheyMay)
         {"the keypad's Enter opens too", {a, b}, -1, {0}, Action::KeypadEnter, {a, b}, -1, {}, {"/q/a.orp"}, false},
         {"Enter with two selected does nothing", {a, b}, -1, {0, 1}, Action::Enter, {a, b}, -1, {}, {}, false},
         {"Ctrl+Enter is passed on", {a, b}, -1, {1}, Action::CtrlEnter, {a, b}, -1, {}, {}, true},
+        {"Shift+Enter is passed on", {a, b}, -1, {1}, Action::ShiftEnter, {a, b}, -1, {}, {}, true},
+        {"Alt with the keypad's Enter is passed on", {a, b}, -1, {1}, Action::AltKeypadEnter, {a, b}, -1, {}, {},
+         true},
         {"the menu's open opens the running job as well", {a, b}, 0, {0}, Action::MenuOpen, {a, b}, 0, {},
          {"/q/a.orp"}, false},
         {"the menu's open with two selected does nothing", {a, b}, 0, {0, 1}, Action::MenuOpen, {a, b}, 0, {}, {},
@@ -231,5 +241,13 @@ TEST_F(QueueListCommandsTest, RowsShowTheirPathOrTheTemporaryName)
     for (int row = 0; row < static_cast<int>(std::size(cases)); ++row)
         EXPECT_EQ(list->GetJobText(row), wxString::FromUTF8(cases[row].shown)) << row;
     EXPECT_EQ(list->GetJobText(static_cast<int>(std::size(cases))), wxString()) << "past the queue";
+}
+
+TEST_F(QueueListCommandsTest, TheTemporaryMarkComesThroughTheCatalogue)
+{
+    Fill({{"/home/u/pano/row.orp", kQ, true}, {"/home/u/pano/kept.orp"}}, -1);
+    const TestCatalogue catalogue(std::map<std::string, std::string>{{" (temporary project)", "（临时方案）"}});
+    EXPECT_EQ(list->GetJobText(0), wxString::FromUTF8("row（临时方案）"));
+    EXPECT_EQ(list->GetJobText(1), "/home/u/pano/kept.orp");
 }
 }

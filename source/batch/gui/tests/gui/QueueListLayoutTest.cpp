@@ -45,6 +45,9 @@ TEST_F(QueueListLayoutTest, TheRunningRowIsTallerAndHoldsTheGaugeUnderItsText)
     EXPECT_EQ(list->GetGauge()->GetSize(), wxSize(120, 16));
     EXPECT_EQ(list->GetGauge()->GetRange(), 100);
     EXPECT_EQ(list->GetGauge()->GetName(), "gauge");
+    auto* named = new QueueListProbe(frame, wxID_ANY, wxDefaultPosition, wxDefaultSize, 0, "jobs");
+    EXPECT_EQ(named->GetName(), "jobs");
+    named->Destroy();
     Fill(FourJobs(), -1);
     ExpectLaidOutFor(-1);
     for (const int runningRow : {1, 3, 0, -1})
@@ -147,6 +150,50 @@ TEST_F(QueueListLayoutTest, TheNextJobStartedWhileTheQueueReportsARemovalIsLaidO
     ASSERT_EQ(list->GetRunningItem(), 1);
     EXPECT_EQ(queue.Get(1)->fileName, "/q/c.orp");
     ExpectLaidOutFor(1);
+}
+
+// The list before it has shown any row: nothing measured, no row laid out.
+using QueueListStartTest = QueueListFixture;
+
+struct AddedJobCase
+{
+    const char* name;
+    std::vector<QueueJob> before;
+    // Where the new job goes; the owner starts it while the queue reports it.
+    int index;
+};
+
+TEST_F(QueueListStartTest, AJobStartedWhileTheQueueReportsItsArrivalIsLaidOut)
+{
+    const QueueJob done{"/q/done.orp", TorxBatchListItem::Done};
+    const AddedJobCase cases[] = {
+        {"the first job of an empty queue", {}, 0},
+        {"a job added after finished ones", {done, done}, 2},
+        {"a job inserted before a finished one", {done}, 0},
+    };
+    for (const AddedJobCase& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        Fill(c.before, -1);
+        running.afterReport = [this](const QueueReport& report) {
+            if (report.kind == vkacInserted && running.index < 0)
+            {
+                running.index = report.first;
+                list->SetRunningItem(running.index);
+            }
+        };
+        queue.Insert(c.index, TorxBatchQueue::Item(new TorxBatchListItem{"/q/new.orp"}));
+        running.afterReport = nullptr;
+        Settle();
+        ASSERT_EQ(list->GetRunningItem(), c.index);
+        const int th = list->GetTextHeight();
+        ASSERT_GT(th, 0);
+        for (int row = 0; row < queue.NumElements(); ++row)
+            EXPECT_EQ(RowHeight(row), th + 10 + (row == c.index ? 24 : 0)) << "row " << row;
+        EXPECT_TRUE(list->GetGauge()->IsShown());
+        EXPECT_EQ(list->GetGauge()->GetPosition(), wxPoint(10, ShownRow(c.index).y + th + 10));
+        running.index = -1;
+    }
 }
 
 TEST_F(QueueListLayoutTest, TheGaugeScrollsWithTheRunningRow)
