@@ -87,6 +87,7 @@ void MainFrame::ConnectFrameHandlers()
     m_DropTarget = InstallFileDropTarget(this, &MainFrame::OnFilesDropped, this);
     if (wxWindow* icon = FindWindow(kOutputIconId))
         icon->Bind(wxEVT_LEFT_DOWN, &MainFrame::OnOutputIconMouseDown, this);
+    ConnectFileCommands();
 }
 
 void MainFrame::ConnectPageHandlers()
