@@ -21,6 +21,8 @@ packages=(
   cmake ninja-build g++ pkg-config ccache mold
   # libraries, and the lens database that the camera sensor table is generated from
   libwxgtk3.2-dev libjpeg-dev libpng-dev liblensfun-data-v1
+  # the file manager is asked over the session bus (GIO's GDBus)
+  libglib2.0-dev
   # Seamweave's image libraries
   libdevil-dev libtiff-dev zlib1g-dev
   # Weftmaker links libpano13
@@ -42,6 +44,8 @@ if ! $only_run; then
     llvm
     # tests and benchmarks
     libgtest-dev libgmock-dev libbenchmark-dev locales time
+    # the file-manager tests: a private session bus and a stand-in file manager written with Gio
+    dbus python3-gi
     # GUI tests under a virtual display
     xvfb xauth
     # keys pressed in the windows of a program the tests run as a process of its own

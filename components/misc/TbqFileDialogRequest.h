@@ -49,6 +49,8 @@ struct TbqFolderDialogRequest
     wxString prompt;
     // Empty: the dialog's default folder.
     wxString folder;
+    // Only an existing folder can be chosen (no folder is made in the dialog).
+    bool mustExist = false;
 
     bool operator==(const TbqFolderDialogRequest&) const = default;
 };

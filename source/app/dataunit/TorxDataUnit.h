@@ -162,9 +162,18 @@ public:
     void OpenProject(const wxString& path, bool askSave);
     // Under the current name; a project never saved goes through SaveProjectAs.
     void SaveProject();
-    // Under the name chosen in the save dialog, which proposes the current or the default
-    // project file name; Cancel throws TvkAbort.
+    // After the save question, the project chosen in the open dialog.
+    void OpenProjectDialog();
+    // Under the name chosen by ChooseSaveProjectFile; Cancel throws TvkAbort.
     void SaveProjectAs();
+    // The project's settings into the template file chosen by ChooseSaveProjectFile; the
+    // project's name, modified flag, the recent list and the undo history stay as they were.
+    void SaveAsTemplate();
+    // The save dialog for a project (proposing the current or the default project file name,
+    // its folder kept) or a template (proposing template.orp in the template folder). A name
+    // without the extension ".orp" asks whether to change it: No keeps it, Cancel throws
+    // TvkAbort, as the dialog's Cancel does.
+    void ChooseSaveProjectFile(wxString& path, bool forTemplate);
     void SaveProjectToFile(const wxString& path);
     // The open dialog for projects or templates, several files when asked; the chosen paths
     // are appended to list and the dialog's folder kept. Cancel throws TvkAbort.

@@ -3,7 +3,6 @@
 #include "TorxDataUnit.h"
 
 #include "TbqConfig.h"
-#include "TbqFileDialogRequest.h"
 #include "TbqFileUtilities.h"
 #include "TbqMessageBoxes.h"
 #include "TbqTextEncoding.h"
@@ -14,7 +13,6 @@
 #include "TvkException.h"
 #include "TvkTranslation.h"
 
-#include <wx/filedlg.h>
 #include <wx/filename.h>
 
 #include <algorithm>
@@ -118,41 +116,6 @@ void TorxDataUnit::SaveProject()
         SaveProjectAs();
     else
         SaveProjectToFile(m_ProjectFileName);
-}
-
-void TorxDataUnit::SaveProjectAs()
-{
-    wxString path = m_ProjectFileName.empty() ? m_Project->GetDefaultProjectFileName() : m_ProjectFileName;
-    ChooseFileToSave(path, "LastUsedProjectFolder", "orp", TranslateText(wxString::FromUTF8("Orvex 方案")),
-                     TranslateText(wxString::FromUTF8("保存方案")), true);
-    SaveProjectToFile(path);
-}
-
-void TorxDataUnit::ChooseProjectFiles(std::vector<wxString>& list, bool forTemplate, bool multiple)
-{
-    const wxString folderKey = forTemplate ? "LastUsedTemplateFolder" : "LastUsedProjectFolder";
-    TbqFileDialogRequest request;
-    request.title = TranslateText(wxString::FromUTF8(forTemplate ? "应用模板" : "打开方案"));
-    request.filter = TranslateText(wxString::FromUTF8("Orvex 方案 (*.orp)|*.orp|全部文件 (*.*)|*.*"));
-    request.style = wxFD_OPEN | wxFD_FILE_MUST_EXIST | (multiple ? wxFD_MULTIPLE : 0);
-    if (forTemplate)
-        request.folder = m_Config->GetValue("OpenTemplateInitiallyGoesToLastUsedFolder").AsBool()
-                             ? m_Config->GetValue(folderKey).ToString()
-                             : GetTemplateFolder();
-    if (request.folder.empty())
-        request.folder = m_Config->GetValue("LastUsedProjectFolder").ToString();
-    TbqFileDialogAnswer answer;
-    if (!PresentFileDialog(request, answer))
-        throw TvkAbort();
-    list.insert(list.end(), answer.paths.begin(), answer.paths.end());
-    m_Config->SetValue(folderKey, answer.folder);
-}
-
-void TorxDataUnit::ChooseProjectFile(wxString& path, bool forTemplate)
-{
-    std::vector<wxString> list;
-    ChooseProjectFiles(list, forTemplate, false);
-    path = list.front();
 }
 
 void TorxDataUnit::SaveProjectToFile(const wxString& path)

@@ -71,8 +71,9 @@ bool TorxWindowedPresenter::PresentFileDialog(const TbqFileDialogRequest& reques
 
 bool TorxWindowedPresenter::PresentFolderDialog(const TbqFolderDialogRequest& request, wxString& folder)
 {
-    wxDirDialog dialog(ParentOrTopWindow(request.parent), request.prompt, request.folder, wxDD_DEFAULT_STYLE,
-                       wxDefaultPosition, wxDefaultSize, request.name);
+    wxDirDialog dialog(ParentOrTopWindow(request.parent), request.prompt, request.folder,
+                       wxDD_DEFAULT_STYLE | (request.mustExist ? wxDD_DIR_MUST_EXIST : 0), wxDefaultPosition,
+                       wxDefaultSize, request.name);
     dialog.SetName(request.name);
     if (dialog.ShowModal() != wxID_OK)
         return false;

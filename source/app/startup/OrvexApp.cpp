@@ -429,7 +429,7 @@ bool OrvexApp::StartMode(const OrvexCommandLine& line)
     }
     if (line.mode == OrvexMode::Normal)
     {
-        OpenMainWindow(line);
+        OpenMainWindow();
         return true;
     }
     if (line.mode == OrvexMode::BatchStitcher)
@@ -439,7 +439,7 @@ bool OrvexApp::StartMode(const OrvexCommandLine& line)
     return false;
 }
 
-void OrvexApp::OpenMainWindow(const OrvexCommandLine& line)
+void OrvexApp::OpenMainWindow()
 {
     SetStartupStage(20);
     wxFrame* frame = g_MainWindow->create(*m_DataUnit);
@@ -448,8 +448,9 @@ void OrvexApp::OpenMainWindow(const OrvexCommandLine& line)
     SetTopWindow(frame);
     SetStartupStage(22);
     frame->Show();
+    // The window checks the command line's files itself once its event loop runs: an option
+    // or a relative name among them opens none.
     SetStartupStage(23);
-    g_MainWindow->queueFiles(*frame, line.files);
     // Closing the main window ends the process normally.
     g_ExitStatus = 0;
     ReportTestEvent("ready");

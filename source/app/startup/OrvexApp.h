@@ -72,11 +72,10 @@ struct OrvexWindowedStart
 void SetWindowedStart(const OrvexWindowedStart* start);
 
 // The main window of normal mode, from the window library above this one: made over the data
-// unit (start-up stage 20), then, once shown, handed the files the command line names (stage 23).
+// unit (start-up stage 20); it opens the files the command line names (GetArguments) itself.
 struct OrvexMainWindow
 {
     wxFrame* (*create)(TorxDataUnit& dataUnit) = nullptr;
-    void (*queueFiles)(wxFrame& frame, const std::vector<wxString>& files) = nullptr;
 };
 // Called by main before RunOrvex; without one normal mode is refused.
 void SetMainWindow(const OrvexMainWindow* mainWindow);
@@ -126,8 +125,8 @@ private:
     // The stages after the command line is parsed; returns false when start-up ends.
     bool StartMode(const OrvexCommandLine& commandLine);
     void RunConsoleStitch(const OrvexCommandLine& commandLine);
-    // Stages 20 to 23: the main window made, shown and given the command line's files.
-    void OpenMainWindow(const OrvexCommandLine& commandLine);
+    // Stages 20 to 23: the main window made and shown.
+    void OpenMainWindow();
     void DestroyTopLevelWindows();
     // A usage error or another failure of start-up: the message into the start-up record, then
     // in a message box when windowed, else on standard error.

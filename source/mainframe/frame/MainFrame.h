@@ -74,7 +74,7 @@ public:
     static wxBitmap LoadToolBitmap(const wxString& iconName);
     // The frame's accelerators, also handed to the three tool windows that forward them.
     void BuildAcceleratorTable();
-    // Files named on the command line, opened once the event loop runs.
+    // Files handed to the running program; those queued together open by one deferred update.
     void QueueFilesToOpen(const std::vector<wxString>& files);
     const std::vector<wxString>& GetQueuedFiles() const { return m_QueuedFiles; }
     // The links of the pages' controls, made once by the construction.
@@ -185,7 +185,7 @@ private:
     void LayoutCurrentPage();
     // Slots that the page routines of later work fill.
     void ShowUpdateCheckResult() {}
-    void CheckCommandLineFiles() {}
+    void CheckCommandLineFiles();
     void RunAutomaticUpdateCheck() {}
     void RestoreControlPointView() {}
 
@@ -219,6 +219,34 @@ private:
     void ShowBalloonOnPageChange(int page);
 
     static void OnProjectState(void* frame, int what);
+
+    // File, template and folder commands.
+    void ConnectFileCommands();
+    void OpenQueuedFiles();
+    // The folder the user picks, starting from current resolved against the project file;
+    // Cancel throws TvkAbort.
+    wxString ChooseFolder(const wxString& current, const wxString& prompt);
+    void OnNewProject(wxCommandEvent& event);
+    void OnOpenProject(wxCommandEvent& event);
+    void OnSaveProject(wxCommandEvent& event);
+    void OnSaveProjectAs(wxCommandEvent& event);
+    void OnExportProject(wxCommandEvent& event);
+    void OnSaveAsTemplate(wxCommandEvent& event);
+    void OnTemplateTool(wxCommandEvent& event);
+    void OnOtherTemplate(wxCommandEvent& event);
+    // The recent projects and the templates; every other id is passed on.
+    void OnMenuCommand(wxCommandEvent& event);
+    void OnMakeDefaultSettings(wxCommandEvent& event);
+    void OnResetDefaultSettings(wxCommandEvent& event);
+    void OnOpenSourceImageFolder(wxCommandEvent& event);
+    void OnOpenOutputFolder(wxCommandEvent& event);
+    void OnOpenProjectFolder(wxCommandEvent& event);
+    void OnOpenTemplateFolder(wxCommandEvent& event);
+    void OnOpenBatchListFolder(wxCommandEvent& event);
+    void OnChoosePanoramaFolder(wxCommandEvent& event);
+    void OnChooseProjectFolder(wxCommandEvent& event);
+    // One of the project's default folders becomes custom: the folder, the mode, one undo step.
+    void SetCustomFolder(wxString* folder, std::int32_t* mode, int customMode, const wxString& prompt);
 
     TorxDataUnit* m_DataUnit = nullptr;
     // The sizers whose rows and groups the refresh shows and hides.

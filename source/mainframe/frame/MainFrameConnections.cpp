@@ -88,6 +88,7 @@ void MainFrame::ConnectFrameHandlers()
     ConnectOptionsCommands();
     ConnectAssistantCommands();
     ConnectOutputCommands();
+    ConnectFileCommands();
 }
 
 void MainFrame::ConnectPageHandlers()

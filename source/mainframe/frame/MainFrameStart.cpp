@@ -13,12 +13,7 @@ wxFrame* CreateMainFrame(TorxDataUnit& dataUnit)
                          wxSize(666, 488), kMainFrameStyle);
 }
 
-void QueueFiles(wxFrame& frame, const std::vector<wxString>& files)
-{
-    static_cast<MainFrame&>(frame).QueueFilesToOpen(files);
-}
-
-constexpr OrvexMainWindow kMainWindow{&CreateMainFrame, &QueueFiles};
+constexpr OrvexMainWindow kMainWindow{&CreateMainFrame};
 } // namespace
 
 const OrvexMainWindow& GetOrvexMainWindow()

@@ -3,5 +3,5 @@
 
 struct OrvexMainWindow;
 
-// Makes the frame over the data unit with the title "Orvex", 666 x 488, and hands it files.
+// Makes the frame over the data unit with the title "Orvex", 666 x 488.
 const OrvexMainWindow& GetOrvexMainWindow();

@@ -1,0 +1,99 @@
+// Showing a file or a folder in the desktop's file manager: the freedesktop FileManager1 call
+// over a private connection to the session bus, else xdg-open on the folder.
+#include "TorxShowInExplorer.h"
+
+#include "TbqFileSystem.h"
+#include "TbqPaths.h"
+#include "TbqProcessRunnerV2.h"
+#include "TvkException.h"
+
+#include <gio/gio.h>
+
+#include <cstdlib>
+#include <memory>
+#include <string>
+
+namespace
+{
+constexpr int kCallTimeoutMilliseconds = 2000;
+
+struct ObjectUnref
+{
+    void operator()(gpointer object) const { g_object_unref(object); }
+};
+struct VariantUnref
+{
+    void operator()(GVariant* variant) const { g_variant_unref(variant); }
+};
+struct CharsFree
+{
+    void operator()(gchar* text) const { g_free(text); }
+};
+using Connection = std::unique_ptr<GDBusConnection, ObjectUnref>;
+
+// The session bus named by the environment or the runtime folder's socket. No bus is ever
+// started here: the toolkit's own lookup would launch one on an X display that has none.
+std::string SessionBusAddress()
+{
+    if (const char* address = std::getenv("DBUS_SESSION_BUS_ADDRESS"); address && *address)
+        return address;
+    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+    if (!runtime || !*runtime)
+        return std::string();
+    const std::string socket = std::string(runtime) + "/bus";
+    return g_file_test(socket.c_str(), G_FILE_TEST_EXISTS) ? "unix:path=" + socket : std::string();
+}
+
+Connection ConnectToSessionBus()
+{
+    const std::string address = SessionBusAddress();
+    if (address.empty())
+        return nullptr;
+    GError* error = nullptr;
+    GDBusConnection* connection = g_dbus_connection_new_for_address_sync(
+        address.c_str(),
+        static_cast<GDBusConnectionFlags>(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT |
+                                          G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION),
+        nullptr, nullptr, &error);
+    if (error)
+        g_error_free(error);
+    return Connection(connection);
+}
+
+// Whether the file manager took the call: method ShowItems or ShowFolders with one URI.
+bool AskFileManager(const char* method, const wxString& path)
+{
+    const Connection connection = ConnectToSessionBus();
+    if (!connection)
+        return false;
+    GError* error = nullptr;
+    const std::unique_ptr<gchar, CharsFree> uri(g_filename_to_uri(path.utf8_string().c_str(), nullptr, &error));
+    if (!uri)
+    {
+        g_error_free(error);
+        return false;
+    }
+    GVariantBuilder uris;
+    g_variant_builder_init(&uris, G_VARIANT_TYPE("as"));
+    g_variant_builder_add(&uris, "s", uri.get());
+    const std::unique_ptr<GVariant, VariantUnref> reply(g_dbus_connection_call_sync(
+        connection.get(), "org.freedesktop.FileManager1", "/org/freedesktop/FileManager1",
+        "org.freedesktop.FileManager1", method, g_variant_new("(ass)", &uris, ""), nullptr, G_DBUS_CALL_FLAGS_NONE,
+        kCallTimeoutMilliseconds, nullptr, &error));
+    if (error)
+        g_error_free(error);
+    g_dbus_connection_close_sync(connection.get(), nullptr, nullptr);
+    return reply != nullptr;
+}
+}
+
+void ShowInExplorer(const wxString& path)
+{
+    const wxString folder = ExtractFilePath(path);
+    if (folder.empty() || !DirExists(folder))
+        throw TvkException("Folder does not exist:\n" + folder);
+    const bool file = FileExists(path);
+    if (AskFileManager(file ? "ShowItems" : "ShowFolders", file ? path : folder))
+        return;
+    RunDetached({"xdg-open", folder});
+}

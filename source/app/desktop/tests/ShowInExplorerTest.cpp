@@ -1,0 +1,120 @@
+// Showing files and folders in the desktop's file manager: the FileManager1 calls a stand-in
+// on a private session bus receives, and xdg-open on the folder when no bus is there.
+#include "FakeFileManager.h"
+#include "ThrownMessage.h"
+#include "TorxShowInExplorer.h"
+#include "TvkException.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+namespace
+{
+// Blanks, double quotes and Chinese in both the folder and the file name.
+const char kOddFolder[] = "a \"b\" 中/";
+const char kOddFolderUri[] = "a%20%22b%22%20%E4%B8%AD/";
+const char kOddFile[] = "p \"q\" 图.jpg";
+const char kOddFileUri[] = "p%20%22q%22%20%E5%9B%BE.jpg";
+
+// Joined in a reserved string: g++ 12 warns wrongly about short strings joined by '+'.
+std::string Joined(const std::string& head, const char* tail)
+{
+    std::string joined;
+    joined.reserve(head.size() + std::char_traits<char>::length(tail));
+    joined += head;
+    joined += tail;
+    return joined;
+}
+
+class ShowInExplorerTest : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        std::filesystem::create_directories(m_Folder.Native(kOddFolder));
+        WriteBytes(m_Folder.Native(Joined(kOddFolder, kOddFile)), "jpeg");
+    }
+
+    std::string Uri(const std::string& relative) const { return "file://" + m_Folder.Native(relative); }
+
+    TemporaryFolder m_Folder;
+};
+
+TEST_F(ShowInExplorerTest, TheFileManagerShowsAFileSelectedAndOpensAFolder)
+{
+    if (const std::string reason = FakeFileManager::MissingReason(); !reason.empty())
+        GTEST_SKIP() << reason;
+    struct Case
+    {
+        std::string path;
+        FakeFileManager::Call call;
+    };
+    const std::string folder = m_Folder.Native(kOddFolder);
+    const std::string file = folder + kOddFile;
+    const Case cases[] = {
+        {file, {"ShowItems", Joined(Uri(kOddFolderUri), kOddFileUri), file}},
+        {folder, {"ShowFolders", Uri(kOddFolderUri), folder}},
+        // A file that is not there opens the folder it would be in.
+        {folder + "gone.jpg", {"ShowFolders", Uri(kOddFolderUri), folder}},
+        // A plain name, for the exact form of the address.
+        {m_Folder.Native("plain/"), {"ShowFolders", Uri("plain/"), m_Folder.Native("plain/")}},
+    };
+    std::filesystem::create_directory(m_Folder.Native("plain"));
+    FakeFileManager manager(m_Folder.Native("calls"));
+    ASSERT_TRUE(manager.Running());
+    std::vector<FakeFileManager::Call> expected;
+    for (const Case& c : cases)
+    {
+        ShowInExplorer(wxString::FromUTF8(c.path));
+        expected.push_back(c.call);
+        // The bus call has returned: the file manager took it.
+        EXPECT_EQ(manager.Calls(), expected) << c.path;
+    }
+    // The file manager's answer wins: nothing else is started.
+    EXPECT_EQ(expected.size(), manager.Calls().size());
+}
+
+TEST_F(ShowInExplorerTest, AMissingFolderIsRefusedAndNothingIsAsked)
+{
+    if (const std::string reason = FakeFileManager::MissingReason(); !reason.empty())
+        GTEST_SKIP() << reason;
+    FakeFileManager manager(m_Folder.Native("calls"));
+    ASSERT_TRUE(manager.Running());
+    const std::string missing = m_Folder.Native("missing/");
+    for (const std::string& path : {missing, missing + "a.jpg"})
+        EXPECT_EQ(MessageOf([&] { ShowInExplorer(wxString::FromUTF8(path)); }), "Folder does not exist:\n" + missing)
+            << path;
+    EXPECT_EQ(MessageOf([] { ShowInExplorer(""); }), "Folder does not exist:\n");
+    EXPECT_TRUE(manager.Calls().empty());
+}
+
+// No session bus: xdg-open gets the folder as its one argument, never through a shell.
+TEST_F(ShowInExplorerTest, WithoutABusXdgOpenOpensTheFolder)
+{
+    const std::string bin = m_Folder.Native("bin");
+    std::filesystem::create_directory(bin);
+    WriteBytes(bin + "/xdg-open", "#!/bin/sh\nprintf '%s\\n' \"$#\" \"$@\" > \"$ORVEX_XDG_OPEN_RECORD\"\n");
+    std::filesystem::permissions(bin + "/xdg-open", std::filesystem::perms::owner_all);
+    const std::string record = m_Folder.Native("record");
+    ASSERT_EQ(mkfifo(record.c_str(), 0600), 0);
+    std::filesystem::create_directory(m_Folder.Native("runtime"));
+    ScopedEnvironment environment;
+    environment.Set("DBUS_SESSION_BUS_ADDRESS", nullptr);
+    environment.Set("XDG_RUNTIME_DIR", m_Folder.Native("runtime").c_str());
+    environment.Set("ORVEX_XDG_OPEN_RECORD", record.c_str());
+    const char* path = std::getenv("PATH");
+    environment.Set("PATH", (bin + ":" + (path ? path : "")).c_str());
+    const std::string folder = m_Folder.Native(kOddFolder);
+    for (const std::string& shown : {folder + kOddFile, folder})
+    {
+        ShowInExplorer(wxString::FromUTF8(shown));
+        // Opening the pipe waits for the started program.
+        EXPECT_EQ(ReadBytes(record), "1\n" + folder + "\n") << shown;
+    }
+}
+}
