@@ -321,9 +321,10 @@ void MainFrame::RunViewOutputCommand(int id)
     TorxProject& project = m_DataUnit->GetProject();
     if (id == kViewDefaultId)
     {
-        // Only an existing regular file goes to the desktop's viewer.
-        if (wxFileName::FileExists(path))
-            OpenWithViewer(wxString(), path);
+        // Only an existing regular file goes to the desktop's viewer; one gone since the menu was
+        // shown is told, not silently left unopened.
+        CheckOutputFileExists(path);
+        OpenWithViewer(wxString(), path);
     }
     else if (id == kViewConfiguredId)
     {

@@ -298,7 +298,8 @@ TEST_F(OutputCommandsTest, ViewOutputMenuOffersWhatTheStateAllows)
     }
 }
 
-// The commands of the view-output menu reach the desktop's opener with exact arguments.
+// The commands of the view-output menu reach the desktop's opener with exact arguments, whatever
+// the path holds, and only for a regular file or an existing folder.
 TEST_F(OutputCommandsTest, ViewOutputCommandsOpenTheFileOrItsFolder)
 {
     const std::string bin = m_Folder.Native("bin");
@@ -307,23 +308,55 @@ TEST_F(OutputCommandsTest, ViewOutputCommandsOpenTheFileOrItsFolder)
     WriteExecutable(bin + "/xdg-open", "#!/bin/sh\nprintf '%s\\n' \"$@\" >> '" + record + "'\n");
     m_Environment.Set("PATH", (bin + ":" + std::getenv("PATH")).c_str());
     OpenFrame();
-    std::ofstream(InRowA("rowA-panorama.jpg")) << "jpeg";
+    const std::string awkwardFolder = m_Folder.Native("out put 'q\" 全景");
+    const std::string awkward = awkwardFolder + "/-x y'\" 全景.jpg";
+    std::filesystem::create_directories(awkwardFolder);
+    enum Kind
+    {
+        Regular,
+        Folder,
+        Missing
+    };
     struct Case
     {
+        const char* name;
+        std::string output;
+        Kind kind;
         int id;
         std::string opened;
+        std::string message;
     };
     const Case cases[] = {
-        {9850, InRowA("rowA-panorama.jpg") + "\n"},
-        {9852, RowAFolder() + "/\n"},
+        {"the file", InRowA("rowA-panorama.jpg"), Regular, 9850, InRowA("rowA-panorama.jpg") + "\n", ""},
+        {"its folder", InRowA("rowA-panorama.jpg"), Regular, 9852, RowAFolder() + "/\n", ""},
+        {"blanks, quotes, Chinese and a leading '-'", awkward, Regular, 9850, awkward + "\n", ""},
+        {"the folder of such a path", awkward, Regular, 9852, awkwardFolder + "/\n", ""},
+        {"a file gone since the menu", InRowA("rowA-panorama.jpg"), Missing, 9850, "", kNoFile},
+        {"a folder in the file's place", InRowA("rowA-panorama.jpg"), Folder, 9850, "", kNoFile},
     };
     for (const Case& c : cases)
     {
-        SCOPED_TRACE(c.id);
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove_all(c.output);
+        if (c.kind == Regular)
+            std::ofstream(c.output) << "jpeg";
+        else if (c.kind == Folder)
+            std::filesystem::create_directory(c.output);
+        Project().SetString(&Project().outputSettings.outputFile, wxString::FromUTF8(c.output));
         std::filesystem::remove(record);
-        EXPECT_EQ(Choose(c.id), "");
-        EXPECT_TRUE(PumpUntil([&] { return FileBytes(record) == c.opened; }, "the opener's arguments"))
-            << FileBytes(record);
+        EXPECT_EQ(Choose(c.id), c.message);
+        if (c.opened.empty())
+        {
+            // The opener would have been started by now; nothing recorded means nothing started.
+            PumpPending();
+            EXPECT_FALSE(std::filesystem::exists(record)) << FileBytes(record);
+        }
+        else
+        {
+            EXPECT_TRUE(PumpUntil([&] { return FileBytes(record) == c.opened; }, "the opener's arguments"))
+                << FileBytes(record);
+        }
+        std::filesystem::remove_all(c.output);
     }
 }
 
@@ -436,6 +469,34 @@ TEST_F(OutputCommandsTest, SaveAndSendHandsOverTheSavedFile)
     SetBatchStitcherSender({});
 }
 
+// A save that fails ends the hand-over before anything reaches the batch stitcher.
+TEST_F(OutputCommandsTest, SaveAndSendWithAFailedSaveSendsNothing)
+{
+    OpenFrame();
+    std::vector<std::string> sent;
+    SetBatchStitcherSender([&](const wxString& file, TvkMultiLevelProgress*) {
+        sent.push_back(file.utf8_string());
+        return 0;
+    });
+    m_Unit->GetConfig().SetValue("WarnSendBatchStitcherCloseProject", false);
+    // The project's file became a folder: the saved file cannot take its place.
+    const std::string project = InRowA("rowA.orp");
+    std::filesystem::remove(project);
+    std::filesystem::create_directory(project);
+    for (bool batchAligns : {false, true})
+    {
+        SCOPED_TRACE(batchAligns);
+        Project().SetBool(&Project().defaults.batchAlign, batchAligns);
+        Project().SetDouble(&Project().outputSettings.hfov, batchAligns ? 120.0 : 121.0);
+        ASSERT_TRUE(m_Unit->IsModified());
+        EXPECT_NE(Choose(10444), "");
+        EXPECT_TRUE(sent.empty());
+        EXPECT_TRUE(m_Unit->IsModified()) << "the unsaved changes are kept";
+        EXPECT_EQ(m_Unit->GetProjectFileName().utf8_string(), project);
+    }
+    SetBatchStitcherSender({});
+}
+
 TEST_F(OutputCommandsTest, CreatePanoramaWritesTheOutputInTheProgressWindow)
 {
     if (oracle::FindOnPath("identify").empty())
@@ -457,6 +518,54 @@ TEST_F(OutputCommandsTest, CreatePanoramaWritesTheOutputInTheProgressWindow)
     const oracle::Outcome size =
         oracle::Execute({oracle::FindOnPath("identify"), "-format", "%w %h", InRowA("rowA-panorama.jpg")});
     EXPECT_EQ(size.output, "600 300") << size.errorOutput;
+}
+
+// A stitch that fails or is cancelled in the progress window ends the command with its message
+// or silently, and never as a success that left an output behind.
+TEST_F(OutputCommandsTest, CreatePanoramaReportsFailureAndCancelWithoutOutput)
+{
+    OpenFrame();
+    {
+        TbqUpdateLocker lock(&Project());
+        Project().SetIntUnlocked(&Project().outputWidth, 600);
+        Project().SetIntUnlocked(&Project().outputHeight, 300);
+    }
+    m_Unit->GetConfig().SetValue("NumThreads", 1);
+    const std::string output = InRowA("rowA-panorama.jpg");
+    struct Case
+    {
+        const char* name;
+        std::function<void()> before;
+        ModalScript::Action inProgressWindow;
+        bool failed;
+    };
+    const Case cases[] = {
+        {"cancelled at once", [] {}, [](wxDialog& window) { ClickButton(window, kProgressCancelId); }, false},
+        // A folder where the output goes: the finished file cannot take its place.
+        {"output name taken by a folder", [&] { std::filesystem::create_directory(output); }, [](wxDialog&) {},
+         true},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        c.before();
+        std::string outcome;
+        {
+            ModalScript script({c.inProgressWindow}, 60000);
+            outcome = Press(10177);
+            EXPECT_EQ(script.Started(), 1) << outcome;
+        }
+        if (c.failed)
+        {
+            EXPECT_NE(outcome, "") << "a failed stitch reported as done";
+            EXPECT_NE(outcome, "cancelled");
+        }
+        else
+        {
+            EXPECT_EQ(outcome, "cancelled");
+        }
+        EXPECT_FALSE(std::filesystem::is_regular_file(output)) << outcome;
+    }
 }
 
 // The script view answers from the test, recording what it was shown and whether the stitcher
