@@ -174,6 +174,23 @@ TEST_F(OutputCommandsTest, OutputTextsFollowTheProjectState)
           {10425, "另存为 rowA-panorama.jpg"},
           {10557, "(扩展名被自动添加)"}},
          true},
+        {"HDR layers of one Photoshop file: each chosen HDR output names that file",
+         [&](TorxProject& p) {
+             {
+                 // 16 bits, layered: the one layout that keeps the HDR outputs in a single file.
+                 TbqUpdateLocker lock(&p);
+                 p.hdrSettings.psdParams.depth = 1;
+                 p.hdrSettings.psdParams.layout = 0;
+             }
+             p.SetInt(&p.hdrSettings.fileFormat, kHdrFormatPsd);
+             hdr(true, kTrueHdr)(p);
+         },
+         {{10424, "图层在 rowA-panorama_hdr.psd"}, {10422, "图层在 rowA-panorama_hdr.psd"}, {10423, ""}},
+         true},
+        {"blend planes: one per exposure level, not per image",
+         [](TorxProject& p) { p.SetBool(&p.hdrSettings.outputBlendPlanes, true); },
+         {{10434, "另存为 rowA-panorama_b_0.jpg"}, {10425, "另存为 rowA-panorama.jpg"}},
+         true},
         {"fusion: the HDR texts stay empty though chosen",
          hdr(true, kFusion),
          {{10424, ""}, {10422, ""}, {10425, "另存为 rowA-panorama.jpg"}, {10557, "(扩展名被自动添加)"}},
