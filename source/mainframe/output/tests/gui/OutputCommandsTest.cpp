@@ -29,6 +29,7 @@
 #include <functional>
 #include <map>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace
@@ -242,6 +243,25 @@ TEST_F(OutputCommandsTest, HdrSwitchRelabelsTheOutputRowAndDropsThePanoramaTools
         EXPECT_EQ(ChoiceItems(m_Frame.get(), 10181), c.routes);
         EXPECT_EQ(static_cast<wxChoice*>(m_Frame->FindWindow(10181))->GetSelection(), 1) << "the project's route";
     }
+}
+
+// A switch thrown on another thread reaches the labels on the window's own, and a window closed
+// before that turn comes takes the queued refresh with it.
+TEST_F(OutputCommandsTest, HdrSwitchFromAnotherThreadRefreshesOnTheWindowsThread)
+{
+    OpenFrame();
+    const auto switchElsewhere = [&](bool hdr) {
+        std::thread([&] { Project().SetBool(&Project().hdrSettings.enabled, hdr); }).join();
+    };
+    switchElsewhere(true);
+    EXPECT_EQ(Label(m_Frame.get(), 10427), "输出文件:") << "nothing touched from the other thread";
+    PumpPending();
+    EXPECT_EQ(Label(m_Frame.get(), 10427), "输出文件前缀:");
+    EXPECT_EQ(ChoiceItems(m_Frame.get(), 10181).size(), 2u);
+    switchElsewhere(false);
+    m_Frame->Destroy();
+    PumpPending();
+    EXPECT_FALSE(m_Frame) << "the window is gone, its queued refresh with it";
 }
 
 TEST_F(OutputCommandsTest, FormatDescriptionsLinkToTheirSettings)
