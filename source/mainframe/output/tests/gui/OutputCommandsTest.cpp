@@ -310,6 +310,8 @@ TEST_F(OutputCommandsTest, ViewOutputMenuOffersWhatTheStateAllows)
         {"no viewer configured", true, "", false, "", {defaultViewer, folder}},
         {"a configured viewer", true, "/opt/Pano View.EXE", false, "",
          {defaultViewer, {9851, "在配置的查看器查看(Pano View)..."}, folder}},
+        {"a viewer whose name holds '&'", true, "/opt/R&D View", false, "",
+         {defaultViewer, {9851, "在配置的查看器查看(R&D View)..."}, folder}},
         {"HDR: the folder only, file or not", false, "/opt/view", true, "", {folder}},
     };
     Project().SetInt(&Project().outputSettings.projection, 0);
