@@ -9,6 +9,7 @@
 #include "TbqConfig.h"
 #include "TbqFileDropTarget.h"
 #include "TbqProgressWindow.h"
+#include "TbqUndoHandler.h"
 #include "TbqodControlLinkList.h"
 #include "ThrownMessage.h"
 #include "TorxProject.h"
@@ -286,6 +287,54 @@ TEST_F(OutputCommandsTest, FormatDescriptionsLinkToTheirSettings)
     PumpPending();
     EXPECT_EQ(hdrHtml->GetPage(), " ") << "Radiance has no settings";
     EXPECT_EQ(html->GetPage(), " ") << "a Panorama Tools TIFF takes no JPEG quality";
+}
+
+// The format settings buttons: OK adds one named step, Cancel nothing.
+TEST_F(OutputCommandsTest, FormatSettingsAddOneNamedUndoStepOnOk)
+{
+    OpenFrame();
+    // A true HDR TIFF: the HDR format has settings to edit.
+    Project().SetInt(&Project().hdrSettings.method, kTrueHdr);
+    Project().SetInt(&Project().hdrSettings.fileFormat, kHdrFormatTiff);
+    Project().SetBool(&Project().hdrSettings.enabled, true);
+    TbqUndoHandler& undo = m_Unit->GetUndoHandler();
+    struct Case
+    {
+        int button;
+        int answer;
+        std::string step;
+    };
+    const Case cases[] = {
+        {10084, wxID_CANCEL, ""},
+        {10084, wxID_OK, "文件格式设置"},
+        {10426, wxID_CANCEL, ""},
+        {10426, wxID_OK, "HDR 文件格式设置"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.step + " " + std::to_string(c.button));
+        const int entries = undo.GetEntryCount();
+        wxString before;
+        wxString redo;
+        bool enabled = false;
+        undo.GetMenuTexts(before, enabled, redo, enabled);
+        {
+            ModalScript script({[&](wxDialog& dialog) { dialog.EndModal(c.answer); }});
+            EXPECT_EQ(Press(c.button), "");
+            EXPECT_EQ(script.Started(), 1);
+        }
+        wxString after;
+        undo.GetMenuTexts(after, enabled, redo, enabled);
+        EXPECT_EQ(undo.GetEntryCount(), entries + (c.step.empty() ? 0 : 1));
+        if (!c.step.empty())
+        {
+            EXPECT_NE(after.utf8_string().find(c.step), std::string::npos) << after;
+        }
+        else
+        {
+            EXPECT_EQ(after, before);
+        }
+    }
 }
 
 TEST_F(OutputCommandsTest, ViewOutputMenuOffersWhatTheStateAllows)
