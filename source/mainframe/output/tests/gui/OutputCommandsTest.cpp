@@ -128,6 +128,9 @@ struct TextsCase
 TEST_F(OutputCommandsTest, OutputTextsFollowTheProjectState)
 {
     OpenFrame();
+    // A new window shows the open project's names before anything changes.
+    EXPECT_EQ(Label(m_Frame.get(), 10425), "另存为 rowA-panorama.jpg");
+    EXPECT_EQ(Label(m_Frame.get(), 10557), ".jpg");
     const auto hdr = [](bool enabled, int method) {
         return [enabled, method](TorxProject& p) {
             p.SetBool(&p.hdrSettings.outputHdrLayers, true);
