@@ -4,6 +4,7 @@
 #include "MainFrame.h"
 
 #include "FileFormatOptionsDialog.h"
+#include "TbqMenuUtilities.h"
 #include "TbqPaths.h"
 #include "TbqProcessRunnerV2.h"
 #include "TbqTextFormatting.h"
@@ -24,6 +25,7 @@
 
 #include <wx/checkbox.h>
 #include <wx/choice.h>
+#include <wx/control.h>
 #include <wx/dnd.h>
 #include <wx/filename.h>
 #include <wx/sizer.h>
@@ -280,8 +282,7 @@ void MainFrame::EditFileFormatSettings(bool hdr)
 
 void MainFrame::OnViewOutput(wxCommandEvent&)
 {
-    while (m_ViewOutputMenu.GetMenuItemCount() > 0)
-        m_ViewOutputMenu.Destroy(m_ViewOutputMenu.FindItemByPosition(0));
+    ClearMenu(&m_ViewOutputMenu);
     const wxString path = m_DataUnit->GetOutputFilePath();
     TorxProject& project = m_DataUnit->GetProject();
     int projection;
@@ -294,15 +295,17 @@ void MainFrame::OnViewOutput(wxCommandEvent&)
     if (!hdr)
     {
         CheckOutputFileExists(path);
-        m_ViewOutputMenu.Append(kViewDefaultId,
-                                wxString::Format(TranslateUtf8("在默认的查看器查看 .%s 文件..."), ExtractFileExt(path)));
+        // Names go in as they are: a '&' in them is a character, not a mnemonic.
+        m_ViewOutputMenu.Append(kViewDefaultId, wxString::Format(TranslateUtf8("在默认的查看器查看 .%s 文件..."),
+                                                                 wxControl::EscapeMnemonics(ExtractFileExt(path))));
         TbqViewerApps viewers;
         m_DataUnit->GetViewerApps(viewers);
         const wxString program = viewers.GetApp(projection);
         if (!program.empty())
             m_ViewOutputMenu.Append(kViewConfiguredId,
                                     wxString::Format(TranslateUtf8("在配置的查看器查看(%s)..."),
-                                                     RemoveSuffixIgnoringCase(ExtractFileName(program), ".exe")));
+                                                     wxControl::EscapeMnemonics(RemoveSuffixIgnoringCase(
+                                                         ExtractFileName(program), ".exe"))));
     }
     m_ViewOutputMenu.Append(kOpenOutputFolderId, TranslateUtf8("打开输出文件夹"));
     ShowOutputPopup(m_ViewOutputMenu);
@@ -321,9 +324,10 @@ void MainFrame::RunViewOutputCommand(int id)
     TorxProject& project = m_DataUnit->GetProject();
     if (id == kViewDefaultId)
     {
-        // Only an existing regular file goes to the desktop's viewer.
-        if (wxFileName::FileExists(path))
-            OpenWithViewer(wxString(), path);
+        // Only an existing regular file goes to the desktop's viewer; one gone since the menu was
+        // shown is told, not silently left unopened.
+        CheckOutputFileExists(path);
+        OpenWithViewer(wxString(), path);
     }
     else if (id == kViewConfiguredId)
     {

@@ -9,6 +9,7 @@
 #include "TbqConfig.h"
 #include "TbqFileDropTarget.h"
 #include "TbqProgressWindow.h"
+#include "TbqUndoHandler.h"
 #include "TbqodControlLinkList.h"
 #include "ThrownMessage.h"
 #include "TorxProject.h"
@@ -29,6 +30,7 @@
 #include <functional>
 #include <map>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace
@@ -126,6 +128,9 @@ struct TextsCase
 TEST_F(OutputCommandsTest, OutputTextsFollowTheProjectState)
 {
     OpenFrame();
+    // A new window shows the open project's names before anything changes.
+    EXPECT_EQ(Label(m_Frame.get(), 10425), "另存为 rowA-panorama.jpg");
+    EXPECT_EQ(Label(m_Frame.get(), 10557), ".jpg");
     const auto hdr = [](bool enabled, int method) {
         return [enabled, method](TorxProject& p) {
             p.SetBool(&p.hdrSettings.outputHdrLayers, true);
@@ -173,6 +178,23 @@ TEST_F(OutputCommandsTest, OutputTextsFollowTheProjectState)
           {10422, "另存为 rowA-panorama_layer_0.hdr ... rowA-panorama_layer_3.hdr"},
           {10425, "另存为 rowA-panorama.jpg"},
           {10557, "(扩展名被自动添加)"}},
+         true},
+        {"HDR layers of one Photoshop file: each chosen HDR output names that file",
+         [&](TorxProject& p) {
+             {
+                 // 16 bits, layered: the one layout that keeps the HDR outputs in a single file.
+                 TbqUpdateLocker lock(&p);
+                 p.hdrSettings.psdParams.depth = 1;
+                 p.hdrSettings.psdParams.layout = 0;
+             }
+             p.SetInt(&p.hdrSettings.fileFormat, kHdrFormatPsd);
+             hdr(true, kTrueHdr)(p);
+         },
+         {{10424, "图层在 rowA-panorama_hdr.psd"}, {10422, "图层在 rowA-panorama_hdr.psd"}, {10423, ""}},
+         true},
+        {"blend planes: one per exposure level, not per image",
+         [](TorxProject& p) { p.SetBool(&p.hdrSettings.outputBlendPlanes, true); },
+         {{10434, "另存为 rowA-panorama_b_0.jpg"}, {10425, "另存为 rowA-panorama.jpg"}},
          true},
         {"fusion: the HDR texts stay empty though chosen",
          hdr(true, kFusion),
@@ -227,6 +249,25 @@ TEST_F(OutputCommandsTest, HdrSwitchRelabelsTheOutputRowAndDropsThePanoramaTools
     }
 }
 
+// A switch thrown on another thread reaches the labels on the window's own, and a window closed
+// before that turn comes takes the queued refresh with it.
+TEST_F(OutputCommandsTest, HdrSwitchFromAnotherThreadRefreshesOnTheWindowsThread)
+{
+    OpenFrame();
+    const auto switchElsewhere = [&](bool hdr) {
+        std::thread([&] { Project().SetBool(&Project().hdrSettings.enabled, hdr); }).join();
+    };
+    switchElsewhere(true);
+    EXPECT_EQ(Label(m_Frame.get(), 10427), "输出文件:") << "nothing touched from the other thread";
+    PumpPending();
+    EXPECT_EQ(Label(m_Frame.get(), 10427), "输出文件前缀:");
+    EXPECT_EQ(ChoiceItems(m_Frame.get(), 10181).size(), 2u);
+    switchElsewhere(false);
+    m_Frame->Destroy();
+    PumpPending();
+    EXPECT_FALSE(m_Frame) << "the window is gone, its queued refresh with it";
+}
+
 TEST_F(OutputCommandsTest, FormatDescriptionsLinkToTheirSettings)
 {
     OpenFrame();
@@ -251,6 +292,54 @@ TEST_F(OutputCommandsTest, FormatDescriptionsLinkToTheirSettings)
     EXPECT_EQ(html->GetPage(), " ") << "a Panorama Tools TIFF takes no JPEG quality";
 }
 
+// The format settings buttons: OK adds one named step, Cancel nothing.
+TEST_F(OutputCommandsTest, FormatSettingsAddOneNamedUndoStepOnOk)
+{
+    OpenFrame();
+    // A true HDR TIFF: the HDR format has settings to edit.
+    Project().SetInt(&Project().hdrSettings.method, kTrueHdr);
+    Project().SetInt(&Project().hdrSettings.fileFormat, kHdrFormatTiff);
+    Project().SetBool(&Project().hdrSettings.enabled, true);
+    TbqUndoHandler& undo = m_Unit->GetUndoHandler();
+    struct Case
+    {
+        int button;
+        int answer;
+        std::string step;
+    };
+    const Case cases[] = {
+        {10084, wxID_CANCEL, ""},
+        {10084, wxID_OK, "文件格式设置"},
+        {10426, wxID_CANCEL, ""},
+        {10426, wxID_OK, "HDR 文件格式设置"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.step + " " + std::to_string(c.button));
+        const int entries = undo.GetEntryCount();
+        wxString before;
+        wxString redo;
+        bool enabled = false;
+        undo.GetMenuTexts(before, enabled, redo, enabled);
+        {
+            ModalScript script({[&](wxDialog& dialog) { dialog.EndModal(c.answer); }});
+            EXPECT_EQ(Press(c.button), "");
+            EXPECT_EQ(script.Started(), 1);
+        }
+        wxString after;
+        undo.GetMenuTexts(after, enabled, redo, enabled);
+        EXPECT_EQ(undo.GetEntryCount(), entries + (c.step.empty() ? 0 : 1));
+        if (!c.step.empty())
+        {
+            EXPECT_NE(after.utf8_string().find(c.step), std::string::npos) << after;
+        }
+        else
+        {
+            EXPECT_EQ(after, before);
+        }
+    }
+}
+
 TEST_F(OutputCommandsTest, ViewOutputMenuOffersWhatTheStateAllows)
 {
     OpenFrame();
@@ -273,6 +362,8 @@ TEST_F(OutputCommandsTest, ViewOutputMenuOffersWhatTheStateAllows)
         {"no viewer configured", true, "", false, "", {defaultViewer, folder}},
         {"a configured viewer", true, "/opt/Pano View.EXE", false, "",
          {defaultViewer, {9851, "在配置的查看器查看(Pano View)..."}, folder}},
+        {"a viewer whose name holds '&'", true, "/opt/R&D View", false, "",
+         {defaultViewer, {9851, "在配置的查看器查看(R&D View)..."}, folder}},
         {"HDR: the folder only, file or not", false, "/opt/view", true, "", {folder}},
     };
     Project().SetInt(&Project().outputSettings.projection, 0);
@@ -298,7 +389,8 @@ TEST_F(OutputCommandsTest, ViewOutputMenuOffersWhatTheStateAllows)
     }
 }
 
-// The commands of the view-output menu reach the desktop's opener with exact arguments.
+// The commands of the view-output menu reach the desktop's opener with exact arguments, whatever
+// the path holds, and only for a regular file or an existing folder.
 TEST_F(OutputCommandsTest, ViewOutputCommandsOpenTheFileOrItsFolder)
 {
     const std::string bin = m_Folder.Native("bin");
@@ -307,23 +399,55 @@ TEST_F(OutputCommandsTest, ViewOutputCommandsOpenTheFileOrItsFolder)
     WriteExecutable(bin + "/xdg-open", "#!/bin/sh\nprintf '%s\\n' \"$@\" >> '" + record + "'\n");
     m_Environment.Set("PATH", (bin + ":" + std::getenv("PATH")).c_str());
     OpenFrame();
-    std::ofstream(InRowA("rowA-panorama.jpg")) << "jpeg";
+    const std::string awkwardFolder = m_Folder.Native("out put 'q\" 全景");
+    const std::string awkward = awkwardFolder + "/-x y'\" 全景.jpg";
+    std::filesystem::create_directories(awkwardFolder);
+    enum Kind
+    {
+        Regular,
+        Folder,
+        Missing
+    };
     struct Case
     {
+        const char* name;
+        std::string output;
+        Kind kind;
         int id;
         std::string opened;
+        std::string message;
     };
     const Case cases[] = {
-        {9850, InRowA("rowA-panorama.jpg") + "\n"},
-        {9852, RowAFolder() + "/\n"},
+        {"the file", InRowA("rowA-panorama.jpg"), Regular, 9850, InRowA("rowA-panorama.jpg") + "\n", ""},
+        {"its folder", InRowA("rowA-panorama.jpg"), Regular, 9852, RowAFolder() + "/\n", ""},
+        {"blanks, quotes, Chinese and a leading '-'", awkward, Regular, 9850, awkward + "\n", ""},
+        {"the folder of such a path", awkward, Regular, 9852, awkwardFolder + "/\n", ""},
+        {"a file gone since the menu", InRowA("rowA-panorama.jpg"), Missing, 9850, "", kNoFile},
+        {"a folder in the file's place", InRowA("rowA-panorama.jpg"), Folder, 9850, "", kNoFile},
     };
     for (const Case& c : cases)
     {
-        SCOPED_TRACE(c.id);
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove_all(c.output);
+        if (c.kind == Regular)
+            std::ofstream(c.output) << "jpeg";
+        else if (c.kind == Folder)
+            std::filesystem::create_directory(c.output);
+        Project().SetString(&Project().outputSettings.outputFile, wxString::FromUTF8(c.output));
         std::filesystem::remove(record);
-        EXPECT_EQ(Choose(c.id), "");
-        EXPECT_TRUE(PumpUntil([&] { return FileBytes(record) == c.opened; }, "the opener's arguments"))
-            << FileBytes(record);
+        EXPECT_EQ(Choose(c.id), c.message);
+        if (c.opened.empty())
+        {
+            // The opener would have been started by now; nothing recorded means nothing started.
+            PumpPending();
+            EXPECT_FALSE(std::filesystem::exists(record)) << FileBytes(record);
+        }
+        else
+        {
+            EXPECT_TRUE(PumpUntil([&] { return FileBytes(record) == c.opened; }, "the opener's arguments"))
+                << FileBytes(record);
+        }
+        std::filesystem::remove_all(c.output);
     }
 }
 
@@ -436,6 +560,34 @@ TEST_F(OutputCommandsTest, SaveAndSendHandsOverTheSavedFile)
     SetBatchStitcherSender({});
 }
 
+// A save that fails ends the hand-over before anything reaches the batch stitcher.
+TEST_F(OutputCommandsTest, SaveAndSendWithAFailedSaveSendsNothing)
+{
+    OpenFrame();
+    std::vector<std::string> sent;
+    SetBatchStitcherSender([&](const wxString& file, TvkMultiLevelProgress*) {
+        sent.push_back(file.utf8_string());
+        return 0;
+    });
+    m_Unit->GetConfig().SetValue("WarnSendBatchStitcherCloseProject", false);
+    // The project's file became a folder: the saved file cannot take its place.
+    const std::string project = InRowA("rowA.orp");
+    std::filesystem::remove(project);
+    std::filesystem::create_directory(project);
+    for (bool batchAligns : {false, true})
+    {
+        SCOPED_TRACE(batchAligns);
+        Project().SetBool(&Project().defaults.batchAlign, batchAligns);
+        Project().SetDouble(&Project().outputSettings.hfov, batchAligns ? 120.0 : 121.0);
+        ASSERT_TRUE(m_Unit->IsModified());
+        EXPECT_NE(Choose(10444), "");
+        EXPECT_TRUE(sent.empty());
+        EXPECT_TRUE(m_Unit->IsModified()) << "the unsaved changes are kept";
+        EXPECT_EQ(m_Unit->GetProjectFileName().utf8_string(), project);
+    }
+    SetBatchStitcherSender({});
+}
+
 TEST_F(OutputCommandsTest, CreatePanoramaWritesTheOutputInTheProgressWindow)
 {
     if (oracle::FindOnPath("identify").empty())
@@ -457,6 +609,54 @@ TEST_F(OutputCommandsTest, CreatePanoramaWritesTheOutputInTheProgressWindow)
     const oracle::Outcome size =
         oracle::Execute({oracle::FindOnPath("identify"), "-format", "%w %h", InRowA("rowA-panorama.jpg")});
     EXPECT_EQ(size.output, "600 300") << size.errorOutput;
+}
+
+// A stitch that fails or is cancelled in the progress window ends the command with its message
+// or silently, and never as a success that left an output behind.
+TEST_F(OutputCommandsTest, CreatePanoramaReportsFailureAndCancelWithoutOutput)
+{
+    OpenFrame();
+    {
+        TbqUpdateLocker lock(&Project());
+        Project().SetIntUnlocked(&Project().outputWidth, 600);
+        Project().SetIntUnlocked(&Project().outputHeight, 300);
+    }
+    m_Unit->GetConfig().SetValue("NumThreads", 1);
+    const std::string output = InRowA("rowA-panorama.jpg");
+    struct Case
+    {
+        const char* name;
+        std::function<void()> before;
+        ModalScript::Action inProgressWindow;
+        bool failed;
+    };
+    const Case cases[] = {
+        {"cancelled at once", [] {}, [](wxDialog& window) { ClickButton(window, kProgressCancelId); }, false},
+        // A folder where the output goes: the finished file cannot take its place.
+        {"output name taken by a folder", [&] { std::filesystem::create_directory(output); }, [](wxDialog&) {},
+         true},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        c.before();
+        std::string outcome;
+        {
+            ModalScript script({c.inProgressWindow}, 60000);
+            outcome = Press(10177);
+            EXPECT_EQ(script.Started(), 1) << outcome;
+        }
+        if (c.failed)
+        {
+            EXPECT_NE(outcome, "") << "a failed stitch reported as done";
+            EXPECT_NE(outcome, "cancelled");
+        }
+        else
+        {
+            EXPECT_EQ(outcome, "cancelled");
+        }
+        EXPECT_FALSE(std::filesystem::is_regular_file(output)) << outcome;
+    }
 }
 
 // The script view answers from the test, recording what it was shown and whether the stitcher
