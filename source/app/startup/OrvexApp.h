@@ -123,6 +123,8 @@ public:
     const std::vector<wxString>& GetArguments() const { return m_Arguments; }
 
 private:
+    // A start that keeps its console where no display is, after the toolkit found none.
+    bool InitializeConsoleInstead(int& argc, wxChar** argv);
     // The stages after the command line is parsed; returns false when start-up ends.
     bool StartMode(const OrvexCommandLine& commandLine);
     void RunConsoleStitch(const OrvexCommandLine& commandLine);
