@@ -56,6 +56,9 @@ const OrvexWindowedStart* g_WindowedStart = nullptr;
 const OrvexMainWindow* g_MainWindow = nullptr;
 // Set by RunOrvex for a start that opens windows, before the toolkit starts.
 bool g_Windowed = false;
+// Set with it for a start that keeps its console where no display is (the batch stitcher):
+// a display named but unusable sends it there too.
+bool g_ConsoleWithoutDisplay = false;
 // The message of a wrong command line that RunOrvex found, told in a box when the display
 // works and on standard error when it does not.
 wxString g_UsageMessage;
@@ -236,13 +239,27 @@ bool OrvexApp::Initialize(int& argc, wxChar** argv)
     }
     if (started)
         return true;
-    // A display named but unusable is no display: a wrong command line is still told, on
-    // standard error.
+    // A display named but unusable is no display: a start with a console of its own goes on
+    // there, a wrong command line is still told, on standard error.
+    if (g_ConsoleWithoutDisplay)
+        return InitializeConsoleInstead(argc, argv);
     if (g_UsageMessage.empty())
         RefuseWithoutDisplay();
     else
         TellOnStandardError(g_UsageMessage, kExitUsage);
     return false;
+}
+
+bool OrvexApp::InitializeConsoleInstead(int& argc, wxChar** argv)
+{
+    // The windows' half of the start is undone (their GDI lists, and the traits if the toolkit
+    // asked for them already) before the console's start, whose traits and log it then gets.
+    g_Windowed = false;
+    SetWindowedTraitsFactory(nullptr);
+    SetEventSafetyNet(nullptr);
+    wxAppBase::CleanUp();
+    wxDELETE(m_traits);
+    return wxAppConsole::Initialize(argc, argv);
 }
 
 void OrvexApp::CleanUp()
@@ -525,6 +542,7 @@ int RunOrvex(int argc, char** argv)
         wide.push_back(argument.data());
     wide.push_back(nullptr);
     g_Windowed = false;
+    g_ConsoleWithoutDisplay = false;
     g_UsageMessage.clear();
     SetWindowedTraitsFactory(nullptr);
     SetEventSafetyNet(nullptr);
@@ -540,6 +558,7 @@ int RunOrvex(int argc, char** argv)
             return kExitFailure;
         }
         g_Windowed = kind == OrvexStartKind::Windowed || (kind == OrvexStartKind::WindowedWithDisplay && HasDisplay());
+        g_ConsoleWithoutDisplay = g_Windowed && kind == OrvexStartKind::WindowedWithDisplay && g_UsageMessage.empty();
         if (g_Windowed)
         {
             SetWindowedTraitsFactory(g_WindowedStart->traits);

@@ -30,7 +30,7 @@ using OrvexBatchStitcherRunner = int (*)(TorxDataUnit& dataUnit, const std::vect
 void SetBatchStitcherRunner(OrvexBatchStitcherRunner runner);
 // Whether this start runs with windows: the toolkit and its display are initialised, the
 // windows' traits, safety net and presenter installed. Batch mode has them exactly when a
-// display is there; without one it stays on the console.
+// display is there and opens; without one it stays on the console.
 bool IsWindowedStart();
 
 // The safety net of the windowed modes: runs call (one handler on its event) and shows what
@@ -122,6 +122,8 @@ public:
     const std::vector<wxString>& GetArguments() const { return m_Arguments; }
 
 private:
+    // A start that keeps its console where no display is, after the toolkit found none.
+    bool InitializeConsoleInstead(int& argc, wxChar** argv);
     // The stages after the command line is parsed; returns false when start-up ends.
     bool StartMode(const OrvexCommandLine& commandLine);
     void RunConsoleStitch(const OrvexCommandLine& commandLine);

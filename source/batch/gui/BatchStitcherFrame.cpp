@@ -36,11 +36,13 @@ namespace
 constexpr int kRaiseMilliseconds = 200;
 constexpr int kStatusMilliseconds = 50;
 
-// A recent list's menu label: '&' stays a character rather than a mnemonic.
+// A recent list's menu label: '&' stays a character rather than a mnemonic, and a tab, which
+// would start an accelerator taken from the file's name, shows as a space.
 wxString RecentLabel(const wxString& path)
 {
     wxString label = RemoveFileExt(ExtractFileName(path));
     label.Replace("&", "&&");
+    label.Replace("\t", " ");
     return label;
 }
 }

@@ -1,7 +1,8 @@
 // Real batch stitchers in private runtime folders: the first start serves and says "空闲",
 // later starts and the launcher hand their jobs to it, a name with '"' is refused by the
 // sender, a killed one leaves its place to the next, two starts at once end with one server,
-// another user cannot reach it, and SIGTERM ends it with 130.
+// another user cannot reach it, SIGTERM ends it with 130, and a display that cannot be opened
+// leaves it on the console.
 #include "BatchProcess.h"
 #include "OutsideProgram.h"
 
@@ -87,6 +88,18 @@ TEST_F(BatchStitcherProcess, AKilledOneLeavesItsPlaceAndOfTwoStartsOneServes)
     EXPECT_TRUE(server->ReadUntil(m_Folder.Native("probe.orp")));
     server->Signal(SIGINT);
     EXPECT_EQ(server->Wait(), 130);
+}
+
+TEST_F(BatchStitcherProcess, ADisplayThatCannotBeOpenedLeavesItOnTheConsole)
+{
+    // Named, but no server answers there: the start serves on the console as without one.
+    m_Environment.Set("DISPLAY", ":orvex-test");
+    BatchProcess first({"-batch"});
+    ASSERT_TRUE(first.ReadUntil(kIdle)) << first.errors;
+    EXPECT_EQ(RunToEnd({"-batch", m_Folder.Native("probe.orp")}), 0);
+    EXPECT_TRUE(first.ReadUntil(m_Folder.Native("probe.orp"))) << first.output;
+    first.Signal(SIGTERM);
+    EXPECT_EQ(first.Wait(), 130);
 }
 
 TEST_F(BatchStitcherProcess, AnotherUserGetsNoConnection)

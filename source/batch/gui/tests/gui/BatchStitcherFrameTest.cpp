@@ -9,11 +9,13 @@
 #include "TbqProgramInfo.h"
 #include "TvkExtNotebook.h"
 
+#include <wx/accel.h>
 #include <wx/choice.h>
 #include <wx/image.h>
 
 #include <filesystem>
 #include <map>
+#include <memory>
 
 namespace
 {
@@ -361,5 +363,18 @@ TEST_F(BatchStitcherFrameTest, RecentListsAreTheDataUnitsAndAnIdBeyondThemIsPass
     m_Frame->RebuildRecentMenu();
     EXPECT_EQ(recent->GetMenuItemCount(), 10u);
     EXPECT_EQ(recent->FindItemByPosition(9)->GetId(), 9909);
+}
+
+TEST_F(BatchStitcherFrameTest, ARecentListsNameNeverBecomesAShortcut)
+{
+    // A tab in a menu label starts its accelerator: this name would take Ctrl+S from "保存批量列表".
+    const wxString hostile = m_Files.Path("x\tCtrl+S.orxbatch");
+    m_Unit->AddToRecentList(hostile);
+    m_Frame->RebuildRecentMenu();
+    wxMenuItem* item = m_Frame->GetRecentMenu()->FindItem(9900);
+    ASSERT_NE(item, nullptr);
+    std::unique_ptr<wxAcceleratorEntry> accelerator(item->GetAccel());
+    EXPECT_EQ(accelerator, nullptr) << Utf8(item->GetItemLabel());
+    EXPECT_EQ(Utf8(item->GetItemLabelText()), "x Ctrl+S");
 }
 } // namespace

@@ -161,6 +161,24 @@ TEST_F(BatchStitcherJobs, ClosingWhileAJobRunsAsksAndNoKeepsWindowAndJob)
     EXPECT_EQ(m_Frame->GetJobList()->GetRunningItem(), 0);
 }
 
+// Confirmed: the job is aborted, nothing else starts, and the open list keeps both jobs queued.
+TEST_F(BatchStitcherJobs, ClosingWhileAJobRunsWithYesAbortsItAndLeavesTheListQueued)
+{
+    const wxString list = m_Files.Path("list.orxbatch");
+    Add({"a-block.orp", "b-ok.orp"});
+    ASSERT_TRUE(WaitForStart());
+    Controller().SaveListAs(list);
+    const std::string before = ReadBytes(m_Files.Native("list.orxbatch"));
+    wxWeakRef<wxWindow> frame(m_Frame);
+    m_Presenter.replies.push_back({wxID_OK});
+    EXPECT_TRUE(m_Frame->Close(false));
+    EXPECT_TRUE(PumpUntil([&frame] { return frame.get() == nullptr; }, "the window's end"));
+    m_Frame = nullptr;
+    EXPECT_EQ(m_Presenter.questions.size(), 1u);
+    EXPECT_EQ(m_BlockingEnded.load(), 1);
+    EXPECT_EQ(ReadBytes(m_Files.Native("list.orxbatch")), before);
+}
+
 // The session ends: nobody is asked, and the job is over before the window goes.
 TEST_F(BatchStitcherJobs, AClosingThatCannotBeRefusedAsksNothingAndWaitsForTheJob)
 {

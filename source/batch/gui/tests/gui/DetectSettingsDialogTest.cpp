@@ -115,6 +115,10 @@ TEST_F(DetectSettingsDialogTest, EachModeShowsItsRowsAndTheHeightFollows)
         for (const auto& [id, shown] : c.shown)
             EXPECT_EQ(Control(id)->IsShown(), shown) << id;
         EXPECT_TRUE(Control(kDetectSourceFolderId)->IsShown());
+        // The display's answer to an earlier size may come after the new one was set.
+        EXPECT_TRUE(PumpUntil(
+            [this] { return m_Dialog->GetSize().y == m_Dialog->GetSizer()->ComputeFittingWindowSize(m_Dialog).y; },
+            "the mode's height"));
         const int height = m_Dialog->GetSize().y;
         if (heights.count(c.mode))
         {
