@@ -110,6 +110,14 @@ void EnableMenuAndToolItem(int id, bool changeEnabled, bool enabled, bool change
     EnableMenuAndToolItem(id, changeEnabled, enabled, changeCheck, checked, window, nullptr, {}, {});
 }
 
+wxString LiteralMenuLabel(const wxString& text)
+{
+    wxString label = text;
+    label.Replace("&", "&&");
+    label.Replace("\t", " ");
+    return label;
+}
+
 void ClearMenu(wxMenu* menu)
 {
     for (size_t count = menu->GetMenuItemCount(); count > 0; --count)

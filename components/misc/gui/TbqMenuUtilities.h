@@ -4,6 +4,7 @@
 
 #include <wx/accel.h>
 #include <wx/defs.h>
+#include <wx/string.h>
 
 #include <set>
 #include <vector>
@@ -44,6 +45,9 @@ void EnableMenuAndToolItem(int id, bool changeEnabled, bool enabled, bool change
 // Sets the item's help text. An empty text stays empty, also on an item of a standard id, where
 // wxMenuItem::SetHelp would put the toolkit's own text back.
 void SetMenuItemHelp(wxMenuItem* item, const wxString& help);
+// A menu label showing text as it is: '&' stays a character rather than a mnemonic, and a tab,
+// which would start an accelerator taken from the text, shows as a space.
+wxString LiteralMenuLabel(const wxString& text);
 // Deletes every item, the last first.
 void ClearMenu(wxMenu* menu);
 // The position of the item with the id, -1 when the menu has none.

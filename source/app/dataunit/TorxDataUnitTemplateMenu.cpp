@@ -4,7 +4,6 @@
 #include "TbqMenuUtilities.h"
 #include "TorxTranslateUtf8.h"
 
-#include <wx/control.h>
 #include <wx/filename.h>
 #include <wx/menu.h>
 
@@ -24,9 +23,7 @@ void TorxDataUnit::BuildTemplateMenu(wxMenu* menu, int firstId, int otherId)
     const std::size_t shown = std::min(m_TemplateFiles.size(), kMaxTemplateItems);
     for (std::size_t i = 0; i < shown; ++i)
     {
-        // A '&' in a file name is shown as itself, not taken as the mark of a mnemonic.
-        const wxString label = wxControl::EscapeMnemonics(wxFileName(m_TemplateFiles[i]).GetName());
-        menu->Append(firstId + static_cast<int>(i), label);
+        menu->Append(firstId + static_cast<int>(i), LiteralMenuLabel(wxFileName(m_TemplateFiles[i]).GetName()));
     }
     if (otherId <= 0)
         return;

@@ -36,15 +36,6 @@ namespace
 constexpr int kRaiseMilliseconds = 200;
 constexpr int kStatusMilliseconds = 50;
 
-// A recent list's menu label: '&' stays a character rather than a mnemonic, and a tab, which
-// would start an accelerator taken from the file's name, shows as a space.
-wxString RecentLabel(const wxString& path)
-{
-    wxString label = RemoveFileExt(ExtractFileName(path));
-    label.Replace("&", "&&");
-    label.Replace("\t", " ");
-    return label;
-}
 }
 
 BatchStitcherFrame::BatchStitcherFrame(TorxDataUnit& dataUnit, wxWindow* parent, wxWindowID id,
@@ -254,7 +245,7 @@ void BatchStitcherFrame::RebuildRecentMenu()
     const std::vector<wxString>& lists = m_DataUnit.GetRecentFiles();
     const int count = std::min(static_cast<int>(lists.size()), static_cast<int>(kBatchStitcherMaxRecentLists));
     for (int i = 0; i < count; ++i)
-        m_RecentMenu->Append(kBatchStitcherFirstRecentId + i, RecentLabel(lists[i]));
+        m_RecentMenu->Append(kBatchStitcherFirstRecentId + i, LiteralMenuLabel(RemoveFileExt(ExtractFileName(lists[i]))));
 }
 
 // --- Closing ---

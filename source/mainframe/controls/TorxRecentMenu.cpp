@@ -18,8 +18,6 @@ void RebuildRecentMenu(wxMenuBar& menuBar, const wxArrayString& recentFiles)
     const int shown = std::min(static_cast<int>(recentFiles.size()), kMaxRecentProjectItems);
     for (int i = 0; i < shown; ++i)
     {
-        wxString label = recentFiles[i];
-        label.Replace("&", "&&");
-        menu->Append(kFirstRecentProjectItem + i, label);
+        menu->Append(kFirstRecentProjectItem + i, LiteralMenuLabel(recentFiles[i]));
     }
 }

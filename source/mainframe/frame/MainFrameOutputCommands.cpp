@@ -18,6 +18,7 @@
 #include "TorxOutputTexts.h"
 #include "TorxProject.h"
 #include "TorxProjectStats.h"
+#include "TorxShowInExplorer.h"
 #include "TorxTranslateUtf8.h"
 #include "TvkException.h"
 #include "TvkExtNotebook.h"
@@ -25,7 +26,6 @@
 
 #include <wx/checkbox.h>
 #include <wx/choice.h>
-#include <wx/control.h>
 #include <wx/dnd.h>
 #include <wx/filename.h>
 #include <wx/sizer.h>
@@ -89,15 +89,6 @@ bool SetHtmlIfChanged(wxWindow& frame, int id, const wxString& html)
         return false;
     control->SetPage(html);
     return true;
-}
-
-// The desktop's file manager shows the folder of the output; only an existing folder is opened.
-void OpenOutputFolder(const wxString& path)
-{
-    const wxString folder = IncludeTrailingBackslash(ExtractFilePath(path));
-    if (!wxFileName::DirExists(folder))
-        throw TvkException("Folder does not exist:\n" + folder);
-    OpenWithViewer(wxString(), folder);
 }
 
 // The project may notify from a job's thread; its controls are refreshed on the window's own.
@@ -297,14 +288,14 @@ void MainFrame::OnViewOutput(wxCommandEvent&)
         CheckOutputFileExists(path);
         // Names go in as they are: a '&' in them is a character, not a mnemonic.
         m_ViewOutputMenu.Append(kViewDefaultId, wxString::Format(TranslateUtf8("在默认的查看器查看 .%s 文件..."),
-                                                                 wxControl::EscapeMnemonics(ExtractFileExt(path))));
+                                                                 LiteralMenuLabel(ExtractFileExt(path))));
         TbqViewerApps viewers;
         m_DataUnit->GetViewerApps(viewers);
         const wxString program = viewers.GetApp(projection);
         if (!program.empty())
             m_ViewOutputMenu.Append(kViewConfiguredId,
                                     wxString::Format(TranslateUtf8("在配置的查看器查看(%s)..."),
-                                                     wxControl::EscapeMnemonics(RemoveSuffixIgnoringCase(
+                                                     LiteralMenuLabel(RemoveSuffixIgnoringCase(
                                                          ExtractFileName(program), ".exe"))));
     }
     m_ViewOutputMenu.Append(kOpenOutputFolderId, TranslateUtf8("打开输出文件夹"));
@@ -342,7 +333,9 @@ void MainFrame::RunViewOutputCommand(int id)
     }
     else if (id == kOpenOutputFolderId)
     {
-        OpenOutputFolder(path);
+        // An HDR stitch writes several files beside each other: their folder opens. Otherwise the
+        // file manager shows the one output selected.
+        ShowInExplorer(IsHdrEnabled(project) ? IncludeTrailingBackslash(ExtractFilePath(path)) : path);
     }
 }
 

@@ -5,6 +5,8 @@
 
 #include <wx/menu.h>
 
+#include <memory>
+
 namespace
 {
 class RecentMenuTest : public PlainFrameFixture
@@ -87,6 +89,17 @@ TEST_F(RecentMenuTest, AmpersandsStayCharacters)
     EXPECT_EQ(m_Recent->FindItemByPosition(0)->GetItemLabel(), "/home/u/R&&D/a&&&&b.orp");
     EXPECT_EQ(m_Recent->FindItemByPosition(0)->GetItemLabelText(), "/home/u/R&D/a&&b.orp");
     EXPECT_EQ(m_Recent->FindItemByPosition(1)->GetItemLabelText(), "/home/u/&x.orp");
+}
+
+TEST_F(RecentMenuTest, ATabInANameNeverBecomesAShortcut)
+{
+    wxArrayString paths;
+    paths.Add("/home/u/x\tCtrl+S.orp");
+    RebuildRecentMenu(*m_Bar, paths);
+
+    const wxMenuItem* item = m_Recent->FindItemByPosition(0);
+    EXPECT_EQ(item->GetItemLabel(), "/home/u/x Ctrl+S.orp");
+    EXPECT_EQ(std::unique_ptr<wxAcceleratorEntry>(item->GetAccel()), nullptr);
 }
 
 TEST_F(RecentMenuTest, MenuBarWithoutTheSubmenuIsLeftAlone)

@@ -398,6 +398,9 @@ TEST_F(OutputCommandsTest, ViewOutputCommandsOpenTheFileOrItsFolder)
     const std::string record = m_Folder.Native("opened");
     WriteExecutable(bin + "/xdg-open", "#!/bin/sh\nprintf '%s\\n' \"$@\" >> '" + record + "'\n");
     m_Environment.Set("PATH", (bin + ":" + std::getenv("PATH")).c_str());
+    // No session bus: the folder commands fall back to the opener.
+    m_Environment.Set("DBUS_SESSION_BUS_ADDRESS", nullptr);
+    m_Environment.Set("XDG_RUNTIME_DIR", m_Folder.Native("runtime").c_str());
     OpenFrame();
     const std::string awkwardFolder = m_Folder.Native("out put 'q\" 全景");
     const std::string awkward = awkwardFolder + "/-x y'\" 全景.jpg";
