@@ -5,6 +5,7 @@
 #include "TbqFileSystem.h"
 #include "TbqPaths.h"
 #include "TbqProcessRunnerV2.h"
+#include "TorxProjectFiles.h"
 #include "TvkException.h"
 
 #include <gio/gio.h>
@@ -120,11 +121,16 @@ bool AskFileManager(const char* method, const wxString& path)
 
 void ShowInExplorer(const wxString& path)
 {
-    const wxString folder = ExtractFilePath(path);
-    if (folder.empty() || !DirExists(folder))
-        throw TvkException("Folder does not exist:\n" + folder);
+    const wxString given = ExtractFilePath(path);
+    if (given.empty() || !DirExists(given))
+        throw TvkException("Folder does not exist:\n" + given);
+    // A relative name is the working folder's. Made whole, it is an address the file manager
+    // takes and never reads as one of xdg-open's options, even when it starts with '-'.
+    wxString folder = ResolveAbsolutePath(given);
+    if (!IsAbsolutePath(folder))
+        folder = "./" + folder;
     const bool file = FileExists(path);
-    if (AskFileManager(file ? "ShowItems" : "ShowFolders", file ? path : folder))
+    if (AskFileManager(file ? "ShowItems" : "ShowFolders", file ? folder + ExtractFileName(path) : folder))
         return;
     RunDetached({"xdg-open", folder});
 }

@@ -161,4 +161,26 @@ TEST_F(ShowInExplorerTest, ASilentBusGivesWayToXdgOpen)
     // Opening the pipe waits for the started program.
     EXPECT_EQ(ReadBytes(record), "1\n" + folder + "\n");
 }
+
+// A relative name is the working folder's: xdg-open gets it whole, so a folder named like an
+// option is never taken for one.
+TEST_F(ShowInExplorerTest, ARelativeFolderOpensFromTheWorkingFolder)
+{
+    ScopedEnvironment environment;
+    const std::string record = RecordingXdgOpen(environment);
+    ASSERT_EQ(mkfifo(record.c_str(), 0600), 0);
+    std::filesystem::create_directory(m_Folder.Native("runtime"));
+    environment.Set("DBUS_SESSION_BUS_ADDRESS", nullptr);
+    environment.Set("XDG_RUNTIME_DIR", m_Folder.Native("runtime").c_str());
+    std::filesystem::create_directory(m_Folder.Native("--help"));
+    const std::filesystem::path before = std::filesystem::current_path();
+    std::filesystem::current_path(m_Folder.Native(""));
+    const std::string expected = "1\n" + std::filesystem::current_path().string() + "/--help/\n";
+    for (const char* shown : {"--help/", "--help/a.jpg"})
+    {
+        ShowInExplorer(shown);
+        EXPECT_EQ(ReadBytes(record), expected) << shown;
+    }
+    std::filesystem::current_path(before);
+}
 }
