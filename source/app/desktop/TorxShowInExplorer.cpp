@@ -5,6 +5,7 @@
 #include "TbqFileSystem.h"
 #include "TbqPaths.h"
 #include "TbqProcessRunnerV2.h"
+#include "TorxProjectFiles.h"
 #include "TvkException.h"
 
 #include <gio/gio.h>
@@ -44,20 +45,51 @@ std::string SessionBusAddress()
     return g_file_test(socket.c_str(), G_FILE_TEST_EXISTS) ? "unix:path=" + socket : std::string();
 }
 
+// The connection attempt, finished on a private context of the calling thread.
+struct PendingConnection
+{
+    GDBusConnection* connection = nullptr;
+    bool done = false;
+};
+
+void ConnectionReady(GObject*, GAsyncResult* result, gpointer data)
+{
+    auto* pending = static_cast<PendingConnection*>(data);
+    pending->connection = g_dbus_connection_new_for_address_finish(result, nullptr);
+    pending->done = true;
+}
+
+gboolean CancelConnection(gpointer cancellable)
+{
+    g_cancellable_cancel(static_cast<GCancellable*>(cancellable));
+    return G_SOURCE_REMOVE;
+}
+
+// A bus that takes the connection and never answers is given up after the call's own time,
+// as a file manager that never answers is: the window's thread waits on neither for ever.
 Connection ConnectToSessionBus()
 {
     const std::string address = SessionBusAddress();
     if (address.empty())
         return nullptr;
-    GError* error = nullptr;
-    GDBusConnection* connection = g_dbus_connection_new_for_address_sync(
-        address.c_str(),
-        static_cast<GDBusConnectionFlags>(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT |
-                                          G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION),
-        nullptr, nullptr, &error);
-    if (error)
-        g_error_free(error);
-    return Connection(connection);
+    GMainContext* context = g_main_context_new();
+    g_main_context_push_thread_default(context);
+    const std::unique_ptr<GCancellable, ObjectUnref> cancellable(g_cancellable_new());
+    GSource* timeout = g_timeout_source_new(kCallTimeoutMilliseconds);
+    g_source_set_callback(timeout, &CancelConnection, cancellable.get(), nullptr);
+    g_source_attach(timeout, context);
+    PendingConnection pending;
+    g_dbus_connection_new_for_address(address.c_str(),
+                                      static_cast<GDBusConnectionFlags>(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT |
+                                                                        G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION),
+                                      nullptr, cancellable.get(), &ConnectionReady, &pending);
+    while (!pending.done)
+        g_main_context_iteration(context, TRUE);
+    g_source_destroy(timeout);
+    g_source_unref(timeout);
+    g_main_context_pop_thread_default(context);
+    g_main_context_unref(context);
+    return Connection(pending.connection);
 }
 
 // Whether the file manager took the call: method ShowItems or ShowFolders with one URI.
@@ -89,11 +121,16 @@ bool AskFileManager(const char* method, const wxString& path)
 
 void ShowInExplorer(const wxString& path)
 {
-    const wxString folder = ExtractFilePath(path);
-    if (folder.empty() || !DirExists(folder))
-        throw TvkException("Folder does not exist:\n" + folder);
+    const wxString given = ExtractFilePath(path);
+    if (given.empty() || !DirExists(given))
+        throw TvkException("Folder does not exist:\n" + given);
+    // A relative name is the working folder's. Made whole, it is an address the file manager
+    // takes and never reads as one of xdg-open's options, even when it starts with '-'.
+    wxString folder = ResolveAbsolutePath(given);
+    if (!IsAbsolutePath(folder))
+        folder = "./" + folder;
     const bool file = FileExists(path);
-    if (AskFileManager(file ? "ShowItems" : "ShowFolders", file ? path : folder))
+    if (AskFileManager(file ? "ShowItems" : "ShowFolders", file ? folder + ExtractFileName(path) : folder))
         return;
     RunDetached({"xdg-open", folder});
 }

@@ -7,10 +7,16 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
+#include <future>
 #include <string>
 
 namespace
@@ -41,6 +47,21 @@ protected:
     }
 
     std::string Uri(const std::string& relative) const { return "file://" + m_Folder.Native(relative); }
+
+    // A recording xdg-open first in PATH; it writes its argument count and arguments to the
+    // returned file.
+    std::string RecordingXdgOpen(ScopedEnvironment& environment)
+    {
+        const std::string bin = m_Folder.Native("bin");
+        std::filesystem::create_directory(bin);
+        WriteBytes(bin + "/xdg-open", "#!/bin/sh\nprintf '%s\\n' \"$#\" \"$@\" > \"$ORVEX_XDG_OPEN_RECORD\"\n");
+        std::filesystem::permissions(bin + "/xdg-open", std::filesystem::perms::owner_all);
+        const std::string record = m_Folder.Native("record");
+        environment.Set("ORVEX_XDG_OPEN_RECORD", record.c_str());
+        const char* path = std::getenv("PATH");
+        environment.Set("PATH", (bin + ":" + (path ? path : "")).c_str());
+        return record;
+    }
 
     TemporaryFolder m_Folder;
 };
@@ -96,19 +117,12 @@ TEST_F(ShowInExplorerTest, AMissingFolderIsRefusedAndNothingIsAsked)
 // No session bus: xdg-open gets the folder as its one argument, never through a shell.
 TEST_F(ShowInExplorerTest, WithoutABusXdgOpenOpensTheFolder)
 {
-    const std::string bin = m_Folder.Native("bin");
-    std::filesystem::create_directory(bin);
-    WriteBytes(bin + "/xdg-open", "#!/bin/sh\nprintf '%s\\n' \"$#\" \"$@\" > \"$ORVEX_XDG_OPEN_RECORD\"\n");
-    std::filesystem::permissions(bin + "/xdg-open", std::filesystem::perms::owner_all);
-    const std::string record = m_Folder.Native("record");
+    ScopedEnvironment environment;
+    const std::string record = RecordingXdgOpen(environment);
     ASSERT_EQ(mkfifo(record.c_str(), 0600), 0);
     std::filesystem::create_directory(m_Folder.Native("runtime"));
-    ScopedEnvironment environment;
     environment.Set("DBUS_SESSION_BUS_ADDRESS", nullptr);
     environment.Set("XDG_RUNTIME_DIR", m_Folder.Native("runtime").c_str());
-    environment.Set("ORVEX_XDG_OPEN_RECORD", record.c_str());
-    const char* path = std::getenv("PATH");
-    environment.Set("PATH", (bin + ":" + (path ? path : "")).c_str());
     const std::string folder = m_Folder.Native(kOddFolder);
     for (const std::string& shown : {folder + kOddFile, folder})
     {
@@ -116,5 +130,57 @@ TEST_F(ShowInExplorerTest, WithoutABusXdgOpenOpensTheFolder)
         // Opening the pipe waits for the started program.
         EXPECT_EQ(ReadBytes(record), "1\n" + folder + "\n") << shown;
     }
+}
+
+// A bus socket that takes the connection and never answers: the window's thread must not wait
+// on it for ever; xdg-open opens the folder instead.
+TEST_F(ShowInExplorerTest, ASilentBusGivesWayToXdgOpen)
+{
+    ScopedEnvironment environment;
+    const std::string record = RecordingXdgOpen(environment);
+    ASSERT_EQ(mkfifo(record.c_str(), 0600), 0);
+    std::filesystem::create_directory(m_Folder.Native("runtime"));
+    const std::string socketPath = m_Folder.Native("runtime/bus");
+    const int listener = socket(AF_UNIX, SOCK_STREAM, 0);
+    ASSERT_GE(listener, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    ASSERT_LT(socketPath.size(), sizeof address.sun_path);
+    std::memcpy(address.sun_path, socketPath.c_str(), socketPath.size() + 1);
+    ASSERT_EQ(bind(listener, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+    ASSERT_EQ(listen(listener, 4), 0);
+    environment.Set("DBUS_SESSION_BUS_ADDRESS", nullptr);
+    environment.Set("XDG_RUNTIME_DIR", m_Folder.Native("runtime").c_str());
+    const std::string folder = m_Folder.Native(kOddFolder);
+    auto shown = std::async(std::launch::async, [&] { ShowInExplorer(wxString::FromUTF8(folder)); });
+    // A bound against a hang only: closing the socket afterwards frees a call still waiting.
+    const bool returned = shown.wait_for(std::chrono::seconds(60)) == std::future_status::ready;
+    close(listener);
+    shown.get();
+    ASSERT_TRUE(returned) << "the call waited on the silent bus";
+    // Opening the pipe waits for the started program.
+    EXPECT_EQ(ReadBytes(record), "1\n" + folder + "\n");
+}
+
+// A relative name is the working folder's: xdg-open gets it whole, so a folder named like an
+// option is never taken for one.
+TEST_F(ShowInExplorerTest, ARelativeFolderOpensFromTheWorkingFolder)
+{
+    ScopedEnvironment environment;
+    const std::string record = RecordingXdgOpen(environment);
+    ASSERT_EQ(mkfifo(record.c_str(), 0600), 0);
+    std::filesystem::create_directory(m_Folder.Native("runtime"));
+    environment.Set("DBUS_SESSION_BUS_ADDRESS", nullptr);
+    environment.Set("XDG_RUNTIME_DIR", m_Folder.Native("runtime").c_str());
+    std::filesystem::create_directory(m_Folder.Native("--help"));
+    const std::filesystem::path before = std::filesystem::current_path();
+    std::filesystem::current_path(m_Folder.Native(""));
+    const std::string expected = "1\n" + std::filesystem::current_path().string() + "/--help/\n";
+    for (const char* shown : {"--help/", "--help/a.jpg"})
+    {
+        ShowInExplorer(shown);
+        EXPECT_EQ(ReadBytes(record), expected) << shown;
+    }
+    std::filesystem::current_path(before);
 }
 }

@@ -1,10 +1,11 @@
-// The built program started without arguments as a real process on the test display: its main
-// window ends the process with 0 on Ctrl+Q over an unmodified project; without a display the
-// start fails with one line on standard error. The report (ProgramReport.h) is the latch.
+// The built program started as a real process on the test display: its main window ends the
+// process with 0 on Ctrl+Q over an unmodified project and checks the command line's files
+// itself; without a display the start fails with one line on standard error. The report (ProgramReport.h) is the latch.
 #include "FileTestSupport.h"
 #include "GuiTestMain.h"
 #include "OutsideProgram.h"
 #include "ProgramReport.h"
+#include "RowAExampleCopy.h"
 
 #include <gtest/gtest.h>
 
@@ -62,6 +63,68 @@ TEST_F(MainWindowProgramTest, CtrlQOnAnUnmodifiedProjectEndsTheProgramWithZero)
     platform::ClosePipe(program.stdErrFd);
     ExpectWindowedExitStatus(ReapProgram(program.pid), 0);
     EXPECT_EQ(report.lines, (std::vector<std::string>{"ready"}));
+}
+
+// The files of the command line are the window's: a missing one is told once, in one box, and
+// no second attempt follows; an existing project opens (its name is in the window's title).
+TEST_F(MainWindowProgramTest, CommandLineFilesAreCheckedAndOpenedOnce)
+{
+    SKIP_WITHOUT_DISPLAY();
+    if (oracle::FindOnPath("xdotool").empty())
+        GTEST_SKIP() << "xdotool is missing (scripts/install-deps.sh installs it)";
+    std::filesystem::create_directory(m_Folder.Native("rowA"));
+    oracle::CopyRowAExample(m_Folder.Native("rowA"));
+    const std::string missing = m_Folder.Native("gone.jpg");
+    const std::string warning = "文件通过命令行参数，但这个文件未被发现: " + missing;
+    struct Case
+    {
+        std::string argument;
+        std::vector<std::string> lines;
+        const char* title;  // a window of the program carrying this in its title
+    };
+    const Case cases[] = {
+        {missing, {"ready", warning}, "^Orvex Pro$"},
+        {m_Folder.Native("rowA/rowA.orp"), {"ready"}, "rowA"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.argument);
+        ProgramReport report;
+        const platform::ChildProcess program = platform::SpawnChild({ORVEX_PROGRAM, c.argument}, true, 65536);
+        report.Follow(program.stdOutFd);
+        const bool ready = report.WaitFor(c.lines.back());
+        if (ready)
+        {
+            const std::string pid = std::to_string(program.pid);
+            const oracle::Outcome found = oracle::Execute(
+                {"timeout", "30", "xdotool", "search", "--sync", "--all", "--pid", pid, "--name", c.title});
+            EXPECT_EQ(found.exitCode, 0) << found.errorOutput;
+            if (c.lines.size() > 1)
+            {
+                // The warning box takes Return; the window then runs on.
+                const oracle::Outcome keys =
+                    oracle::Execute({"timeout", "30", "xdotool", "search", "--sync", "--all", "--pid", pid, "--name",
+                                     "^Orvex Pro$", "windowfocus", "--sync", "key", "Return"});
+                EXPECT_EQ(keys.exitCode, 0) << keys.errorOutput;
+            }
+            const oracle::Outcome focus = oracle::Execute({"timeout", "30", "xdotool", "search", "--sync", "--all",
+                                                           "--pid", pid, "--name", " - Orvex Pro$", "windowfocus",
+                                                           "--sync"});
+            EXPECT_EQ(focus.exitCode, 0) << focus.errorOutput;
+            const oracle::Outcome quit = oracle::Execute({"timeout", "30", "xdotool", "key", "ctrl+q"});
+            EXPECT_EQ(quit.exitCode, 0) << quit.errorOutput;
+            EXPECT_TRUE(report.WaitForEnd());
+        }
+        else
+        {
+            ADD_FAILURE() << "the program never reported " << c.lines.back();
+            kill(program.pid, SIGKILL);
+        }
+        platform::ClosePipe(program.stdOutFd);
+        platform::ClosePipe(program.stdErrFd);
+        ExpectWindowedExitStatus(ReapProgram(program.pid), 0);
+        EXPECT_EQ(report.lines, c.lines);
+    }
 }
 
 TEST_F(MainWindowProgramTest, WithoutADisplayTheStartFailsWithOneLine)
