@@ -7,7 +7,7 @@ cmake_minimum_required(VERSION 3.25)
 set(order
   "components/membitmap: bitmap | files resample operations | pyramid | hdr | gui"
   "components/Orvex: optimizer | controlpoints stitcher | gui"
-  "source/app: collection help | statistics | dataunit | batchjob | startup | gui")
+  "source/app: collection help | statistics | dataunit | batchjob desktop | startup | gui")
 
 if(NOT IS_DIRECTORY "${SOURCE}")
   message(FATAL_ERROR "SOURCE must name the source tree, not \"${SOURCE}\"")
