@@ -18,7 +18,6 @@
 #include "TorxLastPages.h"
 #include "TorxMainFrameMenus.h"
 #include "TorxMainFrameUpdater.h"
-#include "TorxOutputRefreshSources.h"
 #include "TorxTemplateMenuThrottle.h"
 #include "TorxWindowOptions.h"
 #include "memorystatsframe.h"
@@ -146,6 +145,9 @@ private:
     void SetRoutines();
     // Runs the routine of a deferred kind at once, as construction does for some of them.
     void RunKindNow(int kind);
+    // The project and its statistics may notify from a job's thread; the controls are changed on the
+    // window's own.
+    void OnUserInterfaceThread(std::function<void()> work);
     // The collection's events and the data unit's notifications; the destructor lets go of them.
     void ConnectSources();
     void DisconnectSources();
@@ -316,6 +318,8 @@ public:
 
 private:
     void ConnectOutputCommands();
+    // The output file's and the file formats' texts follow every change of the project.
+    void RequestOutputTextUpdates();
     void RefreshOutputFileTexts();
     void RefreshFileFormatTexts();
     void RefreshOutputLabels();
@@ -342,7 +346,6 @@ private:
     wxMenu m_ViewOutputMenu;
     std::function<void(wxMenu& menu)> m_OutputPopupShower;
     std::function<void(wxDataObject& data)> m_OutputDragRunner;
-    std::unique_ptr<TorxOutputRefreshSources> m_OutputRefreshSources;
 
     wxDECLARE_EVENT_TABLE();
 };

@@ -295,7 +295,12 @@ void MainFrame::DisconnectBindingSources()
 void MainFrame::OnProjectStructure(void* frame, int event, int, int field)
 {
     auto* self = static_cast<MainFrame*>(frame);
-    self->SetImageCount(self->m_DataUnit->GetProject().GetImageCount());
+    self->OnUserInterfaceThread([self, event] {
+        self->SetImageCount(self->m_DataUnit->GetProject().GetImageCount());
+        // A new project may bring another stitcher.
+        if (event == 0)
+            self->RefreshStitcherChoice();
+    });
     // The Exposure/HDR status follows the image list and the links between images.
     static const int linkField = [] {
         const TorxImage probe(nullptr);
@@ -305,6 +310,7 @@ void MainFrame::OnProjectStructure(void* frame, int event, int, int field)
     if (images || (event == 4 && (field == TorxImage::kAllFields || field == linkField)))
         self->RequestUpdate(UpdateKindExposureStatus);
     self->RequestUpdate(UpdateKindAssistantStatus);
+    self->RequestOutputTextUpdates();
     self->RequestUpdate(UpdateKindAll);
 }
 
@@ -312,15 +318,24 @@ void MainFrame::OnProjectField(void* frame, const void* key)
 {
     auto* self = static_cast<MainFrame*>(frame);
     const TorxProject& project = self->m_DataUnit->GetProject();
-    if (key == &project.outputSettings.projection)
-        self->BindCompressionFields();
-    else if (key == &project.cameraCurveParams)
-        self->ApplyDisplayCurves();
     // A null key stands for every field.
+    const bool hdrSwitch = !key || key == &project.hdrSettings.enabled;
+    self->OnUserInterfaceThread([self, key, hdrSwitch, &project] {
+        if (key == &project.outputSettings.projection)
+            self->BindCompressionFields();
+        else if (key == &project.cameraCurveParams)
+            self->ApplyDisplayCurves();
+        if (hdrSwitch)
+        {
+            self->RefreshStitcherChoice();
+            self->RefreshOutputLabels();
+        }
+    });
     if (!key || key == &project.autoControlPointsDone || key == &project.hasBeenOptimized)
         self->RequestUpdate(UpdateKindAssistantStatus);
-    if (!key || key == &project.hdrSettings.enabled)
+    if (hdrSwitch)
         self->RequestUpdate(UpdateKindExposureStatus);
+    self->RequestOutputTextUpdates();
     self->RequestUpdate(UpdateKindAll);
 }
 
@@ -354,7 +369,9 @@ void MainFrame::OnControlPointSelection(void* frame, int what)
 
 void MainFrame::OnExposureInformation(void* frame, int)
 {
-    static_cast<MainFrame*>(frame)->RequestUpdate(UpdateKindExposureStatus);
+    auto* self = static_cast<MainFrame*>(frame);
+    self->RequestUpdate(UpdateKindExposureStatus);
+    self->OnUserInterfaceThread([self] { self->RefreshExposureChoice(); });
 }
 
 void MainFrame::OnControlPointCounts(void* frame, int)

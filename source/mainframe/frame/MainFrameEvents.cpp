@@ -23,6 +23,9 @@
 #include <wx/checkbox.h>
 #include <wx/choice.h>
 #include <wx/menu.h>
+#include <wx/thread.h>
+
+#include <utility>
 
 namespace
 {
@@ -66,6 +69,14 @@ void MainFrame::RequestUpdate(int kind)
     // At shutdown nothing is left to refresh.
     if (wxTheApp && m_Updates)
         m_Updates->Request(kind);
+}
+
+void MainFrame::OnUserInterfaceThread(std::function<void()> work)
+{
+    if (wxThread::IsMain())
+        work();
+    else
+        CallAfter(std::move(work));
 }
 
 void MainFrame::OnDeferredUpdate(wxCommandEvent& event)

@@ -14,7 +14,6 @@
 #include "TorxExposureInfo.h"
 #include "TorxFrameControls.h"
 #include "TorxOutputFileCheck.h"
-#include "TorxOutputRefreshSources.h"
 #include "TorxOutputTexts.h"
 #include "TorxProject.h"
 #include "TorxProjectStats.h"
@@ -91,15 +90,6 @@ bool SetHtmlIfChanged(wxWindow& frame, int id, const wxString& html)
     return true;
 }
 
-// The project may notify from a job's thread; its controls are refreshed on the window's own.
-void OnUserInterfaceThread(wxEvtHandler& window, const std::function<void()>& work)
-{
-    if (wxThread::IsMain())
-        work();
-    else
-        window.CallAfter(work);
-}
-
 bool IsHdrEnabled(TorxProject& project)
 {
     TbqReadLocker lock(&project);
@@ -140,24 +130,15 @@ void MainFrame::ConnectOutputCommands()
 
     m_Updates->SetRoutine(UpdateKindOutputFileTexts, [this] { RefreshOutputFileTexts(); });
     m_Updates->SetRoutine(UpdateKindFileFormatTexts, [this] { RefreshFileFormatTexts(); });
-    TorxOutputRefreshSlots slots;
-    slots.projectChanged = [this] {
-        RequestUpdate(UpdateKindOutputFileTexts);
-        RequestUpdate(UpdateKindFileFormatTexts);
-    };
-    slots.hdrSwitched = [this] {
-        OnUserInterfaceThread(*this, [this] {
-            RefreshStitcherChoice();
-            RefreshOutputLabels();
-        });
-    };
-    slots.projectReplaced = [this] { OnUserInterfaceThread(*this, [this] { RefreshStitcherChoice(); }); };
-    slots.exposureInformation = [this] { RefreshExposureChoice(); };
-    m_OutputRefreshSources =
-        std::make_unique<TorxOutputRefreshSources>(m_DataUnit->GetProject(), m_DataUnit->GetStats(), std::move(slots));
     RefreshOutputLabels();
     RefreshStitcherChoice();
     RefreshExposureChoice();
+}
+
+void MainFrame::RequestOutputTextUpdates()
+{
+    RequestUpdate(UpdateKindOutputFileTexts);
+    RequestUpdate(UpdateKindFileFormatTexts);
 }
 
 void MainFrame::SetOutputPopupShower(std::function<void(wxMenu& menu)> shower)

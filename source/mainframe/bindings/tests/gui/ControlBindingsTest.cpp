@@ -24,6 +24,7 @@
 #include <cstdlib>
 #include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace
@@ -248,6 +249,11 @@ TEST_F(ControlBindingsTest, CompressionTextsFollowTheProjection)
     FindControlLinkById(m_Frame->GetControlLinks(), 10725)->TransferText("0.5", false);
     EXPECT_EQ(p.outputSettings.rectCompressionX, 0);
     EXPECT_EQ(p.outputSettings.cylindricalCompressionY, 0);
+    // A job's thread may change the projection: the rows change on the window's thread only.
+    std::thread([&] { p.SetInt(&p.outputSettings.projection, 0); }).join();
+    EXPECT_FALSE(x->IsShown()) << "nothing touched from the other thread";
+    PumpPending();
+    EXPECT_TRUE(x->IsShown());
 }
 
 // Per projection, the compression rows shown are those of the fields it has; a text whose row is
