@@ -343,6 +343,26 @@ private:
     std::function<void(wxMenu& menu)> m_OutputPopupShower;
     std::function<void(wxDataObject& data)> m_OutputDragRunner;
     std::unique_ptr<TorxOutputRefreshSources> m_OutputRefreshSources;
+    // Images, lens, crop and zoom: the three image panes, the commands on source images and the
+    // lens, the crop page and the viewers' zoom.
+    // The image shown in a pane (clamped to the last image) with its bitmap, pair and tools.
+    void ShowImageInPane(int pane, int image, bool force);
+    void LoadPaneBitmap(int pane);
+    // The panes showing the image (-1 every pane) get its exposure and display curve settings.
+    void RefreshDisplayMultipliers(int image);
+    // The automatic rotation tools and the viewers' turns of the panes showing the image (-1 all).
+    void RefreshRotationTools(int image);
+    // The viewers of zoom choice 10098 or 10108 take the code, and the choice shows it.
+    void SetZoomCode(int choiceId, int code);
+    // One step of the zoom list from the viewers' mean zoom (a fitted or -1 zoom counts as 1).
+    void StepZoom(int choiceId, int direction);
+    // 10098 while the crop page is selected, else 10108.
+    int ActiveZoomChoice();
+    static void OnSourceBitmapsChanged(void* frame, int type, int first, int end, int collection);
+    // The control-point page's part of showing a pair.
+    void DropPendingPoint();
+    void RefreshControlPointTypeChoice();
+    void SelectControlPointType(int type);
 
     wxDECLARE_EVENT_TABLE();
 };
