@@ -39,6 +39,8 @@ class TorxDataUnit;
 class wxDataObject;
 class wxActivateEvent;
 class wxBookCtrlEvent;
+class wxGridEvent;
+class wxGridSizeEvent;
 class wxIconizeEvent;
 class wxMenuEvent;
 class wxThreadEvent;
@@ -359,6 +361,41 @@ private:
     // 10098 while the crop page is selected, else 10108.
     int ActiveZoomChoice();
     static void OnSourceBitmapsChanged(void* frame, int type, int first, int end, int collection);
+    void ConnectImageCommands();
+    // The one selected image (MainFrame's selection rules), else -1.
+    int GetSingleSelectedImage() const;
+    // On the source images page: the grid's row becomes its current, only selected row.
+    void SelectSourceGridRow(int row);
+    // Direction -1 counter-clockwise, 0 automatic, +1 clockwise; no undo step.
+    void RotateShownImage(int direction, int pane);
+    void OnAddImages(wxCommandEvent& event);
+    void OnRemoveImages(wxCommandEvent& event);
+    void OnReplaceImages(wxCommandEvent& event);
+    void OnOpenContainingFolder(wxCommandEvent& event);
+    void OnMoveImageUp(wxCommandEvent& event);
+    void OnMoveImageDown(wxCommandEvent& event);
+    void OnSortImages(wxCommandEvent& event);
+    void OnReverseImages(wxCommandEvent& event);
+    void OnCorrectImages(wxCommandEvent& event);
+    void OnLinkBrackets(wxCommandEvent& event);
+    void OnUnlinkAll(wxCommandEvent& event);
+    void OnFillYaw(wxCommandEvent& event);
+    void OnImageParamsLensDatabase(wxCommandEvent& event);
+    void OnLensDatabase(wxCommandEvent& event);
+    void OnLensFromExif(wxCommandEvent& event);
+    void OnRestoreLensDefaults(wxCommandEvent& event);
+    void OnNoCrop(wxCommandEvent& event);
+    void OnRotationTool(wxCommandEvent& event);
+    void OnZoomChoice(wxCommandEvent& event);
+    void OnZoomToFit(wxCommandEvent& event);
+    void OnZoom100(wxCommandEvent& event);
+    void OnZoomIn(wxCommandEvent& event);
+    void OnZoomOut(wxCommandEvent& event);
+    void OnSourceGridRightClick(wxGridEvent& event);
+    void OnImageParamsGridRightClick(wxGridEvent& event);
+    void OnGridRowSize(wxGridSizeEvent& event);
+    void OnGridColSize(wxGridSizeEvent& event);
+    void OnGridSelectionChanged(wxNotifyEvent& event);
     // The control-point page's part of showing a pair.
     void DropPendingPoint();
     void RefreshControlPointTypeChoice();
