@@ -200,16 +200,14 @@ bool MainFrame::OnWheel(TvkBitmapScrollBox* viewer, int kind, int delta, const w
 
 void MainFrame::OnSourceBitmapsChanged(void* frame, int type, int first, int end, int)
 {
-    // The panes show source bitmaps only; a range reaching past the image list names every
-    // image from its first on.
+    // The panes show source bitmaps only; the collection clips the range to the image list.
     if (type != TorxProjectBitmapCollection::Source)
         return;
     auto* self = static_cast<MainFrame*>(frame);
-    const int count = self->m_DataUnit->GetProject().GetImageCount();
     for (int pane : {kLeftPane, kRightPane, kCropPane})
     {
         const int shown = ShownImageOf(self->m_Shown, pane);
-        if (shown >= first && (shown < end || end > count))
+        if (shown >= first && shown < end)
             self->LoadPaneBitmap(pane);
     }
 }

@@ -42,6 +42,14 @@ constexpr int kRightTabBarId = 10068;
 class ImageCommandsTest : public MainFrameFixture
 {
 protected:
+    // The frame, then rowA opened again so that the frame hears of its images as a user's open.
+    void OpenWindow()
+    {
+        OpenFrame();
+        m_Unit->OpenProject(wxString::FromUTF8(RowAFolder() + "/rowA.orp"), false);
+        PumpPending();
+    }
+
     void Send(int id, wxEventType type = wxEVT_MENU)
     {
         wxCommandEvent event(type, id);
@@ -119,7 +127,7 @@ struct ListCase
 
 TEST_F(ImageCommandsTest, MovingImagesKeepsToTheListsEdgesAndTheSingleSelection)
 {
-    OpenFrame();
+    OpenWindow();
     ASSERT_EQ(Project().GetImageCount(), 4);
     const auto rows = [this](std::vector<int> selected) {
         return [this, selected] {
@@ -165,7 +173,7 @@ TEST_F(ImageCommandsTest, MovingImagesKeepsToTheListsEdgesAndTheSingleSelection)
 
 TEST_F(ImageCommandsTest, RightClickSelectsTheRowUnlessItIsInTheSelection)
 {
-    OpenFrame();
+    OpenWindow();
     SelectPage(kSourceImagesPageId);
     std::vector<std::vector<int>> shownWith;
     m_Frame->SetOutputPopupShower([&](wxMenu& menu) {
@@ -192,7 +200,7 @@ TEST_F(ImageCommandsTest, RightClickSelectsTheRowUnlessItIsInTheSelection)
 
 TEST_F(ImageCommandsTest, FillYawSpreadsStartAndStepOverTheSelectedImages)
 {
-    OpenFrame();
+    OpenWindow();
     for (const auto& image : Project().images)
         image->SetBool(&image->linkToPrevious, false);
     SelectPage(kImageParamsPageId);
@@ -226,7 +234,7 @@ TEST_F(ImageCommandsTest, FillYawSpreadsStartAndStepOverTheSelectedImages)
 
 TEST_F(ImageCommandsTest, RotationToolsTurnTheirPanesImage)
 {
-    OpenFrame();
+    OpenWindow();
     ShowInPane(kCropTabBarId, 1);
     ShowInPane(kLeftTabBarId, 2);
     TorxImage& crop = *Project().images[1];
@@ -262,7 +270,7 @@ TEST_F(ImageCommandsTest, RotationToolsTurnTheirPanesImage)
 
 TEST_F(ImageCommandsTest, CropPageFollowsTheRectangleAndNoCrop)
 {
-    OpenFrame();
+    OpenWindow();
     SelectPage(kCropPageId);
     ShowInPane(kCropTabBarId, 1);
     TorxImage& image = *Project().images[1];
@@ -289,7 +297,7 @@ TEST_F(ImageCommandsTest, CropPageFollowsTheRectangleAndNoCrop)
 
 TEST_F(ImageCommandsTest, ZoomStepsThroughTheListAndStopsAtItsEnds)
 {
-    OpenFrame();
+    OpenWindow();
     const struct
     {
         int page;
@@ -347,7 +355,7 @@ TEST_F(ImageCommandsTest, ZoomStepsThroughTheListAndStopsAtItsEnds)
 
 TEST_F(ImageCommandsTest, PicturesOfTheCropAndImageParameterPages)
 {
-    OpenFrame();
+    OpenWindow();
     ShowInPane(kCropTabBarId, 1);
     m_Unit->GetBitmaps().LoadAllSourceImages(nullptr);
     PumpUntil([&] { return !Viewer(kCropViewerId)->GetBitmap().IsEmpty(); }, "the crop viewer's bitmap");
