@@ -356,6 +356,8 @@ private:
     void RefreshRotationTools(int image);
     // The viewers of zoom choice 10098 or 10108 take the code, and the choice shows it.
     void SetZoomCode(int choiceId, int code);
+    // The same without changing the choice.
+    void ApplyChoiceZoom(int choiceId, int code);
     // One step of the zoom list from the viewers' mean zoom (a fitted or -1 zoom counts as 1).
     void StepZoom(int choiceId, int direction);
     // 10098 while the crop page is selected, else 10108.

@@ -37,8 +37,6 @@
 
 namespace
 {
-constexpr int kCropZoomChoiceId = 10098;
-constexpr int kPointsZoomChoiceId = 10108;
 constexpr int kLeftPointsViewerId = 10113;
 constexpr int kRightPointsViewerId = 10117;
 constexpr int kControlPointListId = 10112;

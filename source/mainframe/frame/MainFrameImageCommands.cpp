@@ -30,8 +30,6 @@
 
 namespace
 {
-constexpr int kCropZoomChoiceId = 10098;
-constexpr int kPointsZoomChoiceId = 10108;
 constexpr int kSourceImagesPageId = 10006;
 constexpr int kSourceGridId = 10191;
 constexpr int kImageParamsGridId = 10119;
@@ -301,14 +299,7 @@ void MainFrame::RotateShownImage(int direction, int pane)
 
 void MainFrame::OnZoomChoice(wxCommandEvent& event)
 {
-    const int code = GetZoomFromChoice(dynamic_cast<wxChoice*>(FindWindow(event.GetId())));
-    if (event.GetId() == kCropZoomChoiceId)
-    {
-        ApplyZoomCode(dynamic_cast<TvkBitmapScrollBox*>(FindWindow(kCropViewerId)), code);
-        return;
-    }
-    for (int pane : {kRightPane, kLeftPane})
-        ApplyZoomCode(dynamic_cast<TvkBitmapScrollBox*>(FindWindow(kImagePanes[pane].viewerId)), code);
+    ApplyChoiceZoom(event.GetId(), GetZoomFromChoice(dynamic_cast<wxChoice*>(FindWindow(event.GetId()))));
 }
 
 void MainFrame::OnZoomToFit(wxCommandEvent&)

@@ -21,8 +21,6 @@
 
 namespace
 {
-constexpr int kCropZoomChoiceId = 10098;
-constexpr int kPointsZoomChoiceId = 10108;
 constexpr int kCropPageId = 10009;
 
 template <class Window>
@@ -148,23 +146,21 @@ void MainFrame::RefreshRotationTools(int image)
 
 void MainFrame::SetZoomCode(int choiceId, int code)
 {
-    if (choiceId == kCropZoomChoiceId)
-    {
-        ApplyZoomCode(ViewerOf(*this, kCropPane), code);
-    }
-    else
-    {
-        ApplyZoomCode(ViewerOf(*this, kRightPane), code);
-        ApplyZoomCode(ViewerOf(*this, kLeftPane), code);
-    }
+    ApplyChoiceZoom(choiceId, code);
     if (auto* choice = FindIn<wxChoice>(*this, choiceId))
         SelectZoomInChoice(choice, code);
+}
+
+void MainFrame::ApplyChoiceZoom(int choiceId, int code)
+{
+    for (int pane : PanesOfZoomChoice(choiceId))
+        ApplyZoomCode(ViewerOf(*this, pane), code);
 }
 
 void MainFrame::StepZoom(int choiceId, int direction)
 {
     std::vector<int> zooms;
-    for (int pane : choiceId == kCropZoomChoiceId ? std::vector<int>{kCropPane} : std::vector<int>{kLeftPane, kRightPane})
+    for (int pane : PanesOfZoomChoice(choiceId))
     {
         if (TvkBitmapScrollBox* viewer = ViewerOf(*this, pane))
             zooms.push_back(viewer->GetZoom());

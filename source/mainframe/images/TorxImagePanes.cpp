@@ -30,6 +30,13 @@ int PaneOfTabBar(int tabBarId)
     return -1;
 }
 
+std::vector<int> PanesOfZoomChoice(int choiceId)
+{
+    if (choiceId == kCropZoomChoiceId)
+        return {kCropPane};
+    return {kRightPane, kLeftPane};
+}
+
 void ApplyZoomCode(TvkBitmapScrollBox* viewer, int code)
 {
     if (!viewer)

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <array>
+#include <vector>
 
 class TvkBitmapScrollBox;
 struct TorxShownImages;
@@ -27,6 +28,13 @@ inline constexpr std::array<TorxImagePane, 3> kImagePanes{{{10113, 10099, 10697}
 int& ShownImageOf(TorxShownImages& shown, int pane);
 // The pane of a tab bar id; -1 for any other id.
 int PaneOfTabBar(int tabBarId);
+
+constexpr int kCropZoomChoiceId = 10098;
+constexpr int kPointsZoomChoiceId = 10108;
+
+// The panes whose viewers a zoom choice sets: the crop pane for 10098, else the right and the
+// left pane.
+std::vector<int> PanesOfZoomChoice(int choiceId);
 
 // Zoom code 0 fits the picture to the window; any other code is a fixed zoom.
 void ApplyZoomCode(TvkBitmapScrollBox* viewer, int code);
