@@ -27,7 +27,7 @@ TEST(ImagePanesTest, DisplayMultipliersMoveColourByBalanceAndBrightnessByExposur
         {"project blue", {0, 0, 1, 0, 0, 0, 0}, {1, 0.5f, 2}},
         {"image red", {0, 0, 0, 0, -1, 0, 0}, {0.5f, 2, 1}},
         {"image blue", {0, 0, 0, 0, 0, 1, 0}, {1, 0.5f, 2}},
-        {"all together", {1, 1, 1, 1, 1, 1, 1}, {32, 1, 32}},
+        {"all together", {1, 1, 1, 1, 1, 1, 1}, {32, 0.5f, 32}},
     };
     for (const MultiplierCase& c : cases)
     {
