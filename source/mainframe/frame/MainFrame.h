@@ -38,6 +38,8 @@ class TorxDataUnit;
 class wxDataObject;
 class wxActivateEvent;
 class wxBookCtrlEvent;
+class wxGridEvent;
+class wxGridSizeEvent;
 class wxIconizeEvent;
 class wxMenuEvent;
 class wxThreadEvent;
@@ -346,6 +348,63 @@ private:
     wxMenu m_ViewOutputMenu;
     std::function<void(wxMenu& menu)> m_OutputPopupShower;
     std::function<void(wxDataObject& data)> m_OutputDragRunner;
+    // Images, lens, crop and zoom: the three image panes, the commands on source images and the
+    // lens, the crop page and the viewers' zoom.
+    // The image shown in a pane (clamped to the last image) with its bitmap, pair and tools.
+    void ShowImageInPane(int pane, int image, bool force);
+    void LoadPaneBitmap(int pane);
+    // The panes showing the image (-1 every pane) get its exposure and display curve settings.
+    void RefreshDisplayMultipliers(int image);
+    // The automatic rotation tools and the viewers' turns of the panes showing the image (-1 all).
+    void RefreshRotationTools(int image);
+    // The viewers of zoom choice 10098 or 10108 take the code, and the choice shows it.
+    void SetZoomCode(int choiceId, int code);
+    // The same without changing the choice.
+    void ApplyChoiceZoom(int choiceId, int code);
+    // One step of the zoom list from the viewers' mean zoom (a fitted or -1 zoom counts as 1).
+    void StepZoom(int choiceId, int direction);
+    // 10098 while the crop page is selected, else 10108.
+    int ActiveZoomChoice();
+    static void OnSourceBitmapsChanged(void* frame, int type, int first, int end, int collection);
+    void ConnectImageCommands();
+    // The one selected image (MainFrame's selection rules), else -1.
+    int GetSingleSelectedImage() const;
+    // On the source images page: the grid's row becomes its current, only selected row.
+    void SelectSourceGridRow(int row);
+    // Direction -1 counter-clockwise, 0 automatic, +1 clockwise; no undo step.
+    void RotateShownImage(int direction, int pane);
+    void OnAddImages(wxCommandEvent& event);
+    void OnRemoveImages(wxCommandEvent& event);
+    void OnReplaceImages(wxCommandEvent& event);
+    void OnOpenContainingFolder(wxCommandEvent& event);
+    void OnMoveImageUp(wxCommandEvent& event);
+    void OnMoveImageDown(wxCommandEvent& event);
+    void OnSortImages(wxCommandEvent& event);
+    void OnReverseImages(wxCommandEvent& event);
+    void OnCorrectImages(wxCommandEvent& event);
+    void OnLinkBrackets(wxCommandEvent& event);
+    void OnUnlinkAll(wxCommandEvent& event);
+    void OnFillYaw(wxCommandEvent& event);
+    void OnImageParamsLensDatabase(wxCommandEvent& event);
+    void OnLensDatabase(wxCommandEvent& event);
+    void OnLensFromExif(wxCommandEvent& event);
+    void OnRestoreLensDefaults(wxCommandEvent& event);
+    void OnNoCrop(wxCommandEvent& event);
+    void OnRotationTool(wxCommandEvent& event);
+    void OnZoomChoice(wxCommandEvent& event);
+    void OnZoomToFit(wxCommandEvent& event);
+    void OnZoom100(wxCommandEvent& event);
+    void OnZoomIn(wxCommandEvent& event);
+    void OnZoomOut(wxCommandEvent& event);
+    void OnSourceGridRightClick(wxGridEvent& event);
+    void OnImageParamsGridRightClick(wxGridEvent& event);
+    void OnGridRowSize(wxGridSizeEvent& event);
+    void OnGridColSize(wxGridSizeEvent& event);
+    void OnGridSelectionChanged(wxNotifyEvent& event);
+    // The control-point page's part of showing a pair.
+    void DropPendingPoint();
+    void RefreshControlPointTypeChoice();
+    void SelectControlPointType(int type);
 
     wxDECLARE_EVENT_TABLE();
 };

@@ -89,6 +89,7 @@ void MainFrame::ConnectFrameHandlers()
     ConnectAssistantCommands();
     ConnectOutputCommands();
     ConnectFileCommands();
+    ConnectImageCommands();
 }
 
 void MainFrame::ConnectPageHandlers()
@@ -164,8 +165,9 @@ void MainFrame::OnControlPointKey(wxKeyEvent& event)
 
 void MainFrame::OnSourceImagesKey(wxKeyEvent& event)
 {
-    // Removing the selected images is the source-images page's command.
-    if (!IsDeleteKey(event))
+    if (IsDeleteKey(event))
+        m_DataUnit->RemoveImages(m_Updater->GetSelectedImages());
+    else
         event.Skip();
 }
 

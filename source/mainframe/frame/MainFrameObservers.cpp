@@ -3,9 +3,11 @@
 #include "MainFrame.h"
 
 #include "TbqLockableObservable.h"
+#include "TorxImagePanes.h"
 #include "TorxDataUnit.h"
 #include "TorxProject.h"
 #include "TvkBitmapScrollBox.h"
+#include "TvkwxTabBar.h"
 
 #include <wx/statusbr.h>
 
@@ -86,6 +88,20 @@ void MainFrame::OnPixelInfo(TvkBitmapScrollBox* viewer, int, const wxString& tex
         status->SetStatusText(text, 0);
 }
 
+void MainFrame::OnTabSelected(TvkwxTabBar* bar)
+{
+    const int pane = PaneOfTabBar(bar->GetId());
+    if (pane >= 0)
+        ShowImageInPane(pane, bar->GetSelection(), false);
+    RequestUpdate(UpdateKindAll);
+}
+
+wxString MainFrame::GetTabLabel(TvkwxTabBar*, int index, bool& highlight)
+{
+    highlight = false;
+    return wxString::Format("%d", index);
+}
+
 void MainFrame::OnNumericalTransformRequested(TPanoramaEditor*)
 {
     m_NumericalTransformFrame->Show();
@@ -98,22 +114,10 @@ void MainFrame::GetSelectedPoints(TvkBitmapScrollBox*, std::set<int>&) {}
 void MainFrame::OnClick(TvkBitmapScrollBox*, const wxPoint&, bool, int&) {}
 void MainFrame::OnNotify(TvkBitmapScrollBox*, int) {}
 void MainFrame::SetSelectedPoints(TvkBitmapScrollBox*, const std::set<int>&) {}
-void MainFrame::OnRectangleChanged(TvkBitmapScrollBox*) {}
-void MainFrame::OnRectangleDragged(TvkBitmapScrollBox*) {}
 void MainFrame::OnViewChanged(TvkBitmapScrollBox*) {}
 void MainFrame::OnPointClicked(TvkBitmapScrollBox*, int) {}
 void MainFrame::OnPointDragged(TvkBitmapScrollBox*, int) {}
-bool MainFrame::OnWheel(TvkBitmapScrollBox*, int, int, const wxPoint&, const wxPoint&)
-{
-    return false;
-}
 void MainFrame::OnMouseInsideChanged(TvkBitmapScrollBox*) {}
-void MainFrame::OnTabSelected(TvkwxTabBar*) {}
-wxString MainFrame::GetTabLabel(TvkwxTabBar*, int, bool& highlight)
-{
-    highlight = false;
-    return wxString();
-}
 void MainFrame::OnGoToControlPoint(int) {}
 void MainFrame::OnShowImagePair(int, int, const std::vector<int>&) {}
 // The editor's command states and activation are ignored.
