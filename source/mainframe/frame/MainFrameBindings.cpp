@@ -100,7 +100,6 @@ void MainFrame::BindControls()
     ApplyInterpolatorNames();
     if (m_Menus.help)
         AppendDebugItems(*m_Menus.help, m_DataUnit->GetConfig().GetValue("__DEBUG").AsBool());
-    RunKindNow(UpdateKindResponseCurveGraph);
 }
 
 void MainFrame::PrepareViewers()
@@ -305,6 +304,7 @@ void MainFrame::OnProjectStructure(void* frame, int event, int, int field)
     if (images || (event == 4 && (field == TorxImage::kAllFields || field == linkField)))
         self->RequestUpdate(UpdateKindExposureStatus);
     self->RequestUpdate(UpdateKindAssistantStatus);
+    self->RequestUpdate(UpdateKindOptimizerChoices);
     self->RequestUpdate(UpdateKindAll);
 }
 
@@ -321,6 +321,10 @@ void MainFrame::OnProjectField(void* frame, const void* key)
         self->RequestUpdate(UpdateKindAssistantStatus);
     if (!key || key == &project.hdrSettings.enabled)
         self->RequestUpdate(UpdateKindExposureStatus);
+    if (!key || key == &project.vignettingParams)
+        self->RequestUpdate(UpdateKindVignettingGraph);
+    if (!key || key == &project.cameraCurveParams)
+        self->RequestUpdate(UpdateKindResponseCurveGraph);
     self->RequestUpdate(UpdateKindAll);
 }
 

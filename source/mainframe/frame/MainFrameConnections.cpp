@@ -89,6 +89,7 @@ void MainFrame::ConnectFrameHandlers()
     ConnectAssistantCommands();
     ConnectOutputCommands();
     ConnectFileCommands();
+    ConnectOptimizerCommands();
 }
 
 void MainFrame::ConnectPageHandlers()
