@@ -152,9 +152,7 @@ TEST_F(OptimizerCommandsTest, ButtonsChangeTheirOwnValuesWithOneNamedStep)
         EXPECT_EQ(Press(c.id), "");
         c.expect();
         EXPECT_EQ(LastStep(), c.step);
-        // Exactly one step: undoing it leaves nothing more to undo.
-        m_Unit->GetUndoHandler().Undo();
-        EXPECT_EQ(LastStep(), "");
+        EXPECT_EQ(m_Unit->GetUndoHandler().GetEntryCount(), 2) << "exactly one step";
     }
 }
 
