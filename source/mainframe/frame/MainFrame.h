@@ -405,6 +405,33 @@ private:
     void DropPendingPoint();
     void RefreshControlPointTypeChoice();
     void SelectControlPointType(int type);
+    // Optimizer, exposure and HDR commands.
+    void ConnectOptimizerCommands();
+    void SetSimpleOptimizer(bool simple, const char* step);
+    bool IsSimpleOptimizer();
+    void OptimizeExposureNow();
+    void RefreshOptimizerChoices();
+    void RefreshVignettingGraph();
+    void RefreshResponseCurveGraph();
+    void OnSimpleOptimizer(wxCommandEvent& event);
+    void OnAdvancedOptimizer(wxCommandEvent& event);
+    // In the simple mode only, and only for another anchor or level than the project's.
+    void OnAnchorImage(wxCommandEvent& event);
+    void OnLensOptimizationLevel(wxCommandEvent& event);
+    void OnOptimize(wxCommandEvent& event);
+    void OnInitializeAndOptimize(wxCommandEvent& event);
+    void OnShowScript(wxCommandEvent& event);
+    void OnOptimizeExposureNow(wxCommandEvent& event);
+    // After a change in the dialog, and with two images or more, offers a new exposure optimisation.
+    void OnExposureSettings(wxCommandEvent& event);
+    void OnResetAutoExposure(wxCommandEvent& event);
+    void OnResetWhiteBalance(wxCommandEvent& event);
+    void OnResetExposure(wxCommandEvent& event);
+    void OnToneMappingSettings(wxCommandEvent& event);
+    void OnFusionSettings(wxCommandEvent& event);
+    void OnLoadCurve(wxCommandEvent& event);
+    void OnSaveCurve(wxCommandEvent& event);
+    void OnResetProjectDefaults(wxCommandEvent& event);
 
     wxDECLARE_EVENT_TABLE();
 };

@@ -89,7 +89,6 @@ void MainFrame::BindControls()
     ApplyInterpolatorNames();
     if (m_Menus.help)
         AppendDebugItems(*m_Menus.help, m_DataUnit->GetConfig().GetValue("__DEBUG").AsBool());
-    RunKindNow(UpdateKindResponseCurveGraph);
 }
 
 void MainFrame::PrepareViewers()
@@ -298,6 +297,7 @@ void MainFrame::OnProjectStructure(void* frame, int event, int, int field)
         self->RequestUpdate(UpdateKindExposureStatus);
     self->RequestUpdate(UpdateKindAssistantStatus);
     self->RequestOutputTextUpdates();
+    self->RequestUpdate(UpdateKindOptimizerChoices);
     self->RequestUpdate(UpdateKindAll);
 }
 
@@ -323,6 +323,10 @@ void MainFrame::OnProjectField(void* frame, const void* key)
     if (hdrSwitch)
         self->RequestUpdate(UpdateKindExposureStatus);
     self->RequestOutputTextUpdates();
+    if (!key || key == &project.vignettingParams)
+        self->RequestUpdate(UpdateKindVignettingGraph);
+    if (!key || key == &project.cameraCurveParams)
+        self->RequestUpdate(UpdateKindResponseCurveGraph);
     self->RequestUpdate(UpdateKindAll);
 }
 

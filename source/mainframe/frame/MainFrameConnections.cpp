@@ -90,6 +90,7 @@ void MainFrame::ConnectFrameHandlers()
     ConnectOutputCommands();
     ConnectFileCommands();
     ConnectImageCommands();
+    ConnectOptimizerCommands();
 }
 
 void MainFrame::ConnectPageHandlers()
