@@ -157,10 +157,12 @@ TEST_F(SplashTest, TheVersionIsDrawnRightAlignedAtX416OverItsShadow)
     EXPECT_GT(found.shadowPixels, 10);
     EXPECT_GT(found.shadowBelowRight, 0) << "the shadow lies one pixel right of and below the text";
     // "v 8.3.3 PRO" in a 10-point face: some 60 to 110 pixels wide, one line high, from row 165.
+    // Antialiased edges: the exact colours end a little inside the drawn text's right end.
     EXPECT_LE(found.textRight, 416);
-    EXPECT_GE(found.textRight, 410);
+    EXPECT_GE(found.textRight, 405);
     EXPECT_LE(found.shadowRight, 417);
     EXPECT_LE(found.right, 417);
+    EXPECT_GE(found.right, 414);
     EXPECT_GE(found.left, 416 - 110);
     EXPECT_LE(found.left, 416 - 60);
     EXPECT_GE(found.top, 165);
