@@ -97,6 +97,8 @@ std::vector<TorxOptionDefault> GetRegisteredOptionDefaults()
         // The crash-report server: nothing is sent while no host is set.
         {"CrashReportHost", wxString()},
         {"CrashReportPort", 80},
+        // The licence version the user accepted; 0 until the first answer.
+        {"LicenseAcceptedVersion", 0},
     };
 }
 

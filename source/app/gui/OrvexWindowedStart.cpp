@@ -1,7 +1,9 @@
 // What the program's windowed modes install.
 #include "OrvexWindowedStart.h"
 
+#include "LicenseAgreementDialog.h"
 #include "OrvexApp.h"
+#include "OrvexSplash.h"
 #include "OrvexTestReport.h"
 #include "TbqConfig.h"
 #include "TbqMessageBoxes.h"
@@ -60,11 +62,18 @@ std::unique_ptr<OrvexHelpViewer> OpenHelpViewer(const wxString& bookPath, const 
     return std::make_unique<HelpViewer>(bookPath, arguments);
 }
 
+void ShowSplashOnly()
+{
+    ShowSplash();
+}
+
 constexpr OrvexWindowedStart kWindowedStart{.traits = &CreateOrvexAppTraits,
                                              .net = &RunInEventSafetyNet,
                                              .install = &InstallWindowedServices,
                                              .attachContextMenus = &AttachContextMenus,
-                                             .openHelpViewer = &OpenHelpViewer};
+                                             .openHelpViewer = &OpenHelpViewer,
+                                             .askLicence = &AskLicenseAgreement,
+                                             .showSplash = &ShowSplashOnly};
 }
 
 const OrvexWindowedStart& GetOrvexWindowedStart()

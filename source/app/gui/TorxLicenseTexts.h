@@ -1,4 +1,4 @@
-// The licences that the about box shows, compiled in from resources/licenses.
+// The licences the program shows: its own (LICENSE) and those of the about box.
 #pragma once
 
 #include "TbqEmbeddedFile.h"

@@ -4,12 +4,14 @@
 
 #include "OrvexBatchHandOver.h"
 #include "OrvexCommandLine.h"
+#include "OrvexLicenceStep.h"
 #include "OrvexStartupRecord.h"
 #include "OrvexTestReport.h"
 #include "OrvexUsageError.h"
 #include "OrvexVersion.h"
 #include "PosixClock.h"
 #include "TbqBatchStitcherLink.h"
+#include "TbqConfig.h"
 #include "TbqFileSystem.h"
 #include "TbqLocalText.h"
 #include "TbqPaths.h"
@@ -431,6 +433,13 @@ bool OrvexApp::StartMode(const OrvexCommandLine& line)
         g_WindowedStart->attachContextMenus(*m_DataUnit);
     SetStartupStage(11);
     SetDCRawPath(GetDcrawPath());
+    // Declining ends the start before any window of the mode exists.
+    if (!PassLicenceStep(line.mode, g_Windowed, m_DataUnit->GetConfig(),
+                         g_Windowed ? g_WindowedStart->askLicence : nullptr))
+    {
+        g_ExitStatus = kExitFailure;
+        return false;
+    }
     SetStartupStage(16);
     // Only windows that ask for idle and update events get them.
     wxIdleEvent::SetMode(wxIDLE_PROCESS_SPECIFIED);
@@ -458,6 +467,12 @@ bool OrvexApp::StartMode(const OrvexCommandLine& line)
 
 void OrvexApp::OpenMainWindow()
 {
+    SetStartupStage(17);
+    SetStartupStage(18);
+    const bool splash = m_DataUnit->GetConfig().GetValue("ShowSplash").AsBool();
+    SetStartupStage(19);
+    if (splash)
+        g_WindowedStart->showSplash();
     SetStartupStage(20);
     wxFrame* frame = g_MainWindow->create(*m_DataUnit);
     m_MainWindowOpened = true;

@@ -66,6 +66,10 @@ struct OrvexWindowedStart
     // Opens the book and shows the page the arguments name (the last one that is no switch).
     std::unique_ptr<OrvexHelpViewer> (*openHelpViewer)(const wxString& bookPath,
                                                        const std::vector<wxString>& arguments) = nullptr;
+    // The licence agreement, modal; true when the user accepted it.
+    bool (*askLicence)() = nullptr;
+    // The splash of normal mode, which closes itself while start-up goes on.
+    void (*showSplash)() = nullptr;
 };
 // Called by main before RunOrvex; null leaves every mode to the console, where the windowed
 // ones are refused.
@@ -127,7 +131,7 @@ private:
     // The stages after the command line is parsed; returns false when start-up ends.
     bool StartMode(const OrvexCommandLine& commandLine);
     void RunConsoleStitch(const OrvexCommandLine& commandLine);
-    // Stages 20 to 23: the main window made and shown.
+    // Stages 17 to 23: the splash when wanted, then the main window made and shown.
     void OpenMainWindow();
     void DestroyTopLevelWindows();
     // A usage error or another failure of start-up: the message into the start-up record, then

@@ -141,6 +141,7 @@ std::vector<RegisteredDefault> RegisteredDefaults()
         {"WarnAlignImagesMissingCPS", B, "1"},
         {"CrashReportHost", S, ""},
         {"CrashReportPort", I, "80"},
+        {"LicenseAcceptedVersion", I, "0"},
     };
 }
 

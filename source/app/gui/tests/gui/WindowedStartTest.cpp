@@ -1,6 +1,7 @@
 // The windowed start of the built program as real processes on the test display: the help
 // viewer that ShowHelpPage starts and then reuses, its end when its window closes, and the box
 // of a wrong command line. The report (ProgramReport.h) is the latch.
+#include "AcceptedLicence.h"
 #include "FileTestSupport.h"
 #include "GuiTestMain.h"
 #include "OutsideProgram.h"
@@ -30,6 +31,7 @@ protected:
         m_Environment.Set("XDG_RUNTIME_DIR", m_Folder.Native("run").c_str());
         m_Environment.Set("XDG_CONFIG_HOME", m_Folder.Native("config").c_str());
         m_Environment.Set("TMPDIR", m_Folder.Native("tmp").c_str());
+        AcceptLicenceIn(m_Folder.Native("config"));
         m_ProgramPath = GetProgramPath();
         SetProgramPath(wxString::FromUTF8(ORVEX_PROGRAM));
     }

@@ -1,5 +1,6 @@
 // The built program in batch mode on the test display: its window stitches a batch list and a
 // project that a later start hands over, keeps the list current and closes when done.
+#include "AcceptedLicence.h"
 #include "BatchProcess.h"
 #include "GuiTestMain.h"
 #include "ProgramReport.h"
@@ -23,6 +24,7 @@ protected:
         BatchProcessTest::SetUp();
         m_Environment.Set("DISPLAY", display.c_str());
         m_Environment.Set("ORVEX_TEST_REPORT_FD", "1");
+        AcceptLicenceIn(m_Folder.Native("config"));
     }
 
     // A copy of the rowA example in folder, rendering a 600 x 300 panorama; its project file.

@@ -1,6 +1,7 @@
 // The built program started as a real process on the test display: its main window ends the
 // process with 0 on Ctrl+Q over an unmodified project and checks the command line's files
 // itself; without a display the start fails with one line on standard error. The report (ProgramReport.h) is the latch.
+#include "AcceptedLicence.h"
 #include "FileTestSupport.h"
 #include "GuiTestMain.h"
 #include "OutsideProgram.h"
@@ -26,6 +27,7 @@ protected:
         m_Environment.Set("XDG_CONFIG_HOME", m_Folder.Native("config").c_str());
         m_Environment.Set("XDG_DATA_HOME", m_Folder.Native("data").c_str());
         m_Environment.Set("TMPDIR", m_Folder.Native("tmp").c_str());
+        AcceptLicenceIn(m_Folder.Native("config"));
     }
 
     TemporaryFolder m_Folder;
