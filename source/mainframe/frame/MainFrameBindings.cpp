@@ -253,6 +253,7 @@ void MainFrame::ConnectBindingSources()
     TorxProjectStats& stats = m_DataUnit->GetStats();
     stats.exposureCallbacks.Add(&MainFrame::OnExposureInformation, this);
     stats.countsCallbacks.Add(&MainFrame::OnControlPointCounts, this);
+    stats.typesCallbacks.Add(&MainFrame::OnControlPointTypes, this);
     m_DataUnit->GetRecentFilesCallbacks().Add(&MainFrame::OnRecentFiles, this);
     m_DataUnit->GetUndoStateCallbacks().Add(&MainFrame::OnUndoState, this);
     m_BindingsConnected = true;
@@ -285,6 +286,7 @@ void MainFrame::DisconnectBindingSources()
     TorxProjectStats& stats = m_DataUnit->GetStats();
     stats.exposureCallbacks.Remove(&MainFrame::OnExposureInformation, this);
     stats.countsCallbacks.Remove(&MainFrame::OnControlPointCounts, this);
+    stats.typesCallbacks.Remove(&MainFrame::OnControlPointTypes, this);
     m_DataUnit->GetRecentFilesCallbacks().Remove(&MainFrame::OnRecentFiles, this);
     m_DataUnit->GetUndoStateCallbacks().Remove(&MainFrame::OnUndoState, this);
     // The links go before their controls, which the window's own destruction takes.
@@ -292,10 +294,11 @@ void MainFrame::DisconnectBindingSources()
     m_Updater->SetControlLinks(nullptr);
 }
 
-void MainFrame::OnProjectStructure(void* frame, int event, int, int field)
+void MainFrame::OnProjectStructure(void* frame, int event, int a, int field)
 {
     auto* self = static_cast<MainFrame*>(frame);
     self->SetImageCount(self->m_DataUnit->GetProject().GetImageCount());
+    self->RemapShownImages(event, a);
     // The Exposure/HDR status follows the image list and the links between images.
     static const int linkField = [] {
         const TorxImage probe(nullptr);
@@ -305,6 +308,7 @@ void MainFrame::OnProjectStructure(void* frame, int event, int, int field)
     if (images || (event == 4 && (field == TorxImage::kAllFields || field == linkField)))
         self->RequestUpdate(UpdateKindExposureStatus);
     self->RequestUpdate(UpdateKindAssistantStatus);
+    self->m_PairMapping.Invalidate();
     self->RequestUpdate(UpdateKindAll);
 }
 
@@ -321,6 +325,7 @@ void MainFrame::OnProjectField(void* frame, const void* key)
         self->RequestUpdate(UpdateKindAssistantStatus);
     if (!key || key == &project.hdrSettings.enabled)
         self->RequestUpdate(UpdateKindExposureStatus);
+    self->m_PairMapping.Invalidate();
     self->RequestUpdate(UpdateKindAll);
 }
 

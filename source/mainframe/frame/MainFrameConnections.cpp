@@ -89,6 +89,7 @@ void MainFrame::ConnectFrameHandlers()
     ConnectAssistantCommands();
     ConnectOutputCommands();
     ConnectFileCommands();
+    ConnectControlPointCommands();
 }
 
 void MainFrame::ConnectPageHandlers()
@@ -157,9 +158,14 @@ void MainFrame::OnFilesDropped(wxCommandEvent&)
 
 void MainFrame::OnControlPointKey(wxKeyEvent& event)
 {
-    // Deleting the selected control points is the control-point page's command.
     if (!IsDeleteKey(event))
+    {
         event.Skip();
+        return;
+    }
+    // Only points that the page shows are deleted.
+    RestrictSelectionToPair();
+    m_DataUnit->DeleteSelectedControlPoints();
 }
 
 void MainFrame::OnSourceImagesKey(wxKeyEvent& event)
