@@ -363,6 +363,10 @@ private:
     // The panes' core: the image a view shows and the zoom of a zoom choice.
     void ShowImageInPane(int pane, int image, bool force);
     void SetZoomCode(int choiceId, int code);
+    // Kind 1 fits, kind 2 shows at full size, kind 0 steps by the delta's sign; the pixel stays
+    // under the pointer.
+    void ZoomByWheel(TvkBitmapScrollBox* viewer, int kind, int delta, const wxPoint& pixel,
+                     const wxPoint& clientPosition);
     void PreparePairMapping();
     TorxMatch FindMatchingPosition(int sourceSide, const TvkMemBitmap& sourceBitmap, const TvkMemBitmap& otherBitmap,
                                    const wxPoint& predicted, int halfSize, int radius);

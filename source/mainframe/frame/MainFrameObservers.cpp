@@ -95,13 +95,16 @@ void MainFrame::OnNumericalTransformRequested(TPanoramaEditor*)
     m_NumericalTransformFrame->Raise();
 }
 
+bool MainFrame::OnWheel(TvkBitmapScrollBox* viewer, int kind, int delta, const wxPoint& pixel,
+                        const wxPoint& clientPosition)
+{
+    ZoomByWheel(viewer, kind, delta, pixel, clientPosition);
+    return true;
+}
+
 // The slots below belong to the pages' commands.
 void MainFrame::OnRectangleChanged(TvkBitmapScrollBox*) {}
 void MainFrame::OnRectangleDragged(TvkBitmapScrollBox*) {}
-bool MainFrame::OnWheel(TvkBitmapScrollBox*, int, int, const wxPoint&, const wxPoint&)
-{
-    return false;
-}
 // The editor's command states and activation are ignored.
 void MainFrame::OnCommandStateChanged(TPanoramaEditor*) {}
 void MainFrame::OnActivated(TPanoramaEditor*) {}
