@@ -346,6 +346,26 @@ private:
     std::function<void(wxMenu& menu)> m_OutputPopupShower;
     std::function<void(wxDataObject& data)> m_OutputDragRunner;
     std::unique_ptr<TorxOutputRefreshSources> m_OutputRefreshSources;
+    // Images, lens, crop and zoom: the three image panes, the commands on source images and the
+    // lens, the crop page and the viewers' zoom.
+    // The image shown in a pane (clamped to the last image) with its bitmap, pair and tools.
+    void ShowImageInPane(int pane, int image, bool force);
+    void LoadPaneBitmap(int pane);
+    // The panes showing the image (-1 every pane) get its exposure and display curve settings.
+    void RefreshDisplayMultipliers(int image);
+    // The automatic rotation tools and the viewers' turns of the panes showing the image (-1 all).
+    void RefreshRotationTools(int image);
+    // The viewers of zoom choice 10098 or 10108 take the code, and the choice shows it.
+    void SetZoomCode(int choiceId, int code);
+    // One step of the zoom list from the viewers' mean zoom (a fitted or -1 zoom counts as 1).
+    void StepZoom(int choiceId, int direction);
+    // 10098 while the crop page is selected, else 10108.
+    int ActiveZoomChoice();
+    static void OnSourceBitmapsChanged(void* frame, int type, int first, int end, int collection);
+    // The control-point page's part of showing a pair.
+    void DropPendingPoint();
+    void RefreshControlPointTypeChoice();
+    void SelectControlPointType(int type);
 
     // Control points: the two views' points, placing a point with prediction, matching and the
     // pointer glide, the tab bars, the type choice, the list and the Control points menu.
@@ -360,13 +380,6 @@ public:
 
 private:
     void ConnectControlPointCommands();
-    // The panes' core: the image a view shows and the zoom of a zoom choice.
-    void ShowImageInPane(int pane, int image, bool force);
-    void SetZoomCode(int choiceId, int code);
-    // Kind 1 fits, kind 2 shows at full size, kind 0 steps by the delta's sign; the pixel stays
-    // under the pointer.
-    void ZoomByWheel(TvkBitmapScrollBox* viewer, int kind, int delta, const wxPoint& pixel,
-                     const wxPoint& clientPosition);
     void PreparePairMapping();
     TorxMatch FindMatchingPosition(int sourceSide, const TvkMemBitmap& sourceBitmap, const TvkMemBitmap& otherBitmap,
                                    const wxPoint& predicted, int halfSize, int radius);
@@ -391,15 +404,12 @@ private:
     void AddControlPoint(const wxPoint& pixel);
     void AutoPlaceMatchingPoint();
     void UpdateMagnifiers();
-    void DropPendingPoint();
     void RestrictSelectionToPair();
     void ShowNextPair(int step);
     void SelectControlPointsPage();
     void GoToControlPoint(int index);
     std::vector<int> GetOfferedControlPointTypes();
-    void RefreshControlPointTypeChoice();
     int GetChosenControlPointType();
-    void SelectControlPointType(int type);
     static void OnControlPointTypes(void* frame, int what);
     void RefreshGenerateMenuLabels(const std::vector<int>& images);
     void SetListHeight(int height);

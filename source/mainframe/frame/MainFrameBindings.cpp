@@ -12,6 +12,7 @@
 #include "TorxHandLinks.h"
 #include "TorxHelpDebugItems.h"
 #include "TorxImageCountControls.h"
+#include "TorxImagePanes.h"
 #include "TorxInterpolatorFilters.h"
 #include "TorxPageGridTables.h"
 #include "TorxProject.h"
@@ -62,16 +63,6 @@ Window* FindIn(wxWindow& frame, int id)
 {
     return dynamic_cast<Window*>(frame.FindWindow(id));
 }
-
-// Zoom code 0 fits the picture to the window; any other code is a fixed zoom.
-void ApplyZoomCode(TvkBitmapScrollBox* viewer, int code)
-{
-    if (!viewer)
-        return;
-    viewer->SetFitToWindow(code == 0);
-    if (code != 0)
-        viewer->SetZoom(code, true);
-}
 } // namespace
 
 void MainFrame::BindControls()
@@ -120,13 +111,9 @@ void MainFrame::PrepareViewers()
     for (int id : {kCropZoomChoiceId, kPointsZoomChoiceId})
     {
         if (auto* choice = FindIn<wxChoice>(*this, id))
-        {
             FillZoomChoice(choice);
-            SelectZoomInChoice(choice, 0);
-        }
+        SetZoomCode(id, 0);
     }
-    for (int id : kViewerIds)
-        ApplyZoomCode(FindIn<TvkBitmapScrollBox>(*this, id), 0);
     if (auto* crop = FindIn<TvkBitmapScrollBox>(*this, kCropViewerId))
         crop->SetLoupeEnabled(false);
 }
@@ -256,6 +243,7 @@ void MainFrame::ConnectBindingSources()
     stats.typesCallbacks.Add(&MainFrame::OnControlPointTypes, this);
     m_DataUnit->GetRecentFilesCallbacks().Add(&MainFrame::OnRecentFiles, this);
     m_DataUnit->GetUndoStateCallbacks().Add(&MainFrame::OnUndoState, this);
+    m_DataUnit->GetBitmaps().AddObserver(this, &MainFrame::OnSourceBitmapsChanged, true);
     m_BindingsConnected = true;
 }
 
@@ -289,6 +277,7 @@ void MainFrame::DisconnectBindingSources()
     stats.typesCallbacks.Remove(&MainFrame::OnControlPointTypes, this);
     m_DataUnit->GetRecentFilesCallbacks().Remove(&MainFrame::OnRecentFiles, this);
     m_DataUnit->GetUndoStateCallbacks().Remove(&MainFrame::OnUndoState, this);
+    m_DataUnit->GetBitmaps().RemoveObserver(this, &MainFrame::OnSourceBitmapsChanged);
     // The links go before their controls, which the window's own destruction takes.
     DeleteControlLinks(m_Links);
     m_Updater->SetControlLinks(nullptr);

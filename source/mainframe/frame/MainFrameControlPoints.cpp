@@ -41,7 +41,6 @@ constexpr int kRightViewerId = 10117;
 constexpr int kViewerIds[] = {kLeftViewerId, kRightViewerId};
 constexpr int kLeftTabBarId = 10099;
 constexpr int kRightTabBarId = 10068;
-constexpr int kCropTabBarId = 10148;
 constexpr int kControlPointsPageId = 10011;
 constexpr int kTypeChoiceId = 10103;
 constexpr int kOptimizeCheckId = 10104;
@@ -588,15 +587,6 @@ void MainFrame::OnShowImagePair(int a, int b, const std::vector<int>& images)
     if (placed.right != m_Shown.rightImage)
         ShowImageInPane(1, placed.right, false);
     SelectControlPointsPage();
-}
-
-void MainFrame::OnTabSelected(TvkwxTabBar* bar)
-{
-    const int id = bar->GetId();
-    const int pane = id == kLeftTabBarId ? 0 : id == kRightTabBarId ? 1 : id == kCropTabBarId ? 2 : -1;
-    if (pane >= 0)
-        ShowImageInPane(pane, bar->GetSelection(), false);
-    RequestUpdate(UpdateKindAll);
 }
 
 wxString MainFrame::GetTabLabel(TvkwxTabBar* bar, int index, bool& highlight)

@@ -2,7 +2,9 @@
 // crop pages answer most of these; until they exist the frame answers with nothing.
 #include "MainFrame.h"
 
+#include "TorxImagePanes.h"
 #include "TvkBitmapScrollBox.h"
+#include "TvkwxTabBar.h"
 
 #include <wx/statusbr.h>
 
@@ -89,22 +91,20 @@ void MainFrame::OnPixelInfo(TvkBitmapScrollBox* viewer, int, const wxString& tex
         status->SetStatusText(text, 0);
 }
 
+void MainFrame::OnTabSelected(TvkwxTabBar* bar)
+{
+    const int pane = PaneOfTabBar(bar->GetId());
+    if (pane >= 0)
+        ShowImageInPane(pane, bar->GetSelection(), false);
+    RequestUpdate(UpdateKindAll);
+}
+
 void MainFrame::OnNumericalTransformRequested(TPanoramaEditor*)
 {
     m_NumericalTransformFrame->Show();
     m_NumericalTransformFrame->Raise();
 }
 
-bool MainFrame::OnWheel(TvkBitmapScrollBox* viewer, int kind, int delta, const wxPoint& pixel,
-                        const wxPoint& clientPosition)
-{
-    ZoomByWheel(viewer, kind, delta, pixel, clientPosition);
-    return true;
-}
-
-// The slots below belong to the pages' commands.
-void MainFrame::OnRectangleChanged(TvkBitmapScrollBox*) {}
-void MainFrame::OnRectangleDragged(TvkBitmapScrollBox*) {}
 // The editor's command states and activation are ignored.
 void MainFrame::OnCommandStateChanged(TPanoramaEditor*) {}
 void MainFrame::OnActivated(TPanoramaEditor*) {}

@@ -1,106 +1,216 @@
-// MainFrame's image panes: which image the two control-point views and the crop view show, and
-// the zoom of their zoom choices.
+// MainFrame's three image panes: which image each shows, its bitmap, exposure, rotation and zoom,
+// kept current when the bitmap collection loads a shown image.
 #include "MainFrame.h"
 
-#include "TbqLockableObservable.h"
+#include "TorxBusyCounter.h"
 #include "TorxControlPointListModel.h"
 #include "TorxCropPageViewer.h"
 #include "TorxDataUnit.h"
+#include "TorxImagePanes.h"
 #include "TorxProject.h"
 #include "TorxProjectBitmapCollection.h"
 #include "TorxZoomChoices.h"
-#include "TvkBitmapScrollBox.h"
 #include "TvkExtNotebook.h"
+#include "TvkBitmapScrollBox.h"
 #include "TvkwxTabBar.h"
 
 #include <wx/choice.h>
 
 #include <algorithm>
+#include <vector>
 
 namespace
 {
-constexpr int kPaneViewerIds[] = {10113, 10117, 10101};
-constexpr int kPaneTabBarIds[] = {10099, 10068, 10148};
 constexpr int kCropZoomChoiceId = 10098;
 constexpr int kPointsZoomChoiceId = 10108;
 constexpr int kCropPageId = 10009;
+
+template <class Window>
+Window* FindIn(wxWindow& frame, int id)
+{
+    return dynamic_cast<Window*>(frame.FindWindow(id));
+}
+
+TvkBitmapScrollBox* ViewerOf(wxWindow& frame, int pane)
+{
+    return FindIn<TvkBitmapScrollBox>(frame, kImagePanes[pane].viewerId);
+}
+
+void RefreshControlPointTabs(wxWindow& frame)
+{
+    for (int pane : {kLeftPane, kRightPane})
+    {
+        if (auto* bar = FindIn<TvkwxTabBar>(frame, kImagePanes[pane].tabBarId))
+            bar->RefreshTab(-1);
+    }
+}
 } // namespace
 
 void MainFrame::ShowImageInPane(int pane, int image, bool force)
 {
-    ++m_BusyCounter;
-    struct Lower
-    {
-        int& counter;
-        ~Lower() { --counter; }
-    } lower{m_BusyCounter};
+    TorxBusyCounterScope busy(m_BusyCounter);
     TorxProject& project = m_DataUnit->GetProject();
-    wxSize size;
-    {
-        TbqReadLocker lock(&project);
-        image = std::min(image, project.GetImageCount() - 1);
-        if (project.IsImageIndex(image))
-            size = wxSize(project.images[image]->width, project.images[image]->height);
-    }
-    int* shown[] = {&m_Shown.leftImage, &m_Shown.rightImage, &m_Shown.cropImage};
-    if (image == *shown[pane] && !force)
+    TbqReadLocker lock(&project);
+    image = std::min(image, project.GetImageCount() - 1);
+    int& shown = ShownImageOf(m_Shown, pane);
+    if (image == shown && !force)
         return;
-    if (auto* bar = dynamic_cast<TvkwxTabBar*>(FindWindow(kPaneTabBarIds[pane])); bar && bar->GetSelection() != image)
+    if (auto* bar = FindIn<TvkwxTabBar>(*this, kImagePanes[pane].tabBarId); bar && bar->GetSelection() != image)
         bar->SetSelection(image, false);
-    *shown[pane] = image;
-    if (auto* viewer = dynamic_cast<TvkBitmapScrollBox*>(FindWindow(kPaneViewerIds[pane])))
+    shown = image;
+    LoadPaneBitmap(pane);
+    if (pane == kCropPane)
     {
-        TvkMemBitmap bitmap;
-        if (image >= 0 && m_DataUnit->GetBitmaps().GetBitmap(TorxProjectBitmapCollection::Source, image, -1, bitmap))
-            viewer->SetBitmap(bitmap);
-        else
-            viewer->ClearBitmap(size);
+        RefreshCropPage(*this, project, m_Shown.cropImage, &m_Links);
     }
-    if (pane < 2)
+    else
     {
-        m_ControlPointModel->SetFilter(m_Shown.leftImage, m_Shown.rightImage, -1);
+        if (m_ControlPointModel)
+            m_ControlPointModel->SetFilter(m_Shown.leftImage, m_Shown.rightImage, -1);
         DropPendingPoint();
         RefreshControlPointTypeChoice();
         SelectControlPointType(0);
-        for (int id : {kPaneTabBarIds[0], kPaneTabBarIds[1]})
-        {
-            if (auto* bar = dynamic_cast<TvkwxTabBar*>(FindWindow(id)))
-                bar->RefreshTab(-1);
-        }
+        RefreshControlPointTabs(*this);
     }
-    else
-        RefreshCropPage(*this, project, m_Shown.cropImage, &m_Links);
+    RefreshRotationTools(-1);
     m_PairMapping.Invalidate();
     RequestUpdate(UpdateKindAll);
 }
 
-void MainFrame::SetZoomCode(int choiceId, int code)
+void MainFrame::LoadPaneBitmap(int pane)
 {
-    if (auto* choice = dynamic_cast<wxChoice*>(FindWindow(choiceId)))
-        SelectZoomInChoice(choice, code);
-    for (int pane = 0; pane < 3; ++pane)
+    TorxProject& project = m_DataUnit->GetProject();
+    int image = ShownImageOf(m_Shown, pane);
+    wxSize size(0, 0);
     {
-        auto* viewer = dynamic_cast<TvkBitmapScrollBox*>(FindWindow(kPaneViewerIds[pane]));
-        if (!viewer || (pane == 2) != (choiceId == kCropZoomChoiceId))
+        TbqReadLocker lock(&project);
+        if (image >= 0 && image < project.GetImageCount())
+            size = wxSize(project.images[image]->width, project.images[image]->height);
+        else
+            image = -1;
+    }
+    if (TvkBitmapScrollBox* viewer = ViewerOf(*this, pane))
+    {
+        const TvkMemBitmap bitmap = image >= 0 ? m_DataUnit->GetBitmaps().GetSourceBitmap(image) : TvkMemBitmap();
+        if (!bitmap.IsEmpty())
+            viewer->SetBitmap(bitmap);
+        else
+            viewer->ClearBitmap(size);
+    }
+    RefreshDisplayMultipliers(image);
+}
+
+void MainFrame::RefreshDisplayMultipliers(int image)
+{
+    TorxProject& project = m_DataUnit->GetProject();
+    TbqReadLocker lock(&project);
+    for (int pane : {kLeftPane, kRightPane, kCropPane})
+    {
+        const int shown = ShownImageOf(m_Shown, pane);
+        TvkBitmapScrollBox* viewer = ViewerOf(*this, pane);
+        if (!viewer || shown < 0 || shown >= project.GetImageCount() || (image != -1 && shown != image))
             continue;
-        viewer->SetFitToWindow(code == 0);
-        if (code != 0)
-            viewer->SetZoom(code, true);
+        TorxImage& source = *project.images[shown];
+        TorxDisplayExposure exposure;
+        exposure.projectExposure = project.wbExposure[2];
+        exposure.projectRed = project.wbExposure[0];
+        exposure.projectBlue = project.wbExposure[1];
+        exposure.preview = project.hdrSettings.displayExposure;
+        exposure.imageRed = source.exposureParams[0];
+        exposure.imageBlue = source.exposureParams[1];
+        exposure.imageExposure = source.exposureParams[3];
+        const TorxDisplayMultipliers multipliers = ComputeDisplayMultipliers(exposure);
+        viewer->SetDisplayMultipliers(multipliers.red, multipliers.green, multipliers.blue);
+        viewer->SetApplyDisplayCurves(source.IsLinear());
     }
 }
 
-void MainFrame::ZoomByWheel(TvkBitmapScrollBox* viewer, int kind, int delta, const wxPoint& pixel,
-                            const wxPoint& clientPosition)
+void MainFrame::RefreshRotationTools(int image)
 {
-    auto* notebook = dynamic_cast<TvkExtNotebook*>(FindWindow(kMainNotebookId));
-    const int choiceId =
-        notebook && notebook->GetSelectedPageId() == kCropPageId ? kCropZoomChoiceId : kPointsZoomChoiceId;
-    int code = kind == 2 ? 1 : 0;
-    if (kind == 0)
+    TorxProject& project = m_DataUnit->GetProject();
+    TbqReadLocker lock(&project);
+    for (int pane : {kCropPane, kLeftPane, kRightPane})
     {
-        auto* choice = dynamic_cast<wxChoice*>(FindWindow(choiceId));
-        code = NextZoomStep(choice ? GetZoomFromChoice(choice) : 0, delta > 0);
+        const int shown = ShownImageOf(m_Shown, pane);
+        if (image != -1 && shown != image)
+            continue;
+        const int tool = kImagePanes[pane].autoRotationToolId;
+        if (shown < 0 || shown >= project.GetImageCount())
+        {
+            SetCommandState(tool, false, false, true, true);
+            continue;
+        }
+        TorxImage& source = *project.images[shown];
+        SetCommandState(tool, false, false, true, source.rotation == 4);
+        if (TvkBitmapScrollBox* viewer = ViewerOf(*this, pane))
+            viewer->SetRotation(ShownQuarterTurns(source.rotation, source.GetUprightRotation()), false);
     }
-    SetZoomCode(choiceId, code);
+}
+
+void MainFrame::SetZoomCode(int choiceId, int code)
+{
+    if (choiceId == kCropZoomChoiceId)
+    {
+        ApplyZoomCode(ViewerOf(*this, kCropPane), code);
+    }
+    else
+    {
+        ApplyZoomCode(ViewerOf(*this, kRightPane), code);
+        ApplyZoomCode(ViewerOf(*this, kLeftPane), code);
+    }
+    if (auto* choice = FindIn<wxChoice>(*this, choiceId))
+        SelectZoomInChoice(choice, code);
+}
+
+void MainFrame::StepZoom(int choiceId, int direction)
+{
+    std::vector<int> zooms;
+    for (int pane : choiceId == kCropZoomChoiceId ? std::vector<int>{kCropPane} : std::vector<int>{kLeftPane, kRightPane})
+    {
+        if (TvkBitmapScrollBox* viewer = ViewerOf(*this, pane))
+            zooms.push_back(viewer->GetZoom());
+    }
+    if (zooms.empty())
+        return;
+    int zoom = zooms.size() > 1 ? (zooms[0] + zooms[1]) / 2 : zooms[0];
+    if (zoom == 0 || zoom == -1)
+        zoom = 1;
+    SetZoomCode(choiceId, NextZoomStep(zoom, direction > 0));
+}
+
+int MainFrame::ActiveZoomChoice()
+{
+    auto* notebook = FindIn<TvkExtNotebook>(*this, kMainNotebookId);
+    return notebook && notebook->GetSelectedPageId() == kCropPageId ? kCropZoomChoiceId : kPointsZoomChoiceId;
+}
+
+bool MainFrame::OnWheel(TvkBitmapScrollBox* viewer, int kind, int delta, const wxPoint& pixel,
+                        const wxPoint& clientPosition)
+{
+    const int choice = ActiveZoomChoice();
+    if (kind == 1)
+        SetZoomCode(choice, 0);
+    else if (kind == 2)
+        SetZoomCode(choice, 1);
+    else
+        StepZoom(choice, delta > 0 ? 1 : -1);
+    // The bitmap pixel under the pointer stays under it.
     viewer->ScrollBitmapPointTo(pixel, clientPosition, true);
+    return true;
+}
+
+void MainFrame::OnSourceBitmapsChanged(void* frame, int type, int first, int end, int)
+{
+    // The panes show source bitmaps only; a range reaching past the image list names every
+    // image from its first on.
+    if (type != TorxProjectBitmapCollection::Source)
+        return;
+    auto* self = static_cast<MainFrame*>(frame);
+    const int count = self->m_DataUnit->GetProject().GetImageCount();
+    for (int pane : {kLeftPane, kRightPane, kCropPane})
+    {
+        const int shown = ShownImageOf(self->m_Shown, pane);
+        if (shown >= first && (shown < end || end > count))
+            self->LoadPaneBitmap(pane);
+    }
 }
