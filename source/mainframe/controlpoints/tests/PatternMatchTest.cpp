@@ -2,7 +2,6 @@
 // equal or unusable scores wins, the coarse search's refinement, and the whole matching on a
 // rowA shot and a shifted copy of it against OpenCV's template matching of the same block.
 #include "OutsideProgram.h"
-#include "RowATestSupport.h"
 #include "TorxPatternMatch.h"
 #include "TvkWarpedBlock.h"
 
@@ -110,15 +109,14 @@ std::string PixelText(TvkMemBitmap& bitmap, int left, int top, int width, int he
 {
     std::ostringstream text;
     text << width << ' ' << height << '\n';
-    bitmap.BeginRead();
     for (int y = top; y < top + height; ++y)
         for (int x = left; x < left + width; ++x)
         {
+            // Sampled exactly at the pixel: no neighbour takes part.
             float values[4] = {};
-            bitmap.GetPixelBilinear(x + 0.5, y + 0.5, values);
+            bitmap.GetPixelBilinear(x, y, values);
             text << values[0] << ' ' << values[1] << ' ' << values[2] << '\n';
         }
-    bitmap.EndRead();
     return text.str();
 }
 
@@ -143,11 +141,15 @@ TEST(PatternMatchTest, FindsTheShiftOfACopyWhereOpenCvFindsIt)
     if (!missing.empty())
         GTEST_SKIP() << missing;
     TvkMemBitmap shot;
-    shot.LoadFromFile(wxString::FromUTF8(rowa::kRowA + "IMG_101.jpg"), true);
+    shot.LoadFromFile(wxString::FromUTF8(oracle::SourcePath("examples/rowA/IMG_101.jpg")), true);
     // copy(x + 7, y - 4) = shot(x, y).
     TvkMemBitmap copy;
     copy.CopyRectFrom(shot, -7, 4, shot.GetWidth(), shot.GetHeight());
-    TvkWarpImageParams params = rowa::ShotParams(rowa::ReadTruth()[1]);
+    // The shot as both images: the block is then the shot's own pixels.
+    TvkWarpImageParams params;
+    params.width = params.cropRight = shot.GetWidth();
+    params.height = params.cropBottom = shot.GetHeight();
+    params.hfov = 40;
     const int k = 14;
     const int r = 30;
     // A corner of the roof line in IMG_101, with structure in both directions.

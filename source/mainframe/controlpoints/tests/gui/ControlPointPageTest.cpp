@@ -63,6 +63,8 @@ protected:
         OpenFrame();
         static_cast<TvkExtNotebook*>(m_Frame->FindWindow(kMainNotebookId))->SelectPage(kControlPointsPageId);
         Project().RemoveAllControlPoints();
+        // Tabs that are selected already tell nothing: another pair first.
+        ShowPair(2, 3);
         ShowPair(0, 1);
         for (int side : {0, 1})
         {
@@ -224,6 +226,8 @@ TEST_F(ControlPointPageTest, AClickOnACornerAddsItsPartnerWhereTheTruthMapsIt)
 {
     OpenPage(false, true);
     m_Unit->GetConfig().SetValue("AutoAddAndLinkWithLessThan3CPs", true);
+    // The second shot is darker: its score says how alike, the position is what counts here.
+    m_Unit->GetConfig().SetValue("CPAutoThreshold1", 50);
     m_Frame->LoadSaveSettings();
     LoadSources();
     Click(0, {1016, 244});
@@ -303,10 +307,11 @@ TEST_F(ControlPointPageTest, ViewsFollowInsertedAndRemovedImages)
     Project().RemoveImage(2);
     PumpPending();
     EXPECT_EQ(std::pair(2, 2), shown());
-    ShowPair(0, 4);
-    Project().RemoveImage(4);
+    // The last image removed: its view takes the new last one.
+    ShowPair(0, 3);
+    Project().RemoveImage(3);
     PumpPending();
-    EXPECT_EQ(std::pair(0, 3), shown());
+    EXPECT_EQ(std::pair(0, 2), shown());
 }
 
 // xdotool's pointer position, as "x y".
