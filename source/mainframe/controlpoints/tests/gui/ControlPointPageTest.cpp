@@ -342,6 +342,8 @@ TEST_F(ControlPointPageTest, ThePointerGlidesToThePredictionInHalfASecond)
     m_Frame->LoadSaveSettings();
     std::int64_t now = 0;
     m_Frame->SetPointerGlideClock([&now] { return now; });
+    // No match: the pointer goes to the prediction itself.
+    m_Frame->SetPointMatcher([](int x, int y, int, int) { return TorxMatch{x, y, -1.0}; });
     const wxPoint start = View(1)->ClientToScreen(wxPoint(5, 5));
     oracle::Execute({oracle::FindOnPath("xdotool"), "mousemove", std::to_string(start.x), std::to_string(start.y)});
     PumpUntil([&] { return PointerLocation() == start; }, "the pointer at its start");
@@ -379,6 +381,7 @@ TEST_F(ControlPointPageTest, ThePointerGlidesToThePredictionInHalfASecond)
         EXPECT_EQ(tick.precision, View(1)->IsPrecisionEnabled()) << tick.at;
     }
     m_Frame->SetPointerGlideClock({});
+    m_Frame->SetPointMatcher({});
 }
 } // namespace
 
