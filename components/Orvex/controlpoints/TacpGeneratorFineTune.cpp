@@ -2,12 +2,9 @@
 // end moves to where a full-resolution patch of its first image fits best.
 #include "TacpGenerator.h"
 
-#include "TvkInterpolator.h"
 #include "TvkMultiLevelProgress.h"
-#include "TvkPanoramaWarper.h"
 #include "TvkPointMapping.h"
-#include "TvkRectPyramid.h"
-#include "TvkWarpJob.h"
+#include "TvkWarpedBlock.h"
 
 #include <cmath>
 #include <map>
@@ -37,34 +34,6 @@ private:
 int WholePixel(double coordinate)
 {
     return static_cast<int>(std::floor(coordinate + 0.5));
-}
-
-// The first image rendered as the second image shows it, pixel (0, 0) being the second
-// image's pixel (left, top).
-TvkMemBitmap RenderPatch(const TvkMemBitmap& first, const TvkWarpImageParams& firstImage,
-                         const TvkWarpImageParams& secondImage, int left, int top, int side)
-{
-    TvkMemBitmap patch;
-    patch.SetSizeAndFormat(side, side, pf32bit, false);
-    TvkPixelToSphere<float> toSphere;
-    toSphere.Init(secondImage);
-    TvkSphereToPixel<float> toSource;
-    toSource.Init(firstImage);
-    TvkPanoramaWarper warper;
-    warper.SetSize(side, side);
-    warper.ComputeSourceCoordinates(nullptr, toSphere, toSource, kPatchGridStep, left, top);
-    warper.WriteCoverage(nullptr, firstImage, patch, TvkRect{0, 0, side, side}, 0, 0);
-    TvkInterpolator interpolator;
-    interpolator.SetKind(vkipBilinear, false);
-    TvkRectPyramid pyramid;
-    pyramid.SetBaseLevel(first);
-    TvkWarpJob job;
-    job.sourcePyramid = &pyramid;
-    job.destination = patch;
-    job.interpolator = &interpolator;
-    job.samplingRadius = 1.0f;
-    warper.RenderRows(nullptr, 0, 0, side, side, 0, 0, true, job);
-    return patch;
 }
 } // namespace
 
@@ -123,8 +92,8 @@ void TacpGenerator::FineTuneControlPoint(TvkOptimizerControlPoint& point, const 
     const int u = static_cast<int>(std::floor(mappedX));
     const int v = static_cast<int>(std::floor(mappedY));
     const int side = 2 * halfSize + 1;
-    TvkMemBitmap patch = RenderPatch(m_Bitmaps[point.m_Image1], firstImage, secondImage, u - halfSize,
-                                     v - halfSize, side);
+    TvkMemBitmap patch = RenderWarpedBlock(m_Bitmaps[point.m_Image1], firstImage, secondImage, u - halfSize,
+                                           v - halfSize, side, kPatchGridStep);
     const int reach = halfSize + radius;
     TvkMemBitmap area;
     area.CopyRectFrom(m_Bitmaps[point.m_Image2], xB - reach, yB - reach, 2 * reach + 1, 2 * reach + 1);

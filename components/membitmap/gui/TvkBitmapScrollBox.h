@@ -105,6 +105,7 @@ public:
     bool IsDraggingPoint() const { return m_DragMode == 1; }
     bool IsMouseInside() const { return m_MouseInside; }
     void SetPrecisionEnabled(bool enabled) { m_PrecisionEnabled = enabled; }
+    bool IsPrecisionEnabled() const { return m_PrecisionEnabled; }
     void MoveMouseTo(const wxRealPoint& screen, bool continueDrag);
     // The point under a canvas position, the last drawn winning; -1 for none.
     int HitTestPoints(const wxPoint& q);

@@ -18,6 +18,9 @@
 #include "TorxLastPages.h"
 #include "TorxMainFrameMenus.h"
 #include "TorxMainFrameUpdater.h"
+#include "TorxPairMapping.h"
+#include "TorxPatternMatch.h"
+#include "TorxPointerGlide.h"
 #include "TorxTemplateMenuThrottle.h"
 #include "TorxWindowOptions.h"
 #include "memorystatsframe.h"
@@ -191,7 +194,7 @@ private:
     void ShowUpdateCheckResult() {}
     void CheckCommandLineFiles();
     void RunAutomaticUpdateCheck() {}
-    void RestoreControlPointView() {}
+    void RestoreControlPointView();
 
     void PrepareClose();
     void OnClose(wxCloseEvent& event);
@@ -432,6 +435,64 @@ private:
     void OnLoadCurve(wxCommandEvent& event);
     void OnSaveCurve(wxCommandEvent& event);
     void OnResetProjectDefaults(wxCommandEvent& event);
+
+    // Control points: the two views' points, placing a point with prediction, matching and the
+    // pointer glide, the tab bars, the type choice, the list and the Control points menu.
+public:
+    // Where a pixel of one shown image lies in the other (false without a mapping).
+    bool MapPointToOtherImage(const wxRealPoint& point, bool fromRight, wxRealPoint& mapped, bool& reliable);
+    // Tests: the glide's monotonic millisecond clock (an empty one brings back the steady clock)
+    // and a search in place of the block matching (an empty one brings back the real one).
+    void SetPointerGlideClock(std::function<std::int64_t()> clock);
+    using TorxPointMatcher = std::function<TorxMatch(int x, int y, int halfSize, int radius)>;
+    void SetPointMatcher(TorxPointMatcher matcher);
+
+private:
+    void ConnectControlPointCommands();
+    void PreparePairMapping();
+    TorxMatch FindMatchingPosition(int sourceSide, const TvkMemBitmap& sourceBitmap, const TvkMemBitmap& otherBitmap,
+                                   const wxPoint& predicted, int halfSize, int radius);
+    void StartPointerMove(const wxRealPoint& target, TvkBitmapScrollBox* view);
+    void StepPointerMove();
+    TvkBitmapScrollBox* GetPointsViewer(int side);
+    int GetPairRowCount();
+    // The observer operations of the two control-point views.
+    int GetPointsViewerPointCount(TvkBitmapScrollBox* viewer);
+    void GetPointsViewerPoint(TvkBitmapScrollBox* viewer, int index, TvkBitmapScrollBoxPoint& point);
+    void GetPointsViewerSelection(TvkBitmapScrollBox* viewer, std::set<int>& selected);
+    void SetPointsViewerSelection(TvkBitmapScrollBox* viewer, const std::set<int>& selected);
+    void MovePointsViewerPoint(TvkBitmapScrollBox* viewer, int index, const wxPoint& pixel);
+    void OnPointsViewerClick(TvkBitmapScrollBox* viewer, const wxPoint& pixel, int& index);
+    void OnPointsViewerNotify(int code);
+    void OnPointsViewerChanged(TvkBitmapScrollBox* viewer);
+    void OnPointsViewerDragged(TvkBitmapScrollBox* viewer, int index);
+    void ReplaceControlPointSelection(const std::set<int>& points);
+    void ShowControlPointMenu();
+    // The pending point's view index, answered to the view that drags it.
+    int PlacePoint(int side, const wxPoint& pixel);
+    void AddControlPoint(const wxPoint& pixel);
+    void AutoPlaceMatchingPoint();
+    void UpdateMagnifiers();
+    void RestrictSelectionToPair();
+    void ShowNextPair(int step);
+    void SelectControlPointsPage();
+    void GoToControlPoint(int index);
+    std::vector<int> GetOfferedControlPointTypes();
+    int GetChosenControlPointType();
+    static void OnControlPointTypes(void* frame, int what);
+    void RefreshGenerateMenuLabels(const std::vector<int>& images);
+    void SetListHeight(int height);
+    // After images were inserted or removed (structure events 0, 1 and 3) the panes show afresh.
+    void RemapShownImages(int event, int a);
+    TorxPairMapping m_PairMapping;
+    TorxPointerGlide m_Glide;
+    TvkBitmapScrollBox* m_GlideView = nullptr;
+    wxTimer m_PointerMoveTimer;
+    std::function<std::int64_t()> m_GlideClock;
+    TorxPointMatcher m_PointMatcher;
+    bool m_LastPaneRight = false;
+    // A point of the pair was moved since the view's last drag ended.
+    bool m_ControlPointMoved = false;
 
     wxDECLARE_EVENT_TABLE();
 };

@@ -237,6 +237,7 @@ void MainFrame::ConnectBindingSources()
     TorxProjectStats& stats = m_DataUnit->GetStats();
     stats.exposureCallbacks.Add(&MainFrame::OnExposureInformation, this);
     stats.countsCallbacks.Add(&MainFrame::OnControlPointCounts, this);
+    stats.typesCallbacks.Add(&MainFrame::OnControlPointTypes, this);
     m_DataUnit->GetRecentFilesCallbacks().Add(&MainFrame::OnRecentFiles, this);
     m_DataUnit->GetUndoStateCallbacks().Add(&MainFrame::OnUndoState, this);
     m_DataUnit->GetBitmaps().AddObserver(this, &MainFrame::OnSourceBitmapsChanged, true);
@@ -270,6 +271,7 @@ void MainFrame::DisconnectBindingSources()
     TorxProjectStats& stats = m_DataUnit->GetStats();
     stats.exposureCallbacks.Remove(&MainFrame::OnExposureInformation, this);
     stats.countsCallbacks.Remove(&MainFrame::OnControlPointCounts, this);
+    stats.typesCallbacks.Remove(&MainFrame::OnControlPointTypes, this);
     m_DataUnit->GetRecentFilesCallbacks().Remove(&MainFrame::OnRecentFiles, this);
     m_DataUnit->GetUndoStateCallbacks().Remove(&MainFrame::OnUndoState, this);
     m_DataUnit->GetBitmaps().RemoveObserver(this, &MainFrame::OnSourceBitmapsChanged);
@@ -278,11 +280,12 @@ void MainFrame::DisconnectBindingSources()
     m_Updater->SetControlLinks(nullptr);
 }
 
-void MainFrame::OnProjectStructure(void* frame, int event, int, int field)
+void MainFrame::OnProjectStructure(void* frame, int event, int a, int field)
 {
     auto* self = static_cast<MainFrame*>(frame);
-    self->OnUserInterfaceThread([self, event] {
+    self->OnUserInterfaceThread([self, event, a] {
         self->SetImageCount(self->m_DataUnit->GetProject().GetImageCount());
+        self->RemapShownImages(event, a);
         // A new project may bring another stitcher.
         if (event == 0)
             self->RefreshStitcherChoice();
@@ -298,6 +301,7 @@ void MainFrame::OnProjectStructure(void* frame, int event, int, int field)
     self->RequestUpdate(UpdateKindAssistantStatus);
     self->RequestOutputTextUpdates();
     self->RequestUpdate(UpdateKindOptimizerChoices);
+    self->m_PairMapping.Invalidate();
     self->RequestUpdate(UpdateKindAll);
 }
 
@@ -327,6 +331,7 @@ void MainFrame::OnProjectField(void* frame, const void* key)
         self->RequestUpdate(UpdateKindVignettingGraph);
     if (!key || key == &project.cameraCurveParams)
         self->RequestUpdate(UpdateKindResponseCurveGraph);
+    self->m_PairMapping.Invalidate();
     self->RequestUpdate(UpdateKindAll);
 }
 

@@ -91,6 +91,7 @@ void MainFrame::ConnectFrameHandlers()
     ConnectFileCommands();
     ConnectImageCommands();
     ConnectOptimizerCommands();
+    ConnectControlPointCommands();
 }
 
 void MainFrame::ConnectPageHandlers()
@@ -159,9 +160,14 @@ void MainFrame::OnFilesDropped(wxCommandEvent&)
 
 void MainFrame::OnControlPointKey(wxKeyEvent& event)
 {
-    // Deleting the selected control points is the control-point page's command.
     if (!IsDeleteKey(event))
+    {
         event.Skip();
+        return;
+    }
+    // Only points that the page shows are deleted.
+    RestrictSelectionToPair();
+    m_DataUnit->DeleteSelectedControlPoints();
 }
 
 void MainFrame::OnSourceImagesKey(wxKeyEvent& event)

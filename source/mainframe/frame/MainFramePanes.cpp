@@ -71,6 +71,7 @@ void MainFrame::ShowImageInPane(int pane, int image, bool force)
         RefreshControlPointTabs(*this);
     }
     RefreshRotationTools(-1);
+    m_PairMapping.Invalidate();
     RequestUpdate(UpdateKindAll);
 }
 
