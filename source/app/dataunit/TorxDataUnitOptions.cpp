@@ -97,6 +97,9 @@ std::vector<TorxOptionDefault> GetRegisteredOptionDefaults()
         // The crash-report server: nothing is sent while no host is set.
         {"CrashReportHost", wxString()},
         {"CrashReportPort", 80},
+        // The update server: no check is made while no host is set.
+        {"UpdateCheckHost", wxString()},
+        {"UpdateCheckPort", 80},
     };
 }
 

@@ -89,6 +89,8 @@ void MainFrame::ConnectFrameHandlers()
     ConnectAssistantCommands();
     ConnectOutputCommands();
     ConnectFileCommands();
+    ConnectUpdateCheck();
+    ConnectToolsCommands();
 }
 
 void MainFrame::ConnectPageHandlers()

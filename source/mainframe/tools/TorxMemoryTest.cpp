@@ -1,0 +1,55 @@
+// The developer's check of the swap-backed bitmap store: a bitmap of megabyte rows written
+// through, then one row mapped again.
+#include "TorxMemoryTest.h"
+
+#include "TvkException.h"
+#include "TvkMemBitmap.h"
+#include "TvkProgressReceiver.h"
+#include "TvkTranslation.h"
+
+#include <chrono>
+
+namespace
+{
+constexpr int kPixelsPerRow = 262144;
+constexpr int kWriteStride = 4000;
+constexpr std::uint8_t kWrittenByte = 124;
+} // namespace
+
+void WriteMemoryTestRows(TvkMemBitmap& bitmap, int rows, TvkProgressReceiver* progress)
+{
+    if (rows < 1)
+        throw TvkException(TranslateText(wxString::FromUTF8("内存测试至少需要 1 MB。")));
+    bitmap.SetSizeAndFormat(kPixelsPerRow, rows, 4, vkpf8BitInt, false);
+    const int rowBytes = kPixelsPerRow * 4;
+    bitmap.BeginWrite();
+    try
+    {
+        for (int row = 0; row < rows; ++row)
+        {
+            if (progress)
+                progress->StepTo((row + 1) * 100 / rows);
+            bitmap.KeepLineMapped(row);
+            std::uint8_t* line = bitmap.GetLine(row);
+            for (int byte = 0; byte < rowBytes; byte += kWriteStride)
+                line[byte] = kWrittenByte;
+        }
+    }
+    catch (...)
+    {
+        bitmap.EndWrite();
+        throw;
+    }
+    bitmap.EndWrite();
+}
+
+double TimeRemappingFirstRow(TvkMemBitmap& bitmap)
+{
+    bitmap.UnmapAll();
+    bitmap.BeginRead();
+    const auto start = std::chrono::steady_clock::now();
+    bitmap.KeepLineMapped(0);
+    const std::chrono::duration<double> taken = std::chrono::steady_clock::now() - start;
+    bitmap.EndRead();
+    return taken.count();
+}
