@@ -6,8 +6,6 @@
 
 inline constexpr char kProductName[] = "Orvex Pro";
 inline constexpr char kProgramVersionText[] = "8.3.3";
-// The same version as one number, as the update server and stored options know it.
-inline constexpr int kProgramVersionNumber = 80303;
 
 // Set once by start-up to the full path of the running executable; empty before.
 void SetProgramPath(const wxString& path);

@@ -65,9 +65,18 @@ void MainFrame::StartUpdateCheck(bool manual, bool automatic)
     m_UpdateState = UpdateStateRunning;
     const wxString path = BuildUpdateCheckPath(automatic, config.GetValue("CheckForBetaUpdates").AsBool());
     m_UpdateClient->SetNotifyTarget(this, kUpdateCheckNotifyId);
-    // An empty host opens no socket: the reply event comes at once with status 0.
-    m_UpdateClient->Start(config.GetValue("UpdateCheckHost").ToString(), config.GetValue("UpdateCheckPort").AsInt(),
-                          path);
+    try
+    {
+        // An empty host opens no socket: the reply event comes with status 0.
+        m_UpdateClient->Start(config.GetValue("UpdateCheckHost").ToString(),
+                              config.GetValue("UpdateCheckPort").AsInt(), path);
+    }
+    catch (...)
+    {
+        // No reply will come: a later check must not wait for this one.
+        m_UpdateState = UpdateStateNone;
+        throw;
+    }
 }
 
 void MainFrame::OnUpdateCheckReply(wxThreadEvent&)
