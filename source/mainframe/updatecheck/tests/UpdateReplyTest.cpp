@@ -20,8 +20,9 @@ TEST(UpdateReply, OnlyAWellFormedAnswerOfStatus200CountsAsOne)
     };
     const Case cases[] = {
         {"up to date", 200, "action=checkversionresponse&hasupdate=0", UpdateStateCurrent, 0, ""},
-        {"update, text decoded", 200, "action=checkversionresponse&hasupdate=1&versionnum=90000&time=1&versiontxt=9.0+%E6%96%B0",
-         UpdateStateAvailable, 90000, "9.0 新"},
+        {"update, text decoded", 200,
+         "action=checkversionresponse&hasupdate=1&versionnum=90000&time=1&versiontxt=9.0+%28beta%29",
+         UpdateStateAvailable, 90000, "9.0 (beta)"},
         {"any other hasupdate is an update", 200, "hasupdate=-3&action=checkversionresponse&versionnum=5&time=0",
          UpdateStateAvailable, 5, ""},
         {"keys decoded too", 200, "%61ction=checkversionresponse&hasupdate=0", UpdateStateCurrent, 0, ""},
