@@ -238,8 +238,13 @@ TEST_F(ToolsCommandsTest, SystemInformationShowsTheDiagnosticText)
     EXPECT_EQ(title.utf8_string(), "系统信息");
     EXPECT_EQ(label.utf8_string(), "计算机信息:");
     // The memory figures move between two readings; the rest is the same text.
-    EXPECT_EQ(text.BeforeFirst('M'), expected.BeforeFirst('M'));
-    EXPECT_EQ(text.AfterLast('H'), expected.AfterLast('H'));
+    const auto withoutMemory = [](const wxString& info) {
+        const size_t from = info.find("MemoryStatus:");
+        const size_t to = info.find("Has default project:");
+        return from == wxString::npos || to == wxString::npos ? wxString("(no memory block)")
+                                                              : info.substr(0, from) + info.substr(to);
+    };
+    EXPECT_EQ(withoutMemory(text), withoutMemory(expected));
     EXPECT_TRUE(text.StartsWith("CPU: ")) << text;
 }
 

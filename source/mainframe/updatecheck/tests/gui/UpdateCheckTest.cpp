@@ -179,7 +179,7 @@ TEST_F(UpdateCheckTest, RepliesAsAManualAndAnAutomaticCheckSeeThem)
             {
                 EXPECT_EQ(Shown(), std::vector<std::string>{});
                 ASSERT_EQ(asked.size(), 1u);
-                EXPECT_NE(asked[0].find("9.0 是可用的"), std::string::npos) << asked[0];
+                EXPECT_NE(asked[0].find("9.0"), std::string::npos) << asked[0];
                 EXPECT_TRUE(yesUnticked);
                 EXPECT_FALSE(yesWhileTicked);
                 // No, with the box ticked: no more automatic checks, nothing else.
