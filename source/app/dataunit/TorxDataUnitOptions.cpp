@@ -10,7 +10,7 @@ namespace
 {
 // Versions as the store counts them: the current one, and those whose conversions a store
 // written before them still needs.
-constexpr int kCurrentConfigVersion = 80303;
+constexpr int kCurrentConfigVersion = kProgramVersionNumber;
 constexpr int kFirstConfigFileVersion = 80051;
 constexpr int kBatchStitcherWarningVersion = 80103;
 constexpr int kQuickTimeViewerVersion = 60086;

@@ -2,10 +2,8 @@
 // through, then one row mapped again.
 #include "TorxMemoryTest.h"
 
-#include "TvkException.h"
 #include "TvkMemBitmap.h"
 #include "TvkProgressReceiver.h"
-#include "TvkTranslation.h"
 
 #include <chrono>
 
@@ -18,8 +16,6 @@ constexpr std::uint8_t kWrittenByte = 124;
 
 void WriteMemoryTestRows(TvkMemBitmap& bitmap, int rows, TvkProgressReceiver* progress)
 {
-    if (rows < 1)
-        throw TvkException(TranslateText(wxString::FromUTF8("内存测试至少需要 1 MB。")));
     bitmap.SetSizeAndFormat(kPixelsPerRow, rows, 4, vkpf8BitInt, false);
     const int rowBytes = kPixelsPerRow * 4;
     bitmap.BeginWrite();
@@ -45,6 +41,9 @@ void WriteMemoryTestRows(TvkMemBitmap& bitmap, int rows, TvkProgressReceiver* pr
 
 double TimeRemappingFirstRow(TvkMemBitmap& bitmap)
 {
+    // A test of no rows has no row to map.
+    if (bitmap.GetHeight() == 0)
+        return 0;
     bitmap.UnmapAll();
     bitmap.BeginRead();
     const auto start = std::chrono::steady_clock::now();

@@ -3,13 +3,12 @@
 #include "TorxUpdateQuery.h"
 
 #include "TbqWebEncoding.h"
+#include "TorxOptionDefaults.h"
 
 #include <wx/utils.h>
 
 namespace
 {
-// The program's version as one number, as the update server knows it.
-constexpr int kProgramVersionNumber = 80303;
 // The server tells builds apart by this name; a 64-bit program on a 64-bit system sends it for
 // both the program and the system.
 constexpr char kPlatformName[] = "linux64";

@@ -85,15 +85,17 @@ TEST(MemoryTest, EveryMegabyteRowIsWrittenEvery4000BytesWithProgressPerRow)
     }
 }
 
-TEST(MemoryTest, FewerThanOneRowIsRefused)
+TEST(MemoryTest, NoRowsWriteNothingAndNegativeRowsAreRefusedByTheBitmap)
 {
-    for (int rows : {0, -5})
-    {
-        TvkMemBitmap bitmap;
-        EXPECT_EQ(MessageOf([&] { WriteMemoryTestRows(bitmap, rows, nullptr); }), "内存测试至少需要 1 MB。")
-            << rows;
-        EXPECT_EQ(bitmap.GetHeight(), 0);
-    }
+    TvkMemBitmap empty;
+    RecordingProgress progress;
+    WriteMemoryTestRows(empty, 0, &progress);
+    EXPECT_EQ(empty.GetHeight(), 0);
+    EXPECT_TRUE(progress.steps.empty());
+    EXPECT_EQ(TimeRemappingFirstRow(empty), 0.0);
+    TvkMemBitmap negative;
+    EXPECT_EQ(MessageOf([&] { WriteMemoryTestRows(negative, -5, nullptr); }), "位图尺寸不能为负数!");
+    EXPECT_EQ(negative.GetHeight(), 0);
 }
 
 // The picture and its expansion are made and removed again: the folder is left as it was.
