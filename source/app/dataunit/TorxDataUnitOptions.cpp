@@ -10,7 +10,7 @@ namespace
 {
 // Versions as the store counts them: the current one, and those whose conversions a store
 // written before them still needs.
-constexpr int kCurrentConfigVersion = 80303;
+constexpr int kCurrentConfigVersion = kProgramVersionNumber;
 constexpr int kFirstConfigFileVersion = 80051;
 constexpr int kBatchStitcherWarningVersion = 80103;
 constexpr int kQuickTimeViewerVersion = 60086;
@@ -99,6 +99,9 @@ std::vector<TorxOptionDefault> GetRegisteredOptionDefaults()
         {"CrashReportPort", 80},
         // The licence version the user accepted; 0 until the first answer.
         {"LicenseAcceptedVersion", 0},
+        // The update server: no check is made while no host is set.
+        {"UpdateCheckHost", wxString()},
+        {"UpdateCheckPort", 80},
     };
 }
 

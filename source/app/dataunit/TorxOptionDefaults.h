@@ -6,6 +6,10 @@
 
 #include <vector>
 
+// This program's version as one number: the version the option store is brought up to, and
+// the one the update server is told.
+inline constexpr int kProgramVersionNumber = 80303;
+
 struct TorxOptionDefault
 {
     const char* key;

@@ -10,6 +10,7 @@
 #include "MvkwxTabBarObserver.h"
 #include "NumericalTransformFrame.h"
 #include "TPanoramaEditor.h"
+#include "TbqBackgroundHTTPClient.h"
 #include "TbqFormPos.h"
 #include "TbqWindowControls.h"
 #include "TbqodControlLinkList.h"
@@ -191,9 +192,11 @@ private:
     void RunStartupTasks();
     void LayoutCurrentPage();
     // Slots that the page routines of later work fill.
-    void ShowUpdateCheckResult() {}
+    // Presents and clears a finished update check's result while the frame is enabled.
+    void ShowUpdateCheckResult();
     void CheckCommandLineFiles();
-    void RunAutomaticUpdateCheck() {}
+    // At most once a week, when allowed and a server is set.
+    void RunAutomaticUpdateCheck();
     void RestoreControlPointView();
 
     void PrepareClose();
@@ -493,6 +496,46 @@ private:
     bool m_LastPaneRight = false;
     // A point of the pair was moved since the view's last drag ended.
     bool m_ControlPointMoved = false;
+
+    // Update check.
+public:
+    // 0 nothing to report, 1 running, 2 the program is current, 3 an update exists, 4 failed.
+    int GetUpdateCheckState() const;
+
+private:
+    void ConnectUpdateCheck();
+    void StartUpdateCheck(bool manual, bool automatic);
+    // The question whether to download the update; Yes opens the download page and closes.
+    void OfferUpdate();
+    void OnCheckForUpdates(wxCommandEvent& event);
+    void OnUpdateCheckReply(wxThreadEvent& event);
+    std::unique_ptr<TbqBackgroundHTTPClient> m_UpdateClient;
+    int m_UpdateState = 0;
+    bool m_UpdateManual = false;
+    bool m_UpdateAutomatic = false;
+    wxString m_NewVersionText;
+    wxString m_DownloadAddress;
+    // Tools and help commands.
+    void ConnectToolsCommands();
+    // The help page of the selected notebook page.
+    void ShowHelpForPage();
+    void OnShowPanoramaEditorWindow(wxCommandEvent& event);
+    void OnShowControlPointTable(wxCommandEvent& event);
+    void OnShowControlPointAssistant(wxCommandEvent& event);
+    void OnShowNumericalTransform(wxCommandEvent& event);
+    void OnStartBatchStitcher(wxCommandEvent& event);
+    void OnShowBatchBuilder(wxCommandEvent& event);
+    // PhiloSphere, QuickTime VR and tone mapping: modal, then the tool windows are enabled.
+    void OnModalTool(wxCommandEvent& event);
+    void OnHelpPage(wxCommandEvent& event);
+    void OnHelpForPage(wxCommandEvent& event);
+    void OnVisitWebSite(wxCommandEvent& event);
+    void OnSystemInfo(wxCommandEvent& event);
+    void OnAbout(wxCommandEvent& event);
+    void OnDebugStreamerTest(wxCommandEvent& event);
+    void OnDebugMemoryStatus(wxCommandEvent& event);
+    void OnDebugProfiler(wxCommandEvent& event);
+    void OnDebugMemoryTest(wxCommandEvent& event);
 
     wxDECLARE_EVENT_TABLE();
 };

@@ -92,6 +92,8 @@ void MainFrame::ConnectFrameHandlers()
     ConnectImageCommands();
     ConnectOptimizerCommands();
     ConnectControlPointCommands();
+    ConnectUpdateCheck();
+    ConnectToolsCommands();
 }
 
 void MainFrame::ConnectPageHandlers()
