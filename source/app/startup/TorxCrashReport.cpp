@@ -1,6 +1,7 @@
 // The crash report's form body and its POST.
 #include "TorxCrashReport.h"
 
+#include "TbqConfig.h"
 #include "TbqUtf8.h"
 #include "TbqWebEncoding.h"
 #include "TvkTranslation.h"
@@ -51,6 +52,16 @@ wxString UrlEncodeUtf8(const wxString& text)
 {
     return UrlEncodeString(text, wxConvUTF8);
 }
+}
+
+OrvexCrashReportServer ReadCrashReportServer()
+{
+    TbqConfig store("Orvex", false, true);
+    OrvexCrashReportServer server;
+    server.host = store.GetValue(kCrashReportHostOption).ToString();
+    if (store.HasValue(kCrashReportPortOption))
+        server.port = store.GetValue(kCrashReportPortOption).AsInt();
+    return server;
 }
 
 wxString CrashReportVersionInfo()

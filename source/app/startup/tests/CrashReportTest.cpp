@@ -4,6 +4,7 @@
 
 #include "FileTestSupport.h"
 #include "HttpStub.h"
+#include "RealCrashDump.h"
 #include "SanitizerBuild.h"
 
 #include <wx/init.h>
@@ -43,25 +44,7 @@ protected:
     TemporaryFolder m_Folder;
 };
 
-// A dump the crash handler really wrote, and 300 KB of every byte value.
-std::string RealDump(const std::string& folder)
-{
-#if defined(ORVEX_ADDRESS_SANITIZER) || defined(ORVEX_THREAD_SANITIZER)
-    // The sanitizers own the crash signals and catch the helper's fault before the handler
-    // does; a complete dump the handler wrote earlier stands in.
-    (void)folder;
-    return oracle::SourcePath("fuzz/corpus/CrashDumpFuzzer/complete");
-#else
-    // Without a display the handler names the dump on standard error instead of restarting.
-    ScopedEnvironment environment;
-    environment.Set("TMPDIR", folder.c_str());
-    environment.Set("DISPLAY", nullptr);
-    environment.Set("WAYLAND_DISPLAY", nullptr);
-    const oracle::Outcome outcome = oracle::Execute({ORVEX_CRASH_HELPER, "null"});
-    return outcome.errorOutput.substr(0, outcome.errorOutput.find('\n'));
-#endif
-}
-
+// 300 KB of every byte value.
 std::string RandomDump(const std::string& folder)
 {
     std::mt19937 generator(20261213); // a fixed start value: the same bytes every run
@@ -77,7 +60,7 @@ TEST_F(CrashReportTest, ServerParsesEveryFieldBackExactly)
 {
     const wxString sender = wxString::FromUTF8("张 三&x=1%@例子.com");
     const wxString comment = wxString::FromUTF8("它崩溃了 when I pressed a+b & c=d, 100% sure\n第二行");
-    for (const std::string& dump : {RealDump(m_Folder.Native()), RandomDump(m_Folder.Native())})
+    for (const std::string& dump : {RealCrashDump(m_Folder.Native()), RandomDump(m_Folder.Native())})
     {
         SCOPED_TRACE(dump);
         ASSERT_FALSE(dump.empty());
