@@ -14,6 +14,7 @@
 #include "TvkException.h"
 #include "TvkMultiLevelProgress.h"
 
+#include <wx/app.h>
 #include <wx/checkbox.h>
 #include <wx/choice.h>
 #include <wx/textctrl.h>
@@ -184,6 +185,8 @@ protected:
             return;
         if (TbqProgressWindow* window = TbqProgressWindow::GetRunning(); window && ++s_Pumps == 3)
             ClickButton(*window, kProgressCancelId);
+        // What the window's own pump does: the run's posted results still arrive.
+        wxTheApp->Yield(true);
     }
 
     AnsweringPresenter m_Presenter;
