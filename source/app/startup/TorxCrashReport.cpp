@@ -2,6 +2,7 @@
 #include "TorxCrashReport.h"
 
 #include "TbqConfig.h"
+#include "TbqFileSystem.h"
 #include "TbqUtf8.h"
 #include "TbqWebEncoding.h"
 #include "TvkTranslation.h"
@@ -10,6 +11,9 @@
 #include <wx/protocol/http.h>
 #include <wx/utils.h>
 #include <wx/wfstream.h>
+
+#include <fcntl.h>
+#include <sys/stat.h>
 
 #include <memory>
 #include <vector>
@@ -72,7 +76,13 @@ wxString CrashReportVersionInfo()
 bool ReadFileUrlEncoded(const wxString& path, wxString& text)
 {
     wxLogNull noLogging;
-    wxFileInputStream file(path);
+    // The path comes from the command line: only a regular file is read, and a pipe named there
+    // is opened without waiting for a writer that never comes.
+    wxFile opened(open(NativePath(path).c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+    struct stat status{};
+    if (!opened.IsOpened() || fstat(opened.fd(), &status) != 0 || !S_ISREG(status.st_mode))
+        return false;
+    wxFileInputStream file(opened);
     if (!file.IsOk())
         return false;
     const wxFileOffset length = file.GetLength();

@@ -10,9 +10,14 @@
 #include <wx/init.h>
 #include <wx/utils.h>
 
+#include <fcntl.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 
+#include <chrono>
+#include <filesystem>
+#include <future>
 #include <random>
 
 namespace
@@ -182,5 +187,31 @@ TEST_F(CrashReportTest, FilesOverSixteenMebibytesAreUnreadable)
     // Sparse: nothing is written, and the size alone refuses it before any byte is read.
     ASSERT_EQ(truncate(path.c_str(), (16 << 20) + 1), 0);
     EXPECT_FALSE(ReadFileUrlEncoded(wxString::FromUTF8(path), text));
+}
+
+// The dump path comes from the command line: a pipe or a folder named there is refused at once,
+// where opening a pipe would wait for a writer with the wizard disabled.
+TEST_F(CrashReportTest, OnlyARegularFileIsReadAsTheDump)
+{
+    const std::string pipe = m_Folder.Native("dump_pipe");
+    ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+    const std::string folder = m_Folder.Native("dump_folder");
+    std::filesystem::create_directory(folder);
+    for (const std::string& path : {pipe, folder})
+    {
+        SCOPED_TRACE(path);
+        auto read = std::async(std::launch::async, [&] {
+            wxString text;
+            return ReadFileUrlEncoded(wxString::FromUTF8(path), text);
+        });
+        const bool finished = read.wait_for(std::chrono::seconds(10)) == std::future_status::ready;
+        EXPECT_TRUE(finished);
+        if (!finished)
+        {
+            // A writer releases the waiting open, so that the test itself ends.
+            close(open(pipe.c_str(), O_WRONLY | O_NONBLOCK));
+        }
+        EXPECT_FALSE(read.get());
+    }
 }
 }
