@@ -5,9 +5,11 @@
 #include "OrvexApp.h"
 #include "OrvexSplash.h"
 #include "OrvexTestReport.h"
+#include "PostMortemWizard.h"
 #include "TbqConfig.h"
 #include "TbqMessageBoxes.h"
 #include "TorxControlPointPopupMenu.h"
+#include "TorxCrashReport.h"
 #include "TorxDataUnit.h"
 #include "TorxEventSafetyNet.h"
 #include "TorxGuiLog.h"
@@ -67,13 +69,23 @@ void ShowSplashOnly()
     ShowSplash();
 }
 
+void RunCrashReportWizard(const wxString& dumpFile, const wxString& appName, const wxString& host, int port)
+{
+    auto* wizard = new PostMortemWizard(nullptr, wxDefaultPosition, dumpFile, appName, host, port, kCrashReportPath,
+                                        CrashReportVersionInfo());
+    ReportTestEvent("ready");
+    wizard->Run();
+    wizard->Destroy();
+}
+
 constexpr OrvexWindowedStart kWindowedStart{.traits = &CreateOrvexAppTraits,
                                              .net = &RunInEventSafetyNet,
                                              .install = &InstallWindowedServices,
                                              .attachContextMenus = &AttachContextMenus,
                                              .openHelpViewer = &OpenHelpViewer,
                                              .askLicence = &AskLicenseAgreement,
-                                             .showSplash = &ShowSplashOnly};
+                                             .showSplash = &ShowSplashOnly,
+                                             .runCrashReport = &RunCrashReportWizard};
 }
 
 const OrvexWindowedStart& GetOrvexWindowedStart()

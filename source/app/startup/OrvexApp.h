@@ -70,6 +70,9 @@ struct OrvexWindowedStart
     bool (*askLicence)() = nullptr;
     // The splash of normal mode, which closes itself while start-up goes on.
     void (*showSplash)() = nullptr;
+    // Runs the crash-report wizard over the dump until the user ends it.
+    void (*runCrashReport)(const wxString& dumpFile, const wxString& appName, const wxString& host,
+                           int port) = nullptr;
 };
 // Called by main before RunOrvex; null leaves every mode to the console, where the windowed
 // ones are refused.
@@ -131,6 +134,9 @@ private:
     // The stages after the command line is parsed; returns false when start-up ends.
     bool StartMode(const OrvexCommandLine& commandLine);
     void RunConsoleStitch(const OrvexCommandLine& commandLine);
+    // Crash-report mode: the wizard over the first file, then that file deleted if it is a dump
+    // of ours.
+    void RunCrashReport(const OrvexCommandLine& commandLine);
     // Stages 17 to 23: the splash when wanted, then the main window made and shown.
     void OpenMainWindow();
     void DestroyTopLevelWindows();
