@@ -4,6 +4,7 @@
 #include "TacpGenerator.h"
 #include "TbqNumberText.h"
 #include "TorxDataUnit.h"
+#include "TorxProgressJobs.h"
 #include "TorxProject.h"
 #include "TvkMultiLevelProgress.h"
 
@@ -16,9 +17,18 @@
 
 wxIMPLEMENT_DYNAMIC_CLASS(CPGenTestDialog, wxDialog);
 
+wxBEGIN_EVENT_TABLE(CPGenTestDialog, wxDialog)
+    EVT_BUTTON(kCPGenTestButtonId, CPGenTestDialog::OnTest)
+wxEND_EVENT_TABLE()
+
 namespace
 {
 constexpr int kTestLimit = 1000000;
+
+void CPGenTestJob(void* context, TvkMultiLevelProgress* progress)
+{
+    static_cast<CPGenTestDialog*>(context)->RunTest(progress);
+}
 
 // One typed setting: its name in the generator, which names the field, and where it goes.
 struct Setting
@@ -95,6 +105,11 @@ void CPGenTestDialog::CreateControls()
     top->Add(m_Result, 1, wxEXPAND | wxLEFT | wxRIGHT, 8);
     top->Add(new wxButton(this, kCPGenTestButtonId, "RunTest"), 0, wxALIGN_RIGHT | wxALL, 8);
     SetSizerAndFit(top);
+}
+
+void CPGenTestDialog::OnTest(wxCommandEvent&)
+{
+    RunWithProgressWindow1(this, this, CPGenTestJob, 1, false, false);
 }
 
 void CPGenTestDialog::RunTest(TvkMultiLevelProgress* progress)

@@ -47,6 +47,9 @@ public:
 
 private:
     void CreateControls();
+    // The button's command: RunTest in the progress window, with one text line and Cancel
+    // that aborts without asking. What the run throws passes on to the safety net.
+    void OnTest(wxCommandEvent& event);
 
     wxTextCtrl* m_Settings[kSettingCount] = {};
     wxTextCtrl* m_Result = nullptr;
@@ -57,4 +60,5 @@ private:
     TorxProjectBitmapCollection* m_Sources = nullptr;
 
     wxDECLARE_DYNAMIC_CLASS(CPGenTestDialog);
+    wxDECLARE_EVENT_TABLE();
 };

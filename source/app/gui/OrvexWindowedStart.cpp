@@ -3,9 +3,11 @@
 
 #include "OrvexApp.h"
 #include "OrvexTestReport.h"
+#include "PostMortemWizard.h"
 #include "TbqConfig.h"
 #include "TbqMessageBoxes.h"
 #include "TorxControlPointPopupMenu.h"
+#include "TorxCrashReport.h"
 #include "TorxDataUnit.h"
 #include "TorxEventSafetyNet.h"
 #include "TorxGuiLog.h"
@@ -60,11 +62,21 @@ std::unique_ptr<OrvexHelpViewer> OpenHelpViewer(const wxString& bookPath, const 
     return std::make_unique<HelpViewer>(bookPath, arguments);
 }
 
+void RunCrashReportWizard(const wxString& dumpFile, const wxString& appName, const wxString& host, int port)
+{
+    auto* wizard = new PostMortemWizard(nullptr, wxDefaultPosition, dumpFile, appName, host, port, kCrashReportPath,
+                                        CrashReportVersionInfo());
+    ReportTestEvent("ready");
+    wizard->Run();
+    wizard->Destroy();
+}
+
 constexpr OrvexWindowedStart kWindowedStart{.traits = &CreateOrvexAppTraits,
                                              .net = &RunInEventSafetyNet,
                                              .install = &InstallWindowedServices,
                                              .attachContextMenus = &AttachContextMenus,
-                                             .openHelpViewer = &OpenHelpViewer};
+                                             .openHelpViewer = &OpenHelpViewer,
+                                             .runCrashReport = &RunCrashReportWizard};
 }
 
 const OrvexWindowedStart& GetOrvexWindowedStart()

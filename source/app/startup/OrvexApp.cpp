@@ -4,6 +4,7 @@
 
 #include "OrvexBatchHandOver.h"
 #include "OrvexCommandLine.h"
+#include "OrvexCrashDumpFile.h"
 #include "OrvexStartupRecord.h"
 #include "OrvexTestReport.h"
 #include "OrvexUsageError.h"
@@ -16,6 +17,7 @@
 #include "TbqProgramInfo.h"
 #include "TbqRandom.h"
 #include "TorxBatchConsoleJob.h"
+#include "TorxCrashReport.h"
 #include "TorxDataUnit.h"
 #include "TorxImageFileProbe.h"
 #include "TvkDCRaw.h"
@@ -96,8 +98,8 @@ std::vector<wxString> ArgumentsAfterProgramName(int argc, wxChar** argv)
     return arguments;
 }
 
-// A mode that comes with a later version says so and leaves everything as it is (a crash
-// dump given with "-crash" stays for the wizard of that version).
+// A mode whose windows this program lacks says so and leaves everything as it is (a crash
+// dump given with "-crash" stays).
 void RefuseMode(const char* text)
 {
     std::cerr << StringToLocalText(TranslateText(wxString::FromUTF8(text))) << "\n";
@@ -385,11 +387,7 @@ bool OrvexApp::StartMode(const OrvexCommandLine& line)
     switch (line.mode)
     {
     case OrvexMode::CrashReport:
-        // Without a dump file there is nothing to report.
-        if (line.files.empty())
-            g_ExitStatus = 0;
-        else
-            RefuseMode("崩溃报告向导尚未提供。");
+        RunCrashReport(line);
         return false;
     case OrvexMode::BatchStitcher:
         if (g_BatchStitcherRunner)
@@ -471,6 +469,26 @@ void OrvexApp::OpenMainWindow()
     // Closing the main window ends the process normally.
     g_ExitStatus = 0;
     ReportTestEvent("ready");
+}
+
+void OrvexApp::RunCrashReport(const OrvexCommandLine& line)
+{
+    // Without a dump file there is nothing to report.
+    if (line.files.empty())
+    {
+        g_ExitStatus = 0;
+        return;
+    }
+    if (!g_Windowed || !g_WindowedStart->runCrashReport)
+    {
+        RefuseMode("崩溃报告向导尚未提供。");
+        return;
+    }
+    // The data unit, which would register the options, does not exist in this mode.
+    const OrvexCrashReportServer server = ReadCrashReportServer();
+    g_WindowedStart->runCrashReport(line.files.front(), GetAppName(), server.host, server.port);
+    DeleteOwnCrashDump(line.files.front());
+    g_ExitStatus = 0;
 }
 
 void OrvexApp::RunConsoleStitch(const OrvexCommandLine& line)

@@ -66,6 +66,9 @@ struct OrvexWindowedStart
     // Opens the book and shows the page the arguments name (the last one that is no switch).
     std::unique_ptr<OrvexHelpViewer> (*openHelpViewer)(const wxString& bookPath,
                                                        const std::vector<wxString>& arguments) = nullptr;
+    // Runs the crash-report wizard over the dump until the user ends it.
+    void (*runCrashReport)(const wxString& dumpFile, const wxString& appName, const wxString& host,
+                           int port) = nullptr;
 };
 // Called by main before RunOrvex; null leaves every mode to the console, where the windowed
 // ones are refused.
@@ -127,6 +130,9 @@ private:
     // The stages after the command line is parsed; returns false when start-up ends.
     bool StartMode(const OrvexCommandLine& commandLine);
     void RunConsoleStitch(const OrvexCommandLine& commandLine);
+    // Crash-report mode: the wizard over the first file, then that file deleted if it is a dump
+    // of ours.
+    void RunCrashReport(const OrvexCommandLine& commandLine);
     // Stages 20 to 23: the main window made and shown.
     void OpenMainWindow();
     void DestroyTopLevelWindows();

@@ -1,6 +1,8 @@
 // The crash report's form body and its POST.
 #include "TorxCrashReport.h"
 
+#include "TbqConfig.h"
+#include "TbqFileSystem.h"
 #include "TbqUtf8.h"
 #include "TbqWebEncoding.h"
 #include "TvkTranslation.h"
@@ -9,6 +11,9 @@
 #include <wx/protocol/http.h>
 #include <wx/utils.h>
 #include <wx/wfstream.h>
+
+#include <fcntl.h>
+#include <sys/stat.h>
 
 #include <memory>
 #include <vector>
@@ -53,6 +58,16 @@ wxString UrlEncodeUtf8(const wxString& text)
 }
 }
 
+OrvexCrashReportServer ReadCrashReportServer()
+{
+    TbqConfig store("Orvex", false, true);
+    OrvexCrashReportServer server;
+    server.host = store.GetValue(kCrashReportHostOption).ToString();
+    if (store.HasValue(kCrashReportPortOption))
+        server.port = store.GetValue(kCrashReportPortOption).AsInt();
+    return server;
+}
+
 wxString CrashReportVersionInfo()
 {
     return "ORVEX PRO 8.3.3";
@@ -61,7 +76,13 @@ wxString CrashReportVersionInfo()
 bool ReadFileUrlEncoded(const wxString& path, wxString& text)
 {
     wxLogNull noLogging;
-    wxFileInputStream file(path);
+    // The path comes from the command line: only a regular file is read, and a pipe named there
+    // is opened without waiting for a writer that never comes.
+    wxFile opened(open(NativePath(path).c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+    struct stat status{};
+    if (!opened.IsOpened() || fstat(opened.fd(), &status) != 0 || !S_ISREG(status.st_mode))
+        return false;
+    wxFileInputStream file(opened);
     if (!file.IsOk())
         return false;
     const wxFileOffset length = file.GetLength();

@@ -10,6 +10,14 @@
 inline constexpr const char* kCrashReportHostOption = "CrashReportHost";
 inline constexpr const char* kCrashReportPortOption = "CrashReportPort";
 inline constexpr const char* kCrashReportPath = "/dbgdump.html";
+// The report server the user's options name, read from the user's store without the data unit
+// (crash-report mode has none): no stored port is port 80, no stored host an empty one.
+struct OrvexCrashReportServer
+{
+    wxString host;
+    int port = 80;
+};
+OrvexCrashReportServer ReadCrashReportServer();
 // The version text sent with every report.
 wxString CrashReportVersionInfo();
 

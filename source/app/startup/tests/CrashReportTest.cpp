@@ -4,14 +4,20 @@
 
 #include "FileTestSupport.h"
 #include "HttpStub.h"
+#include "RealCrashDump.h"
 #include "SanitizerBuild.h"
 
 #include <wx/init.h>
 #include <wx/utils.h>
 
+#include <fcntl.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 
+#include <chrono>
+#include <filesystem>
+#include <future>
 #include <random>
 
 namespace
@@ -43,25 +49,7 @@ protected:
     TemporaryFolder m_Folder;
 };
 
-// A dump the crash handler really wrote, and 300 KB of every byte value.
-std::string RealDump(const std::string& folder)
-{
-#if defined(ORVEX_ADDRESS_SANITIZER) || defined(ORVEX_THREAD_SANITIZER)
-    // The sanitizers own the crash signals and catch the helper's fault before the handler
-    // does; a complete dump the handler wrote earlier stands in.
-    (void)folder;
-    return oracle::SourcePath("fuzz/corpus/CrashDumpFuzzer/complete");
-#else
-    // Without a display the handler names the dump on standard error instead of restarting.
-    ScopedEnvironment environment;
-    environment.Set("TMPDIR", folder.c_str());
-    environment.Set("DISPLAY", nullptr);
-    environment.Set("WAYLAND_DISPLAY", nullptr);
-    const oracle::Outcome outcome = oracle::Execute({ORVEX_CRASH_HELPER, "null"});
-    return outcome.errorOutput.substr(0, outcome.errorOutput.find('\n'));
-#endif
-}
-
+// 300 KB of every byte value.
 std::string RandomDump(const std::string& folder)
 {
     std::mt19937 generator(20261213); // a fixed start value: the same bytes every run
@@ -77,7 +65,7 @@ TEST_F(CrashReportTest, ServerParsesEveryFieldBackExactly)
 {
     const wxString sender = wxString::FromUTF8("张 三&x=1%@例子.com");
     const wxString comment = wxString::FromUTF8("它崩溃了 when I pressed a+b & c=d, 100% sure\n第二行");
-    for (const std::string& dump : {RealDump(m_Folder.Native()), RandomDump(m_Folder.Native())})
+    for (const std::string& dump : {RealCrashDump(m_Folder.Native()), RandomDump(m_Folder.Native())})
     {
         SCOPED_TRACE(dump);
         ASSERT_FALSE(dump.empty());
@@ -199,5 +187,31 @@ TEST_F(CrashReportTest, FilesOverSixteenMebibytesAreUnreadable)
     // Sparse: nothing is written, and the size alone refuses it before any byte is read.
     ASSERT_EQ(truncate(path.c_str(), (16 << 20) + 1), 0);
     EXPECT_FALSE(ReadFileUrlEncoded(wxString::FromUTF8(path), text));
+}
+
+// The dump path comes from the command line: a pipe or a folder named there is refused at once,
+// where opening a pipe would wait for a writer with the wizard disabled.
+TEST_F(CrashReportTest, OnlyARegularFileIsReadAsTheDump)
+{
+    const std::string pipe = m_Folder.Native("dump_pipe");
+    ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+    const std::string folder = m_Folder.Native("dump_folder");
+    std::filesystem::create_directory(folder);
+    for (const std::string& path : {pipe, folder})
+    {
+        SCOPED_TRACE(path);
+        auto read = std::async(std::launch::async, [&] {
+            wxString text;
+            return ReadFileUrlEncoded(wxString::FromUTF8(path), text);
+        });
+        const bool finished = read.wait_for(std::chrono::seconds(10)) == std::future_status::ready;
+        EXPECT_TRUE(finished);
+        if (!finished)
+        {
+            // A writer releases the waiting open, so that the test itself ends.
+            close(open(pipe.c_str(), O_WRONLY | O_NONBLOCK));
+        }
+        EXPECT_FALSE(read.get());
+    }
 }
 }

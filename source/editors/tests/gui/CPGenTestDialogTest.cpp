@@ -1,17 +1,24 @@
 // The control-point generator test dialog made by its class name over rowA: its controls, a run
 // on its own copy of two images that leaves the data unit's project alone, a text that is no
-// number refused before the generator runs, and a cancelled run.
+// number refused before the generator runs, and a cancelled run; its button runs the test in
+// the progress window.
+#include "AnsweringPresenter.h"
 #include "CPGenTestDialog.h"
 #include "EditorsTestSupport.h"
+#include "ModalDialogs.h"
 #include "Screenshot.h"
 #include "TbqNumberText.h"
+#include "TbqProgressWindow.h"
 #include "ThrownMessage.h"
+#include "TorxEventSafetyNet.h"
 #include "TvkException.h"
 #include "TvkMultiLevelProgress.h"
 
+#include <wx/app.h>
 #include <wx/checkbox.h>
 #include <wx/choice.h>
 #include <wx/textctrl.h>
+#include <wx/thread.h>
 
 #include <gtest/gtest.h>
 
@@ -144,5 +151,80 @@ TEST_F(CPGenTestDialogTest, CancelledRunThrowsAbortAndChangesNothing)
     EXPECT_THROW(m_Dialog->RunTest(&progress), TvkAbort);
     EXPECT_TRUE(m_Dialog->GetTestProject()->controlPoints.empty());
     EXPECT_EQ(ProjectText(m_Unit->GetProject()), m_ProjectText);
+}
+
+// The button as the program's windows press it: through the safety net, with the presenter's
+// message boxes recorded and the progress window real.
+class CPGenTestButtonTest : public CPGenTestDialogTest
+{
+protected:
+    // Presses the button; returns how many progress windows ran.
+    int Press()
+    {
+        ModalScript windows;
+        RunInEventSafetyNet(m_Dialog, [this] { ClickButton(*m_Dialog, kCPGenTestButtonId); });
+        PumpPending();
+        return windows.Started();
+    }
+
+    // The messages shown, and the dialog still open and usable.
+    void ExpectQuietAndOpen()
+    {
+        EXPECT_TRUE(m_Presenter.messages.empty());
+        EXPECT_TRUE(m_Dialog->IsShown());
+        EXPECT_TRUE(m_Dialog->IsEnabled());
+        EXPECT_EQ(TbqProgressWindow::GetRunning(), nullptr);
+        EXPECT_EQ(ProjectText(m_Unit->GetProject()), m_ProjectText);
+    }
+
+    // Cancel clicked by the window's own progress reports, after a few of them.
+    static void CancelFromTheProgressPump()
+    {
+        static int s_Pumps = 0;
+        if (!wxThread::IsMain())
+            return;
+        if (TbqProgressWindow* window = TbqProgressWindow::GetRunning(); window && ++s_Pumps == 3)
+            ClickButton(*window, kProgressCancelId);
+        // What the window's own pump does: the run's posted results still arrive.
+        wxTheApp->Yield(true);
+    }
+
+    AnsweringPresenter m_Presenter;
+};
+
+TEST_F(CPGenTestButtonTest, ACompleteRunShowsNoMessageAndLeavesTheDialogOpen)
+{
+    m_Dialog->GetSettingText(10)->SetValue("6");
+    EXPECT_EQ(Press(), 1);
+    ExpectQuietAndOpen();
+    const std::size_t points = m_Dialog->GetTestProject()->controlPoints.size();
+    EXPECT_GT(points, 0u);
+    EXPECT_EQ(m_Dialog->GetResultText()->GetValue(), wxString::Format("%d", int(points)));
+    TAKE_SCREENSHOT(m_Dialog, "cpgen_test_dialog_after_run");
+}
+
+TEST_F(CPGenTestButtonTest, TextThatIsNoNumberIsToldOnceAndNothingRuns)
+{
+    m_Dialog->GetSettingText(2)->SetValue("abc");
+    EXPECT_EQ(Press(), 1);
+    ASSERT_EQ(m_Presenter.messages.size(), 1u);
+    EXPECT_EQ(m_Presenter.messages[0].text, ThrownMessage([] { StringToDouble("abc"); }));
+    EXPECT_TRUE(m_Dialog->GetTestProject()->controlPoints.empty());
+    EXPECT_TRUE(m_Dialog->GetResultText()->GetValue().empty());
+    m_Presenter.messages.clear();
+    ExpectQuietAndOpen();
+}
+
+TEST_F(CPGenTestButtonTest, CancelMidRunIsSilentAndTheNextRunSucceeds)
+{
+    m_Dialog->GetSettingText(10)->SetValue("6");
+    SetProgressMessagePump(&CancelFromTheProgressPump);
+    EXPECT_EQ(Press(), 1);
+    SetProgressMessagePump(nullptr);
+    ExpectQuietAndOpen();
+    EXPECT_TRUE(m_Dialog->GetResultText()->GetValue().empty());
+    EXPECT_EQ(Press(), 1);
+    ExpectQuietAndOpen();
+    EXPECT_GT(m_Dialog->GetTestProject()->controlPoints.size(), 0u);
 }
 }
