@@ -47,7 +47,9 @@ PostMortemWizard::PostMortemWizard(wxWindow* parent, const wxPoint& position, co
     m_Pages[EmailAddress]->GetSizer()->Add(m_Email, 0, wxEXPAND | wxALL, 5);
     for (int page = 0; page + 1 < PageCount; ++page)
         wxWizardPageSimple::Chain(m_Pages[page], m_Pages[page + 1]);
-    SetMinSize(wxSize(500, 300));
+    // The wizard fits its sizer when it runs, which replaces a minimum size set on the window; a
+    // page area of 500 x 300 keeps the window at least that large.
+    SetPageSize(wxSize(500, 300));
 
     m_Texts[Intro]->SetPage(wxString::Format(
         Translated("%s 遇到一个问题并需要关闭。我们很抱歉给您带来不便。<br><br>如果你正在处理工作中，可能会丢失信息。<br><br>"
