@@ -158,7 +158,7 @@ TEST_F(NormalStartProgramTest, TheLicenceIsAskedUntilAcceptedThenAProjectOpensWi
         Run({}, {{"licence", [](pid_t pid) { AnswerLicence(pid, "Return"); }},
                  {"ready", [&](pid_t pid) {
                       storedBeforeTheWindow = AcceptedVersion();
-                      QuitMainWindow(pid, "^Orvex Pro$");
+                      QuitMainWindow(pid, " - Orvex Pro$");
                   }}});
     ExpectWindowedExitStatus(accepted.first, 0);
     EXPECT_EQ(accepted.second, (std::vector<std::string>{"licence", "splash", "ready"}));
