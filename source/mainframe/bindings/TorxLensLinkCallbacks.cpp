@@ -105,7 +105,7 @@ bool SetPanoramaFieldOfView(void*, int userValue, TbqLockableObservable* object,
     }
     double maximum = 0;
     bool inclusive = false;
-    if (!WithinFovLimit(static_cast<TvkWarpProjection>(projection), vertical, value, maximum, inclusive))
+    if (!WithinFovLimit(ToWarperProjection(projection), vertical, value, maximum, inclusive))
     {
         const char* text = inclusive ? "对于该投影 %s 视角不能大于 %d °。" : "对于该投影 %s 视角必须少于 %d °。";
         const wxString direction = TranslateText(vertical ? "vertical" : "horizontal");

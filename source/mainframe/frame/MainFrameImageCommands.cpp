@@ -381,3 +381,22 @@ void MainFrame::OnGridSelectionChanged(wxNotifyEvent& event)
     RequestUpdate(UpdateKindAll);
     event.Skip();
 }
+
+void MainFrame::OnRectangleChanged(TvkBitmapScrollBox* viewer)
+{
+    if (viewer->GetId() != kCropViewerId)
+        return;
+    TorxProject& project = m_DataUnit->GetProject();
+    TbqUpdateLocker lock(&project);
+    if (project.IsImageIndex(m_Shown.cropImage))
+    {
+        const wxRect rectangle = viewer->GetRectangle();
+        project.images[m_Shown.cropImage]->SetCropPixelRect(
+            TvkRect{rectangle.x, rectangle.y, rectangle.width, rectangle.height});
+    }
+}
+
+void MainFrame::OnRectangleDragged(TvkBitmapScrollBox*)
+{
+    m_DataUnit->GetUndoHandler().Add(TranslateUtf8("编辑裁切范围"), 0, false);
+}
