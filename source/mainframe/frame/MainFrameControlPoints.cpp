@@ -32,6 +32,7 @@
 #include <wx/utils.h>
 
 #include <chrono>
+#include <cstdint>
 #include <utility>
 
 namespace
@@ -64,6 +65,18 @@ std::int64_t MonotonicMilliseconds()
 int SideOf(const TvkBitmapScrollBox* viewer)
 {
     return viewer->GetId() == kLeftViewerId ? 0 : 1;
+}
+
+// The types the type choice's entries stand for, kept with the entries: the statistics may list
+// others by the time the choice is read or refilled. None before the choice was first filled.
+std::vector<int> TypesOfChoice(wxChoice* choice)
+{
+    std::vector<int> types;
+    if (!choice || !choice->HasClientUntypedData())
+        return types;
+    for (unsigned int entry = 0; entry < choice->GetCount(); ++entry)
+        types.push_back(int(reinterpret_cast<std::intptr_t>(choice->GetClientData(entry))));
+    return types;
 }
 
 bool IsTicked(wxWindow& frame, int id)
@@ -622,17 +635,21 @@ void MainFrame::RefreshControlPointTypeChoice()
     const int chosen = GetChosenControlPointType();
     const std::vector<int> offered = GetOfferedControlPointTypes();
     wxArrayString items;
+    std::vector<void*> types;
     for (int type : offered)
+    {
         items.push_back(m_DataUnit->GetControlPointTypeName(type));
-    if (items != choice->GetStrings())
-        choice->Set(items);
+        types.push_back(reinterpret_cast<void*>(std::intptr_t(type)));
+    }
+    if (items != choice->GetStrings() || TypesOfChoice(choice) != offered)
+        choice->Set(items, types.data());
     SelectControlPointType(chosen);
 }
 
 int MainFrame::GetChosenControlPointType()
 {
     auto* choice = dynamic_cast<wxChoice*>(FindWindow(kTypeChoiceId));
-    return TypeOfEntry(GetOfferedControlPointTypes(), choice ? choice->GetSelection() : -1,
+    return TypeOfEntry(TypesOfChoice(choice), choice ? choice->GetSelection() : -1,
                        m_Shown.leftImage == m_Shown.rightImage);
 }
 
@@ -641,7 +658,7 @@ void MainFrame::SelectControlPointType(int type)
     auto* choice = dynamic_cast<wxChoice*>(FindWindow(kTypeChoiceId));
     if (!choice)
         return;
-    const int entry = EntryOfType(GetOfferedControlPointTypes(), type);
+    const int entry = EntryOfType(TypesOfChoice(choice), type);
     if (choice->GetSelection() != entry && entry < int(choice->GetCount()))
         choice->SetSelection(entry);
 }

@@ -14,6 +14,7 @@
 #include "TvkPointMapping.h"
 #include "TvkwxTabBar.h"
 
+#include <wx/choice.h>
 #include <wx/menu.h>
 #include <wx/timer.h>
 
@@ -224,6 +225,13 @@ TEST_F(ControlPointPageTest, TheMatchScoreDecidesWhetherThePointIsAdded)
 
 TEST_F(ControlPointPageTest, AClickOnACornerAddsItsPartnerWhereTheTruthMapsIt)
 {
+    // The project holds the true orientations; the second shot turned by a quarter degree
+    // (about 7 pixels) leaves the prediction off, so that only the matching finds the truth.
+    TvkWarpImageParams left;
+    TvkWarpImageParams right;
+    Project().images[0]->GetWarpParams(left);
+    Project().images[1]->GetWarpParams(right);
+    Project().images[1]->yaw += 0.25;
     OpenPage(false, true);
     m_Unit->GetConfig().SetValue("AutoAddAndLinkWithLessThan3CPs", true);
     // The second shot is darker: its score says how alike, the position is what counts here.
@@ -233,15 +241,34 @@ TEST_F(ControlPointPageTest, AClickOnACornerAddsItsPartnerWhereTheTruthMapsIt)
     Click(0, {1016, 244});
     ASSERT_EQ(1u, Project().controlPoints.size());
     const TorxControlPoint& point = *Project().controlPoints[0];
-    TvkWarpImageParams left;
-    TvkWarpImageParams right;
-    Project().images[0]->GetWarpParams(left);
-    Project().images[1]->GetWarpParams(right);
     double x = 0;
     double y = 0;
     ASSERT_TRUE(MapPoint(left, right, 1016, 244, x, y));
     EXPECT_LE(std::hypot(point.x2 - x, point.y2 - y), 2.0) << point.x2 << "," << point.y2 << " for " << x << "," << y;
     EXPECT_EQ("撤消 添加控制点", UndoText());
+}
+
+TEST_F(ControlPointPageTest, TheTypeChoiceKeepsItsTypeWhenTheLineGroupsChange)
+{
+    OpenPage(false, false);
+    auto* choice = static_cast<wxChoice*>(m_Frame->FindWindow(10103));
+    // Line groups 3 and 5 in use: the choice offers 0, 1, 2, 3, 5 and the next new group 6.
+    for (int type : {3, 5})
+    {
+        TorxControlPoint point;
+        point.image1 = 0;
+        point.image2 = 1;
+        point.x1 = point.y1 = point.x2 = point.y2 = 10 * type;
+        point.type = type;
+        Project().AddControlPoint(&point);
+    }
+    PumpUntil([choice] { return choice->GetCount() == 6; }, "the line groups offered");
+    choice->SetSelection(4);
+    ASSERT_EQ(m_Unit->GetControlPointTypeName(5), choice->GetStringSelection());
+    // Group 3 gone: its entries move up, the chosen group stays chosen.
+    Project().RemoveControlPoint(0);
+    PumpUntil([choice] { return choice->GetCount() == 5; }, "group 3 no longer offered");
+    EXPECT_EQ(m_Unit->GetControlPointTypeName(5), choice->GetStringSelection());
 }
 
 TEST_F(ControlPointPageTest, DeleteInTheListDeletesAndCtrlDeleteDoesNot)
