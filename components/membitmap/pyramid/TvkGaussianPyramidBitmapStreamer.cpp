@@ -6,9 +6,9 @@
 #include "TvkException.h"
 #include "TvkGaussExpandKernels.h"
 #include "TvkPyramidProjectionParams.h"
+#include "TvkReplacingFile.h"
 
 #include <cmath>
-#include <cstdio>
 
 namespace
 {
@@ -209,14 +209,6 @@ void RunExpandStreamerTest(const std::string& inputPath, const std::string& outp
     source.AddConsumer(&expand, 0);
     expand.AddConsumer(&destination, 0);
     source.Run(nullptr);
-    const std::string partial = outputPath + ".partial";
-    {
-        Tvk64BitFileStream output(wxString::FromUTF8(partial), 4);
-        expanded.SaveTIFF(output, nullptr);
-    }
-    if (std::rename(partial.c_str(), outputPath.c_str()) != 0)
-    {
-        std::remove(partial.c_str());
-        throw TvkException(wxString::FromUTF8("Cannot write " + outputPath));
-    }
+    WriteReplacingFile(wxString::FromUTF8(outputPath),
+                       [&](Tvk64BitStream& output) { expanded.SaveTIFF(output, nullptr); });
 }

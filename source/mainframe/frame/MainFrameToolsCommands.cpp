@@ -182,6 +182,7 @@ void MainFrame::OnDebugMemoryTest(wxCommandEvent&)
         this, &job,
         [](void* context, TvkMultiLevelProgress* progress) {
             auto& running = *static_cast<MemoryTestJob*>(context);
+            TvkProgressLevelScope level(progress, 1);
             WriteMemoryTestRows(running.bitmap, running.rows, progress);
         },
         1, false, false);

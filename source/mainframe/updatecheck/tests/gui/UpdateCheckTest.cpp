@@ -90,7 +90,7 @@ protected:
             wxCommandEvent command(wxEVT_MENU, 10622);
             m_Frame->GetEventHandler()->ProcessEvent(command);
         }
-        PumpUntil([&] { return m_Frame->GetUpdateCheckState() == 0; }, "the update check's end");
+        PumpUntil([&] { return !m_Frame || m_Frame->GetUpdateCheckState() == 0; }, "the update check's end");
     }
 
     std::vector<std::string> Shown()
