@@ -361,7 +361,7 @@ TEST_F(ControlBindingsTest, ImageCountsReachTheTabBarsAndChoices)
         EXPECT_EQ(choice->GetString(0), Utf8("图像 0"));
         EXPECT_EQ(choice->GetString(3), Utf8("图像 3"));
     }
-    // 10140 picks its image itself; 10130 shows the project's colour reference while colour
+    // 10140 shows the project's anchor image; 10130 its colour reference while colour
     // correction is on.
     Find<wxChoice>(10140)->SetSelection(3);
     p.SetBool(&p.colorCorrection, true);
@@ -371,7 +371,7 @@ TEST_F(ControlBindingsTest, ImageCountsReachTheTabBarsAndChoices)
     p.RemoveImage(3);
     PumpPending();
     EXPECT_EQ(Find<wxChoice>(10140)->GetCount(), 3u);
-    EXPECT_EQ(Find<wxChoice>(10140)->GetSelection(), wxNOT_FOUND);
+    EXPECT_EQ(Find<wxChoice>(10140)->GetSelection(), p.FindAnchorImage());
     EXPECT_EQ(Find<wxChoice>(10130)->GetSelection(), 1);
     for (int id : {10099, 10068, 10148})
         EXPECT_EQ(Find<TvkwxTabBar>(id)->GetLayout().tabCount, 3) << "tab bar " << id;

@@ -328,12 +328,15 @@ TEST_F(ControlPointPageTest, ViewsFollowInsertedAndRemovedImages)
                          static_cast<TvkwxTabBar*>(m_Frame->FindWindow(10068))->GetSelection()};
     };
     ShowPair(1, 2);
+    // An image inserted before the end is reported as a change of the whole project: the
+    // shown indices are kept, clamped into the list.
     Project().InsertImage(0);
     PumpPending();
-    EXPECT_EQ(std::pair(2, 3), shown());
+    EXPECT_EQ(std::pair(1, 2), shown());
+    // The removed image's successor moves into its place.
     Project().RemoveImage(2);
     PumpPending();
-    EXPECT_EQ(std::pair(2, 2), shown());
+    EXPECT_EQ(std::pair(1, 2), shown());
     // The last image removed: its view takes the new last one.
     ShowPair(0, 3);
     Project().RemoveImage(3);
@@ -414,11 +417,12 @@ TEST_F(ControlPointPageTest, ThePointerGlidesToThePredictionInHalfASecond)
 
 namespace
 {
-// Whether a pixel within 5 of (x, y) has the colour, each channel within 40.
+// Whether a pixel within 30 of (x, y) has the colour, each channel within 40: a point is drawn
+// as a cross with its label, in the point's colour, placed beside it.
 bool ColourNear(const wxImage& picture, int x, int y, const wxColour& colour)
 {
-    for (int dy = -5; dy <= 5; ++dy)
-        for (int dx = -5; dx <= 5; ++dx)
+    for (int dy = -30; dy <= 30; ++dy)
+        for (int dx = -30; dx <= 30; ++dx)
         {
             const int px = x + dx;
             const int py = y + dy;

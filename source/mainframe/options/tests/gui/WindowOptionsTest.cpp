@@ -199,7 +199,9 @@ TEST_F(WindowOptionsTest, TheOutsideGeneratorItemsStandBeforeDeleteAllPointsOnly
                                          {10031, "自动对比度\tCtrl+D"},
                                          {wxID_SEPARATOR, ""},
                                          {10032, "生成控制点\tCtrl+Alt+G"},
-                                         {10393, "生成控制点\tCtrl+Shift+G"}};
+                                         // as the control-point page names it without a pair of
+                                         // selected images
+                                         {10393, "为选择的图像生成控制点\tCtrl+Shift+G"}};
     const std::vector<MenuRow> generator = {{10186, "Autopano"}, {10395, "Autopano"}};
     const std::vector<MenuRow> after = {{10033, "删除全部控制点"}, {10577, "删除最差的控制点"}};
     struct Step

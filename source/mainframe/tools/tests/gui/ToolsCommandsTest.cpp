@@ -2,6 +2,7 @@
 // the web site, the batch stitcher running or not, the tool windows on their tabs, the modal
 // tools giving the tool windows back, the options and about boxes applying the options again,
 // the system information box and the developer items.
+#include "ChooserPresenter.h"
 #include "MainFrameTestSupport.h"
 #include "ModalDialogs.h"
 #include "TbqBatchStitcherLink.h"
@@ -187,17 +188,21 @@ TEST_F(ToolsCommandsTest, ToolWindowsShowOnTheirTabsAndModalToolsGiveThemBack)
             EXPECT_EQ(points->GetNotebook()->GetSelection(), c.tab) << c.command;
         }
     }
-    // Whatever the dialog did to the tool windows, they are enabled when it has closed.
+    // Whatever the dialog did to the tool windows, they are enabled when it has closed. The
+    // tone-mapping tool started without a project asks for a picture first; cancelling that
+    // question ends the tool.
     for (int command : {10041, 10473, 10502})
     {
         for (wxWindow* window : std::initializer_list<wxWindow*>{m_Frame->GetPanoramaEditor(), points,
                                                                  m_Frame->GetNumericalTransformFrame()})
             window->Disable();
+        const ChooserPresenter chooser;
         ModalScript script;
-        for (int i = 0; i < 3; ++i)
+        if (command != 10502)
             script.Add([](wxDialog& dialog) { dialog.EndModal(wxID_CANCEL); });
         Choose(command);
-        EXPECT_GE(script.Started(), 1) << command;
+        EXPECT_EQ(script.Started(), 1) << command;
+        EXPECT_EQ(chooser.requests.size(), command == 10502 ? 1u : 0u) << command;
         EXPECT_TRUE(m_Frame->GetPanoramaEditor()->IsEnabled()) << command;
         EXPECT_TRUE(points->IsEnabled()) << command;
         EXPECT_TRUE(m_Frame->GetNumericalTransformFrame()->IsEnabled()) << command;
@@ -237,14 +242,20 @@ TEST_F(ToolsCommandsTest, SystemInformationShowsTheDiagnosticText)
     EXPECT_EQ(Choose(10263), "");
     EXPECT_EQ(title.utf8_string(), "系统信息");
     EXPECT_EQ(label.utf8_string(), "计算机信息:");
-    // The memory figures move between two readings; the rest is the same text.
-    const auto withoutMemory = [](const wxString& info) {
-        const size_t from = info.find("MemoryStatus:");
-        const size_t to = info.find("Has default project:");
-        return from == wxString::npos || to == wxString::npos ? wxString("(no memory block)")
-                                                              : info.substr(0, from) + info.substr(to);
+    // The memory figures move between two readings, and the processor's identification names
+    // the core the reading ran on; the rest is the same text.
+    const auto withoutMovingBlocks = [](wxString info) {
+        for (const auto& [start, end] : {std::pair{"CPUInfo:", "\nSSE2:"}, {"MemoryStatus:", "Has default project:"}})
+        {
+            const size_t from = info.find(start);
+            const size_t to = info.find(end);
+            if (from == wxString::npos || to == wxString::npos || to < from)
+                return wxString("(no ") + start + " block)";
+            info = info.substr(0, from) + info.substr(to);
+        }
+        return info;
     };
-    EXPECT_EQ(withoutMemory(text), withoutMemory(expected));
+    EXPECT_EQ(withoutMovingBlocks(text), withoutMovingBlocks(expected));
     EXPECT_TRUE(text.StartsWith("CPU: ")) << text;
 }
 
