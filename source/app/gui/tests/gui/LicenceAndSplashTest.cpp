@@ -11,6 +11,7 @@
 
 #include <wx/button.h>
 #include <wx/display.h>
+#include <wx/html/htmlcell.h>
 #include <wx/html/htmlwin.h>
 #include <wx/splash.h>
 #include <wx/timer.h>
@@ -45,7 +46,10 @@ TEST_F(LicenceDialogTest, ShowsTheProjectsLicenceWithAcceptAsTheFocusedDefault)
         EXPECT_EQ(decline->GetLabel().utf8_string(), "我不接受");
         EXPECT_EQ(shown.GetDefaultItem(), accept);
         PumpUntil([accept] { return wxWindow::FindFocus() == accept; }, "the focus on 我接受");
-        const std::string text = static_cast<LicenseAgreementDialog&>(shown).GetText()->ToText().utf8_string();
+        wxHtmlWindow* html = static_cast<LicenseAgreementDialog&>(shown).GetText();
+        // The widest licence line is shown whole, not cut at the window's right edge.
+        EXPECT_LE(html->GetInternalRepresentation()->GetWidth(), html->GetClientSize().x);
+        const std::string text = html->ToText().utf8_string();
         EXPECT_NE(text.find("MIT License"), std::string::npos) << text;
         EXPECT_NE(text.find("Copyright (c) 2026 the Orvex authors"), std::string::npos);
         EXPECT_NE(text.find("THE SOFTWARE IS PROVIDED \"AS IS\""), std::string::npos);
