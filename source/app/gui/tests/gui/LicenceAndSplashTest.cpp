@@ -160,6 +160,7 @@ TEST_F(SplashTest, TheVersionIsDrawnRightAlignedAtX416OverItsShadow)
     EXPECT_GT(found.textPixels, 10);
     // The text covers most of its shadow: only a few shadow pixels keep the exact colour.
     EXPECT_GT(found.shadowPixels, 0);
+    EXPECT_GT(found.textPixels, found.shadowPixels) << "the text is drawn over its shadow";
     EXPECT_GT(found.shadowBelowRight, 0) << "the shadow lies one pixel right of and below the text";
     // "v 8.3.3 PRO" in a 10-point face: some 60 to 110 pixels wide, one line high, from row 165.
     // Antialiased edges: the exact colours end a little inside the drawn text's right end.
@@ -172,6 +173,16 @@ TEST_F(SplashTest, TheVersionIsDrawnRightAlignedAtX416OverItsShadow)
     EXPECT_LE(found.left, 416 - 60);
     EXPECT_GE(found.top, 165);
     EXPECT_LE(found.bottom, 165 + 20);
+    // Drawn over the picture's plain band, where it can be read.
+    const wxImage plain = picture.ConvertToImage();
+    const wxColour band(244, 246, 249);
+    int offBand = 0;
+    for (int y = found.top; y <= found.bottom; ++y)
+    {
+        for (int x = found.left; x <= found.right; ++x)
+            offBand += wxColour(plain.GetRed(x, y), plain.GetGreen(x, y), plain.GetBlue(x, y)) != band;
+    }
+    EXPECT_EQ(offBand, 0);
 }
 
 TEST_F(SplashTest, ShowsCentredBorderlessOnTopAndItsTimerClosesIt)
