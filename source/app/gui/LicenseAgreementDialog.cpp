@@ -6,7 +6,9 @@
 #include "TvkTranslation.h"
 
 #include <wx/button.h>
+#include <wx/html/htmlcell.h>
 #include <wx/html/htmlwin.h>
+#include <wx/settings.h>
 #include <wx/sizer.h>
 
 LicenseAgreementDialog::LicenseAgreementDialog()
@@ -17,6 +19,11 @@ LicenseAgreementDialog::LicenseAgreementDialog()
     SetSizer(sizer);
     m_Text = new wxHtmlWindow(this, wxID_ANY, wxDefaultPosition, FromDIP(wxSize(560, 380)));
     m_Text->SetPage(GetLicenseHtml("LICENSE"));
+    // The licence's lines keep their breaks: the text is as wide as its widest line beside a
+    // vertical scroll bar, so that none is cut at the right edge in whatever font is used.
+    m_Text->SetInitialSize(wxSize(m_Text->GetInternalRepresentation()->GetWidth() +
+                                      wxSystemSettings::GetMetric(wxSYS_VSCROLL_X, m_Text),
+                                  FromDIP(380)));
     sizer->Add(m_Text, 1, wxEXPAND | wxALL, 5);
     auto* buttons = new wxBoxSizer(wxHORIZONTAL);
     sizer->Add(buttons, 0, wxALIGN_RIGHT | wxALL, 5);

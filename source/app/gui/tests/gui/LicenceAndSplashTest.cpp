@@ -11,6 +11,7 @@
 
 #include <wx/button.h>
 #include <wx/display.h>
+#include <wx/html/htmlcell.h>
 #include <wx/html/htmlwin.h>
 #include <wx/splash.h>
 #include <wx/timer.h>
@@ -45,7 +46,10 @@ TEST_F(LicenceDialogTest, ShowsTheProjectsLicenceWithAcceptAsTheFocusedDefault)
         EXPECT_EQ(decline->GetLabel().utf8_string(), "我不接受");
         EXPECT_EQ(shown.GetDefaultItem(), accept);
         PumpUntil([accept] { return wxWindow::FindFocus() == accept; }, "the focus on 我接受");
-        const std::string text = static_cast<LicenseAgreementDialog&>(shown).GetText()->ToText().utf8_string();
+        wxHtmlWindow* html = static_cast<LicenseAgreementDialog&>(shown).GetText();
+        // The widest licence line is shown whole, not cut at the window's right edge.
+        EXPECT_LE(html->GetInternalRepresentation()->GetWidth(), html->GetClientSize().x);
+        const std::string text = html->ToText().utf8_string();
         EXPECT_NE(text.find("MIT License"), std::string::npos) << text;
         EXPECT_NE(text.find("Copyright (c) 2026 the Orvex authors"), std::string::npos);
         EXPECT_NE(text.find("THE SOFTWARE IS PROVIDED \"AS IS\""), std::string::npos);
@@ -156,6 +160,7 @@ TEST_F(SplashTest, TheVersionIsDrawnRightAlignedAtX416OverItsShadow)
     EXPECT_GT(found.textPixels, 10);
     // The text covers most of its shadow: only a few shadow pixels keep the exact colour.
     EXPECT_GT(found.shadowPixels, 0);
+    EXPECT_GT(found.textPixels, found.shadowPixels) << "the text is drawn over its shadow";
     EXPECT_GT(found.shadowBelowRight, 0) << "the shadow lies one pixel right of and below the text";
     // "v 8.3.3 PRO" in a 10-point face: some 60 to 110 pixels wide, one line high, from row 165.
     // Antialiased edges: the exact colours end a little inside the drawn text's right end.
@@ -168,6 +173,16 @@ TEST_F(SplashTest, TheVersionIsDrawnRightAlignedAtX416OverItsShadow)
     EXPECT_LE(found.left, 416 - 60);
     EXPECT_GE(found.top, 165);
     EXPECT_LE(found.bottom, 165 + 20);
+    // Drawn over the picture's plain band, where it can be read.
+    const wxImage plain = picture.ConvertToImage();
+    const wxColour band(244, 246, 249);
+    int offBand = 0;
+    for (int y = found.top; y <= found.bottom; ++y)
+    {
+        for (int x = found.left; x <= found.right; ++x)
+            offBand += wxColour(plain.GetRed(x, y), plain.GetGreen(x, y), plain.GetBlue(x, y)) != band;
+    }
+    EXPECT_EQ(offBand, 0);
 }
 
 TEST_F(SplashTest, ShowsCentredBorderlessOnTopAndItsTimerClosesIt)

@@ -64,7 +64,8 @@ TEST_F(MainWindowProgramTest, CtrlQOnAnUnmodifiedProjectEndsTheProgramWithZero)
     platform::ClosePipe(program.stdOutFd);
     platform::ClosePipe(program.stdErrFd);
     ExpectWindowedExitStatus(ReapProgram(program.pid), 0);
-    EXPECT_EQ(report.lines, (std::vector<std::string>{"ready"}));
+    // A fresh store keeps the splash on.
+    EXPECT_EQ(report.lines, (std::vector<std::string>{"splash", "ready"}));
 }
 
 // The files of the command line are the window's: a missing one is told once, in one box, and
@@ -81,7 +82,7 @@ TEST_F(MainWindowProgramTest, CommandLineFilesAreCheckedAndOpenedOnce)
     struct Case
     {
         std::string argument;
-        std::vector<std::string> lines;
+        std::vector<std::string> lines;  // what the report tells after the splash
         const char* title;  // a window of the program carrying this in its title
     };
     const Case cases[] = {
@@ -125,7 +126,9 @@ TEST_F(MainWindowProgramTest, CommandLineFilesAreCheckedAndOpenedOnce)
         platform::ClosePipe(program.stdOutFd);
         platform::ClosePipe(program.stdErrFd);
         ExpectWindowedExitStatus(ReapProgram(program.pid), 0);
-        EXPECT_EQ(report.lines, c.lines);
+        std::vector<std::string> lines{"splash"};
+        lines.insert(lines.end(), c.lines.begin(), c.lines.end());
+        EXPECT_EQ(report.lines, lines);
     }
 }
 
