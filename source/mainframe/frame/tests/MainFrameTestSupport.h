@@ -5,8 +5,11 @@
 
 #include "EditorsTestSupport.h"
 #include "MainFrame.h"
+#include "TvkException.h"
 
 #include <wx/weakref.h>
+
+#include <string>
 
 class MainFrameFixture : public RowAWindowFixture
 {
@@ -27,6 +30,32 @@ protected:
         m_Frame->Show();
         PumpPending();
         return m_Frame.get();
+    }
+
+    // Sends a command event of that type and id to the frame, from the control of that id when
+    // there is one, and handles what follows: "" when the handler returned, "cancelled" for
+    // TvkAbort, else the TvkException's message.
+    std::string SendCommand(wxEventType type, int id, int value = 0)
+    {
+        wxWindow* control = m_Frame->FindWindow(id);
+        wxCommandEvent event(type, id);
+        event.SetEventObject(control ? control : m_Frame.get());
+        event.SetInt(value);
+        std::string outcome;
+        try
+        {
+            m_Frame->GetEventHandler()->ProcessEvent(event);
+        }
+        catch (const TvkAbort&)
+        {
+            outcome = "cancelled";
+        }
+        catch (const TvkException& failure)
+        {
+            outcome = failure.GetMessage().utf8_string();
+        }
+        PumpPending();
+        return outcome;
     }
 
     wxWeakRef<MainFrame> m_Frame;

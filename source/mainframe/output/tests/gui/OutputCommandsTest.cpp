@@ -78,29 +78,8 @@ protected:
     TorxProject& Project() { return m_Unit->GetProject(); }
     std::string InRowA(const std::string& name) const { return RowAFolder() + "/" + name; }
 
-    // The handler's TvkException message, empty when it returned; TvkAbort gives "cancelled".
-    std::string Run(wxEventType type, int id)
-    {
-        wxCommandEvent event(type, id);
-        event.SetEventObject(m_Frame->FindWindow(id) ? m_Frame->FindWindow(id) : m_Frame.get());
-        std::string outcome;
-        try
-        {
-            m_Frame->GetEventHandler()->ProcessEvent(event);
-        }
-        catch (const TvkAbort&)
-        {
-            outcome = "cancelled";
-        }
-        catch (const TvkException& failure)
-        {
-            outcome = failure.GetMessage().utf8_string();
-        }
-        PumpPending();
-        return outcome;
-    }
-    std::string Press(int id) { return Run(wxEVT_BUTTON, id); }
-    std::string Choose(int id) { return Run(wxEVT_MENU, id); }
+    std::string Press(int id) { return SendCommand(wxEVT_BUTTON, id); }
+    std::string Choose(int id) { return SendCommand(wxEVT_MENU, id); }
 
     // rowA as saved, with its outputs' texts refreshed.
     void ReopenRowA()
