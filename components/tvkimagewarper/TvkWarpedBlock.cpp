@@ -1,10 +1,8 @@
 #include "TvkWarpedBlock.h"
 
-#include "TvkInterpolator.h"
+#include "TvkBilinearWarp.h"
 #include "TvkPanoramaWarper.h"
 #include "TvkPixelSphereTransforms.h"
-#include "TvkRectPyramid.h"
-#include "TvkWarpJob.h"
 
 TvkMemBitmap RenderWarpedBlock(const TvkMemBitmap& source, const TvkWarpImageParams& sourceImage,
                                const TvkWarpImageParams& viewImage, int left, int top, int side, int gridStep)
@@ -19,15 +17,7 @@ TvkMemBitmap RenderWarpedBlock(const TvkMemBitmap& source, const TvkWarpImagePar
     warper.SetSize(side, side);
     warper.ComputeSourceCoordinates(nullptr, toSphere, toSource, gridStep, left, top);
     warper.WriteCoverage(nullptr, sourceImage, block, TvkRect{0, 0, side, side}, 0, 0);
-    TvkInterpolator interpolator;
-    interpolator.SetKind(vkipBilinear, false);
-    TvkRectPyramid pyramid;
-    pyramid.SetBaseLevel(source);
-    TvkWarpJob job;
-    job.sourcePyramid = &pyramid;
-    job.destination = block;
-    job.interpolator = &interpolator;
-    job.samplingRadius = 1.0f;
-    warper.RenderRows(nullptr, 0, 0, side, side, 0, 0, true, job);
+    TvkBilinearWarp warp(source, block, 1.0f);
+    warper.RenderRows(nullptr, 0, 0, side, side, 0, 0, true, warp.Job());
     return block;
 }

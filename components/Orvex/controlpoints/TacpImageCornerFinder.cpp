@@ -2,10 +2,10 @@
 #include "TacpImageCornerFinder.h"
 
 #include "TacpLensGeometry.h"
+#include "TvkBilinearWarp.h"
 #include "TvkException.h"
 #include "TvkInterpolator.h"
 #include "TvkMultiLevelProgress.h"
-#include "TvkRectPyramid.h"
 #include "TvkTranslation.h"
 #include "TvkWarpDriver.h"
 
@@ -183,16 +183,8 @@ void TacpImageCornerFinder::RenderStrip(int strip, StripSize size, const TvkMemB
     stripDescription.cropRight = width;
     stripDescription.cropBottom = height;
     stripDescription.pitch = pitch;
-    TvkInterpolator interpolator;
-    interpolator.SetKind(vkipBilinear, false);
-    TvkRectPyramid pyramid;
-    pyramid.SetBaseLevel(source);
-    TvkWarpJob job;
-    job.sourcePyramid = &pyramid;
-    job.destination = bitmap;
-    job.interpolator = &interpolator;
-    job.samplingRadius = static_cast<float>(samplingRadius);
-    WarpImage(m_Progress, stripDescription, sourceDescription, 8, job);
+    TvkBilinearWarp warp(source, bitmap, static_cast<float>(samplingRadius));
+    WarpImage(m_Progress, stripDescription, sourceDescription, 8, warp.Job());
 }
 
 bool TacpImageCornerFinder::StripToImage(int stripX, int stripY, int strip, double& x, double& y) const
