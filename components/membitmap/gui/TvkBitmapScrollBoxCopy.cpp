@@ -13,6 +13,11 @@
 
 void TvkBitmapScrollBox::StartDisplayCopy()
 {
+    // A new bitmap's size may refit the zoom, which starts the worker before the bitmap's own
+    // start comes here: a second worker would orphan the first, whose report the second's
+    // owner then takes. The running one reports and starts its successor for the view then.
+    if (m_Worker)
+        return;
     const int zoom = m_Geometry.zoom;
     const int rotation = m_Geometry.rotation;
     if (m_Bitmap.GetWidth() == 0)
