@@ -1,27 +1,36 @@
 // The main window's image, crop and zoom commands over a copy of rowA, sent as the menus,
 // tools, grids and viewers send them: the image list's edges, the context menu's selection,
 // fill yaw, the rotation tools, the crop page and the zoom steps, and pictures of the pages.
+#include "ChooserPresenter.h"
 #include "FillYawDialog.h"
 #include "MainFrameTestSupport.h"
 #include "ModalDialogs.h"
 #include "Screenshot.h"
 #include "TbqConfig.h"
 #include "TbqUndoHandler.h"
+#include "TorxImageFileProbe.h"
+#include "TorxImageInfo.h"
 #include "TorxProject.h"
 #include "TorxProjectBitmapCollection.h"
 #include "TvkBitmapScrollBox.h"
+#include "TvkException.h"
 #include "TvkExtNotebook.h"
 #include "TvkwxTabBar.h"
 
 #include <wx/choice.h>
 #include <wx/grid.h>
+#include <wx/log.h>
 #include <wx/menu.h>
 #include <wx/textctrl.h>
 #include <wx/toolbar.h>
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <string>
 #include <vector>
@@ -462,6 +471,48 @@ TEST_F(ImageCommandsTest, TheWheelZoomsAndKeepsThePixelUnderThePointer)
         const wxPoint after = PixelUnder(viewer, pointer);
         EXPECT_LE(std::abs(after.x - pixel.x), 1) << pixel.x << " became " << after.x;
         EXPECT_LE(std::abs(after.y - pixel.y), 1) << pixel.y << " became " << after.y;
+    }
+}
+
+TEST_F(ImageCommandsTest, ReplacingByAFileThatIsNoImageChangesNothing)
+{
+    // The program's own probe of image files, as the application installs it.
+    const struct ProbeInstalled
+    {
+        TorxImageInfoFunction previous = SetImageInfoFunction(&ProbeImageFile);
+        ~ProbeInstalled() { SetImageInfoFunction(previous); }
+    } probe;
+    OpenWindow();
+    SelectPage(kSourceImagesPageId);
+    SelectRows(kSourceGridId, {1});
+    const std::string folder = RowAFolder();
+    const std::string fifo = folder + "/pipe.jpg";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    const std::string subfolder = folder + "/folder.jpg";
+    std::filesystem::create_directory(subfolder);
+    const std::string corrupt = folder + "/corrupt.jpg";
+    std::ofstream(corrupt) << "\xFF\xD8 not a picture";
+    const std::vector<std::string> namesBefore = FileNames();
+    const int stepsBefore = m_Unit->GetUndoHandler().GetEntryCount();
+    for (const std::string& path : {fifo, subfolder, corrupt})
+    {
+        SCOPED_TRACE(path);
+        ChooserPresenter chooser;
+        chooser.Choose({wxString::FromUTF8(path)}, wxString::FromUTF8(folder));
+        // The JPEG reader's warning about the broken file goes to the log, not to a box here.
+        const wxLogNull quiet;
+        std::string failure;
+        try
+        {
+            Send(10018);
+        }
+        catch (const TvkException& e)
+        {
+            failure = e.GetMessage().utf8_string();
+        }
+        EXPECT_EQ(failure, "未能打开文件 " + path + " 对于读取");
+        EXPECT_EQ(FileNames(), namesBefore);
+        EXPECT_EQ(m_Unit->GetUndoHandler().GetEntryCount(), stepsBefore);
     }
 }
 
