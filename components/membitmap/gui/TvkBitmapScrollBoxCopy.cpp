@@ -13,9 +13,9 @@
 
 void TvkBitmapScrollBox::StartDisplayCopy()
 {
-    // A new bitmap's size may refit the zoom, which starts the worker before the bitmap's own
-    // start comes here: a second worker would orphan the first, whose report the second's
-    // owner then takes. The running one reports and starts its successor for the view then.
+    // A worker already running was started for the shown bitmap (setting one cancels the old
+    // worker first, and in fit mode its new zoom starts the copy while it is set); it starts
+    // its successor itself when it reports and the view has moved on.
     if (m_Worker)
         return;
     const int zoom = m_Geometry.zoom;
