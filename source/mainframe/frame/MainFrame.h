@@ -363,6 +363,8 @@ private:
     void RefreshDisplayMultipliers(int image);
     // The automatic rotation tools and the viewers' turns of the panes showing the image (-1 all).
     void RefreshRotationTools(int image);
+    // The panes after a field of an image changed (image or field -1: all).
+    void OnImageFieldChanged(int image, int field);
     // The viewers of zoom choice 10098 or 10108 take the code, and the choice shows it.
     void SetZoomCode(int choiceId, int code);
     // The same without changing the choice.

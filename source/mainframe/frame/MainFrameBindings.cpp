@@ -283,12 +283,14 @@ void MainFrame::DisconnectBindingSources()
 void MainFrame::OnProjectStructure(void* frame, int event, int a, int field)
 {
     auto* self = static_cast<MainFrame*>(frame);
-    self->OnUserInterfaceThread([self, event, a] {
+    self->OnUserInterfaceThread([self, event, a, field] {
         self->SetImageCount(self->m_DataUnit->GetProject().GetImageCount());
         self->RemapShownImages(event, a);
         // A new project may bring another stitcher.
         if (event == 0)
             self->RefreshStitcherChoice();
+        if (event == 4)
+            self->OnImageFieldChanged(a, field);
     });
     // The Exposure/HDR status follows the image list and the links between images.
     static const int linkField = [] {
@@ -312,6 +314,9 @@ void MainFrame::OnProjectField(void* frame, const void* key)
     // A null key stands for every field.
     const bool hdrSwitch = !key || key == &project.hdrSettings.enabled;
     self->OnUserInterfaceThread([self, key, hdrSwitch, &project] {
+        const auto& w = project.wbExposure;
+        if (!key || key == &w[0] || key == &w[1] || key == &w[2] || key == &project.hdrSettings.displayExposure)
+            self->RefreshDisplayMultipliers(-1);
         if (key == &project.outputSettings.projection)
             self->BindCompressionFields();
         else if (key == &project.cameraCurveParams)

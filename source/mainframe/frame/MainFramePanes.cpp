@@ -17,6 +17,7 @@
 #include <wx/choice.h>
 
 #include <algorithm>
+#include <initializer_list>
 #include <vector>
 
 namespace
@@ -143,6 +144,25 @@ void MainFrame::RefreshRotationTools(int image)
         if (TvkBitmapScrollBox* viewer = ViewerOf(*this, pane))
             viewer->SetRotation(ShownQuarterTurns(source.rotation, source.GetUprightRotation()), false);
     }
+}
+
+void MainFrame::OnImageFieldChanged(int image, int field)
+{
+    // Field ids are member offsets, the same in every image.
+    static const TorxImage probe(nullptr);
+    const auto changed = [field](std::initializer_list<const void*> members) {
+        return field == TorxImage::kAllFields || std::any_of(members.begin(), members.end(), [&](const void* member) {
+                   return probe.GetFieldId(member) == field;
+               });
+    };
+    if (changed({&probe.rotation, &probe.roll}))
+        RefreshRotationTools(image);
+    if (changed({&probe.crop}) && (image == -1 || image == m_Shown.cropImage))
+        RefreshCropPage(*this, m_DataUnit->GetProject(), m_Shown.cropImage, &m_Links);
+    const auto& e = probe.exposureParams;
+    // The red and blue balance and the exposure; flare does not change the display.
+    if (changed({&e[0], &e[1], &e[3]}))
+        RefreshDisplayMultipliers(image);
 }
 
 void MainFrame::SetZoomCode(int choiceId, int code)

@@ -42,8 +42,10 @@ void ApplyZoomCode(TvkBitmapScrollBox* viewer, int code)
     if (!viewer)
         return;
     viewer->SetFitToWindow(code == 0);
+    // Each viewer keeps its centre and tells no one: a linked partner's deferred report would
+    // otherwise re-centre the viewer after the wheel put the pixel under the pointer.
     if (code != 0)
-        viewer->SetZoom(code, true);
+        viewer->SetZoom(code, false);
 }
 
 TorxDisplayMultipliers ComputeDisplayMultipliers(const TorxDisplayExposure& e)

@@ -106,6 +106,7 @@ TEST(FieldOfViewLimitsTest, LensEntryFollowsTheLensType)
             const std::string expected = ExpectedAnswer(value, limit, refusal);
             EXPECT_EQ(error.utf8_string(), expected);
             EXPECT_EQ(accepted, expected.empty());
+            EXPECT_EQ(project.lens.hfov, accepted ? value : 50);
         }
         wxString error;
         TorxProject project(true);

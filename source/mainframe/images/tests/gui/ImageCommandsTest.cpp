@@ -1,25 +1,36 @@
 // The main window's image, crop and zoom commands over a copy of rowA, sent as the menus,
 // tools, grids and viewers send them: the image list's edges, the context menu's selection,
 // fill yaw, the rotation tools, the crop page and the zoom steps, and pictures of the pages.
+#include "ChooserPresenter.h"
 #include "FillYawDialog.h"
 #include "MainFrameTestSupport.h"
 #include "ModalDialogs.h"
 #include "Screenshot.h"
+#include "TbqConfig.h"
 #include "TbqUndoHandler.h"
+#include "TorxImageFileProbe.h"
+#include "TorxImageInfo.h"
 #include "TorxProject.h"
 #include "TorxProjectBitmapCollection.h"
 #include "TvkBitmapScrollBox.h"
+#include "TvkException.h"
 #include "TvkExtNotebook.h"
 #include "TvkwxTabBar.h"
 
 #include <wx/choice.h>
 #include <wx/grid.h>
+#include <wx/log.h>
 #include <wx/menu.h>
 #include <wx/textctrl.h>
 #include <wx/toolbar.h>
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <string>
 #include <vector>
@@ -110,6 +121,30 @@ protected:
     std::string ChoiceText(int id)
     {
         return static_cast<wxChoice*>(m_Frame->FindWindow(id))->GetStringSelection().utf8_string();
+    }
+
+    // A mouse event at a client position of the viewer, handled as the toolkit hands it over.
+    void Mouse(TvkBitmapScrollBox* viewer, wxEventType type, const wxPoint& client, bool leftDown = false,
+               int wheelRotation = 0)
+    {
+        wxMouseEvent event(type);
+        event.SetEventObject(viewer);
+        event.SetPosition(client);
+        event.m_leftDown = leftDown;
+        event.m_wheelRotation = wheelRotation;
+        event.m_wheelDelta = 120;
+        viewer->GetEventHandler()->ProcessEvent(event);
+    }
+
+    static wxPoint ClientOf(TvkBitmapScrollBox* viewer, const wxPoint& pixel)
+    {
+        return viewer->GetGeometry().PixelToCanvas(pixel) - viewer->GetViewStartPixels();
+    }
+
+    static wxPoint PixelUnder(TvkBitmapScrollBox* viewer, const wxPoint& client)
+    {
+        const wxPoint canvas = client + viewer->GetViewStartPixels();
+        return viewer->GetGeometry().CanvasToPixel(wxRealPoint(canvas.x + 0.5, canvas.y + 0.5));
     }
 };
 
@@ -266,6 +301,13 @@ TEST_F(ImageCommandsTest, RotationToolsTurnTheirPanesImage)
     Send(10698);
     EXPECT_EQ(left.rotation, 2);
     EXPECT_EQ(Viewer(kLeftViewerId)->GetRotation(), 2);
+    // A turn from elsewhere (grid, undo) reaches the viewer and the automatic tool as well.
+    crop.SetInt(&crop.rotation, 4);
+    PumpPending();
+    crop.SetInt(&crop.rotation, 1);
+    PumpPending();
+    EXPECT_EQ(Viewer(kCropViewerId)->GetRotation(), 1);
+    EXPECT_FALSE(CropToolBar()->GetToolState(10705));
 }
 
 TEST_F(ImageCommandsTest, CropPageFollowsTheRectangleAndNoCrop)
@@ -351,6 +393,127 @@ TEST_F(ImageCommandsTest, ZoomStepsThroughTheListAndStopsAtItsEnds)
     Send(10108, wxEVT_CHOICE);
     EXPECT_EQ(Viewer(kLeftViewerId)->GetZoom(), 3);
     EXPECT_EQ(Viewer(kRightViewerId)->GetZoom(), 3);
+}
+
+TEST_F(ImageCommandsTest, DraggingTheCropRectangleAddsOneUndoStepOnRelease)
+{
+    OpenWindow();
+    SelectPage(kCropPageId);
+    ShowInPane(kCropTabBarId, 1);
+    TorxImage& image = *Project().images[1];
+    image.SetCropPixelRect(TvkRect{100, 80, 400, 300});
+    TvkBitmapScrollBox* viewer = Viewer(kCropViewerId);
+    viewer->SetPrecisionEnabled(false);
+    viewer->SetFitToWindow(false);
+    viewer->SetZoom(1, false);
+    viewer->CentreOn(wxPoint(300, 230), false);
+    PumpPending();
+    const int stepsBefore = m_Unit->GetUndoHandler().GetEntryCount();
+    // Inside the rectangle the drag moves it whole; each move reaches the image at once.
+    const wxPoint start = ClientOf(viewer, wxPoint(300, 230));
+    Mouse(viewer, wxEVT_MOTION, start);
+    Mouse(viewer, wxEVT_LEFT_DOWN, start, true);
+    for (const wxPoint& offset : {wxPoint(10, 5), wxPoint(20, 10)})
+    {
+        Mouse(viewer, wxEVT_MOTION, start + offset, true);
+        PumpPending();
+        EXPECT_EQ(image.GetCropPixelRect(), (TvkRect{100 + offset.x, 80 + offset.y, 400, 300}));
+        EXPECT_EQ(m_Unit->GetUndoHandler().GetEntryCount(), stepsBefore) << "no step while dragging";
+    }
+    Mouse(viewer, wxEVT_LEFT_UP, start + wxPoint(20, 10));
+    PumpPending();
+    EXPECT_EQ(m_Unit->GetUndoHandler().GetEntryCount(), stepsBefore + 1);
+    EXPECT_NE(UndoText().find("编辑裁切范围"), std::string::npos) << UndoText();
+
+    // A press and release that moved nothing records nothing.
+    Mouse(viewer, wxEVT_LEFT_DOWN, start + wxPoint(20, 10), true);
+    Mouse(viewer, wxEVT_LEFT_UP, start + wxPoint(20, 10));
+    PumpPending();
+    EXPECT_EQ(m_Unit->GetUndoHandler().GetEntryCount(), stepsBefore + 1);
+    EXPECT_EQ(image.GetCropPixelRect(), (TvkRect{120, 90, 400, 300}));
+}
+
+TEST_F(ImageCommandsTest, TheWheelZoomsAndKeepsThePixelUnderThePointer)
+{
+    // The linked views follow each other even without control points.
+    m_Unit->GetConfig().SetValue("CPScrollLink", true);
+    m_Unit->GetConfig().SetValue("AutoAddAndLinkWithLessThan3CPs", true);
+    OpenWindow();
+    ShowInPane(kCropTabBarId, 1);
+    ShowInPane(kLeftTabBarId, 0);
+    ShowInPane(kRightTabBarId, 1);
+    const struct
+    {
+        int page;
+        int viewerId;
+    } cases[] = {{kCropPageId, kCropViewerId}, {kControlPointsPageId, kLeftViewerId},
+                 {kControlPointsPageId, kRightViewerId}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << "viewer " << c.viewerId);
+        SelectPage(c.page);
+        for (int id : {kCropViewerId, kLeftViewerId, kRightViewerId})
+        {
+            Viewer(id)->SetFitToWindow(false);
+            Viewer(id)->SetZoom(1, false);
+        }
+        TvkBitmapScrollBox* viewer = Viewer(c.viewerId);
+        viewer->CentreOn(wxPoint(600, 450), true);
+        PumpPending();
+        const wxSize size = viewer->GetClientSize();
+        const wxPoint pointer(size.x / 4, size.y / 3);
+        const wxPoint pixel = PixelUnder(viewer, pointer);
+        // One notch towards the user zooms in.
+        Mouse(viewer, wxEVT_MOTION, pointer);
+        Mouse(viewer, wxEVT_MOUSEWHEEL, pointer, false, -120);
+        PumpPending();
+        EXPECT_EQ(viewer->GetZoom(), 2);
+        const wxPoint after = PixelUnder(viewer, pointer);
+        EXPECT_LE(std::abs(after.x - pixel.x), 1) << pixel.x << " became " << after.x;
+        EXPECT_LE(std::abs(after.y - pixel.y), 1) << pixel.y << " became " << after.y;
+    }
+}
+
+TEST_F(ImageCommandsTest, ReplacingByAFileThatIsNoImageChangesNothing)
+{
+    // The program's own probe of image files, as the application installs it.
+    const struct ProbeInstalled
+    {
+        TorxImageInfoFunction previous = SetImageInfoFunction(&ProbeImageFile);
+        ~ProbeInstalled() { SetImageInfoFunction(previous); }
+    } probe;
+    OpenWindow();
+    SelectPage(kSourceImagesPageId);
+    SelectRows(kSourceGridId, {1});
+    const std::string folder = RowAFolder();
+    const std::string fifo = folder + "/pipe.jpg";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    const std::string subfolder = folder + "/folder.jpg";
+    std::filesystem::create_directory(subfolder);
+    const std::string corrupt = folder + "/corrupt.jpg";
+    std::ofstream(corrupt) << "\xFF\xD8 not a picture";
+    const std::vector<std::string> namesBefore = FileNames();
+    const int stepsBefore = m_Unit->GetUndoHandler().GetEntryCount();
+    for (const std::string& path : {fifo, subfolder, corrupt})
+    {
+        SCOPED_TRACE(path);
+        ChooserPresenter chooser;
+        chooser.Choose({wxString::FromUTF8(path)}, wxString::FromUTF8(folder));
+        // The JPEG reader's warning about the broken file goes to the log, not to a box here.
+        const wxLogNull quiet;
+        std::string failure;
+        try
+        {
+            Send(10018);
+        }
+        catch (const TvkException& e)
+        {
+            failure = e.GetMessage().utf8_string();
+        }
+        EXPECT_EQ(failure, "未能打开文件 " + path + " 对于读取");
+        EXPECT_EQ(FileNames(), namesBefore);
+        EXPECT_EQ(m_Unit->GetUndoHandler().GetEntryCount(), stepsBefore);
+    }
 }
 
 TEST_F(ImageCommandsTest, PicturesOfTheCropAndImageParameterPages)
