@@ -361,6 +361,9 @@ private:
     void LoadPaneBitmap(int pane);
     // The panes showing the image (-1 every pane) get its exposure and display curve settings.
     void RefreshDisplayMultipliers(int image);
+    // The thumbnail strip and the two image grids draw their images again, after a change of
+    // how images are shown (exposure, balance, response curve, HDR mode).
+    void RefreshImageDisplays();
     // The automatic rotation tools and the viewers' turns of the panes showing the image (-1 all).
     void RefreshRotationTools(int image);
     // The panes after a field of an image changed (image or field -1: all).

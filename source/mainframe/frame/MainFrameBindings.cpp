@@ -315,7 +315,9 @@ void MainFrame::OnProjectField(void* frame, const void* key)
     const bool hdrSwitch = !key || key == &project.hdrSettings.enabled;
     self->OnUserInterfaceThread([self, key, hdrSwitch, &project] {
         const auto& w = project.wbExposure;
-        if (!key || key == &w[0] || key == &w[1] || key == &w[2] || key == &project.hdrSettings.displayExposure)
+        const bool exposure =
+            !key || key == &w[0] || key == &w[1] || key == &w[2] || key == &project.hdrSettings.displayExposure;
+        if (exposure)
             self->RefreshDisplayMultipliers(-1);
         if (key == &project.outputSettings.projection)
             self->BindCompressionFields();
@@ -326,6 +328,8 @@ void MainFrame::OnProjectField(void* frame, const void* key)
             self->RefreshStitcherChoice();
             self->RefreshOutputLabels();
         }
+        if (exposure || hdrSwitch || key == &project.cameraCurveParams)
+            self->RefreshImageDisplays();
     });
     if (!key || key == &project.autoControlPointsDone || key == &project.hasBeenOptimized)
         self->RequestUpdate(UpdateKindAssistantStatus);

@@ -23,6 +23,7 @@
 namespace
 {
 constexpr int kCropPageId = 10009;
+constexpr int kImageDisplayIds[] = {10045, 10191, 10119};
 
 template <class Window>
 Window* FindIn(wxWindow& frame, int id)
@@ -162,7 +163,19 @@ void MainFrame::OnImageFieldChanged(int image, int field)
     const auto& e = probe.exposureParams;
     // The red and blue balance and the exposure; flare does not change the display.
     if (changed({&e[0], &e[1], &e[3]}))
+    {
         RefreshDisplayMultipliers(image);
+        RefreshImageDisplays();
+    }
+}
+
+void MainFrame::RefreshImageDisplays()
+{
+    for (int id : kImageDisplayIds)
+    {
+        if (wxWindow* window = FindWindow(id))
+            window->Refresh();
+    }
 }
 
 void MainFrame::SetZoomCode(int choiceId, int code)

@@ -501,16 +501,7 @@ TEST_F(ImageCommandsTest, ReplacingByAFileThatIsNoImageChangesNothing)
         chooser.Choose({wxString::FromUTF8(path)}, wxString::FromUTF8(folder));
         // The JPEG reader's warning about the broken file goes to the log, not to a box here.
         const wxLogNull quiet;
-        std::string failure;
-        try
-        {
-            Send(10018);
-        }
-        catch (const TvkException& e)
-        {
-            failure = e.GetMessage().utf8_string();
-        }
-        EXPECT_EQ(failure, "未能打开文件 " + path + " 对于读取");
+        EXPECT_EQ(SendCommand(wxEVT_MENU, 10018), "未能打开文件 " + path + " 对于读取");
         EXPECT_EQ(FileNames(), namesBefore);
         EXPECT_EQ(m_Unit->GetUndoHandler().GetEntryCount(), stepsBefore);
     }
