@@ -311,7 +311,10 @@ void MainFrame::OnProjectField(void* frame, const void* key)
     const TorxProject& project = self->m_DataUnit->GetProject();
     // A null key stands for every field.
     const bool hdrSwitch = !key || key == &project.hdrSettings.enabled;
-    self->OnUserInterfaceThread([self, key, hdrSwitch, &project] {
+    // The lens level choice shows the project-wide switches a to e.
+    const bool lensSwitch = !key || key == &project.optimizeA || key == &project.optimizeB ||
+                            key == &project.optimizeC || key == &project.optimizeD || key == &project.optimizeE;
+    self->OnUserInterfaceThread([self, key, hdrSwitch, lensSwitch, &project] {
         if (key == &project.outputSettings.projection)
             self->BindCompressionFields();
         else if (key == &project.cameraCurveParams)
@@ -321,6 +324,8 @@ void MainFrame::OnProjectField(void* frame, const void* key)
             self->RefreshStitcherChoice();
             self->RefreshOutputLabels();
         }
+        if (lensSwitch)
+            self->RefreshOptimizerChoices();
     });
     if (!key || key == &project.autoControlPointsDone || key == &project.hasBeenOptimized)
         self->RequestUpdate(UpdateKindAssistantStatus);
