@@ -13,6 +13,11 @@
 
 void TvkBitmapScrollBox::StartDisplayCopy()
 {
+    // A worker already running was started for the shown bitmap (setting one cancels the old
+    // worker first, and in fit mode its new zoom starts the copy while it is set); it starts
+    // its successor itself when it reports and the view has moved on.
+    if (m_Worker)
+        return;
     const int zoom = m_Geometry.zoom;
     const int rotation = m_Geometry.rotation;
     if (m_Bitmap.GetWidth() == 0)

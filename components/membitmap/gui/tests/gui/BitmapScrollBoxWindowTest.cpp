@@ -434,6 +434,22 @@ TEST_F(BitmapScrollBoxTest, SetBitmapDuringWorkDiscardsTheLateResult)
     EXPECT_EQ(viewer->GetDisplayCopy().GetWidth(), 50) << "the copy of the new bitmap, not the abandoned one";
 }
 
+// In fit mode a new bitmap changes the zoom while it is set, which starts the copy for the new
+// view; setting the bitmap must not start a second worker over it. A worker started twice left
+// the first one waiting for good and its late report restarting copies without end.
+TEST_F(BitmapScrollBoxTest, ABitmapSetInFitModeStartsOneWorker)
+{
+    WorkerGate gate;
+    viewer->SetFitToWindow(true);
+    viewer->SetBitmap(Pattern(1000, 800));
+    ASSERT_NE(viewer->GetGeometry().zoom, 1);
+    EXPECT_EQ(gate.starts.size(), 1u);
+    gate.Open();
+    WaitForCopy();
+    EXPECT_EQ(gate.starts.size(), 1u);
+    EXPECT_EQ(viewer->GetCopyZoom(), viewer->GetGeometry().zoom);
+}
+
 TEST_F(BitmapScrollBoxTest, NarrowBitmapsAndThirdsReduceAsTheWorkerSays)
 {
     WorkerGate gate;
