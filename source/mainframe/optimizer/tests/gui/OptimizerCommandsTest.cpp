@@ -345,6 +345,9 @@ TEST_F(OptimizerCommandsTest, ToneMappingDialogSeesTheClosedCircleAndProjectionW
         bool fullCircle = !c.fullCircle;
         int projection = -1;
         {
+            // The dialog's preview job runs on this thread: a progress window's loop nested in the
+            // dialog's would take the dialog's end for its own and leave the dialog open.
+            CommandPresenter presenter;
             ModalScript script({[&](wxDialog& dialog) {
                 fullCircle = project.hdrSettings.toneMapSettings.fullCircle;
                 projection = project.hdrSettings.toneMapSettings.projection;
