@@ -313,7 +313,10 @@ void MainFrame::OnProjectField(void* frame, const void* key)
     const TorxProject& project = self->m_DataUnit->GetProject();
     // A null key stands for every field.
     const bool hdrSwitch = !key || key == &project.hdrSettings.enabled;
-    self->OnUserInterfaceThread([self, key, hdrSwitch, &project] {
+    // The lens level choice shows the project-wide switches a to e.
+    const bool lensSwitch = !key || key == &project.optimizeA || key == &project.optimizeB ||
+                            key == &project.optimizeC || key == &project.optimizeD || key == &project.optimizeE;
+    self->OnUserInterfaceThread([self, key, hdrSwitch, lensSwitch, &project] {
         const auto& w = project.wbExposure;
         const bool exposure =
             !key || key == &w[0] || key == &w[1] || key == &w[2] || key == &project.hdrSettings.displayExposure;
@@ -330,6 +333,8 @@ void MainFrame::OnProjectField(void* frame, const void* key)
         }
         if (exposure || hdrSwitch || key == &project.cameraCurveParams)
             self->RefreshImageDisplays();
+        if (lensSwitch)
+            self->RefreshOptimizerChoices();
     });
     if (!key || key == &project.autoControlPointsDone || key == &project.hasBeenOptimized)
         self->RequestUpdate(UpdateKindAssistantStatus);

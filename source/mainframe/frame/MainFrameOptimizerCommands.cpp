@@ -47,6 +47,13 @@ void OptimizeExposureJob(void* context, TvkMultiLevelProgress* progress, int)
     unit->GetUndoHandler().Add(TranslateUtf8("优化曝光和色彩"), 0, false);
 }
 
+// A step that restores what is already there would make Undo seem to do nothing.
+void AddStepIfChanged(TorxDataUnit& unit, bool changed, const char* step)
+{
+    if (changed)
+        unit.GetUndoHandler().Add(TranslateUtf8(step), 0, false);
+}
+
 void SelectIfDifferent(wxWindow& frame, int id, int selection)
 {
     auto* choice = dynamic_cast<wxChoice*>(frame.FindWindow(id));
@@ -95,8 +102,7 @@ void MainFrame::ConnectOptimizerCommands()
 void MainFrame::SetSimpleOptimizer(bool simple, const char* step)
 {
     TorxProject& project = m_DataUnit->GetProject();
-    project.SetBool(&project.simpleOptimizer, simple);
-    m_DataUnit->GetUndoHandler().Add(TranslateUtf8(step), 0, false);
+    AddStepIfChanged(*m_DataUnit, project.SetBool(&project.simpleOptimizer, simple), step);
     RequestUpdate(UpdateKindAll);
 }
 
@@ -186,15 +192,14 @@ void MainFrame::OnResetAutoExposure(wxCommandEvent&)
 void MainFrame::OnResetWhiteBalance(wxCommandEvent&)
 {
     TorxProject& project = m_DataUnit->GetProject();
-    project.SetDoublePair(&project.wbExposure[0], 0.0, &project.wbExposure[1], 0.0);
-    m_DataUnit->GetUndoHandler().Add(TranslateUtf8("重置白平衡"), 0, false);
+    const bool changed = project.SetDoublePair(&project.wbExposure[0], 0.0, &project.wbExposure[1], 0.0);
+    AddStepIfChanged(*m_DataUnit, changed, "重置白平衡");
 }
 
 void MainFrame::OnResetExposure(wxCommandEvent&)
 {
     TorxProject& project = m_DataUnit->GetProject();
-    project.SetDouble(&project.wbExposure[2], 0.0);
-    m_DataUnit->GetUndoHandler().Add(TranslateUtf8("重置曝光"), 0, false);
+    AddStepIfChanged(*m_DataUnit, project.SetDouble(&project.wbExposure[2], 0.0), "重置曝光");
 }
 
 void MainFrame::OnToneMappingSettings(wxCommandEvent&)
@@ -219,8 +224,8 @@ void MainFrame::OnLoadCurve(wxCommandEvent& event)
             continue;
         wxString path;
         (m_DataUnit->*curve.kind->chooseToLoad)(path);
-        LoadCurveFile(m_DataUnit->GetProject(), *curve.kind, path);
-        m_DataUnit->GetUndoHandler().Add(TranslateUtf8(curve.kind->loadStep), 0, false);
+        const bool changed = LoadCurveFile(m_DataUnit->GetProject(), *curve.kind, path);
+        AddStepIfChanged(*m_DataUnit, changed, curve.kind->loadStep);
     }
 }
 

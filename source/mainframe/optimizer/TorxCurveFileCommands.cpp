@@ -6,6 +6,11 @@
 #include "TorxCurveFiles.h"
 #include "TorxDataUnit.h"
 #include "TorxProject.h"
+#include "TorxTranslateUtf8.h"
+#include "TvkException.h"
+
+#include <algorithm>
+#include <cmath>
 
 namespace
 {
@@ -33,15 +38,18 @@ std::vector<double> CopyCurve(TorxProject& project, const TorxCurveFileKind& kin
     return project.*kind.values;
 }
 
-void LoadCurveFile(TorxProject& project, const TorxCurveFileKind& kind, const wxString& path)
+bool LoadCurveFile(TorxProject& project, const TorxCurveFileKind& kind, const wxString& path)
 {
     const wxString text = ReadTextFile(path, LocalTextConversion());
-    // A version the parser hands back unread leaves the curve as it is.
-    std::vector<double> values = CopyCurve(project, kind);
-    int version = 0;
+    std::vector<double> values;
+    int version = -1;
     kind.parse(text, values, version);
-    project.SetCoefficients(&(project.*kind.values), values);
-    project.SetInt(&(project.*kind.mode), kKeepCurveMode);
+    // A version the parser hands back unread, or a coefficient that is no finite number, would
+    // keep a curve the file does not hold or poison every pixel the curve corrects.
+    if (version < 0 || !std::all_of(values.begin(), values.end(), [](double v) { return std::isfinite(v); }))
+        throw TvkException(TranslateUtf8("无效的文件格式"));
+    const bool curveChanged = project.SetCoefficients(&(project.*kind.values), values);
+    return project.SetInt(&(project.*kind.mode), kKeepCurveMode) || curveChanged;
 }
 
 void SaveCurveFile(TorxProject& project, const TorxCurveFileKind& kind, const wxString& path)

@@ -30,8 +30,9 @@ extern const TorxCurveFileKind kCameraCurveFile;
 // The project's curve of the kind, copied under the read lock.
 std::vector<double> CopyCurve(TorxProject& project, const TorxCurveFileKind& kind);
 // Reads the file as local text, parses it and only then stores the curve (listeners told of a
-// change) and sets the kind's mode to keep it. A file that cannot be read or parsed throws its
-// TvkException with the project unchanged.
-void LoadCurveFile(TorxProject& project, const TorxCurveFileKind& kind, const wxString& path);
+// change) and sets the kind's mode to keep it; whether the project changed. A file that cannot
+// be read or parsed, or holds a coefficient that is no finite number, throws its TvkException
+// with the project unchanged.
+bool LoadCurveFile(TorxProject& project, const TorxCurveFileKind& kind, const wxString& path);
 // Writes the project's curve to path atomically: on failure the old file is intact.
 void SaveCurveFile(TorxProject& project, const TorxCurveFileKind& kind, const wxString& path);

@@ -63,7 +63,7 @@ TEST_F(CurveFileCommandsTest, SavedCurveLoadsBackExactlyAndIsKept)
         target.*c.kind->mode = 0;
         int changes = 0;
         target.AddListener(&(target.*c.kind->values), &CountChange, &changes);
-        LoadCurveFile(target, *c.kind, In("curve"));
+        EXPECT_TRUE(LoadCurveFile(target, *c.kind, In("curve")));
         EXPECT_EQ(target.*c.kind->values, c.values) << "every digit survives the text";
         EXPECT_EQ(target.*c.kind->mode, 2);
         EXPECT_EQ(changes, 1);
@@ -72,8 +72,8 @@ TEST_F(CurveFileCommandsTest, SavedCurveLoadsBackExactlyAndIsKept)
         EXPECT_EQ(target.*other.values, TorxProject(false).*other.values);
         EXPECT_EQ(target.*other.mode, TorxProject(false).*other.mode);
 
-        LoadCurveFile(target, *c.kind, In("curve"));
-        EXPECT_EQ(changes, 1) << "the same values again tell nobody";
+        EXPECT_FALSE(LoadCurveFile(target, *c.kind, In("curve"))) << "the same values again change nothing";
+        EXPECT_EQ(changes, 1) << "and tell nobody";
     }
 }
 
@@ -94,6 +94,10 @@ TEST_F(CurveFileCommandsTest, UnreadableFilesChangeNothing)
         {"number that is none", &kCameraCurveFile, "c2", "cameracurve V2\r\n1 x 2\r\n", "无效的文件格式"},
         {"version without digits", &kCameraCurveFile, "c3", "cameracurve Vx\r\n1 2\r\n", "无效的文件格式"},
         {"empty file", &kVignettingCurveFile, "c4", "", "无效的文件格式"},
+        {"version below any", &kVignettingCurveFile, "c6", "vignettingcurve V-1\r\n0.5\r\n", "无效的文件格式"},
+        {"coefficient that is no number", &kVignettingCurveFile, "c7", "vignettingcurve V1\r\n0.1 nan\r\n",
+         "无效的文件格式"},
+        {"infinite coefficient", &kCameraCurveFile, "c8", "cameracurve V2\r\n1 -inf 2\r\n", "无效的文件格式"},
         {"camera curve of the old model", &kCameraCurveFile, "c5", "cameracurve V1\r\n1 2\r\n",
          "这个相机响应曲线是以先前的 Orvex Pro 版本生成的。该格式的相机曲线已被改变，并且旧的曲线不兼容当前版本。"
          "请生成一个新的曲线响应曲线。"},

@@ -27,6 +27,7 @@
 #include <array>
 #include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace
@@ -102,6 +103,8 @@ TEST_F(OptimizerCommandsTest, ButtonsChangeTheirOwnValuesWithOneNamedStep)
         std::function<void()> before;
         std::function<void()> expect;
         const char* step;
+        // The resets of the data unit and of the defaults record their step even when nothing changed.
+        bool againIsStep = false;
     };
     const Case cases[] = {
         {10135, [&] { project.SetBool(&project.simpleOptimizer, true); },
@@ -126,7 +129,7 @@ TEST_F(OptimizerCommandsTest, ButtonsChangeTheirOwnValuesWithOneNamedStep)
          "重置曝光"},
         {10585, [&] { project.SetCoefficients(&project.vignettingParams, {0.3, -0.1}); },
          [&] { EXPECT_TRUE(project.vignettingParams.empty()) << "the data unit's reset of the corrections"; },
-         "重置曝光和色彩校正"},
+         "重置曝光和色彩校正", true},
         {10648,
          [&] {
              project.SetBool(&project.defaults.generateControlPoints, false);
@@ -137,7 +140,7 @@ TEST_F(OptimizerCommandsTest, ButtonsChangeTheirOwnValuesWithOneNamedStep)
              EXPECT_TRUE(project.defaults.optimize);
              EXPECT_EQ(project.GetWriteNesting(), 0) << "the write lock is released";
          },
-         "重置为默认"},
+         "重置为默认", true},
     };
     for (const Case& c : cases)
     {
@@ -153,6 +156,8 @@ TEST_F(OptimizerCommandsTest, ButtonsChangeTheirOwnValuesWithOneNamedStep)
         c.expect();
         EXPECT_EQ(LastStep(), c.step);
         EXPECT_EQ(m_Unit->GetUndoHandler().GetEntryCount(), 2) << "exactly one step";
+        EXPECT_EQ(Press(c.id), "");
+        EXPECT_EQ(m_Unit->GetUndoHandler().GetEntryCount(), c.againIsStep ? 3 : 2) << "pressed again";
     }
 }
 
@@ -203,6 +208,12 @@ TEST_F(OptimizerCommandsTest, SimplePanelChoicesActOnlyInSimpleModeOnAChange)
         EXPECT_EQ(static_cast<wxChoice*>(m_Frame->FindWindow(10140))->GetSelection(), c.anchor);
         EXPECT_EQ(static_cast<wxChoice*>(m_Frame->FindWindow(10150))->GetSelection(), c.level);
     }
+    // A job's thread may change the lens switches: the choice follows on the window's thread only.
+    auto* level = static_cast<wxChoice*>(m_Frame->FindWindow(10150));
+    std::thread([&] { project.SetLensOptimizationLevel(1); }).join();
+    EXPECT_EQ(level->GetSelection(), 3) << "nothing touched from the other thread";
+    PumpPending();
+    EXPECT_EQ(level->GetSelection(), 1);
 }
 
 TEST_F(OptimizerCommandsTest, OptimiseCommandsAreRefusedSilentlyWhileACellIsEdited)
@@ -334,6 +345,9 @@ TEST_F(OptimizerCommandsTest, ToneMappingDialogSeesTheClosedCircleAndProjectionW
         bool fullCircle = !c.fullCircle;
         int projection = -1;
         {
+            // The dialog's preview job runs on this thread: a progress window's loop nested in the
+            // dialog's would take the dialog's end for its own and leave the dialog open.
+            CommandPresenter presenter;
             ModalScript script({[&](wxDialog& dialog) {
                 fullCircle = project.hdrSettings.toneMapSettings.fullCircle;
                 projection = project.hdrSettings.toneMapSettings.projection;
@@ -392,6 +406,10 @@ TEST_F(OptimizerCommandsTest, CurveFilesGoThroughThePageButtons)
         EXPECT_EQ(project.*c.values, c.curve);
         EXPECT_EQ(project.*c.mode, 2);
         EXPECT_EQ(LastStep(), c.step);
+        ClearSteps();
+        chooser.Choose({file}, folder);
+        EXPECT_EQ(Press(c.load), "");
+        EXPECT_EQ(LastStep(), "") << "the curve it has already is no step";
 
         EXPECT_EQ(Press(c.load), "cancelled") << "the chooser's Cancel";
         ClearSteps();
