@@ -58,30 +58,7 @@ private:
 class OptimizerCommandsTest : public MainFrameFixture
 {
 protected:
-    // What handling the event threw: "" for nothing, "cancelled" for TvkAbort, else the message.
-    std::string Send(wxEventType type, int id, int value = 0)
-    {
-        wxWindow* control = m_Frame->FindWindow(id);
-        wxCommandEvent event(type, id);
-        event.SetEventObject(control ? control : m_Frame.get());
-        event.SetInt(value);
-        std::string outcome;
-        try
-        {
-            m_Frame->GetEventHandler()->ProcessEvent(event);
-        }
-        catch (const TvkAbort&)
-        {
-            outcome = "cancelled";
-        }
-        catch (const TvkException& failure)
-        {
-            outcome = failure.GetMessage().utf8_string();
-        }
-        PumpPending();
-        return outcome;
-    }
-    std::string Press(int id) { return Send(wxEVT_BUTTON, id); }
+    std::string Press(int id) { return SendCommand(wxEVT_BUTTON, id); }
     std::string LastStep() { return LastUndoLabel(m_Unit->GetUndoHandler()); }
     void ClearSteps() { m_Unit->GetUndoHandler().Clear(true); }
     bool Shown(int id) { return m_Frame->FindWindow(id) && m_Frame->FindWindow(id)->IsShown(); }
@@ -194,7 +171,7 @@ TEST_F(OptimizerCommandsTest, SimplePanelChoicesActOnlyInSimpleModeOnAChange)
         project.SetBool(&project.simpleOptimizer, c.simple);
         PumpPending();
         ChangeCounter counter(project);
-        EXPECT_EQ(Send(wxEVT_CHOICE, c.choice, c.value), "");
+        EXPECT_EQ(SendCommand(wxEVT_CHOICE, c.choice, c.value), "");
         if (c.changes == 0)
         {
             EXPECT_EQ(counter.count, 0);
@@ -238,11 +215,11 @@ TEST_F(OptimizerCommandsTest, OptimiseCommandsAreRefusedSilentlyWhileACellIsEdit
         SCOPED_TRACE(c.id);
         grid->EnableCellEditControl();
         ASSERT_TRUE(grid->IsCellEditControlEnabled());
-        EXPECT_EQ(Send(c.type, c.id), "cancelled");
+        EXPECT_EQ(SendCommand(c.type, c.id), "cancelled");
         EXPECT_TRUE(grid->IsCellEditControlEnabled()) << "the edit goes on";
         grid->DisableCellEditControl();
         // Without the edit the data unit's optimise command runs and finds nothing to do.
-        EXPECT_EQ(Send(c.type, c.id), noPoints);
+        EXPECT_EQ(SendCommand(c.type, c.id), noPoints);
     }
 }
 
@@ -456,7 +433,7 @@ TEST_F(OptimizerCommandsTest, ShowScriptBoxesStoreTheirStates)
             SCOPED_TRACE(std::string(c.option) + (ticked ? " ticked" : " cleared"));
             for (const Case& any : cases)
                 config.SetValue(any.option, !ticked);
-            EXPECT_EQ(Send(wxEVT_CHECKBOX, c.id, ticked), "");
+            EXPECT_EQ(SendCommand(wxEVT_CHECKBOX, c.id, ticked), "");
             for (const Case& any : cases)
             {
                 EXPECT_EQ(config.GetValue(any.option).AsBool(), any.id == c.id ? ticked : !ticked) << any.option;
