@@ -25,8 +25,13 @@ void TorxDeferredUpdates::SetRoutine(int kind, std::function<void()> routine)
 
 void TorxDeferredUpdates::Request(int kind)
 {
-    if (wxTheApp == nullptr || !m_Pending.insert(kind).second)
+    if (wxTheApp == nullptr)
         return;
+    {
+        const std::scoped_lock lock(m_PendingLock);
+        if (!m_Pending.insert(kind).second)
+            return;
+    }
     wxCommandEvent event(orxEVT_MAINFRAME_UPDATE, 0);
     event.SetInt(kind);
     event.SetEventObject(&m_Target);
@@ -36,7 +41,10 @@ void TorxDeferredUpdates::Request(int kind)
 void TorxDeferredUpdates::Dispatch(const wxCommandEvent& event)
 {
     const int kind = event.GetInt();
-    m_Pending.erase(kind);
+    {
+        const std::scoped_lock lock(m_PendingLock);
+        m_Pending.erase(kind);
+    }
     if (!IsKnownKind(kind))
         return;
     // A copy: the routine may replace its own slot.

@@ -6,6 +6,7 @@
 
 #include <array>
 #include <functional>
+#include <mutex>
 #include <set>
 
 // Posted to the main window, the kind in the event's integer, the window as event object, id 0.
@@ -41,7 +42,8 @@ public:
     // The routine of kind; an empty one does nothing. Kinds outside the table are ignored.
     void SetRoutine(int kind, std::function<void()> routine);
     // Nothing during shutdown (no application object) or while kind is pending; otherwise
-    // kind becomes pending and one event is posted for it.
+    // kind becomes pending and one event is posted for it. Any thread may ask: the project's
+    // listeners run on the thread of whoever changed the project.
     void Request(int kind);
     // The event's kind leaves the pending set before its routine runs, so that the routine
     // may request its own kind anew; a kind outside the table does nothing more.
@@ -49,6 +51,7 @@ public:
 
 private:
     wxEvtHandler& m_Target;
+    std::mutex m_PendingLock;
     std::set<int> m_Pending;
     std::array<std::function<void()>, UpdateKindCount> m_Routines;
 };

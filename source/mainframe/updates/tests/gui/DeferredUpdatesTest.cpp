@@ -10,6 +10,8 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <atomic>
+#include <thread>
 #include <vector>
 
 namespace
@@ -80,6 +82,35 @@ TEST_F(DeferredUpdatesTest, RoutineMayRequestItsOwnAndOtherKinds)
     EXPECT_EQ(m_Runs[UpdateKindLayoutCurrentPage], 2);
     EXPECT_EQ(m_Posted, (std::vector<int>{UpdateKindAll, UpdateKindLayoutCurrentPage, UpdateKindAll,
                                           UpdateKindLayoutCurrentPage}));
+}
+
+// The project's listeners ask from the threads of the jobs that change the project, while the
+// window's thread dispatches.
+TEST_F(DeferredUpdatesTest, RequestsFromOtherThreadsEachRunTheirKind)
+{
+    std::atomic<int> finished = 0;
+    std::vector<std::thread> askers;
+    for (int t = 0; t < 4; ++t)
+    {
+        askers.emplace_back([this, t, &finished] {
+            for (int i = 0; i < 20000; ++i)
+                m_Updates.Request((t + i) % UpdateKindCount);
+            ++finished;
+        });
+    }
+    PumpUntil([&finished] { return finished == 4; }, "the asking threads");
+    for (std::thread& asker : askers)
+        asker.join();
+    PumpPending();
+    for (int kind = 0; kind < UpdateKindCount; ++kind)
+    {
+        EXPECT_GE(m_Runs[static_cast<size_t>(kind)], 1) << kind;
+    }
+    // Nothing is left pending: a new request posts and runs.
+    m_Posted.clear();
+    m_Updates.Request(UpdateKindTitle);
+    PumpPending();
+    EXPECT_EQ(m_Posted, std::vector<int>{UpdateKindTitle});
 }
 
 TEST_F(DeferredUpdatesTest, KindsOutsideTheTableRunNothing)
