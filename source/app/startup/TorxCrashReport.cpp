@@ -1,6 +1,7 @@
 // The crash report's form body and its POST.
 #include "TorxCrashReport.h"
 
+#include "PosixFileIo.h"
 #include "TbqConfig.h"
 #include "TbqFileSystem.h"
 #include "TbqUtf8.h"
@@ -12,10 +13,8 @@
 #include <wx/utils.h>
 #include <wx/wfstream.h>
 
-#include <fcntl.h>
-#include <sys/stat.h>
-
 #include <memory>
+#include <system_error>
 #include <vector>
 
 namespace
@@ -78,10 +77,15 @@ bool ReadFileUrlEncoded(const wxString& path, wxString& text)
     wxLogNull noLogging;
     // The path comes from the command line: only a regular file is read, and a pipe named there
     // is opened without waiting for a writer that never comes.
-    wxFile opened(open(NativePath(path).c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
-    struct stat status{};
-    if (!opened.IsOpened() || fstat(opened.fd(), &status) != 0 || !S_ISREG(status.st_mode))
+    wxFile opened;
+    try
+    {
+        opened.Attach(platform::OpenFile(NativePath(path), platform::FileAccess::Read));
+    }
+    catch (const std::system_error&)
+    {
         return false;
+    }
     wxFileInputStream file(opened);
     if (!file.IsOk())
         return false;
