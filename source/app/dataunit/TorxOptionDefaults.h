@@ -6,8 +6,8 @@
 
 #include <vector>
 
-// This program's version as one number: the version the option store is brought up to, and
-// the one the update server is told.
+// This program's version as one number: the version the option store is brought up to, the
+// one the update server is told and the one whose licence the user accepts.
 inline constexpr int kProgramVersionNumber = 80303;
 
 struct TorxOptionDefault

@@ -2,11 +2,12 @@
 #pragma once
 
 #include "OrvexCommandLine.h"
+#include "TorxOptionDefaults.h"
 
 class TbqConfig;
 
-// The licence version this program shows; an accepted lower version asks again.
-inline constexpr int kLicenceVersion = 80303;
+// The licence is accepted per program version: an accepted lower version asks again.
+inline constexpr int kLicenceVersion = kProgramVersionNumber;
 // The option that keeps the version the user accepted (Int, 0 until accepted).
 inline constexpr char kLicenceAcceptedOption[] = "LicenseAcceptedVersion";
 
