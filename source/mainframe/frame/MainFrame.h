@@ -368,6 +368,8 @@ private:
     void RefreshRotationTools(int image);
     // The panes after a field of an image changed (image or field -1: all).
     void OnImageFieldChanged(int image, int field);
+    // The panes' pages after images came or went (wholeProject: anything may have changed).
+    void OnImageListChanged(bool wholeProject);
     // The viewers of zoom choice 10098 or 10108 take the code, and the choice shows it.
     void SetZoomCode(int choiceId, int code);
     // The same without changing the choice.

@@ -286,9 +286,8 @@ void MainFrame::OnProjectStructure(void* frame, int event, int a, int field)
     self->OnUserInterfaceThread([self, event, a, field] {
         self->SetImageCount(self->m_DataUnit->GetProject().GetImageCount());
         self->RemapShownImages(event, a);
-        // A new project may bring another stitcher.
-        if (event == 0)
-            self->RefreshStitcherChoice();
+        if (event == 0 || event == 1 || event == 3)
+            self->OnImageListChanged(event == 0);
         if (event == 4)
             self->OnImageFieldChanged(a, field);
     });

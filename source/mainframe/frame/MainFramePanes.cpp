@@ -158,8 +158,15 @@ void MainFrame::OnImageFieldChanged(int image, int field)
     };
     if (changed({&probe.rotation, &probe.roll}))
         RefreshRotationTools(image);
-    if (changed({&probe.crop}) && (image == -1 || image == m_Shown.cropImage))
-        RefreshCropPage(*this, m_DataUnit->GetProject(), m_Shown.cropImage, &m_Links);
+    if (changed({&probe.crop}))
+    {
+        TorxProject& project = m_DataUnit->GetProject();
+        // The crop factor shown on the lens page is read through the first image's crop.
+        if (image <= 0)
+            project.NotifyChanged(&project.lens.focalLengthMultiplier);
+        if (image == -1 || image == m_Shown.cropImage)
+            RefreshCropPage(*this, project, m_Shown.cropImage, &m_Links);
+    }
     const auto& e = probe.exposureParams;
     // The red and blue balance and the exposure; flare does not change the display.
     if (changed({&e[0], &e[1], &e[3]}))
@@ -167,6 +174,25 @@ void MainFrame::OnImageFieldChanged(int image, int field)
         RefreshDisplayMultipliers(image);
         RefreshImageDisplays();
     }
+}
+
+void MainFrame::OnImageListChanged(bool wholeProject)
+{
+    TorxProject& project = m_DataUnit->GetProject();
+    RefreshCropPage(*this, project, m_Shown.cropImage, &m_Links);
+    RefreshRotationTools(-1);
+    // The crop factor shown on the lens page is read through the first image.
+    project.NotifyChanged(&project.lens.focalLengthMultiplier);
+    RequestUpdate(UpdateKindVignettingGraph);
+    RequestUpdate(UpdateKindResponseCurveGraph);
+    if (!wholeProject)
+        return;
+    ApplyDisplayCurves();
+    RefreshDisplayMultipliers(-1);
+    // A new project may bring another stitcher and output projection.
+    RefreshStitcherChoice();
+    BindCompressionFields();
+    RequestUpdate(UpdateKindControlPointTabs);
 }
 
 void MainFrame::RefreshImageDisplays()

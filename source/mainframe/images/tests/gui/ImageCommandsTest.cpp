@@ -267,6 +267,24 @@ TEST_F(ImageCommandsTest, FillYawSpreadsStartAndStepOverTheSelectedImages)
     EXPECT_EQ(Project().images[1]->yaw, -70);
 }
 
+// The lens page's crop factor is read through the first image's crop: a crop change of that
+// image tells the crop factor's listeners, another field of it does not.
+TEST_F(ImageCommandsTest, TheFirstImagesCropTellsTheCropFactorListeners)
+{
+    OpenWindow();
+    TorxProject& project = Project();
+    int heard = 0;
+    const TbqListenerCallback count = [](void* counter, const void*) { ++*static_cast<int*>(counter); };
+    project.AddListener(&project.lens.focalLengthMultiplier, count, &heard);
+    project.images[0]->SetDouble(&project.images[0]->yaw, 12.5);
+    PumpPending();
+    EXPECT_EQ(heard, 0);
+    project.images[0]->SetCropPixelRect(TvkRect{10, 10, 500, 400});
+    PumpPending();
+    EXPECT_GE(heard, 1);
+    project.RemoveListener(&project.lens.focalLengthMultiplier, count, &heard);
+}
+
 TEST_F(ImageCommandsTest, RotationToolsTurnTheirPanesImage)
 {
     OpenWindow();

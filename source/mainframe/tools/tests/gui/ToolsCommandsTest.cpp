@@ -24,6 +24,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -281,8 +282,13 @@ TEST_F(ToolsCommandsTest, DeveloperItemsRunTheirChecks)
 
     const std::filesystem::path swap =
         TvkVirtualMemoryManagerV2::Global().GetBestSwapFolder(10000000).utf8_string();
+    // The swap folder is shared with every other program, tests running beside this one
+    // included: only the check's own pictures count.
     const auto count = [&] {
-        return std::distance(std::filesystem::directory_iterator(swap), std::filesystem::directory_iterator());
+        return std::count_if(std::filesystem::directory_iterator(swap), std::filesystem::directory_iterator(),
+                             [](const std::filesystem::directory_entry& entry) {
+                                 return entry.path().filename().string().starts_with("orxstream");
+                             });
     };
     const auto before = count();
     EXPECT_EQ(Choose(9853), "");
