@@ -69,22 +69,7 @@ protected:
     }
 
     // The handler's TvkException message, empty when it returned.
-    std::string Choose(int id)
-    {
-        wxCommandEvent command(wxEVT_MENU, id);
-        command.SetEventObject(m_Frame.get());
-        std::string outcome;
-        try
-        {
-            m_Frame->GetEventHandler()->ProcessEvent(command);
-        }
-        catch (const TvkException& failure)
-        {
-            outcome = failure.GetMessage().utf8_string();
-        }
-        PumpPending();
-        return outcome;
-    }
+    std::string Choose(int id) { return SendCommand(wxEVT_MENU, id); }
 
     TvkExtNotebook* Notebook() { return static_cast<TvkExtNotebook*>(m_Frame->FindWindow(kMainNotebookId)); }
 
