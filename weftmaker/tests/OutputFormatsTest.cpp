@@ -298,8 +298,10 @@ TEST_P(ReplacedOutputs, RespectWhatTheNameHolds)
         std::filesystem::copy_file(oracle::SourcePath("examples/rowA/IMG_100.jpg"), folder / "IMG_100.jpg");
         WriteFile(folder / "script.txt", std::string("p f2 w160 h80 v100 n\"") + word +
                                              "\"\nm g1 i0\no f0 w1200 h900 v40 y-30 n\"IMG_100.jpg\"\n");
+        const std::string program = CopyWeftmakerInto(folder.Path());
         const std::string report = replacedoutput::WriteInChild(c, folder.Path(), name, [&] {
-            const oracle::Outcome outcome = RunWeftmaker({"-q", "-o", folder / "pano", folder / "script.txt"});
+            const oracle::Outcome outcome =
+                RunWeftmaker({"-q", "-o", folder / "pano", folder / "script.txt"}, program);
             return std::to_string(outcome.exitCode) + " " + outcome.errorOutput;
         });
         if (c.replaced)

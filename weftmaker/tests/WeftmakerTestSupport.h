@@ -81,11 +81,24 @@ inline std::string WriteRowAScript(const Folder& folder, int width, int height, 
     return rowa_script::Write(oracle::SourcePath("examples/rowA"), folder.Path(), width, height, format, imageNames);
 }
 
-inline oracle::Outcome RunWeftmaker(const std::vector<std::string>& arguments)
+inline oracle::Outcome RunWeftmaker(const std::vector<std::string>& arguments,
+                                    const std::string& program = WEFTMAKER_PROGRAM)
 {
-    std::vector<std::string> words{WEFTMAKER_PROGRAM};
+    std::vector<std::string> words{program};
     words.insert(words.end(), arguments.begin(), arguments.end());
     return oracle::Execute(words);
+}
+
+// A copy of the program in folder, for a run as another user: the build tree may lie in a
+// folder only its owner can enter (a clone in a private temporary folder).
+inline std::string CopyWeftmakerInto(const std::string& folder)
+{
+    const std::string copy = folder + "/weftmaker";
+    std::filesystem::copy_file(WEFTMAKER_PROGRAM, copy);
+    std::filesystem::permissions(copy, std::filesystem::perms::owner_all | std::filesystem::perms::group_read |
+                                           std::filesystem::perms::group_exec | std::filesystem::perms::others_read |
+                                           std::filesystem::perms::others_exec);
+    return copy;
 }
 
 inline bool HaveTool(const char* name)
