@@ -318,16 +318,17 @@ std::uint8_t* TvkVMArray::LoadChunk(std::int32_t c)
             file = m_Files[c / m_ChunksPerFile];
     }
     const std::int32_t accounted = static_cast<std::int32_t>(GetAccountedChunkBytes());
-    // A kept buffer holds another chunk's bytes: it is cleared or read over like a new one.
+    // A kept buffer holds another chunk's bytes: it is cleared or read over; a new one comes zeroed.
     std::uint8_t* buffer = m_Manager.ReserveChunkBuffer(m_ChunkBytes, m_Alignment, accounted);
+    const bool kept = buffer != nullptr;
     try
     {
-        if (buffer == nullptr)
+        if (!kept)
             buffer = NewChunkBuffer(m_ChunkBytes, m_Alignment);
-        if (file.IsEmpty())
-            std::memset(buffer, 0, m_ChunkBytes);
-        else
+        if (!file.IsEmpty())
             file->Read(std::int64_t{c % m_ChunksPerFile} * m_ChunkBytes, m_ChunkBytes, buffer);
+        else if (kept)
+            std::memset(buffer, 0, m_ChunkBytes);
     }
     catch (...)
     {

@@ -6,11 +6,15 @@
 #include "TvkException.h"
 #include "TvkTranslation.h"
 
+#include <cstring>
+
 std::uint8_t* NewChunkBuffer(std::int32_t bytes, std::int32_t alignment)
 {
     if (bytes < kSmallestPagedChunkBytes)
-        return static_cast<std::uint8_t*>(
-            AlignedMalloc(static_cast<std::size_t>(bytes), static_cast<std::size_t>(alignment)));
+    {
+        void* block = AlignedMalloc(static_cast<std::size_t>(bytes), static_cast<std::size_t>(alignment));
+        return static_cast<std::uint8_t*>(std::memset(block, 0, static_cast<std::size_t>(bytes)));
+    }
     void* block = platform::AllocatePages(static_cast<std::size_t>(bytes), static_cast<std::size_t>(alignment));
     if (block == nullptr)
         throw TvkException(TranslateText(wxString::FromUTF8("内存溢出")));

@@ -3,8 +3,9 @@
 
 #include <cstdint>
 
-// A buffer of bytes at a multiple of alignment (a power of two) for one chunk; throws
-// TvkException "内存溢出" when memory runs out.
+// A buffer of zero bytes at a multiple of alignment (a power of two) for one chunk; throws
+// TvkException "内存溢出" when memory runs out. Whole pages come from the system zeroed, so
+// only a heap block is cleared here: clearing fresh pages again wrote every byte twice.
 std::uint8_t* NewChunkBuffer(std::int32_t bytes, std::int32_t alignment);
 
 // Frees a buffer of NewChunkBuffer(bytes, ...); the size picks the route it came by.

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <fstream>
 #include <memory>
 #include <string>
@@ -97,6 +98,7 @@ TEST(ChunkBufferRoute, BuffersOfEitherRouteGoBackByTheirOwn)
         {
             TestRecord first(manager);
             SizeOneChunk(first, chunkBytes);
+            EXPECT_TRUE(EveryRowHolds(first, -1)) << chunkBytes << ": a new buffer reads as zeros";
             WriteEveryRow(first, 1);
         }
         EXPECT_GT(manager.GetKeptBufferBytes(), 0) << chunkBytes;
@@ -111,5 +113,21 @@ TEST(ChunkBufferRoute, BuffersOfEitherRouteGoBackByTheirOwn)
         manager.SetMemoryFraction(0);
         EXPECT_EQ(manager.GetKeptBufferBytes(), 0) << chunkBytes;
         EXPECT_TRUE(StatisticsAreZero(manager)) << chunkBytes;
+    }
+}
+
+// A heap block freed dirty is handed out again by the next allocation of its size; a new
+// chunk buffer must read as zeros on either route all the same.
+TEST(ChunkBufferRoute, NewBuffersReadAsZerosAfterDirtyOnesWereFreed)
+{
+    for (const std::int32_t chunkBytes : {512, kSmallestPagedChunkBytes - 512, kSmallestPagedChunkBytes})
+    {
+        std::uint8_t* dirty = NewChunkBuffer(chunkBytes, 512);
+        std::memset(dirty, 0xAB, static_cast<std::size_t>(chunkBytes));
+        FreeChunkBuffer(dirty, chunkBytes);
+        std::uint8_t* fresh = NewChunkBuffer(chunkBytes, 512);
+        const std::vector<std::uint8_t> zeros(static_cast<std::size_t>(chunkBytes), 0);
+        EXPECT_EQ(std::memcmp(fresh, zeros.data(), zeros.size()), 0) << chunkBytes;
+        FreeChunkBuffer(fresh, chunkBytes);
     }
 }
