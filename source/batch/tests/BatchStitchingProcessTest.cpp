@@ -90,9 +90,9 @@ void ExpectRowAPanorama(const std::string& panorama, double coveredBound)
     EXPECT_GT(psnr.covered, coveredBound) << panorama;
 }
 
-// The example's panorama: 2 dB below a measured run, the same on every run (24.7 dB, 25.3 with
+// The example's panorama: 2 dB below a measured run, the same on every run (30.5 dB, 32.8 with
 // the half-size shots).
-constexpr double kExampleBound = kUnderSanitizer ? 23.3 : 22.7;
+constexpr double kExampleBound = kUnderSanitizer ? 30.8 : 28.5;
 
 using BatchStitchingProcess = BatchProcessTest;
 
