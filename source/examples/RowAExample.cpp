@@ -5,6 +5,7 @@
 #include "TorxProject.h"
 #include "TorxProjectCodes.h"
 #include "TorxProjectFile.h"
+#include "TvkEmorBasis.h"
 #include "TvkException.h"
 #include "TvkTranslation.h"
 
@@ -22,6 +23,31 @@ namespace
     if (lineNumber > 0)
         where << ":" << lineNumber;
     throw TvkException(TranslateText(wxString::FromUTF8("无效的文件格式")) + ": " + where);
+}
+
+// Under a camera response that is a power law, a change of exposure multiplies the stored
+// values, as the truth's factors do; of the powers, the five EMoR basis curves follow this one
+// most closely (within 0.002 and rising everywhere; sRGB's 2.2 only within 0.005 and falling
+// near both ends).
+constexpr double kResponsePower = 1.25;
+
+// The camera curve of that power law: the basis curves are orthonormal over their samples, so
+// each coefficient is the power law's projection onto its curve; rounded as the default
+// coefficients are, so that the project file reads the same on every library.
+std::vector<double> PowerLawCameraCurve()
+{
+    std::vector<double> coefficients(5);
+    for (size_t j = 0; j < coefficients.size(); ++j)
+    {
+        double sum = 0;
+        for (int i = 0; i < kEmorSampleCount; ++i)
+        {
+            const double x = static_cast<double>(i) / (kEmorSampleCount - 1);
+            sum += (std::pow(x, kResponsePower) - kEmorInverseBasis[0][i]) * kEmorInverseBasis[j + 1][i];
+        }
+        coefficients[j] = std::round(sum * 1e6) / 1e6;
+    }
+    return coefficients;
 }
 }
 
@@ -80,6 +106,15 @@ void SetTrueOrientations(TorxProject& project, const std::vector<Shot>& shots)
     }
 }
 
+void SetTrueExposures(TorxProject& project, const std::vector<Shot>& shots)
+{
+    project.cameraCurveParams = PowerLawCameraCurve();
+    // Stored values times factor are linear values times factor^power; the stitcher multiplies
+    // the linear values by 2^correction.
+    for (size_t i = 0; i < shots.size() && i < project.images.size(); ++i)
+        project.images[i]->exposureParams[3] = kResponsePower * std::log2(1 / shots[i].exposure);
+}
+
 void SetReferencePanorama(TorxProject& project, int width)
 {
     project.outputSettings.projection = 2;
@@ -116,6 +151,7 @@ wxString MakeRowAProjectFile(const wxString& truthFolder)
     std::vector<Shot> shots;
     MakeShotsProject(truthFolder, project, shots);
     SetTrueOrientations(project, shots);
+    SetTrueExposures(project, shots);
     // Relative to the project file, so that the committed file stitches in every clone.
     project.outputSettings.outputFile = "rowA-panorama.jpg";
     // The truth's orientations are stitched as they are.

@@ -38,21 +38,27 @@ void AddShots(TorxProject& project, const std::vector<Shot>& shots, const std::s
 // The project's images turned to the shots' true orientations, in order.
 void SetTrueOrientations(TorxProject& project, const std::vector<Shot>& shots);
 
+// The project's camera curve and images' exposure corrections that undo the shots' exposure
+// factors: a power-law response (as the project's five EMoR coefficients hold it) under which
+// each shot's correction in stops brings its stored values back to factor 1.
+void SetTrueExposures(TorxProject& project, const std::vector<Shot>& shots);
+
 // The panorama of the reference rendering, width x width / 2 pixels equirectangular and
 // 100 degrees wide, rendered by the own stitcher and blender.
 void SetReferencePanorama(TorxProject& project, int width);
 
 // The example's project file of the shots of truthFolder (absolute, with its trailing
-// slash): the true orientations into the reference's 2400 x 1200 panorama, written as
-// "rowA-panorama.jpg" beside it by a batch stitch that does not align. Image paths are
-// relative to the project file, which is meant to be saved in that folder as "rowA.orp".
+// slash): the true orientations and exposures into the reference's 2400 x 1200 panorama,
+// written as "rowA-panorama.jpg" beside it by a batch stitch that does not align. Image paths
+// are relative to the project file, which is meant to be saved in that folder as "rowA.orp".
 // Throws a TvkException when the truth cannot be read, holds no shot, a shot line ReadTruth
 // refuses, or shots of different fields of view (the project has one lens).
 wxString MakeRowAProjectFile(const wxString& truthFolder);
 
-// The same shots with every orientation 0, saved as "rowA-unaligned.orp": a batch stitch
-// that first aligns them (control points generated, optimised with pre-alignment,
-// straightened; the panorama's field of view, projection and size kept, exposure not
-// optimised) into "rowA-unaligned-panorama.jpg". Throws as MakeRowAProjectFile.
+// The same shots with every orientation 0 and no exposure values, saved as
+// "rowA-unaligned.orp": a batch stitch that first aligns them (control points generated,
+// optimised with pre-alignment, straightened; the panorama's field of view, projection and
+// size kept, exposure not optimised) into "rowA-unaligned-panorama.jpg". Throws as
+// MakeRowAProjectFile.
 wxString MakeRowAUnalignedProjectFile(const wxString& truthFolder);
 }

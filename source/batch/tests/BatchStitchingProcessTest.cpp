@@ -90,9 +90,9 @@ void ExpectRowAPanorama(const std::string& panorama, double coveredBound)
     EXPECT_GT(psnr.covered, coveredBound) << panorama;
 }
 
-// The example's panorama: 2 dB below a measured run, the same on every run (24.7 dB, 25.3 with
+// The example's panorama: 2 dB below a measured run, the same on every run (30.5 dB, 32.8 with
 // the half-size shots).
-constexpr double kExampleBound = kUnderSanitizer ? 23.3 : 22.7;
+constexpr double kExampleBound = kUnderSanitizer ? 30.8 : 28.5;
 
 using BatchStitchingProcess = BatchProcessTest;
 
@@ -150,11 +150,12 @@ TEST_F(BatchStitchingProcess, AListHandedOverFromAnotherFolderIsStitchedAndThenI
     EXPECT_EQ(ReadBytes(m_Folder.Native("sender/list.orxbatch")),
               FormatBatchList(queue, m_Folder.Path("sender/list.orxbatch")));
 
-    // The generated project 2 dB below a measured run too (16.9 dB, 14.3 with the half-size
-    // shots): its lens starts from the shots' camera data and comes out of the alignment a
-    // little off the truth's, which shifts the panorama's outer parts by a few pixels.
+    // The generated project below a measured run too (15.9 dB, 15.4 with the half-size shots;
+    // runs repeat to the last digit, so the full-size bound keeps its 1 dB): its lens starts
+    // from the shots' camera data and comes out of the alignment a little off the truth's,
+    // which shifts the panorama's outer parts by a few pixels.
     ExpectRowAPanorama(m_Folder.Native("rowA/rowA-panorama.jpg"), kExampleBound);
-    ExpectRowAPanorama(m_Folder.Native("generated/IMG_100 Panorama.jpg"), kUnderSanitizer ? 12.3 : 14.9);
+    ExpectRowAPanorama(m_Folder.Native("generated/IMG_100 Panorama.jpg"), kUnderSanitizer ? 13.4 : 14.9);
 }
 
 // The blender the project asks for is a script that says its process id through a pipe and

@@ -3,6 +3,7 @@
 // stitch of the truth, the second its alignment from nothing.
 #include "FileTestSupport.h"
 #include "RowAExample.h"
+#include "SceneErrors.h"
 #include "TestPaths.h"
 #include "TorxProject.h"
 #include "TorxProjectCodes.h"
@@ -78,8 +79,39 @@ TEST(RowAExample, CommittedProjectStitchesTheTruthBesideIt)
     EXPECT_TRUE(project.defaults.batchStitch);
 }
 
-// The unaligned project holds the same shots, each at orientation 0, and asks the batch stitch
-// to align them into the reference's panorama first.
+// The committed project's camera curve and exposure corrections take each shot's stored values
+// back to the first shot's: the ratio the curve gives at every tone is the truth's factor, to
+// within what five curve coefficients hold (about 1 % in the shadows, 0.4 % above them).
+TEST(RowAExample, CommittedProjectUndoesTheShotsExposureFactors)
+{
+    const wxString path = wxString::FromUTF8(RowAFolder() + "rowA.orp");
+    TorxProject project(false);
+    ReadProjectFile(ReadTextFile(path, wxConvUTF8), kProjectFile, project, true, false, path);
+    const std::vector<rowa::Shot> shots = rowa::ReadTruth(wxString::FromUTF8(RowAFolder() + "truth.txt"));
+    ASSERT_EQ(project.images.size(), shots.size());
+    struct Tone
+    {
+        double value;
+        double tolerance; // relative
+    };
+    const Tone tones[] = {{0.03, 0.015}, {0.1, 0.015}, {0.25, 0.004}, {0.5, 0.004}, {0.78, 0.004}};
+    for (size_t i = 0; i < shots.size(); ++i)
+    {
+        SCOPED_TRACE(shots[i].file);
+        // Only shots that needed no correction stay uncorrected.
+        EXPECT_EQ(project.images[i]->exposureParams[3] == 0, shots[i].exposure == shots[0].exposure);
+        for (const Tone& tone : tones)
+        {
+            SCOPED_TRACE(tone.value);
+            const double truth = shots[i].exposure / shots[0].exposure;
+            EXPECT_NEAR(scenes::StoredValueRatio(project, static_cast<int>(i), tone.value), truth,
+                        truth * tone.tolerance);
+        }
+    }
+}
+
+// The unaligned project holds the same shots, each at orientation 0 and without exposure
+// values, and asks the batch stitch to align them into the reference's panorama first.
 TEST(RowAExample, UnalignedProjectAsksForAlignmentIntoTheReferencePanorama)
 {
     const wxString path = wxString::FromUTF8(RowAFolder() + "rowA-unaligned.orp");
@@ -92,6 +124,7 @@ TEST(RowAExample, UnalignedProjectAsksForAlignmentIntoTheReferencePanorama)
         EXPECT_EQ(image->pitch, 0);
         EXPECT_EQ(image->roll, 0);
         EXPECT_DOUBLE_EQ(image->lens.hfov, 40);
+        EXPECT_EQ(image->exposureParams[3], 0);
     }
     const TorxProjectDefaults& d = project.defaults;
     EXPECT_TRUE(d.batchAlign && d.batchStitch);

@@ -38,9 +38,11 @@ TEST(RowAStitch, ConsoleStitchOfTheExampleMatchesTheReference)
     oracle::CoveredPsnr psnr;
     const std::string failure = oracle::MeasureCoveredPsnr(panorama, oracle::SourcePath("examples/rowA"), psnr);
     ASSERT_TRUE(failure.empty()) << failure;
-    // 2 dB below a good run (24.7 and 29.8 dB): the shots of exposure 0.8 and 1.25 are not
-    // corrected, and both the panorama and the reference are JPEG files.
-    EXPECT_GT(psnr.covered, 22.7);
+    // A good run gives 30.5 and 29.8 dB: the project corrects the shots of exposure 0.8 and
+    // 1.25, so that the whole covered area matches as well as the part that needs no
+    // correction; the example promises 29.5 dB. Both the panorama and the reference are JPEG
+    // files.
+    EXPECT_GT(psnr.covered, 29.5);
     EXPECT_GT(psnr.unitExposure, 27.8);
 }
 

@@ -21,6 +21,15 @@ std::string Replaced(std::string text, const std::string& from, const std::strin
     return at == std::string::npos ? text : text.replace(at, from.size(), to);
 }
 
+// The project text with every image's exposure parameters 0: no photometric correction.
+std::string WithoutExposures(std::string text)
+{
+    const std::string directive = "#-exposureparams ";
+    for (std::size_t at = text.find(directive); at != std::string::npos; at = text.find(directive, at + 1))
+        text.replace(at, text.find('\r', at) - at, directive + "0 0 0 0");
+    return text;
+}
+
 class BatchJob : public DataUnitFixture
 {
 protected:
@@ -46,18 +55,22 @@ protected:
 
 TEST_F(BatchJob, OnlyTheOutsideScriptStitcherTakesTheScriptRoute)
 {
-    // No outside script stitcher is configured: the script route fails at once, the own
-    // renderer (with either warp) writes the panorama.
+    // No outside script stitcher is configured: the script route fails at once, refusing the
+    // example's exposure corrections (which it cannot apply) first; the own renderer (with
+    // either warp) writes the panorama.
     struct Case
     {
         const char* stitcher;
+        bool exposures;
         std::string error;
     };
     const Case cases[] = {
-        {"orvex", ""},
-        {"orvex_pano12", ""},
-        {"weftmaker", "为了拼接使用 Weftmaker / PTMender / Nona，Orvex 需要知道 Weftmaker, PTMender 或 Nona "
-                      "应用程序在哪里可以被找到。请在选项的全景图工具标签里配置它。"},
+        {"orvex", true, ""},
+        {"orvex_pano12", true, ""},
+        {"weftmaker", true, "该方案使用曝光和颜色修正；它不被全景图工具支持。请选择'拼接使用: Orvex'。"},
+        {"weftmaker", false,
+         "为了拼接使用 Weftmaker / PTMender / Nona，Orvex 需要知道 Weftmaker, PTMender 或 Nona "
+         "应用程序在哪里可以被找到。请在选项的全景图工具标签里配置它。"},
     };
     const std::string small = Replaced(m_Project, "p w2400 h1200", "p w300 h150");
     const auto dataUnit = MakeDataUnit();
@@ -66,9 +79,11 @@ TEST_F(BatchJob, OnlyTheOutsideScriptStitcherTakesTheScriptRoute)
     const std::string output = m_Folder.Native("rowA/rowA-panorama.jpg");
     for (const Case& c : cases)
     {
+        SCOPED_TRACE(c.exposures ? "the example's exposures" : "no exposures");
         std::filesystem::remove(output);
+        const std::string text = c.exposures ? small : WithoutExposures(small);
         const std::string project = WriteProject(
-            "route.orp", Replaced(small, "#-stitcher orvex\r", std::string("#-stitcher ") + c.stitcher + "\r"));
+            "route.orp", Replaced(text, "#-stitcher orvex\r", std::string("#-stitcher ") + c.stitcher + "\r"));
         TvkMultiLevelProgress progress;
         wxString stitched;
         std::string error;

@@ -667,6 +667,9 @@ TEST_F(OutputCommandsTest, WeftmakerScriptIsShownBeforeTheStitcherAndItsCancelSt
                                   "'\nfor e in tif jpg png psd; do echo x > \"$2.$e\"; done\n");
     m_Unit->GetConfig().SetValue("WeftmakerApp", wxString::FromUTF8(stitcher));
     OpenFrame();
+    // The script route refuses the example's exposure corrections, which it cannot apply.
+    for (const auto& image : Project().images)
+        image->SetDouble(&image->exposureParams[3], 0.0);
     Project().SetInt(&Project().stitcher, kWeftmaker);
     static_cast<wxCheckBox*>(m_Frame->FindWindow(10185))->SetValue(true);
     struct Case
