@@ -70,9 +70,10 @@ protected:
         *m_Name = dialog->GetName();
         *m_Style = dialog->GetWindowStyle();
         dialog->SetPath(m_Path);
-        // The toolkit's chooser selects the file once it has read the folder.
-        for (int pass = 0; pass < 200 && m_Answer == wxID_OK && !HasSelection(*dialog); ++pass)
-            PumpPending();
+        // The toolkit's chooser selects the file once it has read the folder, which a busy
+        // machine can take longer for than any fixed number of passes.
+        if (m_Answer == wxID_OK)
+            PumpUntil([dialog] { return HasSelection(*dialog); }, "the chooser's selection");
         return m_Answer;
     }
 
