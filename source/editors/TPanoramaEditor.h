@@ -40,9 +40,10 @@ public:
     void SaveSettings();
     void LoadSettings();
     // Only an active editor follows the collection's refreshes; activating it shows the present
-    // blend at once.
+    // blend at once. Not named IsActive: that is the toolkit's question whether the window has
+    // the focus, which a const overload here would hide.
     void SetActive(bool active);
-    bool IsActive() const { return m_Active; }
+    bool IsEditorActive() const { return m_Active; }
     // The editor has no balloon text: nothing is shown.
     void ShowHelpBalloon(bool show);
     // The tooltips and help texts of the tools at the level of the option "ToolTipMode".

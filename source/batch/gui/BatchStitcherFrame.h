@@ -90,7 +90,6 @@ public:
     wxTextCtrl* GetLog() const { return m_Log; }
     wxStaticText* GetStatusText() const { return m_StatusText; }
     wxButton* GetStopButton() const { return m_StopButton; }
-    wxToolBar* GetToolBar() const { return m_ToolBar; }
     wxMenu* GetRecentMenu() const { return m_RecentMenu; }
     wxTimer& GetRaiseTimer() { return m_RaiseTimer; }
     wxTimer& GetStatusTimer() { return m_StatusTimer; }

@@ -49,9 +49,10 @@ void BatchStitcherFrame::BindCommands()
     };
     for (const auto& [id, command] : commands)
     {
+        // clang 14 cannot capture a structured binding by name, only a copy of it.
         Bind(
             wxEVT_MENU,
-            [this, command](wxCommandEvent&) {
+            [this, command = command](wxCommandEvent&) {
                 // Refreshed also when the command throws: a check mark the toolkit flipped
                 // must not stay wrong.
                 try

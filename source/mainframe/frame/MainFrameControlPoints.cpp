@@ -116,13 +116,14 @@ void MainFrame::ConnectControlPointCommands()
     Bind(wxEVT_TIMER, [this](wxTimerEvent&) { StepPointerMove(); }, kPointerMoveTimerId);
     Bind(wxEVT_MENU, [this](wxCommandEvent&) { ShowNextPair(-1); }, 10026);
     Bind(wxEVT_MENU, [this](wxCommandEvent&) { ShowNextPair(1); }, 10027);
+    // clang 14 cannot capture a structured binding by name, only a copy of it.
     for (const auto& [id, key] : kOptionItems)
-        Bind(wxEVT_MENU, [this, key](wxCommandEvent& event) {
+        Bind(wxEVT_MENU, [this, key = key](wxCommandEvent& event) {
             m_DataUnit->GetConfig().SetValue(key, event.IsChecked());
             LoadSaveSettings();
         }, id);
     for (const auto& [id, selectedOnly] : {std::pair{10032, false}, std::pair{10393, true}})
-        Bind(wxEVT_MENU, [this, selectedOnly](wxCommandEvent&) {
+        Bind(wxEVT_MENU, [this, selectedOnly = selectedOnly](wxCommandEvent&) {
             GenerateControlPoints(selectedOnly);
             RequestUpdate(UpdateKindSelectionMenuLabels);
         }, id);

@@ -106,8 +106,9 @@ TEST_F(CPGenTestDialogTest, TextThatIsNoNumberStopsBeforeTheRun)
         const wxString original = m_Dialog->GetSettingText(field)->GetValue();
         m_Dialog->GetSettingText(field)->SetValue(text);
         TvkMultiLevelProgress progress;
-        const wxString expected = field < 10 ? ThrownMessage([&] { StringToDouble(text); })
-                                             : ThrownMessage([&] { StringToInt(text); });
+        // clang 14 cannot capture a structured binding by name: text is captured by a copy.
+        const wxString expected = field < 10 ? ThrownMessage([text = text] { StringToDouble(text); })
+                                             : ThrownMessage([text = text] { StringToInt(text); });
         EXPECT_EQ(ThrownMessage([&] { m_Dialog->RunTest(&progress); }), expected) << field;
         EXPECT_TRUE(m_Dialog->GetTestProject()->controlPoints.empty()) << field;
         EXPECT_TRUE(m_Dialog->GetResultText()->GetValue().empty()) << field;

@@ -91,7 +91,7 @@ TEST_F(LinkWordsWindowTest, EachWordOnEachTextRunsItsCommand)
         {"panoramaeditor", [] {}, "",
          [&](const std::string& where) {
              EXPECT_TRUE(m_Frame->GetPanoramaEditor()->IsShown()) << where;
-             EXPECT_TRUE(m_Frame->GetPanoramaEditor()->IsActive()) << where;
+             EXPECT_TRUE(m_Frame->GetPanoramaEditor()->IsEditorActive()) << where;
          }},
         {"croptab",
          [&] {
