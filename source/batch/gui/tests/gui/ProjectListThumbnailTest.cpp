@@ -94,9 +94,13 @@ TEST_F(ProjectListThumbnailTest, TheCacheHoldsOneReferencePerListedImage)
     TvkThumbnailCache& cache = list->GetThumbnailCache();
     for (const auto& [file, count] : listed)
     {
+        // clang 14 cannot capture a structured binding by name: the lambdas capture a reference.
+        const wxString& name = file;
         for (int i = 0; i < count; ++i)
-            EXPECT_EQ(MessageOf([&] { cache.RemoveFile(file); }), "") << file;
-        EXPECT_NE(MessageOf([&] { cache.RemoveFile(file); }), "") << file << " held more than listed";
+        {
+            EXPECT_EQ(MessageOf([&] { cache.RemoveFile(name); }), "") << file;
+        }
+        EXPECT_NE(MessageOf([&] { cache.RemoveFile(name); }), "") << file << " held more than listed";
     }
 }
 }
