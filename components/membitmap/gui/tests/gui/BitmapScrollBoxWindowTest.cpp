@@ -261,9 +261,10 @@ TEST_F(BitmapScrollBoxTest, TenScrollEventsGiveOneViewChangeAndOneRepaint)
     viewer->SetBitmap(Pattern(2000, 1500));
     PumpPending();
     observer.calls.clear();
-    int refreshes = 0;
-    viewer->Bind(vkEVT_SCROLLBOX_REFRESH, [&refreshes](wxCommandEvent& event) {
-        ++refreshes;
+    // The count outlives the test body: a late repaint can still arrive while the frame goes.
+    const auto refreshes = std::make_shared<int>(0);
+    viewer->Bind(vkEVT_SCROLLBOX_REFRESH, [refreshes](wxCommandEvent& event) {
+        ++*refreshes;
         event.Skip();
     });
     for (int i = 0; i < 10; ++i)
@@ -274,7 +275,7 @@ TEST_F(BitmapScrollBoxTest, TenScrollEventsGiveOneViewChangeAndOneRepaint)
     }
     PumpPending();
     EXPECT_EQ(observer.Count("view changed"), 1);
-    EXPECT_EQ(refreshes, 1) << "one deferred full repaint";
+    EXPECT_EQ(*refreshes, 1) << "one deferred full repaint";
     EXPECT_GT(viewer->GetViewStartPixels().y, 0);
 }
 
@@ -1097,20 +1098,21 @@ TEST_F(BitmapScrollBoxTest, AResizeSettlesWithinABoundedPump)
     // One scroll bar: the viewer nudges its size, and GTK reports the nudged sizes later.
     viewer->SetBitmap(Pattern(1000, 100));
     PumpPending();
-    int fixes = 0;
-    viewer->Bind(vkEVT_SCROLLBOX_SIZE_FIX, [&fixes](wxCommandEvent& event) {
-        ++fixes;
+    // The count outlives the test body: a late fix can still arrive while the frame goes.
+    const auto fixes = std::make_shared<int>(0);
+    viewer->Bind(vkEVT_SCROLLBOX_SIZE_FIX, [fixes](wxCommandEvent& event) {
+        ++*fixes;
         event.Skip();
     });
     for (const wxSize size : {wxSize(500, 400), wxSize(360, 300), wxSize(420, 340)})
     {
         frame->SetSize(size);
         PumpPending();
-        const int settled = fixes;
+        const int settled = *fixes;
         PumpPending();
-        EXPECT_EQ(fixes, settled) << size.x << "x" << size.y << " keeps resizing";
+        EXPECT_EQ(*fixes, settled) << size.x << "x" << size.y << " keeps resizing";
     }
-    EXPECT_GE(fixes, 1) << "a size the viewer did not cause is nudged once";
+    EXPECT_GE(*fixes, 1) << "a size the viewer did not cause is nudged once";
 }
 
 namespace
