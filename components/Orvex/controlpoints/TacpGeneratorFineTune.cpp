@@ -103,11 +103,6 @@ void TacpGenerator::FineTuneControlPoint(TvkOptimizerControlPoint& point, const 
     area.MatchPatch(patch, reach, reach, radius, score, bestX, bestY);
     if (score >= kAcceptedScore)
         return;
-    // The patch was rendered around the whole pixel of the first end, its centre pixel where
-    // that pixel's centre maps but for the fraction below: both ends keep that correspondence,
-    // so that neither end is up to a pixel off the other.
-    point.m_X1 = xA;
-    point.m_Y1 = yA;
-    point.m_X2 = bestX + xB - reach + (mappedX - u - 0.5);
-    point.m_Y2 = bestY + yB - reach + (mappedY - v - 0.5);
+    point.m_X2 = bestX + xB - reach;
+    point.m_Y2 = bestY + yB - reach;
 }

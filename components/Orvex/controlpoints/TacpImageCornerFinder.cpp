@@ -187,7 +187,7 @@ void TacpImageCornerFinder::RenderStrip(int strip, StripSize size, const TvkMemB
     WarpImage(m_Progress, stripDescription, sourceDescription, 8, warp.Job());
 }
 
-bool TacpImageCornerFinder::StripToImage(double stripX, double stripY, int strip, double& x, double& y) const
+bool TacpImageCornerFinder::StripToImage(int stripX, int stripY, int strip, double& x, double& y) const
 {
     const TvkMemBitmap& bitmap = m_Strips[strip];
     double yaw = (stripX - bitmap.GetWidth() / 2.0) / m_StripPixelsPerDegree;

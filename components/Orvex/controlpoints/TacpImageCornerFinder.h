@@ -41,8 +41,8 @@ public:
     // Finds, describes and thins the corners of every strip (replacing any old ones).
     void GetCorners(const TacpCornerSearch& search);
 
-    // The source position of a strip position (pixels, fractions of one allowed); false when it lies outside the crop or the bitmap.
-    bool StripToImage(double stripX, double stripY, int strip, double& x, double& y) const;
+    // The source position of a strip pixel; false when it lies outside the crop or the bitmap.
+    bool StripToImage(int stripX, int stripY, int strip, double& x, double& y) const;
     // The strip whose centre line the direction (degrees) lies nearest; -1 without strips.
     int FindBestStrip(double yaw, double pitch) const;
     int FindBestStripForPixel(double x, double y) const;

@@ -7,8 +7,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <utility>
-#include <vector>
 
 namespace
 {
@@ -16,36 +14,6 @@ void StepTo(TvkMultiLevelProgress* progress, double percent)
 {
     if (progress)
         progress->StepTo(percent);
-}
-
-// Where the parabola through a maximum and its two neighbours along one axis peaks, relative
-// to the maximum: a feature rarely sits on a pixel centre, and whole strip pixels alone leave
-// the points' ends up to half a pixel off, which a row of shots turns into errors of tenths of
-// a degree.
-double PeakOffset(float before, float at, float after)
-{
-    const double curvature = static_cast<double>(before) - 2.0 * at + after;
-    return curvature < 0 ? std::clamp(0.5 * (before - after) / curvature, -0.5, 0.5) : 0.0;
-}
-
-// The maxima's positions to a fraction of a strip pixel, in their order.
-std::vector<std::pair<double, double>> PeakPositions(TvkMemBitmap& response, const std::vector<TvkLocalMaximum>& maxima)
-{
-    response.BeginRead();
-    response.MapAllLines();
-    const auto at = [&response](int x, int y) { return reinterpret_cast<const float*>(response.GetLine(y))[x]; };
-    std::vector<std::pair<double, double>> peaks;
-    for (const TvkLocalMaximum& m : maxima)
-    {
-        const bool inside = m.x > 0 && m.y > 0 && m.x < response.GetWidth() - 1 && m.y < response.GetHeight() - 1;
-        if (!inside)
-            peaks.emplace_back(m.x, m.y);
-        else
-            peaks.emplace_back(m.x + PeakOffset(at(m.x - 1, m.y), m.value, at(m.x + 1, m.y)),
-                               m.y + PeakOffset(at(m.x, m.y - 1), m.value, at(m.x, m.y + 1)));
-    }
-    response.EndRead();
-    return peaks;
 }
 }
 
@@ -92,7 +60,6 @@ void TacpImageCornerFinder::FindStripCorners(int strip, const TacpCornerSearch& 
         brightness.CopyFrom(stripBitmap, true);
     }
     std::vector<TvkLocalMaximum> maxima;
-    std::vector<std::pair<double, double>> peaks;
     {
         TvkMemBitmap response;
         {
@@ -103,7 +70,6 @@ void TacpImageCornerFinder::FindStripCorners(int strip, const TacpCornerSearch& 
         const TvkProfilerScope section("FindLocalMaxima", __FILE__, __LINE__);
         StepTo(m_Progress, 60);
         response.FindLocalMaxima(search.cellRadius, search.threshold, maxima);
-        peaks = PeakPositions(response, maxima);
     }
     StepTo(m_Progress, 100);
     const TvkProfilerScope describing("GetFeatureVectors...", __FILE__, __LINE__);
@@ -119,7 +85,7 @@ void TacpImageCornerFinder::FindStripCorners(int strip, const TacpCornerSearch& 
             continue;
         double x = 0;
         double y = 0;
-        if (!StripToImage(peaks[i].first, peaks[i].second, strip, x, y) || x < b || x >= right || y < b || y >= bottom)
+        if (!StripToImage(maximum.x, maximum.y, strip, x, y) || x < b || x >= right || y < b || y >= bottom)
             continue;
         if (FindBestStripForPixel(x, y) != strip)
             continue;

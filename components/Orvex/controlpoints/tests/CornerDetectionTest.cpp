@@ -7,23 +7,21 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
-#include <cmath>
-#include <functional>
 #include <memory>
-#include <random>
 #include <set>
 #include <string>
 #include <vector>
 
 namespace
 {
-// Paints every strip with brightness(strip, x, y), 0 to 1, alpha full where the strip has alpha.
-void PaintStrips(TacpImageCornerFinder& finder, const std::function<float(int, int, int)>& brightness)
+// Paints every strip with a texture of blobs, alpha full where the strip has alpha.
+void PaintStrips(TacpImageCornerFinder& finder)
 {
     for (int s = 0; s < finder.GetStripCount(); ++s)
     {
         TvkMemBitmap& strip = finder.GetStrip(s);
+        const int size = std::max(strip.GetWidth(), strip.GetHeight());
+        const cornertest::Texture texture(100 + s, size, size * size / 100);
         const int channels = strip.GetPixelFormat().NumChannels();
         strip.BeginWrite();
         for (int y = 0; y < strip.GetHeight(); ++y)
@@ -31,23 +29,10 @@ void PaintStrips(TacpImageCornerFinder& finder, const std::function<float(int, i
             std::uint8_t* row = strip.GetLine(y);
             for (int x = 0; x < strip.GetWidth(); ++x)
                 for (int c = 0; c < channels; ++c)
-                    row[x * channels + c] =
-                        static_cast<std::uint8_t>(std::clamp(brightness(s, x, y) * 255, 0.0f, 255.0f));
+                    row[x * channels + c] = static_cast<std::uint8_t>(std::clamp(texture(x, y) * 255, 0.0f, 255.0f));
         }
         strip.EndWrite();
     }
-}
-
-// A texture of blobs on every strip.
-void PaintStrips(TacpImageCornerFinder& finder)
-{
-    std::vector<cornertest::Texture> textures;
-    for (int s = 0; s < finder.GetStripCount(); ++s)
-    {
-        const int size = std::max(finder.GetStrip(s).GetWidth(), finder.GetStrip(s).GetHeight());
-        textures.emplace_back(100 + s, size, size * size / 100);
-    }
-    PaintStrips(finder, [&textures](int s, int x, int y) { return textures[s](x, y); });
 }
 
 // A rectilinear image of 60 degrees whose two strips are painted with blobs.
@@ -136,10 +121,8 @@ TEST(CornerDetection, CornersOfTexturedStripsLieInsideAndAreSortedAndCapped)
         double x = 0;
         double y = 0;
         EXPECT_TRUE(finder.StripToImage(corner.stripX, corner.stripY, corner.strip, x, y));
-        // The position lies within the maximum's strip pixel, where its response peaks.
-        EXPECT_NEAR(corner.x, x, 1);
-        EXPECT_NEAR(corner.y, y, 1);
-        EXPECT_EQ(finder.FindBestStripForPixel(corner.x, corner.y), corner.strip);
+        EXPECT_FLOAT_EQ(corner.x, static_cast<float>(x));
+        EXPECT_EQ(finder.FindBestStripForPixel(x, y), corner.strip);
         strips.insert(corner.strip);
     }
     EXPECT_EQ(strips.size(), 2u) << "both strips contribute";
@@ -214,47 +197,4 @@ TEST(CornerDetection, ProfilerSectionsTimeEveryStripAndTheEnd)
     expected.insert(expected.end(), {"RemoveSelfAmbiguousCorners", "SortCorners"});
     EXPECT_EQ(recorder.opened, expected);
     EXPECT_TRUE(recorder.Closed());
-}
-
-
-// The same blobs painted again a fraction of a pixel aside: the corners follow them by about
-// that fraction, where whole strip pixels would leave them a good part of the shift away (they
-// move by a whole pixel or none). Shifts drawn from several starts.
-TEST(CornerDetection, CornersFollowTheirFeaturesByFractionsOfAPixel)
-{
-    const cornertest::CoverageOnlyWarps warps;
-    const Detection detection;
-    for (const unsigned start : {1u, 2u, 3u})
-    {
-        std::mt19937 random(start);
-        std::uniform_real_distribution<double> shift(-0.5, 0.5);
-        const double dx = shift(random), dy = shift(random);
-        SCOPED_TRACE(testing::Message() << "shift " << dx << ", " << dy);
-        const auto still = TwoPaintedStrips(240, 180);
-        const auto moved = TwoPaintedStrips(240, 180);
-        PaintStrips(*still, [](int s, int x, int y) { return cornertest::BlobField(x + 500 * s, y); });
-        PaintStrips(*moved, [dx, dy](int s, int x, int y) { return cornertest::BlobField(x - dx + 500 * s, y - dy); });
-        still->GetCorners(detection.search);
-        moved->GetCorners(detection.search);
-        std::vector<double> errors;
-        for (const auto& before : still->GetCornerList())
-        {
-            // Where the corner's strip position moves in the image when the strip moves by the shift.
-            double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
-            if (!still->StripToImage(before->stripX, before->stripY, before->strip, x0, y0) ||
-                !still->StripToImage(before->stripX + dx, before->stripY + dy, before->strip, x1, y1))
-                continue;
-            const double expectedX = before->x + x1 - x0, expectedY = before->y + y1 - y0;
-            double nearest = INFINITY;
-            for (const auto& after : moved->GetCornerList())
-                if (after->strip == before->strip)
-                    nearest = std::min(nearest, std::hypot(after->x - expectedX, after->y - expectedY));
-            // Blobs whose corner moves to another maximum are not this corner any more.
-            if (nearest < 1)
-                errors.push_back(nearest);
-        }
-        ASSERT_GT(errors.size(), 20u);
-        std::sort(errors.begin(), errors.end());
-        EXPECT_LT(errors[errors.size() / 2], 0.6 * std::hypot(dx, dy)) << "median of " << errors.size();
-    }
 }

@@ -154,6 +154,7 @@ TEST(GeneratorRefinement, FineTuningMovesSecondEndsOntoTheirMatch)
         const TvkOptimizerControlPoint& point = pair.generator.m_ControlPoints[k];
         EXPECT_EQ(point.m_X1, before[k].m_X1);
         EXPECT_EQ(point.m_Y1, before[k].m_Y1);
+        EXPECT_EQ(point.m_X2, std::floor(point.m_X2)) << "second ends move to whole pixels";
     }
     EXPECT_EQ(pair.generator.m_Images[1].yaw, pair.shots[1].yaw);
 }
