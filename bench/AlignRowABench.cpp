@@ -309,6 +309,9 @@ void ConsoleAlignRowA(benchmark::State& state)
     for (std::size_t i = 1; i < aligned.images.size(); ++i)
         std::printf("orvex -stitchnogui rowA-unaligned: shots %zu and %zu, yaw step error %.3f deg (goal < 0.3)\n",
                     i - 1, i, aligned.images[i]->yaw - aligned.images[i - 1]->yaw - 20);
+    const TorxLensParams& lens = aligned.images[0]->lens;
+    std::printf("orvex -stitchnogui rowA-unaligned: field of view %.2f deg (true 40), a %.4f b %.4f c %.4f (true 0)\n",
+                lens.hfov, lens.a, lens.b, lens.c);
     const std::string what = "orvex -stitchnogui rowA-unaligned (alignment and stitch, process start included)";
     peer::PrintRatio(what, ours, OpenCvOnRowA("stitcher.stitch(images)"), "OpenCV align + stitch");
     oracle::CoveredPsnr psnr;

@@ -122,7 +122,7 @@ void TacpGenerator::OptimizePositions(bool incremental, bool lens, bool abc, con
         model.m_SharedFlags[ovLensA] = lens && abc;
         model.m_SharedFlags[ovLensC] = lens && abc;
         model.SetPositionFlags();
-        optimizer.Optimize();
+        optimizer.OptimizeHoldingLooseDistortion();
     }
     ApplyOptimizerModel(optimizer.m_Model, positions);
 }

@@ -4,15 +4,18 @@
 
 #include "TvkLmDif.h"
 #include "TvkMultiLevelProgress.h"
+#include "TvkParameterUncertainty.h"
 #include "TvkProfiler.h"
 #include "TvkTranslation.h"
 
 #include <cmath>
 #include <set>
+#include <span>
 
 namespace
 {
 constexpr int kLensValues[] = {ovLensA, ovLensB, ovLensC, ovHfov};
+constexpr int kDistortionValues[] = {ovLensA, ovLensB, ovLensC};
 
 struct Settings
 {
@@ -56,9 +59,9 @@ wxString AligningText()
     return TranslateText(wxString::FromUTF8("对准控制点..."));
 }
 
-bool OptimisesLens(const TvkOptimizerModel& model)
+bool OptimisesAny(const TvkOptimizerModel& model, std::span<const int> values)
 {
-    for (int value : kLensValues)
+    for (int value : values)
     {
         if (model.m_SharedFlags[value])
             return true;
@@ -69,9 +72,9 @@ bool OptimisesLens(const TvkOptimizerModel& model)
     return false;
 }
 
-void ClearLensFlags(TvkOptimizerModel& model)
+void ClearFlags(TvkOptimizerModel& model, std::span<const int> values)
 {
-    for (int value : kLensValues)
+    for (int value : values)
     {
         model.m_SharedFlags[value] = false;
         for (TvkOptimizerFlags& flags : model.m_ImageFlags)
@@ -202,10 +205,10 @@ int TvkPositionOptimizer::Optimize()
         m_Progress->SetText(AligningText());
     const TvkOptimizerModel backup = m_Model;
     int status = 0;
-    if (OptimisesLens(m_Model))
+    if (OptimisesAny(m_Model, kLensValues))
     {
         // The orientations first, with the lens held, so that the lens starts from a sane fit.
-        ClearLensFlags(m_Model);
+        ClearFlags(m_Model, kLensValues);
         StepTo(30);
         TvkProgressLevelScope prePhase(m_Progress, 0);
         StepTo(80);
@@ -236,6 +239,17 @@ int TvkPositionOptimizer::Optimize()
     TvkProgressLevelScope mainPhase(m_Progress, 0);
     StepTo(80);
     return RunWithAngularFallback(90);
+}
+
+int TvkPositionOptimizer::OptimizeHoldingLooseDistortion()
+{
+    const TvkOptimizerModel start = m_Model;
+    const int status = Optimize();
+    if (!OptimisesAny(start, kDistortionValues) || ArePinnedWithinTolerance(EstimateStandardErrors(m_Model)))
+        return status;
+    m_Model = start;
+    ClearFlags(m_Model, kDistortionValues);
+    return Optimize();
 }
 
 void TvkPositionOptimizer::OptimizeIncrementally()

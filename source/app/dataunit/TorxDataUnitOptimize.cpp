@@ -226,7 +226,7 @@ bool TorxDataUnit::RunOwnOptimizer(TvkMultiLevelProgress* progress, TorxProject&
         optimizer.OptimizeIncrementally();
     else
     {
-        optimizer.Optimize();
+        optimizer.OptimizeHoldingLooseDistortion();
         error = optimizer.m_Error;
     }
     if (!(error < 60))

@@ -1,6 +1,7 @@
 // The standard errors of optimised values from the points' normal matrix: against the spread of
 // repeated fits to noisy points, on geometries that pin or leave loose the field of view, with
-// a free rotation of the whole panorama, and the tolerance they are judged by.
+// a free rotation of the whole panorama, the tolerance they are judged by, and the fit that
+// frees distortion only where they pin it.
 #include "OptimizerTestSupport.h"
 #include "TvkParameterUncertainty.h"
 #include "TvkPositionOptimizer.h"
@@ -168,6 +169,62 @@ TEST(ParameterUncertainty, GeometriesThatPinOrLeaveTheFieldOfView)
     AddNoisyPoints(few, {"two", 0, 2, true, false}, 0.5, random);
     for (const TvkValueUncertainty& e : EstimateStandardErrors(few))
         EXPECT_TRUE(std::isinf(e.standardError));
+}
+
+TEST(ParameterUncertainty, DistortionIsFittedOnlyWhereThePointsPinIt)
+{
+    // A lens with b = 0.03 (four pixels at the overlaps' edges): points over the whole overlaps
+    // pin it, and the fit with a, b and c free finds it and the field of view. A band
+    // of 40 pixels leaves the field of view loose once distortion is free, so a, b and c stay
+    // where they started.
+    constexpr double kTrueB = 0.03;
+    struct Case
+    {
+        Geometry geometry;
+        bool fitted;
+    };
+    const Case cases[] = {
+        {{"points over the whole overlaps", 0, 100, true, true}, true},
+        {{"a band of 40 pixels", 40, 100, true, false}, false},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.geometry.name);
+        for (unsigned draw = 1; draw <= 3; ++draw)
+        {
+            std::mt19937 random(draw);
+            TvkPositionOptimizer optimizer;
+            optimizer.m_NumThreads = 1;
+            TvkOptimizerModel& model = optimizer.m_Model;
+            model = RowModel(true);
+            for (TvkWarpImageParams& image : model.m_Images)
+                image.lensB = kTrueB;
+            AddNoisyPoints(model, c.geometry, 0.5, random);
+            for (TvkWarpImageParams& image : model.m_Images)
+            {
+                image.lensB = 0;
+                image.hfov = 41;
+            }
+            model.m_Shared.hfov = 41;
+            optimizer.OptimizeHoldingLooseDistortion();
+            const TvkWarpImageParams& lens = model.m_Images[0];
+            for (const int value : {ovLensA, ovLensB, ovLensC})
+            {
+                EXPECT_EQ(model.m_SharedFlags[value], c.fitted) << "draw " << draw;
+            }
+            if (c.fitted)
+            {
+                EXPECT_NEAR(lens.lensB, kTrueB, 0.01) << "draw " << draw;
+                EXPECT_NEAR(lens.hfov, kHfov, 0.01 * kHfov) << "draw " << draw;
+            }
+            else
+            {
+                EXPECT_EQ(lens.lensA, 0) << "draw " << draw;
+                EXPECT_EQ(lens.lensB, 0) << "draw " << draw;
+                EXPECT_EQ(lens.lensC, 0) << "draw " << draw;
+            }
+        }
+    }
 }
 
 TEST(ParameterUncertainty, AFreeTurnOfThePanoramaIsHeldAtTheFirstImage)
