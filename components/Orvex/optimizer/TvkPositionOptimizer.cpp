@@ -5,17 +5,25 @@
 #include "TvkLmDif.h"
 #include "TvkMultiLevelProgress.h"
 #include "TvkParameterUncertainty.h"
+#include "TvkPointMapping.h"
 #include "TvkProfiler.h"
 #include "TvkTranslation.h"
 
+#include <array>
 #include <cmath>
+#include <numbers>
 #include <set>
 #include <span>
+#include <vector>
 
 namespace
 {
 constexpr int kLensValues[] = {ovLensA, ovLensB, ovLensC, ovHfov};
 constexpr int kDistortionValues[] = {ovLensA, ovLensB, ovLensC};
+// How far apart, in radians, the lines from an image to its neighbours in one row may turn:
+// the shots' own tilts and pitch offsets stay well within it, a neighbour above a shot of
+// the row beside it is at a right angle.
+constexpr double kRowLineSpread = std::numbers::pi / 4;
 
 struct Settings
 {
@@ -80,6 +88,44 @@ void ClearFlags(TvkOptimizerModel& model, std::span<const int> values)
         for (TvkOptimizerFlags& flags : model.m_ImageFlags)
             flags[value] = false;
     }
+}
+// Whether the shots form one row or ring: every image meets its neighbours along one line
+// through its centre (left and right, or above and below for a camera turned on its side).
+// There the overlaps lie at the same distances from the centres on every side a point comes
+// from, and the points cannot tell a change of the field of view from radial distortion.
+// Neighbours are the images a point joins; the line of each is where its centre maps into the
+// image, taken without its sense, and a row keeps those lines within kRowLineSpread of one
+// another.
+bool FormsOneRow(const TvkOptimizerModel& model)
+{
+    std::vector<std::set<int>> neighbours(model.m_Images.size());
+    for (const TvkOptimizerControlPoint& point : model.m_ControlPoints)
+        if (point.m_Type == 0 && point.m_Image1 != point.m_Image2)
+        {
+            neighbours[point.m_Image1].insert(point.m_Image2);
+            neighbours[point.m_Image2].insert(point.m_Image1);
+        }
+    const double limit = std::cos(2 * kRowLineSpread);
+    for (std::size_t i = 0; i < model.m_Images.size(); ++i)
+    {
+        const TvkWarpImageParams& image = model.m_Images[i];
+        std::vector<std::array<double, 2>> lines;
+        for (const int other : neighbours[i])
+        {
+            const TvkWarpImageParams& neighbour = model.m_Images[other];
+            double x = 0, y = 0;
+            if (!MapPoint(neighbour, image, neighbour.width / 2.0, neighbour.height / 2.0, x, y))
+                continue;
+            // The doubled angle makes a line and its opposite sense one direction.
+            const double angle = 2 * std::atan2(y - image.height / 2.0, x - image.width / 2.0);
+            const std::array<double, 2> line{std::cos(angle), std::sin(angle)};
+            for (const std::array<double, 2>& seen : lines)
+                if (seen[0] * line[0] + seen[1] * line[1] < limit)
+                    return false;
+            lines.push_back(line);
+        }
+    }
+    return true;
 }
 } // namespace
 
@@ -243,11 +289,16 @@ int TvkPositionOptimizer::Optimize()
 
 int TvkPositionOptimizer::OptimizeHoldingLooseDistortion()
 {
-    const TvkOptimizerModel start = m_Model;
-    const int status = Optimize();
-    if (!OptimisesAny(start, kDistortionValues) || ArePinnedWithinTolerance(EstimateStandardErrors(m_Model)))
-        return status;
-    m_Model = start;
+    if (!OptimisesAny(m_Model, kDistortionValues))
+        return Optimize();
+    if (!FormsOneRow(m_Model))
+    {
+        const TvkOptimizerModel start = m_Model;
+        const int status = Optimize();
+        if (ArePinnedWithinTolerance(EstimateStandardErrors(m_Model)))
+            return status;
+        m_Model = start;
+    }
     ClearFlags(m_Model, kDistortionValues);
     return Optimize();
 }

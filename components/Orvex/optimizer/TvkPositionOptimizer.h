@@ -28,9 +28,10 @@ public:
     int RunPositionOptimizer(int mode, bool& projectionFailed);
     // Orientation first, then lens values; the status of the last run.
     int Optimize();
-    // Optimize, and once more from the same start with the distortion terms a, b and c held
-    // there when, with them free, the points leave the field of view or an angle looser than
-    // an alignment's tolerance: shots in one row cannot tell distortion from field of view.
+    // Optimize with the distortion terms a, b and c held at their start values where the
+    // points cannot tell them from the field of view: always for shots in one row or ring,
+    // and otherwise when, with them free, the points leave the field of view or an angle
+    // looser than an alignment's tolerance (then the fit runs again from the same start).
     int OptimizeHoldingLooseDistortion();
     // Adds the images one by one from the first of every connected group.
     void OptimizeIncrementally();

@@ -29,22 +29,33 @@ struct Geometry
     bool pinned;
 };
 
-TvkOptimizerModel RowModel(bool distortion)
+// The shared lens of the shots, its field of view optimised, and its distortion with it.
+TvkOptimizerModel LensModel(bool distortion)
 {
     TvkOptimizerModel model;
     model.m_Shared = RingImage(0, 0, 0, kHfov);
     model.m_SharedFlags[ovHfov] = true;
     model.m_SharedFlags[ovLensA] = model.m_SharedFlags[ovLensB] = model.m_SharedFlags[ovLensC] = distortion;
+    return model;
+}
+
+// A shot with its own orientation, optimised unless held.
+void AddShot(TvkOptimizerModel& model, double yaw, double pitch, bool held)
+{
+    model.m_Images.push_back(RingImage(yaw, pitch, 0, kHfov));
+    TvkOptimizerFlags own;
+    own.SetOrientation(true);
+    model.m_OwnFlags.push_back(own);
+    TvkOptimizerFlags optimised;
+    optimised.SetOrientation(!held);
+    model.m_ImageFlags.push_back(optimised);
+}
+
+TvkOptimizerModel RowModel(bool distortion)
+{
+    TvkOptimizerModel model = LensModel(distortion);
     for (int i = 0; i < kShots; ++i)
-    {
-        model.m_Images.push_back(RingImage(-30 + 20.0 * i, 0, 0, kHfov));
-        TvkOptimizerFlags own;
-        own.SetOrientation(true);
-        model.m_OwnFlags.push_back(own);
-        TvkOptimizerFlags optimised;
-        optimised.SetOrientation(i != 0);
-        model.m_ImageFlags.push_back(optimised);
-    }
+        AddShot(model, -30 + 20.0 * i, 0, i == 0);
     return model;
 }
 
@@ -171,41 +182,72 @@ TEST(ParameterUncertainty, GeometriesThatPinOrLeaveTheFieldOfView)
         EXPECT_TRUE(std::isinf(e.standardError));
 }
 
+// Two rows of three shots, 24 degrees apart in pitch, the rows' shots 20 degrees apart; the
+// first shot held.
+TvkOptimizerModel TwoRowModel()
+{
+    TvkOptimizerModel model = LensModel(true);
+    for (int i = 0; i < 6; ++i)
+        AddShot(model, -20 + 20.0 * (i % 3), i < 3 ? 12 : -12, i == 0);
+    return model;
+}
+
+// Points joining each shot of TwoRowModel to the one beside it and to the one above or below.
+void AddTwoRowPoints(TvkOptimizerModel& model, double jitter, int pointsPerPair, std::mt19937& random)
+{
+    for (int i = 0; i < 6; ++i)
+    {
+        if (i % 3 != 2)
+            AddPairPoints(model, i, i + 1, pointsPerPair, jitter, random);
+        if (i < 3)
+            AddPairPoints(model, i, i + 3, pointsPerPair, jitter, random);
+    }
+}
+
 TEST(ParameterUncertainty, DistortionIsFittedOnlyWhereThePointsPinIt)
 {
-    // A lens with b = 0.03 (four pixels at the overlaps' edges): points over the whole overlaps
-    // pin it, and the fit with a, b and c free finds it and the field of view. A band
-    // of 40 pixels leaves the field of view loose once distortion is free, so a, b and c stay
-    // where they started.
+    // A lens with b = 0.03 (four pixels at the overlaps' edges), the fit starting from none
+    // and a field of view a degree wide. A row never frees a, b and c, however many points it
+    // has; two rows free them and find the lens when the points pin it, and hold them when
+    // few rough points leave the field of view loose.
     constexpr double kTrueB = 0.03;
     struct Case
     {
-        Geometry geometry;
+        const char* name;
+        bool twoRows;
+        // Pixels: Gaussian in one row, uniform either way in two (the second ends then rounded
+        // down).
+        double jitter;
+        int pointsPerPair;
         bool fitted;
     };
     const Case cases[] = {
-        {{"points over the whole overlaps", 0, 100, true, true}, true},
-        {{"a band of 40 pixels", 40, 100, true, false}, false},
+        {"one row, points over the whole overlaps", false, 0.5, 100, false},
+        {"two rows, points over the whole overlaps", true, 0.5, 60, true},
+        {"two rows, three rough points per pair", true, 6, 3, false},
     };
     for (const Case& c : cases)
     {
-        SCOPED_TRACE(c.geometry.name);
+        SCOPED_TRACE(c.name);
         for (unsigned draw = 1; draw <= 3; ++draw)
         {
             std::mt19937 random(draw);
             TvkPositionOptimizer optimizer;
             optimizer.m_NumThreads = 1;
             TvkOptimizerModel& model = optimizer.m_Model;
-            model = RowModel(true);
+            model = c.twoRows ? TwoRowModel() : RowModel(true);
             for (TvkWarpImageParams& image : model.m_Images)
                 image.lensB = kTrueB;
-            AddNoisyPoints(model, c.geometry, 0.5, random);
+            if (c.twoRows)
+                AddTwoRowPoints(model, c.jitter, c.pointsPerPair, random);
+            else
+                AddNoisyPoints(model, {c.name, 0, c.pointsPerPair, true, true}, c.jitter, random);
             for (TvkWarpImageParams& image : model.m_Images)
             {
                 image.lensB = 0;
-                image.hfov = 41;
+                image.hfov = kHfov + 1;
             }
-            model.m_Shared.hfov = 41;
+            model.m_Shared.hfov = kHfov + 1;
             optimizer.OptimizeHoldingLooseDistortion();
             const TvkWarpImageParams& lens = model.m_Images[0];
             for (const int value : {ovLensA, ovLensB, ovLensC})
