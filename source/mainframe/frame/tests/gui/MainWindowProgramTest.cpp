@@ -13,9 +13,26 @@
 #include <csignal>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 namespace
 {
+// xdotool walks the display's window tree; a window that closes meanwhile (the warning box
+// after its Return) ends the walk with X's BadWindow, which says nothing of the program: walk again.
+oracle::Outcome RunXdotool(const std::vector<std::string>& words)
+{
+    std::vector<std::string> command{"timeout", "30", "xdotool"};
+    command.insert(command.end(), words.begin(), words.end());
+    oracle::Outcome outcome;
+    for (int attempt = 0; attempt < 3; ++attempt)
+    {
+        outcome = oracle::Execute(command);
+        if (outcome.exitCode == 0 || outcome.errorOutput.find("BadWindow") == std::string::npos)
+            break;
+    }
+    return outcome;
+}
+
 class MainWindowProgramTest : public testing::Test
 {
 protected:
@@ -46,13 +63,13 @@ TEST_F(MainWindowProgramTest, CtrlQOnAnUnmodifiedProjectEndsTheProgramWithZero)
     if (ready)
     {
         // Only the started program's window: other windows of the display may carry the name too.
-        const oracle::Outcome focus =
-            oracle::Execute({"timeout", "30", "xdotool", "search", "--sync", "--all", "--pid", std::to_string(program.pid),
-                             "--name", "Orvex Pro", "windowfocus", "--sync"});
+        const oracle::Outcome focus = RunXdotool(
+            {"search", "--sync", "--all", "--pid", std::to_string(program.pid), "--name", "Orvex Pro", "windowfocus",
+             "--sync"});
         EXPECT_EQ(focus.exitCode, 0) << focus.errorOutput;
         // Typed as a keyboard would, to the focused window: keys sent to the window itself fail
         // once the window is gone, and Ctrl+Q can close it before the key releases are sent.
-        const oracle::Outcome keys = oracle::Execute({"timeout", "30", "xdotool", "key", "ctrl+q"});
+        const oracle::Outcome keys = RunXdotool({"key", "ctrl+q"});
         EXPECT_EQ(keys.exitCode, 0) << keys.errorOutput;
         EXPECT_TRUE(report.WaitForEnd());
     }
@@ -99,22 +116,20 @@ TEST_F(MainWindowProgramTest, CommandLineFilesAreCheckedAndOpenedOnce)
         if (ready)
         {
             const std::string pid = std::to_string(program.pid);
-            const oracle::Outcome found = oracle::Execute(
-                {"timeout", "30", "xdotool", "search", "--sync", "--all", "--pid", pid, "--name", c.title});
+            const oracle::Outcome found = RunXdotool({"search", "--sync", "--all", "--pid", pid, "--name", c.title});
             EXPECT_EQ(found.exitCode, 0) << found.errorOutput;
             if (c.lines.size() > 1)
             {
                 // The warning box takes Return; the window then runs on.
-                const oracle::Outcome keys =
-                    oracle::Execute({"timeout", "30", "xdotool", "search", "--sync", "--all", "--pid", pid, "--name",
-                                     "^Orvex Pro$", "windowfocus", "--sync", "key", "Return"});
+                const oracle::Outcome keys = RunXdotool(
+                    {"search", "--sync", "--all", "--pid", pid, "--name", "^Orvex Pro$", "windowfocus", "--sync", "key",
+                     "Return"});
                 EXPECT_EQ(keys.exitCode, 0) << keys.errorOutput;
             }
-            const oracle::Outcome focus = oracle::Execute({"timeout", "30", "xdotool", "search", "--sync", "--all",
-                                                           "--pid", pid, "--name", " - Orvex Pro$", "windowfocus",
-                                                           "--sync"});
+            const oracle::Outcome focus = RunXdotool(
+                {"search", "--sync", "--all", "--pid", pid, "--name", " - Orvex Pro$", "windowfocus", "--sync"});
             EXPECT_EQ(focus.exitCode, 0) << focus.errorOutput;
-            const oracle::Outcome quit = oracle::Execute({"timeout", "30", "xdotool", "key", "ctrl+q"});
+            const oracle::Outcome quit = RunXdotool({"key", "ctrl+q"});
             EXPECT_EQ(quit.exitCode, 0) << quit.errorOutput;
             EXPECT_TRUE(report.WaitForEnd());
         }
