@@ -410,27 +410,32 @@ TEST_F(BitmapScrollBoxTest, SetBitmapDuringWorkDiscardsTheLateResult)
     // still held. The viewer must drop it and leave the new worker alone; the gate opens as the
     // report is handed over, so that a viewer taking it for the new worker's waits for that
     // one's end instead of for ever. Checked right after the viewer's own handler returns,
-    // before the new worker's report can arrive.
-    int reports = 0;
-    bool handingOver = false;
-    viewer->Bind(vkEVT_SCROLLBOX_COPY_READY, [&](wxThreadEvent& event) {
-        if (handingOver || reports++ > 0)
+    // before the new worker's report can arrive. The counts outlive the test body, since a
+    // report can still arrive while the frame goes; the gate is touched by the first one only.
+    struct Handover
+    {
+        int reports = 0;
+        bool handingOver = false;
+    };
+    const auto handover = std::make_shared<Handover>();
+    viewer->Bind(vkEVT_SCROLLBOX_COPY_READY, [this, handover, &gate](wxThreadEvent& event) {
+        if (handover->handingOver || handover->reports++ > 0)
         {
             event.Skip();
             return;
         }
         gate.Open();
-        handingOver = true;
+        handover->handingOver = true;
         const std::unique_ptr<wxEvent> late(event.Clone());
         viewer->GetEventHandler()->ProcessEvent(*late);
-        handingOver = false;
+        handover->handingOver = false;
         EXPECT_TRUE(viewer->IsCopyRunning()) << "the new worker was taken over by the old report";
         EXPECT_EQ(viewer->GetDisplayCopy().GetWidth(), 0);
         EXPECT_EQ(gate.starts.size(), 2u) << "a worker started again after the old report";
     });
-    PumpUntil([&reports] { return reports > 0; }, "the abandoned worker's report");
+    PumpUntil([handover] { return handover->reports > 0; }, "the abandoned worker's report");
     WaitForCopy();
-    EXPECT_EQ(reports, 2);
+    EXPECT_EQ(handover->reports, 2);
     EXPECT_EQ(gate.starts.size(), 2u);
     EXPECT_EQ(viewer->GetDisplayCopy().GetWidth(), 50) << "the copy of the new bitmap, not the abandoned one";
 }
