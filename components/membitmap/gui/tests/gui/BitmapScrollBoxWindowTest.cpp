@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cmath>
 #include <condition_variable>
 #include <cstdint>
@@ -1112,10 +1113,23 @@ TEST_F(BitmapScrollBoxTest, AResizeSettlesWithinABoundedPump)
     for (const wxSize size : {wxSize(500, 400), wxSize(360, 300), wxSize(420, 340)})
     {
         frame->SetSize(size);
-        PumpPending();
-        const int settled = *fixes;
-        PumpPending();
-        EXPECT_EQ(*fixes, settled) << size.x << "x" << size.y << " keeps resizing";
+        // Settled once no fix comes for a quiet spell: on a loaded display the toolkit reports
+        // the nudged sizes late, and a viewer that kept nudging never falls quiet, so the
+        // pump's bound fails the test.
+        int seen = -1;
+        auto quietSince = std::chrono::steady_clock::now();
+        const std::string what = std::to_string(size.x) + "x" + std::to_string(size.y) + " to stop resizing";
+        PumpUntil(
+            [&] {
+                const auto now = std::chrono::steady_clock::now();
+                if (*fixes != seen)
+                {
+                    seen = *fixes;
+                    quietSince = now;
+                }
+                return now - quietSince >= std::chrono::milliseconds(500);
+            },
+            what.c_str());
     }
     EXPECT_GE(*fixes, 1) << "a size the viewer did not cause is nudged once";
 }
