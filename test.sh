@@ -68,12 +68,12 @@ if [[ "${CI:-}" == "true" ]]; then
   phase test/stitch ./scripts/stitch.sh build/test
   # The sanitizer pass is compiled by clang, so that a second compiler judges the code, and runs
   # each test program whole, cut into shards. CMake cannot change the compiler of a configured
-  # folder: one left by another compiler (an earlier g++ pass) is removed first. The compiler
-  # given on the command line is cached untyped, one CMake found itself as a FILEPATH.
+  # folder: one left by another compiler (an earlier g++ pass) is removed first. The cached
+  # compiler's type varies (STRING after the first configure that named it, UNINITIALIZED after
+  # the next, FILEPATH when CMake found it), so only its path is compared.
   clang_cxx=$(command -v clang++)
   if [[ -f build/sanitize/CMakeCache.txt ]] &&
-    ! grep -qxF -e "CMAKE_CXX_COMPILER:UNINITIALIZED=$clang_cxx" -e "CMAKE_CXX_COMPILER:FILEPATH=$clang_cxx" \
-      build/sanitize/CMakeCache.txt; then
+    [[ $(sed -n 's/^CMAKE_CXX_COMPILER:[A-Z]*=//p' build/sanitize/CMakeCache.txt) != "$clang_cxx" ]]; then
     rm -rf build/sanitize
   fi
   run_suite build/sanitize -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER="$clang_cxx" \
