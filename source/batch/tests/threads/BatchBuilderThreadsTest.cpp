@@ -61,7 +61,12 @@ class EndHoldingBuilder : public TorxBatchBuilder
 public:
     // The worker may still be inside QueueEvent after the end it posted has been handled, and
     // the builder joins it only once this part of the object is gone: wait for it to leave.
-    ~EndHoldingBuilder() override { const std::lock_guard posting(m_Posting); }
+    // A test that stopped early, at a failed assertion, may have left it held: let it go first.
+    ~EndHoldingBuilder() override
+    {
+        letGo.release();
+        const std::lock_guard posting(m_Posting);
+    }
 
     void QueueEvent(wxEvent* event) override
     {
@@ -78,7 +83,8 @@ public:
 
     std::atomic<bool> holdFirstEnd{false};
     std::binary_semaphore endPosted{0};
-    std::binary_semaphore letGo{0};
+    // Counting: the destructor's release may come after the test's own.
+    std::counting_semaphore<> letGo{0};
 
 private:
     std::mutex m_Posting;
