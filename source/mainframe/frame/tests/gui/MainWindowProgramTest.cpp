@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
 #include <filesystem>
 #include <string>
@@ -19,15 +20,18 @@ namespace
 {
 // xdotool walks the display's window tree; a window that closes meanwhile (the warning box
 // after its Return) ends the walk with X's BadWindow, which says nothing of the program: walk again.
+// Keys are typed once: their window may have gone because they took effect, and a repeat would
+// reach whatever window has the focus then.
 oracle::Outcome RunXdotool(const std::vector<std::string>& words)
 {
     std::vector<std::string> command{"timeout", "30", "xdotool"};
     command.insert(command.end(), words.begin(), words.end());
+    const bool typesKeys = std::find(words.begin(), words.end(), "key") != words.end();
     oracle::Outcome outcome;
     for (int attempt = 0; attempt < 3; ++attempt)
     {
         outcome = oracle::Execute(command);
-        if (outcome.exitCode == 0 || outcome.errorOutput.find("BadWindow") == std::string::npos)
+        if (outcome.exitCode == 0 || typesKeys || outcome.errorOutput.find("BadWindow") == std::string::npos)
             break;
     }
     return outcome;
@@ -120,10 +124,12 @@ TEST_F(MainWindowProgramTest, CommandLineFilesAreCheckedAndOpenedOnce)
             EXPECT_EQ(found.exitCode, 0) << found.errorOutput;
             if (c.lines.size() > 1)
             {
-                // The warning box takes Return; the window then runs on.
-                const oracle::Outcome keys = RunXdotool(
-                    {"search", "--sync", "--all", "--pid", pid, "--name", "^Orvex Pro$", "windowfocus", "--sync", "key",
-                     "Return"});
+                // The warning box takes Return, typed to the focused box as Ctrl+Q below is; the
+                // window then runs on.
+                const oracle::Outcome box = RunXdotool(
+                    {"search", "--sync", "--all", "--pid", pid, "--name", "^Orvex Pro$", "windowfocus", "--sync"});
+                EXPECT_EQ(box.exitCode, 0) << box.errorOutput;
+                const oracle::Outcome keys = RunXdotool({"key", "Return"});
                 EXPECT_EQ(keys.exitCode, 0) << keys.errorOutput;
             }
             const oracle::Outcome focus = RunXdotool(
