@@ -40,6 +40,18 @@ std::uint32_t LayerTieKey(int x, int y, int width, int height)
     return 1 + (h ^ (h >> 16)) % ((1u << kTieKeyBits) - 1);
 }
 
+// Runs merge in the layer's turn at level; without turns, no order is kept. A merge that
+// fails passes nothing: the caller's turns then give up the order for all.
+template <typename Merge>
+void InTurn(TvkLevelTurns* turns, int level, const Merge& merge)
+{
+    if (turns)
+        turns->Take(level);
+    merge();
+    if (turns)
+        turns->Pass(level);
+}
+
 TvkMemBitmap NewBitmap(const TvkPixelFormat& format)
 {
     TvkMemBitmap bitmap;
@@ -113,7 +125,7 @@ void TvkIncrementalBlender::AllocateLevels()
 
 void TvkIncrementalBlender::AddBitmap(TvkMultiLevelProgress* progress, TvkMemBitmap& bitmap, TvkMemBitmap& mask,
                                       bool consume, int x, int y, double weightFactor,
-                                      const TvkPyramidProjectionParams& params)
+                                      const TvkPyramidProjectionParams& params, TvkLevelTurns* turns)
 {
     if (m_NumLevels < 1)
         ThrowTranslated("首先设置数字等级!");
@@ -169,9 +181,11 @@ void TvkIncrementalBlender::AddBitmap(TvkMultiLevelProgress* progress, TvkMemBit
         {
             if (steps != 1)
                 ThrowAssertionFailure("numstepsforthislevel == 1", __FILE__, __LINE__);
-            BlendLayerIntoLevel(m_TopStrongestWins ? vkbmStrongestWins : vkbmWeightedAverage, progress, &levelImage,
-                                &levelWeight, &image, &weights, nullptr, xr, yr, weightFactor,
-                                place.params.full360width, tieKey);
+            InTurn(turns, i, [&] {
+                BlendLayerIntoLevel(m_TopStrongestWins ? vkbmStrongestWins : vkbmWeightedAverage, progress,
+                                    &levelImage, &levelWeight, &image, &weights, nullptr, xr, yr, weightFactor,
+                                    place.params.full360width, tieKey);
+            });
             break;
         }
         TvkProgressLevelScope levelRange(progress, 0);
@@ -185,12 +199,14 @@ void TvkIncrementalBlender::AddBitmap(TvkMultiLevelProgress* progress, TvkMemBit
         if (consume && i == 0)
             bitmap.SetWidth(0);
         StepTo(progress, 67);
-        if (steps == 1)
-            BlendLayerIntoLevel(vkbmStrongestWins, progress, &levelImage, &levelWeight, &band, &weights, nullptr, xr, yr,
-                                weightFactor, place.params.full360width, tieKey);
-        else
-            MergeFinestThroughTransition(progress, band, weights, place.Origin(), {xr, yr}, steps, factor,
-                                         place.params, tieKey);
+        InTurn(turns, i, [&] {
+            if (steps == 1)
+                BlendLayerIntoLevel(vkbmStrongestWins, progress, &levelImage, &levelWeight, &band, &weights, nullptr,
+                                    xr, yr, weightFactor, place.params.full360width, tieKey);
+            else
+                MergeFinestThroughTransition(progress, band, weights, place.Origin(), {xr, yr}, steps, factor,
+                                             place.params, tieKey);
+        });
         band = TvkMemBitmap();
         StepTo(progress, 100);
         Placement reducedPlace = place;
