@@ -199,14 +199,14 @@ void TvkIncrementalBlender::AddBitmap(TvkMultiLevelProgress* progress, TvkMemBit
         if (consume && i == 0)
             bitmap.SetWidth(0);
         StepTo(progress, 67);
-        InTurn(turns, i, [&] {
-            if (steps == 1)
+        if (steps == 1)
+            InTurn(turns, i, [&] {
                 BlendLayerIntoLevel(vkbmStrongestWins, progress, &levelImage, &levelWeight, &band, &weights, nullptr,
                                     xr, yr, weightFactor, place.params.full360width, tieKey);
-            else
-                MergeFinestThroughTransition(progress, band, weights, place.Origin(), {xr, yr}, steps, factor,
-                                             place.params, tieKey);
-        });
+            });
+        else
+            MergeFinestThroughTransition(progress, band, weights, place.Origin(), {xr, yr}, steps, factor,
+                                         place.params, tieKey, turns);
         band = TvkMemBitmap();
         StepTo(progress, 100);
         Placement reducedPlace = place;
@@ -227,7 +227,7 @@ void TvkIncrementalBlender::MergeFinestThroughTransition(TvkMultiLevelProgress* 
                                                          TvkMemBitmap& mask, TvkPyramidOrigin layerOrigin,
                                                          TvkPyramidOrigin levelPosition, int steps,
                                                          float weightFactor, const TvkPyramidProjectionParams& params,
-                                                         std::uint32_t tieKey)
+                                                         std::uint32_t tieKey, TvkLevelTurns* turns)
 {
     const int k = steps - 1;
     TvkProgressLevelScope range(progress, 0);
@@ -241,22 +241,31 @@ void TvkIncrementalBlender::MergeFinestThroughTransition(TvkMultiLevelProgress* 
         HalveProjectionParams(reducedParams);
     TvkMemBitmap levelImage = m_Pyramid.Laplacians[0];
     TvkMemBitmap levelWeight = m_WeightLevels[0];
-    // The winner map and the compose act as one step against other layers.
-    TvkBitmapAccess holding(levelImage, TvkBitmapAccess::Write);
+    // Without turns the winner map and the compose act as one step against other layers. With
+    // them each keeps the layers' order by itself, so a layer's winner map may follow the
+    // previous layer's while that one still composes.
+    std::optional<TvkBitmapAccess> holding;
+    if (!turns)
+        holding.emplace(levelImage, TvkBitmapAccess::Write);
     StepTo(progress, 45);
     TvkMemBitmap winners = NewBitmap(mask.GetPixelFormat());
-    BlendLayerIntoLevel(vkbmWinnerMap, progress, nullptr, &levelWeight, nullptr, &reducedMask, &winners,
-                        reducedOrigin.x - m_Level0WeightOrigin.x, reducedOrigin.y - m_Level0WeightOrigin.y,
-                        weightFactor, reducedParams.full360width, tieKey);
+    InTurn(turns, 0, [&] {
+        BlendLayerIntoLevel(vkbmWinnerMap, progress, nullptr, &levelWeight, nullptr, &reducedMask, &winners,
+                            reducedOrigin.x - m_Level0WeightOrigin.x, reducedOrigin.y - m_Level0WeightOrigin.y,
+                            weightFactor, reducedParams.full360width, tieKey);
+    });
     StepTo(progress, 78);
     TvkMemBitmap transition = NewBitmap(winners.GetPixelFormat());
     TvkGaussianPyramid::ExpandBitmapMultipleLevels(k, winners, transition, nullptr, true, reducedOrigin, layerOrigin,
                                                    mask.GetWidth(), mask.GetHeight(), params, progress);
     mask = reducedMask;
     StepTo(progress, 100);
-    BlendLayerIntoLevel(vkbmTransitionCompose, progress, &levelImage, nullptr, &band, &transition, nullptr,
-                        levelPosition.x, levelPosition.y, weightFactor, params.full360width);
-    holding.Close();
+    InTurn(turns, ColourTurn(), [&] {
+        BlendLayerIntoLevel(vkbmTransitionCompose, progress, &levelImage, nullptr, &band, &transition, nullptr,
+                            levelPosition.x, levelPosition.y, weightFactor, params.full360width);
+    });
+    if (holding)
+        holding->Close();
 }
 
 void TvkIncrementalBlender::GetResult(TvkMultiLevelProgress* progress, TvkMemBitmap& destination, bool freeLevels)

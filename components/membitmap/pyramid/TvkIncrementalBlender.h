@@ -11,13 +11,15 @@
 
 // Keeps layers in one order on every level while they are added from several threads: a
 // layer takes its turn at a level before touching it and passes it when done, so a layer
-// decomposes its next level while the one before it still merges there.
+// decomposes its next level while the one before it still merges there. Turns are numbered
+// by level; a level 0 that decides by weights held lower has a second turn for its colours,
+// numbered one past the coarsest level.
 class TvkLevelTurns
 {
 public:
     virtual ~TvkLevelTurns() = default;
-    virtual void Take(int level) = 0;
-    virtual void Pass(int level) = 0;
+    virtual void Take(int turn) = 0;
+    virtual void Pass(int turn) = 0;
 };
 
 class TvkIncrementalBlender
@@ -61,7 +63,9 @@ private:
     void MergeFinestThroughTransition(TvkMultiLevelProgress* progress, TvkMemBitmap& band, TvkMemBitmap& mask,
                                       TvkPyramidOrigin layerOrigin, TvkPyramidOrigin levelPosition, int steps,
                                       float weightFactor, const TvkPyramidProjectionParams& params,
-                                      std::uint32_t tieKey);
+                                      std::uint32_t tieKey, TvkLevelTurns* turns);
+    // The turn of level 0's colours when its weights are decided lower.
+    int ColourTurn() const { return m_NumLevels + 1; }
 
     TvkGaussianPyramid m_Pyramid;
     std::vector<TvkMemBitmap> m_WeightLevels;
