@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
 #include <condition_variable>
 #include <map>
@@ -53,18 +54,32 @@ public:
         std::mutex lock;
         std::condition_variable changed;
         std::map<int, int> next; // per turn, the layer whose turn it is
+        bool broken = false;     // once a turn went wrong nobody waits, so the test ends
     };
 
     OrderedTurns(Shared& shared, int layer) : m_Shared(shared), m_Layer(layer) {}
+    // Bounded, so that a turn never passed fails the test instead of hanging it.
     void Take(int turn) override
     {
         std::unique_lock<std::mutex> lock(m_Shared.lock);
-        m_Shared.changed.wait(lock, [&] { return m_Shared.next[turn] == m_Layer; });
+        if (!m_Shared.changed.wait_for(lock, std::chrono::seconds(30),
+                                       [&] { return m_Shared.broken || m_Shared.next[turn] == m_Layer; }))
+        {
+            ADD_FAILURE() << "layer " << m_Layer << " never got turn " << turn;
+            m_Shared.broken = true;
+        }
     }
+    // Passing a turn the layer does not hold (twice, or never taken) would let a later layer
+    // in early or hold it back for ever.
     void Pass(int turn) override
     {
         {
             const std::scoped_lock<std::mutex> lock(m_Shared.lock);
+            if (m_Shared.next[turn] != m_Layer)
+            {
+                ADD_FAILURE() << "layer " << m_Layer << " passed turn " << turn << " it did not hold";
+                m_Shared.broken = true;
+            }
             m_Shared.next[turn] = m_Layer + 1;
         }
         m_Shared.changed.notify_all();
@@ -98,8 +113,10 @@ std::vector<std::vector<float>> BlendLevels(Run run, int levelOffset = 0)
     const int count = static_cast<int>(layers.size());
     if (run != Run::Serial)
     {
+        // The last layer starts first: later layers reach each level early, which is when a
+        // merge out of turn would change the levels.
         std::vector<std::thread> threads;
-        for (int n = 0; n < count; ++n)
+        for (int n = count - 1; n >= 0; --n)
             threads.emplace_back([&add, n] { add(n); });
         for (std::thread& thread : threads)
             thread.join();
@@ -129,17 +146,22 @@ TEST(IncrementalBlenderThreads, EightThreadsGiveTheLevelsOfASerialRun)
 }
 
 // In turns, every level is that of the serial run, the averaged coarsest one and the finest
-// one merged through a transition included.
+// one merged through a transition included. A merge out of turn shows only when the threads
+// happen to overtake each other, so each case runs several times.
 TEST(IncrementalBlenderThreads, TurnsGiveExactlyTheSerialLevels)
 {
     for (const int levelOffset : {0, 2})
     {
         const std::vector<std::vector<float>> serial = BlendLevels(Run::Serial, levelOffset);
-        const std::vector<std::vector<float>> inTurns = BlendLevels(Run::ThreadsInTurns, levelOffset);
-        ASSERT_EQ(inTurns.size(), serial.size()) << "offset " << levelOffset;
-        for (std::size_t level = 0; level < serial.size(); ++level)
+        for (int run = 0; run < 4; ++run)
         {
-            EXPECT_EQ(inTurns[level], serial[level]) << "offset " << levelOffset << ", level " << level;
+            const std::vector<std::vector<float>> inTurns = BlendLevels(Run::ThreadsInTurns, levelOffset);
+            ASSERT_EQ(inTurns.size(), serial.size()) << "offset " << levelOffset;
+            for (std::size_t level = 0; level < serial.size(); ++level)
+            {
+                ASSERT_EQ(inTurns[level], serial[level]) << "offset " << levelOffset << ", level " << level
+                                                         << ", run " << run;
+            }
         }
     }
 }
