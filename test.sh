@@ -66,7 +66,18 @@ if [[ "${CI:-}" == "true" ]]; then
   # ctest's summary closes the output.
   configure_and_build build/test -DORVEX_TESTS=OFF
   phase test/stitch ./scripts/stitch.sh build/test
-  run_suite build/sanitize -DORVEX_SANITIZE=ON -DORVEX_BENCH=OFF
+  # The sanitizer pass is compiled by clang, so that a second compiler judges the code, and runs
+  # each test program whole, cut into shards. CMake cannot change the compiler of a configured
+  # folder: one left by another compiler (an earlier g++ pass) is removed first. The cached
+  # compiler's type varies (STRING after the first configure that named it, UNINITIALIZED after
+  # the next, FILEPATH when CMake found it), so only its path is compared.
+  clang_cxx=$(command -v clang++)
+  if [[ -f build/sanitize/CMakeCache.txt ]] &&
+    [[ $(sed -n 's/^CMAKE_CXX_COMPILER:[A-Z]*=//p' build/sanitize/CMakeCache.txt) != "$clang_cxx" ]]; then
+    rm -rf build/sanitize
+  fi
+  run_suite build/sanitize -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER="$clang_cxx" \
+    -DORVEX_SANITIZE=ON -DORVEX_BENCH=OFF -DORVEX_TEST_SHARDS=ON
 else
   run_suite build/test
 fi

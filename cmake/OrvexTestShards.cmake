@@ -21,15 +21,18 @@ set(orvex_test_seconds
   # Run in part: its first 686 of 1,307 tests took 1,500 s of wall time and about 360 core-s
   # on a machine with a load of 30 (it spends most of its time in outside tools and oracles).
   membitmap_tests 700
+  # Wall time of whole runs on a machine with a load of 10 to 15 (all their tests passed).
+  orvex_mainframe_window_tests 457
+  orvex_core_tests 272
+  weftmaker_core_tests 84
+  orvex_batch_gui_window_tests 76
   # Not measured yet: 0.5 core-s for each test written in the sources (a parameterised test
   # counts once), between misc_tests' 0.13 and membitmap_tests' 1.25.
   orvex_project_tests 181
   orvex_app_tests 148
-  orvex_core_tests 130
   seamweave_core_tests 38
   orvex_app_gui_window_tests 30
   membitmap_gui_window_tests 27
-  weftmaker_core_tests 26
   membitmap_gui_tests 16
   orvex_batch_tests 12
   orvex_batch_threads_tests 10

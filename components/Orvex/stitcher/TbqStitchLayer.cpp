@@ -2,7 +2,6 @@
 // panorama, handed to its blender, and turned into the layers later stages write.
 #include "TbqStitchLayer.h"
 
-#include "TbqJobTurns.h"
 #include "TbqPanoToolsWarp.h"
 #include "TbqStitchLayers.h"
 #include "TorxPanoramaWrapInfo.h"
@@ -252,13 +251,9 @@ void StitchLayer(TvkMultiLevelProgress* progress, const TbqStitchLayerJob& job, 
     if (job.blender)
     {
         steps.Begin(weights.blend);
-        if (job.blendTurn)
-            job.blendTurn->Take();
         const TvkProfilerScope adding("incrementalblender->AddBitmap()", __FILE__, __LINE__);
         job.blender->AddBitmap(progress, ldrLayer, weight, !job.makeHdrLayers && !job.keepLayers, job.rect.x, job.rect.y,
-                               job.blendWeight, GetLayerWrapInfo(job.panorama, job.rect));
-        if (job.blendTurn)
-            job.blendTurn->Pass();
+                               job.blendWeight, GetLayerWrapInfo(job.panorama, job.rect), job.blendTurn);
     }
     if (job.makeHdrLayers)
     {

@@ -11,9 +11,9 @@
 #include "TvkRect.h"
 #include "TvkWarpImageParams.h"
 
-class TbqJobTurn;
 class TorxSourceBitmapQuery;
 class TvkIncrementalBlender;
+class TvkLevelTurns;
 class TvkMultiLevelProgress;
 
 // Everything one job reads; the pool fills one per job from its shared context.
@@ -45,8 +45,9 @@ struct TbqStitchLayerJob
     TvkIncrementalBlender* blender = nullptr;
     // May be null.
     TorxSourceBitmapQuery* bitmapCollection = nullptr;
-    // Taken before the layer reaches the blender and passed after; null: no order is kept.
-    TbqJobTurn* blendTurn = nullptr;
+    // Taken at each level of the blender before the layer is merged there and passed after;
+    // null: no order is kept.
+    TvkLevelTurns* blendTurn = nullptr;
 };
 
 // Fills ldrLayer (rect-sized, 4 channels of the working type; emptied again unless the job

@@ -64,12 +64,12 @@ public:
         TvkMemBitmap hdrLayer;
         TbqSmartPointer<TvkICCProfile> profile;
         // The pool hands jobs out in order: every job before this one has started, and
-        // passes its turn or fails.
+        // passes its turns or fails.
         TbqJobTurn turn(m_Context.blendTurns, job, progress);
         TbqStitchLayerJob values = GatherJob(job);
         values.blendTurn = &turn;
         StitchLayer(progress, values, ldrLayer, hdrLayer, profile);
-        turn.Pass();
+        turn.End();
         (*m_Context.ldrLayerSlots)[job] = ldrLayer;
         (*m_Context.hdrLayerSlots)[job] = hdrLayer;
         m_Context.profiles[job] = profile;

@@ -40,6 +40,18 @@ std::uint32_t LayerTieKey(int x, int y, int width, int height)
     return 1 + (h ^ (h >> 16)) % ((1u << kTieKeyBits) - 1);
 }
 
+// Runs merge in the layer's turn at level; without turns, no order is kept. A merge that
+// fails passes nothing: the caller's turns then give up the order for all.
+template <typename Merge>
+void InTurn(TvkLevelTurns* turns, int level, const Merge& merge)
+{
+    if (turns)
+        turns->Take(level);
+    merge();
+    if (turns)
+        turns->Pass(level);
+}
+
 TvkMemBitmap NewBitmap(const TvkPixelFormat& format)
 {
     TvkMemBitmap bitmap;
@@ -113,7 +125,7 @@ void TvkIncrementalBlender::AllocateLevels()
 
 void TvkIncrementalBlender::AddBitmap(TvkMultiLevelProgress* progress, TvkMemBitmap& bitmap, TvkMemBitmap& mask,
                                       bool consume, int x, int y, double weightFactor,
-                                      const TvkPyramidProjectionParams& params)
+                                      const TvkPyramidProjectionParams& params, TvkLevelTurns* turns)
 {
     if (m_NumLevels < 1)
         ThrowTranslated("首先设置数字等级!");
@@ -169,9 +181,11 @@ void TvkIncrementalBlender::AddBitmap(TvkMultiLevelProgress* progress, TvkMemBit
         {
             if (steps != 1)
                 ThrowAssertionFailure("numstepsforthislevel == 1", __FILE__, __LINE__);
-            BlendLayerIntoLevel(m_TopStrongestWins ? vkbmStrongestWins : vkbmWeightedAverage, progress, &levelImage,
-                                &levelWeight, &image, &weights, nullptr, xr, yr, weightFactor,
-                                place.params.full360width, tieKey);
+            InTurn(turns, i, [&] {
+                BlendLayerIntoLevel(m_TopStrongestWins ? vkbmStrongestWins : vkbmWeightedAverage, progress,
+                                    &levelImage, &levelWeight, &image, &weights, nullptr, xr, yr, weightFactor,
+                                    place.params.full360width, tieKey);
+            });
             break;
         }
         TvkProgressLevelScope levelRange(progress, 0);
@@ -186,11 +200,13 @@ void TvkIncrementalBlender::AddBitmap(TvkMultiLevelProgress* progress, TvkMemBit
             bitmap.SetWidth(0);
         StepTo(progress, 67);
         if (steps == 1)
-            BlendLayerIntoLevel(vkbmStrongestWins, progress, &levelImage, &levelWeight, &band, &weights, nullptr, xr, yr,
-                                weightFactor, place.params.full360width, tieKey);
+            InTurn(turns, i, [&] {
+                BlendLayerIntoLevel(vkbmStrongestWins, progress, &levelImage, &levelWeight, &band, &weights, nullptr,
+                                    xr, yr, weightFactor, place.params.full360width, tieKey);
+            });
         else
             MergeFinestThroughTransition(progress, band, weights, place.Origin(), {xr, yr}, steps, factor,
-                                         place.params, tieKey);
+                                         place.params, tieKey, turns);
         band = TvkMemBitmap();
         StepTo(progress, 100);
         Placement reducedPlace = place;
@@ -211,7 +227,7 @@ void TvkIncrementalBlender::MergeFinestThroughTransition(TvkMultiLevelProgress* 
                                                          TvkMemBitmap& mask, TvkPyramidOrigin layerOrigin,
                                                          TvkPyramidOrigin levelPosition, int steps,
                                                          float weightFactor, const TvkPyramidProjectionParams& params,
-                                                         std::uint32_t tieKey)
+                                                         std::uint32_t tieKey, TvkLevelTurns* turns)
 {
     const int k = steps - 1;
     TvkProgressLevelScope range(progress, 0);
@@ -225,22 +241,31 @@ void TvkIncrementalBlender::MergeFinestThroughTransition(TvkMultiLevelProgress* 
         HalveProjectionParams(reducedParams);
     TvkMemBitmap levelImage = m_Pyramid.Laplacians[0];
     TvkMemBitmap levelWeight = m_WeightLevels[0];
-    // The winner map and the compose act as one step against other layers.
-    TvkBitmapAccess holding(levelImage, TvkBitmapAccess::Write);
+    // Without turns the winner map and the compose act as one step against other layers. With
+    // them each keeps the layers' order by itself, so a layer's winner map may follow the
+    // previous layer's while that one still composes.
+    std::optional<TvkBitmapAccess> holding;
+    if (!turns)
+        holding.emplace(levelImage, TvkBitmapAccess::Write);
     StepTo(progress, 45);
     TvkMemBitmap winners = NewBitmap(mask.GetPixelFormat());
-    BlendLayerIntoLevel(vkbmWinnerMap, progress, nullptr, &levelWeight, nullptr, &reducedMask, &winners,
-                        reducedOrigin.x - m_Level0WeightOrigin.x, reducedOrigin.y - m_Level0WeightOrigin.y,
-                        weightFactor, reducedParams.full360width, tieKey);
+    InTurn(turns, 0, [&] {
+        BlendLayerIntoLevel(vkbmWinnerMap, progress, nullptr, &levelWeight, nullptr, &reducedMask, &winners,
+                            reducedOrigin.x - m_Level0WeightOrigin.x, reducedOrigin.y - m_Level0WeightOrigin.y,
+                            weightFactor, reducedParams.full360width, tieKey);
+    });
     StepTo(progress, 78);
     TvkMemBitmap transition = NewBitmap(winners.GetPixelFormat());
     TvkGaussianPyramid::ExpandBitmapMultipleLevels(k, winners, transition, nullptr, true, reducedOrigin, layerOrigin,
                                                    mask.GetWidth(), mask.GetHeight(), params, progress);
     mask = reducedMask;
     StepTo(progress, 100);
-    BlendLayerIntoLevel(vkbmTransitionCompose, progress, &levelImage, nullptr, &band, &transition, nullptr,
-                        levelPosition.x, levelPosition.y, weightFactor, params.full360width);
-    holding.Close();
+    InTurn(turns, ColourTurn(), [&] {
+        BlendLayerIntoLevel(vkbmTransitionCompose, progress, &levelImage, nullptr, &band, &transition, nullptr,
+                            levelPosition.x, levelPosition.y, weightFactor, params.full360width);
+    });
+    if (holding)
+        holding->Close();
 }
 
 void TvkIncrementalBlender::GetResult(TvkMultiLevelProgress* progress, TvkMemBitmap& destination, bool freeLevels)

@@ -9,6 +9,19 @@
 #include <mutex>
 #include <vector>
 
+// Keeps layers in one order on every level while they are added from several threads: a
+// layer takes its turn at a level before touching it and passes it when done, so a layer
+// decomposes its next level while the one before it still merges there. Turns are numbered
+// by level; a level 0 that decides by weights held lower has a second turn for its colours,
+// numbered one past the coarsest level.
+class TvkLevelTurns
+{
+public:
+    virtual ~TvkLevelTurns() = default;
+    virtual void Take(int turn) = 0;
+    virtual void Pass(int turn) = 0;
+};
+
 class TvkIncrementalBlender
 {
 public:
@@ -27,9 +40,11 @@ public:
     // bitmap and mask. May run on several threads at once for different layers: where two
     // layers of different places tie in weight, a key from the place decides. The averaged
     // coarsest level and the finest levels' transitions still follow the order in which layers
-    // arrive, so a caller wanting a reproducible result adds them in a fixed order.
+    // arrive, so a caller wanting a reproducible result adds them in a fixed order, or passes
+    // turns that keep that order level by level.
     void AddBitmap(TvkMultiLevelProgress* progress, TvkMemBitmap& bitmap, TvkMemBitmap& mask, bool consume, int x,
-                   int y, double weightFactor, const TvkPyramidProjectionParams& params);
+                   int y, double weightFactor, const TvkPyramidProjectionParams& params,
+                   TvkLevelTurns* turns = nullptr);
     // Collapses the levels into destination, which keeps its pixel format and takes the size
     // of level 0; freeLevels releases each level once used.
     void GetResult(TvkMultiLevelProgress* progress, TvkMemBitmap& destination, bool freeLevels);
@@ -48,7 +63,9 @@ private:
     void MergeFinestThroughTransition(TvkMultiLevelProgress* progress, TvkMemBitmap& band, TvkMemBitmap& mask,
                                       TvkPyramidOrigin layerOrigin, TvkPyramidOrigin levelPosition, int steps,
                                       float weightFactor, const TvkPyramidProjectionParams& params,
-                                      std::uint32_t tieKey);
+                                      std::uint32_t tieKey, TvkLevelTurns* turns);
+    // The turn of level 0's colours when its weights are decided lower.
+    int ColourTurn() const { return m_NumLevels + 1; }
 
     TvkGaussianPyramid m_Pyramid;
     std::vector<TvkMemBitmap> m_WeightLevels;

@@ -14,6 +14,7 @@
 #include <atomic>
 #include <chrono>
 #include <filesystem>
+#include <mutex>
 #include <semaphore>
 #include <string>
 #include <thread>
@@ -58,8 +59,18 @@ struct Recorder
 class EndHoldingBuilder : public TorxBatchBuilder
 {
 public:
+    // The worker may still be inside QueueEvent after the end it posted has been handled, and
+    // the builder joins it only once this part of the object is gone: wait for it to leave.
+    // A test that stopped early, at a failed assertion, may have left it held: let it go first.
+    ~EndHoldingBuilder() override
+    {
+        letGo.release();
+        const std::lock_guard posting(m_Posting);
+    }
+
     void QueueEvent(wxEvent* event) override
     {
+        const std::lock_guard posting(m_Posting);
         const bool end = event->GetEventType() == orxEVT_BATCHBUILDER_NOTIFY &&
                          static_cast<wxThreadEvent*>(event)->GetInt() == 1;
         TorxBatchBuilder::QueueEvent(event);
@@ -72,7 +83,11 @@ public:
 
     std::atomic<bool> holdFirstEnd{false};
     std::binary_semaphore endPosted{0};
-    std::binary_semaphore letGo{0};
+    // Counting: the destructor's release may come after the test's own.
+    std::counting_semaphore<> letGo{0};
+
+private:
+    std::mutex m_Posting;
 };
 
 class BatchBuilderThreads : public testing::Test

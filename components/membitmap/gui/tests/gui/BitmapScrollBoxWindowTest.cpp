@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cmath>
 #include <condition_variable>
 #include <cstdint>
@@ -410,27 +411,32 @@ TEST_F(BitmapScrollBoxTest, SetBitmapDuringWorkDiscardsTheLateResult)
     // still held. The viewer must drop it and leave the new worker alone; the gate opens as the
     // report is handed over, so that a viewer taking it for the new worker's waits for that
     // one's end instead of for ever. Checked right after the viewer's own handler returns,
-    // before the new worker's report can arrive.
-    int reports = 0;
-    bool handingOver = false;
-    viewer->Bind(vkEVT_SCROLLBOX_COPY_READY, [&](wxThreadEvent& event) {
-        if (handingOver || reports++ > 0)
+    // before the new worker's report can arrive. The counts outlive the test body, since a
+    // report can still arrive while the frame goes; the gate is touched by the first one only.
+    struct Handover
+    {
+        int reports = 0;
+        bool handingOver = false;
+    };
+    const auto handover = std::make_shared<Handover>();
+    viewer->Bind(vkEVT_SCROLLBOX_COPY_READY, [this, handover, &gate](wxThreadEvent& event) {
+        if (handover->handingOver || handover->reports++ > 0)
         {
             event.Skip();
             return;
         }
         gate.Open();
-        handingOver = true;
+        handover->handingOver = true;
         const std::unique_ptr<wxEvent> late(event.Clone());
         viewer->GetEventHandler()->ProcessEvent(*late);
-        handingOver = false;
+        handover->handingOver = false;
         EXPECT_TRUE(viewer->IsCopyRunning()) << "the new worker was taken over by the old report";
         EXPECT_EQ(viewer->GetDisplayCopy().GetWidth(), 0);
         EXPECT_EQ(gate.starts.size(), 2u) << "a worker started again after the old report";
     });
-    PumpUntil([&reports] { return reports > 0; }, "the abandoned worker's report");
+    PumpUntil([handover] { return handover->reports > 0; }, "the abandoned worker's report");
     WaitForCopy();
-    EXPECT_EQ(reports, 2);
+    EXPECT_EQ(handover->reports, 2);
     EXPECT_EQ(gate.starts.size(), 2u);
     EXPECT_EQ(viewer->GetDisplayCopy().GetWidth(), 50) << "the copy of the new bitmap, not the abandoned one";
 }
@@ -1107,10 +1113,23 @@ TEST_F(BitmapScrollBoxTest, AResizeSettlesWithinABoundedPump)
     for (const wxSize size : {wxSize(500, 400), wxSize(360, 300), wxSize(420, 340)})
     {
         frame->SetSize(size);
-        PumpPending();
-        const int settled = *fixes;
-        PumpPending();
-        EXPECT_EQ(*fixes, settled) << size.x << "x" << size.y << " keeps resizing";
+        // Settled once no fix comes for a quiet spell: on a loaded display the toolkit reports
+        // the nudged sizes late, and a viewer that kept nudging never falls quiet, so the
+        // pump's bound fails the test.
+        int seen = -1;
+        auto quietSince = std::chrono::steady_clock::now();
+        const std::string what = std::to_string(size.x) + "x" + std::to_string(size.y) + " to stop resizing";
+        PumpUntil(
+            [&] {
+                const auto now = std::chrono::steady_clock::now();
+                if (*fixes != seen)
+                {
+                    seen = *fixes;
+                    quietSince = now;
+                }
+                return now - quietSince >= std::chrono::milliseconds(500);
+            },
+            what.c_str());
     }
     EXPECT_GE(*fixes, 1) << "a size the viewer did not cause is nudged once";
 }

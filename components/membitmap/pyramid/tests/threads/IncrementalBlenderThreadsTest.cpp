@@ -1,11 +1,15 @@
 // Layers added to one incremental blender from several threads at once give the levels a
-// serial run gives.
+// serial run gives; with turns that keep the layers' order level by level, exactly those.
 #include "PyramidTestSupport.h"
 #include "TvkIncrementalBlender.h"
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
+#include <condition_variable>
+#include <map>
+#include <mutex>
 #include <thread>
 
 namespace
@@ -41,25 +45,85 @@ std::vector<Layer> MakeLayers()
     return layers;
 }
 
-std::vector<std::vector<float>> BlendLevels(bool threaded)
+// Layer n's turns: at every turn it waits until layers 0 to n - 1 have passed it.
+class OrderedTurns : public TvkLevelTurns
+{
+public:
+    struct Shared
+    {
+        std::mutex lock;
+        std::condition_variable changed;
+        std::map<int, int> next; // per turn, the layer whose turn it is
+        bool broken = false;     // once a turn went wrong nobody waits, so the test ends
+    };
+
+    OrderedTurns(Shared& shared, int layer) : m_Shared(shared), m_Layer(layer) {}
+    // Bounded, so that a turn never passed fails the test instead of hanging it.
+    void Take(int turn) override
+    {
+        std::unique_lock<std::mutex> lock(m_Shared.lock);
+        if (!m_Shared.changed.wait_for(lock, std::chrono::seconds(30),
+                                       [&] { return m_Shared.broken || m_Shared.next[turn] == m_Layer; }))
+        {
+            ADD_FAILURE() << "layer " << m_Layer << " never got turn " << turn;
+            m_Shared.broken = true;
+        }
+    }
+    // Passing a turn the layer does not hold (twice, or never taken) would let a later layer
+    // in early or hold it back for ever.
+    void Pass(int turn) override
+    {
+        {
+            const std::scoped_lock<std::mutex> lock(m_Shared.lock);
+            if (m_Shared.next[turn] != m_Layer)
+            {
+                ADD_FAILURE() << "layer " << m_Layer << " passed turn " << turn << " it did not hold";
+                m_Shared.broken = true;
+            }
+            m_Shared.next[turn] = m_Layer + 1;
+        }
+        m_Shared.changed.notify_all();
+    }
+
+private:
+    Shared& m_Shared;
+    const int m_Layer;
+};
+
+enum class Run
+{
+    Serial,
+    Threads,
+    ThreadsInTurns
+};
+
+// levelOffset above 0 merges level 0 through the transition of weights held lower.
+std::vector<std::vector<float>> BlendLevels(Run run, int levelOffset = 0)
 {
     TvkIncrementalBlender blender;
-    blender.Setup(3, 0, vkpf32BitFloat, 100, 50, false, false, {}, 0, false, false);
+    blender.Setup(3, levelOffset, vkpf32BitFloat, 100, 50, false, false, {}, 0, false, false);
     std::vector<Layer> layers = MakeLayers();
-    auto add = [&](Layer& layer) {
-        blender.AddBitmap(nullptr, layer.image, layer.mask, false, layer.x, layer.y, layer.factor, {});
+    OrderedTurns::Shared shared;
+    auto add = [&](int n) {
+        Layer& layer = layers[static_cast<std::size_t>(n)];
+        OrderedTurns turns(shared, n);
+        blender.AddBitmap(nullptr, layer.image, layer.mask, false, layer.x, layer.y, layer.factor, {},
+                          run == Run::ThreadsInTurns ? &turns : nullptr);
     };
-    if (threaded)
+    const int count = static_cast<int>(layers.size());
+    if (run != Run::Serial)
     {
+        // The last layer starts first: later layers reach each level early, which is when a
+        // merge out of turn would change the levels.
         std::vector<std::thread> threads;
-        for (Layer& layer : layers)
-            threads.emplace_back([&add, &layer] { add(layer); });
+        for (int n = count - 1; n >= 0; --n)
+            threads.emplace_back([&add, n] { add(n); });
         for (std::thread& thread : threads)
             thread.join();
     }
     else
-        for (Layer& layer : layers)
-            add(layer);
+        for (int n = 0; n < count; ++n)
+            add(n);
     std::vector<std::vector<float>> levels;
     for (TvkMemBitmap level : blender.GetPyramid().Laplacians)
         levels.push_back(FloatSamples(level));
@@ -68,8 +132,8 @@ std::vector<std::vector<float>> BlendLevels(bool threaded)
 
 TEST(IncrementalBlenderThreads, EightThreadsGiveTheLevelsOfASerialRun)
 {
-    const std::vector<std::vector<float>> serial = BlendLevels(false);
-    const std::vector<std::vector<float>> threaded = BlendLevels(true);
+    const std::vector<std::vector<float>> serial = BlendLevels(Run::Serial);
+    const std::vector<std::vector<float>> threaded = BlendLevels(Run::Threads);
     ASSERT_EQ(serial.size(), 4u);
     ASSERT_EQ(threaded.size(), 4u);
     for (std::size_t level = 0; level + 1 < serial.size(); ++level)
@@ -79,5 +143,26 @@ TEST(IncrementalBlenderThreads, EightThreadsGiveTheLevelsOfASerialRun)
     ASSERT_EQ(threaded.back().size(), coarsest.size());
     for (std::size_t i = 0; i < coarsest.size(); ++i)
         ASSERT_NEAR(threaded.back()[i], coarsest[i], 1e-5 * (1 + std::abs(coarsest[i]))) << i;
+}
+
+// In turns, every level is that of the serial run, the averaged coarsest one and the finest
+// one merged through a transition included. A merge out of turn shows only when the threads
+// happen to overtake each other, so each case runs several times.
+TEST(IncrementalBlenderThreads, TurnsGiveExactlyTheSerialLevels)
+{
+    for (const int levelOffset : {0, 2})
+    {
+        const std::vector<std::vector<float>> serial = BlendLevels(Run::Serial, levelOffset);
+        for (int run = 0; run < 4; ++run)
+        {
+            const std::vector<std::vector<float>> inTurns = BlendLevels(Run::ThreadsInTurns, levelOffset);
+            ASSERT_EQ(inTurns.size(), serial.size()) << "offset " << levelOffset;
+            for (std::size_t level = 0; level < serial.size(); ++level)
+            {
+                ASSERT_EQ(inTurns[level], serial[level]) << "offset " << levelOffset << ", level " << level
+                                                         << ", run " << run;
+            }
+        }
+    }
 }
 }

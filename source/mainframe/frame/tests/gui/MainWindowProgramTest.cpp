@@ -10,12 +10,33 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 namespace
 {
+// xdotool walks the display's window tree; a window that closes meanwhile (the warning box
+// after its Return) ends the walk with X's BadWindow, which says nothing of the program: walk again.
+// Keys are typed once: their window may have gone because they took effect, and a repeat would
+// reach whatever window has the focus then.
+oracle::Outcome RunXdotool(const std::vector<std::string>& words)
+{
+    std::vector<std::string> command{"timeout", "30", "xdotool"};
+    command.insert(command.end(), words.begin(), words.end());
+    const bool typesKeys = std::find(words.begin(), words.end(), "key") != words.end();
+    oracle::Outcome outcome;
+    for (int attempt = 0; attempt < 3; ++attempt)
+    {
+        outcome = oracle::Execute(command);
+        if (outcome.exitCode == 0 || typesKeys || outcome.errorOutput.find("BadWindow") == std::string::npos)
+            break;
+    }
+    return outcome;
+}
+
 class MainWindowProgramTest : public testing::Test
 {
 protected:
@@ -46,13 +67,13 @@ TEST_F(MainWindowProgramTest, CtrlQOnAnUnmodifiedProjectEndsTheProgramWithZero)
     if (ready)
     {
         // Only the started program's window: other windows of the display may carry the name too.
-        const oracle::Outcome focus =
-            oracle::Execute({"timeout", "30", "xdotool", "search", "--sync", "--all", "--pid", std::to_string(program.pid),
-                             "--name", "Orvex Pro", "windowfocus", "--sync"});
+        const oracle::Outcome focus = RunXdotool(
+            {"search", "--sync", "--all", "--pid", std::to_string(program.pid), "--name", "Orvex Pro", "windowfocus",
+             "--sync"});
         EXPECT_EQ(focus.exitCode, 0) << focus.errorOutput;
         // Typed as a keyboard would, to the focused window: keys sent to the window itself fail
         // once the window is gone, and Ctrl+Q can close it before the key releases are sent.
-        const oracle::Outcome keys = oracle::Execute({"timeout", "30", "xdotool", "key", "ctrl+q"});
+        const oracle::Outcome keys = RunXdotool({"key", "ctrl+q"});
         EXPECT_EQ(keys.exitCode, 0) << keys.errorOutput;
         EXPECT_TRUE(report.WaitForEnd());
     }
@@ -99,22 +120,22 @@ TEST_F(MainWindowProgramTest, CommandLineFilesAreCheckedAndOpenedOnce)
         if (ready)
         {
             const std::string pid = std::to_string(program.pid);
-            const oracle::Outcome found = oracle::Execute(
-                {"timeout", "30", "xdotool", "search", "--sync", "--all", "--pid", pid, "--name", c.title});
+            const oracle::Outcome found = RunXdotool({"search", "--sync", "--all", "--pid", pid, "--name", c.title});
             EXPECT_EQ(found.exitCode, 0) << found.errorOutput;
             if (c.lines.size() > 1)
             {
-                // The warning box takes Return; the window then runs on.
-                const oracle::Outcome keys =
-                    oracle::Execute({"timeout", "30", "xdotool", "search", "--sync", "--all", "--pid", pid, "--name",
-                                     "^Orvex Pro$", "windowfocus", "--sync", "key", "Return"});
+                // The warning box takes Return, typed to the focused box as Ctrl+Q below is; the
+                // window then runs on.
+                const oracle::Outcome box = RunXdotool(
+                    {"search", "--sync", "--all", "--pid", pid, "--name", "^Orvex Pro$", "windowfocus", "--sync"});
+                EXPECT_EQ(box.exitCode, 0) << box.errorOutput;
+                const oracle::Outcome keys = RunXdotool({"key", "Return"});
                 EXPECT_EQ(keys.exitCode, 0) << keys.errorOutput;
             }
-            const oracle::Outcome focus = oracle::Execute({"timeout", "30", "xdotool", "search", "--sync", "--all",
-                                                           "--pid", pid, "--name", " - Orvex Pro$", "windowfocus",
-                                                           "--sync"});
+            const oracle::Outcome focus = RunXdotool(
+                {"search", "--sync", "--all", "--pid", pid, "--name", " - Orvex Pro$", "windowfocus", "--sync"});
             EXPECT_EQ(focus.exitCode, 0) << focus.errorOutput;
-            const oracle::Outcome quit = oracle::Execute({"timeout", "30", "xdotool", "key", "ctrl+q"});
+            const oracle::Outcome quit = RunXdotool({"key", "ctrl+q"});
             EXPECT_EQ(quit.exitCode, 0) << quit.errorOutput;
             EXPECT_TRUE(report.WaitForEnd());
         }
