@@ -12,6 +12,7 @@
 #include <array>
 #include <cmath>
 #include <numbers>
+#include <optional>
 #include <set>
 #include <span>
 #include <vector>
@@ -89,14 +90,22 @@ void ClearFlags(TvkOptimizerModel& model, std::span<const int> values)
             flags[value] = false;
     }
 }
+enum class ShotLayout
+{
+    OneRow,
+    Spread,
+    NotPlaced,
+};
+
 // Whether the shots form one row or ring: every image meets its neighbours along one line
 // through its centre (left and right, or above and below for a camera turned on its side).
 // There the overlaps lie at the same distances from the centres on every side a point comes
 // from, and the points cannot tell a change of the field of view from radial distortion.
 // Neighbours are the images a point joins; the line of each is where its centre maps into the
 // image, taken without its sense, and a row keeps those lines within kRowLineSpread of one
-// another.
-bool FormsOneRow(const TvkOptimizerModel& model)
+// another. A neighbour whose centre lands on the image's own, as for shots not placed yet, has
+// no line: unless other lines already spread, nothing is known of the layout then.
+ShotLayout LayoutOf(const TvkOptimizerModel& model)
 {
     std::vector<std::set<int>> neighbours(model.m_Images.size());
     for (const TvkOptimizerControlPoint& point : model.m_ControlPoints)
@@ -106,6 +115,7 @@ bool FormsOneRow(const TvkOptimizerModel& model)
             neighbours[point.m_Image2].insert(point.m_Image1);
         }
     const double limit = std::cos(2 * kRowLineSpread);
+    bool placed = true;
     for (std::size_t i = 0; i < model.m_Images.size(); ++i)
     {
         const TvkWarpImageParams& image = model.m_Images[i];
@@ -116,16 +126,21 @@ bool FormsOneRow(const TvkOptimizerModel& model)
             double x = 0, y = 0;
             if (!MapPoint(neighbour, image, neighbour.width / 2.0, neighbour.height / 2.0, x, y))
                 continue;
+            if (std::hypot(x - image.width / 2.0, y - image.height / 2.0) < 1)
+            {
+                placed = false;
+                continue;
+            }
             // The doubled angle makes a line and its opposite sense one direction.
             const double angle = 2 * std::atan2(y - image.height / 2.0, x - image.width / 2.0);
             const std::array<double, 2> line{std::cos(angle), std::sin(angle)};
             for (const std::array<double, 2>& seen : lines)
                 if (seen[0] * line[0] + seen[1] * line[1] < limit)
-                    return false;
+                    return ShotLayout::Spread;
             lines.push_back(line);
         }
     }
-    return true;
+    return placed ? ShotLayout::OneRow : ShotLayout::NotPlaced;
 }
 } // namespace
 
@@ -291,14 +306,33 @@ int TvkPositionOptimizer::OptimizeHoldingLooseDistortion()
 {
     if (!OptimisesAny(m_Model, kDistortionValues))
         return Optimize();
-    if (!FormsOneRow(m_Model))
+    const TvkOptimizerModel start = m_Model;
+    // The fit with them held, kept when it ran first.
+    std::optional<TvkOptimizerModel> held;
+    double heldError = 0;
+    int heldStatus = 0;
+    if (LayoutOf(m_Model) != ShotLayout::Spread)
     {
-        const TvkOptimizerModel start = m_Model;
-        const int status = Optimize();
-        if (ArePinnedWithinTolerance(EstimateStandardErrors(m_Model)))
-            return status;
-        m_Model = start;
+        // Shots not placed yet show their layout only once placed: with the terms held.
+        ClearFlags(m_Model, kDistortionValues);
+        heldStatus = Optimize();
+        if (heldStatus == 2 || LayoutOf(m_Model) != ShotLayout::Spread)
+            return heldStatus;
+        held = m_Model;
+        heldError = m_Error;
+        m_Model.m_SharedFlags = start.m_SharedFlags;
+        m_Model.m_ImageFlags = start.m_ImageFlags;
     }
+    const int status = Optimize();
+    if (status == 2 || ArePinnedWithinTolerance(EstimateStandardErrors(m_Model)))
+        return status;
+    if (held)
+    {
+        m_Model = *held;
+        m_Error = heldError;
+        return heldStatus;
+    }
+    m_Model = start;
     ClearFlags(m_Model, kDistortionValues);
     return Optimize();
 }

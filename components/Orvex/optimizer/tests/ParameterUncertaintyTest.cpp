@@ -208,8 +208,9 @@ TEST(ParameterUncertainty, DistortionIsFittedOnlyWhereThePointsPinIt)
 {
     // A lens with b = 0.03 (four pixels at the overlaps' edges), the fit starting from none
     // and a field of view a degree wide. A row never frees a, b and c, however many points it
-    // has; two rows free them and find the lens when the points pin it, and hold them when
-    // few rough points leave the field of view loose.
+    // has; two rows free them and find the lens when the points pin it, also from shots not
+    // placed yet (every one at the first's orientation), and hold them when few rough points
+    // leave the field of view loose.
     constexpr double kTrueB = 0.03;
     struct Case
     {
@@ -219,12 +220,14 @@ TEST(ParameterUncertainty, DistortionIsFittedOnlyWhereThePointsPinIt)
         // down).
         double jitter;
         int pointsPerPair;
+        bool unplaced;
         bool fitted;
     };
     const Case cases[] = {
-        {"one row, points over the whole overlaps", false, 0.5, 100, false},
-        {"two rows, points over the whole overlaps", true, 0.5, 60, true},
-        {"two rows, three rough points per pair", true, 6, 3, false},
+        {"one row, points over the whole overlaps", false, 0.5, 100, false, false},
+        {"two rows, points over the whole overlaps", true, 0.5, 60, false, true},
+        {"two rows not placed yet", true, 0.5, 60, true, true},
+        {"two rows, three rough points per pair", true, 6, 3, false, false},
     };
     for (const Case& c : cases)
     {
@@ -246,6 +249,11 @@ TEST(ParameterUncertainty, DistortionIsFittedOnlyWhereThePointsPinIt)
             {
                 image.lensB = 0;
                 image.hfov = kHfov + 1;
+                if (c.unplaced)
+                {
+                    image.yaw = model.m_Images[0].yaw;
+                    image.pitch = model.m_Images[0].pitch;
+                }
             }
             model.m_Shared.hfov = kHfov + 1;
             optimizer.OptimizeHoldingLooseDistortion();
