@@ -1,9 +1,10 @@
 // The control-point generator on the four rowA shots: strips and corners per shot, the
 // descriptor tree's recall and speed against scipy's exact cKDTree, the finding pool, tree
 // build and matching pool together with the geometry they recover, and the whole generation
-// with alignment beside OpenCV's stitcher. No program among those the system works with finds
-// control points, so the detection half is timed alone. Last, the whole program aligning and
-// stitching the unaligned rowA project beside OpenCV's align and stitch.
+// with alignment beside OpenCV's stitcher and over many random starts. No program among those
+// the system works with finds control points, so the detection half is timed alone. Last, the
+// whole program aligning and stitching the unaligned rowA project beside OpenCV's align and
+// stitch.
 #include "CoveredPsnr.h"
 #include "FileTestSupport.h"
 #include "GeneratorRowASupport.h"
@@ -19,6 +20,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -264,6 +266,41 @@ void GenerateAndAlignRowA(benchmark::State& state)
     GenerateAndAlign(state, rowa::kRowA, 1);
 }
 
+// The generator's result depends on its random draws: the rowA shots aligned from 16 random
+// starts, each start's field of view error and largest yaw step error, then their median and
+// worst field of view error.
+void GenerateAndAlignRowAStarts(benchmark::State& state)
+{
+    constexpr int kStarts = 16;
+    TorxProject unaligned(false);
+    rowa::AddUnalignedShots(unaligned, rowa::ReadTruth(), rowa::kRowA, 1);
+    FakeSources sources = rowa::LoadShots(unaligned);
+    std::vector<double> errors;
+    for (auto _ : state)
+    {
+        errors.clear();
+        for (int start = 1; start <= kStarts; ++start)
+        {
+            TorxProject project(false);
+            project = unaligned;
+            platform::SetRandomStart(start);
+            TacpGenerator generator;
+            generator.GenerateForAllImages(project, sources, true, true, true);
+            double worstStep = 0;
+            for (std::size_t i = 1; i < project.images.size(); ++i)
+                worstStep = std::max(worstStep, std::fabs(project.images[i]->yaw - project.images[i - 1]->yaw - 20));
+            const TorxLensParams& lens = project.images[0]->lens;
+            errors.push_back(std::fabs(lens.hfov - 40) / 40 * 100);
+            std::printf("rowA from random start %2d: field of view error %+.3f %%, largest |yaw step - 20| %.3f deg, "
+                        "b %.4f\n",
+                        start, (lens.hfov - 40) / 40 * 100, worstStep, lens.b);
+        }
+    }
+    std::sort(errors.begin(), errors.end());
+    std::printf("rowA over %d random starts: median field of view error %.3f %%, worst %.3f %% (goal < 1)\n", kStarts,
+                rowa::Median(errors), errors.back());
+}
+
 // The shots enlarged three times by ImageMagick, so that corner detection works on reduced
 // images and the fine-tuning runs.
 void GenerateAndAlignRowAx3(benchmark::State& state)
@@ -309,6 +346,9 @@ void ConsoleAlignRowA(benchmark::State& state)
     for (std::size_t i = 1; i < aligned.images.size(); ++i)
         std::printf("orvex -stitchnogui rowA-unaligned: shots %zu and %zu, yaw step error %.3f deg (goal < 0.3)\n",
                     i - 1, i, aligned.images[i]->yaw - aligned.images[i - 1]->yaw - 20);
+    const TorxLensParams& lens = aligned.images[0]->lens;
+    std::printf("orvex -stitchnogui rowA-unaligned: field of view %.2f deg (true 40), a %.4f b %.4f c %.4f (true 0)\n",
+                lens.hfov, lens.a, lens.b, lens.c);
     const std::string what = "orvex -stitchnogui rowA-unaligned (alignment and stitch, process start included)";
     peer::PrintRatio(what, ours, OpenCvOnRowA("stitcher.stitch(images)"), "OpenCV align + stitch");
     oracle::CoveredPsnr psnr;
@@ -325,6 +365,7 @@ BENCHMARK(StripsAndCornersPerShot)->Unit(benchmark::kMillisecond)->Iterations(2)
 BENCHMARK(FindNearestRecall)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(DetectionHalf)->Unit(benchmark::kMillisecond)->Iterations(2);
 BENCHMARK(GenerateAndAlignRowA)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(GenerateAndAlignRowAStarts)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(GenerateAndAlignRowAx3)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(ConsoleAlignRowA)->Unit(benchmark::kMillisecond)->Iterations(1);
 }

@@ -118,6 +118,8 @@ void TacpGenerator::GenerateControlPoints(TorxProject& project, TorxSourceBitmap
             TorxImage& image = *project.images[i];
             TvkWarpImageParams description;
             image.GetWarpParams(description);
+            if (k == 0)
+                m_GivenDistortion = {description.lensA, description.lensB, description.lensC};
             description.lensA = description.lensB = description.lensC = 0;
             description.shiftD = description.shiftE = description.shearG = description.shearT = 0;
             description.viewpointOffsetX = description.viewpointOffsetZ = description.viewpointLogDistance = 0;

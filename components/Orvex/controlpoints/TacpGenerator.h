@@ -7,6 +7,7 @@
 #include "TvkOptimizerModel.h"
 #include "TvkWarpImageParams.h"
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <set>
@@ -109,6 +110,10 @@ public:
     // pixels of the caller's sources and are released when the run ends.
     std::vector<TvkMemBitmap> m_Bitmaps;
     std::vector<TvkWarpImageParams> m_Images;
+    // a, b and c of the first chosen image's lens as the project gives it: the alignment's
+    // final fit starts from them, and where the points cannot tell them from the field of
+    // view (one row of shots) it keeps them.
+    std::array<double, 3> m_GivenDistortion{};
     std::vector<bool> m_LinkedToPrevious;
     // Image fields are selection positions.
     std::vector<TvkOptimizerControlPoint> m_ControlPoints;

@@ -21,6 +21,12 @@ constexpr int kFineTuneHalfSize = 20;
 constexpr double kLowestLinearCoefficient = 0.8;
 constexpr double kHighestLinearCoefficient = 1.2;
 
+bool IsPlausibleLens(double a, double b, double c)
+{
+    const double linear = 1 - a - b - c;
+    return linear >= kLowestLinearCoefficient && linear <= kHighestLinearCoefficient;
+}
+
 void SetText(TvkMultiLevelProgress* progress, const char* text)
 {
     if (progress)
@@ -89,8 +95,7 @@ void TacpGenerator::Refine(bool align, bool fineTune)
             m_Progress->StepTo(100);
         OptimizePositions(false, true, true);
         const TvkWarpImageParams& lens = m_Images[0];
-        const double linear = 1 - lens.lensA - lens.lensB - lens.lensC;
-        m_LensAccepted = linear >= kLowestLinearCoefficient && linear <= kHighestLinearCoefficient;
+        m_LensAccepted = IsPlausibleLens(lens.lensA, lens.lensB, lens.lensC);
         if (!m_LensAccepted)
             ApplyOptimizerModel(snapshot);
     }
@@ -114,7 +119,12 @@ void TacpGenerator::OptimizePositions(bool incremental, bool lens, bool abc, con
         optimizer.m_StepCount = kFinalStepCount;
         TvkOptimizerModel& model = optimizer.m_Model;
         TvkWarpImageParams& shared = model.m_Shared;
-        shared.lensA = shared.lensB = shared.lensC = 0;
+        // A lens the check after the fit would refuse starts from none.
+        const auto [a, b, c] = m_GivenDistortion;
+        const bool given = IsPlausibleLens(a, b, c);
+        shared.lensA = given ? a : 0;
+        shared.lensB = given ? b : 0;
+        shared.lensC = given ? c : 0;
         shared.shiftD = shared.shiftE = shared.shearG = shared.shearT = 0;
         model.m_SharedFlags = TvkOptimizerFlags();
         model.m_SharedFlags[ovHfov] = lens;
@@ -122,7 +132,7 @@ void TacpGenerator::OptimizePositions(bool incremental, bool lens, bool abc, con
         model.m_SharedFlags[ovLensA] = lens && abc;
         model.m_SharedFlags[ovLensC] = lens && abc;
         model.SetPositionFlags();
-        optimizer.Optimize();
+        optimizer.OptimizeHoldingLooseDistortion();
     }
     ApplyOptimizerModel(optimizer.m_Model, positions);
 }

@@ -4,15 +4,27 @@
 
 #include "TvkLmDif.h"
 #include "TvkMultiLevelProgress.h"
+#include "TvkParameterUncertainty.h"
+#include "TvkPointMapping.h"
 #include "TvkProfiler.h"
 #include "TvkTranslation.h"
 
+#include <array>
 #include <cmath>
+#include <numbers>
+#include <optional>
 #include <set>
+#include <span>
+#include <vector>
 
 namespace
 {
 constexpr int kLensValues[] = {ovLensA, ovLensB, ovLensC, ovHfov};
+constexpr int kDistortionValues[] = {ovLensA, ovLensB, ovLensC};
+// How far apart, in radians, the lines from an image to its neighbours in one row may turn:
+// the shots' own tilts and pitch offsets stay well within it, a neighbour above a shot of
+// the row beside it is at a right angle.
+constexpr double kRowLineSpread = std::numbers::pi / 4;
 
 struct Settings
 {
@@ -56,9 +68,9 @@ wxString AligningText()
     return TranslateText(wxString::FromUTF8("对准控制点..."));
 }
 
-bool OptimisesLens(const TvkOptimizerModel& model)
+bool OptimisesAny(const TvkOptimizerModel& model, std::span<const int> values)
 {
-    for (int value : kLensValues)
+    for (int value : values)
     {
         if (model.m_SharedFlags[value])
             return true;
@@ -69,14 +81,66 @@ bool OptimisesLens(const TvkOptimizerModel& model)
     return false;
 }
 
-void ClearLensFlags(TvkOptimizerModel& model)
+void ClearFlags(TvkOptimizerModel& model, std::span<const int> values)
 {
-    for (int value : kLensValues)
+    for (int value : values)
     {
         model.m_SharedFlags[value] = false;
         for (TvkOptimizerFlags& flags : model.m_ImageFlags)
             flags[value] = false;
     }
+}
+enum class ShotLayout
+{
+    OneRow,
+    Spread,
+    NotPlaced,
+};
+
+// Whether the shots form one row or ring: every image meets its neighbours along one line
+// through its centre (left and right, or above and below for a camera turned on its side).
+// There the overlaps lie at the same distances from the centres on every side a point comes
+// from, and the points cannot tell a change of the field of view from radial distortion.
+// Neighbours are the images a point joins; the line of each is where its centre maps into the
+// image, taken without its sense, and a row keeps those lines within kRowLineSpread of one
+// another. A neighbour whose centre lands on the image's own, as for shots not placed yet, has
+// no line: unless other lines already spread, nothing is known of the layout then.
+ShotLayout LayoutOf(const TvkOptimizerModel& model)
+{
+    std::vector<std::set<int>> neighbours(model.m_Images.size());
+    for (const TvkOptimizerControlPoint& point : model.m_ControlPoints)
+        if (point.m_Type == 0 && point.m_Image1 != point.m_Image2)
+        {
+            neighbours[point.m_Image1].insert(point.m_Image2);
+            neighbours[point.m_Image2].insert(point.m_Image1);
+        }
+    const double limit = std::cos(2 * kRowLineSpread);
+    bool placed = true;
+    for (std::size_t i = 0; i < model.m_Images.size(); ++i)
+    {
+        const TvkWarpImageParams& image = model.m_Images[i];
+        std::vector<std::array<double, 2>> lines;
+        for (const int other : neighbours[i])
+        {
+            const TvkWarpImageParams& neighbour = model.m_Images[other];
+            double x = 0, y = 0;
+            if (!MapPoint(neighbour, image, neighbour.width / 2.0, neighbour.height / 2.0, x, y))
+                continue;
+            if (std::hypot(x - image.width / 2.0, y - image.height / 2.0) < 1)
+            {
+                placed = false;
+                continue;
+            }
+            // The doubled angle makes a line and its opposite sense one direction.
+            const double angle = 2 * std::atan2(y - image.height / 2.0, x - image.width / 2.0);
+            const std::array<double, 2> line{std::cos(angle), std::sin(angle)};
+            for (const std::array<double, 2>& seen : lines)
+                if (seen[0] * line[0] + seen[1] * line[1] < limit)
+                    return ShotLayout::Spread;
+            lines.push_back(line);
+        }
+    }
+    return placed ? ShotLayout::OneRow : ShotLayout::NotPlaced;
 }
 } // namespace
 
@@ -202,10 +266,10 @@ int TvkPositionOptimizer::Optimize()
         m_Progress->SetText(AligningText());
     const TvkOptimizerModel backup = m_Model;
     int status = 0;
-    if (OptimisesLens(m_Model))
+    if (OptimisesAny(m_Model, kLensValues))
     {
         // The orientations first, with the lens held, so that the lens starts from a sane fit.
-        ClearLensFlags(m_Model);
+        ClearFlags(m_Model, kLensValues);
         StepTo(30);
         TvkProgressLevelScope prePhase(m_Progress, 0);
         StepTo(80);
@@ -236,6 +300,41 @@ int TvkPositionOptimizer::Optimize()
     TvkProgressLevelScope mainPhase(m_Progress, 0);
     StepTo(80);
     return RunWithAngularFallback(90);
+}
+
+int TvkPositionOptimizer::OptimizeHoldingLooseDistortion()
+{
+    if (!OptimisesAny(m_Model, kDistortionValues))
+        return Optimize();
+    const TvkOptimizerModel start = m_Model;
+    // The fit with them held, kept when it ran first.
+    std::optional<TvkOptimizerModel> held;
+    double heldError = 0;
+    int heldStatus = 0;
+    if (LayoutOf(m_Model) != ShotLayout::Spread)
+    {
+        // Shots not placed yet show their layout only once placed: with the terms held.
+        ClearFlags(m_Model, kDistortionValues);
+        heldStatus = Optimize();
+        if (heldStatus == 2 || LayoutOf(m_Model) != ShotLayout::Spread)
+            return heldStatus;
+        held = m_Model;
+        heldError = m_Error;
+        m_Model.m_SharedFlags = start.m_SharedFlags;
+        m_Model.m_ImageFlags = start.m_ImageFlags;
+    }
+    const int status = Optimize();
+    if (status == 2 || ArePinnedWithinTolerance(EstimateStandardErrors(m_Model)))
+        return status;
+    if (held)
+    {
+        m_Model = *held;
+        m_Error = heldError;
+        return heldStatus;
+    }
+    m_Model = start;
+    ClearFlags(m_Model, kDistortionValues);
+    return Optimize();
 }
 
 void TvkPositionOptimizer::OptimizeIncrementally()

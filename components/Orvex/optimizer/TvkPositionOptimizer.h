@@ -28,6 +28,14 @@ public:
     int RunPositionOptimizer(int mode, bool& projectionFailed);
     // Orientation first, then lens values; the status of the last run.
     int Optimize();
+    // Optimize with the distortion terms a, b and c held at their start values where the
+    // points cannot tell them from the field of view: always for shots in one row or ring,
+    // and otherwise when, with them free, the points leave the field of view or an angle
+    // looser than an alignment's tolerance (then the fit runs again from the same start).
+    // Shots not placed yet are placed with the terms held first and their layout judged then;
+    // that fit is the result unless, for a layout other than a row, a free fit from it is
+    // pinned.
+    int OptimizeHoldingLooseDistortion();
     // Adds the images one by one from the first of every connected group.
     void OptimizeIncrementally();
     bool IsResultPlausible() const;

@@ -221,12 +221,22 @@ bool TorxDataUnit::RunOwnOptimizer(TvkMultiLevelProgress* progress, TorxProject&
     TvkPositionOptimizer optimizer;
     SetUpOptimizer(optimizer, project, false, 1e-6, 4, false, 1);
     optimizer.m_Progress = progress;
+    bool simple = false;
+    {
+        TbqReadLocker lock(&project);
+        simple = project.simpleOptimizer;
+    }
     double error = 0;
     if (initialize)
         optimizer.OptimizeIncrementally();
     else
     {
-        optimizer.Optimize();
+        // The simple optimiser's lens values are the system's choice, and it frees distortion
+        // only where the points pin it; values the user chose are all optimised.
+        if (simple)
+            optimizer.OptimizeHoldingLooseDistortion();
+        else
+            optimizer.Optimize();
         error = optimizer.m_Error;
     }
     if (!(error < 60))

@@ -142,6 +142,72 @@ struct FineTunePair
     std::vector<std::pair<double, double>> truth;
 };
 
+// The rowA shots at their true places and exact points on a grid over every overlap. One row
+// cannot tell distortion from the field of view, so the alignment holds the distortion: at the
+// lens the project gave, not at none, where the field of view would take up the difference;
+// at none where the given lens is one the alignment would refuse (1 - b beyond 0.8 to 1.2).
+TEST(GeneratorRefinement, AligningARowKeepsTheDistortionOfAPlausibleGivenLens)
+{
+    struct Case
+    {
+        const char* name;
+        double trueB;
+        double givenB;
+    };
+    const Case cases[] = {
+        {"the true lens given", -0.01, -0.01},
+        {"a lens beyond the bounds given", 0, 0.3},
+    };
+    const std::vector<Shot> shots = ReadTruth();
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        TacpGenerator generator;
+        for (const Shot& shot : shots)
+        {
+            TvkWarpImageParams image = ShotParams(shot);
+            image.lensB = c.trueB;
+            generator.m_Images.push_back(image);
+        }
+        generator.m_LinkedToPrevious.assign(shots.size(), false);
+        for (int i = 0; i + 1 < static_cast<int>(shots.size()); ++i)
+            for (double x = 25; x < 1200; x += 50)
+                for (double y = 25; y < 900; y += 50)
+                {
+                    TvkOptimizerControlPoint point;
+                    point.m_Image1 = i;
+                    point.m_Image2 = i + 1;
+                    point.m_X1 = x;
+                    point.m_Y1 = y;
+                    if (MapPoint(generator.m_Images[i], generator.m_Images[i + 1], x + 0.5, y + 0.5, point.m_X2,
+                                 point.m_Y2) &&
+                        point.m_X2 >= 0.5 && point.m_X2 < 1200.5 && point.m_Y2 >= 0.5 && point.m_Y2 < 900.5)
+                    {
+                        point.m_X2 -= 0.5;
+                        point.m_Y2 -= 0.5;
+                        generator.m_ControlPoints.push_back(point);
+                    }
+                }
+        // As the run hands them over: distortion none, the project's lens aside.
+        for (TvkWarpImageParams& image : generator.m_Images)
+        {
+            image.hfov += 1;
+            image.lensB = 0;
+        }
+        generator.m_GivenDistortion = {0, c.givenB, 0};
+        generator.Refine(true, false);
+        EXPECT_TRUE(generator.m_LensAccepted);
+        for (std::size_t i = 0; i < shots.size(); ++i)
+        {
+            const TvkWarpImageParams& image = generator.m_Images[i];
+            EXPECT_NEAR(image.lensB, c.trueB, 1e-6) << i;
+            EXPECT_NEAR(image.hfov, shots[i].hfov, 0.002 * shots[i].hfov) << i;
+            // The panorama as a whole may turn.
+            EXPECT_NEAR(image.yaw - generator.m_Images[0].yaw, shots[i].yaw - shots[0].yaw, 0.05) << i;
+        }
+    }
+}
+
 TEST(GeneratorRefinement, FineTuningMovesSecondEndsOntoTheirMatch)
 {
     FineTunePair pair(3, -2);

@@ -220,27 +220,40 @@ namespace
 // leave the project with orientations or a field of view that are not numbers.
 TEST(GeneratorRun, AlignmentWithoutPointsKeepsFiniteImageValues)
 {
-    TorxProject project(true);
-    AddImages(project, 3);
-    FakeSources sources;
-    for (int i = 0; i < 3; ++i)
+    // The project's lens distortion stays where nothing fits it; one that is not a number
+    // gives way to none.
+    for (const auto [givenB, keptB] : {std::pair{-0.01, -0.01}, std::pair{std::nan(""), 0.0}})
     {
-        TvkMemBitmap plain;
-        plain.SetSizeAndFormat(120, 90, pf24bit, false);
-        plain.FillColour(0x808080);
-        sources.bitmaps.push_back(plain);
+        SCOPED_TRACE(givenB);
+        TorxProject project(true);
+        AddImages(project, 3);
+        project.lens.b = givenB;
+        for (const auto& image : project.images)
+        {
+            image->lens.b = givenB;
+        }
+        FakeSources sources;
+        for (int i = 0; i < 3; ++i)
+        {
+            TvkMemBitmap plain;
+            plain.SetSizeAndFormat(120, 90, pf24bit, false);
+            plain.FillColour(0x808080);
+            sources.bitmaps.push_back(plain);
+        }
+        platform::SetRandomStart(1);
+        TacpGenerator generator;
+        generator.m_NumThreads = 1;
+        generator.GenerateForAllImages(project, sources, true, true, true);
+        EXPECT_TRUE(project.controlPoints.empty());
+        for (const auto& image : project.images)
+        {
+            EXPECT_TRUE(std::isfinite(image->yaw) && std::isfinite(image->pitch) && std::isfinite(image->roll));
+            EXPECT_TRUE(std::isfinite(image->lens.hfov) && image->lens.hfov > 0) << image->lens.hfov;
+            EXPECT_TRUE(std::isfinite(image->lens.a) && std::isfinite(image->lens.c));
+            EXPECT_EQ(image->lens.b, keptB);
+        }
+        EXPECT_TRUE(std::isfinite(project.lens.hfov));
+        EXPECT_EQ(project.lens.b, keptB);
     }
-    platform::SetRandomStart(1);
-    TacpGenerator generator;
-    generator.m_NumThreads = 1;
-    generator.GenerateForAllImages(project, sources, true, true, true);
-    EXPECT_TRUE(project.controlPoints.empty());
-    for (const auto& image : project.images)
-    {
-        EXPECT_TRUE(std::isfinite(image->yaw) && std::isfinite(image->pitch) && std::isfinite(image->roll));
-        EXPECT_TRUE(std::isfinite(image->lens.hfov) && image->lens.hfov > 0) << image->lens.hfov;
-        EXPECT_TRUE(std::isfinite(image->lens.a) && std::isfinite(image->lens.b) && std::isfinite(image->lens.c));
-    }
-    EXPECT_TRUE(std::isfinite(project.lens.hfov));
 }
 }

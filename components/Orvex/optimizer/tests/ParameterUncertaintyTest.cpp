@@ -1,6 +1,7 @@
 // The standard errors of optimised values from the points' normal matrix: against the spread of
 // repeated fits to noisy points, on geometries that pin or leave loose the field of view, with
-// a free rotation of the whole panorama, and the tolerance they are judged by.
+// a free rotation of the whole panorama, the tolerance they are judged by, and the fit that
+// frees distortion only where they pin it.
 #include "OptimizerTestSupport.h"
 #include "TvkParameterUncertainty.h"
 #include "TvkPositionOptimizer.h"
@@ -28,22 +29,33 @@ struct Geometry
     bool pinned;
 };
 
-TvkOptimizerModel RowModel(bool distortion)
+// The shared lens of the shots, its field of view optimised, and its distortion with it.
+TvkOptimizerModel LensModel(bool distortion)
 {
     TvkOptimizerModel model;
     model.m_Shared = RingImage(0, 0, 0, kHfov);
     model.m_SharedFlags[ovHfov] = true;
     model.m_SharedFlags[ovLensA] = model.m_SharedFlags[ovLensB] = model.m_SharedFlags[ovLensC] = distortion;
+    return model;
+}
+
+// A shot with its own orientation, optimised unless held.
+void AddShot(TvkOptimizerModel& model, double yaw, double pitch, bool held)
+{
+    model.m_Images.push_back(RingImage(yaw, pitch, 0, kHfov));
+    TvkOptimizerFlags own;
+    own.SetOrientation(true);
+    model.m_OwnFlags.push_back(own);
+    TvkOptimizerFlags optimised;
+    optimised.SetOrientation(!held);
+    model.m_ImageFlags.push_back(optimised);
+}
+
+TvkOptimizerModel RowModel(bool distortion)
+{
+    TvkOptimizerModel model = LensModel(distortion);
     for (int i = 0; i < kShots; ++i)
-    {
-        model.m_Images.push_back(RingImage(-30 + 20.0 * i, 0, 0, kHfov));
-        TvkOptimizerFlags own;
-        own.SetOrientation(true);
-        model.m_OwnFlags.push_back(own);
-        TvkOptimizerFlags optimised;
-        optimised.SetOrientation(i != 0);
-        model.m_ImageFlags.push_back(optimised);
-    }
+        AddShot(model, -30 + 20.0 * i, 0, i == 0);
     return model;
 }
 
@@ -168,6 +180,101 @@ TEST(ParameterUncertainty, GeometriesThatPinOrLeaveTheFieldOfView)
     AddNoisyPoints(few, {"two", 0, 2, true, false}, 0.5, random);
     for (const TvkValueUncertainty& e : EstimateStandardErrors(few))
         EXPECT_TRUE(std::isinf(e.standardError));
+}
+
+// Two rows of three shots, 24 degrees apart in pitch, the rows' shots 20 degrees apart; the
+// first shot held.
+TvkOptimizerModel TwoRowModel()
+{
+    TvkOptimizerModel model = LensModel(true);
+    for (int i = 0; i < 6; ++i)
+        AddShot(model, -20 + 20.0 * (i % 3), i < 3 ? 12 : -12, i == 0);
+    return model;
+}
+
+// Points joining each shot of TwoRowModel to the one beside it and to the one above or below.
+void AddTwoRowPoints(TvkOptimizerModel& model, double jitter, int pointsPerPair, std::mt19937& random)
+{
+    for (int i = 0; i < 6; ++i)
+    {
+        if (i % 3 != 2)
+            AddPairPoints(model, i, i + 1, pointsPerPair, jitter, random);
+        if (i < 3)
+            AddPairPoints(model, i, i + 3, pointsPerPair, jitter, random);
+    }
+}
+
+TEST(ParameterUncertainty, DistortionIsFittedOnlyWhereThePointsPinIt)
+{
+    // A lens with b = 0.03 (four pixels at the overlaps' edges), the fit starting from none
+    // and a field of view a degree wide. A row never frees a, b and c, however many points it
+    // has; two rows free them and find the lens when the points pin it, also from shots not
+    // placed yet (every one at the first's orientation), and hold them when few rough points
+    // leave the field of view loose.
+    constexpr double kTrueB = 0.03;
+    struct Case
+    {
+        const char* name;
+        bool twoRows;
+        // Pixels: Gaussian in one row, uniform either way in two (the second ends then rounded
+        // down).
+        double jitter;
+        int pointsPerPair;
+        bool unplaced;
+        bool fitted;
+    };
+    const Case cases[] = {
+        {"one row, points over the whole overlaps", false, 0.5, 100, false, false},
+        {"two rows, points over the whole overlaps", true, 0.5, 60, false, true},
+        {"two rows not placed yet", true, 0.5, 60, true, true},
+        {"two rows, three rough points per pair", true, 6, 3, false, false},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        for (unsigned draw = 1; draw <= 3; ++draw)
+        {
+            std::mt19937 random(draw);
+            TvkPositionOptimizer optimizer;
+            optimizer.m_NumThreads = 1;
+            TvkOptimizerModel& model = optimizer.m_Model;
+            model = c.twoRows ? TwoRowModel() : RowModel(true);
+            for (TvkWarpImageParams& image : model.m_Images)
+                image.lensB = kTrueB;
+            if (c.twoRows)
+                AddTwoRowPoints(model, c.jitter, c.pointsPerPair, random);
+            else
+                AddNoisyPoints(model, {c.name, 0, c.pointsPerPair, true, true}, c.jitter, random);
+            for (TvkWarpImageParams& image : model.m_Images)
+            {
+                image.lensB = 0;
+                image.hfov = kHfov + 1;
+                if (c.unplaced)
+                {
+                    image.yaw = model.m_Images[0].yaw;
+                    image.pitch = model.m_Images[0].pitch;
+                }
+            }
+            model.m_Shared.hfov = kHfov + 1;
+            optimizer.OptimizeHoldingLooseDistortion();
+            const TvkWarpImageParams& lens = model.m_Images[0];
+            for (const int value : {ovLensA, ovLensB, ovLensC})
+            {
+                EXPECT_EQ(model.m_SharedFlags[value], c.fitted) << "draw " << draw;
+            }
+            if (c.fitted)
+            {
+                EXPECT_NEAR(lens.lensB, kTrueB, 0.01) << "draw " << draw;
+                EXPECT_NEAR(lens.hfov, kHfov, 0.01 * kHfov) << "draw " << draw;
+            }
+            else
+            {
+                EXPECT_EQ(lens.lensA, 0) << "draw " << draw;
+                EXPECT_EQ(lens.lensB, 0) << "draw " << draw;
+                EXPECT_EQ(lens.lensC, 0) << "draw " << draw;
+            }
+        }
+    }
 }
 
 TEST(ParameterUncertainty, AFreeTurnOfThePanoramaIsHeldAtTheFirstImage)

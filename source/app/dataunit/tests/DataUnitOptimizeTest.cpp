@@ -336,6 +336,36 @@ TEST_F(RowAOptimizeTest, OwnOptimiserFindsTheTrueYaws)
     ExpectTrueYaws();
 }
 
+// The shots form one row, where the points hardly tell distortion from the field of view. The
+// simple optimiser, which chooses the lens values itself, holds a, b and c there; a user who
+// chose them with the advanced settings has them fitted: from b = 0.02, towards the true 0.
+TEST_F(RowAOptimizeTest, OwnOptimiserFitsDistortionInARowOnlyWhenTheUserChoseIt)
+{
+    constexpr double kStartB = 0.02;
+    for (const bool simple : {true, false})
+    {
+        SCOPED_TRACE(simple ? "simple optimiser" : "advanced settings");
+        TorxProject copy(false);
+        copy = project;
+        copy.simpleOptimizer = simple;
+        copy.optimizeA = copy.optimizeB = copy.optimizeC = true;
+        copy.lens.b = kStartB;
+        for (const auto& image : copy.images)
+        {
+            image->lens.b = kStartB;
+        }
+        ASSERT_TRUE(TorxDataUnit::RunOwnOptimizer(nullptr, copy, false));
+        if (simple)
+        {
+            EXPECT_EQ(copy.lens.b, kStartB);
+        }
+        else
+        {
+            EXPECT_LT(std::abs(copy.lens.b), kStartB / 2);
+        }
+    }
+}
+
 TEST_F(RowAOptimizeTest, PanoramaToolsOptimiserFindsTheTrueYaws)
 {
     if (!IsPano12Available())
