@@ -90,6 +90,7 @@ void ClearFlags(TvkOptimizerModel& model, std::span<const int> values)
             flags[value] = false;
     }
 }
+
 enum class ShotLayout
 {
     OneRow,
