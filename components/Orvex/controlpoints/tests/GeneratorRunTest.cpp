@@ -222,7 +222,7 @@ TEST(GeneratorRun, AlignmentWithoutPointsKeepsFiniteImageValues)
 {
     // The project's lens distortion stays where nothing fits it; one that is not a number
     // gives way to none.
-    for (const auto [givenB, keptB] : {std::pair{-0.01, -0.01}, std::pair{std::nan(""), 0.0}})
+    for (const auto& [givenB, keptB] : {std::pair{-0.01, -0.01}, std::pair{std::nan(""), 0.0}})
     {
         SCOPED_TRACE(givenB);
         TorxProject project(true);
