@@ -68,9 +68,11 @@ TEST_F(ConsoleAlign, AlignsTheShotsWritesTheProjectOverItselfAndStitches)
     const std::string failure =
         oracle::MeasureCoveredPsnr(Panorama(), testpaths::SourceFolder() + "/examples/rowA/", psnr);
     ASSERT_TRUE(failure.empty()) << failure;
-    // 2 dB below the run's result (22.8 dB, 21.76 with the half-size shots), which is the same
-    // on every run: the exposures are not corrected.
-    EXPECT_GT(psnr.covered, kUnderSanitizer ? 19.7 : 20.8);
+    // The program's own random start gives 23.2 dB (the exposures are not corrected), but the
+    // result must not hang on that start: over 16 starts of the control-point generation the
+    // stitch measured 14.9 to 23.2 dB; ConsoleJobStarts judges the orientations and the field
+    // of view over several starts.
+    EXPECT_GT(psnr.covered, kUnderSanitizer ? 13.5 : 14.0);
 }
 
 TEST_F(ConsoleAlign, WithASavePathTheProjectFileStaysAsItWas)
