@@ -20,10 +20,10 @@ inline TorxProject& ReadProject(const std::string& path, TorxProject& project)
 }
 
 // The aligned project file: the shots 20 degrees apart, centred on yaw 0, level, with the
-// field of view within 1 %, as the truth has them. The bounds hold on every one of 16 random
-// starts of the control-point generation (the largest errors: yaw step 0.21 degree, pitch and
-// roll 0.07, field of view 0.39 degree).
-inline void ExpectAligned(const std::string& path)
+// field of view and the yaw steps within their tolerances (degrees) of the truth's. The
+// bounds hold on every one of 16 random starts of the control-point generation (the largest
+// errors: yaw step 0.21 degree, pitch and roll 0.07, field of view 0.39 degree).
+inline void ExpectAligned(const std::string& path, double fovTolerance = 0.4, double stepTolerance = 0.3)
 {
     const std::string text = ReadBytes(path);
     EXPECT_NE(text.find("\n#-autocpdone"), std::string::npos);
@@ -38,12 +38,12 @@ inline void ExpectAligned(const std::string& path)
         SCOPED_TRACE(i);
         if (i > 0)
         {
-            EXPECT_NEAR(yaw(i) - yaw(i - 1), 20, 0.3);
+            EXPECT_NEAR(yaw(i) - yaw(i - 1), 20, stepTolerance);
         }
         EXPECT_NEAR(yaw(i) + yaw(3 - i), 0, 0.3);
         EXPECT_NEAR(project.images[i]->pitch, 0, 0.3);
         EXPECT_NEAR(project.images[i]->roll, 0, 0.3);
-        EXPECT_NEAR(project.images[i]->lens.hfov, 40, 0.4);
+        EXPECT_NEAR(project.images[i]->lens.hfov, 40, fovTolerance);
     }
 }
 }
