@@ -1,5 +1,5 @@
-// The generator's fine-tuning: after corner detection on reduced images, every point's second
-// end moves to where a full-resolution patch of its first image fits best.
+// The generator's fine-tuning: every point's second end moves to where a full-resolution patch
+// of its first image, rendered as the second image sees it, fits best, to a fraction of a pixel.
 #include "TacpGenerator.h"
 
 #include "TvkMultiLevelProgress.h"
@@ -8,6 +8,7 @@
 
 #include <cmath>
 #include <map>
+#include <utility>
 
 namespace
 {
@@ -34,6 +35,48 @@ private:
 int WholePixel(double coordinate)
 {
     return static_cast<int>(std::floor(coordinate + 0.5));
+}
+
+// The squared score of the patch laid with its centre on (x, y) of the area; -1 when too
+// little of it overlaps.
+double SquaredScoreAt(TvkMemBitmap& area, TvkMemBitmap& patch, int x, int y)
+{
+    double score = 0;
+    int bestX = 0;
+    int bestY = 0;
+    area.MatchPatch(patch, x, y, 0, score, bestX, bestY);
+    return score < 0 ? -1 : score * score;
+}
+
+// Where the quadratic surface fitted to the squared scores of the best placement and its
+// eight neighbours is lowest, relative to the best placement. Whole pixels alone leave the
+// ends up to half a pixel off each other, which a row of shots turns into errors of tenths of
+// a degree. (0, 0) when a neighbour was not compared or the surface has no minimum nearby.
+std::pair<double, double> FractionOfBestPlacement(TvkMemBitmap& area, TvkMemBitmap& patch, int bestX, int bestY)
+{
+    // Least squares over the 3 x 3 grid: f = k + gx x + gy y + hxx x^2 + hxy x y + hyy y^2.
+    double gx = 0, gy = 0, hxx = 0, hxy = 0, hyy = 0;
+    for (int dy = -1; dy <= 1; ++dy)
+        for (int dx = -1; dx <= 1; ++dx)
+        {
+            const double f = SquaredScoreAt(area, patch, bestX + dx, bestY + dy);
+            if (f < 0)
+                return {0, 0};
+            gx += f * dx / 6;
+            gy += f * dy / 6;
+            hxx += f * (dx * dx - 2.0 / 3) / 2;
+            hyy += f * (dy * dy - 2.0 / 3) / 2;
+            hxy += f * dx * dy / 4;
+        }
+    // The minimum solves [2 hxx, hxy; hxy, 2 hyy] (x, y) = -(gx, gy).
+    const double determinant = 4 * hxx * hyy - hxy * hxy;
+    if (hxx <= 0 || determinant <= 0)
+        return {0, 0};
+    const double x = (-gx * 2 * hyy + gy * hxy) / determinant;
+    const double y = (-gy * 2 * hxx + gx * hxy) / determinant;
+    if (std::fabs(x) > 1 || std::fabs(y) > 1)
+        return {0, 0};
+    return {x, y};
 }
 } // namespace
 
@@ -77,13 +120,12 @@ void TacpGenerator::FineTuneControlPoints(int radius, int halfSize, bool pairwis
 void TacpGenerator::FineTuneControlPoint(TvkOptimizerControlPoint& point, const TvkWarpImageParams& firstImage,
                                          const TvkWarpImageParams& secondImage, int radius, int halfSize)
 {
-    const int xA = WholePixel(point.m_X1);
-    const int yA = WholePixel(point.m_Y1);
     const int xB = WholePixel(point.m_X2);
     const int yB = WholePixel(point.m_Y2);
+    // The first end itself, fraction included, is what the second end is placed against.
     double mappedX = 0;
     double mappedY = 0;
-    if (!MapPoint(firstImage, secondImage, xA + 0.5, yA + 0.5, mappedX, mappedY))
+    if (!MapPoint(firstImage, secondImage, point.m_X1 + 0.5, point.m_Y1 + 0.5, mappedX, mappedY))
         return;
     // A placement gone wrong (a field of view near 0 or not a number) maps beyond every
     // pixel index or to no number; such a position is no position in the second image.
@@ -94,15 +136,19 @@ void TacpGenerator::FineTuneControlPoint(TvkOptimizerControlPoint& point, const 
     const int side = 2 * halfSize + 1;
     TvkMemBitmap patch = RenderWarpedBlock(m_Bitmaps[point.m_Image1], firstImage, secondImage, u - halfSize,
                                            v - halfSize, side, kPatchGridStep);
-    const int reach = halfSize + radius;
+    // One pixel beyond the search, so that a best placement on its edge has whole neighbours.
+    const int reach = halfSize + radius + 1;
     TvkMemBitmap area;
     area.CopyRectFrom(m_Bitmaps[point.m_Image2], xB - reach, yB - reach, 2 * reach + 1, 2 * reach + 1);
     double score = 0;
     int bestX = 0;
     int bestY = 0;
     area.MatchPatch(patch, reach, reach, radius, score, bestX, bestY);
-    if (score >= kAcceptedScore)
+    if (score < 0 || score >= kAcceptedScore)
         return;
-    point.m_X2 = bestX + xB - reach;
-    point.m_Y2 = bestY + yB - reach;
+    // The patch's centre pixel lies where the first end maps but for the fraction of the
+    // mapped position within it; the second end keeps that fraction.
+    const auto [fractionX, fractionY] = FractionOfBestPlacement(area, patch, bestX, bestY);
+    point.m_X2 = bestX + fractionX + xB - reach + (mappedX - u - 0.5);
+    point.m_Y2 = bestY + fractionY + yB - reach + (mappedY - v - 0.5);
 }

@@ -75,7 +75,9 @@ void TacpGenerator::Refine(bool align, bool fineTune)
             m_Progress->StepTo(85);
         OptimizePositions(true, false, false);
     }
-    if (m_IsScaled && fineTune)
+    // Shots found on their own pixels are fine-tuned too: corners keep whole strip pixels, and
+    // only the fine-tuning places the second ends to a fraction of a pixel.
+    if (fineTune)
     {
         const int radius = static_cast<int>(std::trunc(m_ScaleFactor + 2));
         if (m_Progress)

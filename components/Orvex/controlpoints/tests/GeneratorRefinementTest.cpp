@@ -95,11 +95,16 @@ TEST(GeneratorRefinement, ModelSharesLinkedImagesAndHonoursPositionSets)
     }
 }
 
-// Shots 100 and 101 with their true descriptions, and points of a grid mapped with the truth
-// whose second ends are moved by (dx, dy).
+// How far a fine-tuned second end may lie from the truth: the shots are JPEG files rendered
+// from the truth, the patch is interpolated bilinearly.
+constexpr double kSubPixel = 0.1;
+
+// Shots 100 and 101 with their true descriptions, and points of a grid whose first ends lie
+// the fraction off whole pixels, mapped with the truth, with second ends moved by (dx, dy)
+// from the whole pixel they fall in.
 struct FineTunePair
 {
-    FineTunePair(int dx, int dy)
+    FineTunePair(int dx, int dy, double fraction = 0)
     {
         shots = ReadTruth();
         shots.resize(2);
@@ -112,8 +117,8 @@ struct FineTunePair
         for (int gx = 0; gx < 3; ++gx)
             for (int gy = 0; gy < 3; ++gy)
             {
-                const double x = 750 + 150 * gx;
-                const double y = 200 + 250 * gy;
+                const double x = 750 + 150 * gx + fraction;
+                const double y = 200 + 250 * gy + fraction * (gy - 1);
                 double toX = 0;
                 double toY = 0;
                 EXPECT_TRUE(MapPoint(generator.m_Images[0], generator.m_Images[1], x + 0.5, y + 0.5, toX, toY));
@@ -208,34 +213,43 @@ TEST(GeneratorRefinement, AligningARowKeepsTheDistortionOfAPlausibleGivenLens)
     }
 }
 
-TEST(GeneratorRefinement, FineTuningMovesSecondEndsOntoTheirMatch)
+// The second ends land on the first ends' true positions to a fraction of a pixel, wherever
+// the first ends lie within their pixels, from guesses up to the search radius away; the
+// first ends never move.
+TEST(GeneratorRefinement, FineTuningPlacesSecondEndsOntoTheirMatchToAFractionOfAPixel)
 {
-    FineTunePair pair(3, -2);
-    const std::vector<TvkOptimizerControlPoint> before = pair.generator.m_ControlPoints;
-    ASSERT_GT(pair.WorstError(), 3);
-    pair.generator.FineTuneControlPoints(4, 20, false);
-    EXPECT_LE(pair.WorstError(), 1.5);
-    for (std::size_t k = 0; k < before.size(); ++k)
+    struct Case
     {
-        const TvkOptimizerControlPoint& point = pair.generator.m_ControlPoints[k];
-        EXPECT_EQ(point.m_X1, before[k].m_X1);
-        EXPECT_EQ(point.m_Y1, before[k].m_Y1);
-        EXPECT_EQ(point.m_X2, std::floor(point.m_X2)) << "second ends move to whole pixels";
+        int dx, dy;
+        double fraction;
+    };
+    for (const Case c : {Case{3, -2, 0}, Case{-4, 1, 0.3}, Case{0, 4, -0.45}, Case{2, 0, 0.5}})
+    {
+        SCOPED_TRACE(testing::Message() << c.dx << " " << c.dy << " " << c.fraction);
+        FineTunePair pair(c.dx, c.dy, c.fraction);
+        const std::vector<TvkOptimizerControlPoint> before = pair.generator.m_ControlPoints;
+        ASSERT_GT(pair.WorstError(), 0.9);
+        pair.generator.FineTuneControlPoints(4, 20, false);
+        EXPECT_LE(pair.WorstError(), kSubPixel);
+        for (std::size_t k = 0; k < before.size(); ++k)
+        {
+            EXPECT_EQ(pair.generator.m_ControlPoints[k].m_X1, before[k].m_X1);
+            EXPECT_EQ(pair.generator.m_ControlPoints[k].m_Y1, before[k].m_Y1);
+        }
+        EXPECT_EQ(pair.generator.m_Images[1].yaw, pair.shots[1].yaw);
     }
-    EXPECT_EQ(pair.generator.m_Images[1].yaw, pair.shots[1].yaw);
 }
 
-TEST(GeneratorRefinement, NothingMovesWithoutReducedImagesOrAPlaceInTheSecondImage)
+// Shots whose corners were found on their own pixels are fine-tuned as well: only the
+// fine-tuning places the points' ends to a fraction of a pixel. A first end without a
+// position in the second image leaves its point alone.
+TEST(GeneratorRefinement, UnreducedShotsAreFineTunedAndPointsWithoutAPlaceStay)
 {
-    FineTunePair pair(3, -2);
+    FineTunePair pair(2, -1, 0.3);
     const std::vector<TvkOptimizerControlPoint> before = pair.generator.m_ControlPoints;
     pair.generator.m_IsScaled = false;
     pair.generator.Refine(false, true);
-    for (std::size_t k = 0; k < before.size(); ++k)
-    {
-        EXPECT_EQ(pair.generator.m_ControlPoints[k].m_X2, before[k].m_X2);
-        EXPECT_EQ(pair.generator.m_ControlPoints[k].m_Y2, before[k].m_Y2);
-    }
+    EXPECT_LE(pair.WorstError(), kSubPixel);
 
     // The first end seen from behind the second camera has no position in it.
     TvkWarpImageParams behind = pair.generator.m_Images[1];

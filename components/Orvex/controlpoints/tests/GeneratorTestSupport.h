@@ -27,11 +27,11 @@ inline std::map<std::pair<int, int>, int> PointsPerPair(const TorxProject& proje
     return counts;
 }
 
-inline void ExpectTrueYawSteps(const TorxProject& project)
+inline void ExpectTrueYawSteps(const TorxProject& project, double tolerance = 0.3)
 {
     for (std::size_t i = 1; i < project.images.size(); ++i)
     {
-        EXPECT_NEAR(project.images[i]->yaw - project.images[i - 1]->yaw, 20, 0.3) << i;
+        EXPECT_NEAR(project.images[i]->yaw - project.images[i - 1]->yaw, 20, tolerance) << i;
     }
 }
 
@@ -56,17 +56,19 @@ inline void ExpectAlignedRowA(const TorxProject& project, const std::vector<Shot
     {
         const TorxImage& image = *project.images[i];
         SCOPED_TRACE(i);
-        EXPECT_NEAR(image.lens.hfov, 40, 0.8);
-        EXPECT_NEAR(image.pitch, 0, 0.3);
-        EXPECT_NEAR(image.roll, 0, 0.3);
+        // The largest errors over 16 random starts: field of view 0.19 degree (0.48 %), yaw
+        // step 0.10 degree.
+        EXPECT_NEAR(image.lens.hfov, 40, 0.25);
+        EXPECT_NEAR(image.pitch, 0, 0.15);
+        EXPECT_NEAR(image.roll, 0, 0.15);
     }
-    ExpectTrueYawSteps(project);
+    ExpectTrueYawSteps(project, 0.15);
     EXPECT_TRUE(lensAccepted);
 }
 
 // The consensus and the thinning draw from the thread's random sequence, so every start is
 // another path through the same shots; the checks must hold on each of these.
-inline constexpr std::uint32_t kRowAStarts[] = {2, 3, 4};
+inline constexpr std::uint32_t kRowAStarts[] = {1, 2, 3, 4, 5, 6, 7, 8};
 
 // A run with consensus, alignment and fine-tuning on the unaligned shots with the given
 // workers from the given random start, and its checks.

@@ -19,9 +19,11 @@ inline TorxProject& ReadProject(const std::string& path, TorxProject& project)
     return project;
 }
 
-// The aligned project file: the shots 20 degrees apart, centred on yaw 0, level, as the
-// truth has them.
-inline void ExpectAligned(const std::string& path)
+// The aligned project file: the shots 20 degrees apart, centred on yaw 0, level, with the
+// field of view and the yaw steps within their tolerances (degrees) of the truth's. The
+// bounds hold on every one of 16 random starts of the control-point generation (the largest
+// errors: yaw step 0.21 degree, pitch and roll 0.07, field of view 0.39 degree).
+inline void ExpectAligned(const std::string& path, double fovTolerance = 0.4, double stepTolerance = 0.3)
 {
     const std::string text = ReadBytes(path);
     EXPECT_NE(text.find("\n#-autocpdone"), std::string::npos);
@@ -36,11 +38,12 @@ inline void ExpectAligned(const std::string& path)
         SCOPED_TRACE(i);
         if (i > 0)
         {
-            EXPECT_NEAR(yaw(i) - yaw(i - 1), 20, 0.3);
+            EXPECT_NEAR(yaw(i) - yaw(i - 1), 20, stepTolerance);
         }
         EXPECT_NEAR(yaw(i) + yaw(3 - i), 0, 0.3);
         EXPECT_NEAR(project.images[i]->pitch, 0, 0.3);
         EXPECT_NEAR(project.images[i]->roll, 0, 0.3);
+        EXPECT_NEAR(project.images[i]->lens.hfov, 40, fovTolerance);
     }
 }
 }

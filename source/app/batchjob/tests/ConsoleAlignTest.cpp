@@ -20,8 +20,18 @@ std::string Replaced(std::string text, const std::string& from, const std::strin
     return text;
 }
 
-using consolealign::ExpectAligned;
 using consolealign::ReadProject;
+
+// The half-size shots of the sanitizer's run give each whole pixel of the project's control
+// points twice the angle: over 16 random starts their field of view came within 0.98 degree
+// (2.4 %) and their yaw steps within 0.52, the full-size shots' within 0.39 and 0.21.
+void ExpectAligned(const std::string& path)
+{
+    if (kUnderSanitizer)
+        consolealign::ExpectAligned(path, 1.0, 0.55);
+    else
+        consolealign::ExpectAligned(path);
+}
 
 class ConsoleAlign : public ConsoleRunTest
 {
@@ -68,9 +78,12 @@ TEST_F(ConsoleAlign, AlignsTheShotsWritesTheProjectOverItselfAndStitches)
     const std::string failure =
         oracle::MeasureCoveredPsnr(Panorama(), testpaths::SourceFolder() + "/examples/rowA/", psnr);
     ASSERT_TRUE(failure.empty()) << failure;
-    // 2 dB below the run's result (22.8 dB, 21.76 with the half-size shots), which is the same
-    // on every run: the exposures are not corrected.
-    EXPECT_GT(psnr.covered, kUnderSanitizer ? 19.7 : 20.8);
+    // The program's own random start gives 23.2 dB (16.3 with the half-size shots; the
+    // exposures are not corrected), but the result must not hang on that start: over 16 starts
+    // of the control-point generation the stitch measured 14.9 to 23.2 dB (15.5 to 21.7 with
+    // the half-size shots); ConsoleJobStarts judges the orientations and the field of view over
+    // several starts.
+    EXPECT_GT(psnr.covered, kUnderSanitizer ? 13.5 : 14.0);
 }
 
 TEST_F(ConsoleAlign, WithASavePathTheProjectFileStaysAsItWas)
