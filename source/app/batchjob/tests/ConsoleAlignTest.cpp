@@ -1,7 +1,8 @@
 // The built orvex program aligning the unaligned rowA project without a display: the
 // orientations and the panorama it finds, the aligned project written over the file or to
 // "-savepts", sources it cannot read failing before anything is written, an image without
-// control points leaving the project as it was, and one image only.
+// control points leaving the project as it was, one image only, and the exposures that
+// exposure optimisation finds stitching the true orientations.
 #include "ConsoleAlignChecks.h"
 #include "ConsoleRunSupport.h"
 #include "CoveredPsnr.h"
@@ -18,6 +19,12 @@ std::string Replaced(std::string text, const std::string& from, const std::strin
     for (std::size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
         text.replace(at, from.size(), to);
     return text;
+}
+
+// A project of the example for the half-size shots and a panorama of half the size.
+std::string HalfSizeProject(const std::string& text)
+{
+    return Replaced(Replaced(text, "#-imgfile 1200 900", "#-imgfile 600 450"), "p w2400 h1200", "p w1200 h600");
 }
 
 using consolealign::ReadProject;
@@ -52,13 +59,22 @@ protected:
         const std::string example = testpaths::SourceFolder() + "/examples/rowA/";
         for (const char* shot : kShots)
             ASSERT_EQ(RunTool({"convert", example + shot, "-resize", "600x", m_Folder.Native("rowA/") + shot}), 0);
-        std::string text = Replaced(ReadBytes(Project()), "#-imgfile 1200 900", "#-imgfile 600 450");
-        WriteBytes(Project(), Replaced(text, "p w2400 h1200", "p w1200 h600"));
+        WriteBytes(Project(), HalfSizeProject(ReadBytes(Project())));
         m_Original = m_Folder.Names("rowA");
     }
 
     std::string Project() const { return m_Folder.Native("rowA/rowA-unaligned.orp"); }
     std::string Panorama() const { return m_Folder.Native("rowA/rowA-unaligned-panorama.jpg"); }
+
+    // The covered PSNR of a rowA panorama in the folder.
+    double CoveredPsnrOf(const std::string& name)
+    {
+        oracle::CoveredPsnr psnr;
+        const std::string failure =
+            oracle::MeasureCoveredPsnr(m_Folder.Native("rowA/") + name, testpaths::SourceFolder() + "/examples/rowA/", psnr);
+        EXPECT_TRUE(failure.empty()) << failure;
+        return psnr.covered;
+    }
 };
 
 TEST_F(ConsoleAlign, AlignsTheShotsWritesTheProjectOverItselfAndStitches)
@@ -184,5 +200,43 @@ TEST_F(ConsoleAlign, OneImageIsReportedAndTheJobGoesOn)
     EXPECT_EQ(run.exitCode, 0) << run.errorOutput;
     EXPECT_NE(run.output.find("未能生成控制点，因为只有一个图像。\n"), std::string::npos) << run.output;
     EXPECT_TRUE(std::filesystem::exists(Panorama()));
+}
+
+// Exposure optimisation in the align settings fits the camera curve, vignetting and exposures
+// on the orientations it found. Those values stitch the true orientations as well as the true
+// exposures do (30.51 dB, 32.81 with the half-size shots): what the stitch of the aligned
+// project still lacks against the reference is geometry, where a quarter of a pixel costs
+// this detailed scene about 3 dB.
+TEST_F(ConsoleAlign, ExposureOptimisationFitsExposuresThatStitchTheTrueOrientationsAsTheTruthDoes)
+{
+    const std::string why = oracle::CoveredPsnrMissingReason();
+    if (!why.empty())
+        GTEST_SKIP() << why;
+    WriteBytes(Project(), Replaced(ReadBytes(Project()), "#-alignsettings_optimizeexposure 0",
+                                   "#-alignsettings_optimizeexposure 1"));
+    const oracle::Outcome run = Run({"-stitchnogui", Project()});
+    ASSERT_EQ(run.exitCode, 0) << run.errorOutput;
+    ExpectAligned(Project());
+    // 2 dB below the runs' results (26.6 dB, 21.4 with the half-size shots; 23.2 without
+    // exposure optimisation).
+    EXPECT_GT(CoveredPsnrOf("rowA-unaligned-panorama.jpg"), kUnderSanitizer ? 19.4 : 24.6);
+
+    TorxProject aligned(false);
+    ReadProject(Project(), aligned);
+    const std::string example = ReadBytes(testpaths::SourceFolder() + "/examples/rowA/rowA.orp");
+    const std::string truePath = m_Folder.Native("rowA/rowA.orp");
+    WriteBytes(truePath, kUnderSanitizer ? HalfSizeProject(example) : example);
+    TorxProject truth(false);
+    ReadProject(truePath, truth);
+    truth.cameraCurveParams = aligned.cameraCurveParams;
+    truth.vignettingParams = aligned.vignettingParams;
+    for (std::size_t i = 0; i < truth.images.size(); ++i)
+        truth.images[i]->exposureParams = aligned.images[i]->exposureParams;
+    WriteBytes(truePath, WriteProjectFile(truth, kProjectFile, wxString::FromUTF8(truePath)).utf8_string());
+    const oracle::Outcome stitch = Run({"-stitchnogui", truePath});
+    ASSERT_EQ(stitch.exitCode, 0) << stitch.errorOutput;
+    // The found values give 30.43 to 30.55 dB (32.44 to 32.66): the random state that the
+    // samples are drawn with differs from run to run. Without exposures the figure is 24.7.
+    EXPECT_GT(CoveredPsnrOf("rowA-panorama.jpg"), kUnderSanitizer ? 32.0 : 30.1);
 }
 }
