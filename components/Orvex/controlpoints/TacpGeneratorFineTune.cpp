@@ -138,8 +138,15 @@ void TacpGenerator::FineTuneControlPoint(TvkOptimizerControlPoint& point, const 
                                            v - halfSize, side, kPatchGridStep);
     // One pixel beyond the search, so that a best placement on its edge has whole neighbours.
     const int reach = halfSize + radius + 1;
+    // The area carries coverage, so that the pixels beyond the second image weigh nothing:
+    // compared as black, they drew the match of a point near the image's edge away from it.
+    TvkMemBitmap& second = m_Bitmaps[point.m_Image2];
+    TvkPixelFormat covered = second.GetPixelFormat();
+    if (!covered.HasAlpha())
+        covered.SetNumChannels(covered.NumChannels() + 1);
     TvkMemBitmap area;
-    area.CopyRectFrom(m_Bitmaps[point.m_Image2], xB - reach, yB - reach, 2 * reach + 1, 2 * reach + 1);
+    area.SetSizeAndFormat(1, 1, covered, false);
+    area.CopyRectFrom(second, TvkRect{xB - reach, yB - reach, 2 * reach + 1, 2 * reach + 1}, 0, true);
     double score = 0;
     int bestX = 0;
     int bestY = 0;
