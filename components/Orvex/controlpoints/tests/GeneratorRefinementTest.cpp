@@ -207,6 +207,22 @@ TEST(GeneratorRefinement, SecondEndsNearTheImageEdgesLandOnTheirMatch)
     }
 }
 
+// Where the shots hold no texture, every placement of the search scores the same and the
+// first of them is only the first of equals: the second ends stay where matching put them.
+TEST(GeneratorRefinement, SecondEndsInAnAreaWithoutTextureStay)
+{
+    FineTunePair pair(2, -1, 0.3);
+    for (TvkMemBitmap& bitmap : pair.generator.m_Bitmaps)
+        bitmap.FillRectRGB(0x808080, 255, 0, 0, bitmap.GetWidth(), bitmap.GetHeight(), true, true);
+    const std::vector<TvkOptimizerControlPoint> before = pair.generator.m_ControlPoints;
+    pair.generator.FineTuneControlPoints(4, 20, false);
+    for (std::size_t k = 0; k < before.size(); ++k)
+    {
+        EXPECT_EQ(pair.generator.m_ControlPoints[k].m_X2, before[k].m_X2) << k;
+        EXPECT_EQ(pair.generator.m_ControlPoints[k].m_Y2, before[k].m_Y2) << k;
+    }
+}
+
 // Shots whose corners were found on their own pixels are fine-tuned as well: only the
 // fine-tuning places the points' ends to a fraction of a pixel. A first end without a
 // position in the second image leaves its point alone.
