@@ -8,6 +8,7 @@
 
 #include <cmath>
 #include <map>
+#include <optional>
 #include <utility>
 
 namespace
@@ -51,8 +52,11 @@ double SquaredScoreAt(TvkMemBitmap& area, TvkMemBitmap& patch, int x, int y)
 // Where the quadratic surface fitted to the squared scores of the best placement and its
 // eight neighbours is lowest, relative to the best placement. Whole pixels alone leave the
 // ends up to half a pixel off each other, which a row of shots turns into errors of tenths of
-// a degree. (0, 0) when a neighbour was not compared or the surface has no minimum nearby.
-std::pair<double, double> FractionOfBestPlacement(TvkMemBitmap& area, TvkMemBitmap& patch, int bestX, int bestY)
+// a degree. (0, 0) when a neighbour was not compared or the minimum lies beyond a neighbour;
+// nothing when the surface has no minimum at all (flat or a saddle): there the best placement
+// is only the first of equal scores, which places nothing.
+std::optional<std::pair<double, double>> FractionOfBestPlacement(TvkMemBitmap& area, TvkMemBitmap& patch, int bestX,
+                                                                 int bestY)
 {
     // Least squares over the 3 x 3 grid: f = k + gx x + gy y + hxx x^2 + hxy x y + hyy y^2.
     double gx = 0, gy = 0, hxx = 0, hxy = 0, hyy = 0;
@@ -61,7 +65,7 @@ std::pair<double, double> FractionOfBestPlacement(TvkMemBitmap& area, TvkMemBitm
         {
             const double f = SquaredScoreAt(area, patch, bestX + dx, bestY + dy);
             if (f < 0)
-                return {0, 0};
+                return std::pair{0.0, 0.0};
             gx += f * dx / 6;
             gy += f * dy / 6;
             hxx += f * (dx * dx - 2.0 / 3) / 2;
@@ -71,12 +75,12 @@ std::pair<double, double> FractionOfBestPlacement(TvkMemBitmap& area, TvkMemBitm
     // The minimum solves [2 hxx, hxy; hxy, 2 hyy] (x, y) = -(gx, gy).
     const double determinant = 4 * hxx * hyy - hxy * hxy;
     if (hxx <= 0 || determinant <= 0)
-        return {0, 0};
+        return std::nullopt;
     const double x = (-gx * 2 * hyy + gy * hxy) / determinant;
     const double y = (-gy * 2 * hxx + gx * hxy) / determinant;
     if (std::fabs(x) > 1 || std::fabs(y) > 1)
-        return {0, 0};
-    return {x, y};
+        return std::pair{0.0, 0.0};
+    return std::pair{x, y};
 }
 } // namespace
 
@@ -138,8 +142,15 @@ void TacpGenerator::FineTuneControlPoint(TvkOptimizerControlPoint& point, const 
                                            v - halfSize, side, kPatchGridStep);
     // One pixel beyond the search, so that a best placement on its edge has whole neighbours.
     const int reach = halfSize + radius + 1;
+    // The area carries coverage, so that the pixels beyond the second image weigh nothing:
+    // compared as black, they drew the match of a point near the image's edge away from it.
+    TvkMemBitmap& second = m_Bitmaps[point.m_Image2];
+    TvkPixelFormat covered = second.GetPixelFormat();
+    if (!covered.HasAlpha())
+        covered.SetNumChannels(covered.NumChannels() + 1);
     TvkMemBitmap area;
-    area.CopyRectFrom(m_Bitmaps[point.m_Image2], xB - reach, yB - reach, 2 * reach + 1, 2 * reach + 1);
+    area.SetSizeAndFormat(1, 1, covered, false);
+    area.CopyRectFrom(second, TvkRect{xB - reach, yB - reach, 2 * reach + 1, 2 * reach + 1}, 0, true);
     double score = 0;
     int bestX = 0;
     int bestY = 0;
@@ -148,7 +159,10 @@ void TacpGenerator::FineTuneControlPoint(TvkOptimizerControlPoint& point, const 
         return;
     // The patch's centre pixel lies where the first end maps but for the fraction of the
     // mapped position within it; the second end keeps that fraction.
-    const auto [fractionX, fractionY] = FractionOfBestPlacement(area, patch, bestX, bestY);
+    const std::optional<std::pair<double, double>> fraction = FractionOfBestPlacement(area, patch, bestX, bestY);
+    if (!fraction)
+        return;
+    const auto [fractionX, fractionY] = *fraction;
     point.m_X2 = bestX + fractionX + xB - reach + (mappedX - u - 0.5);
     point.m_Y2 = bestY + fractionY + yB - reach + (mappedY - v - 0.5);
 }

@@ -104,7 +104,7 @@ constexpr double kSubPixel = 0.1;
 // from the whole pixel they fall in.
 struct FineTunePair
 {
-    FineTunePair(int dx, int dy, double fraction = 0)
+    FineTunePair()
     {
         shots = ReadTruth();
         shots.resize(2);
@@ -114,23 +114,30 @@ struct FineTunePair
             generator.m_Images.push_back(ShotParams(shot));
         }
         generator.m_LinkedToPrevious = {false, false};
+    }
+
+    FineTunePair(int dx, int dy, double fraction = 0) : FineTunePair()
+    {
         for (int gx = 0; gx < 3; ++gx)
             for (int gy = 0; gy < 3; ++gy)
-            {
-                const double x = 750 + 150 * gx + fraction;
-                const double y = 200 + 250 * gy + fraction * (gy - 1);
-                double toX = 0;
-                double toY = 0;
-                EXPECT_TRUE(MapPoint(generator.m_Images[0], generator.m_Images[1], x + 0.5, y + 0.5, toX, toY));
-                TvkOptimizerControlPoint point;
-                point.m_Image2 = 1;
-                point.m_X1 = x;
-                point.m_Y1 = y;
-                point.m_X2 = std::floor(toX) + dx;
-                point.m_Y2 = std::floor(toY) + dy;
-                truth.push_back({toX - 0.5, toY - 0.5});
-                generator.m_ControlPoints.push_back(point);
-            }
+                AddPoint(750 + 150 * gx + fraction, 200 + 250 * gy + fraction * (gy - 1), dx, dy);
+    }
+
+    // A point with its first end on (x, y), its second end (dx, dy) off the whole pixel that
+    // the truth maps it into.
+    void AddPoint(double x, double y, int dx, int dy)
+    {
+        double toX = 0;
+        double toY = 0;
+        EXPECT_TRUE(MapPoint(generator.m_Images[0], generator.m_Images[1], x + 0.5, y + 0.5, toX, toY));
+        TvkOptimizerControlPoint point;
+        point.m_Image2 = 1;
+        point.m_X1 = x;
+        point.m_Y1 = y;
+        point.m_X2 = std::floor(toX) + dx;
+        point.m_Y2 = std::floor(toY) + dy;
+        truth.push_back({toX - 0.5, toY - 0.5});
+        generator.m_ControlPoints.push_back(point);
     }
 
     double WorstError() const
@@ -237,6 +244,48 @@ TEST(GeneratorRefinement, FineTuningPlacesSecondEndsOntoTheirMatchToAFractionOfA
             EXPECT_EQ(pair.generator.m_ControlPoints[k].m_Y1, before[k].m_Y1);
         }
         EXPECT_EQ(pair.generator.m_Images[1].yaw, pair.shots[1].yaw);
+    }
+}
+
+// Second ends a few pixels from the left, top and bottom edges of their image, where the
+// search area reaches beyond the image: the pixels beyond it take no part, so the ends still
+// land on their match, whatever the shots' pixel format.
+TEST(GeneratorRefinement, SecondEndsNearTheImageEdgesLandOnTheirMatch)
+{
+    const TvkPixelFormat formats[] = {pf24bit, pf32bit, {1, vkpf16BitInt}, {3, vkpf32BitFloat}};
+    for (const TvkPixelFormat& format : formats)
+    {
+        SCOPED_TRACE(testing::Message() << format.NumChannels() << " " << format.DataType());
+        FineTunePair pair;
+        for (TvkMemBitmap& bitmap : pair.generator.m_Bitmaps)
+            bitmap.ConvertPixelFormat(format.NumChannels(), format.DataType());
+        for (const double x : {2.3, 9.7, 14.2})
+            for (const double y : {3.4, 450.2, 896.2})
+            {
+                double firstX = 0;
+                double firstY = 0;
+                ASSERT_TRUE(MapPoint(pair.generator.m_Images[1], pair.generator.m_Images[0], x + 0.5, y + 0.5,
+                                     firstX, firstY));
+                pair.AddPoint(firstX - 0.5, firstY - 0.5, 2, -1);
+            }
+        pair.generator.FineTuneControlPoints(4, 20, false);
+        EXPECT_LE(pair.WorstError(), kSubPixel);
+    }
+}
+
+// Where the shots hold no texture, every placement of the search scores the same and the
+// first of them is only the first of equals: the second ends stay where matching put them.
+TEST(GeneratorRefinement, SecondEndsInAnAreaWithoutTextureStay)
+{
+    FineTunePair pair(2, -1, 0.3);
+    for (TvkMemBitmap& bitmap : pair.generator.m_Bitmaps)
+        bitmap.FillRectRGB(0x808080, 255, 0, 0, bitmap.GetWidth(), bitmap.GetHeight(), true, true);
+    const std::vector<TvkOptimizerControlPoint> before = pair.generator.m_ControlPoints;
+    pair.generator.FineTuneControlPoints(4, 20, false);
+    for (std::size_t k = 0; k < before.size(); ++k)
+    {
+        EXPECT_EQ(pair.generator.m_ControlPoints[k].m_X2, before[k].m_X2) << k;
+        EXPECT_EQ(pair.generator.m_ControlPoints[k].m_Y2, before[k].m_Y2) << k;
     }
 }
 
