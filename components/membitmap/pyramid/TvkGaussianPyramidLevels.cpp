@@ -5,10 +5,13 @@
 #include "RowBlur.h"
 #include "TvkMemBitmapImpl.h"
 #include "TvkPyramidLevelSupport.h"
+#include "TvkPyramidRowBands.h"
 #include "TvkPyramidRowKernels.h"
 #include "TvkStretchedRowKernels.h"
 
 #include <algorithm>
+#include <deque>
+#include <vector>
 
 using namespace pyramidlevel;
 
@@ -49,18 +52,59 @@ struct HorizontalFilter
     }
 };
 
-// Row y of a bitmap that may be tiled, copied out of the tiles when it is.
-const std::uint8_t* ReadableRow(TvkMemBitmap& bitmap, int y, WorkLine& copy, bool keepMapped)
+// The steps of a row pass go in bands of this many; an expand's band first runs the steps
+// before it that fill its vertical ring (weights over three coarse rows).
+constexpr int kBandSteps = 16;
+constexpr int kRingSteps = 2;
+
+// The rows of one bitmap that a slab of bands works on, mapped by the calling thread and kept
+// until the next slab (a tiled bitmap's rows copied out of its tiles), indexed by row.
+class SlabRows
 {
-    if (bitmap.IsTiled())
+public:
+    SlabRows(TvkMemBitmap& bitmap, int height) : m_Bitmap(bitmap), m_Rows(static_cast<std::size_t>(height)) {}
+
+    // Lets go of the previous slab's rows.
+    void Release()
     {
-        bitmap.KeepTiledLineMapped(y);
-        bitmap.ReadLine(y, copy.Data());
-        return copy.Data();
+        m_Bitmap.UnmapAll();
+        m_Copies.clear();
     }
-    if (keepMapped)
-        bitmap.KeepLineMapped(y);
-    return bitmap.GetLine(y);
+    // Row y for this slab; in a write bracket it counts as written.
+    std::uint8_t* Map(int y)
+    {
+        std::uint8_t* row = nullptr;
+        if (m_Bitmap.IsTiled())
+        {
+            row = m_Copies.emplace_back(m_Bitmap.GetWidth(), m_Bitmap.GetPixelFormat()).Data();
+            m_Bitmap.KeepTiledLineMapped(y);
+            m_Bitmap.ReadLine(y, row);
+        }
+        else
+            row = m_Bitmap.GetLine(y);
+        m_Rows[static_cast<std::size_t>(y)] = row;
+        return row;
+    }
+    void MapRange(int first, int end)
+    {
+        for (int y = std::max(first, 0); y < std::min(end, static_cast<int>(m_Rows.size())); ++y)
+            Map(y);
+    }
+    std::uint8_t* operator[](int y) const { return m_Rows[static_cast<std::size_t>(y)]; }
+
+private:
+    TvkMemBitmap& m_Bitmap;
+    std::vector<std::uint8_t*> m_Rows;
+    std::deque<WorkLine> m_Copies;
+};
+
+// The line store's generator as the rows above row first of a pass storing width pixels a row
+// left it.
+std::uint32_t DitherStateAtRow(const TvkPixelFormat& from, const TvkPixelFormat& to, int first, int width)
+{
+    if (!LineStoreDithers(from, to))
+        return kDitherStart;
+    return SkipDitherStates(kDitherStart, static_cast<std::uint64_t>(first) * static_cast<std::uint64_t>(width));
 }
 }
 
@@ -168,7 +212,8 @@ void TvkGaussianPyramid::ReduceBitmap(TvkMemBitmap& source, TvkMemBitmap& destin
 void TvkGaussianPyramid::ExpandBitmap(TvkMemBitmap& source, TvkMemBitmap& destination, const TvkMemBitmap* band,
                                       bool keepFormat, TvkPyramidOrigin sourceOrigin,
                                       TvkPyramidOrigin destinationOrigin, int width, int height,
-                                      const TvkPyramidProjectionParams& params, TvkMultiLevelProgress* progress)
+                                      const TvkPyramidProjectionParams& params, TvkMultiLevelProgress* progress,
+                                      int threads)
 {
     const TvkPixelFormat sourceFormat = source.GetPixelFormat();
     const int channels = CheckedChannels(sourceFormat);
@@ -190,67 +235,84 @@ void TvkGaussianPyramid::ExpandBitmap(TvkMemBitmap& source, TvkMemBitmap& destin
     const int coarseWidth = static_cast<int>((std::int64_t{params.full360width} + 1) / 2);
 
     destination.SetSizeAndFormat(width, height, destinationFormat, false);
-    std::uint32_t ditherState = kDitherStart;
     TvkBitmapAccess reading(source, TvkBitmapAccess::Read);
     TvkBitmapAccess writing(destination, TvkBitmapAccess::Write);
     TvkMemBitmap bandHandle = band ? *band : TvkMemBitmap();
     TvkBitmapAccess bandReading(bandHandle, TvkBitmapAccess::Read);
     TvkProgressLevelScope level(progress, 0);
 
-    WorkLine lines[2] = {WorkLine(sw, workFormat), WorkLine(sw, workFormat)};
-    WorkLine reversed(sw, sourceFormat);
-    WorkLine fineLine(width, workFormat);
-    WorkLine bandCopy(band ? width : 0, band ? band->GetPixelFormat() : workFormat);
-    HorizontalFilter filter{params, {}, {}};
-    TvkByteBuffer expandRing;
-    std::int32_t expandIndex = 0;
+    // Step n reads coarse row firstCoarse + n and writes fine rows firstFine + 2n and the next.
     const int firstCoarse = static_cast<int>(std::floor((dy - 2) / 2.0));
     const int firstFine = 2 * firstCoarse - 2;
-    for (int n = 0;; ++n)
-    {
-        const int f = firstFine + 2 * n;
-        if (std::int64_t{f} - dy >= height)
-            break;
-        StepTo(progress, 100.0 * (f - firstFine + 1) / (std::int64_t{dy} + height - firstFine));
-        bool mirrored = false;
-        const int row = ResolveMirroredRow(firstCoarse + n - sy, sh, params, mirrored);
-        const std::uint8_t* coarse = nullptr;
-        if (row >= 0)
+    const int steps = static_cast<int>((std::int64_t{dy} + height - firstFine + 1) / 2);
+    SlabRows coarseRows(source, sh);
+    std::vector<std::uint8_t*> coarseOfStep(static_cast<std::size_t>(std::max(steps, 0)));
+    std::vector<char> mirroredStep(coarseOfStep.size());
+    SlabRows fineRows(destination, height);
+    SlabRows bandRows(bandHandle, band ? height : 0);
+    const auto prepare = [&](int first, int end) {
+        StepTo(progress, 100.0 * first / steps);
+        coarseRows.Release();
+        fineRows.Release();
+        for (int n = std::max(first - kRingSteps, 0); n < end; ++n)
         {
-            source.KeepLineMapped(row);
-            coarse = source.GetLine(row);
-            if (mirrored)
+            bool mirrored = false;
+            const int row = ResolveMirroredRow(firstCoarse + n - sy, sh, params, mirrored);
+            coarseOfStep[static_cast<std::size_t>(n)] = row >= 0 ? coarseRows.Map(row) : nullptr;
+            mirroredStep[static_cast<std::size_t>(n)] = mirrored;
+        }
+        fineRows.MapRange(firstFine + 2 * first - dy, firstFine + 2 * end - dy);
+        if (band)
+        {
+            bandRows.Release();
+            bandRows.MapRange(firstFine + 2 * first - dy, firstFine + 2 * end - dy);
+        }
+    };
+    const auto expand = [&](int first, int end) {
+        WorkLine lines[2] = {WorkLine(sw, workFormat), WorkLine(sw, workFormat)};
+        WorkLine reversed(sw, sourceFormat);
+        WorkLine fineLine(width, workFormat);
+        HorizontalFilter filter{params, {}, {}};
+        TvkByteBuffer expandRing;
+        std::int32_t expandIndex = 0;
+        std::uint32_t ditherState = DitherStateAtRow(workFormat, destinationFormat,
+                                                     std::clamp(firstFine + 2 * first - dy, 0, height), width);
+        const int start = std::max(first - kRingSteps, 0);
+        for (int n = start; n < end; ++n)
+        {
+            const std::uint8_t* coarse = coarseOfStep[static_cast<std::size_t>(n)];
+            if (coarse && mirroredStep[static_cast<std::size_t>(n)])
             {
                 MirrorLine(coarse, reversed.Data(), sourceFormat, sw);
                 coarse = reversed.Data();
             }
-        }
-        VerticalExpandStep(n == 0, &expandIndex, coarse, lines[0].Data(), lines[1].Data(), sourceFormat, workFormat,
-                           sw, expandRing);
-        for (int j = 0; j < 2; ++j)
-        {
-            const int g = f + j - dy;
-            if (g < 0 || g >= height)
-                continue;
-            filter.Expand(lines[j].Data(), fineLine.Data(), workFormat, workFormat, sx, sw, dx, width, coarseWidth, g);
-            if (band)
+            // The steps before the band only fill the ring.
+            const bool writes = n >= first;
+            VerticalExpandStep(n == start, &expandIndex, coarse, writes ? lines[0].Data() : nullptr,
+                               writes ? lines[1].Data() : nullptr, sourceFormat, workFormat, sw, expandRing);
+            for (int j = 0; writes && j < 2; ++j)
             {
-                const std::uint8_t* bandRow = ReadableRow(bandHandle, g, bandCopy, true);
-                LaplacianLine(bandRow, fineLine.Data(), fineLine.Data(), band->GetPixelFormat(), workFormat,
-                              workFormat, width, false);
+                const int g = firstFine + 2 * n + j - dy;
+                if (g < 0 || g >= height)
+                    continue;
+                filter.Expand(lines[j].Data(), fineLine.Data(), workFormat, workFormat, sx, sw, dx, width,
+                              coarseWidth, g);
+                if (band)
+                    LaplacianLine(bandRows[g], fineLine.Data(), fineLine.Data(), band->GetPixelFormat(), workFormat,
+                                  workFormat, width, false);
+                ConvertFloatLine(fineLine.Data(), fineRows[g], workFormat, destinationFormat, width, &ditherState);
             }
-            destination.KeepLineMapped(g);
-            ConvertFloatLine(fineLine.Data(), destination.GetLine(g), workFormat, destinationFormat, width,
-                             &ditherState);
         }
-    }
+    };
+    RunRowBands(steps, kBandSteps, threads, prepare, expand);
     bandReading.Close();
     writing.Close();
     reading.Close();
 }
 
 void TvkGaussianPyramid::AddOrSubtractBitmap(TvkMemBitmap& source1, TvkMemBitmap& source2, TvkMemBitmap& destination,
-                                             bool subtract, bool dither, TvkMultiLevelProgress* progress)
+                                             bool subtract, bool dither, TvkMultiLevelProgress* progress,
+                                             int threads)
 {
     const int width = source1.GetWidth();
     const int height = source1.GetHeight();
@@ -267,26 +329,34 @@ void TvkGaussianPyramid::AddOrSubtractBitmap(TvkMemBitmap& source1, TvkMemBitmap
     const bool throughFloat = dither && destinationFormat.DataType() != vkpf32BitFloat;
     const TvkPixelFormat outputFormat = throughFloat ? TvkPixelFormat(destinationFormat.NumChannels(), vkpf32BitFloat)
                                                      : destinationFormat;
-    std::uint32_t ditherState = throughFloat ? kDitherStart : 1;
-    WorkLine floatLine(throughFloat ? width : 0, outputFormat);
-    WorkLine copy1(width, format1);
-
     TvkBitmapAccess reading1(source1, TvkBitmapAccess::Read);
     TvkBitmapAccess reading2(source2, TvkBitmapAccess::Read);
     TvkBitmapAccess writing(destination, TvkBitmapAccess::Write);
     TvkProgressLevelScope level(progress, height);
-    for (int i = 0; i < height; ++i)
-    {
-        level.StepToItem(i);
-        const std::uint8_t* row1 = ReadableRow(source1, i, copy1, true);
-        source2.KeepLineMapped(i);
-        destination.KeepLineMapped(i);
-        std::uint8_t* out = destination.GetLine(i);
-        LaplacianLine(row1, source2.GetLine(i), throughFloat ? floatLine.Data() : out, format1, format2, outputFormat,
-                      width, subtract);
-        if (throughFloat)
-            ConvertFloatLine(floatLine.Data(), out, outputFormat, destinationFormat, width, &ditherState);
-    }
+    SlabRows rows1(source1, height);
+    SlabRows rows2(source2, height);
+    SlabRows outRows(destination, height);
+    const auto prepare = [&](int first, int end) {
+        level.StepToItem(first);
+        for (SlabRows* rows : {&rows1, &rows2, &outRows})
+        {
+            rows->Release();
+            rows->MapRange(first, end);
+        }
+    };
+    const auto combine = [&](int first, int end) {
+        WorkLine floatLine(throughFloat ? width : 0, outputFormat);
+        std::uint32_t ditherState = DitherStateAtRow(outputFormat, destinationFormat, first, width);
+        for (int i = first; i < end; ++i)
+        {
+            std::uint8_t* out = outRows[i];
+            LaplacianLine(rows1[i], rows2[i], throughFloat ? floatLine.Data() : out, format1, format2, outputFormat,
+                          width, subtract);
+            if (throughFloat)
+                ConvertFloatLine(floatLine.Data(), out, outputFormat, destinationFormat, width, &ditherState);
+        }
+    };
+    RunRowBands(height, 2 * kBandSteps, threads, prepare, combine);
     writing.Close();
     reading2.Close();
     reading1.Close();

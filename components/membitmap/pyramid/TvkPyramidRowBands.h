@@ -1,0 +1,13 @@
+// Splitting one pass over the rows of a level into bands for several workers. The calling thread
+// maps the rows of a slab of bands and hands the workers only row pointers (a bitmap handle
+// belongs to one thread, and a write bracket to one handle), so the memory mapped at once stays
+// a slab's rows however large the level.
+#pragma once
+
+#include <functional>
+
+// Runs band(first, end) over steps [0, count) in bands of bandSteps steps, on up to threads
+// workers (1 or less: the calling thread alone). Before each slab of bands, prepare(first, end)
+// runs on the calling thread for the slab's steps. The first failure of a band is rethrown.
+void RunRowBands(int count, int bandSteps, int threads, const std::function<void(int first, int end)>& prepare,
+                 const std::function<void(int first, int end)>& band);
