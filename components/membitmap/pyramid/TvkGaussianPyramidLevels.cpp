@@ -10,7 +10,7 @@
 #include "TvkStretchedRowKernels.h"
 
 #include <algorithm>
-#include <deque>
+#include <cstring>
 #include <vector>
 
 using namespace pyramidlevel;
@@ -58,45 +58,63 @@ constexpr int kBandSteps = 16;
 constexpr int kRingSteps = 2;
 
 // The rows of one bitmap that a slab of bands works on, mapped by the calling thread and kept
-// until the next slab (a tiled bitmap's rows copied out of its tiles), indexed by row.
+// until the next slab, indexed by row; a tiled bitmap's rows as the lines of its tile columns,
+// which a worker gathers into its own line.
 class SlabRows
 {
 public:
-    SlabRows(TvkMemBitmap& bitmap, int height) : m_Bitmap(bitmap), m_Rows(static_cast<std::size_t>(height)) {}
+    SlabRows(TvkMemBitmap& bitmap, int height)
+        : m_Bitmap(bitmap), m_Columns(bitmap.IsTiled() ? bitmap.GetNumTilesPerRow() : 1),
+          m_TileWidth(bitmap.IsTiled() ? bitmap.GetActualTileWidth() : 0),
+          m_Lines(static_cast<std::size_t>(height) * static_cast<std::size_t>(m_Columns))
+    {
+    }
 
     // Lets go of the previous slab's rows.
-    void Release()
-    {
-        m_Bitmap.UnmapAll();
-        m_Copies.clear();
-    }
+    void Release() { m_Bitmap.UnmapAll(); }
     // Row y for this slab; in a write bracket it counts as written.
-    std::uint8_t* Map(int y)
+    void Map(int y)
     {
-        std::uint8_t* row = nullptr;
-        if (m_Bitmap.IsTiled())
-        {
-            row = m_Copies.emplace_back(m_Bitmap.GetWidth(), m_Bitmap.GetPixelFormat()).Data();
-            m_Bitmap.KeepTiledLineMapped(y);
-            m_Bitmap.ReadLine(y, row);
-        }
-        else
-            row = m_Bitmap.GetLine(y);
-        m_Rows[static_cast<std::size_t>(y)] = row;
-        return row;
+        const std::size_t at = static_cast<std::size_t>(y) * static_cast<std::size_t>(m_Columns);
+        if (m_TileWidth == 0)
+            m_Lines[at] = m_Bitmap.GetLine(y);
+        for (int tx = 0; m_TileWidth > 0 && tx < m_Columns; ++tx)
+            m_Lines[at + static_cast<std::size_t>(tx)] = m_Bitmap.GetTileLine(tx, y);
     }
     void MapRange(int first, int end)
     {
-        for (int y = std::max(first, 0); y < std::min(end, static_cast<int>(m_Rows.size())); ++y)
+        for (int y = std::max(first, 0); y < std::min(end, Height()); ++y)
             Map(y);
     }
-    std::uint8_t* operator[](int y) const { return m_Rows[static_cast<std::size_t>(y)]; }
+    // Row y of an untiled bitmap.
+    std::uint8_t* operator[](int y) const { return m_Lines[static_cast<std::size_t>(y)]; }
+    // Row y, gathered into line when the bitmap is tiled.
+    const std::uint8_t* Read(int y, WorkLine& line) const
+    {
+        if (m_TileWidth == 0)
+            return (*this)[y];
+        const std::size_t pixelBytes = static_cast<std::size_t>(m_Bitmap.GetPixelFormat().BytesPerPixel());
+        const std::size_t tileBytes = static_cast<std::size_t>(m_TileWidth) * pixelBytes;
+        const std::size_t rowBytes = static_cast<std::size_t>(m_Bitmap.GetWidth()) * pixelBytes;
+        const std::size_t at = static_cast<std::size_t>(y) * static_cast<std::size_t>(m_Columns);
+        for (std::size_t tx = 0; tx < static_cast<std::size_t>(m_Columns); ++tx)
+            std::memcpy(line.Data() + tx * tileBytes, m_Lines[at + tx], std::min(tileBytes, rowBytes - tx * tileBytes));
+        return line.Data();
+    }
 
 private:
+    int Height() const { return static_cast<int>(m_Lines.size() / static_cast<std::size_t>(m_Columns)); }
+
     TvkMemBitmap& m_Bitmap;
-    std::vector<std::uint8_t*> m_Rows;
-    std::deque<WorkLine> m_Copies;
+    int m_Columns;
+    int m_TileWidth;
+    std::vector<std::uint8_t*> m_Lines;
 };
+
+std::int64_t RowBytesOf(const TvkMemBitmap& bitmap)
+{
+    return std::int64_t{bitmap.GetWidth()} * bitmap.GetPixelFormat().BytesPerPixel();
+}
 
 // The line store's generator as the rows above row first of a pass storing width pixels a row
 // left it.
@@ -258,7 +276,9 @@ void TvkGaussianPyramid::ExpandBitmap(TvkMemBitmap& source, TvkMemBitmap& destin
         {
             bool mirrored = false;
             const int row = ResolveMirroredRow(firstCoarse + n - sy, sh, params, mirrored);
-            coarseOfStep[static_cast<std::size_t>(n)] = row >= 0 ? coarseRows.Map(row) : nullptr;
+            if (row >= 0)
+                coarseRows.Map(row);
+            coarseOfStep[static_cast<std::size_t>(n)] = row >= 0 ? coarseRows[row] : nullptr;
             mirroredStep[static_cast<std::size_t>(n)] = mirrored;
         }
         fineRows.MapRange(firstFine + 2 * first - dy, firstFine + 2 * end - dy);
@@ -272,6 +292,7 @@ void TvkGaussianPyramid::ExpandBitmap(TvkMemBitmap& source, TvkMemBitmap& destin
         WorkLine lines[2] = {WorkLine(sw, workFormat), WorkLine(sw, workFormat)};
         WorkLine reversed(sw, sourceFormat);
         WorkLine fineLine(width, workFormat);
+        WorkLine bandLine(band ? width : 0, band ? band->GetPixelFormat() : workFormat);
         HorizontalFilter filter{params, {}, {}};
         TvkByteBuffer expandRing;
         std::int32_t expandIndex = 0;
@@ -298,13 +319,14 @@ void TvkGaussianPyramid::ExpandBitmap(TvkMemBitmap& source, TvkMemBitmap& destin
                 filter.Expand(lines[j].Data(), fineLine.Data(), workFormat, workFormat, sx, sw, dx, width,
                               coarseWidth, g);
                 if (band)
-                    LaplacianLine(bandRows[g], fineLine.Data(), fineLine.Data(), band->GetPixelFormat(), workFormat,
-                                  workFormat, width, false);
+                    LaplacianLine(bandRows.Read(g, bandLine), fineLine.Data(), fineLine.Data(),
+                                  band->GetPixelFormat(), workFormat, workFormat, width, false);
                 ConvertFloatLine(fineLine.Data(), fineRows[g], workFormat, destinationFormat, width, &ditherState);
             }
         }
     };
-    RunRowBands(steps, kBandSteps, threads, prepare, expand);
+    const std::int64_t stepBytes = 2 * RowBytesOf(destination) + 2 * RowBytesOf(bandHandle) + RowBytesOf(source);
+    RunRowBands(steps, kBandSteps, stepBytes, threads, prepare, expand);
     bandReading.Close();
     writing.Close();
     reading.Close();
@@ -346,17 +368,20 @@ void TvkGaussianPyramid::AddOrSubtractBitmap(TvkMemBitmap& source1, TvkMemBitmap
     };
     const auto combine = [&](int first, int end) {
         WorkLine floatLine(throughFloat ? width : 0, outputFormat);
+        WorkLine line1(width, format1);
+        WorkLine line2(width, format2);
         std::uint32_t ditherState = DitherStateAtRow(outputFormat, destinationFormat, first, width);
         for (int i = first; i < end; ++i)
         {
             std::uint8_t* out = outRows[i];
-            LaplacianLine(rows1[i], rows2[i], throughFloat ? floatLine.Data() : out, format1, format2, outputFormat,
-                          width, subtract);
+            LaplacianLine(rows1.Read(i, line1), rows2.Read(i, line2), throughFloat ? floatLine.Data() : out, format1,
+                          format2, outputFormat, width, subtract);
             if (throughFloat)
                 ConvertFloatLine(floatLine.Data(), out, outputFormat, destinationFormat, width, &ditherState);
         }
     };
-    RunRowBands(height, 2 * kBandSteps, threads, prepare, combine);
+    const std::int64_t rowBytes = RowBytesOf(source1) + RowBytesOf(source2) + RowBytesOf(destination);
+    RunRowBands(height, 2 * kBandSteps, rowBytes, threads, prepare, combine);
     writing.Close();
     reading2.Close();
     reading1.Close();

@@ -8,8 +8,6 @@
 
 namespace
 {
-// Bands in flight per worker and slab: enough that a slow band does not idle the others.
-constexpr int kBandsPerWorker = 2;
 
 class RowBandPool : public TvkSequentialThreadPool
 {
@@ -28,12 +26,18 @@ private:
 };
 }
 
-void RunRowBands(int count, int bandSteps, int threads, const std::function<void(int first, int end)>& prepare,
+void RunRowBands(int count, int bandSteps, std::int64_t stepBytes, int threads,
+                 const std::function<void(int first, int end)>& prepare,
                  const std::function<void(int first, int end)>& band)
 {
     bandSteps = std::max(bandSteps, 1);
     const int workers = std::max(threads, 1);
-    const int slabSteps = bandSteps * kBandsPerWorker * workers;
+    // Whole bands, as many as the bytes allow; one slab for a level of ordinary size, so the
+    // workers start once per pass and share its bands as they finish them.
+    const std::int64_t fitting = kRowBandSlabBytes / std::max<std::int64_t>(stepBytes, 1);
+    const int slabSteps = fitting >= count
+                              ? std::max(count, 1)
+                              : static_cast<int>(std::max<std::int64_t>(fitting / bandSteps, 1)) * bandSteps;
     int slabFirst = 0;
     const std::function<void(int job)> job = [&](int index) {
         const int first = slabFirst + index * bandSteps;

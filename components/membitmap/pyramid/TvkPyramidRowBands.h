@@ -4,10 +4,16 @@
 // a slab's rows however large the level.
 #pragma once
 
+#include <cstdint>
 #include <functional>
+
+// What a slab maps at most: below the 100 MiB that a bitmap handle may always keep mapped.
+constexpr std::int64_t kRowBandSlabBytes = std::int64_t{96} << 20;
 
 // Runs band(first, end) over steps [0, count) in bands of bandSteps steps, on up to threads
 // workers (1 or less: the calling thread alone). Before each slab of bands, prepare(first, end)
-// runs on the calling thread for the slab's steps. The first failure of a band is rethrown.
-void RunRowBands(int count, int bandSteps, int threads, const std::function<void(int first, int end)>& prepare,
+// runs on the calling thread for the slab's steps; a slab maps at most kRowBandSlabBytes at
+// stepBytes a step, and never less than one band. The first failure of a band is rethrown.
+void RunRowBands(int count, int bandSteps, std::int64_t stepBytes, int threads,
+                 const std::function<void(int first, int end)>& prepare,
                  const std::function<void(int first, int end)>& band);

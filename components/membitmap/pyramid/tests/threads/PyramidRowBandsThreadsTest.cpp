@@ -1,13 +1,18 @@
 // An expand or band sum whose rows are split over several workers stores the bytes one worker
 // stores: every band's vertical ring and dither state start where the rows above left them,
-// at band and slab edges, for levels of one or two rows and at the poles.
+// at band edges, for levels of one or two rows and at the poles; and the bands of a pass cover
+// its steps once, each inside the slab prepared for it.
 #include "BitmapTestSupport.h"
 #include "PyramidTestSupport.h"
+#include "TvkPyramidRowBands.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cctype>
 #include <cmath>
+#include <mutex>
 #include <string>
 
 namespace
@@ -22,8 +27,8 @@ struct BandCase
     bool tiledBand;
 };
 
-// Bands are 32 rows of an expand's 16 steps; a slab holds two bands per worker (64 rows a
-// worker, 192 for three), so the heights sit on both sides of both edges.
+// Bands are 32 rows of an expand's 16 steps and of a band sum; the heights sit on both sides
+// of one and several bands.
 const BandCase kCases[] = {
     {"one row", 23, 1, false, false},
     {"two rows", 23, 2, false, true},
@@ -31,11 +36,10 @@ const BandCase kCases[] = {
     {"a band less one", 30, 31, false, false},
     {"a band", 30, 32, false, true},
     {"a band and one", 30, 33, false, false},
-    {"two workers' slab less one", 19, 127, false, false},
-    {"two workers' slab and one", 19, 129, false, true},
-    {"three workers' slab less one", 17, 191, false, false},
-    {"three workers' slab", 17, 192, false, false},
-    {"three workers' slab and one", 17, 193, false, true},
+    {"four bands less one", 19, 127, false, false},
+    {"four bands and one", 19, 129, false, true},
+    {"six bands", 17, 192, false, false},
+    {"six bands and one", 17, 193, false, true},
     {"full turn with both poles", 130, 65, true, false},
 };
 
@@ -137,6 +141,39 @@ TEST_P(PyramidRowBands, CollapseStoresWhatOneWorkerStores)
     ASSERT_EQ(want.size(), std::size_t(4) * c.width * c.height);
     for (const int threads : {2, 3, 8})
         EXPECT_EQ(collapse(threads), want) << threads << " workers";
+}
+
+// A slab of 40 steps' bytes: a pass that fits is one slab, a longer one goes in slabs of two
+// whole bands of 16 steps. Every step is run once, by a band inside the slab prepared last (one
+// worker runs a slab as one band), and the slabs follow each other over the whole pass.
+TEST(PyramidRowBandRunner, BandsCoverEveryStepOnceInsideTheirSlab)
+{
+    for (const int count : {1, 2, 15, 16, 17, 31, 32, 33, 95, 96, 97})
+        for (const int threads : {1, 3, 8})
+        {
+            std::mutex lock;
+            std::vector<int> runs(static_cast<std::size_t>(count));
+            int slabFirst = -1, slabEnd = 0;
+            std::atomic<bool> outside{false};
+            RunRowBands(
+                count, 16, kRowBandSlabBytes / 40, threads,
+                [&](int first, int end) {
+                    EXPECT_EQ(first, slabEnd) << count << " steps, " << threads << " workers";
+                    EXPECT_EQ(end - first, count <= 40 ? count : std::min(32, count - first));
+                    slabFirst = first;
+                    slabEnd = end;
+                },
+                [&](int first, int end) {
+                    const std::scoped_lock held(lock);
+                    if (first < slabFirst || end > slabEnd || end - first > (threads == 1 ? 40 : 16))
+                        outside = true;
+                    for (int n = first; n < end; ++n)
+                        ++runs[static_cast<std::size_t>(n)];
+                });
+            EXPECT_EQ(slabEnd, count);
+            EXPECT_FALSE(outside) << count << " steps, " << threads << " workers";
+            EXPECT_EQ(runs, std::vector<int>(static_cast<std::size_t>(count), 1)) << count << " steps, " << threads;
+        }
 }
 
 INSTANTIATE_TEST_SUITE_P(Heights, PyramidRowBands, testing::ValuesIn(kCases),
