@@ -34,7 +34,7 @@ void RunRowBands(int count, int bandSteps, std::int64_t stepBytes, int threads,
     const int workers = std::max(threads, 1);
     // Whole bands, as many as the bytes allow; one slab for a level of ordinary size, so the
     // workers start once per pass and share its bands as they finish them.
-    const std::int64_t fitting = kRowBandSlabBytes / std::max<std::int64_t>(stepBytes, 1);
+    const std::int64_t fitting = kRowBandWorkerBytes * workers / std::max<std::int64_t>(stepBytes, 1);
     const int slabSteps = fitting >= count
                               ? std::max(count, 1)
                               : static_cast<int>(std::max<std::int64_t>(fitting / bandSteps, 1)) * bandSteps;

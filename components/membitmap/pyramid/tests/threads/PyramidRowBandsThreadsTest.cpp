@@ -143,29 +143,32 @@ TEST_P(PyramidRowBands, CollapseStoresWhatOneWorkerStores)
         EXPECT_EQ(collapse(threads), want) << threads << " workers";
 }
 
-// A slab of 40 steps' bytes: a pass that fits is one slab, a longer one goes in slabs of two
-// whole bands of 16 steps. Every step is run once, by a band inside the slab prepared last (one
-// worker runs a slab as one band), and the slabs follow each other over the whole pass.
+// A worker's slab bytes hold 20 steps: a pass that fits all workers' bytes is one slab, a
+// longer one goes in slabs of whole bands of 16 steps. Every step is run once, by a band inside
+// the slab prepared last (one worker runs a slab as one band), and the slabs follow each other
+// over the whole pass.
 TEST(PyramidRowBandRunner, BandsCoverEveryStepOnceInsideTheirSlab)
 {
-    for (const int count : {1, 2, 15, 16, 17, 31, 32, 33, 95, 96, 97})
+    for (const int count : {1, 2, 15, 16, 17, 31, 32, 33, 59, 60, 61, 95, 96, 97, 161})
         for (const int threads : {1, 3, 8})
         {
+            const int fitting = 20 * threads;
+            const int slab = count <= fitting ? count : fitting / 16 * 16;
             std::mutex lock;
             std::vector<int> runs(static_cast<std::size_t>(count));
             int slabFirst = -1, slabEnd = 0;
             std::atomic<bool> outside{false};
             RunRowBands(
-                count, 16, kRowBandSlabBytes / 40, threads,
+                count, 16, kRowBandWorkerBytes / 20, threads,
                 [&](int first, int end) {
                     EXPECT_EQ(first, slabEnd) << count << " steps, " << threads << " workers";
-                    EXPECT_EQ(end - first, count <= 40 ? count : std::min(32, count - first));
+                    EXPECT_EQ(end - first, std::min(slab, count - first)) << count << " steps, " << threads;
                     slabFirst = first;
                     slabEnd = end;
                 },
                 [&](int first, int end) {
                     const std::scoped_lock held(lock);
-                    if (first < slabFirst || end > slabEnd || end - first > (threads == 1 ? 40 : 16))
+                    if (first < slabFirst || end > slabEnd || end - first > (threads == 1 ? slab : 16))
                         outside = true;
                     for (int n = first; n < end; ++n)
                         ++runs[static_cast<std::size_t>(n)];
