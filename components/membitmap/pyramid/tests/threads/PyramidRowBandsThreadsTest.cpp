@@ -1,9 +1,11 @@
 // An expand or band sum whose rows are split over several workers stores the bytes one worker
 // stores: every band's vertical ring and dither state start where the rows above left them,
-// at band edges, for levels of one or two rows and at the poles; and the bands of a pass cover
-// its steps once, each inside the slab prepared for it.
+// at band edges, for levels of one or two rows, at the poles and across the slabs of a wide
+// level in 8-bit, 16-bit and float; empty levels store nothing; the bands of a pass cover its
+// steps once, each inside the slab prepared for it, and a failing band's error reaches the caller.
 #include "BitmapTestSupport.h"
 #include "PyramidTestSupport.h"
+#include "TvkException.h"
 #include "TvkPyramidRowBands.h"
 
 #include <gtest/gtest.h>
@@ -14,6 +16,7 @@
 #include <cmath>
 #include <mutex>
 #include <string>
+#include <utility>
 
 namespace
 {
@@ -141,6 +144,85 @@ TEST_P(PyramidRowBands, CollapseStoresWhatOneWorkerStores)
     ASSERT_EQ(want.size(), std::size_t(4) * c.width * c.height);
     for (const int threads : {2, 3, 8})
         EXPECT_EQ(collapse(threads), want) << threads << " workers";
+}
+
+// A level whose rows overflow the slab bytes of one, two and three workers goes in several
+// slabs: the rings and dither states carry over from slab to slab into every stored format.
+TEST(PyramidRowBandSlabs, WideLevelsStoreWhatOneWorkerStoresInEveryFormat)
+{
+    const int width = 4096, height = 300;
+    TvkPyramidProjectionParams params;
+    int x = 0, y = 0, coarseWidth = width, coarseHeight = height;
+    ReducePyramidRect(x, y, coarseWidth, coarseHeight, params);
+    TvkMemBitmap coarse = SmoothImage(coarseWidth, coarseHeight);
+    TvkMemBitmap expanded = SmoothImage(width, height);
+    TvkMemBitmap band = FloatImage(width, height, 4, [](int px, int py, int c) {
+        return c == 3 ? 1.0f : 0.05f * std::sin(0.9f * px + 1.3f * py + float(c));
+    });
+    for (const TvkPixelDataType type : {vkpf8BitInt, vkpf16BitInt, vkpf32BitFloat})
+    {
+        const auto run = [&](int threads, bool sum) {
+            TvkMemBitmap target;
+            target.SetSizeAndFormat(0, 0, 4, type, false);
+            if (sum)
+                TvkGaussianPyramid::AddOrSubtractBitmap(band, expanded, target, false, true, nullptr, threads);
+            else
+                TvkGaussianPyramid::ExpandBitmap(coarse, target, &band, true, {x, y}, {0, 0}, width, height, params,
+                                                 nullptr, threads);
+            return bitmaptest::ReadPixels(target);
+        };
+        for (const bool sum : {false, true})
+        {
+            const std::vector<std::uint8_t> want = run(1, sum);
+            for (const int threads : {2, 3, 8})
+            {
+                EXPECT_EQ(run(threads, sum), want) << "type " << type << ", sum " << sum << ", " << threads;
+            }
+        }
+    }
+}
+
+// Levels without rows or columns, tiled bands among them, come out empty at any worker count.
+TEST(PyramidRowBandSlabs, EmptyLevelsStoreNothing)
+{
+    for (const auto& [width, height] : {std::pair{0, 0}, std::pair{5, 0}})
+        for (const int threads : {1, 8})
+        {
+            TvkMemBitmap band = FloatImage(width, height, 4, [](int, int, int) { return 0.25f; });
+            band.SetTileWidth(8);
+            TvkMemBitmap other = SmoothImage(width, height);
+            TvkMemBitmap sum;
+            sum.SetSizeAndFormat(0, 0, 4, vkpf8BitInt, false);
+            TvkGaussianPyramid::AddOrSubtractBitmap(band, other, sum, false, true, nullptr, threads);
+            EXPECT_EQ(sum.GetWidth(), width) << threads << " workers";
+            EXPECT_EQ(sum.GetHeight(), height) << threads << " workers";
+            TvkMemBitmap coarse = SmoothImage(3, 3);
+            TvkMemBitmap expanded;
+            expanded.SetSizeAndFormat(0, 0, 4, vkpf8BitInt, false);
+            TvkGaussianPyramid::ExpandBitmap(coarse, expanded, &band, true, {0, 0}, {0, 0}, width, height, {},
+                                             nullptr, threads);
+            EXPECT_EQ(expanded.GetHeight(), height) << threads << " workers";
+        }
+}
+
+// A band that fails stops the pass: a failure reaches the caller once every worker is back,
+// on one worker as on several.
+TEST(PyramidRowBandRunner, BandFailureReachesTheCaller)
+{
+    for (const int threads : {1, 3, 8})
+    {
+        std::atomic<int> ran{0};
+        EXPECT_THROW(RunRowBands(
+            160, 16, 1, threads, [](int, int) {},
+            [&](int first, int end) {
+                ++ran;
+                if (first <= 48 && 48 < end)
+                    throw TvkException(wxString("band failed"));
+            }),
+            TvkException)
+            << threads << " workers";
+        EXPECT_GE(ran.load(), 1);
+    }
 }
 
 // A worker's slab bytes hold 20 steps: a pass that fits all workers' bytes is one slab, a
