@@ -98,6 +98,10 @@ void* AllocatePages(std::size_t bytes, std::size_t alignment)
         munmap(reinterpret_cast<void*>(high), end - high);
     MarkUnusable(low, block);
     MarkUnusable(block + bytes, high);
+    // Every page of a chunk is written soon: the kernel fills the page table in one pass far
+    // faster than it serves a fault per page. Older kernels refuse the advice; their pages then
+    // come one fault at a time as before.
+    madvise(reinterpret_cast<void*>(block), WholePages(bytes, page), MADV_POPULATE_WRITE);
     return reinterpret_cast<void*>(block);
 }
 

@@ -6,7 +6,8 @@
 namespace platform
 {
 // bytes, rounded up to whole pages, at a multiple of alignment (a power of two; page
-// alignment at least), fresh from the system and zeroed. Null when the system has no room.
+// alignment at least), fresh from the system and zeroed, its pages made resident at once where
+// the kernel can (callers write them all). Null when the system has no room.
 // Unlike the heap's blocks, these never stay with the process once freed: blocks freed on
 // another thread than the one that took them, or between longer-lived small blocks, would
 // otherwise be kept by the allocator's arenas and count against the machine's memory.

@@ -6,6 +6,8 @@
 #include "TvkPhotometricTransform.h"
 #include "TvkProgressLoan.h"
 
+#include <algorithm>
+
 namespace
 {
 // The blended image of an outside blender's group with one member or none: the layer itself
@@ -106,7 +108,9 @@ void TbqBlenderThreadPool::DoJob(const int& group, TvkMultiLevelProgress* progre
     if (ownBlender)
     {
         TvkIncrementalBlender& blender = *c.groupBlenders[group];
-        blender.GetResult(progress, blended, true);
+        // The groups' collapses share the pool's threads.
+        const int threads = GetThreadCount() > 0 ? GetThreadCount() : GetNumberOfProcessors();
+        blender.GetResult(progress, blended, true, std::max(threads / static_cast<int>(c.groups.size()), 1));
         blender.Clear();
     }
     else if (members.size() >= 2)

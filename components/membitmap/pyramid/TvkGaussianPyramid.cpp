@@ -74,7 +74,7 @@ void TvkGaussianPyramid::Build(const TvkPyramidBuildArguments& arguments)
 }
 
 void TvkGaussianPyramid::Collapse(TvkMultiLevelProgress* progress, TvkMemBitmap& destination,
-                                  const TvkPyramidProjectionParams* params, bool release)
+                                  const TvkPyramidProjectionParams* params, bool release, int threads)
 {
     const int n = static_cast<int>(Laplacians.size());
     if (n < 2)
@@ -111,7 +111,7 @@ void TvkGaussianPyramid::Collapse(TvkMultiLevelProgress* progress, TvkMemBitmap&
                 target.SetSizeAndFormat(0, 0, destination.GetPixelFormat(), false);
             }
             ExpandBitmapMultipleLevels(steps, current, target, &band, true, Origins[index + 1], Origins[index],
-                                       band.GetWidth(), band.GetHeight(), records[index], progress);
+                                       band.GetWidth(), band.GetHeight(), records[index], progress, threads);
             if (release)
             {
                 Laplacians[index] = TvkMemBitmap();

@@ -53,9 +53,10 @@ public:
     void Clear();
     void Build(const TvkPyramidBuildArguments& arguments);
     // Rebuilds level 0 into destination in its own data type; "Pyramid 未构造" with fewer than
-    // two levels. With release every level is let go as soon as it has been used.
+    // two levels. With release every level is let go as soon as it has been used. Each level's
+    // rows are split over up to threads workers, with the same result as one.
     void Collapse(TvkMultiLevelProgress* progress, TvkMemBitmap& destination, const TvkPyramidProjectionParams* params,
-                  bool release);
+                  bool release, int threads = 1);
 
     // One reduce step of source (at sourceOrigin, level record params) into destination; with
     // a band, band receives source minus the expanded result at the source's size. keepFormat
@@ -64,15 +65,16 @@ public:
                              TvkMultiLevelProgress* progress, TvkPyramidOrigin sourceOrigin,
                              TvkPyramidOrigin& destinationOrigin, const TvkPyramidProjectionParams& params);
     // One expand step of the coarse source into the width x height rectangle of the finer level
-    // at destinationOrigin (record params of that level), adding band when given.
+    // at destinationOrigin (record params of that level), adding band when given; its rows split
+    // over up to threads workers, the result the same as one's.
     static void ExpandBitmap(TvkMemBitmap& source, TvkMemBitmap& destination, const TvkMemBitmap* band,
                              bool keepFormat, TvkPyramidOrigin sourceOrigin, TvkPyramidOrigin destinationOrigin,
                              int width, int height, const TvkPyramidProjectionParams& params,
-                             TvkMultiLevelProgress* progress);
+                             TvkMultiLevelProgress* progress, int threads = 1);
     // Row-wise band difference (source1 - source2) or sum (band source1 onto source2) of two
-    // equal-size bitmaps into destination, which keeps its pixel format.
+    // equal-size bitmaps into destination, which keeps its pixel format; rows as ExpandBitmap's.
     static void AddOrSubtractBitmap(TvkMemBitmap& source1, TvkMemBitmap& source2, TvkMemBitmap& destination,
-                                    bool subtract, bool dither, TvkMultiLevelProgress* progress);
+                                    bool subtract, bool dither, TvkMultiLevelProgress* progress, int threads = 1);
     static void ReduceBitmapMultipleLevels(int numlevels, TvkMemBitmap& source, TvkMemBitmap& destination,
                                            TvkMemBitmap* band, bool keepFormat, TvkMultiLevelProgress* progress,
                                            TvkPyramidOrigin sourceOrigin, TvkPyramidOrigin& destinationOrigin,
@@ -82,7 +84,8 @@ public:
     static void ExpandBitmapMultipleLevels(int numlevels, TvkMemBitmap& source, TvkMemBitmap& destination,
                                            TvkMemBitmap* band, bool keepFormat, TvkPyramidOrigin sourceOrigin,
                                            TvkPyramidOrigin destinationOrigin, int width, int height,
-                                           const TvkPyramidProjectionParams& params, TvkMultiLevelProgress* progress);
+                                           const TvkPyramidProjectionParams& params, TvkMultiLevelProgress* progress,
+                                           int threads = 1);
 };
 
 // The rectangle of the next coarser level that a reduce of (x, y, width, height) reaches.

@@ -5,10 +5,13 @@
 #include "RowBlur.h"
 #include "TvkMemBitmapImpl.h"
 #include "TvkPyramidLevelSupport.h"
+#include "TvkPyramidRowBands.h"
 #include "TvkPyramidRowKernels.h"
 #include "TvkStretchedRowKernels.h"
 
 #include <algorithm>
+#include <cstring>
+#include <vector>
 
 using namespace pyramidlevel;
 
@@ -49,18 +52,77 @@ struct HorizontalFilter
     }
 };
 
-// Row y of a bitmap that may be tiled, copied out of the tiles when it is.
-const std::uint8_t* ReadableRow(TvkMemBitmap& bitmap, int y, WorkLine& copy, bool keepMapped)
+// The steps of a row pass go in bands of this many; an expand's band first runs the steps
+// before it that fill its vertical ring (weights over three coarse rows).
+constexpr int kBandSteps = 16;
+constexpr int kRingSteps = 2;
+
+// The rows of one bitmap that a slab of bands works on, mapped by the calling thread and kept
+// until the next slab, indexed by row; a tiled bitmap's rows as the lines of its tile columns,
+// which a worker gathers into its own line.
+class SlabRows
 {
-    if (bitmap.IsTiled())
+public:
+    SlabRows(TvkMemBitmap& bitmap, int height)
+        : m_Bitmap(bitmap), m_Columns(bitmap.IsTiled() ? bitmap.GetNumTilesPerRow() : 1),
+          m_TileWidth(bitmap.IsTiled() ? bitmap.GetActualTileWidth() : 0),
+          m_Lines(static_cast<std::size_t>(height) * static_cast<std::size_t>(m_Columns))
     {
-        bitmap.KeepTiledLineMapped(y);
-        bitmap.ReadLine(y, copy.Data());
-        return copy.Data();
     }
-    if (keepMapped)
-        bitmap.KeepLineMapped(y);
-    return bitmap.GetLine(y);
+
+    // Lets go of the previous slab's rows.
+    void Release() { m_Bitmap.UnmapAll(); }
+    // Row y for this slab; in a write bracket it counts as written.
+    void Map(int y)
+    {
+        const std::size_t at = static_cast<std::size_t>(y) * static_cast<std::size_t>(m_Columns);
+        if (m_TileWidth == 0)
+            m_Lines[at] = m_Bitmap.GetLine(y);
+        for (int tx = 0; m_TileWidth > 0 && tx < m_Columns; ++tx)
+            m_Lines[at + static_cast<std::size_t>(tx)] = m_Bitmap.GetTileLine(tx, y);
+    }
+    void MapRange(int first, int end)
+    {
+        for (int y = std::max(first, 0); y < std::min(end, Height()); ++y)
+            Map(y);
+    }
+    // Row y of an untiled bitmap.
+    std::uint8_t* operator[](int y) const { return m_Lines[static_cast<std::size_t>(y)]; }
+    // Row y, gathered into line when the bitmap is tiled.
+    const std::uint8_t* Read(int y, WorkLine& line) const
+    {
+        if (m_TileWidth == 0)
+            return (*this)[y];
+        const std::size_t pixelBytes = static_cast<std::size_t>(m_Bitmap.GetPixelFormat().BytesPerPixel());
+        const std::size_t tileBytes = static_cast<std::size_t>(m_TileWidth) * pixelBytes;
+        const std::size_t rowBytes = static_cast<std::size_t>(m_Bitmap.GetWidth()) * pixelBytes;
+        const std::size_t at = static_cast<std::size_t>(y) * static_cast<std::size_t>(m_Columns);
+        for (std::size_t tx = 0; tx < static_cast<std::size_t>(m_Columns); ++tx)
+            std::memcpy(line.Data() + tx * tileBytes, m_Lines[at + tx], std::min(tileBytes, rowBytes - tx * tileBytes));
+        return line.Data();
+    }
+
+private:
+    int Height() const { return static_cast<int>(m_Lines.size() / static_cast<std::size_t>(m_Columns)); }
+
+    TvkMemBitmap& m_Bitmap;
+    int m_Columns;
+    int m_TileWidth;
+    std::vector<std::uint8_t*> m_Lines;
+};
+
+std::int64_t RowBytesOf(const TvkMemBitmap& bitmap)
+{
+    return std::int64_t{bitmap.GetWidth()} * bitmap.GetPixelFormat().BytesPerPixel();
+}
+
+// The line store's generator as the rows above row first of a pass storing width pixels a row
+// left it.
+std::uint32_t DitherStateAtRow(const TvkPixelFormat& from, const TvkPixelFormat& to, int first, int width)
+{
+    if (!LineStoreDithers(from, to))
+        return kDitherStart;
+    return SkipDitherStates(kDitherStart, static_cast<std::uint64_t>(first) * static_cast<std::uint64_t>(width));
 }
 }
 
@@ -168,7 +230,8 @@ void TvkGaussianPyramid::ReduceBitmap(TvkMemBitmap& source, TvkMemBitmap& destin
 void TvkGaussianPyramid::ExpandBitmap(TvkMemBitmap& source, TvkMemBitmap& destination, const TvkMemBitmap* band,
                                       bool keepFormat, TvkPyramidOrigin sourceOrigin,
                                       TvkPyramidOrigin destinationOrigin, int width, int height,
-                                      const TvkPyramidProjectionParams& params, TvkMultiLevelProgress* progress)
+                                      const TvkPyramidProjectionParams& params, TvkMultiLevelProgress* progress,
+                                      int threads)
 {
     const TvkPixelFormat sourceFormat = source.GetPixelFormat();
     const int channels = CheckedChannels(sourceFormat);
@@ -190,67 +253,88 @@ void TvkGaussianPyramid::ExpandBitmap(TvkMemBitmap& source, TvkMemBitmap& destin
     const int coarseWidth = static_cast<int>((std::int64_t{params.full360width} + 1) / 2);
 
     destination.SetSizeAndFormat(width, height, destinationFormat, false);
-    std::uint32_t ditherState = kDitherStart;
     TvkBitmapAccess reading(source, TvkBitmapAccess::Read);
     TvkBitmapAccess writing(destination, TvkBitmapAccess::Write);
     TvkMemBitmap bandHandle = band ? *band : TvkMemBitmap();
     TvkBitmapAccess bandReading(bandHandle, TvkBitmapAccess::Read);
     TvkProgressLevelScope level(progress, 0);
 
-    WorkLine lines[2] = {WorkLine(sw, workFormat), WorkLine(sw, workFormat)};
-    WorkLine reversed(sw, sourceFormat);
-    WorkLine fineLine(width, workFormat);
-    WorkLine bandCopy(band ? width : 0, band ? band->GetPixelFormat() : workFormat);
-    HorizontalFilter filter{params, {}, {}};
-    TvkByteBuffer expandRing;
-    std::int32_t expandIndex = 0;
+    // Step n reads coarse row firstCoarse + n and writes fine rows firstFine + 2n and the next.
     const int firstCoarse = static_cast<int>(std::floor((dy - 2) / 2.0));
     const int firstFine = 2 * firstCoarse - 2;
-    for (int n = 0;; ++n)
-    {
-        const int f = firstFine + 2 * n;
-        if (std::int64_t{f} - dy >= height)
-            break;
-        StepTo(progress, 100.0 * (f - firstFine + 1) / (std::int64_t{dy} + height - firstFine));
-        bool mirrored = false;
-        const int row = ResolveMirroredRow(firstCoarse + n - sy, sh, params, mirrored);
-        const std::uint8_t* coarse = nullptr;
-        if (row >= 0)
+    const int steps = static_cast<int>((std::int64_t{dy} + height - firstFine + 1) / 2);
+    SlabRows coarseRows(source, sh);
+    std::vector<std::uint8_t*> coarseOfStep(static_cast<std::size_t>(std::max(steps, 0)));
+    std::vector<char> mirroredStep(coarseOfStep.size());
+    SlabRows fineRows(destination, height);
+    SlabRows bandRows(bandHandle, band ? height : 0);
+    const auto prepare = [&](int first, int end) {
+        StepTo(progress, 100.0 * first / steps);
+        coarseRows.Release();
+        fineRows.Release();
+        for (int n = std::max(first - kRingSteps, 0); n < end; ++n)
         {
-            source.KeepLineMapped(row);
-            coarse = source.GetLine(row);
-            if (mirrored)
+            bool mirrored = false;
+            const int row = ResolveMirroredRow(firstCoarse + n - sy, sh, params, mirrored);
+            if (row >= 0)
+                coarseRows.Map(row);
+            coarseOfStep[static_cast<std::size_t>(n)] = row >= 0 ? coarseRows[row] : nullptr;
+            mirroredStep[static_cast<std::size_t>(n)] = mirrored;
+        }
+        fineRows.MapRange(firstFine + 2 * first - dy, firstFine + 2 * end - dy);
+        if (band)
+        {
+            bandRows.Release();
+            bandRows.MapRange(firstFine + 2 * first - dy, firstFine + 2 * end - dy);
+        }
+    };
+    const auto expand = [&](int first, int end) {
+        WorkLine lines[2] = {WorkLine(sw, workFormat), WorkLine(sw, workFormat)};
+        WorkLine reversed(sw, sourceFormat);
+        WorkLine fineLine(width, workFormat);
+        WorkLine bandLine(band ? width : 0, band ? band->GetPixelFormat() : workFormat);
+        HorizontalFilter filter{params, {}, {}};
+        TvkByteBuffer expandRing;
+        std::int32_t expandIndex = 0;
+        std::uint32_t ditherState = DitherStateAtRow(workFormat, destinationFormat,
+                                                     std::clamp(firstFine + 2 * first - dy, 0, height), width);
+        const int start = std::max(first - kRingSteps, 0);
+        for (int n = start; n < end; ++n)
+        {
+            const std::uint8_t* coarse = coarseOfStep[static_cast<std::size_t>(n)];
+            if (coarse && mirroredStep[static_cast<std::size_t>(n)])
             {
                 MirrorLine(coarse, reversed.Data(), sourceFormat, sw);
                 coarse = reversed.Data();
             }
-        }
-        VerticalExpandStep(n == 0, &expandIndex, coarse, lines[0].Data(), lines[1].Data(), sourceFormat, workFormat,
-                           sw, expandRing);
-        for (int j = 0; j < 2; ++j)
-        {
-            const int g = f + j - dy;
-            if (g < 0 || g >= height)
-                continue;
-            filter.Expand(lines[j].Data(), fineLine.Data(), workFormat, workFormat, sx, sw, dx, width, coarseWidth, g);
-            if (band)
+            // The steps before the band only fill the ring.
+            const bool writes = n >= first;
+            VerticalExpandStep(n == start, &expandIndex, coarse, writes ? lines[0].Data() : nullptr,
+                               writes ? lines[1].Data() : nullptr, sourceFormat, workFormat, sw, expandRing);
+            for (int j = 0; writes && j < 2; ++j)
             {
-                const std::uint8_t* bandRow = ReadableRow(bandHandle, g, bandCopy, true);
-                LaplacianLine(bandRow, fineLine.Data(), fineLine.Data(), band->GetPixelFormat(), workFormat,
-                              workFormat, width, false);
+                const int g = firstFine + 2 * n + j - dy;
+                if (g < 0 || g >= height)
+                    continue;
+                filter.Expand(lines[j].Data(), fineLine.Data(), workFormat, workFormat, sx, sw, dx, width,
+                              coarseWidth, g);
+                if (band)
+                    LaplacianLine(bandRows.Read(g, bandLine), fineLine.Data(), fineLine.Data(),
+                                  band->GetPixelFormat(), workFormat, workFormat, width, false);
+                ConvertFloatLine(fineLine.Data(), fineRows[g], workFormat, destinationFormat, width, &ditherState);
             }
-            destination.KeepLineMapped(g);
-            ConvertFloatLine(fineLine.Data(), destination.GetLine(g), workFormat, destinationFormat, width,
-                             &ditherState);
         }
-    }
+    };
+    const std::int64_t stepBytes = 2 * RowBytesOf(destination) + 2 * RowBytesOf(bandHandle) + RowBytesOf(source);
+    RunRowBands(steps, kBandSteps, stepBytes, threads, prepare, expand);
     bandReading.Close();
     writing.Close();
     reading.Close();
 }
 
 void TvkGaussianPyramid::AddOrSubtractBitmap(TvkMemBitmap& source1, TvkMemBitmap& source2, TvkMemBitmap& destination,
-                                             bool subtract, bool dither, TvkMultiLevelProgress* progress)
+                                             bool subtract, bool dither, TvkMultiLevelProgress* progress,
+                                             int threads)
 {
     const int width = source1.GetWidth();
     const int height = source1.GetHeight();
@@ -267,26 +351,37 @@ void TvkGaussianPyramid::AddOrSubtractBitmap(TvkMemBitmap& source1, TvkMemBitmap
     const bool throughFloat = dither && destinationFormat.DataType() != vkpf32BitFloat;
     const TvkPixelFormat outputFormat = throughFloat ? TvkPixelFormat(destinationFormat.NumChannels(), vkpf32BitFloat)
                                                      : destinationFormat;
-    std::uint32_t ditherState = throughFloat ? kDitherStart : 1;
-    WorkLine floatLine(throughFloat ? width : 0, outputFormat);
-    WorkLine copy1(width, format1);
-
     TvkBitmapAccess reading1(source1, TvkBitmapAccess::Read);
     TvkBitmapAccess reading2(source2, TvkBitmapAccess::Read);
     TvkBitmapAccess writing(destination, TvkBitmapAccess::Write);
     TvkProgressLevelScope level(progress, height);
-    for (int i = 0; i < height; ++i)
-    {
-        level.StepToItem(i);
-        const std::uint8_t* row1 = ReadableRow(source1, i, copy1, true);
-        source2.KeepLineMapped(i);
-        destination.KeepLineMapped(i);
-        std::uint8_t* out = destination.GetLine(i);
-        LaplacianLine(row1, source2.GetLine(i), throughFloat ? floatLine.Data() : out, format1, format2, outputFormat,
-                      width, subtract);
-        if (throughFloat)
-            ConvertFloatLine(floatLine.Data(), out, outputFormat, destinationFormat, width, &ditherState);
-    }
+    SlabRows rows1(source1, height);
+    SlabRows rows2(source2, height);
+    SlabRows outRows(destination, height);
+    const auto prepare = [&](int first, int end) {
+        level.StepToItem(first);
+        for (SlabRows* rows : {&rows1, &rows2, &outRows})
+        {
+            rows->Release();
+            rows->MapRange(first, end);
+        }
+    };
+    const auto combine = [&](int first, int end) {
+        WorkLine floatLine(throughFloat ? width : 0, outputFormat);
+        WorkLine line1(width, format1);
+        WorkLine line2(width, format2);
+        std::uint32_t ditherState = DitherStateAtRow(outputFormat, destinationFormat, first, width);
+        for (int i = first; i < end; ++i)
+        {
+            std::uint8_t* out = outRows[i];
+            LaplacianLine(rows1.Read(i, line1), rows2.Read(i, line2), throughFloat ? floatLine.Data() : out, format1,
+                          format2, outputFormat, width, subtract);
+            if (throughFloat)
+                ConvertFloatLine(floatLine.Data(), out, outputFormat, destinationFormat, width, &ditherState);
+        }
+    };
+    const std::int64_t rowBytes = RowBytesOf(source1) + RowBytesOf(source2) + RowBytesOf(destination);
+    RunRowBands(height, 2 * kBandSteps, rowBytes, threads, prepare, combine);
     writing.Close();
     reading2.Close();
     reading1.Close();

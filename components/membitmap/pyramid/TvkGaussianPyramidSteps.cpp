@@ -78,13 +78,13 @@ void TvkGaussianPyramid::ExpandBitmapMultipleLevels(int numlevels, TvkMemBitmap&
                                                     TvkPyramidOrigin sourceOrigin,
                                                     TvkPyramidOrigin destinationOrigin, int width, int height,
                                                     const TvkPyramidProjectionParams& params,
-                                                    TvkMultiLevelProgress* progress)
+                                                    TvkMultiLevelProgress* progress, int threads)
 {
     RequireLevels(numlevels);
     if (numlevels == 1)
     {
         ExpandBitmap(source, destination, band, keepFormat, sourceOrigin, destinationOrigin, width, height, params,
-                     progress);
+                     progress, threads);
         return;
     }
     struct Level
@@ -121,7 +121,7 @@ void TvkGaussianPyramid::ExpandBitmapMultipleLevels(int numlevels, TvkMemBitmap&
             const Level& coarse = chain[static_cast<std::size_t>(k) + 1];
             const Level& fine = chain[static_cast<std::size_t>(k)];
             ExpandBitmap(current, next, nullptr, true, {coarse.x, coarse.y}, {fine.x, fine.y}, fine.width,
-                         fine.height, fine.params, progress);
+                         fine.height, fine.params, progress, threads);
             current = next;
         }
     }
@@ -131,5 +131,5 @@ void TvkGaussianPyramid::ExpandBitmapMultipleLevels(int numlevels, TvkMemBitmap&
         return;
     }
     StepTo(progress, 100);
-    AddOrSubtractBitmap(*band, current, destination, false, true, progress);
+    AddOrSubtractBitmap(*band, current, destination, false, true, progress, threads);
 }

@@ -268,12 +268,13 @@ void TvkIncrementalBlender::MergeFinestThroughTransition(TvkMultiLevelProgress* 
         holding->Close();
 }
 
-void TvkIncrementalBlender::GetResult(TvkMultiLevelProgress* progress, TvkMemBitmap& destination, bool freeLevels)
+void TvkIncrementalBlender::GetResult(TvkMultiLevelProgress* progress, TvkMemBitmap& destination, bool freeLevels,
+                                      int threads)
 {
     AllocateLevels();
     TvkProgressLevelScope range(progress, 0);
     StepTo(progress, m_LogDomain ? 80 : 100);
-    m_Pyramid.Collapse(progress, destination, &m_BlendedProjectionParams, freeLevels);
+    m_Pyramid.Collapse(progress, destination, &m_BlendedProjectionParams, freeLevels, threads);
     if (!m_LogDomain)
         return;
     StepTo(progress, 100);

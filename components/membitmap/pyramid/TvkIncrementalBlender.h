@@ -46,8 +46,9 @@ public:
                    int y, double weightFactor, const TvkPyramidProjectionParams& params,
                    TvkLevelTurns* turns = nullptr);
     // Collapses the levels into destination, which keeps its pixel format and takes the size
-    // of level 0; freeLevels releases each level once used.
-    void GetResult(TvkMultiLevelProgress* progress, TvkMemBitmap& destination, bool freeLevels);
+    // of level 0; freeLevels releases each level once used; the levels' rows are split over up
+    // to threads workers.
+    void GetResult(TvkMultiLevelProgress* progress, TvkMemBitmap& destination, bool freeLevels, int threads = 1);
     // Releases the weights; no layer may follow until Clear.
     void FreeWorkBitmaps();
     // Releases weights and levels; Setup may follow.

@@ -317,7 +317,7 @@ struct LineStoreFamily
         const TvkPixelFormat to = CheckedMemberFormat<To>(args.destinationFormat);
         const float fullFrom = FullScaleOf(from.DataType());
         const float k = static_cast<float>(double{FullScaleOf(to.DataType())} / double{fullFrom});
-        const bool dither = to.DataType() != vkpf32BitFloat && from.DataType() > to.DataType();
+        const bool dither = LineStoreDithers(from, to);
         const SampleRule rule{1.0f, fullFrom};
         std::uint32_t state = dither ? *args.randomState : 0;
         for (std::int64_t i = 0; i < args.count; ++i)

@@ -68,6 +68,26 @@ std::uint32_t NextDitherState(std::uint32_t state)
     return low;
 }
 
+std::uint32_t SkipDitherStates(std::uint32_t state, std::uint64_t draws)
+{
+    // NextDitherState multiplies by 16807 modulo 2^31 - 1, so draws steps multiply by its power.
+    constexpr std::uint64_t kModulus = 0x7FFFFFFFu;
+    std::uint64_t factor = 16807;
+    std::uint64_t result = state;
+    for (; draws > 0; draws >>= 1)
+    {
+        if (draws & 1)
+            result = result * factor % kModulus;
+        factor = factor * factor % kModulus;
+    }
+    return static_cast<std::uint32_t>(result);
+}
+
+bool LineStoreDithers(const TvkPixelFormat& srcFormat, const TvkPixelFormat& dstFormat)
+{
+    return dstFormat.DataType() != vkpf32BitFloat && srcFormat.DataType() > dstFormat.DataType();
+}
+
 void ConvertFloatLine(const void* src, void* dst, const TvkPixelFormat& srcFormat, const TvkPixelFormat& dstFormat,
                       std::int32_t count, std::uint32_t* randomState)
 {

@@ -53,6 +53,11 @@ void ConvertFloatLineSSE(const void* src, void* dst, const TvkPixelFormat& srcFo
 
 // One step of the Park-Miller generator (16807, modulus 2^31 - 1) that the line store uses.
 std::uint32_t NextDitherState(std::uint32_t state);
+// The state after draws steps of NextDitherState, in logarithmic time: a band of rows stored
+// on its own starts where the rows above it left the generator.
+std::uint32_t SkipDitherStates(std::uint32_t state, std::uint64_t draws);
+// Whether the line store from srcFormat into dstFormat dithers, drawing one state per pixel.
+bool LineStoreDithers(const TvkPixelFormat& srcFormat, const TvkPixelFormat& dstFormat);
 
 // Vertical reduce step: takes the next odd and even rows of a level (null: outside it) and
 // writes the row centred on the previous call's even row, weights 1, 4, 6, 4, 1. The ring of

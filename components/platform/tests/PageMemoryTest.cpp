@@ -1,5 +1,6 @@
-// Whole pages from the system: aligned as asked, zeroed, writable to the last byte, and gone
-// from the process once freed.
+// Whole pages from the system: aligned as asked, zeroed, resident before their first touch
+// where the kernel can fill them at once, writable to the last byte, and gone from the process
+// once freed.
 #include "PageMemory.h"
 #include "SanitizerBuild.h"
 
@@ -28,6 +29,27 @@ class PageMemoryBlocks : public testing::TestWithParam<PageCase>
 {
 };
 
+// Whether every page of [block, block + bytes) is resident, without touching any of them.
+bool PagesAreResident(void* block, std::size_t bytes)
+{
+    const std::size_t page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+    std::vector<unsigned char> resident((bytes + page - 1) / page);
+    if (mincore(block, bytes, resident.data()) != 0)
+        return false;
+    return std::all_of(resident.begin(), resident.end(), [](unsigned char r) { return (r & 1) != 0; });
+}
+
+// Whether this kernel fills a mapping's pages on request (Linux 5.14 on).
+bool KernelPopulatesPages()
+{
+    const std::size_t page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+    void* probe = mmap(nullptr, page, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    const bool populates = probe != MAP_FAILED && madvise(probe, page, MADV_POPULATE_WRITE) == 0;
+    if (probe != MAP_FAILED)
+        munmap(probe, page);
+    return populates;
+}
+
 // Whether every page of [block, block + bytes) is mapped in this process.
 bool PagesAreMapped(void* block, std::size_t bytes)
 {
@@ -43,6 +65,11 @@ TEST_P(PageMemoryBlocks, AreAlignedZeroedWritableAndGoneOnceFreed)
     auto* block = static_cast<std::uint8_t*>(platform::AllocatePages(bytes, alignment));
     ASSERT_NE(block, nullptr);
     EXPECT_EQ(reinterpret_cast<std::uintptr_t>(block) % alignment, 0u);
+    // A chunk's pages are all written soon: one fault each would cost more than filling them.
+    if (KernelPopulatesPages())
+    {
+        EXPECT_TRUE(PagesAreResident(block, bytes));
+    }
     EXPECT_TRUE(std::all_of(block, block + bytes, [](std::uint8_t b) { return b == 0; }));
     std::fill(block, block + bytes, std::uint8_t{0xA5});
     EXPECT_EQ(block[bytes - 1], 0xA5);

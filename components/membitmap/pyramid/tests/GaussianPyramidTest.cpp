@@ -124,31 +124,33 @@ TEST(GaussianPyramid, CollapseNeedsTwoLevelsAndReleaseEmptiesThePyramid)
     EXPECT_EQ(MessageOf([&] { pyramid.Collapse(nullptr, output, nullptr, true); }), "Pyramid 未构造");
 }
 
+// On one worker and on several: the row bands' workers are back before the cancel leaves.
 TEST(GaussianPyramid, AnAbortedCollapseWithReleaseLeavesItEmptyAndClosed)
 {
     TvkMemBitmap input = SmoothImage(60, 40);
-    for (int abortAt = 1;; ++abortAt)
-    {
-        TvkGaussianPyramid pyramid;
-        pyramid.Build(Arguments(input, 3));
-        CountedProgress counted;
-        counted.abortAt = abortAt;
-        TvkMemBitmap output;
-        output.SetSizeAndFormat(0, 0, 4, vkpf32BitFloat, false);
-        bool aborted = false;
-        try
+    for (const int threads : {1, 8})
+        for (int abortAt = 1;; ++abortAt)
         {
-            pyramid.Collapse(counted.progress.get(), output, nullptr, true);
+            TvkGaussianPyramid pyramid;
+            pyramid.Build(Arguments(input, 3));
+            CountedProgress counted;
+            counted.abortAt = abortAt;
+            TvkMemBitmap output;
+            output.SetSizeAndFormat(0, 0, 4, vkpf32BitFloat, false);
+            bool aborted = false;
+            try
+            {
+                pyramid.Collapse(counted.progress.get(), output, nullptr, true, threads);
+            }
+            catch (const TvkAbort&)
+            {
+                aborted = true;
+            }
+            EXPECT_EQ(counted.Depth(), 1u) << abortAt << ", " << threads << " workers";
+            EXPECT_TRUE(pyramid.Laplacians.empty()) << abortAt << ", " << threads << " workers";
+            ExpectIdle(input);
+            if (!aborted)
+                break;
         }
-        catch (const TvkAbort&)
-        {
-            aborted = true;
-        }
-        EXPECT_EQ(counted.Depth(), 1u) << abortAt;
-        EXPECT_TRUE(pyramid.Laplacians.empty()) << abortAt;
-        ExpectIdle(input);
-        if (!aborted)
-            break;
-    }
 }
 }

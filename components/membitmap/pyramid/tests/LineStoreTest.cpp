@@ -49,6 +49,25 @@ TEST(LineStore, GeneratorIsTheMinimalStandard)
     EXPECT_EQ(std::bit_cast<std::uint32_t>(pyramidrow::DitherOffset(16807)), 0xBEFFFEF9u);
 }
 
+// A band of rows stored on its own starts where the rows above left the generator.
+TEST(LineStore, SkippingStatesEqualsDrawingThem)
+{
+    for (const std::uint32_t start : {1u, 12345u, 2147483646u})
+    {
+        std::uint32_t drawn = start;
+        std::uint64_t draws = 0;
+        for (const std::uint64_t at : {0ull, 1ull, 2ull, 3ull, 1000ull, 65536ull, 999983ull})
+        {
+            for (; draws < at; ++draws)
+                drawn = NextDitherState(drawn);
+            EXPECT_EQ(SkipDitherStates(start, at), drawn) << start << " after " << at;
+        }
+    }
+    // Past one period (2^31 - 2 draws) the generator is back where it began.
+    EXPECT_EQ(SkipDitherStates(12345u, 2147483646ull), 12345u);
+    EXPECT_EQ(SkipDitherStates(12345u, 2147483647ull), NextDitherState(12345u));
+}
+
 // A million pixels of 0.3 into 8 bits: 76.5 plus offsets in [-0.5, 0.5] stores 76 or 77, half
 // of each; the state ends where a million draws lead.
 TEST(LineStore, DitherSpreadsAHalfStepEvenly)

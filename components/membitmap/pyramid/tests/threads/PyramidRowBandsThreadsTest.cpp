@@ -1,0 +1,271 @@
+// An expand or band sum whose rows are split over several workers stores the bytes one worker
+// stores: every band's vertical ring and dither state start where the rows above left them,
+// at band edges, for levels of one or two rows, at the poles and across the slabs of a wide
+// level in 8-bit, 16-bit and float; empty levels store nothing; the bands of a pass cover its
+// steps once, each inside the slab prepared for it, and a failing band's error reaches the caller.
+#include "BitmapTestSupport.h"
+#include "PyramidTestSupport.h"
+#include "TvkException.h"
+#include "TvkPyramidRowBands.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cctype>
+#include <cmath>
+#include <mutex>
+#include <string>
+#include <utility>
+
+namespace
+{
+using namespace pyramidtest;
+
+struct BandCase
+{
+    const char* what;
+    int width, height;
+    bool poles;
+    bool tiledBand;
+};
+
+// Bands are 32 rows of an expand's 16 steps and of a band sum; the heights sit on both sides
+// of one and several bands.
+const BandCase kCases[] = {
+    {"one row", 23, 1, false, false},
+    {"two rows", 23, 2, false, true},
+    {"odd", 37, 7, false, false},
+    {"a band less one", 30, 31, false, false},
+    {"a band", 30, 32, false, true},
+    {"a band and one", 30, 33, false, false},
+    {"four bands less one", 19, 127, false, false},
+    {"four bands and one", 19, 129, false, true},
+    {"six bands", 17, 192, false, false},
+    {"six bands and one", 17, 193, false, true},
+    {"full turn with both poles", 130, 65, true, false},
+};
+
+class PyramidRowBands : public testing::TestWithParam<BandCase>
+{
+protected:
+    TvkPyramidProjectionParams Params() const
+    {
+        TvkPyramidProjectionParams params;
+        if (GetParam().poles)
+        {
+            params.full360width = GetParam().width;
+            params.northpolewrap = params.southpolewrap = true;
+        }
+        return params;
+    }
+
+    // A float Laplacian-like band of the level's size, tiled on request.
+    TvkMemBitmap Band() const
+    {
+        TvkMemBitmap band = FloatImage(GetParam().width, GetParam().height, 4, [](int x, int y, int c) {
+            return c == 3 ? 1.0f : 0.05f * std::sin(0.9f * x + 1.3f * y + float(c));
+        });
+        if (GetParam().tiledBand)
+            band.SetTileWidth(8);
+        return band;
+    }
+
+    static TvkMemBitmap EightBitTarget()
+    {
+        TvkMemBitmap target;
+        target.SetSizeAndFormat(0, 0, 4, vkpf8BitInt, false);
+        return target;
+    }
+};
+
+TEST_P(PyramidRowBands, ExpandStoresWhatOneWorkerStores)
+{
+    const BandCase& c = GetParam();
+    const TvkPyramidProjectionParams params = Params();
+    int x = 0, y = 0, width = c.width, height = c.height;
+    ReducePyramidRect(x, y, width, height, params);
+    TvkPyramidProjectionParams coarseParams = params;
+    HalveProjectionParams(coarseParams);
+    TvkMemBitmap coarse = SmoothImage(width, height);
+    TvkMemBitmap band = Band();
+    for (const bool withBand : {false, true})
+    {
+        TvkMemBitmap serial = EightBitTarget();
+        TvkGaussianPyramid::ExpandBitmap(coarse, serial, withBand ? &band : nullptr, true, {x, y}, {0, 0}, c.width,
+                                         c.height, params, nullptr, 1);
+        const std::vector<std::uint8_t> want = bitmaptest::ReadPixels(serial);
+        for (const int threads : {2, 3, 8})
+        {
+            TvkMemBitmap split = EightBitTarget();
+            TvkGaussianPyramid::ExpandBitmap(coarse, split, withBand ? &band : nullptr, true, {x, y}, {0, 0},
+                                             c.width, c.height, params, nullptr, threads);
+            EXPECT_EQ(bitmaptest::ReadPixels(split), want) << threads << " workers, band " << withBand;
+        }
+    }
+}
+
+TEST_P(PyramidRowBands, DitheredBandSumStoresWhatOneWorkerStores)
+{
+    const BandCase& c = GetParam();
+    TvkMemBitmap band = Band();
+    TvkMemBitmap expanded = SmoothImage(c.width, c.height);
+    TvkMemBitmap serial = EightBitTarget();
+    TvkGaussianPyramid::AddOrSubtractBitmap(band, expanded, serial, false, true, nullptr, 1);
+    const std::vector<std::uint8_t> want = bitmaptest::ReadPixels(serial);
+    for (const int threads : {2, 3, 8})
+    {
+        TvkMemBitmap split = EightBitTarget();
+        TvkGaussianPyramid::AddOrSubtractBitmap(band, expanded, split, false, true, nullptr, threads);
+        EXPECT_EQ(bitmaptest::ReadPixels(split), want) << threads << " workers";
+    }
+}
+
+// The whole collapse with a level offset: several expands, then the dithered band sum.
+TEST_P(PyramidRowBands, CollapseStoresWhatOneWorkerStores)
+{
+    const BandCase& c = GetParam();
+    if (c.height < 8)
+        GTEST_SKIP() << "a pyramid needs 8 rows";
+    TvkMemBitmap input = SmoothImage(c.width, c.height);
+    const auto collapse = [&](int threads) {
+        TvkGaussianPyramid pyramid;
+        pyramid.LevelOffset = 1;
+        TvkPyramidBuildArguments arguments;
+        arguments.bitmap = input;
+        arguments.numLevels = 2;
+        arguments.params = Params();
+        pyramid.Build(arguments);
+        TvkMemBitmap output = EightBitTarget();
+        pyramid.Collapse(nullptr, output, &arguments.params, true, threads);
+        return bitmaptest::ReadPixels(output);
+    };
+    const std::vector<std::uint8_t> want = collapse(1);
+    ASSERT_EQ(want.size(), std::size_t(4) * c.width * c.height);
+    for (const int threads : {2, 3, 8})
+        EXPECT_EQ(collapse(threads), want) << threads << " workers";
+}
+
+// A level whose rows overflow the slab bytes of one, two and three workers goes in several
+// slabs: the rings and dither states carry over from slab to slab into every stored format.
+TEST(PyramidRowBandSlabs, WideLevelsStoreWhatOneWorkerStoresInEveryFormat)
+{
+    const int width = 4096, height = 300;
+    TvkPyramidProjectionParams params;
+    int x = 0, y = 0, coarseWidth = width, coarseHeight = height;
+    ReducePyramidRect(x, y, coarseWidth, coarseHeight, params);
+    TvkMemBitmap coarse = SmoothImage(coarseWidth, coarseHeight);
+    TvkMemBitmap expanded = SmoothImage(width, height);
+    TvkMemBitmap band = FloatImage(width, height, 4, [](int px, int py, int c) {
+        return c == 3 ? 1.0f : 0.05f * std::sin(0.9f * px + 1.3f * py + float(c));
+    });
+    for (const TvkPixelDataType type : {vkpf8BitInt, vkpf16BitInt, vkpf32BitFloat})
+    {
+        const auto run = [&](int threads, bool sum) {
+            TvkMemBitmap target;
+            target.SetSizeAndFormat(0, 0, 4, type, false);
+            if (sum)
+                TvkGaussianPyramid::AddOrSubtractBitmap(band, expanded, target, false, true, nullptr, threads);
+            else
+                TvkGaussianPyramid::ExpandBitmap(coarse, target, &band, true, {x, y}, {0, 0}, width, height, params,
+                                                 nullptr, threads);
+            return bitmaptest::ReadPixels(target);
+        };
+        for (const bool sum : {false, true})
+        {
+            const std::vector<std::uint8_t> want = run(1, sum);
+            for (const int threads : {2, 3, 8})
+            {
+                EXPECT_EQ(run(threads, sum), want) << "type " << type << ", sum " << sum << ", " << threads;
+            }
+        }
+    }
+}
+
+// Levels without rows or columns, tiled bands among them, come out empty at any worker count.
+TEST(PyramidRowBandSlabs, EmptyLevelsStoreNothing)
+{
+    for (const auto& [width, height] : {std::pair{0, 0}, std::pair{5, 0}})
+        for (const int threads : {1, 8})
+        {
+            TvkMemBitmap band = FloatImage(width, height, 4, [](int, int, int) { return 0.25f; });
+            band.SetTileWidth(8);
+            TvkMemBitmap other = SmoothImage(width, height);
+            TvkMemBitmap sum;
+            sum.SetSizeAndFormat(0, 0, 4, vkpf8BitInt, false);
+            TvkGaussianPyramid::AddOrSubtractBitmap(band, other, sum, false, true, nullptr, threads);
+            EXPECT_EQ(sum.GetWidth(), width) << threads << " workers";
+            EXPECT_EQ(sum.GetHeight(), height) << threads << " workers";
+            TvkMemBitmap coarse = SmoothImage(3, 3);
+            TvkMemBitmap expanded;
+            expanded.SetSizeAndFormat(0, 0, 4, vkpf8BitInt, false);
+            TvkGaussianPyramid::ExpandBitmap(coarse, expanded, &band, true, {0, 0}, {0, 0}, width, height, {},
+                                             nullptr, threads);
+            EXPECT_EQ(expanded.GetHeight(), height) << threads << " workers";
+        }
+}
+
+// A band that fails stops the pass: a failure reaches the caller once every worker is back,
+// on one worker as on several.
+TEST(PyramidRowBandRunner, BandFailureReachesTheCaller)
+{
+    for (const int threads : {1, 3, 8})
+    {
+        std::atomic<int> ran{0};
+        EXPECT_THROW(RunRowBands(
+            160, 16, 1, threads, [](int, int) {},
+            [&](int first, int end) {
+                ++ran;
+                if (first <= 48 && 48 < end)
+                    throw TvkException(wxString("band failed"));
+            }),
+            TvkException)
+            << threads << " workers";
+        EXPECT_GE(ran.load(), 1);
+    }
+}
+
+// A worker's slab bytes hold 20 steps: a pass that fits all workers' bytes is one slab, a
+// longer one goes in slabs of whole bands of 16 steps. Every step is run once, by a band inside
+// the slab prepared last (one worker runs a slab as one band), and the slabs follow each other
+// over the whole pass.
+TEST(PyramidRowBandRunner, BandsCoverEveryStepOnceInsideTheirSlab)
+{
+    for (const int count : {1, 2, 15, 16, 17, 31, 32, 33, 59, 60, 61, 95, 96, 97, 161})
+        for (const int threads : {1, 3, 8})
+        {
+            const int fitting = 20 * threads;
+            const int slab = count <= fitting ? count : fitting / 16 * 16;
+            std::mutex lock;
+            std::vector<int> runs(static_cast<std::size_t>(count));
+            int slabFirst = -1, slabEnd = 0;
+            std::atomic<bool> outside{false};
+            RunRowBands(
+                count, 16, kRowBandWorkerBytes / 20, threads,
+                [&](int first, int end) {
+                    EXPECT_EQ(first, slabEnd) << count << " steps, " << threads << " workers";
+                    EXPECT_EQ(end - first, std::min(slab, count - first)) << count << " steps, " << threads;
+                    slabFirst = first;
+                    slabEnd = end;
+                },
+                [&](int first, int end) {
+                    const std::scoped_lock held(lock);
+                    if (first < slabFirst || end > slabEnd || end - first > (threads == 1 ? slab : 16))
+                        outside = true;
+                    for (int n = first; n < end; ++n)
+                        ++runs[static_cast<std::size_t>(n)];
+                });
+            EXPECT_EQ(slabEnd, count);
+            EXPECT_FALSE(outside) << count << " steps, " << threads << " workers";
+            EXPECT_EQ(runs, std::vector<int>(static_cast<std::size_t>(count), 1)) << count << " steps, " << threads;
+        }
+}
+
+INSTANTIATE_TEST_SUITE_P(Heights, PyramidRowBands, testing::ValuesIn(kCases),
+                         [](const testing::TestParamInfo<BandCase>& info) {
+                             std::string name;
+                             for (const char* p = info.param.what; *p; ++p)
+                                 name += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
+                             return name;
+                         });
+}
