@@ -5,13 +5,15 @@
 
 struct TorxControlPoint
 {
-    // Image indices and positions in pixels of the uncropped source images.
+    // Image indices, and positions in pixels of the uncropped source images. The positions keep the
+    // fraction of a pixel that the generator's fine-tuning found, so that pruning and optimisation
+    // work on the points it placed; files, scripts and views get WholePixelOf them.
     std::int32_t image1 = 0;
     std::int32_t image2 = 0;
-    std::int32_t x1 = 0;
-    std::int32_t y1 = 0;
-    std::int32_t x2 = 0;
-    std::int32_t y2 = 0;
+    double x1 = 0.0;
+    double y1 = 0.0;
+    double x2 = 0.0;
+    double y2 = 0.0;
     // 0 normal point, 1 vertical line, 2 horizontal line, n >= 3 a line of group n.
     std::int32_t type = 0;
     // Between the two ends after the last optimisation; -1.0 when not known.
@@ -23,3 +25,9 @@ struct TorxControlPoint
 
     friend bool operator==(const TorxControlPoint&, const TorxControlPoint&) = default;
 };
+
+// The whole pixel a control point's position is written and shown as: a half goes up, as the
+// generator stored its points when they held whole pixels (for every position from -0.5 on, the
+// only ones it places) and as the readers round, and whole positions stay, so files keep their
+// bytes. Positions beyond the 32-bit range saturate; NaN gives 0.
+std::int32_t WholePixelOf(double position);

@@ -245,19 +245,20 @@ void TorxProject::ResizeImage(int index, int width, int height, bool rescaleCont
         for (size_t i = controlPoints.size(); i-- > 0;)
         {
             TorxControlPoint& point = *controlPoints[i];
-            const std::pair<std::int32_t*, std::int32_t*> ends[] = {{&point.x1, &point.y1}, {&point.x2, &point.y2}};
+            const std::pair<double*, double*> ends[] = {{&point.x1, &point.y1}, {&point.x2, &point.y2}};
             const bool onImage[] = {point.image1 == index, point.image2 == index};
             for (int end = 0; end < 2; ++end)
             {
                 if (!onImage[end])
                     continue;
                 auto [x, y] = ends[end];
+                // Resized images get whole pixels, as they always did.
                 if (rescaleControlPoints)
                 {
-                    *x = RescaleCoordinate(*x, width, image.width);
-                    *y = RescaleCoordinate(*y, height, image.height);
+                    *x = RescaleCoordinate(WholePixelOf(*x), width, image.width);
+                    *y = RescaleCoordinate(WholePixelOf(*y), height, image.height);
                 }
-                else if (*x >= width || *y >= height)
+                else if (WholePixelOf(*x) >= width || WholePixelOf(*y) >= height)
                 {
                     RemoveControlPoint(static_cast<int>(i));
                     break;

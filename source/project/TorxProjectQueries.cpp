@@ -81,8 +81,8 @@ TorxControlPoint* TorxProject::FindControlPointAt(int image, int x, int y)
 {
     TbqReadLocker read(this);
     for (const auto& point : controlPoints)
-        if ((point->image1 == image && point->x1 == x && point->y1 == y) ||
-            (point->image2 == image && point->x2 == x && point->y2 == y))
+        if ((point->image1 == image && WholePixelOf(point->x1) == x && WholePixelOf(point->y1) == y) ||
+            (point->image2 == image && WholePixelOf(point->x2) == x && WholePixelOf(point->y2) == y))
             return point.get();
     return nullptr;
 }

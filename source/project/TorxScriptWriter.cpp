@@ -380,7 +380,8 @@ void ScriptWriter::WriteControlPoints()
             continue;
         const TorxControlPoint& point = *m_Project.controlPoints[index];
         // Optimiser scripts describe the cropped images.
-        std::int64_t x1 = point.x1, y1 = point.y1, x2 = point.x2, y2 = point.y2;
+        std::int64_t x1 = WholePixelOf(point.x1), y1 = WholePixelOf(point.y1);
+        std::int64_t x2 = WholePixelOf(point.x2), y2 = WholePixelOf(point.y2);
         if (m_Kind != kProjectFile)
         {
             const TvkRect crop1 = m_Project.images[point.image1]->GetCropPixelRect();

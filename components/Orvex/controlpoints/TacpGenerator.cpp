@@ -54,11 +54,6 @@ bool IsDuplicate(const TorxProject& project, int first, int second, const TvkOpt
     }
     return false;
 }
-
-std::int32_t ProjectCoordinate(double working)
-{
-    return static_cast<std::int32_t>(std::trunc(working + 0.5));
-}
 } // namespace
 
 TacpGenerator::TacpGenerator() = default;
@@ -207,10 +202,10 @@ void TacpGenerator::WriteResults(TorxProject& project, const std::vector<int>& i
         TorxControlPoint added;
         added.image1 = first;
         added.image2 = second;
-        added.x1 = ProjectCoordinate(point.m_X1);
-        added.y1 = ProjectCoordinate(point.m_Y1);
-        added.x2 = ProjectCoordinate(point.m_X2);
-        added.y2 = ProjectCoordinate(point.m_Y2);
+        added.x1 = point.m_X1;
+        added.y1 = point.m_Y1;
+        added.x2 = point.m_X2;
+        added.y2 = point.m_Y2;
         added.type = 0;
         added.active = true;
         added.morph = false;

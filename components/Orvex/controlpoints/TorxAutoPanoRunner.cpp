@@ -152,8 +152,9 @@ int MergeAutoPanoControlPoints(TorxProject& project, TorxProject& readProject)
     {
         const int first = matches[static_cast<size_t>(point->image1)];
         const int second = matches[static_cast<size_t>(point->image2)];
-        if (first < 0 || second < 0 || project.FindControlPointAt(first, point->x1, point->y1) ||
-            project.FindControlPointAt(second, point->x2, point->y2))
+        if (first < 0 || second < 0 ||
+            project.FindControlPointAt(first, WholePixelOf(point->x1), WholePixelOf(point->y1)) ||
+            project.FindControlPointAt(second, WholePixelOf(point->x2), WholePixelOf(point->y2)))
             continue;
         TorxControlPoint fresh;
         fresh.image1 = first;

@@ -248,8 +248,8 @@ void MainFrame::GetPointsViewerPoint(TvkBitmapScrollBox* viewer, int index, TvkB
     if (index < 0 || index >= rows)
         return;
     const TorxControlPoint& record = m_ControlPointModel->GetRowRecord(index);
-    point.x = side == 0 ? record.x1 : record.x2;
-    point.y = side == 0 ? record.y1 : record.y2;
+    point.x = WholePixelOf(side == 0 ? record.x1 : record.x2);
+    point.y = WholePixelOf(side == 0 ? record.y1 : record.y2);
     point.shape = PointShapeOfType(record.type);
 }
 
@@ -578,9 +578,9 @@ void MainFrame::GoToControlPoint(int index)
     ShowImageInPane(swapped ? 1 : 0, point.image1, false);
     ShowImageInPane(swapped ? 0 : 1, point.image2, false);
     if (TvkBitmapScrollBox* first = GetPointsViewer(swapped ? 1 : 0))
-        first->EnsurePointVisible(wxPoint(point.x1, point.y1));
+        first->EnsurePointVisible(wxPoint(WholePixelOf(point.x1), WholePixelOf(point.y1)));
     if (TvkBitmapScrollBox* second = GetPointsViewer(swapped ? 0 : 1))
-        second->EnsurePointVisible(wxPoint(point.x2, point.y2));
+        second->EnsurePointVisible(wxPoint(WholePixelOf(point.x2), WholePixelOf(point.y2)));
     SelectControlPointsPage();
     Raise();
 }

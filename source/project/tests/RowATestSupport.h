@@ -84,8 +84,10 @@ inline wxString WriteRowAScript(TemporaryFolder& folder, const std::vector<Shot>
     return script;
 }
 
-// Points of a grid in each shot, mapped into the next one with the true orientations.
-inline void AddTruePoints(TorxProject& project, const std::vector<Shot>& shots)
+// Points of a grid in each shot, mapped into the next one with the true orientations: the
+// pixels holding the mapped centres, or with wholePixels false the mapped positions themselves
+// (a pixel's centre is at + 0.5).
+inline void AddTruePoints(TorxProject& project, const std::vector<Shot>& shots, bool wholePixels = true)
 {
     for (size_t i = 0; i + 1 < shots.size(); ++i)
         for (int gx = 0; gx < 5; ++gx)
@@ -103,8 +105,8 @@ inline void AddTruePoints(TorxProject& project, const std::vector<Shot>& shots)
                 point.image2 = static_cast<int>(i + 1);
                 point.x1 = static_cast<int>(x);
                 point.y1 = static_cast<int>(y);
-                point.x2 = static_cast<int>(std::floor(toX));
-                point.y2 = static_cast<int>(std::floor(toY));
+                point.x2 = wholePixels ? std::floor(toX) : toX - 0.5;
+                point.y2 = wholePixels ? std::floor(toY) : toY - 0.5;
                 project.AddControlPoint(&point);
             }
 }

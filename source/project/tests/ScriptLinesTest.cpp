@@ -251,6 +251,59 @@ TEST(ScriptLines, PointsOfAnOptimizerScript)
     EXPECT_EQ(LinesStartingWith(WriteProjectFile(project, kOptimizerScript, ""), "c ").size(), 2u);
 }
 
+TEST(ScriptLines, FractionalPointsWriteTheWholePixelsTheGeneratorWrote)
+{
+    // A half goes up; whole positions stay, negative ones too.
+    struct Case
+    {
+        double position;
+        std::int32_t whole;
+    };
+    const Case cases[] = {
+        {0.49, 0},
+        {0.5, 1},
+        {-0.5, 0},
+        {-0.51, -1},
+        {-1.5, -1},
+        {-1.51, -2},
+        {-1, -1},
+        {-72, -72},
+        {1100.4999, 1100},
+        {1100.5, 1101},
+        {2147483646.4, 2147483646},
+        {2147483646.5, 2147483647},
+        // Beyond the 32-bit range the whole pixel saturates; not a number gives 0.
+        {1e12, std::numeric_limits<std::int32_t>::max()},
+        {-1e12, std::numeric_limits<std::int32_t>::min()},
+        {std::numeric_limits<double>::quiet_NaN(), 0},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.position);
+        EXPECT_EQ(WholePixelOf(c.position), c.whole);
+        TorxProject project(false);
+        AddImages(project, 2);
+        AddPoint(project, 0, 1);
+        TorxControlPoint& point = *project.controlPoints[0];
+        point.x1 = point.y2 = c.position;
+        const wxString expected = wxString::Format("%d", c.whole);
+        // The project file counts the dummy image first; it reads back as the whole pixel.
+        const wxString text = WriteProjectFile(project, kProjectFile, "");
+        EXPECT_TRUE(HasLine(text, "c n1 N2 x" + expected + " y450 X100 Y" + expected + " t0"));
+        TorxProject read(false);
+        ReadProjectFile(text, kProjectFile, read, true, false, "");
+        ASSERT_EQ(read.controlPoints.size(), 1u);
+        EXPECT_EQ(read.controlPoints[0]->x1, c.whole);
+        EXPECT_EQ(read.controlPoints[0]->y2, c.whole);
+        // Optimiser scripts take the crop off the whole pixel.
+        project.images[1]->ownCrop = true;
+        project.images[1]->crop = {true, 0.1, 0.9, 0.05, 0.7, 0, 0, 0.5};
+        const wxString cropped = wxString::Format("%lld", static_cast<long long>(c.whole) - 60);
+        EXPECT_TRUE(HasLine(WriteProjectFile(project, kOptimizerScript, ""),
+                            "c n0 N1 x" + expected + " y450 X-20 Y" + cropped + " t0"));
+    }
+}
+
 TEST(ScriptLinesReading, AnImageOnTheProjectLensStaysThere)
 {
     TorxProject project(false);

@@ -65,7 +65,8 @@ std::vector<std::string> Points(TorxProject& project)
 {
     std::vector<std::string> points;
     for (const auto& p : project.controlPoints)
-        points.push_back(wxString::Format("%d %d %d %d %d %d", p->image1, p->image2, p->x1, p->y1, p->x2, p->y2)
+        points.push_back(wxString::Format("%d %d %d %d %d %d", p->image1, p->image2, WholePixelOf(p->x1),
+                                          WholePixelOf(p->y1), WholePixelOf(p->x2), WholePixelOf(p->y2))
                              .utf8_string());
     return points;
 }

@@ -1,7 +1,9 @@
 // The control-point pruner: how many points a pass may take and which, the indexes it
-// reports, and the moved points of a truly aligned rowA project.
+// reports, and the moved points of a truly aligned rowA project, whose kept points keep their
+// fractions of a pixel for the fit after it.
 #include "RowATestSupport.h"
 #include "TvkControlPointPruner.h"
+#include "TvkPositionOptimizer.h"
 
 #include <gtest/gtest.h>
 
@@ -133,5 +135,50 @@ TEST(ControlPointPruner, FindsTheMovedPointsOfAnAlignedRowAProject)
     ASSERT_EQ(project.controlPoints.size(), before.size());
     for (std::size_t k = 0; k < before.size(); ++k)
         EXPECT_EQ(*project.controlPoints[k], before[k]);
+}
+
+// The alignment's steps after generation: pruning takes the moved points off and leaves the others
+// as the generator placed them, fraction and all, so that the fit from a start a degree off finds
+// the true yaws with every point on its target (whole pixels would leave tenths of a pixel).
+TEST(ControlPointPruner, KeptPointsKeepTheirFractionsForTheFit)
+{
+    using namespace rowa;
+    const std::vector<Shot> shots = ReadTruth();
+    TorxProject project(true);
+    AddShots(project, shots, kRowA);
+    SetTrueOrientations(project, shots);
+    TorxImage& anchor = *project.images[0];
+    anchor.optimizeY = anchor.optimizeP = anchor.optimizeR = false;
+    project.simpleOptimizer = false;
+    project.SyncLinkedImageValues();
+    AddTruePoints(project, shots, false);
+    const std::set<std::int32_t> moved = MoveSomePoints(project);
+    std::vector<TorxControlPoint> kept;
+    for (std::size_t k = 0; k < project.controlPoints.size(); ++k)
+        if (!moved.count(static_cast<std::int32_t>(k)))
+            kept.push_back(*project.controlPoints[k]);
+    const auto fractional = [](const TorxControlPoint& p) { return p.x2 != std::floor(p.x2); };
+    ASSERT_TRUE(std::any_of(kept.begin(), kept.end(), fractional));
+
+    TvkControlPointPruner pruner(project);
+    pruner.Run(nullptr);
+    std::vector<std::int32_t> removed;
+    pruner.GetRemovedControlPoints(removed);
+    EXPECT_EQ(std::set<std::int32_t>(removed.begin(), removed.end()), moved);
+    project.RemoveControlPoints(std::set<int>(removed.begin(), removed.end()));
+    ASSERT_EQ(project.controlPoints.size(), kept.size());
+    for (std::size_t k = 0; k < kept.size(); ++k)
+        EXPECT_EQ(*project.controlPoints[k], kept[k]) << k;
+
+    for (std::size_t i = 1; i < shots.size(); ++i)
+        project.images[i]->yaw += 1;
+    TvkPositionOptimizer optimizer;
+    optimizer.m_Model.SetupFromProject(project, false);
+    optimizer.Optimize();
+    optimizer.m_Model.ApplyToProject(project, false);
+    for (std::size_t i = 0; i < shots.size(); ++i)
+        EXPECT_NEAR(project.images[i]->yaw, shots[i].yaw, 1e-4) << i;
+    for (const auto& point : project.controlPoints)
+        EXPECT_LT(point->distance, 0.01);
 }
 }

@@ -97,20 +97,20 @@ TEST(GeneratorRun, WriteBackDropsPointsNearAnExistingEnd)
         const char* name;
         std::vector<TvkOptimizerControlPoint> working;
         // The project points the run adds, as (image1, x1, y1, x2, y2).
-        std::vector<std::array<int, 5>> added;
+        std::vector<std::array<double, 5>> added;
     };
     // The project holds a point from image 2 (100, 100) to image 0 (300, 300). The run's
     // selection is {2, 0}: position 0 is project image 2.
     const std::vector<Case> cases = {
         {"first end 4 pixels off", {WorkingPoint(0, 1, 104, 96, 900, 900)}, {}},
-        {"first end 4.5 pixels off", {WorkingPoint(0, 1, 104.5, 100, 900, 900)}, {{2, 105, 100, 900, 900}}},
+        {"first end 4.5 pixels off", {WorkingPoint(0, 1, 104.5, 100, 900, 900)}, {{2, 104.5, 100, 900, 900}}},
         {"second end near", {WorkingPoint(0, 1, 900, 900, 296, 304)}, {}},
         {"reversed orientation, its second end near the first",
          {WorkingPoint(1, 0, 700, 700, 103.9, 100)}, {}},
         {"reversed orientation, far", {WorkingPoint(1, 0, 700, 700, 500, 500)}, {{0, 700, 700, 500, 500}}},
         {"two new points that meet the rule", {WorkingPoint(0, 1, 10, 10, 20, 20), WorkingPoint(0, 1, 60, 60, 22, 23)},
          {{2, 10, 10, 20, 20}}},
-        {"coordinates round half up", {WorkingPoint(0, 1, 10.49, 10.5, 20.7, 0)}, {{2, 10, 11, 21, 0}}},
+        {"positions keep their fractions", {WorkingPoint(0, 1, 10.49, 10.5, 20.7, 0)}, {{2, 10.49, 10.5, 20.7, 0}}},
     };
     for (const Case& c : cases)
     {
@@ -126,7 +126,7 @@ TEST(GeneratorRun, WriteBackDropsPointsNearAnExistingEnd)
         TacpGenerator generator;
         generator.m_ControlPoints = c.working;
         generator.WriteResults(project, {2, 0}, false);
-        std::vector<std::array<int, 5>> added;
+        std::vector<std::array<double, 5>> added;
         for (std::size_t k = 1; k < project.controlPoints.size(); ++k)
         {
             const TorxControlPoint& point = *project.controlPoints[k];
@@ -135,7 +135,7 @@ TEST(GeneratorRun, WriteBackDropsPointsNearAnExistingEnd)
             EXPECT_TRUE(point.active);
             EXPECT_FALSE(point.morph);
             EXPECT_EQ(point.type, 0);
-            added.push_back({point.image1, point.x1, point.y1, point.x2, point.y2});
+            added.push_back({static_cast<double>(point.image1), point.x1, point.y1, point.x2, point.y2});
         }
         EXPECT_EQ(added, c.added);
     }

@@ -61,7 +61,7 @@ TEST_F(DataUnitImageSizes, ASourceLoadedAtAnotherSizeResizesItsImageThroughThePo
     const TorxControlPoint& scaled = *project.controlPoints[0];
     const TorxControlPoint& expected = *shots.controlPoints[0];
     EXPECT_EQ(std::make_pair(scaled.x1, scaled.y1), std::make_pair(expected.x1, expected.y1));
-    EXPECT_NE(std::make_pair(scaled.x1, scaled.y1), std::make_pair(300, 225)) << "the resized image's end stayed";
-    EXPECT_EQ(std::make_pair(scaled.x2, scaled.y2), std::make_pair(100, 90)) << "the other image's end";
+    EXPECT_NE(std::make_pair(scaled.x1, scaled.y1), std::make_pair(300.0, 225.0)) << "the resized image's end stayed";
+    EXPECT_EQ(std::make_pair(scaled.x2, scaled.y2), std::make_pair(100.0, 90.0)) << "the other image's end";
 }
 } // namespace

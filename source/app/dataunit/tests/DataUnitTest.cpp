@@ -387,9 +387,9 @@ TEST(SyncImageSizes, ResizesOnlyImagesWhoseLoadedBitmapDiffers)
         EXPECT_EQ(events.empty(), !c.resized);
         // The control points of the resized image follow it; the other image's stay.
         const TorxControlPoint& moved = *project.controlPoints[0];
-        EXPECT_EQ(std::make_pair(moved.x1, moved.y1), std::make_pair(8, 6));
+        EXPECT_EQ(std::make_pair(moved.x1, moved.y1), std::make_pair(8.0, 6.0));
         EXPECT_EQ(std::make_pair(moved.x2, moved.y2),
-                  c.resized ? std::make_pair(20, 15) : std::make_pair(40, 30));
+                  c.resized ? std::make_pair(20.0, 15.0) : std::make_pair(40.0, 30.0));
         project.RemoveStructureListener(&events, CountEvent);
     }
 }

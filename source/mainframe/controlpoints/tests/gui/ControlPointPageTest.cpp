@@ -34,11 +34,11 @@ constexpr int kControlPointsPageId = 10011;
 struct Ends
 {
     int image1;
-    int x1;
-    int y1;
+    double x1;
+    double y1;
     int image2;
-    int x2;
-    int y2;
+    double x2;
+    double y2;
     bool operator==(const Ends&) const = default;
 };
 
