@@ -20,10 +20,12 @@ inline TorxProject& ReadProject(const std::string& path, TorxProject& project)
 }
 
 // The aligned project file: the shots 20 degrees apart, centred on yaw 0, level, with the
-// field of view and the yaw steps within their tolerances (degrees) of the truth's. The
-// bounds hold on every one of 16 random starts of the control-point generation (the largest
-// errors: yaw step 0.21 degree, pitch and roll 0.07, field of view 0.39 degree).
-inline void ExpectAligned(const std::string& path, double fovTolerance = 0.4, double stepTolerance = 0.3)
+// field of view, the yaw steps and the level (pitch, roll and centring) within their
+// tolerances (degrees) of the truth's. The bounds hold on every one of 16 random starts of
+// the control-point generation with room to spare (the largest errors: field of view 0.041
+// degree, yaw step 0.022, pitch and roll 0.008).
+inline void ExpectAligned(const std::string& path, double fovTolerance = 0.1, double stepTolerance = 0.05,
+                          double levelTolerance = 0.05)
 {
     const std::string text = ReadBytes(path);
     EXPECT_NE(text.find("\n#-autocpdone"), std::string::npos);
@@ -40,9 +42,9 @@ inline void ExpectAligned(const std::string& path, double fovTolerance = 0.4, do
         {
             EXPECT_NEAR(yaw(i) - yaw(i - 1), 20, stepTolerance);
         }
-        EXPECT_NEAR(yaw(i) + yaw(3 - i), 0, 0.3);
-        EXPECT_NEAR(project.images[i]->pitch, 0, 0.3);
-        EXPECT_NEAR(project.images[i]->roll, 0, 0.3);
+        EXPECT_NEAR(yaw(i) + yaw(3 - i), 0, levelTolerance);
+        EXPECT_NEAR(project.images[i]->pitch, 0, levelTolerance);
+        EXPECT_NEAR(project.images[i]->roll, 0, levelTolerance);
         EXPECT_NEAR(project.images[i]->lens.hfov, 40, fovTolerance);
     }
 }

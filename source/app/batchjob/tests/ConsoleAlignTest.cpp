@@ -29,13 +29,13 @@ std::string HalfSizeProject(const std::string& text)
 
 using consolealign::ReadProject;
 
-// The half-size shots of the sanitizer's run give each whole pixel of the project's control
-// points twice the angle: over 16 random starts their field of view came within 0.98 degree
-// (2.4 %) and their yaw steps within 0.52, the full-size shots' within 0.39 and 0.21.
+// The half-size shots of the sanitizer's run give each pixel twice the angle: over 16 random
+// starts their field of view came within 0.138 degree, their yaw steps within 0.074 and pitch
+// and roll within 0.075.
 void ExpectAligned(const std::string& path)
 {
     if (kUnderSanitizer)
-        consolealign::ExpectAligned(path, 1.0, 0.55);
+        consolealign::ExpectAligned(path, 0.3, 0.15, 0.2);
     else
         consolealign::ExpectAligned(path);
 }
@@ -94,12 +94,11 @@ TEST_F(ConsoleAlign, AlignsTheShotsWritesTheProjectOverItselfAndStitches)
     const std::string failure =
         oracle::MeasureCoveredPsnr(Panorama(), testpaths::SourceFolder() + "/examples/rowA/", psnr);
     ASSERT_TRUE(failure.empty()) << failure;
-    // The program's own random start gives 23.2 dB (16.3 with the half-size shots; the
-    // exposures are not corrected), but the result must not hang on that start: over 16 starts
-    // of the control-point generation the stitch measured 14.9 to 23.2 dB (15.5 to 21.7 with
-    // the half-size shots); ConsoleJobStarts judges the orientations and the field of view over
-    // several starts.
-    EXPECT_GT(psnr.covered, kUnderSanitizer ? 13.5 : 14.0);
+    // The program's own random start gives 24.7 dB (25.2 with the half-size shots; the
+    // exposures are not corrected: the true orientations give the same). The figure counts how
+    // far the whole panorama turned as well as how the shots meet: a field of view 0.03 degree
+    // off costs it several dB, so the bound is one that every start of 16 passes.
+    EXPECT_GT(psnr.covered, 18.0);
 }
 
 TEST_F(ConsoleAlign, WithASavePathTheProjectFileStaysAsItWas)
@@ -203,11 +202,10 @@ TEST_F(ConsoleAlign, OneImageIsReportedAndTheJobGoesOn)
 }
 
 // Exposure optimisation in the align settings fits the camera curve, vignetting and exposures
-// on the orientations it found. Those values stitch the true orientations as well as the true
-// exposures do (30.51 dB, 32.81 with the half-size shots): what the stitch of the aligned
-// project still lacks against the reference is geometry, where a quarter of a pixel costs
-// this detailed scene about 3 dB.
-TEST_F(ConsoleAlign, ExposureOptimisationFitsExposuresThatStitchTheTrueOrientationsAsTheTruthDoes)
+// on the orientations it found: the aligned project's stitch comes near the truth's, and
+// those values stitch the true orientations as well as the true exposures do (30.51 dB, 32.81
+// with the half-size shots). A quarter of a pixel costs this detailed scene about 3 dB.
+TEST_F(ConsoleAlign, ExposureOptimisationStitchesTheFoundAndTheTrueOrientationsAsTheTruthDoes)
 {
     const std::string why = oracle::CoveredPsnrMissingReason();
     if (!why.empty())
@@ -216,9 +214,11 @@ TEST_F(ConsoleAlign, ExposureOptimisationFitsExposuresThatStitchTheTrueOrientati
                                    "#-alignsettings_optimizeexposure 1"));
     const oracle::Outcome run = Run({"-stitchnogui", Project()});
     ASSERT_EQ(run.exitCode, 0) << run.errorOutput;
-    // The stitch of the found orientations is judged by the test above: against the reference
-    // it measures how far the whole panorama turned as much as how well the shots meet.
     ExpectAligned(Project());
+    // The found orientations with the found exposures: 30.4 to 30.5 dB from the program's own
+    // random start (32.4 with the half-size shots), 21.0 to 30.5 over 16 starts (20.8 to 32.4),
+    // the true orientations with the true exposures 30.5.
+    EXPECT_GT(CoveredPsnrOf("rowA-unaligned-panorama.jpg"), 19.0);
 
     TorxProject aligned(false);
     ReadProject(Project(), aligned);
