@@ -2,6 +2,7 @@
 // of its first image, rendered as the second image sees it, fits best, to a fraction of a pixel.
 #include "TacpGenerator.h"
 
+#include "TorxControlPoint.h"
 #include "TvkMultiLevelProgress.h"
 #include "TvkPointMapping.h"
 #include "TvkWarpedBlock.h"
@@ -32,11 +33,6 @@ public:
 private:
     TvkMemBitmap& m_Bitmap;
 };
-
-int WholePixel(double coordinate)
-{
-    return static_cast<int>(std::floor(coordinate + 0.5));
-}
 
 // The squared score of the patch laid with its centre on (x, y) of the area; -1 when too
 // little of it overlaps.
@@ -124,8 +120,8 @@ void TacpGenerator::FineTuneControlPoints(int radius, int halfSize, bool pairwis
 void TacpGenerator::FineTuneControlPoint(TvkOptimizerControlPoint& point, const TvkWarpImageParams& firstImage,
                                          const TvkWarpImageParams& secondImage, int radius, int halfSize)
 {
-    const int xB = WholePixel(point.m_X2);
-    const int yB = WholePixel(point.m_Y2);
+    const int xB = WholePixelOf(point.m_X2);
+    const int yB = WholePixelOf(point.m_Y2);
     // The first end itself, fraction included, is what the second end is placed against.
     double mappedX = 0;
     double mappedY = 0;
