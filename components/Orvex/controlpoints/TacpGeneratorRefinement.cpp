@@ -7,8 +7,10 @@
 #include "TvkPositionOptimizer.h"
 #include "TvkTranslation.h"
 
+#include <array>
 #include <cmath>
 #include <map>
+#include <tuple>
 
 namespace
 {
@@ -122,11 +124,11 @@ void TacpGenerator::OptimizePositions(bool incremental, bool lens, bool abc, con
         TvkOptimizerModel& model = optimizer.m_Model;
         TvkWarpImageParams& shared = model.m_Shared;
         // A lens the check after the fit would refuse starts from none.
-        const auto [a, b, c] = m_GivenDistortion;
-        const bool given = IsPlausibleLens(a, b, c);
-        shared.lensA = given ? a : 0;
-        shared.lensB = given ? b : 0;
-        shared.lensC = given ? c : 0;
+        const auto [a, b, c] = std::apply(IsPlausibleLens, m_GivenDistortion) ? m_GivenDistortion
+                                                                               : std::array<double, 3>{};
+        shared.lensA = a;
+        shared.lensB = b;
+        shared.lensC = c;
         shared.shiftD = shared.shiftE = shared.shearG = shared.shearT = 0;
         model.m_SharedFlags = TvkOptimizerFlags();
         model.m_SharedFlags[ovHfov] = lens;

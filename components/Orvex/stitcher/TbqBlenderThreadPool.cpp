@@ -109,8 +109,8 @@ void TbqBlenderThreadPool::DoJob(const int& group, TvkMultiLevelProgress* progre
     {
         TvkIncrementalBlender& blender = *c.groupBlenders[group];
         // The groups' collapses share the pool's threads.
-        const int threads = GetThreadCount() > 0 ? GetThreadCount() : GetNumberOfProcessors();
-        blender.GetResult(progress, blended, true, std::max(threads / static_cast<int>(c.groups.size()), 1));
+        const int threads = std::max(GetNumberOfThreads() / static_cast<int>(c.groups.size()), 1);
+        blender.GetResult(progress, blended, true, threads);
         blender.Clear();
     }
     else if (members.size() >= 2)
