@@ -6,6 +6,7 @@
 #include "TbqConfig.h"
 #include "TbqLockableObservable.h"
 #include "TbqUndoHandler.h"
+#include "TorxControlPoint.h"
 #include "TorxControlPointList.h"
 #include "TorxControlPointListModel.h"
 #include "TorxControlPointPopupMenu.h"
@@ -60,6 +61,12 @@ std::int64_t MonotonicMilliseconds()
 {
     return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
         .count();
+}
+
+// A mapped position's pixel, rounded as the project rounds its points (also left of or above the image).
+wxPoint WholePixelPointOf(const wxRealPoint& position)
+{
+    return wxPoint(WholePixelOf(position.x), WholePixelOf(position.y));
 }
 
 int SideOf(const TvkBitmapScrollBox* viewer)
@@ -347,7 +354,7 @@ void MainFrame::OnPointsViewerChanged(TvkBitmapScrollBox* viewer)
     if (!reliable && !m_OptionFlags.autoAddAndLink)
         return;
     if (TvkBitmapScrollBox* other = GetPointsViewer(1 - side))
-        other->CentreOn(wxPoint(int(mapped.x + 0.5), int(mapped.y + 0.5)), false);
+        other->CentreOn(WholePixelPointOf(mapped), false);
 }
 
 void MainFrame::OnPointsViewerDragged(TvkBitmapScrollBox* viewer, int index)
@@ -456,7 +463,7 @@ void MainFrame::AutoPlaceMatchingPoint()
     if (!MapPointToOtherImage(wxRealPoint(pending.x, pending.y), side == 1, mapped, reliable) ||
         !(reliable || m_OptionFlags.autoAddAndLink))
         return;
-    wxPoint target(int(mapped.x + 0.5), int(mapped.y + 0.5));
+    wxPoint target = WholePixelPointOf(mapped);
     if (canMatch)
     {
         const TorxMatch match = FindMatchingPosition(side, sourceBitmap, otherBitmap, target, halfSize, radius);
