@@ -344,7 +344,7 @@ TEST(ParameterUncertainty, HeldValuesOfOtherImagesLeaveTheFirstImageFree)
     }
 }
 
-TEST(ParameterUncertainty, ToleranceAtOneStandardError)
+TEST(ParameterUncertainty, ToleranceAtAGivenNumberOfStandardErrors)
 {
     const double inf = std::numeric_limits<double>::infinity();
     struct Case
@@ -353,6 +353,7 @@ TEST(ParameterUncertainty, ToleranceAtOneStandardError)
         double current;
         double standardError;
         bool pinned;
+        double standardErrors = 1;
     };
     const Case cases[] = {
         {ovHfov, 60, 0.599, true},  // 1 % of 60 degrees
@@ -364,15 +365,23 @@ TEST(ParameterUncertainty, ToleranceAtOneStandardError)
         {ovLensB, 0.01, 5, true}, // distortion matters only through the field of view
         {ovYaw, 0, inf, false},
         {ovHfov, 50, std::nan(""), false},
+        // Half a standard error within the tolerance: twice the tolerance at one.
+        {ovHfov, 60, 1.199, true, 0.5},
+        {ovHfov, 60, 1.201, false, 0.5},
+        {ovRoll, 3, 0.399, true, 0.5},
+        {ovYaw, 3, 0.401, false, 0.5},
+        {ovPitch, 0, 0.099, true, 2},
+        {ovPitch, 0, 0.101, false, 2},
     };
     for (const Case& c : cases)
     {
-        SCOPED_TRACE(testing::Message() << c.value << " " << c.current << " " << c.standardError);
+        SCOPED_TRACE(testing::Message() << c.value << " " << c.current << " " << c.standardError << " x"
+                                        << c.standardErrors);
         TvkValueUncertainty e;
         e.variable = {1, c.value};
         e.value = c.current;
         e.standardError = c.standardError;
-        EXPECT_EQ(ArePinnedWithinTolerance({e}), c.pinned);
+        EXPECT_EQ(ArePinnedWithinTolerance({e}, c.standardErrors), c.pinned);
     }
     EXPECT_TRUE(ArePinnedWithinTolerance({}));
 }
