@@ -12,6 +12,8 @@ namespace
 // What the alignment must reach: the field of view within 1 %, every angle within 0.2 degrees.
 constexpr double kFovTolerancePercent = 1.0;
 constexpr double kAngleTolerance = 0.2;
+// How many standard errors of an alignment's values its points must pin within the tolerance.
+constexpr double kTrustedStandardErrors = 2;
 // The central-difference step, in each value's unit; the residuals are smooth far beyond it.
 constexpr double kStep = 1e-4;
 // A pivot of the normalised normal matrix below this leaves a combination of values free.
@@ -352,3 +354,8 @@ bool ArePinnedWithinTolerance(const std::vector<TvkValueUncertainty>& errors, do
     return true;
 }
 
+
+bool IsTrustedAlignment(const std::vector<TvkValueUncertainty>& errors)
+{
+    return ArePinnedWithinTolerance(errors, kTrustedStandardErrors);
+}

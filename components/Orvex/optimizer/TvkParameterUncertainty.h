@@ -29,3 +29,7 @@ std::vector<TvkValueUncertainty> EstimateStandardErrors(const TvkOptimizerModel&
 // many standard errors must be within them.
 bool ArePinnedWithinTolerance(const std::vector<TvkValueUncertainty>& errors, double standardErrors = 1);
 
+// True when the values stand within the tolerance at two standard errors: an alignment to keep.
+// At one standard error, a third of the values the points leave at the bound lie beyond it.
+bool IsTrustedAlignment(const std::vector<TvkValueUncertainty>& errors);
+

@@ -19,12 +19,6 @@
 
 namespace
 {
-// An alignment is refused when its points leave a value's standard error beyond twice what a
-// usable panorama allows (1 % of a field of view, 0.2 degrees of an angle). Below that the
-// points of sound shots land within the tolerance: a short row's end shot measured 0.21
-// degrees at an error of 0.11, where a row with one weakly pinned end measured 0.46 at 0.41.
-constexpr double kTrustedStandardErrors = 0.5;
-
 wxString Translated(const char* text)
 {
     return TranslateText(wxString::FromUTF8(text));
@@ -36,7 +30,7 @@ bool PointsPinTheAlignment(TorxProject& project)
 {
     TvkOptimizerModel model;
     model.SetupFromProject(project, false);
-    return ArePinnedWithinTolerance(EstimateStandardErrors(model), kTrustedStandardErrors);
+    return IsTrustedAlignment(EstimateStandardErrors(model));
 }
 
 // Opens the job's progress level; however the job ends, the collection keeps no bitmap for
