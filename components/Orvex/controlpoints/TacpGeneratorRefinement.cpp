@@ -27,6 +27,10 @@ constexpr double kHighestLinearCoefficient = 1.2;
 // least kStrayFloor pixels, does not belong to the fit.
 constexpr double kStrayFactor = 5;
 constexpr double kStrayFloor = 1;
+// A pair with this many points or fewer keeps them all, as the pruner keeps them: too few to
+// outvote a stray one, they would as readily lose the true ones to a consistent majority of
+// matches a repeating texture offset, and the fit would then look sound.
+constexpr std::size_t kStrayKeepPerPair = 7;
 
 bool IsPlausibleLens(double a, double b, double c)
 {
@@ -154,9 +158,13 @@ void TacpGenerator::DropStrayPoints()
     for (;;)
     {
         std::vector<double> errors;
+        std::map<std::pair<int, int>, std::size_t> pairPoints;
         for (const TvkOptimizerControlPoint& point : m_ControlPoints)
+        {
+            ++pairPoints[std::minmax(point.m_Image1, point.m_Image2)];
             if (point.m_Distance >= 0)
                 errors.push_back(point.m_Distance);
+        }
         if (errors.empty())
             return;
         const auto middle = errors.begin() + static_cast<std::ptrdiff_t>(errors.size() / 2);
@@ -168,9 +176,10 @@ void TacpGenerator::DropStrayPoints()
         for (std::size_t k = 0; k < m_ControlPoints.size(); ++k)
         {
             const TvkOptimizerControlPoint& point = m_ControlPoints[k];
-            if (!(point.m_Distance > limit))
+            const std::pair<int, int> pair = std::minmax(point.m_Image1, point.m_Image2);
+            if (!(point.m_Distance > limit) || pairPoints[pair] <= kStrayKeepPerPair)
                 continue;
-            const auto [entry, added] = worst.try_emplace(std::minmax(point.m_Image1, point.m_Image2), k);
+            const auto [entry, added] = worst.try_emplace(pair, k);
             if (!added && point.m_Distance > m_ControlPoints[entry->second].m_Distance)
                 entry->second = k;
         }

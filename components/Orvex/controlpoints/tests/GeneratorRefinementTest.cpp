@@ -2,10 +2,12 @@
 // position sets, and the fine-tuning of second ends on a rowA pair.
 #include "GeneratorTestSupport.h"
 #include "TacpGenerator.h"
+#include "TvkParameterUncertainty.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 
 namespace
 {
@@ -234,7 +236,7 @@ TEST(GeneratorRefinement, AligningARowKeepsTheDistortionOfAPlausibleGivenLens)
 
 // The rowA shots at their true places, the field of view 1 degree off, exact points with a
 // few stray ones among them, as a repeating texture leaves them: matches several pixels off,
-// one in a pair of only six points, where it alone would set the last shot's place. The
+// one in a pair of only eight points, where it alone would set the last shot's place. The
 // alignment drops exactly the stray points and finds the true row.
 TEST(GeneratorRefinement, AligningARowDropsPointsThatStrayFromTheFit)
 {
@@ -251,7 +253,7 @@ TEST(GeneratorRefinement, AligningARowDropsPointsThatStrayFromTheFit)
     };
     const Case cases[] = {
         {"no stray point", {}},
-        {"one in a pair of six", {{2, 3, 0.5, -9}}},
+        {"one in a pair of eight", {{2, 3, 0.5, -9}}},
         {"a 12 and a 6 pixel match in one pair, one in another",
          {{0, 10, 4, 11}, {0, 20, 2, 5.5}, {1, 7, -3.4, -3.4}}},
     };
@@ -267,11 +269,11 @@ TEST(GeneratorRefinement, AligningARowDropsPointsThatStrayFromTheFit)
         for (int i = 0; i + 1 < static_cast<int>(shots.size()); ++i)
         {
             firstOfPair.push_back(static_cast<int>(generator.m_ControlPoints.size()));
-            // The last pair gets six points only.
-            const int added = AddExactPoints(generator, i, i + 2 == static_cast<int>(shots.size()) ? 300 : 100);
-            ASSERT_GE(added, 6);
+            // The last pair gets eight points only.
+            const int added = AddExactPoints(generator, i, i + 2 == static_cast<int>(shots.size()) ? 200 : 100);
+            ASSERT_GE(added, 8);
             if (i + 2 == static_cast<int>(shots.size()))
-                generator.m_ControlPoints.resize(generator.m_ControlPoints.size() - (added - 6));
+                generator.m_ControlPoints.resize(generator.m_ControlPoints.size() - (added - 8));
         }
         const std::vector<TvkOptimizerControlPoint> exact = generator.m_ControlPoints;
         for (const Stray& stray : c.strays)
@@ -301,6 +303,46 @@ TEST(GeneratorRefinement, AligningARowDropsPointsThatStrayFromTheFit)
             EXPECT_NEAR(image.pitch, shots[i].pitch, 0.01) << i;
             EXPECT_NEAR(image.roll, shots[i].roll, 0.01) << i;
         }
+    }
+}
+
+// The end shot of the rowA row hangs on one pair of six points, most of them matched a whole
+// stretch of repeating texture off, all alike. Whatever the fit makes of them, an alignment
+// whose end shot lies beyond the tolerance must not come out trusted: the points that
+// contradict the majority are the only sign of it.
+TEST(GeneratorRefinement, AnEndPairMostlyOffIsNotTrustedWhereItMisplacesTheShot)
+{
+    const std::vector<Shot> shots = ReadTruth();
+    const int last = static_cast<int>(shots.size()) - 1;
+    for (const int off : {3, 4, 5})
+    {
+        SCOPED_TRACE(testing::Message() << off << " of 6 points 12 pixels off");
+        TacpGenerator generator;
+        for (const Shot& shot : shots)
+            generator.m_Images.push_back(ShotParams(shot));
+        generator.m_LinkedToPrevious.assign(shots.size(), false);
+        for (int i = 0; i < last; ++i)
+        {
+            const int added = AddExactPoints(generator, i, i + 1 == last ? 300 : 100);
+            ASSERT_GE(added, 6);
+            if (i + 1 == last)
+                generator.m_ControlPoints.resize(generator.m_ControlPoints.size() - (added - 6));
+        }
+        for (int k = 0; k < off; ++k)
+            generator.m_ControlPoints[generator.m_ControlPoints.size() - 1 - k].m_X2 += 12;
+        for (TvkWarpImageParams& image : generator.m_Images)
+            image.hfov += 1;
+        generator.Refine(true, false);
+        TvkOptimizerModel model;
+        generator.SetupOptimizerModel(model);
+        model.m_SharedFlags[ovHfov] = model.m_SharedFlags[ovLensB] = true;
+        model.SetPositionFlags();
+        const bool trusted = IsTrustedAlignment(EstimateStandardErrors(model));
+        const double step = generator.m_Images[last].yaw - generator.m_Images[last - 1].yaw;
+        const double trueStep = shots[last].yaw - shots[last - 1].yaw;
+        EXPECT_TRUE(!trusted || std::abs(step - trueStep) <= 0.2)
+            << "trusted with the end step " << step << " for " << trueStep << ", "
+            << generator.m_ControlPoints.size() << " points kept";
     }
 }
 
