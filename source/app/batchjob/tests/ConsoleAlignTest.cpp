@@ -167,17 +167,22 @@ void ConsoleAlign::ExpectRefusedUnderEverySetting(const std::vector<std::string>
         int exitCode;
         std::string message;
         bool stitched;
+        bool savePath = false;
     };
     const Case cases[] = {
         {"1", "1", 1, refused, false},
         {"1", "0", 0, warned, true},
         {"0", "0", 1, refused, false},
         {"0", "1", 1, refused, false},
+        // The save path is not written either.
+        {"0", "1", 1, refused, false, true},
     };
+    const std::string saved = m_Folder.Native("rowA/aligned.orp");
     const std::string original = ReadBytes(Project());
     for (const Case& c : cases)
     {
-        SCOPED_TRACE(std::string("stitch ") + c.stitch + ", only if control points " + c.onlyIfControlPoints);
+        SCOPED_TRACE(std::string("stitch ") + c.stitch + ", only if control points " + c.onlyIfControlPoints +
+                     (c.savePath ? ", save path" : ""));
         std::filesystem::remove(Panorama());
         const std::string stitch =
             Replaced(original, "#-batchsettings_stitch 1", std::string("#-batchsettings_stitch ") + c.stitch);
@@ -186,8 +191,10 @@ void ConsoleAlign::ExpectRefusedUnderEverySetting(const std::vector<std::string>
                                                 c.onlyIfControlPoints);
         WriteBytes(Project(), before);
         m_Original = m_Folder.Names("rowA");
-        const oracle::Outcome run = Run({"-stitchnogui", Project()});
+        const oracle::Outcome run =
+            c.savePath ? Run({"-stitchnogui", Project(), "-savepts", saved}) : Run({"-stitchnogui", Project()});
         EXPECT_EQ(run.exitCode, c.exitCode) << run.errorOutput;
+        EXPECT_FALSE(std::filesystem::exists(saved));
         EXPECT_NE((run.output + run.errorOutput).find(c.message), std::string::npos) << run.output << run.errorOutput;
         EXPECT_EQ(ReadBytes(Project()), before);
         EXPECT_EQ(std::filesystem::exists(Panorama()), c.stitched);
