@@ -56,6 +56,9 @@ public:
     // restricts the model to those selection positions (its smallest is the anchor).
     void Refine(bool align, bool fineTune);
     void OptimizePositions(bool incremental, bool lens, bool abc, const std::set<int>* positions = nullptr);
+    // Drops, pair by pair, the point whose error after the final fit stands out against the
+    // points' median, refitting after each round, until no point stands out.
+    void DropStrayPoints();
     void SetupOptimizerModel(TvkOptimizerModel& model, const std::set<int>* positions = nullptr) const;
     void ApplyOptimizerModel(const TvkOptimizerModel& model, const std::set<int>* positions = nullptr);
     void FineTuneControlPoints(int radius, int halfSize, bool pairwise);

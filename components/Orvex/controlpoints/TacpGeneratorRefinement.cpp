@@ -7,6 +7,7 @@
 #include "TvkPositionOptimizer.h"
 #include "TvkTranslation.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <map>
@@ -22,6 +23,14 @@ constexpr int kFineTuneHalfSize = 20;
 // Bounds of the linear lens coefficient 1 - a - b - c that a plausible lens keeps.
 constexpr double kLowestLinearCoefficient = 0.8;
 constexpr double kHighestLinearCoefficient = 1.2;
+// A point whose error after the fit exceeds this many times the points' median error, and at
+// least kStrayFloor pixels, does not belong to the fit.
+constexpr double kStrayFactor = 5;
+constexpr double kStrayFloor = 1;
+// A pair with this many points or fewer keeps them all, as the pruner keeps them: too few to
+// outvote a stray one, they would as readily lose the true ones to a consistent majority of
+// matches a repeating texture offset, and the fit would then look sound.
+constexpr std::size_t kStrayKeepPerPair = 7;
 
 bool IsPlausibleLens(double a, double b, double c)
 {
@@ -93,6 +102,9 @@ void TacpGenerator::Refine(bool align, bool fineTune)
         if (m_Progress)
             m_Progress->StepTo(97);
         OptimizePositions(false, true, false);
+        // Matches a repeating texture offered, and second ends that fine-tuning slid along a
+        // stripe, stay within the consensus's 25 pixels; in a row one of them sets the scale.
+        DropStrayPoints();
         TvkOptimizerModel snapshot;
         SetupOptimizerModel(snapshot);
         if (m_Progress)
@@ -139,6 +151,48 @@ void TacpGenerator::OptimizePositions(bool incremental, bool lens, bool abc, con
         optimizer.OptimizeHoldingLooseDistortion();
     }
     ApplyOptimizerModel(optimizer.m_Model, positions);
+}
+
+void TacpGenerator::DropStrayPoints()
+{
+    for (;;)
+    {
+        std::vector<double> errors;
+        std::map<std::pair<int, int>, std::size_t> pairPoints;
+        for (const TvkOptimizerControlPoint& point : m_ControlPoints)
+        {
+            ++pairPoints[std::minmax(point.m_Image1, point.m_Image2)];
+            if (point.m_Distance >= 0)
+                errors.push_back(point.m_Distance);
+        }
+        if (errors.empty())
+            return;
+        const auto middle = errors.begin() + static_cast<std::ptrdiff_t>(errors.size() / 2);
+        std::nth_element(errors.begin(), middle, errors.end());
+        const double limit = std::max(kStrayFloor, kStrayFactor * *middle);
+        // The worst point of each image pair only: one stray point drags its pair's fit, so
+        // that its neighbours' errors mean little until it is gone.
+        std::map<std::pair<int, int>, std::size_t> worst;
+        for (std::size_t k = 0; k < m_ControlPoints.size(); ++k)
+        {
+            const TvkOptimizerControlPoint& point = m_ControlPoints[k];
+            const std::pair<int, int> pair = std::minmax(point.m_Image1, point.m_Image2);
+            if (!(point.m_Distance > limit) || pairPoints[pair] <= kStrayKeepPerPair)
+                continue;
+            const auto [entry, added] = worst.try_emplace(pair, k);
+            if (!added && point.m_Distance > m_ControlPoints[entry->second].m_Distance)
+                entry->second = k;
+        }
+        if (worst.empty())
+            return;
+        std::vector<std::size_t> dropped;
+        for (const auto& [pair, k] : worst)
+            dropped.push_back(k);
+        std::sort(dropped.rbegin(), dropped.rend());
+        for (const std::size_t k : dropped)
+            m_ControlPoints.erase(m_ControlPoints.begin() + static_cast<std::ptrdiff_t>(k));
+        OptimizePositions(false, true, false);
+    }
 }
 
 void TacpGenerator::SetupOptimizerModel(TvkOptimizerModel& model, const std::set<int>* positions) const

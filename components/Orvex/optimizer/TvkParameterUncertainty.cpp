@@ -10,10 +10,10 @@
 namespace
 {
 // What the alignment must reach: the field of view within 1 %, every angle within 0.2 degrees.
-// The points must pin each value to its tolerance at one standard error.
 constexpr double kFovTolerancePercent = 1.0;
 constexpr double kAngleTolerance = 0.2;
-constexpr double kStandardErrors = 1.0;
+// How many standard errors of an alignment's values its points must pin within the tolerance.
+constexpr double kTrustedStandardErrors = 2;
 // The central-difference step, in each value's unit; the residuals are smooth far beyond it.
 constexpr double kStep = 1e-4;
 // A pivot of the normalised normal matrix below this leaves a combination of values free.
@@ -341,11 +341,11 @@ std::vector<TvkValueUncertainty> EstimateStandardErrors(const TvkOptimizerModel&
     return result;
 }
 
-bool ArePinnedWithinTolerance(const std::vector<TvkValueUncertainty>& errors)
+bool ArePinnedWithinTolerance(const std::vector<TvkValueUncertainty>& errors, double standardErrors)
 {
     for (const TvkValueUncertainty& e : errors)
     {
-        const double bound = kStandardErrors * e.standardError;
+        const double bound = standardErrors * e.standardError;
         if (e.variable.value == ovHfov && !(bound <= kFovTolerancePercent / 100 * e.value))
             return false;
         if (IsAngle(e.variable.value) && !(bound <= kAngleTolerance))
@@ -354,3 +354,8 @@ bool ArePinnedWithinTolerance(const std::vector<TvkValueUncertainty>& errors)
     return true;
 }
 
+
+bool IsTrustedAlignment(const std::vector<TvkValueUncertainty>& errors)
+{
+    return ArePinnedWithinTolerance(errors, kTrustedStandardErrors);
+}

@@ -25,6 +25,11 @@ struct TvkValueUncertainty
 std::vector<TvkValueUncertainty> EstimateStandardErrors(const TvkOptimizerModel& model);
 
 // True when the standard error of every optimised field of view is within 1 % of it and that
-// of every angle within 0.2 degrees: what an alignment must reach.
-bool ArePinnedWithinTolerance(const std::vector<TvkValueUncertainty>& errors);
+// of every angle within 0.2 degrees: what an alignment must reach. With standardErrors, that
+// many standard errors must be within them.
+bool ArePinnedWithinTolerance(const std::vector<TvkValueUncertainty>& errors, double standardErrors = 1);
+
+// True when the values stand within the tolerance at two standard errors: an alignment to keep.
+// At one standard error, a third of the values the points leave at the bound lie beyond it.
+bool IsTrustedAlignment(const std::vector<TvkValueUncertainty>& errors);
 

@@ -14,6 +14,7 @@
 #include "TorxStitchWarnings.h"
 #include "TvkException.h"
 #include "TvkMultiLevelProgress.h"
+#include "TvkParameterUncertainty.h"
 #include "TvkTranslation.h"
 
 namespace
@@ -21,6 +22,15 @@ namespace
 wxString Translated(const char* text)
 {
     return TranslateText(wxString::FromUTF8(text));
+}
+
+// Judged on the points as the alignment placed them, to a fraction of a pixel, against their
+// own residuals: the saved whole pixels would add their rounding to every error.
+bool PointsPinTheAlignment(TorxProject& project)
+{
+    TvkOptimizerModel model;
+    model.SetupFromProject(project, false);
+    return IsTrustedAlignment(EstimateStandardErrors(model));
 }
 
 // Opens the job's progress level; however the job ends, the collection keeps no bitmap for
@@ -110,15 +120,22 @@ wxString TorxBatchJobContext::Align(TvkMultiLevelProgress& progress, const wxStr
     m_Bitmaps.LoadAllSourceImages(&progress);
     AlignProject(&progress, m_Project, m_Bitmaps, m_NumCPsPerImagePair, m_NumCPsPerProject, m_NumThreads);
     const wxString target = savePath.empty() ? projectFile : savePath;
-    // An alignment that left images unconnected is no result to keep: written back, it would
-    // replace the photographer's project with orientations nobody can trust.
-    if (generate && m_Project.HasDisconnectedImages())
+    // An alignment that left images unconnected, or whose points do not pin it, is no result
+    // to keep: written back, it would replace the photographer's project with orientations
+    // nobody can trust.
+    const bool disconnected = generate && m_Project.HasDisconnectedImages();
+    // One image has nothing to be placed against.
+    const bool loose = !disconnected && generate && m_Project.defaults.optimize && m_Project.GetImageCount() > 1 &&
+                       !PointsPinTheAlignment(m_Project);
+    if (disconnected || loose)
     {
         // Without a stitch the aligned project is the job's only result and it is not written:
         // a warning and success would report the failure as done.
         if (!stitch || m_Project.defaults.batchStitchOnlyIfControlPoints)
-            throw TvkException(Translated("未能为全部图像找到控制点；此时未拼接全景图。"));
-        Report(Translated("未能为全部图像找到控制点；全景图结果包含未对准的图像。请在 Orvex 里打开方案去添加缺少的控制点。"));
+            throw TvkException(Translated(disconnected ? "未能为全部图像找到控制点；此时未拼接全景图。"
+                                                       : "控制点不足以确定图像的位置；此时未拼接全景图。"));
+        Report(Translated(disconnected ? "未能为全部图像找到控制点；全景图结果包含未对准的图像。请在 Orvex 里打开方案去添加缺少的控制点。"
+                                       : "控制点不足以确定图像的位置；全景图结果可能没有对准。请在 Orvex 里打开方案去添加控制点。"));
         return target;
     }
     WriteProjectToFile(target, m_Project);

@@ -2,8 +2,12 @@
 // position sets, and the fine-tuning of second ends on a rowA pair.
 #include "GeneratorTestSupport.h"
 #include "TacpGenerator.h"
+#include "TvkParameterUncertainty.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
 
 namespace
 {
@@ -31,6 +35,32 @@ void MakeLinked(TacpGenerator& generator)
     generator.m_LinkedToPrevious = {false, true, false, false};
     for (const auto& [a, b] : std::vector<std::pair<int, int>>{{0, 1}, {0, 2}, {1, 2}, {2, 3}, {3, 1}})
         generator.m_ControlPoints.push_back(PointBetween(a, b));
+}
+
+// Points between image i and the next on a grid of the given step over the first image, each
+// second end exactly where the images as placed put it; how many were added.
+int AddExactPoints(TacpGenerator& generator, int i, double step)
+{
+    int added = 0;
+    for (double x = step / 2; x < 1200; x += step)
+        for (double y = step / 2; y < 900; y += step)
+        {
+            TvkOptimizerControlPoint point;
+            point.m_Image1 = i;
+            point.m_Image2 = i + 1;
+            point.m_X1 = x;
+            point.m_Y1 = y;
+            if (MapPoint(generator.m_Images[i], generator.m_Images[i + 1], x + 0.5, y + 0.5, point.m_X2,
+                         point.m_Y2) &&
+                point.m_X2 >= 0.5 && point.m_X2 < 1200.5 && point.m_Y2 >= 0.5 && point.m_Y2 < 900.5)
+            {
+                point.m_X2 -= 0.5;
+                point.m_Y2 -= 0.5;
+                generator.m_ControlPoints.push_back(point);
+                ++added;
+            }
+        }
+    return added;
 }
 
 TEST(GeneratorRefinement, ModelSharesLinkedImagesAndHonoursPositionSets)
@@ -183,23 +213,7 @@ TEST(GeneratorRefinement, AligningARowKeepsTheDistortionOfAPlausibleGivenLens)
         }
         generator.m_LinkedToPrevious.assign(shots.size(), false);
         for (int i = 0; i + 1 < static_cast<int>(shots.size()); ++i)
-            for (double x = 25; x < 1200; x += 50)
-                for (double y = 25; y < 900; y += 50)
-                {
-                    TvkOptimizerControlPoint point;
-                    point.m_Image1 = i;
-                    point.m_Image2 = i + 1;
-                    point.m_X1 = x;
-                    point.m_Y1 = y;
-                    if (MapPoint(generator.m_Images[i], generator.m_Images[i + 1], x + 0.5, y + 0.5, point.m_X2,
-                                 point.m_Y2) &&
-                        point.m_X2 >= 0.5 && point.m_X2 < 1200.5 && point.m_Y2 >= 0.5 && point.m_Y2 < 900.5)
-                    {
-                        point.m_X2 -= 0.5;
-                        point.m_Y2 -= 0.5;
-                        generator.m_ControlPoints.push_back(point);
-                    }
-                }
+            AddExactPoints(generator, i, 50);
         // As the run hands them over: distortion none, the project's lens aside.
         for (TvkWarpImageParams& image : generator.m_Images)
         {
@@ -217,6 +231,118 @@ TEST(GeneratorRefinement, AligningARowKeepsTheDistortionOfAPlausibleGivenLens)
             // The panorama as a whole may turn.
             EXPECT_NEAR(image.yaw - generator.m_Images[0].yaw, shots[i].yaw - shots[0].yaw, 0.05) << i;
         }
+    }
+}
+
+// The rowA shots at their true places, the field of view 1 degree off, exact points with a
+// few stray ones among them, as a repeating texture leaves them: matches several pixels off,
+// one in a pair of only eight points, where it alone would set the last shot's place. The
+// alignment drops exactly the stray points and finds the true row.
+TEST(GeneratorRefinement, AligningARowDropsPointsThatStrayFromTheFit)
+{
+    struct Stray
+    {
+        int pair;
+        int point; // within the pair's points
+        double dx, dy;
+    };
+    struct Case
+    {
+        const char* name;
+        std::vector<Stray> strays;
+    };
+    const Case cases[] = {
+        {"no stray point", {}},
+        {"one in a pair of eight", {{2, 3, 0.5, -9}}},
+        {"a 12 and a 6 pixel match in one pair, one in another",
+         {{0, 10, 4, 11}, {0, 20, 2, 5.5}, {1, 7, -3.4, -3.4}}},
+    };
+    const std::vector<Shot> shots = ReadTruth();
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        TacpGenerator generator;
+        for (const Shot& shot : shots)
+            generator.m_Images.push_back(ShotParams(shot));
+        generator.m_LinkedToPrevious.assign(shots.size(), false);
+        std::vector<int> firstOfPair;
+        for (int i = 0; i + 1 < static_cast<int>(shots.size()); ++i)
+        {
+            firstOfPair.push_back(static_cast<int>(generator.m_ControlPoints.size()));
+            // The last pair gets eight points only.
+            const int added = AddExactPoints(generator, i, i + 2 == static_cast<int>(shots.size()) ? 200 : 100);
+            ASSERT_GE(added, 8);
+            if (i + 2 == static_cast<int>(shots.size()))
+                generator.m_ControlPoints.resize(generator.m_ControlPoints.size() - (added - 8));
+        }
+        const std::vector<TvkOptimizerControlPoint> exact = generator.m_ControlPoints;
+        for (const Stray& stray : c.strays)
+        {
+            TvkOptimizerControlPoint& point = generator.m_ControlPoints[firstOfPair[stray.pair] + stray.point];
+            point.m_X2 += stray.dx;
+            point.m_Y2 += stray.dy;
+        }
+        for (TvkWarpImageParams& image : generator.m_Images)
+            image.hfov += 1;
+        generator.Refine(true, false);
+        // Every exact point stays, no stray one does.
+        EXPECT_EQ(generator.m_ControlPoints.size(), exact.size() - c.strays.size());
+        for (const TvkOptimizerControlPoint& point : generator.m_ControlPoints)
+        {
+            const auto same = [&point](const TvkOptimizerControlPoint& e) {
+                return e.m_Image1 == point.m_Image1 && e.m_X1 == point.m_X1 && e.m_Y1 == point.m_Y1 &&
+                       e.m_X2 == point.m_X2 && e.m_Y2 == point.m_Y2;
+            };
+            EXPECT_TRUE(std::any_of(exact.begin(), exact.end(), same)) << point.m_X1 << " " << point.m_Y1;
+        }
+        for (std::size_t i = 0; i < shots.size(); ++i)
+        {
+            const TvkWarpImageParams& image = generator.m_Images[i];
+            EXPECT_NEAR(image.hfov, shots[i].hfov, 0.0005 * shots[i].hfov) << i;
+            EXPECT_NEAR(image.yaw - generator.m_Images[0].yaw, shots[i].yaw - shots[0].yaw, 0.01) << i;
+            EXPECT_NEAR(image.pitch, shots[i].pitch, 0.01) << i;
+            EXPECT_NEAR(image.roll, shots[i].roll, 0.01) << i;
+        }
+    }
+}
+
+// The end shot of the rowA row hangs on one pair of six points, most of them matched a whole
+// stretch of repeating texture off, all alike. Whatever the fit makes of them, an alignment
+// whose end shot lies beyond the tolerance must not come out trusted: the points that
+// contradict the majority are the only sign of it.
+TEST(GeneratorRefinement, AnEndPairMostlyOffIsNotTrustedWhereItMisplacesTheShot)
+{
+    const std::vector<Shot> shots = ReadTruth();
+    const int last = static_cast<int>(shots.size()) - 1;
+    for (const int off : {3, 4, 5})
+    {
+        SCOPED_TRACE(testing::Message() << off << " of 6 points 12 pixels off");
+        TacpGenerator generator;
+        for (const Shot& shot : shots)
+            generator.m_Images.push_back(ShotParams(shot));
+        generator.m_LinkedToPrevious.assign(shots.size(), false);
+        for (int i = 0; i < last; ++i)
+        {
+            const int added = AddExactPoints(generator, i, i + 1 == last ? 300 : 100);
+            ASSERT_GE(added, 6);
+            if (i + 1 == last)
+                generator.m_ControlPoints.resize(generator.m_ControlPoints.size() - (added - 6));
+        }
+        for (int k = 0; k < off; ++k)
+            generator.m_ControlPoints[generator.m_ControlPoints.size() - 1 - k].m_X2 += 12;
+        for (TvkWarpImageParams& image : generator.m_Images)
+            image.hfov += 1;
+        generator.Refine(true, false);
+        TvkOptimizerModel model;
+        generator.SetupOptimizerModel(model);
+        model.m_SharedFlags[ovHfov] = model.m_SharedFlags[ovLensB] = true;
+        model.SetPositionFlags();
+        const bool trusted = IsTrustedAlignment(EstimateStandardErrors(model));
+        const double step = generator.m_Images[last].yaw - generator.m_Images[last - 1].yaw;
+        const double trueStep = shots[last].yaw - shots[last - 1].yaw;
+        EXPECT_TRUE(!trusted || std::abs(step - trueStep) <= 0.2)
+            << "trusted with the end step " << step << " for " << trueStep << ", "
+            << generator.m_ControlPoints.size() << " points kept";
     }
 }
 

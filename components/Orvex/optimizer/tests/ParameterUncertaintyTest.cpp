@@ -344,7 +344,7 @@ TEST(ParameterUncertainty, HeldValuesOfOtherImagesLeaveTheFirstImageFree)
     }
 }
 
-TEST(ParameterUncertainty, ToleranceAtOneStandardError)
+TEST(ParameterUncertainty, ToleranceAtAGivenNumberOfStandardErrors)
 {
     const double inf = std::numeric_limits<double>::infinity();
     struct Case
@@ -353,6 +353,7 @@ TEST(ParameterUncertainty, ToleranceAtOneStandardError)
         double current;
         double standardError;
         bool pinned;
+        double standardErrors = 1;
     };
     const Case cases[] = {
         {ovHfov, 60, 0.599, true},  // 1 % of 60 degrees
@@ -364,16 +365,80 @@ TEST(ParameterUncertainty, ToleranceAtOneStandardError)
         {ovLensB, 0.01, 5, true}, // distortion matters only through the field of view
         {ovYaw, 0, inf, false},
         {ovHfov, 50, std::nan(""), false},
+        // Half a standard error within the tolerance: twice the tolerance at one.
+        {ovHfov, 60, 1.199, true, 0.5},
+        {ovHfov, 60, 1.201, false, 0.5},
+        {ovRoll, 3, 0.399, true, 0.5},
+        {ovYaw, 3, 0.401, false, 0.5},
+        {ovPitch, 0, 0.099, true, 2},
+        {ovPitch, 0, 0.101, false, 2},
     };
     for (const Case& c : cases)
     {
-        SCOPED_TRACE(testing::Message() << c.value << " " << c.current << " " << c.standardError);
+        SCOPED_TRACE(testing::Message() << c.value << " " << c.current << " " << c.standardError << " x"
+                                        << c.standardErrors);
         TvkValueUncertainty e;
         e.variable = {1, c.value};
         e.value = c.current;
         e.standardError = c.standardError;
-        EXPECT_EQ(ArePinnedWithinTolerance({e}), c.pinned);
+        EXPECT_EQ(ArePinnedWithinTolerance({e}, c.standardErrors), c.pinned);
     }
     EXPECT_TRUE(ArePinnedWithinTolerance({}));
 }
 } // namespace
+
+// An alignment kept must lie within the tolerance: of the fits to noisy points that the
+// criterion keeps, at most one in ten may lie beyond it (taken after the mean turn of the row),
+// and points that pin the row firmly are kept.
+TEST(ParameterUncertainty, TrustedAlignmentsLieWithinTheTolerance)
+{
+    struct Case
+    {
+        int pointsPerPair;
+        double sigma;
+        bool allKept;
+    };
+    const Case cases[] = {{25, 0.3, true}, {25, 0.7, false}, {10, 0.7, false}, {6, 0.3, false}, {4, 0.3, false}};
+    std::mt19937 random(5);
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << c.pointsPerPair << " points per pair, noise " << c.sigma);
+        constexpr int kDraws = 100;
+        int kept = 0, keptOutside = 0;
+        for (int draw = 0; draw < kDraws; ++draw)
+        {
+            TvkPositionOptimizer optimizer;
+            optimizer.m_NumThreads = 1;
+            optimizer.m_Model = RowModel(false);
+            AddNoisyPoints(optimizer.m_Model, {"noisy", 0, c.pointsPerPair, false, true}, c.sigma, random);
+            optimizer.m_FixLensStart = false;
+            bool failed;
+            optimizer.RunPositionOptimizer(rmOneDirection, failed);
+            ASSERT_FALSE(failed);
+            if (!IsTrustedAlignment(EstimateStandardErrors(optimizer.m_Model)))
+                continue;
+            const TvkOptimizerModel& model = optimizer.m_Model;
+            double yaw = 0, pitch = 0, roll = 0;
+            for (int i = 0; i < kShots; ++i)
+            {
+                yaw += (model.m_Images[i].yaw - (-30 + 20.0 * i)) / kShots;
+                pitch += model.m_Images[i].pitch / kShots;
+                roll += model.m_Images[i].roll / kShots;
+            }
+            bool outside = std::abs(model.m_Shared.hfov - kHfov) > 0.01 * kHfov;
+            for (int i = 0; i < kShots; ++i)
+            {
+                const TvkWarpImageParams& image = model.m_Images[i];
+                outside = outside || std::abs(image.yaw - (-30 + 20.0 * i) - yaw) > 0.2 ||
+                          std::abs(image.pitch - pitch) > 0.2 || std::abs(image.roll - roll) > 0.2;
+            }
+            ++kept;
+            keptOutside += outside ? 1 : 0;
+        }
+        EXPECT_LE(10 * keptOutside, kept) << keptOutside << " of " << kept << " kept lie outside";
+        if (c.allKept)
+        {
+            EXPECT_EQ(kept, kDraws);
+        }
+    }
+}

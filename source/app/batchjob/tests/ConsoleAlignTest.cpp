@@ -1,7 +1,8 @@
 // The built orvex program aligning the unaligned rowA project without a display: the
 // orientations and the panorama it finds, the aligned project written over the file or to
 // "-savepts", sources it cannot read failing before anything is written, an image without
-// control points leaving the project as it was, one image only, and the exposures that
+// control points and an alignment its points do not pin leaving the project as it was, one
+// image only, and the exposures that
 // exposure optimisation finds stitching the true orientations.
 #include "ConsoleAlignChecks.h"
 #include "ConsoleRunSupport.h"
@@ -65,6 +66,8 @@ protected:
 
     std::string Project() const { return m_Folder.Native("rowA/rowA-unaligned.orp"); }
     std::string Panorama() const { return m_Folder.Native("rowA/rowA-unaligned-panorama.jpg"); }
+    void ExpectRefusedUnderEverySetting(const std::vector<std::string>& change, const std::string& refused,
+                                        const std::string& warned);
 
     // The covered PSNR of a rowA panorama in the folder.
     double CoveredPsnrOf(const std::string& name)
@@ -146,11 +149,17 @@ TEST_F(ConsoleAlign, ASourceThatCannotBeReadFailsBeforeAnythingIsWritten)
     }
 }
 
-TEST_F(ConsoleAlign, AnImageWithoutControlPointsLeavesTheProjectAsItWas)
+// The last shot changed by convert's arguments, then the job under every stitch setting: an
+// alignment it refuses is never written, the stitch runs only where the settings allow it with
+// the warning, and aligning only fails, since the project that is not written is its whole result.
+void ConsoleAlign::ExpectRefusedUnderEverySetting(const std::vector<std::string>& change, const std::string& refused,
+                                                  const std::string& warned)
 {
-    // A flat grey shot has no corners: the alignment cannot connect it.
     const std::string shot = m_Folder.Native("rowA/IMG_103.jpg");
-    ASSERT_EQ(RunTool({"convert", shot, "-fill", "gray50", "-colorize", "100", shot}), 0);
+    std::vector<std::string> command{"convert", shot};
+    command.insert(command.end(), change.begin(), change.end());
+    command.push_back(shot);
+    ASSERT_EQ(RunTool(command), 0);
     struct Case
     {
         const char* stitch;
@@ -158,19 +167,22 @@ TEST_F(ConsoleAlign, AnImageWithoutControlPointsLeavesTheProjectAsItWas)
         int exitCode;
         std::string message;
         bool stitched;
+        bool savePath = false;
     };
-    const std::string refused = "未能为全部图像找到控制点；此时未拼接全景图。";
     const Case cases[] = {
         {"1", "1", 1, refused, false},
-        {"1", "0", 0, "未能为全部图像找到控制点；全景图结果包含未对准的图像。请在 Orvex 里打开方案去添加缺少的控制点。", true},
-        // Aligning only, the project that is not written is the whole result: a failure.
+        {"1", "0", 0, warned, true},
         {"0", "0", 1, refused, false},
         {"0", "1", 1, refused, false},
+        // The save path is not written either.
+        {"0", "1", 1, refused, false, true},
     };
+    const std::string saved = m_Folder.Native("rowA/aligned.orp");
     const std::string original = ReadBytes(Project());
     for (const Case& c : cases)
     {
-        SCOPED_TRACE(std::string("stitch ") + c.stitch + ", only if control points " + c.onlyIfControlPoints);
+        SCOPED_TRACE(std::string("stitch ") + c.stitch + ", only if control points " + c.onlyIfControlPoints +
+                     (c.savePath ? ", save path" : ""));
         std::filesystem::remove(Panorama());
         const std::string stitch =
             Replaced(original, "#-batchsettings_stitch 1", std::string("#-batchsettings_stitch ") + c.stitch);
@@ -179,13 +191,32 @@ TEST_F(ConsoleAlign, AnImageWithoutControlPointsLeavesTheProjectAsItWas)
                                                 c.onlyIfControlPoints);
         WriteBytes(Project(), before);
         m_Original = m_Folder.Names("rowA");
-        const oracle::Outcome run = Run({"-stitchnogui", Project()});
+        const oracle::Outcome run =
+            c.savePath ? Run({"-stitchnogui", Project(), "-savepts", saved}) : Run({"-stitchnogui", Project()});
         EXPECT_EQ(run.exitCode, c.exitCode) << run.errorOutput;
+        EXPECT_FALSE(std::filesystem::exists(saved));
         EXPECT_NE((run.output + run.errorOutput).find(c.message), std::string::npos) << run.output << run.errorOutput;
         EXPECT_EQ(ReadBytes(Project()), before);
         EXPECT_EQ(std::filesystem::exists(Panorama()), c.stitched);
         EXPECT_TRUE(m_Folder.Names("tmp").empty());
     }
+}
+
+// A flat grey shot has no corners: the alignment cannot connect it.
+TEST_F(ConsoleAlign, AnImageWithoutControlPointsLeavesTheProjectAsItWas)
+{
+    ExpectRefusedUnderEverySetting(
+        {"-fill", "gray50", "-colorize", "100"}, "未能为全部图像找到控制点；此时未拼接全景图。",
+        "未能为全部图像找到控制点；全景图结果包含未对准的图像。请在 Orvex 里打开方案去添加缺少的控制点。");
+}
+
+// A shot taken 15 % closer in, under the lens the project gives all shots: no placement fits
+// its points to the others', their residuals leave the row's angles loose by far more than
+// the tolerance, and the alignment is refused as one with an image unconnected.
+TEST_F(ConsoleAlign, AnAlignmentItsPointsDoNotPinLeavesTheProjectAsItWas)
+{
+    ExpectRefusedUnderEverySetting({"-distort", "SRT", "1.15,0"}, "控制点不足以确定图像的位置；此时未拼接全景图。",
+                                   "控制点不足以确定图像的位置；全景图结果可能没有对准。请在 Orvex 里打开方案去添加控制点。");
 }
 
 TEST_F(ConsoleAlign, OneImageIsReportedAndTheJobGoesOn)
