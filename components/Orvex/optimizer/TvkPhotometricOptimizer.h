@@ -40,7 +40,8 @@ struct TvkPhotometricSample
 {
     double yaw = 0.0;
     double pitch = 0.0;
-    // Root mean square of the point's residuals at the last evaluation; -1 before.
+    // Root mean square of the point's residuals at the last evaluation, without the response
+    // mode's emphasis on differently exposed pairs; -1 before.
     double error = -1.0;
     // Local contrast where the point was drawn; -1 until measured.
     float contrast = -1.0f;
@@ -138,8 +139,15 @@ private:
 
     int CountCurves() const { return m_SingleResponse ? 1 : 3; }
     void RebuildTables(int channel);
-    // The residuals of one sample; returns how many it wrote.
-    int ComputeSampleResiduals(const TvkPhotometricSample& sample, int reference, double penalty, double* out) const;
+    // What one sample's residuals came to: how many were written, and the sum of their
+    // squares without the response mode's emphasis, from which the sample's error is formed.
+    struct SampleFit
+    {
+        int written = 0;
+        double squares = 0.0;
+    };
+    SampleFit ComputeSampleResiduals(const TvkPhotometricSample& sample, int reference, double penalty,
+                                     double* out) const;
     void NormaliseGroups();
     static void ResidualCallback(void* userData, TvkLmDif* minimiser, const double* parameters, double* residuals,
                                  int parameterIndex, TvkMultiLevelProgress* progress, int block, int blockCount);

@@ -3,12 +3,16 @@
 // of samples by error.
 #include "BitmapTestSupport.h"
 #include "PhotometricTestSupport.h"
+#include "TvkEmorResponse.h"
 #include "TvkException.h"
+#include "TvkLookupTable.h"
 #include "TvkMultiLevelProgress.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <set>
 #include <string>
 
@@ -298,6 +302,86 @@ TEST(PhotometricStages, CancellingAtAnyStepLeavesNoLevelOpen)
             << abortAt;
         EXPECT_EQ(counted.Depth(), depth) << abortAt;
     }
+}
+
+// A row of five shots, each overlapping the next, from a camera with the default three-term
+// response; the last two gathered 2/3 stop more light. Shots 2 and 3, the only pair that
+// tells the two exposures apart, share 100 samples, every other pair 250, each stored value
+// with a little noise.
+constexpr double kBrighter = 1.5874010519681994;
+
+struct DefaultCamera
+{
+    DefaultCamera()
+    {
+        TvkEmorResponse model;
+        std::vector<double> coefficients;
+        SetDefaultEmorCoefficients(coefficients, 3);
+        model.SetCoefficients(coefficients);
+        model.FillTable(linearise, true);
+        respond.SetSize(1024);
+        respond.SetInverseOf(linearise);
+    }
+
+    TvkLookupTable linearise, respond;
+};
+
+void PrepareRowWithAnExposureStep(TvkPhotometricOptimizer& optimizer, const DefaultCamera& camera)
+{
+    const double gathered[] = {1, 1, 1, kBrighter, kBrighter};
+    ResetImages(optimizer, 5, false);
+    std::uint32_t state = 7;
+    const auto uniform = [&state] {
+        state = state * 1664525u + 1013904223u;
+        return static_cast<double>(state >> 8) / 16777216.0;
+    };
+    for (int pair = 0; pair < 4; ++pair)
+        for (int k = 0; k < (pair == 2 ? 100 : 250); ++k)
+        {
+            const double light = 0.05 + 0.3 * uniform();
+            const auto seen = [&](int image) {
+                const auto value = [&](double tint) {
+                    return static_cast<float>(camera.respond.LookUp(light * tint * gathered[image]) +
+                                              0.004 * (uniform() - 0.5));
+                };
+                return ObservationValues{image, value(1.0), value(0.9), value(1.1), static_cast<float>(uniform())};
+            };
+            optimizer.m_Samples.push_back(MakeSample({seen(pair), seen(pair + 1)}));
+        }
+}
+
+int CountSamplesJoining(const std::vector<TvkPhotometricSample>& samples, int first, int second)
+{
+    return static_cast<int>(std::count_if(samples.begin(), samples.end(), [&](const TvkPhotometricSample& s) {
+        const auto sees = [&s](int image) {
+            return std::any_of(s.observations.begin(), s.observations.end(),
+                               [image](const TvkPhotometricObservation& o) { return o.image == image; });
+        };
+        return sees(first) && sees(second);
+    }));
+}
+
+// The response stages weigh pairs of nearly equal exposure down, as they say little about the
+// curve; pruning after them must still judge how well a sample fits, or the pairs that carry
+// the exposure step stand out, go, and leave the brighter shots in a group of their own.
+TEST(PhotometricStages, PruningKeepsThePairsAcrossAnExposureStep)
+{
+    const DefaultCamera camera;
+    TvkPhotometricOptimizer optimizer(nullptr, nullptr);
+    PrepareRowWithAnExposureStep(optimizer, camera);
+    optimizer.Optimize(nullptr, true, true, true, true, false, false, {}, true);
+    EXPECT_GE(CountSamplesJoining(optimizer.m_Samples, 2, 3), 80);
+    EXPECT_EQ(optimizer.m_ImageGroups.size(), 1u);
+    // The fitted model carries a stored value of the first shot to every other shot as the
+    // camera does.
+    for (int image = 1; image < 5; ++image)
+        for (const double v : {0.2, 0.4, 0.6})
+        {
+            const double ratio = optimizer.m_Images[image].exposure / optimizer.m_Images[0].exposure;
+            const double found = optimizer.m_ResponseTables[0].LookUp(ratio * optimizer.m_LinearisationTables[0].LookUp(v));
+            const double truth = camera.respond.LookUp((image < 3 ? 1 : kBrighter) * camera.linearise.LookUp(v));
+            EXPECT_NEAR(std::log2(found / truth), 0.0, 0.03) << image << " at " << v;
+        }
 }
 
 struct PruneCase
