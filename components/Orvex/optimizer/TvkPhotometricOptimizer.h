@@ -158,7 +158,8 @@ double LocalContrast(const TvkMemBitmap& bitmap, int x, int y);
 // Removes samples at random down to maxCount, sparing images with minPerImage
 // observations or fewer.
 void ThinSamples(std::vector<TvkPhotometricSample>& samples, int maxCount, int minPerImage);
-// Removes the worst-fitting samples while their error stands out from the rest.
+// Removes the worst-fitting samples while their error stands out from the rest, sparing
+// images with minPerImage observations or fewer and pairs of images that share that few.
 void PruneSamples(std::vector<TvkPhotometricSample>& samples, int budget, double keepFraction, int minPerImage);
 // The sample indexes in ascending order of error.
 void SortSamplesByError(const std::vector<TvkPhotometricSample>& samples, std::vector<int>& indexes);

@@ -304,31 +304,49 @@ TEST(PhotometricStages, CancellingAtAnyStepLeavesNoLevelOpen)
     }
 }
 
-// A row of five shots, each overlapping the next, from a camera with the default three-term
-// response; the last two gathered 2/3 stop more light. Shots 2 and 3, the only pair that
-// tells the two exposures apart, share 100 samples, every other pair 250, each stored value
-// with a little noise.
+// A row of five shots, each overlapping the next; the last two gathered `brighter` times the
+// light. Shots 2 and 3, the only pair that tells the two exposures apart, share 100 samples,
+// every other pair 250, each stored value with a little noise.
 constexpr double kBrighter = 1.5874010519681994;
 
-struct DefaultCamera
+struct Camera
 {
-    DefaultCamera()
+    TvkLookupTable linearise, respond;
+
+    void RespondAsInverse()
     {
-        TvkEmorResponse model;
-        std::vector<double> coefficients;
-        SetDefaultEmorCoefficients(coefficients, 3);
-        model.SetCoefficients(coefficients);
-        model.FillTable(linearise, true);
         respond.SetSize(1024);
         respond.SetInverseOf(linearise);
     }
-
-    TvkLookupTable linearise, respond;
 };
 
-void PrepareRowWithAnExposureStep(TvkPhotometricOptimizer& optimizer, const DefaultCamera& camera)
+// The default three-term response, which the fits start from.
+Camera DefaultCamera()
 {
-    const double gathered[] = {1, 1, 1, kBrighter, kBrighter};
+    Camera camera;
+    TvkEmorResponse model;
+    std::vector<double> coefficients;
+    SetDefaultEmorCoefficients(coefficients, 3);
+    model.SetCoefficients(coefficients);
+    model.FillTable(camera.linearise, true);
+    camera.RespondAsInverse();
+    return camera;
+}
+
+// A plain power-law camera, which three coefficients follow only roughly.
+Camera GammaCamera(double gamma)
+{
+    Camera camera;
+    camera.linearise.SetSize(1024);
+    for (int i = 0; i < 1024; ++i)
+        camera.linearise[i] = std::pow(i / 1023.0, gamma);
+    camera.RespondAsInverse();
+    return camera;
+}
+
+void PrepareRowWithAnExposureStep(TvkPhotometricOptimizer& optimizer, const Camera& camera, double brighter)
+{
+    const double gathered[] = {1, 1, 1, brighter, brighter};
     ResetImages(optimizer, 5, false);
     std::uint32_t state = 7;
     const auto uniform = [&state] {
@@ -366,9 +384,9 @@ int CountSamplesJoining(const std::vector<TvkPhotometricSample>& samples, int fi
 // the exposure step stand out, go, and leave the brighter shots in a group of their own.
 TEST(PhotometricStages, PruningKeepsThePairsAcrossAnExposureStep)
 {
-    const DefaultCamera camera;
+    const Camera camera = DefaultCamera();
     TvkPhotometricOptimizer optimizer(nullptr, nullptr);
-    PrepareRowWithAnExposureStep(optimizer, camera);
+    PrepareRowWithAnExposureStep(optimizer, camera, kBrighter);
     optimizer.Optimize(nullptr, true, true, true, true, false, false, {}, true);
     EXPECT_GE(CountSamplesJoining(optimizer.m_Samples, 2, 3), 80);
     EXPECT_EQ(optimizer.m_ImageGroups.size(), 1u);
@@ -382,6 +400,20 @@ TEST(PhotometricStages, PruningKeepsThePairsAcrossAnExposureStep)
             const double truth = camera.respond.LookUp((image < 3 ? 1 : kBrighter) * camera.linearise.LookUp(v));
             EXPECT_NEAR(std::log2(found / truth), 0.0, 0.03) << image << " at " << v;
         }
+}
+
+// Two stops apart the pairs across the step fit worst of all while the curve still has three
+// terms, so the pruning after the exposure fit takes them first; enough of them must stay to
+// hold the two exposures together for the later fits.
+TEST(PhotometricStages, PruningKeepsTheLastSamplesAcrossATwoStopStep)
+{
+    const Camera camera = GammaCamera(2.2);
+    TvkPhotometricOptimizer optimizer(nullptr, nullptr);
+    PrepareRowWithAnExposureStep(optimizer, camera, 4.0);
+    optimizer.Optimize(nullptr, true, true, true, true, false, false, {}, true);
+    EXPECT_GE(CountSamplesJoining(optimizer.m_Samples, 2, 3), 10);
+    EXPECT_EQ(optimizer.m_ImageGroups.size(), 1u);
+    EXPECT_NEAR(std::log2(optimizer.m_Images[3].exposure / optimizer.m_Images[2].exposure), 2.0, 0.1);
 }
 
 struct PruneCase
@@ -446,6 +478,26 @@ INSTANTIATE_TEST_SUITE_P(
                               Repeated(20, 1.0, {{1, 1e6}, {2, 1e6}, {3, 1e6}, {4, 1e6}, {5, 1e6}, {6, 1e6}}), 0,
                               AllBut(20, {3, 4, 5, 6})}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// Shots 1 and 2 share only twelve samples, each fitting far worse than the rest; pruning
+// keeps ten of them, as it keeps ten observations of every image.
+TEST(PhotometricPairPruning, KeepsTenSamplesOfEveryPairOfImages)
+{
+    std::vector<TvkPhotometricSample> samples;
+    const auto add = [&samples](int first, int second, int count, double error) {
+        for (int k = 0; k < count; ++k)
+        {
+            samples.push_back(MakeSample({{first, 0.5f, 0.5f, 0.5f}, {second, 0.5f, 0.5f, 0.5f}}));
+            samples.back().error = error;
+        }
+    };
+    add(0, 1, 30, 1.0);
+    add(1, 2, 12, 50.0);
+    add(2, 3, 30, 1.0);
+    PruneSamples(samples, 0, 0.8, 10);
+    EXPECT_EQ(CountSamplesJoining(samples, 1, 2), 10);
+    EXPECT_EQ(samples.size(), 70u);
+}
 
 TEST(PhotometricSorting, OrdersByErrorWithTiesInIndexOrder)
 {
