@@ -289,15 +289,10 @@ void TvkPhotometricOptimizer::ComputeResiduals(double* destination, int paramete
     for (std::size_t s = 0; s < m_Samples.size(); ++s)
     {
         TvkPhotometricSample& sample = m_Samples[s];
-        const int written = ComputeSampleResiduals(sample, m_ReferenceObservations[s], penalty, out);
-        if (written > 0)
-        {
-            double sum = 0.0;
-            for (int k = 0; k < written; ++k)
-                sum += out[k] * out[k];
-            sample.error = std::sqrt(sum / written);
-        }
-        out += written;
+        const SampleFit fit = ComputeSampleResiduals(sample, m_ReferenceObservations[s], penalty, out);
+        if (fit.written > 0)
+            sample.error = std::sqrt(fit.squares / fit.written);
+        out += fit.written;
     }
     if (m_FreeResponse && m_ResponseRegularisation > 0.0)
         for (int j = 0; j < CountCurves(); ++j)
@@ -305,11 +300,13 @@ void TvkPhotometricOptimizer::ComputeResiduals(double* destination, int paramete
                 *out++ = c * m_ResponseRegularisation;
 }
 
-int TvkPhotometricOptimizer::ComputeSampleResiduals(const TvkPhotometricSample& sample, int reference, double penalty,
-                                                     double* out) const
+TvkPhotometricOptimizer::SampleFit TvkPhotometricOptimizer::ComputeSampleResiduals(const TvkPhotometricSample& sample,
+                                                                                    int reference, double penalty,
+                                                                                    double* out) const
 {
+    SampleFit fit;
     if (sample.observations.empty())
-        return 0;
+        return fit;
     const TvkPhotometricObservation& ref = sample.observations[static_cast<std::size_t>(reference)];
     const TvkPhotometricImageParams& a = m_Images[static_cast<std::size_t>(ref.image)];
     // The reference's falloff divides only in the colour ratios; as a factor of the prediction
@@ -317,7 +314,6 @@ int TvkPhotometricOptimizer::ComputeSampleResiduals(const TvkPhotometricSample& 
     const double factorA = EvaluateVignettingPolynomial(m_VignettingCoefficients, ref.r2);
     const double falloffA = std::max(factorA, kSmallestDivisor);
     const double logExposureA = m_LogExposures[static_cast<std::size_t>(ref.image)];
-    int written = 0;
     for (std::size_t k = 0; k < sample.observations.size(); ++k)
     {
         if (static_cast<int>(k) == reference)
@@ -345,11 +341,19 @@ int TvkPhotometricOptimizer::ComputeSampleResiduals(const TvkPhotometricSample& 
             sumB = sumB <= 1e-10 ? 1.0 : sumB;
             const double weight = ColourRatioWeight(brightest);
             for (int c = 0; c < 3; ++c)
-                out[written++] = (normalA[c] / sumA - normalB[c] / sumB) * weight;
+            {
+                const double r = (normalA[c] / sumA - normalB[c] / sumB) * weight;
+                out[fit.written++] = r;
+                fit.squares += r * r;
+            }
             continue;
         }
-        const double weight =
-            ExposureWeight(std::fabs(logExposureA - m_LogExposures[static_cast<std::size_t>(o.image)]), m_ResidualMode);
+        const double gap = std::fabs(logExposureA - m_LogExposures[static_cast<std::size_t>(o.image)]);
+        const double weight = ExposureWeight(gap, m_ResidualMode);
+        // The error judges how well the sample fits: the response mode's emphasis on
+        // differently exposed pairs steers the fit, and would make exactly those pairs stand
+        // out to the pruning, which then cuts the only links across an exposure step.
+        const double plainWeight = ExposureWeight(gap, 0);
         for (int c = 0; c < 3; ++c)
         {
             const int channel = m_SingleResponse ? 0 : c;
@@ -359,11 +363,13 @@ int TvkPhotometricOptimizer::ComputeSampleResiduals(const TvkPhotometricSample& 
                                (linB / (b.exposure * falloffB * WhiteBalanceFactor(b, c)) - b.flare + a.flare);
             if (!a.linear)
                 predicted = m_ResponseTables[channel].LookUp(std::clamp(predicted, 0.0, 1.0));
-            const double r = weight * RobustDifference(predicted - ChannelValue(ref, c), m_RobustThreshold);
-            out[written++] = r >= 0.0 ? r + penalty : r - penalty;
+            const double d = RobustDifference(predicted - ChannelValue(ref, c), m_RobustThreshold);
+            const double shift = d >= 0.0 ? penalty : -penalty;
+            out[fit.written++] = weight * d + shift;
+            fit.squares += (plainWeight * d + shift) * (plainWeight * d + shift);
         }
     }
-    return written;
+    return fit;
 }
 
 void TvkPhotometricOptimizer::ResidualCallback(void* userData, TvkLmDif*, const double* parameters,

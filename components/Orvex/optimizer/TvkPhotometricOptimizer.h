@@ -40,7 +40,8 @@ struct TvkPhotometricSample
 {
     double yaw = 0.0;
     double pitch = 0.0;
-    // Root mean square of the point's residuals at the last evaluation; -1 before.
+    // Root mean square of the point's residuals at the last evaluation, without the response
+    // mode's emphasis on differently exposed pairs; -1 before.
     double error = -1.0;
     // Local contrast where the point was drawn; -1 until measured.
     float contrast = -1.0f;
@@ -138,8 +139,15 @@ private:
 
     int CountCurves() const { return m_SingleResponse ? 1 : 3; }
     void RebuildTables(int channel);
-    // The residuals of one sample; returns how many it wrote.
-    int ComputeSampleResiduals(const TvkPhotometricSample& sample, int reference, double penalty, double* out) const;
+    // What one sample's residuals came to: how many were written, and the sum of their
+    // squares without the response mode's emphasis, from which the sample's error is formed.
+    struct SampleFit
+    {
+        int written = 0;
+        double squares = 0.0;
+    };
+    SampleFit ComputeSampleResiduals(const TvkPhotometricSample& sample, int reference, double penalty,
+                                     double* out) const;
     void NormaliseGroups();
     static void ResidualCallback(void* userData, TvkLmDif* minimiser, const double* parameters, double* residuals,
                                  int parameterIndex, TvkMultiLevelProgress* progress, int block, int blockCount);
@@ -150,7 +158,8 @@ double LocalContrast(const TvkMemBitmap& bitmap, int x, int y);
 // Removes samples at random down to maxCount, sparing images with minPerImage
 // observations or fewer.
 void ThinSamples(std::vector<TvkPhotometricSample>& samples, int maxCount, int minPerImage);
-// Removes the worst-fitting samples while their error stands out from the rest.
+// Removes the worst-fitting samples while their error stands out from the rest, sparing
+// images with minPerImage observations or fewer and pairs of images that share that few.
 void PruneSamples(std::vector<TvkPhotometricSample>& samples, int budget, double keepFraction, int minPerImage);
 // The sample indexes in ascending order of error.
 void SortSamplesByError(const std::vector<TvkPhotometricSample>& samples, std::vector<int>& indexes);

@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <cmath>
 #include <map>
+#include <set>
+#include <utility>
 
 namespace
 {
@@ -21,6 +23,19 @@ std::map<std::int32_t, int> CountObservationsPerImage(const std::vector<TvkPhoto
         for (const TvkPhotometricObservation& o : sample.observations)
             ++counts[o.image];
     return counts;
+}
+
+using ImagePair = std::pair<std::int32_t, std::int32_t>;
+
+// The pairs of different images that one sample ties together, each once, lower image first.
+std::set<ImagePair> ImagePairsOf(const TvkPhotometricSample& sample)
+{
+    std::set<ImagePair> pairs;
+    for (const TvkPhotometricObservation& a : sample.observations)
+        for (const TvkPhotometricObservation& b : sample.observations)
+            if (a.image < b.image)
+                pairs.insert({a.image, b.image});
+    return pairs;
 }
 } // namespace
 
@@ -45,6 +60,17 @@ void PruneSamples(std::vector<TvkPhotometricSample>& samples, int budget, double
     const std::size_t target = static_cast<std::size_t>(std::max(0, n - budget));
 
     std::map<std::int32_t, int> counts = CountObservationsPerImage(samples);
+    // The samples two images share are all that ties their exposures together; where those
+    // are the pairs across an exposure step they fit worst while the camera curve is still
+    // rough, and losing them all would split the images into groups levelled apart.
+    std::vector<std::set<ImagePair>> pairsOf;
+    std::map<ImagePair, int> shared;
+    for (const TvkPhotometricSample& sample : samples)
+    {
+        pairsOf.push_back(ImagePairsOf(sample));
+        for (const ImagePair& pair : pairsOf.back())
+            ++shared[pair];
+    }
     double sum = 0.0;
     for (const TvkPhotometricSample& sample : samples)
         sum += ErrorOf(sample);
@@ -61,15 +87,20 @@ void PruneSamples(std::vector<TvkPhotometricSample>& samples, int budget, double
         const double ratio = 2.0 * (sum / remaining) / error;
         if (ratio > 0.9 || (ratio > 0.7 && ratio < previousRatio))
             break;
+        const std::set<ImagePair>& pairs = pairsOf[static_cast<std::size_t>(*it)];
         const bool protectsImage = std::any_of(sample.observations.begin(), sample.observations.end(),
                                                [&](const TvkPhotometricObservation& o) {
                                                    return counts[o.image] <= minPerImage;
                                                });
-        if (!protectsImage)
+        const bool protectsPair = std::any_of(pairs.begin(), pairs.end(),
+                                              [&](const ImagePair& pair) { return shared[pair] <= minPerImage; });
+        if (!protectsImage && !protectsPair)
         {
             removal.push_back(*it);
             for (const TvkPhotometricObservation& o : sample.observations)
                 --counts[o.image];
+            for (const ImagePair& pair : pairs)
+                --shared[pair];
         }
         sum -= error;
         --remaining;

@@ -3,12 +3,16 @@
 // of samples by error.
 #include "BitmapTestSupport.h"
 #include "PhotometricTestSupport.h"
+#include "TvkEmorResponse.h"
 #include "TvkException.h"
+#include "TvkLookupTable.h"
 #include "TvkMultiLevelProgress.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <set>
 #include <string>
 
@@ -300,6 +304,118 @@ TEST(PhotometricStages, CancellingAtAnyStepLeavesNoLevelOpen)
     }
 }
 
+// A row of five shots, each overlapping the next; the last two gathered `brighter` times the
+// light. Shots 2 and 3, the only pair that tells the two exposures apart, share 100 samples,
+// every other pair 250, each stored value with a little noise.
+constexpr double kBrighter = 1.5874010519681994;
+
+struct Camera
+{
+    TvkLookupTable linearise, respond;
+
+    void RespondAsInverse()
+    {
+        respond.SetSize(1024);
+        respond.SetInverseOf(linearise);
+    }
+};
+
+// The default three-term response, which the fits start from.
+Camera DefaultCamera()
+{
+    Camera camera;
+    TvkEmorResponse model;
+    std::vector<double> coefficients;
+    SetDefaultEmorCoefficients(coefficients, 3);
+    model.SetCoefficients(coefficients);
+    model.FillTable(camera.linearise, true);
+    camera.RespondAsInverse();
+    return camera;
+}
+
+// A plain power-law camera, which three coefficients follow only roughly.
+Camera GammaCamera(double gamma)
+{
+    Camera camera;
+    camera.linearise.SetSize(1024);
+    for (int i = 0; i < 1024; ++i)
+        camera.linearise[i] = std::pow(i / 1023.0, gamma);
+    camera.RespondAsInverse();
+    return camera;
+}
+
+void PrepareRowWithAnExposureStep(TvkPhotometricOptimizer& optimizer, const Camera& camera, double brighter)
+{
+    const double gathered[] = {1, 1, 1, brighter, brighter};
+    ResetImages(optimizer, 5, false);
+    std::uint32_t state = 7;
+    const auto uniform = [&state] {
+        state = state * 1664525u + 1013904223u;
+        return static_cast<double>(state >> 8) / 16777216.0;
+    };
+    for (int pair = 0; pair < 4; ++pair)
+        for (int k = 0; k < (pair == 2 ? 100 : 250); ++k)
+        {
+            const double light = 0.05 + 0.3 * uniform();
+            const auto seen = [&](int image) {
+                const auto value = [&](double tint) {
+                    return static_cast<float>(camera.respond.LookUp(light * tint * gathered[image]) +
+                                              0.004 * (uniform() - 0.5));
+                };
+                return ObservationValues{image, value(1.0), value(0.9), value(1.1), static_cast<float>(uniform())};
+            };
+            optimizer.m_Samples.push_back(MakeSample({seen(pair), seen(pair + 1)}));
+        }
+}
+
+int CountSamplesJoining(const std::vector<TvkPhotometricSample>& samples, int first, int second)
+{
+    return static_cast<int>(std::count_if(samples.begin(), samples.end(), [&](const TvkPhotometricSample& s) {
+        const auto sees = [&s](int image) {
+            return std::any_of(s.observations.begin(), s.observations.end(),
+                               [image](const TvkPhotometricObservation& o) { return o.image == image; });
+        };
+        return sees(first) && sees(second);
+    }));
+}
+
+// The response stages weigh pairs of nearly equal exposure down, as they say little about the
+// curve; pruning after them must still judge how well a sample fits, or the pairs that carry
+// the exposure step stand out, go, and leave the brighter shots in a group of their own.
+TEST(PhotometricStages, PruningKeepsThePairsAcrossAnExposureStep)
+{
+    const Camera camera = DefaultCamera();
+    TvkPhotometricOptimizer optimizer(nullptr, nullptr);
+    PrepareRowWithAnExposureStep(optimizer, camera, kBrighter);
+    optimizer.Optimize(nullptr, true, true, true, true, false, false, {}, true);
+    EXPECT_GE(CountSamplesJoining(optimizer.m_Samples, 2, 3), 80);
+    EXPECT_EQ(optimizer.m_ImageGroups.size(), 1u);
+    // The fitted model carries a stored value of the first shot to every other shot as the
+    // camera does.
+    for (int image = 1; image < 5; ++image)
+        for (const double v : {0.2, 0.4, 0.6})
+        {
+            const double ratio = optimizer.m_Images[image].exposure / optimizer.m_Images[0].exposure;
+            const double found = optimizer.m_ResponseTables[0].LookUp(ratio * optimizer.m_LinearisationTables[0].LookUp(v));
+            const double truth = camera.respond.LookUp((image < 3 ? 1 : kBrighter) * camera.linearise.LookUp(v));
+            EXPECT_NEAR(std::log2(found / truth), 0.0, 0.03) << image << " at " << v;
+        }
+}
+
+// Two stops apart the pairs across the step fit worst of all while the curve still has three
+// terms, so the pruning after the exposure fit takes them first; enough of them must stay to
+// hold the two exposures together for the later fits.
+TEST(PhotometricStages, PruningKeepsTheLastSamplesAcrossATwoStopStep)
+{
+    const Camera camera = GammaCamera(2.2);
+    TvkPhotometricOptimizer optimizer(nullptr, nullptr);
+    PrepareRowWithAnExposureStep(optimizer, camera, 4.0);
+    optimizer.Optimize(nullptr, true, true, true, true, false, false, {}, true);
+    EXPECT_GE(CountSamplesJoining(optimizer.m_Samples, 2, 3), 10);
+    EXPECT_EQ(optimizer.m_ImageGroups.size(), 1u);
+    EXPECT_NEAR(std::log2(optimizer.m_Images[3].exposure / optimizer.m_Images[2].exposure), 2.0, 0.1);
+}
+
 struct PruneCase
 {
     const char* name;
@@ -362,6 +478,26 @@ INSTANTIATE_TEST_SUITE_P(
                               Repeated(20, 1.0, {{1, 1e6}, {2, 1e6}, {3, 1e6}, {4, 1e6}, {5, 1e6}, {6, 1e6}}), 0,
                               AllBut(20, {3, 4, 5, 6})}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// Shots 1 and 2 share only twelve samples, each fitting far worse than the rest; pruning
+// keeps ten of them, as it keeps ten observations of every image.
+TEST(PhotometricPairPruning, KeepsTenSamplesOfEveryPairOfImages)
+{
+    std::vector<TvkPhotometricSample> samples;
+    const auto add = [&samples](int first, int second, int count, double error) {
+        for (int k = 0; k < count; ++k)
+        {
+            samples.push_back(MakeSample({{first, 0.5f, 0.5f, 0.5f}, {second, 0.5f, 0.5f, 0.5f}}));
+            samples.back().error = error;
+        }
+    };
+    add(0, 1, 30, 1.0);
+    add(1, 2, 12, 50.0);
+    add(2, 3, 30, 1.0);
+    PruneSamples(samples, 0, 0.8, 10);
+    EXPECT_EQ(CountSamplesJoining(samples, 1, 2), 10);
+    EXPECT_EQ(samples.size(), 70u);
+}
 
 TEST(PhotometricSorting, OrdersByErrorWithTiesInIndexOrder)
 {
