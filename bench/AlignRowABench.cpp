@@ -1,15 +1,15 @@
 // The control-point generator on the four rowA shots: strips and corners per shot, the
 // descriptor tree's recall and speed against scipy's exact cKDTree, the finding pool, tree
 // build and matching pool together with the geometry they recover, and the whole generation
-// with alignment beside OpenCV's stitcher and over many random starts. No program among those
-// the system works with finds control points, so the detection half is timed alone. Last, the
-// whole program aligning and stitching the unaligned rowA project beside OpenCV's align and
-// stitch.
+// with alignment beside OpenCV's stitcher and the free pipeline (cpfind and autooptimiser) and
+// over many random starts. The detection half is timed alone. Last, the whole program aligning
+// and stitching the unaligned rowA project beside OpenCV's align and stitch.
 #include "CoveredPsnr.h"
 #include "FileTestSupport.h"
 #include "GeneratorRowASupport.h"
-#include "PhotometricShotsSupport.h"
+#include "OpenCvRowA.h"
 #include "PeerTiming.h"
+#include "PhotometricShotsSupport.h"
 #include "Random15.h"
 #include "RowACornerSupport.h"
 #include "RowAExampleCopy.h"
@@ -170,19 +170,6 @@ void DetectionHalf(benchmark::State& state)
                      {std::nullopt, "skipped: no program the system works with finds control points"}, "peer");
 }
 
-// OpenCV on the decoded shots: its whole stitch, and its registration alone.
-Timing OpenCvOnRowA(const std::string& statement)
-{
-    std::string setup = "images = [cv2.imread(f) for f in [";
-    for (const rowa::Shot& shot : rowa::ReadTruth())
-        setup += "'" + (rowa::kRowA + shot.file) + "',";
-    setup += "]]\nstitcher = cv2.Stitcher_create(cv2.Stitcher_PANORAMA)\n";
-    const std::string missing = oracle::PythonModulesMissingReason("cv2");
-    if (!missing.empty())
-        return {std::nullopt, missing};
-    return peer::TimeOpenCv(setup, statement);
-}
-
 // GenerateForAllImages with consensus, alignment and fine-tuning on the shots of folder
 // (enlarged by scale), workers 1 or all (0), from decoded sources; the decoding is timed
 // apart. Prints the geometry found beside the goal: hfov error below 1 %, yaw steps within
@@ -211,6 +198,27 @@ void EstimateExposuresAfterAlignment(TorxProject& project, TorxSourceBitmapQuery
                     phototest::StoredRatio(optimizer, static_cast<int>(i), 0.2),
                     phototest::StoredRatio(optimizer, static_cast<int>(i), 0.4),
                     phototest::StoredRatio(optimizer, static_cast<int>(i), 0.6), shots[i].exposure);
+}
+
+// The free pipeline's alignment alone: cpfind's control points on the shots at yaw 0 (their
+// lens known) and autooptimiser's positions, levelling and straightening of them, with the
+// threads given to both; one run of each, their times summed.
+Timing TimeCpfindAndAutooptimiser(peer::Threads threads)
+{
+    TemporaryFolder folder;
+    std::vector<rowa::Shot> shots = rowa::ReadTruth();
+    for (rowa::Shot& shot : shots)
+        shot.yaw = 0;
+    const std::string script = rowa::WriteRowAScript(folder, shots, 9).utf8_string();
+    const std::string points = folder.Native("points.pto");
+    const Timing cpfind = peer::TimeProcess({"cpfind", "--linearmatch", "-o", points, script}, 1, {}, threads);
+    if (!cpfind.seconds)
+        return cpfind;
+    Timing both = peer::TimeProcess(
+        {"autooptimiser", "-a", "-l", "-s", "-o", folder.Native("aligned.pto"), points}, 1, {}, threads);
+    if (both.seconds)
+        *both.seconds += *cpfind.seconds;
+    return both;
 }
 
 void GenerateAndAlign(benchmark::State& state, const std::string& folder, int scale)
@@ -256,8 +264,10 @@ void GenerateAndAlign(benchmark::State& state, const std::string& folder, int sc
         return;
     const std::string what = std::string("Generation and alignment of rowA (") + (workers == 1 ? "1" : "all") +
                              " workers; goal: faster than OpenCV aligns and stitches, 0.78 s when set)";
-    peer::PrintRatio(what, best, OpenCvOnRowA("stitcher.stitch(images)"), "OpenCV stitch");
-    peer::PrintRatio(what, best, OpenCvOnRowA("stitcher.estimateTransform(images)"), "OpenCV estimateTransform");
+    peer::PrintRatio(what, best, peer::OpenCvOnRowA("stitcher.stitch(images)"), "OpenCV stitch");
+    peer::PrintRatio(what, best, peer::OpenCvOnRowA("stitcher.estimateTransform(images)"), "OpenCV estimateTransform");
+    peer::PrintRatio(what, best, TimeCpfindAndAutooptimiser(workers == 1 ? peer::Threads::One : peer::Threads::Own),
+                     "cpfind + autooptimiser");
     EstimateExposuresAfterAlignment(project, sources, shots, best);
 }
 
@@ -350,7 +360,7 @@ void ConsoleAlignRowA(benchmark::State& state)
     std::printf("orvex -stitchnogui rowA-unaligned: field of view %.2f deg (true 40), a %.4f b %.4f c %.4f (true 0)\n",
                 lens.hfov, lens.a, lens.b, lens.c);
     const std::string what = "orvex -stitchnogui rowA-unaligned (alignment and stitch, process start included)";
-    peer::PrintRatio(what, ours, OpenCvOnRowA("stitcher.stitch(images)"), "OpenCV align + stitch");
+    peer::PrintRatio(what, ours, peer::OpenCvOnRowA("stitcher.stitch(images)"), "OpenCV align + stitch");
     oracle::CoveredPsnr psnr;
     std::string why = oracle::CoveredPsnrMissingReason();
     if (why.empty())

@@ -27,8 +27,17 @@ struct Timing
     std::string why;               // why not, when seconds is empty
 };
 
+// How many threads a peer program may start: one, as our kernels use in most comparisons, or
+// as many as it chooses for the machine.
+enum class Threads
+{
+    One,
+    Own
+};
+
 // The fastest of `runs` whole-process runs of command (argument vector, no shell).
-inline Timing TimeProcess(const std::vector<std::string>& command, int runs = 3, const std::string& input = {})
+inline Timing TimeProcess(const std::vector<std::string>& command, int runs = 3, const std::string& input = {},
+                          Threads threads = Threads::One)
 {
     Timing timing;
     if (oracle::FindOnPath(command.at(0)).empty())
@@ -39,7 +48,8 @@ inline Timing TimeProcess(const std::vector<std::string>& command, int runs = 3,
     for (int run = 0; run < runs; ++run)
     {
         const auto start = std::chrono::steady_clock::now();
-        const oracle::Outcome outcome = oracle::Execute(OneThreaded(command), input);
+        const oracle::Outcome outcome =
+            oracle::Execute(threads == Threads::One ? OneThreaded(command) : command, input);
         const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
         if (outcome.exitCode != 0)
         {

@@ -1,9 +1,11 @@
 // Wall time of a whole stitch of the rowA shots (2400 x 1200 equirectangular, own warper and
 // blender) at 1, 2 and all threads, and of the whole program's console stitch of the rowA
 // example, printed against nona and enblend rendering and blending the same panorama from
-// the project's stitcher script in the same run, with how close each comes to the reference
-// rendering of the scene.
+// the project's stitcher script in the same run (on one thread and on their own threads) and
+// against OpenCV's stitching module on the same shots, with how close each comes to the
+// reference rendering of the scene.
 #include "CoveredPsnr.h"
+#include "OpenCvRowA.h"
 #include "PeerTiming.h"
 #include "RowAExampleCopy.h"
 #include "RowATestSupport.h"
@@ -18,18 +20,18 @@
 
 namespace
 {
-// nona's layers of the script, then enblend's blend of them into peer.tif; empty when either
-// fails.
-peer::Timing TimeNonaAndEnblend(TemporaryFolder& folder)
+// nona's layers of the script, then enblend's blend of them into peer.tif, with the threads
+// given to both; empty when either fails.
+peer::Timing TimeNonaAndEnblend(TemporaryFolder& folder, peer::Threads threads)
 {
     const std::string script = rowa::WriteRowAScript(folder, rowa::ReadTruth(), 9).utf8_string();
-    const peer::Timing nona = peer::TimeProcess({"nona", "-o", folder.Native("layer"), script}, 1);
+    const peer::Timing nona = peer::TimeProcess({"nona", "-o", folder.Native("layer"), script}, 1, {}, threads);
     if (!nona.seconds)
         return nona;
     std::vector<std::string> enblendCommand{"enblend", "-o", folder.Native("peer.tif")};
     for (int i = 0; i < 4; ++i)
         enblendCommand.push_back(folder.Native("layer000" + std::to_string(i) + ".tif"));
-    peer::Timing both = peer::TimeProcess(enblendCommand, 1);
+    peer::Timing both = peer::TimeProcess(enblendCommand, 1, {}, threads);
     if (both.seconds)
         *both.seconds += *nona.seconds;
     return both;
@@ -52,13 +54,49 @@ void PrintCoveredPsnr(const std::string& what, const std::string& panorama)
                 what.c_str(), psnr.covered, psnr.unitExposure);
 }
 
-// The peers' time against ours, then both results against the reference.
-void PrintAgainstNonaAndEnblend(const std::string& what, double ours, const std::string& ourPanorama)
+// The peers' times for the rowA panorama, measured once in a run of the benchmarks (enblend
+// on its own threads can take half a minute on a shared machine): nona + enblend on one thread
+// and on their own threads, the better of both, OpenCV's whole stitch (registration included)
+// and its composition alone of the registered shots.
+struct RowAPeers
 {
-    TemporaryFolder peerFolder;
-    peer::PrintRatio(what, ours, TimeNonaAndEnblend(peerFolder), "nona + enblend");
+    RowAPeers()
+        : oneThread(TimeNonaAndEnblend(oneThreadFolder, peer::Threads::One)),
+          ownThreads(TimeNonaAndEnblend(ownThreadsFolder, peer::Threads::Own)),
+          openCvStitch(peer::OpenCvOnRowA("stitcher.stitch(images)")),
+          openCvCompose(peer::OpenCvOnRowA("assert stitcher.composePanorama(images)[0] == 0",
+                                           "assert stitcher.estimateTransform(images) == 0\n"))
+    {
+        best = !ownThreads.seconds || (oneThread.seconds && *oneThread.seconds < *ownThreads.seconds) ? oneThread
+                                                                                                      : ownThreads;
+    }
+
+    TemporaryFolder oneThreadFolder;
+    TemporaryFolder ownThreadsFolder;
+    peer::Timing oneThread;
+    peer::Timing ownThreads;
+    peer::Timing best;
+    peer::Timing openCvStitch;
+    peer::Timing openCvCompose;
+};
+
+const RowAPeers& Peers()
+{
+    static const RowAPeers peers;
+    return peers;
+}
+
+// The peers' times against ours, then our result and nona + enblend's against the reference.
+void PrintAgainstPeers(const std::string& what, double ours, const std::string& ourPanorama)
+{
+    const RowAPeers& peers = Peers();
+    peer::PrintRatio(what, ours, peers.oneThread, "nona + enblend (one thread)");
+    peer::PrintRatio(what, ours, peers.ownThreads, "nona + enblend (own threads)");
+    peer::PrintRatio(what, ours, peers.best, "nona + enblend (best)");
+    peer::PrintRatio(what, ours, peers.openCvStitch, "OpenCV stitch (one thread, registration included)");
+    peer::PrintRatio(what, ours, peers.openCvCompose, "OpenCV composePanorama (one thread)");
     PrintCoveredPsnr(what, ourPanorama);
-    PrintCoveredPsnr("nona + enblend", peerFolder.Native("peer.tif"));
+    PrintCoveredPsnr("nona + enblend", peers.oneThreadFolder.Native("peer.tif"));
 }
 
 // range(0): threads, -1 for one per processor.
@@ -78,7 +116,7 @@ void StitchProjectRowA(benchmark::State& state)
     const std::string what =
         "StitchProject rowA, " + (threads < 0 ? std::string("all") : std::to_string(threads)) + " threads";
     profile.Print(what + " (last run)", peer::StitchStages());
-    PrintAgainstNonaAndEnblend(what, ours, folder.Native("pano.tif"));
+    PrintAgainstPeers(what, ours, folder.Native("pano.tif"));
 }
 
 // The orvex program of the build whose benchmarks these are.
@@ -107,7 +145,7 @@ void ConsoleStitchRowA(benchmark::State& state)
         state.SkipWithError(failure.c_str());
         return;
     }
-    PrintAgainstNonaAndEnblend("orvex -stitchnogui rowA", ours, folder.Native("rowA-panorama.jpg"));
+    PrintAgainstPeers("orvex -stitchnogui rowA", ours, folder.Native("rowA-panorama.jpg"));
 }
 
 BENCHMARK(StitchProjectRowA)->Arg(1)->Arg(2)->Arg(-1)->Iterations(1)->Unit(benchmark::kMillisecond);

@@ -1,0 +1,25 @@
+// OpenCV's stitching module (Debian's python3-opencv, one thread) on the decoded rowA shots,
+// for the benchmarks that set our align and stitch beside it.
+#pragma once
+
+#include "PeerTiming.h"
+#include "RowATestSupport.h"
+
+#include <string>
+
+namespace peer
+{
+// The best of three runs of statement, after the shots are read and a panorama stitcher is
+// made (and after preparation, which may use both).
+inline Timing OpenCvOnRowA(const std::string& statement, const std::string& preparation = {})
+{
+    const std::string missing = oracle::PythonModulesMissingReason("cv2");
+    if (!missing.empty())
+        return {std::nullopt, missing};
+    std::string setup = "images = [cv2.imread(f) for f in [";
+    for (const rowa::Shot& shot : rowa::ReadTruth())
+        setup += "'" + (rowa::kRowA + shot.file) + "',";
+    setup += "]]\nstitcher = cv2.Stitcher_create(cv2.Stitcher_PANORAMA)\n" + preparation;
+    return TimeOpenCv(setup, statement);
+}
+}
