@@ -167,7 +167,7 @@ void DetectionHalf(benchmark::State& state)
                     "latitude step %.3f deg (true 0)\n",
                     pair, pair + 1, medians[2 * pair], medians[2 * pair + 1]);
     peer::PrintRatio("Detection half on rowA (finding pool, tree, matching pool; all workers)", best,
-                     {std::nullopt, "skipped: no program the system works with finds control points"}, "peer");
+                     {std::nullopt, "skipped: cpfind finds and matches in one run (its whole alignment is timed above)"}, "peer");
 }
 
 // GenerateForAllImages with consensus, alignment and fine-tuning on the shots of folder
