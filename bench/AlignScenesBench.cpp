@@ -115,21 +115,13 @@ std::string LoadScenes(std::vector<Scene>& scenes)
     return scenes.empty() ? index + " lists no scene" : "";
 }
 
-// The field of view a camera's EXIF data gives: a 35 mm equivalent focal length in whole
-// millimetres, as the generator writes it.
-double NominalFov(double fov)
-{
-    const double focal = std::round(18 / std::tan(fov * M_PI / 360));
-    return 360 / M_PI * std::atan(18 / focal);
-}
-
 // The scene's shots unaligned, the lens at the camera data's field of view, with batch align
 // on as the unaligned rowA example has it and exposure optimisation on; no stitch.
 void WriteUnalignedProject(const Scene& scene, const std::string& path)
 {
     TorxProject project(false);
     rowa::AddShots(project, scene.shots, scene.folder, scene.width, scene.height);
-    project.lens.hfov = NominalFov(scene.shots[0].hfov);
+    project.lens.hfov = scenes::CameraDataFov(scene.shots[0].hfov);
     project.SyncLinkedImageValues();
     TorxProjectDefaults& align = project.defaults;
     align.batchStitch = false;

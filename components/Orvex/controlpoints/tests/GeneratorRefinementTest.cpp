@@ -154,6 +154,29 @@ struct FineTunePair
     std::vector<std::pair<double, double>> truth;
 };
 
+// Points of a grid of the given step over the first image, at their exact places in the
+// second image where they fall on it (rowA's 1200 x 900 shots).
+void AddExactPoints(TacpGenerator& generator, int first, int second, double step)
+{
+    for (double x = step / 2; x < 1200; x += step)
+        for (double y = step / 2; y < 900; y += step)
+        {
+            TvkOptimizerControlPoint point;
+            point.m_Image1 = first;
+            point.m_Image2 = second;
+            point.m_X1 = x;
+            point.m_Y1 = y;
+            if (MapPoint(generator.m_Images[first], generator.m_Images[second], x + 0.5, y + 0.5, point.m_X2,
+                         point.m_Y2) &&
+                point.m_X2 >= 0.5 && point.m_X2 < 1200.5 && point.m_Y2 >= 0.5 && point.m_Y2 < 900.5)
+            {
+                point.m_X2 -= 0.5;
+                point.m_Y2 -= 0.5;
+                generator.m_ControlPoints.push_back(point);
+            }
+        }
+}
+
 // The rowA shots at their true places and exact points on a grid over every overlap. One row
 // cannot tell distortion from the field of view, so the alignment holds the distortion: at the
 // lens the project gave, not at none, where the field of view would take up the difference;
@@ -183,23 +206,7 @@ TEST(GeneratorRefinement, AligningARowKeepsTheDistortionOfAPlausibleGivenLens)
         }
         generator.m_LinkedToPrevious.assign(shots.size(), false);
         for (int i = 0; i + 1 < static_cast<int>(shots.size()); ++i)
-            for (double x = 25; x < 1200; x += 50)
-                for (double y = 25; y < 900; y += 50)
-                {
-                    TvkOptimizerControlPoint point;
-                    point.m_Image1 = i;
-                    point.m_Image2 = i + 1;
-                    point.m_X1 = x;
-                    point.m_Y1 = y;
-                    if (MapPoint(generator.m_Images[i], generator.m_Images[i + 1], x + 0.5, y + 0.5, point.m_X2,
-                                 point.m_Y2) &&
-                        point.m_X2 >= 0.5 && point.m_X2 < 1200.5 && point.m_Y2 >= 0.5 && point.m_Y2 < 900.5)
-                    {
-                        point.m_X2 -= 0.5;
-                        point.m_Y2 -= 0.5;
-                        generator.m_ControlPoints.push_back(point);
-                    }
-                }
+            AddExactPoints(generator, i, i + 1, 50);
         // As the run hands them over: distortion none, the project's lens aside.
         for (TvkWarpImageParams& image : generator.m_Images)
         {
@@ -332,4 +339,51 @@ TEST(GeneratorRefinement, FirstEndsMappedBeyondEveryPixelLeaveThePointAlone)
         EXPECT_EQ(point.m_Y2, before[0].m_Y2);
     }
 }
+}
+
+// Shots round the whole circle, joined only to their neighbours and the last to the first, are
+// placed from their points wherever the alignment starts them: every yaw step, the closing one
+// too, and the field of view come out as the truth's, at small and large steps, level or
+// pitched and rolled.
+TEST(GeneratorRefinement, AligningARingClosesTheCircle)
+{
+    struct Case
+    {
+        int count;
+        double fov;
+        double pitch;
+        double roll;
+    };
+    const Case cases[] = {{6, 80, 0, 0}, {7, 79.8, -10, 3}, {8, 60, 5, -4}, {10, 50, 12, 2}, {12, 45, -14, 5}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.count);
+        TacpGenerator generator;
+        std::vector<Shot> shots;
+        for (int i = 0; i < c.count; ++i)
+        {
+            // Steps a little uneven, pitch and roll varying from shot to shot.
+            const double yaw = -180 + 360.0 / c.count * (i + 0.5) + (i > 0 ? 1.3 * std::sin(i * 2.1) : 0);
+            shots.push_back({"", yaw, c.pitch + 2 * std::cos(i * 1.7), c.roll * std::sin(i * 0.9), c.fov, 1});
+            generator.m_Images.push_back(ShotParams(shots.back()));
+        }
+        generator.m_LinkedToPrevious.assign(shots.size(), false);
+        for (int i = 0; i < c.count; ++i)
+            AddExactPoints(generator, i, (i + 1) % c.count, 100);
+        // As the run hands them over: the camera data's lens, a degree off.
+        for (TvkWarpImageParams& image : generator.m_Images)
+            image.hfov = std::round(c.fov) + 1;
+        generator.Refine(true, false);
+        EXPECT_TRUE(generator.m_LensAccepted);
+        for (int i = 0; i < c.count; ++i)
+        {
+            SCOPED_TRACE(i);
+            const int next = (i + 1) % c.count;
+            const TvkWarpImageParams& image = generator.m_Images[i];
+            EXPECT_NEAR(image.hfov, c.fov, 0.001 * c.fov);
+            const double found = generator.m_Images[next].yaw - image.yaw;
+            const double truth = shots[next].yaw - shots[i].yaw;
+            EXPECT_NEAR(std::remainder(found - truth, 360.0), 0, 0.01);
+        }
+    }
 }
