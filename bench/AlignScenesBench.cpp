@@ -429,7 +429,7 @@ void PrintStages(const Scene& scene)
     {
         bitmaps.emplace_back();
         bitmaps.back().LoadFromFile(wxString::FromUTF8(scene.folder + shot.file), true);
-        shot.hfov = NominalFov(shot.hfov);
+        shot.hfov = scenes::CameraDataFov(shot.hfov);
         TvkWarpImageParams image = rowa::FinderDescription(shot);
         image.Rescale(scene.width, scene.height);
         generator.m_Images.push_back(image);
