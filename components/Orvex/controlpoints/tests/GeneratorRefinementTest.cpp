@@ -1,5 +1,6 @@
 // Refinement of generated points: the hand-over to the optimiser model with linked images and
 // position sets, and the fine-tuning of second ends on a rowA pair.
+#include "../../../../source/examples/SceneErrors.h"
 #include "GeneratorTestSupport.h"
 #include "TacpGenerator.h"
 
@@ -342,9 +343,10 @@ TEST(GeneratorRefinement, FirstEndsMappedBeyondEveryPixelLeaveThePointAlone)
 }
 
 // Shots round the whole circle, joined only to their neighbours and the last to the first, are
-// placed from their points wherever the alignment starts them: every yaw step, the closing one
-// too, and the field of view come out as the truth's, at small and large steps, level or
-// pitched and rolled.
+// placed from their points wherever the alignment starts them: every shot's orientation and
+// the field of view come out as the truth's, at small and large steps, level or pitched and
+// rolled. The pair opposite the joint gets no points, so that the shots on either side meet
+// only across the joint, where the yaw wraps round from +180 to -180 degrees.
 TEST(GeneratorRefinement, AligningARingClosesTheCircle)
 {
     struct Case
@@ -368,22 +370,25 @@ TEST(GeneratorRefinement, AligningARingClosesTheCircle)
             generator.m_Images.push_back(ShotParams(shots.back()));
         }
         generator.m_LinkedToPrevious.assign(shots.size(), false);
+        const int apart = c.count / 2;
         for (int i = 0; i < c.count; ++i)
-            AddExactPoints(generator, i, (i + 1) % c.count, 100);
+        {
+            if (i != apart)
+                AddExactPoints(generator, i, (i + 1) % c.count, 100);
+        }
         // As the run hands them over: the camera data's lens, a degree off.
         for (TvkWarpImageParams& image : generator.m_Images)
             image.hfov = std::round(c.fov) + 1;
         generator.Refine(true, false);
         EXPECT_TRUE(generator.m_LensAccepted);
+        std::vector<scenes::Orientation> truth, found;
         for (int i = 0; i < c.count; ++i)
         {
-            SCOPED_TRACE(i);
-            const int next = (i + 1) % c.count;
             const TvkWarpImageParams& image = generator.m_Images[i];
-            EXPECT_NEAR(image.hfov, c.fov, 0.001 * c.fov);
-            const double found = generator.m_Images[next].yaw - image.yaw;
-            const double truth = shots[next].yaw - shots[i].yaw;
-            EXPECT_NEAR(std::remainder(found - truth, 360.0), 0, 0.01);
+            EXPECT_NEAR(image.hfov, c.fov, 0.001 * c.fov) << i;
+            truth.push_back({shots[i].yaw, shots[i].pitch, shots[i].roll});
+            found.push_back({image.yaw, image.pitch, image.roll});
         }
+        EXPECT_LT(scenes::WorstAfterCommonRotation(truth, found).Worst(), 0.01);
     }
 }
