@@ -217,6 +217,12 @@ def main():
     parser.add_argument("--scene", type=int, help="render only this scene of the series")
     parser.add_argument("--shot-width", type=int, help="shots this many pixels wide (else as sharp as the canvas)")
     arguments = parser.parse_args()
+    if arguments.count < 1:
+        parser.error(f"--count {arguments.count}: a series has at least one scene")
+    if arguments.scene is not None and not 0 <= arguments.scene < arguments.count:
+        parser.error(f"--scene {arguments.scene}: the series' scenes are numbered 0 to {arguments.count - 1}")
+    if arguments.shot_width is not None and arguments.shot_width < 1:
+        parser.error(f"--shot-width {arguments.shot_width}: a shot is at least one pixel wide")
     # nona reads the canvas relative to its script, which lies elsewhere.
     output = os.path.abspath(arguments.output)
     nona = shutil.which("nona")
