@@ -1,13 +1,13 @@
 // The console job aligning the unaligned rowA project and a full circle of shots
 // (examples/ringA) from several random starts of the control-point generation: the
 // orientations must hold on every path, not on one chosen start, and the circle must close.
+#include "../../../examples/SceneErrors.h"
 #include "ConsoleAlignChecks.h"
 #include "DataUnitTestSupport.h"
 #include "RowATestSupport.h"
-#include "../../../examples/SceneErrors.h"
 #include "TestPaths.h"
-#include "TorxControlPointRandomStart.h"
 #include "TorxBatchConsoleJob.h"
+#include "TorxControlPointRandomStart.h"
 
 #include <gtest/gtest.h>
 
