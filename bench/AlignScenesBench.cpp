@@ -348,14 +348,8 @@ constexpr double kFoundAgainWithin = 2;
 // The shot where the truth has it, as the scene's size gives it.
 TvkWarpImageParams TrueShot(const Scene& scene, int shot)
 {
-    const rowa::Shot& truth = scene.shots[shot];
-    TvkWarpImageParams params;
-    params.width = params.cropRight = scene.width;
-    params.height = params.cropBottom = scene.height;
-    params.hfov = truth.hfov;
-    params.yaw = truth.yaw;
-    params.pitch = truth.pitch;
-    params.roll = truth.roll;
+    TvkWarpImageParams params = rowa::ShotParams(scene.shots[shot]);
+    params.Rescale(scene.width, scene.height);
     return params;
 }
 

@@ -156,7 +156,10 @@ def render_shot(nona, canvas, canvas_fov, canvas_size, fov, size, orientation, w
         out.write(f"i f4 w{canvas_size[0]} h{canvas_size[1]} v{canvas_fov!r} y{yaw!r} p{pitch!r} r{roll!r} "
                   f'n"{canvas}"\n')
     prefix = os.path.join(work, name)
-    subprocess.run([nona, "-o", prefix, script], check=True, stdout=subprocess.DEVNULL)
+    # nona's worker threads round some pixels differently from run to run; one thread renders the
+    # same shot every time, so that a series always gives the same scenes.
+    subprocess.run([nona, "-o", prefix, script], check=True, stdout=subprocess.DEVNULL,
+                   env={**os.environ, "OMP_NUM_THREADS": "1"})
     with Image.open(prefix + ".tif") as rendered:
         return rendered.convert("RGB")
 
