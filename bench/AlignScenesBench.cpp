@@ -3,11 +3,15 @@
 // OpenCV's stitching module, each judged against the scene's truth: aligned or refused, field
 // of view, the worst yaw, pitch and roll after one common rotation is taken out, exposures
 // (ours only: OpenCV's registration estimates none) and time; then the counts per tool.
+// ScenePointStages follows the control-point generator through its stages on every pair of
+// neighbouring shots, against the truth, to show where a pair loses its points.
 #include "FileTestSupport.h"
 #include "OutsideProgram.h"
+#include "Random15.h"
 #include "RowACornerSupport.h"
 #include "RowAExample.h"
 #include "SceneErrors.h"
+#include "TacpPairMatches.h"
 #include "TbqTextEncoding.h"
 #include "TbqTextFiles.h"
 #include "TestPaths.h"
@@ -15,6 +19,7 @@
 #include "TorxProjectFile.h"
 #include "TvkImageFileType.h"
 #include "TvkParameterUncertainty.h"
+#include "TvkPointMapping.h"
 
 #include <benchmark/benchmark.h>
 
@@ -115,21 +120,13 @@ std::string LoadScenes(std::vector<Scene>& scenes)
     return scenes.empty() ? index + " lists no scene" : "";
 }
 
-// The field of view a camera's EXIF data gives: a 35 mm equivalent focal length in whole
-// millimetres, as the generator writes it.
-double NominalFov(double fov)
-{
-    const double focal = std::round(18 / std::tan(fov * M_PI / 360));
-    return 360 / M_PI * std::atan(18 / focal);
-}
-
 // The scene's shots unaligned, the lens at the camera data's field of view, with batch align
 // on as the unaligned rowA example has it and exposure optimisation on; no stitch.
 void WriteUnalignedProject(const Scene& scene, const std::string& path)
 {
     TorxProject project(false);
     rowa::AddShots(project, scene.shots, scene.folder, scene.width, scene.height);
-    project.lens.hfov = NominalFov(scene.shots[0].hfov);
+    project.lens.hfov = scenes::CameraDataFov(scene.shots[0].hfov);
     project.SyncLinkedImageValues();
     TorxProjectDefaults& align = project.defaults;
     align.batchStitch = false;
@@ -342,4 +339,158 @@ void AlignScenes(benchmark::State& state)
 }
 
 BENCHMARK(AlignScenes)->Unit(benchmark::kSecond)->Iterations(1);
+
+// A found match is right when its second end lies this close to where the truth maps its first.
+constexpr double kRightWithin = 3;
+// A corner of one shot counts as found again in the other when one lies this close to its true place.
+constexpr double kFoundAgainWithin = 2;
+
+// The shot where the truth has it, as the scene's size gives it.
+TvkWarpImageParams TrueShot(const Scene& scene, int shot)
+{
+    TvkWarpImageParams params = rowa::ShotParams(scene.shots[shot]);
+    params.Rescale(scene.width, scene.height);
+    return params;
+}
+
+// Where the truth takes position (x, y) of shot a in shot b, pixel centres at +0.5.
+std::optional<std::pair<double, double>> TruePlace(const Scene& scene, int a, int b, double x, double y)
+{
+    double toX = 0, toY = 0;
+    if (!MapPoint(TrueShot(scene, a), TrueShot(scene, b), x + 0.5, y + 0.5, toX, toY) || toX < 0 || toY < 0 ||
+        toX >= scene.width || toY >= scene.height)
+        return std::nullopt;
+    return std::make_pair(toX - 0.5, toY - 0.5);
+}
+
+bool RightMatch(const Scene& scene, int a, int b, double x1, double y1, double x2, double y2)
+{
+    const auto place = TruePlace(scene, a, b, x1, y1);
+    return place && std::hypot(place->first - x2, place->second - y2) <= kRightWithin;
+}
+
+double DescriptorDistance(const TacpCorner& a, const TacpCorner& b)
+{
+    double squares = 0;
+    for (int i = 0; i < kDescriptorLength; ++i)
+        squares += std::pow(static_cast<double>(a.descriptor[i]) - b.descriptor[i], 2);
+    return std::sqrt(squares) / 32767;
+}
+
+// One pair's corners of its first shot that the truth places inside the second, those found
+// again there, and those whose descriptors lie within the match distance of the corner found.
+struct Overlap
+{
+    int inside = 0, foundAgain = 0, alike = 0;
+};
+
+Overlap OverlapOf(const Scene& scene, const rowa::CornerRun& run, int a, int b)
+{
+    Overlap overlap;
+    for (const TacpCornerEntry& first : run.entries)
+    {
+        if (first.image != a)
+            continue;
+        const auto place = TruePlace(scene, a, b, first.corner->x, first.corner->y);
+        if (!place)
+            continue;
+        ++overlap.inside;
+        const TacpCorner* nearest = nullptr;
+        double distance = kFoundAgainWithin;
+        for (const TacpCornerEntry& second : run.entries)
+            if (second.image == b &&
+                std::hypot(second.corner->x - place->first, second.corner->y - place->second) <= distance)
+            {
+                distance = std::hypot(second.corner->x - place->first, second.corner->y - place->second);
+                nearest = second.corner;
+            }
+        if (!nearest)
+            continue;
+        ++overlap.foundAgain;
+        overlap.alike += DescriptorDistance(*first.corner, *nearest) <= run.generator.m_MatchDistance;
+    }
+    return overlap;
+}
+
+// Corners, matching and candidates through the generator's own pools; the points each pair
+// keeps through the generator's own matching with consensus, from random start 1.
+void PrintStages(const Scene& scene)
+{
+    std::vector<TvkMemBitmap> bitmaps;
+    std::vector<rowa::Shot> described = scene.shots;
+    TacpGenerator generator;
+    for (rowa::Shot& shot : described)
+    {
+        bitmaps.emplace_back();
+        bitmaps.back().LoadFromFile(wxString::FromUTF8(scene.folder + shot.file), true);
+        shot.hfov = scenes::CameraDataFov(shot.hfov);
+        TvkWarpImageParams image = rowa::FinderDescription(shot);
+        image.Rescale(scene.width, scene.height);
+        generator.m_Images.push_back(image);
+    }
+    generator.m_Bitmaps = bitmaps;
+    rowa::CornerRun run(generator, bitmaps, described);
+    run.Find(0);
+    run.MakeEntries();
+    TacpCandidateMatches candidates;
+    CollectCandidateMatches(nullptr, run.entries, run.Match(0), {}, candidates);
+    {
+        const platform::ScopedRandomStart start(1);
+        generator.FindControlPointsMain(true);
+    }
+    std::printf("%s %s, %zu shots of %dx%d; corners per shot:", scene.name.c_str(), scene.kind.c_str(),
+                scene.shots.size(), scene.width, scene.height);
+    for (const auto& finder : run.finders)
+        std::printf(" %zu", finder->GetCornerList().size());
+    std::printf("\n");
+    const int count = static_cast<int>(scene.shots.size());
+    for (int a = 0; a + 1 < count || (scene.kind == "ring" && a < count); ++a)
+    {
+        const int b = (a + 1) % count;
+        const Overlap overlap = OverlapOf(scene, run, a, b);
+        int right = 0;
+        const auto& list = candidates.lists[{a, b}];
+        for (const auto& [first, second] : list)
+            right += RightMatch(scene, a, b, run.entries[first].corner->x, run.entries[first].corner->y,
+                                run.entries[second].corner->x, run.entries[second].corner->y);
+        int kept = 0, keptRight = 0;
+        for (const TvkOptimizerControlPoint& point : generator.m_ControlPoints)
+        {
+            const bool forward = point.m_Image1 == a && point.m_Image2 == b;
+            if (!forward && !(point.m_Image1 == b && point.m_Image2 == a))
+                continue;
+            ++kept;
+            keptRight += forward ? RightMatch(scene, a, b, point.m_X1, point.m_Y1, point.m_X2, point.m_Y2)
+                                 : RightMatch(scene, b, a, point.m_X1, point.m_Y1, point.m_X2, point.m_Y2);
+        }
+        std::printf("  %d-%d: %3d corners of %d inside %d, %3d found again there, %3d of them alike | "
+                    "candidates %3zu, right %3d | kept %2d, right %2d%s\n",
+                    a, b, overlap.inside, a, b, overlap.foundAgain, overlap.alike, list.size(), right, kept,
+                    keptRight, kept == 0 ? "  <- no points" : "");
+    }
+    std::fflush(stdout);
+}
+
+void ScenePointStages(benchmark::State& state)
+{
+    std::vector<Scene> scenes;
+    const std::string why = LoadScenes(scenes);
+    if (!why.empty())
+    {
+        state.SkipWithError(why.c_str());
+        return;
+    }
+    for (auto _ : state)
+    {
+        std::printf("Per pair of neighbouring shots: corners of the first that the truth places inside the "
+                    "second, found again within %.0f px, their descriptors within the match distance; candidate "
+                    "matches and those within %.0f px of the truth; the points the pair keeps after consensus "
+                    "and those right.\n",
+                    kFoundAgainWithin, kRightWithin);
+        for (const Scene& scene : scenes)
+            PrintStages(scene);
+    }
+}
+
+BENCHMARK(ScenePointStages)->Unit(benchmark::kSecond)->Iterations(1);
 }

@@ -4,14 +4,15 @@
 Each scene is a folder of JPEG shots rendered by nona from one source picture laid out as an
 equirectangular canvas, with a truth.txt in the rowA example's form (yaw, pitch, roll, field
 of view and exposure factor of every shot) and reference.jpg, the canvas the shots look at.
-A scene is a row (2 to 12 shots over part of the circle) or a ring (6 to 12 shots closing the
-full circle); field of view 30 to 90 degrees, overlap 20 to 50 %, a common pitch and small
+A scene is a row (2 to 12 shots over part of the circle) or, every third scene, a ring (6 to 12
+shots closing the full circle); three scenes in turn share a source, so rows and rings both meet
+every picture. The field of view 30 to 90 degrees, overlap 20 to 50 %, a common pitch and small
 per-shot pitch, yaw and roll offsets, exposure steps, vignetting and JPEG quality are drawn
 from a random generator started at the series and the scene's number, so a series always
 gives the same scenes. scenes.txt, written last, lists the scenes; a folder without it is
 incomplete.
 
-Usage: make_scenes.py OUTPUT_FOLDER [--series N] [--count N]
+Usage: make_scenes.py OUTPUT_FOLDER [--series N] [--count N] [--scene N] [--shot-width PIXELS]
 """
 
 import argparse
@@ -114,7 +115,8 @@ def draw_scene(number, series):
         "exposures": exposures,
         "vignetting": rng.choice([0.0, 0.0, 0.15, 0.3]),
         "quality": rng.randint(70, 95),
-        "source": SOURCES[number % len(SOURCES)],
+        # Three scenes in turn share a source, so that rows and rings both meet every picture.
+        "source": SOURCES[number // 3 % len(SOURCES)],
     }
 
 
@@ -154,7 +156,10 @@ def render_shot(nona, canvas, canvas_fov, canvas_size, fov, size, orientation, w
         out.write(f"i f4 w{canvas_size[0]} h{canvas_size[1]} v{canvas_fov!r} y{yaw!r} p{pitch!r} r{roll!r} "
                   f'n"{canvas}"\n')
     prefix = os.path.join(work, name)
-    subprocess.run([nona, "-o", prefix, script], check=True, stdout=subprocess.DEVNULL)
+    # nona's worker threads round some pixels differently from run to run; one thread renders the
+    # same shot every time, so that a series always gives the same scenes.
+    subprocess.run([nona, "-o", prefix, script], check=True, stdout=subprocess.DEVNULL,
+                   env={**os.environ, "OMP_NUM_THREADS": "1"})
     with Image.open(prefix + ".tif") as rendered:
         return rendered.convert("RGB")
 
@@ -182,10 +187,10 @@ def exif_for(fov, index):
     return exif
 
 
-def write_scene(nona, scene, folder, work):
+def write_scene(nona, scene, folder, work, shot_width=None):
     os.makedirs(folder, exist_ok=True)
     canvas, canvas_width, canvas_height, canvas_size, density = make_canvas(scene, folder)
-    width = 16 * round(min(1024, max(480, scene["fov"] * density * SHOT_OVERSAMPLING)) / 16)
+    width = shot_width or 16 * round(min(1024, max(480, scene["fov"] * density * SHOT_OVERSAMPLING)) / 16)
     size = (width, round(width * SHOT_ASPECT))
     lines = []
     for i, (orientation, exposure) in enumerate(zip(scene["shots"], scene["exposures"])):
@@ -212,21 +217,31 @@ def main():
     parser.add_argument("output")
     parser.add_argument("--series", type=int, default=1)
     parser.add_argument("--count", type=int, default=30)
+    parser.add_argument("--scene", type=int, help="render only this scene of the series")
+    parser.add_argument("--shot-width", type=int, help="shots this many pixels wide (else as sharp as the canvas)")
     arguments = parser.parse_args()
+    if arguments.count < 1:
+        parser.error(f"--count {arguments.count}: a series has at least one scene")
+    if arguments.scene is not None and not 0 <= arguments.scene < arguments.count:
+        parser.error(f"--scene {arguments.scene}: the series' scenes are numbered 0 to {arguments.count - 1}")
+    if arguments.shot_width is not None and arguments.shot_width < 1:
+        parser.error(f"--shot-width {arguments.shot_width}: a shot is at least one pixel wide")
+    # nona reads the canvas relative to its script, which lies elsewhere.
+    output = os.path.abspath(arguments.output)
     nona = shutil.which("nona")
     missing = [path for path in SOURCES if not os.path.exists(path)]
     if nona is None or missing:
         sys.exit("missing: " + " ".join((["nona"] if nona is None else []) + missing) +
                  " (scripts/install-deps.sh installs them)")
-    index = os.path.join(arguments.output, "scenes.txt")
+    index = os.path.join(output, "scenes.txt")
     if os.path.exists(index):
         os.remove(index)
     entries = []
     with tempfile.TemporaryDirectory() as work:
-        for number in range(arguments.count):
+        for number in range(arguments.count) if arguments.scene is None else [arguments.scene]:
             scene = draw_scene(number, arguments.series)
             name = f"scene{number:02d}"
-            kind = write_scene(nona, scene, os.path.join(arguments.output, name), work)
+            kind = write_scene(nona, scene, os.path.join(output, name), work, arguments.shot_width)
             entries.append(f"{name} {kind} {len(scene['shots'])}")
             print(f"{name}: {kind} of {len(scene['shots'])} shots, hfov {scene['fov']:g}", flush=True)
     with open(index, "w", encoding="utf-8") as out:

@@ -120,6 +120,12 @@ Orientation FromCameraRotation(const std::array<double, 9>& rotation)
     return OrientationOf(Transposed(Product(Product(p, r), Transposed(p))));
 }
 
+double CameraDataFov(double fov)
+{
+    const double focal = std::round(18 / std::tan(fov * M_PI / 360));
+    return 360 / M_PI * std::atan(18 / focal);
+}
+
 double PercentError(double found, double truth)
 {
     return std::fabs(found / truth - 1) * 100;

@@ -32,6 +32,11 @@ AngleErrors WorstAfterCommonRotation(const std::vector<Orientation>& truth, cons
 // rotation, which the comparison above removes.
 Orientation FromCameraRotation(const std::array<double, 9>& rotation);
 
+// The field of view a camera's EXIF data gives for a true one: a 35 mm equivalent focal length
+// in whole millimetres, as the scene generator writes it, so that a scene's lens starts a
+// little off.
+double CameraDataFov(double fov);
+
 // |found / truth - 1| in percent.
 double PercentError(double found, double truth);
 

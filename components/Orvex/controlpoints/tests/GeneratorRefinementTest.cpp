@@ -1,5 +1,6 @@
 // Refinement of generated points: the hand-over to the optimiser model with linked images and
 // position sets, and the fine-tuning of second ends on a rowA pair.
+#include "../../../../source/examples/SceneErrors.h"
 #include "GeneratorTestSupport.h"
 #include "TacpGenerator.h"
 #include "TvkParameterUncertainty.h"
@@ -37,20 +38,20 @@ void MakeLinked(TacpGenerator& generator)
         generator.m_ControlPoints.push_back(PointBetween(a, b));
 }
 
-// Points between image i and the next on a grid of the given step over the first image, each
-// second end exactly where the images as placed put it; how many were added.
-int AddExactPoints(TacpGenerator& generator, int i, double step)
+// Points between two images on a grid of the given step over the first, each second end exactly
+// where the images as placed put it; how many were added.
+int AddExactPoints(TacpGenerator& generator, int first, int second, double step)
 {
     int added = 0;
     for (double x = step / 2; x < 1200; x += step)
         for (double y = step / 2; y < 900; y += step)
         {
             TvkOptimizerControlPoint point;
-            point.m_Image1 = i;
-            point.m_Image2 = i + 1;
+            point.m_Image1 = first;
+            point.m_Image2 = second;
             point.m_X1 = x;
             point.m_Y1 = y;
-            if (MapPoint(generator.m_Images[i], generator.m_Images[i + 1], x + 0.5, y + 0.5, point.m_X2,
+            if (MapPoint(generator.m_Images[first], generator.m_Images[second], x + 0.5, y + 0.5, point.m_X2,
                          point.m_Y2) &&
                 point.m_X2 >= 0.5 && point.m_X2 < 1200.5 && point.m_Y2 >= 0.5 && point.m_Y2 < 900.5)
             {
@@ -213,7 +214,7 @@ TEST(GeneratorRefinement, AligningARowKeepsTheDistortionOfAPlausibleGivenLens)
         }
         generator.m_LinkedToPrevious.assign(shots.size(), false);
         for (int i = 0; i + 1 < static_cast<int>(shots.size()); ++i)
-            AddExactPoints(generator, i, 50);
+            AddExactPoints(generator, i, i + 1, 50);
         // As the run hands them over: distortion none, the project's lens aside.
         for (TvkWarpImageParams& image : generator.m_Images)
         {
@@ -270,9 +271,10 @@ TEST(GeneratorRefinement, AligningARowDropsPointsThatStrayFromTheFit)
         {
             firstOfPair.push_back(static_cast<int>(generator.m_ControlPoints.size()));
             // The last pair gets eight points only.
-            const int added = AddExactPoints(generator, i, i + 2 == static_cast<int>(shots.size()) ? 200 : 100);
+            const bool lastPair = i + 2 == static_cast<int>(shots.size());
+            const int added = AddExactPoints(generator, i, i + 1, lastPair ? 200 : 100);
             ASSERT_GE(added, 8);
-            if (i + 2 == static_cast<int>(shots.size()))
+            if (lastPair)
                 generator.m_ControlPoints.resize(generator.m_ControlPoints.size() - (added - 8));
         }
         const std::vector<TvkOptimizerControlPoint> exact = generator.m_ControlPoints;
@@ -323,7 +325,7 @@ TEST(GeneratorRefinement, AnEndPairMostlyOffIsNotTrustedWhereItMisplacesTheShot)
         generator.m_LinkedToPrevious.assign(shots.size(), false);
         for (int i = 0; i < last; ++i)
         {
-            const int added = AddExactPoints(generator, i, i + 1 == last ? 300 : 100);
+            const int added = AddExactPoints(generator, i, i + 1, i + 1 == last ? 300 : 100);
             ASSERT_GE(added, 6);
             if (i + 1 == last)
                 generator.m_ControlPoints.resize(generator.m_ControlPoints.size() - (added - 6));
@@ -458,4 +460,55 @@ TEST(GeneratorRefinement, FirstEndsMappedBeyondEveryPixelLeaveThePointAlone)
         EXPECT_EQ(point.m_Y2, before[0].m_Y2);
     }
 }
+}
+
+// Shots round the whole circle, joined only to their neighbours and the last to the first, are
+// placed from their points wherever the alignment starts them: every shot's orientation and
+// the field of view come out as the truth's, at small and large steps, level or pitched and
+// rolled. The pair opposite the joint gets no points, so that the shots on either side meet
+// only across the joint, where the yaw wraps round from +180 to -180 degrees.
+TEST(GeneratorRefinement, AligningARingClosesTheCircle)
+{
+    struct Case
+    {
+        int count;
+        double fov;
+        double pitch;
+        double roll;
+    };
+    const Case cases[] = {{6, 80, 0, 0}, {7, 79.8, -10, 3}, {8, 60, 5, -4}, {10, 50, 12, 2}, {12, 45, -14, 5}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.count);
+        TacpGenerator generator;
+        std::vector<Shot> shots;
+        for (int i = 0; i < c.count; ++i)
+        {
+            // Steps a little uneven, pitch and roll varying from shot to shot.
+            const double yaw = -180 + 360.0 / c.count * (i + 0.5) + (i > 0 ? 1.3 * std::sin(i * 2.1) : 0);
+            shots.push_back({"", yaw, c.pitch + 2 * std::cos(i * 1.7), c.roll * std::sin(i * 0.9), c.fov, 1});
+            generator.m_Images.push_back(ShotParams(shots.back()));
+        }
+        generator.m_LinkedToPrevious.assign(shots.size(), false);
+        const int apart = c.count / 2;
+        for (int i = 0; i < c.count; ++i)
+        {
+            if (i != apart)
+                AddExactPoints(generator, i, (i + 1) % c.count, 100);
+        }
+        // As the run hands them over: the camera data's lens, a degree off.
+        for (TvkWarpImageParams& image : generator.m_Images)
+            image.hfov = std::round(c.fov) + 1;
+        generator.Refine(true, false);
+        EXPECT_TRUE(generator.m_LensAccepted);
+        std::vector<scenes::Orientation> truth, found;
+        for (int i = 0; i < c.count; ++i)
+        {
+            const TvkWarpImageParams& image = generator.m_Images[i];
+            EXPECT_NEAR(image.hfov, c.fov, 0.001 * c.fov) << i;
+            truth.push_back({shots[i].yaw, shots[i].pitch, shots[i].roll});
+            found.push_back({image.yaw, image.pitch, image.roll});
+        }
+        EXPECT_LT(scenes::WorstAfterCommonRotation(truth, found).Worst(), 0.01);
+    }
 }
