@@ -23,7 +23,6 @@ namespace pyramidrow
 {
 using workingpixel::LoadRuleOf;
 using workingpixel::SampleRule;
-using workingpixel::StoreFinishedPixel;
 using workingpixel::WrapPosition;
 
 // One table per family: member [8 * first kind + second kind] in the fixed kind order.
@@ -88,9 +87,8 @@ struct FilterIo
     // A weighted sum divided by its alpha, alpha by the weights' total, stored at index.
     void Store(std::uint8_t* row, std::int64_t index, typename Ops::Pixel sum, float reciprocalWeight) const
     {
-        float rgba[4];
-        Ops::Store(rgba, Ops::ScaleAlpha(Ops::Unpremultiply(sum), reciprocalWeight));
-        StoreFinishedPixel(row + index * to.BytesPerPixel(), to, rgba, storeScale);
+        Ops::StoreFinished(row + index * to.BytesPerPixel(), to,
+                           Ops::ScaleAlpha(Ops::Unpremultiply(sum), reciprocalWeight), storeScale);
     }
 
     TvkPixelFormat from, to;
@@ -277,9 +275,8 @@ struct LaplacianFamily
                 const auto vx = Ops::Scale(x, curve.v);
                 result = Ops::Add(b, Ops::Min(Ops::Sub(vx, c1), Ops::Max(Ops::Add(vx, c1), x)));
             }
-            float rgba[4];
-            Ops::Store(rgba, Ops::WithAlphaOf(result, a));
-            StoreFinishedPixel(args.d + i * formatD.BytesPerPixel(), formatD, rgba, storeScale);
+            Ops::StoreFinished(args.d + i * formatD.BytesPerPixel(), formatD, Ops::WithAlphaOf(result, a),
+                               storeScale);
         }
     }
 };
@@ -328,9 +325,7 @@ struct LineStoreFamily
                 state = NextDitherState(state);
                 pixel = Ops::WithAlphaOf(Ops::Add(pixel, Ops::Splat(DitherOffset(state))), pixel);
             }
-            float rgba[4];
-            Ops::Store(rgba, pixel);
-            StoreFinishedPixel(args.destination + i * to.BytesPerPixel(), to, rgba, 1.0f);
+            Ops::StoreFinished(args.destination + i * to.BytesPerPixel(), to, pixel, 1.0f);
         }
         if (dither)
             *args.randomState = state;
@@ -380,9 +375,8 @@ struct VerticalRows
         const float storeScale = StoreScaleOf(format.DataType(), convert);
         for (std::int64_t i = 0; i < count; ++i)
         {
-            float rgba[4];
-            Ops::Store(rgba, Ops::ScaleAlpha(Ops::Unpremultiply(sum(4 * i)), reciprocalWeight));
-            StoreFinishedPixel(row + i * format.BytesPerPixel(), format, rgba, storeScale);
+            Ops::StoreFinished(row + i * format.BytesPerPixel(), format,
+                               Ops::ScaleAlpha(Ops::Unpremultiply(sum(4 * i)), reciprocalWeight), storeScale);
         }
     }
 };

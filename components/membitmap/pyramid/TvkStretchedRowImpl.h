@@ -23,7 +23,6 @@ namespace stretchedrow
 using workingpixel::FullScaleOf;
 using workingpixel::LoadRuleOf;
 using workingpixel::ReserveScratch;
-using workingpixel::StoreFinishedPixel;
 using workingpixel::WrapPosition;
 using workingpixel::SampleRule;
 
@@ -278,9 +277,7 @@ void FilterStretchedWith(const void* source, void* destination, std::int32_t sou
     {
         auto pixel = Ops::Scale(Ops::Load(filtered + 4 * static_cast<std::ptrdiff_t>(i)), reciprocal);
         pixel = Ops::Clamp(Ops::Unpremultiply(pixel), lowest, highest);
-        float rgba[4];
-        Ops::Store(rgba, pixel);
-        StoreFinishedPixel(output, destinationFormat, rgba, storeScale);
+        Ops::StoreFinished(output, destinationFormat, pixel, storeScale);
     }
 }
 }

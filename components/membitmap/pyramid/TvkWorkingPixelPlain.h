@@ -149,5 +149,10 @@ struct PlainPixelOps
         return pixel;
     }
     static float Alpha(const Pixel& pixel) { return pixel.v[3]; }
+    static void StoreFinished(std::uint8_t* destination, const TvkPixelFormat& format, const Pixel& pixel,
+                              float scale)
+    {
+        StoreFinishedPixel(destination, format, pixel.v, scale);
+    }
 };
 }

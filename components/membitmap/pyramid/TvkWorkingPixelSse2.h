@@ -97,5 +97,20 @@ struct Sse2PixelOps
         return _mm_mul_ps(pixel, _mm_setr_ps(1.0f, 1.0f, 1.0f, factor));
     }
     static float Alpha(Pixel pixel) { return _mm_cvtss_f32(BroadcastAlpha(pixel)); }
+    // StoreFinishedPixel in one register: the same product, comparisons and rounding (maxps
+    // keeps its second operand for NaN, which so becomes 0), and no call per sample.
+    static void StoreFinished(std::uint8_t* destination, const TvkPixelFormat& format, Pixel pixel, float scale)
+    {
+        const int channels = format.NumChannels();
+        const TvkPixelDataType type = format.DataType();
+        if (channels == 2)
+            pixel = _mm_shuffle_ps(pixel, pixel, _MM_SHUFFLE(3, 3, 3, 0));
+        if (type != vkpf32BitFloat)
+        {
+            const __m128 fullScale = _mm_set1_ps(type == vkpf8BitInt ? 255.0f : 65535.0f);
+            pixel = _mm_min_ps(_mm_max_ps(_mm_mul_ps(pixel, _mm_set1_ps(scale)), _mm_setzero_ps()), fullScale);
+        }
+        sse2pixels::StoreSamples<false>(destination, pixel, channels, type, _mm_set1_ps(1.0f));
+    }
 };
 }
