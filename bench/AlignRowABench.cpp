@@ -1,9 +1,10 @@
 // The control-point generator on the four rowA shots: strips and corners per shot, the
 // descriptor tree's recall and speed against scipy's exact cKDTree, the finding pool, tree
 // build and matching pool together with the geometry they recover, and the whole generation
-// with alignment beside OpenCV's stitcher and the free pipeline (cpfind and autooptimiser) and
-// over many random starts. The detection half is timed alone. Last, the whole program aligning
-// and stitching the unaligned rowA project beside OpenCV's align and stitch.
+// with alignment beside OpenCV's stitcher and over many random starts. No program among those
+// the system works with finds control points, so the detection half is timed alone. Last, the
+// whole program aligning and stitching the unaligned rowA project beside OpenCV's align and
+// stitch.
 #include "CoveredPsnr.h"
 #include "FileTestSupport.h"
 #include "GeneratorRowASupport.h"
@@ -167,7 +168,7 @@ void DetectionHalf(benchmark::State& state)
                     "latitude step %.3f deg (true 0)\n",
                     pair, pair + 1, medians[2 * pair], medians[2 * pair + 1]);
     peer::PrintRatio("Detection half on rowA (finding pool, tree, matching pool; all workers)", best,
-                     {std::nullopt, "skipped: cpfind finds and matches in one run (its whole alignment is timed above)"}, "peer");
+                     {std::nullopt, "skipped: no program the system works with finds control points"}, "peer");
 }
 
 // GenerateForAllImages with consensus, alignment and fine-tuning on the shots of folder
@@ -198,27 +199,6 @@ void EstimateExposuresAfterAlignment(TorxProject& project, TorxSourceBitmapQuery
                     phototest::StoredRatio(optimizer, static_cast<int>(i), 0.2),
                     phototest::StoredRatio(optimizer, static_cast<int>(i), 0.4),
                     phototest::StoredRatio(optimizer, static_cast<int>(i), 0.6), shots[i].exposure);
-}
-
-// The free pipeline's alignment alone: cpfind's control points on the shots at yaw 0 (their
-// lens known) and autooptimiser's positions, levelling and straightening of them, with the
-// threads given to both; one run of each, their times summed.
-Timing TimeCpfindAndAutooptimiser(peer::Threads threads)
-{
-    TemporaryFolder folder;
-    std::vector<rowa::Shot> shots = rowa::ReadTruth();
-    for (rowa::Shot& shot : shots)
-        shot.yaw = 0;
-    const std::string script = rowa::WriteRowAScript(folder, shots, 9).utf8_string();
-    const std::string points = folder.Native("points.pto");
-    const Timing cpfind = peer::TimeProcess({"cpfind", "--linearmatch", "-o", points, script}, 1, {}, threads);
-    if (!cpfind.seconds)
-        return cpfind;
-    Timing both = peer::TimeProcess(
-        {"autooptimiser", "-a", "-l", "-s", "-o", folder.Native("aligned.pto"), points}, 1, {}, threads);
-    if (both.seconds)
-        *both.seconds += *cpfind.seconds;
-    return both;
 }
 
 void GenerateAndAlign(benchmark::State& state, const std::string& folder, int scale)
@@ -266,8 +246,6 @@ void GenerateAndAlign(benchmark::State& state, const std::string& folder, int sc
                              " workers; goal: faster than OpenCV aligns and stitches, 0.78 s when set)";
     peer::PrintRatio(what, best, peer::OpenCvOnRowA("stitcher.stitch(images)"), "OpenCV stitch");
     peer::PrintRatio(what, best, peer::OpenCvOnRowA("stitcher.estimateTransform(images)"), "OpenCV estimateTransform");
-    peer::PrintRatio(what, best, TimeCpfindAndAutooptimiser(workers == 1 ? peer::Threads::One : peer::Threads::Own),
-                     "cpfind + autooptimiser");
     EstimateExposuresAfterAlignment(project, sources, shots, best);
 }
 
