@@ -4,6 +4,9 @@
 
 #include "TvkMultiLevelProgress.h"
 
+#include <algorithm>
+#include <cmath>
+
 namespace
 {
 struct StageSwitches
@@ -53,6 +56,26 @@ public:
         model.SetCoefficients(m_Optimizer.m_ResponseCoefficients[0]);
         if (model.GetMinimumSlope() < 0.0)
             m_Optimizer.FitParameters(m_Progress);
+    }
+
+    // Only a point seen by shots of different exposure shows the curve's shape. Residual mode 1
+    // weighs every pair closer than a tenth of a stop alike: shots that close share one exposure,
+    // and a curve freed on them follows the noise, falling as often as not.
+    bool ExposuresShowTheCurve() const
+    {
+        const auto stops = [this](const TvkPhotometricObservation& o) {
+            return std::log2(std::max(m_Optimizer.m_Images[static_cast<std::size_t>(o.image)].exposure, 0.00001));
+        };
+        const auto darker = [&stops](const TvkPhotometricObservation& a, const TvkPhotometricObservation& b) {
+            return stops(a) < stops(b);
+        };
+        return std::any_of(m_Optimizer.m_Samples.begin(), m_Optimizer.m_Samples.end(),
+                           [&stops, &darker](const TvkPhotometricSample& sample) {
+                               const auto [darkest, brightest] = std::minmax_element(
+                                   sample.observations.begin(), sample.observations.end(), darker);
+                               return darkest != sample.observations.end() &&
+                                      stops(*brightest) - stops(*darkest) >= 0.1;
+                           });
     }
 
     void Prune()
@@ -150,7 +173,7 @@ void RunEstimationStages(StageRunner& run)
         o.m_ResponseCount = 3;
         o.m_VignettingCount = 3;
         o.m_FreeVignetting = s.vignetting;
-        o.m_FreeResponse = s.response;
+        o.m_FreeResponse = s.response && run.ExposuresShowTheCurve();
         run.InSet([&s](TvkPhotometricImageParams& image) { image.freeFlare = s.flare; });
         o.m_ResidualMode = s.vignetting ? 0 : 1;
         run.FitCurves(s.response);
@@ -161,7 +184,7 @@ void RunEstimationStages(StageRunner& run)
     {
         run.InSet([&s](TvkPhotometricImageParams& image) { image.freeFlare = s.flare; });
         o.m_FreeVignetting = s.vignetting;
-        o.m_FreeResponse = s.response;
+        o.m_FreeResponse = s.response && run.ExposuresShowTheCurve();
         o.m_ResidualMode = s.vignetting ? 0 : 1;
         run.FitCurves(s.response);
     }
@@ -202,7 +225,7 @@ void RunRefinementStages(StageRunner& run)
             SetDefaultEmorCoefficients(curve, 5);
         o.m_ResponseCount = 5;
         o.m_FreeVignetting = false;
-        o.m_FreeResponse = true;
+        o.m_FreeResponse = run.ExposuresShowTheCurve();
         o.m_ResidualMode = 1;
         run.FitCurves(true);
         run.Prune();
@@ -220,7 +243,7 @@ void RunRefinementStages(StageRunner& run)
     if (run.Runs(9))
     {
         o.m_FreeVignetting = false;
-        o.m_FreeResponse = true;
+        o.m_FreeResponse = run.ExposuresShowTheCurve();
         o.m_ResidualMode = 1;
         run.FitCurves(true);
         run.Prune();

@@ -168,6 +168,9 @@ void MarkOneOutlier(std::vector<TvkPhotometricSample>& samples)
 void PrepareRecordedOptimizer(TvkPhotometricOptimizer& optimizer)
 {
     ResetImages(optimizer, kImages, false);
+    // Neighbours a stop apart, so that the curve stages free the response.
+    for (int i = 1; i < kImages; i += 2)
+        optimizer.m_Images[static_cast<std::size_t>(i)].exposure = 2.0;
     for (int k = 0; k < kSamples; ++k)
         optimizer.m_Samples.push_back(
             MakeSample({{k % kImages, 0.5f, 0.5f, 0.5f}, {(k + 1) % kImages, 0.4f, 0.4f, 0.4f}}));
@@ -267,6 +270,26 @@ TEST(PhotometricStages, AllImagesReplacesTheSet)
     EXPECT_EQ(exposed[0], (std::set<int>{0, 1, 2, 3, 4, 5}));
 }
 
+// Shots closer than a tenth of a stop hold the curve in every stage that would free it, while
+// the stages still run their fits; one shot a tenth of a stop off frees it again.
+TEST(PhotometricStages, ShotsOfOneExposureHoldTheCurve)
+{
+    for (const double offset : {0.0, 0.099, 0.101})
+    {
+        TvkPhotometricOptimizer optimizer(nullptr, nullptr);
+        PrepareRecordedOptimizer(optimizer);
+        for (TvkPhotometricImageParams& image : optimizer.m_Images)
+            image.exposure = 1.5;
+        optimizer.m_Images[3].exposure = 1.5 * std::exp2(offset);
+        std::vector<bool> freeResponse;
+        optimizer.m_FitHook = [&](TvkPhotometricOptimizer& o) { freeResponse.push_back(o.m_FreeResponse); };
+        optimizer.Optimize(nullptr, true, true, false, true, true, false, {}, true);
+        const bool shown = offset > 0.1;
+        // Stages 2, 3, 4, 6, 7, 8, 9, 10: the curve is free in 2, 4, 7 and 9.
+        EXPECT_EQ(freeResponse, (std::vector<bool>{shown, false, shown, false, shown, false, shown, false})) << offset;
+    }
+}
+
 // Two linear images with a true exposure ratio of 2: the real fits run end to end.
 void PrepareTwoExposures(TvkPhotometricOptimizer& optimizer)
 {
@@ -326,11 +349,11 @@ struct DefaultCamera
     TvkLookupTable linearise, respond;
 };
 
-void PrepareRowWithAnExposureStep(TvkPhotometricOptimizer& optimizer, const DefaultCamera& camera)
+void PrepareRowWithAnExposureStep(TvkPhotometricOptimizer& optimizer, const DefaultCamera& camera,
+                                  double brighter = kBrighter, std::uint32_t state = 7)
 {
-    const double gathered[] = {1, 1, 1, kBrighter, kBrighter};
+    const double gathered[] = {1, 1, 1, brighter, brighter};
     ResetImages(optimizer, 5, false);
-    std::uint32_t state = 7;
     const auto uniform = [&state] {
         state = state * 1664525u + 1013904223u;
         return static_cast<double>(state >> 8) / 16777216.0;
@@ -382,6 +405,27 @@ TEST(PhotometricStages, PruningKeepsThePairsAcrossAnExposureStep)
             const double truth = camera.respond.LookUp((image < 3 ? 1 : kBrighter) * camera.linearise.LookUp(v));
             EXPECT_NEAR(std::log2(found / truth), 0.0, 0.03) << image << " at " << v;
         }
+}
+
+// Shots of one exposure show nothing of the curve: fitted on them it follows the samples' noise
+// and falls somewhere for about half the noise draws, and rendering's linearisation then folds
+// tones over. Over several draws the curve must rise and the exposures stay level.
+TEST(PhotometricStages, ShotsOfOneExposureKeepARisingResponse)
+{
+    const DefaultCamera camera;
+    for (std::uint32_t start = 1; start <= 16; ++start)
+    {
+        TvkPhotometricOptimizer optimizer(nullptr, nullptr);
+        PrepareRowWithAnExposureStep(optimizer, camera, 1.0, start);
+        optimizer.Optimize(nullptr, true, true, true, true, false, false, {}, true);
+        TvkEmorResponse model;
+        model.SetCoefficients(optimizer.m_ResponseCoefficients[0]);
+        EXPECT_GT(model.GetMinimumSlope(), 0.0) << "start " << start;
+        for (const TvkPhotometricImageParams& image : optimizer.m_Images)
+        {
+            EXPECT_NEAR(std::log2(image.exposure / optimizer.m_Images[0].exposure), 0.0, 0.01) << "start " << start;
+        }
+    }
 }
 
 struct PruneCase
