@@ -328,28 +328,37 @@ TEST(PhotometricStages, CancellingAtAnyStepLeavesNoLevelOpen)
 }
 
 // A row of five shots, each overlapping the next, from a camera with the default three-term
-// response; the last two gathered 2/3 stop more light. Shots 2 and 3, the only pair that
-// tells the two exposures apart, share 100 samples, every other pair 250, each stored value
-// with a little noise.
+// response unless told otherwise and no falloff unless given one (1 + falloff r^2); the last
+// two gathered 2/3 stop more light. Shots 2 and 3, the only pair that tells the two exposures
+// apart, share 100 samples, every other pair 250, each stored value with a little noise.
 constexpr double kBrighter = 1.5874010519681994;
 
-struct DefaultCamera
+std::vector<double> DefaultThreeTerms()
 {
-    DefaultCamera()
+    std::vector<double> coefficients;
+    SetDefaultEmorCoefficients(coefficients, 3);
+    return coefficients;
+}
+
+struct Camera
+{
+    explicit Camera(const std::vector<double>& coefficients = DefaultThreeTerms(), double falloff = 0.0)
+        : falloff(falloff)
     {
         TvkEmorResponse model;
-        std::vector<double> coefficients;
-        SetDefaultEmorCoefficients(coefficients, 3);
         model.SetCoefficients(coefficients);
         model.FillTable(linearise, true);
         respond.SetSize(1024);
         respond.SetInverseOf(linearise);
     }
 
+    double Falloff(double r2) const { return 1.0 + falloff * r2; }
+
     TvkLookupTable linearise, respond;
+    double falloff;
 };
 
-void PrepareRowWithAnExposureStep(TvkPhotometricOptimizer& optimizer, const DefaultCamera& camera,
+void PrepareRowWithAnExposureStep(TvkPhotometricOptimizer& optimizer, const Camera& camera,
                                   double brighter = kBrighter, std::uint32_t state = 7)
 {
     const double gathered[] = {1, 1, 1, brighter, brighter};
@@ -363,11 +372,13 @@ void PrepareRowWithAnExposureStep(TvkPhotometricOptimizer& optimizer, const Defa
         {
             const double light = 0.05 + 0.3 * uniform();
             const auto seen = [&](int image) {
+                const double r2 = uniform();
                 const auto value = [&](double tint) {
-                    return static_cast<float>(camera.respond.LookUp(light * tint * gathered[image]) +
-                                              0.004 * (uniform() - 0.5));
+                    return static_cast<float>(
+                        camera.respond.LookUp(light * tint * gathered[image] * camera.Falloff(r2)) +
+                        0.004 * (uniform() - 0.5));
                 };
-                return ObservationValues{image, value(1.0), value(0.9), value(1.1), static_cast<float>(uniform())};
+                return ObservationValues{image, value(1.0), value(0.9), value(1.1), static_cast<float>(r2)};
             };
             optimizer.m_Samples.push_back(MakeSample({seen(pair), seen(pair + 1)}));
         }
@@ -389,7 +400,7 @@ int CountSamplesJoining(const std::vector<TvkPhotometricSample>& samples, int fi
 // the exposure step stand out, go, and leave the brighter shots in a group of their own.
 TEST(PhotometricStages, PruningKeepsThePairsAcrossAnExposureStep)
 {
-    const DefaultCamera camera;
+    const Camera camera;
     TvkPhotometricOptimizer optimizer(nullptr, nullptr);
     PrepareRowWithAnExposureStep(optimizer, camera);
     optimizer.Optimize(nullptr, true, true, true, true, false, false, {}, true);
@@ -412,7 +423,7 @@ TEST(PhotometricStages, PruningKeepsThePairsAcrossAnExposureStep)
 // tones over. Over several draws the curve must rise and the exposures stay level.
 TEST(PhotometricStages, ShotsOfOneExposureKeepARisingResponse)
 {
-    const DefaultCamera camera;
+    const Camera camera;
     for (std::uint32_t start = 1; start <= 16; ++start)
     {
         TvkPhotometricOptimizer optimizer(nullptr, nullptr);
@@ -425,6 +436,37 @@ TEST(PhotometricStages, ShotsOfOneExposureKeepARisingResponse)
         {
             EXPECT_NEAR(std::log2(image.exposure / optimizer.m_Images[0].exposure), 0.0, 0.01) << "start " << start;
         }
+    }
+}
+
+// A falloff shows the curve as an exposure step would: shots of one exposure from a camera
+// with a curve of its own and a strong falloff must get both back, so that every view of a
+// point is carried to every other as the camera does (to 0.02 stop: the darkest views lie
+// below the samples' range).
+TEST(PhotometricStages, AFalloffShowsTheCurveOfShotsOfOneExposure)
+{
+    const Camera camera({2.2, -0.6, 0.25}, -0.5);
+    for (std::uint32_t start = 1; start <= 4; ++start)
+    {
+        TvkPhotometricOptimizer optimizer(nullptr, nullptr);
+        PrepareRowWithAnExposureStep(optimizer, camera, 1.0, start);
+        optimizer.Optimize(nullptr, true, true, true, true, false, false, {}, true);
+        const auto falloff = [&optimizer](double r2) {
+            return EvaluateVignettingPolynomial(optimizer.m_VignettingCoefficients, r2);
+        };
+        for (const double r2 : {0.5, 1.0})
+        {
+            EXPECT_NEAR(falloff(r2), camera.Falloff(r2), 0.03) << "start " << start << " at " << r2;
+        }
+        for (const double v : {0.1, 0.3, 0.5})
+            for (const auto& [from, to] : {std::pair{0.0, 1.0}, std::pair{1.0, 0.0}, std::pair{0.2, 0.7}})
+            {
+                const double light = camera.linearise.LookUp(v) / camera.Falloff(from) * camera.Falloff(to);
+                const double found = optimizer.m_ResponseTables[0].LookUp(
+                    optimizer.m_LinearisationTables[0].LookUp(v) / falloff(from) * falloff(to));
+                EXPECT_NEAR(std::log2(found / camera.respond.LookUp(light)), 0.0, 0.02)
+                    << "start " << start << " at " << v << " from " << from << " to " << to;
+            }
     }
 }
 
