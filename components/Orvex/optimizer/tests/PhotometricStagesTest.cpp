@@ -271,22 +271,44 @@ TEST(PhotometricStages, AllImagesReplacesTheSet)
 }
 
 // Shots closer than a tenth of a stop hold the curve in every stage that would free it, while
-// the stages still run their fits; one shot a tenth of a stop off frees it again.
+// the stages still run their fits; one shot a tenth of a stop off frees it again, and so does
+// a falloff of a tenth of a stop or more between a point's views: found beside the curve, the
+// fit runs once more with the curve free; held fixed, it frees the curve at once.
+struct HoldCase
+{
+    double offset;  // stops of shot 3 off the others
+    double falloff; // what a fit with a free falloff leaves behind at the frame's edge
+    // Stages 2, 3, 4, 6, 7, 8, 9 and 10, and the second fits of 2 and 4 where they run.
+    std::vector<bool> freeResponse;
+};
+
 TEST(PhotometricStages, ShotsOfOneExposureHoldTheCurve)
 {
-    for (const double offset : {0.0, 0.099, 0.101})
+    constexpr bool F = false, T = true;
+    const HoldCase cases[] = {
+        {0.0, 0.0, {F, F, F, F, F, F, F, F}},
+        {0.099, 0.0, {F, F, F, F, F, F, F, F}},
+        {0.101, 0.0, {T, F, T, F, T, F, T, F}},
+        {0.0, -0.05, {F, F, F, F, F, F, F, F}},
+        {0.0, -0.2, {F, T, F, F, T, F, T, F, T, F}},
+    };
+    for (const HoldCase& c : cases)
     {
         TvkPhotometricOptimizer optimizer(nullptr, nullptr);
         PrepareRecordedOptimizer(optimizer);
         for (TvkPhotometricImageParams& image : optimizer.m_Images)
             image.exposure = 1.5;
-        optimizer.m_Images[3].exposure = 1.5 * std::exp2(offset);
+        optimizer.m_Images[3].exposure = 1.5 * std::exp2(c.offset);
+        for (TvkPhotometricSample& sample : optimizer.m_Samples)
+            sample.observations.back().r2 = 1.0f;
         std::vector<bool> freeResponse;
-        optimizer.m_FitHook = [&](TvkPhotometricOptimizer& o) { freeResponse.push_back(o.m_FreeResponse); };
+        optimizer.m_FitHook = [&](TvkPhotometricOptimizer& o) {
+            freeResponse.push_back(o.m_FreeResponse);
+            if (o.m_FreeVignetting)
+                o.m_VignettingCoefficients = {c.falloff};
+        };
         optimizer.Optimize(nullptr, true, true, false, true, true, false, {}, true);
-        const bool shown = offset > 0.1;
-        // Stages 2, 3, 4, 6, 7, 8, 9, 10: the curve is free in 2, 4, 7 and 9.
-        EXPECT_EQ(freeResponse, (std::vector<bool>{shown, false, shown, false, shown, false, shown, false})) << offset;
+        EXPECT_EQ(freeResponse, c.freeResponse) << c.offset << " " << c.falloff;
     }
 }
 
