@@ -4,6 +4,9 @@
 
 #include "TvkMultiLevelProgress.h"
 
+#include <algorithm>
+#include <cmath>
+
 namespace
 {
 struct StageSwitches
@@ -55,6 +58,32 @@ public:
             m_Optimizer.FitParameters(m_Progress);
     }
 
+    // Only a point recorded at different exposures shows the curve's shape. Residual mode 1
+    // weighs every pair closer than a tenth of a stop alike: views that close share one exposure,
+    // and a curve freed on them follows the noise, falling as often as not. The falloff darkens
+    // the frame's edge as an exposure step would, so with it counted, shots of one exposure
+    // still show the curve where their views of a point lie at different distances from the
+    // centre.
+    bool ViewsShowTheCurve(bool countFalloff) const
+    {
+        const TvkPhotometricOptimizer& o = m_Optimizer;
+        const auto stops = [&o, countFalloff](const TvkPhotometricObservation& view) {
+            const double falloff =
+                countFalloff ? EvaluateVignettingPolynomial(o.m_VignettingCoefficients, view.r2) : 1.0;
+            return std::log2(std::max(o.m_Images[static_cast<std::size_t>(view.image)].exposure * falloff, 0.00001));
+        };
+        const auto darker = [&stops](const TvkPhotometricObservation& a, const TvkPhotometricObservation& b) {
+            return stops(a) < stops(b);
+        };
+        return std::any_of(m_Optimizer.m_Samples.begin(), m_Optimizer.m_Samples.end(),
+                           [&stops, &darker](const TvkPhotometricSample& sample) {
+                               const auto [darkest, brightest] = std::minmax_element(
+                                   sample.observations.begin(), sample.observations.end(), darker);
+                               return darkest != sample.observations.end() &&
+                                      stops(*brightest) - stops(*darkest) >= 0.1;
+                           });
+    }
+
     void Prune()
     {
         PruneSamples(m_Optimizer.m_Samples, 10 * static_cast<int>(m_Optimizer.m_Images.size()) + 300, 0.8, 10);
@@ -76,12 +105,22 @@ public:
     }
 
     // Stages 2, 4, 7 and 9 fit the curves with the slope penalty off and check the slope after.
-    void FitCurves(bool checkSlope)
+    // The curve is free only where the views show it. A falloff held fixed counts as a known
+    // exposure step; one fitted here counts once found: the fit then runs again with the curve
+    // free, as that falloff and the curve are fitted together.
+    void FitCurves(bool response)
     {
-        m_Optimizer.m_SlopePenalty = false;
+        TvkPhotometricOptimizer& o = m_Optimizer;
+        o.m_FreeResponse = response && ViewsShowTheCurve(!o.m_FreeVignetting);
+        o.m_SlopePenalty = false;
         Fit();
-        m_Optimizer.m_SlopePenalty = true;
-        if (checkSlope)
+        if (response && !o.m_FreeResponse && o.m_FreeVignetting && ViewsShowTheCurve(true))
+        {
+            o.m_FreeResponse = true;
+            o.FitParameters(m_Progress);
+        }
+        o.m_SlopePenalty = true;
+        if (response)
             CheckSlope();
         OnAll([](TvkPhotometricImageParams& image) { image.freeFlare = false; });
     }
@@ -150,7 +189,6 @@ void RunEstimationStages(StageRunner& run)
         o.m_ResponseCount = 3;
         o.m_VignettingCount = 3;
         o.m_FreeVignetting = s.vignetting;
-        o.m_FreeResponse = s.response;
         run.InSet([&s](TvkPhotometricImageParams& image) { image.freeFlare = s.flare; });
         o.m_ResidualMode = s.vignetting ? 0 : 1;
         run.FitCurves(s.response);
@@ -161,7 +199,6 @@ void RunEstimationStages(StageRunner& run)
     {
         run.InSet([&s](TvkPhotometricImageParams& image) { image.freeFlare = s.flare; });
         o.m_FreeVignetting = s.vignetting;
-        o.m_FreeResponse = s.response;
         o.m_ResidualMode = s.vignetting ? 0 : 1;
         run.FitCurves(s.response);
     }
@@ -202,7 +239,6 @@ void RunRefinementStages(StageRunner& run)
             SetDefaultEmorCoefficients(curve, 5);
         o.m_ResponseCount = 5;
         o.m_FreeVignetting = false;
-        o.m_FreeResponse = true;
         o.m_ResidualMode = 1;
         run.FitCurves(true);
         run.Prune();
@@ -220,7 +256,6 @@ void RunRefinementStages(StageRunner& run)
     if (run.Runs(9))
     {
         o.m_FreeVignetting = false;
-        o.m_FreeResponse = true;
         o.m_ResidualMode = 1;
         run.FitCurves(true);
         run.Prune();

@@ -168,6 +168,9 @@ void MarkOneOutlier(std::vector<TvkPhotometricSample>& samples)
 void PrepareRecordedOptimizer(TvkPhotometricOptimizer& optimizer)
 {
     ResetImages(optimizer, kImages, false);
+    // Neighbours a stop apart, so that the curve stages free the response.
+    for (int i = 1; i < kImages; i += 2)
+        optimizer.m_Images[static_cast<std::size_t>(i)].exposure = 2.0;
     for (int k = 0; k < kSamples; ++k)
         optimizer.m_Samples.push_back(
             MakeSample({{k % kImages, 0.5f, 0.5f, 0.5f}, {(k + 1) % kImages, 0.4f, 0.4f, 0.4f}}));
@@ -267,6 +270,48 @@ TEST(PhotometricStages, AllImagesReplacesTheSet)
     EXPECT_EQ(exposed[0], (std::set<int>{0, 1, 2, 3, 4, 5}));
 }
 
+// Shots closer than a tenth of a stop hold the curve in every stage that would free it, while
+// the stages still run their fits; one shot a tenth of a stop off frees it again, and so does
+// a falloff of a tenth of a stop or more between a point's views: found beside the curve, the
+// fit runs once more with the curve free; held fixed, it frees the curve at once.
+struct HoldCase
+{
+    double offset;  // stops of shot 3 off the others
+    double falloff; // what a fit with a free falloff leaves behind at the frame's edge
+    // Stages 2, 3, 4, 6, 7, 8, 9 and 10, and the second fits of 2 and 4 where they run.
+    std::vector<bool> freeResponse;
+};
+
+TEST(PhotometricStages, ShotsOfOneExposureHoldTheCurve)
+{
+    constexpr bool F = false, T = true;
+    const HoldCase cases[] = {
+        {0.0, 0.0, {F, F, F, F, F, F, F, F}},
+        {0.099, 0.0, {F, F, F, F, F, F, F, F}},
+        {0.101, 0.0, {T, F, T, F, T, F, T, F}},
+        {0.0, -0.05, {F, F, F, F, F, F, F, F}},
+        {0.0, -0.2, {F, T, F, F, T, F, T, F, T, F}},
+    };
+    for (const HoldCase& c : cases)
+    {
+        TvkPhotometricOptimizer optimizer(nullptr, nullptr);
+        PrepareRecordedOptimizer(optimizer);
+        for (TvkPhotometricImageParams& image : optimizer.m_Images)
+            image.exposure = 1.5;
+        optimizer.m_Images[3].exposure = 1.5 * std::exp2(c.offset);
+        for (TvkPhotometricSample& sample : optimizer.m_Samples)
+            sample.observations.back().r2 = 1.0f;
+        std::vector<bool> freeResponse;
+        optimizer.m_FitHook = [&](TvkPhotometricOptimizer& o) {
+            freeResponse.push_back(o.m_FreeResponse);
+            if (o.m_FreeVignetting)
+                o.m_VignettingCoefficients = {c.falloff};
+        };
+        optimizer.Optimize(nullptr, true, true, false, true, true, false, {}, true);
+        EXPECT_EQ(freeResponse, c.freeResponse) << c.offset << " " << c.falloff;
+    }
+}
+
 // Two linear images with a true exposure ratio of 2: the real fits run end to end.
 void PrepareTwoExposures(TvkPhotometricOptimizer& optimizer)
 {
@@ -304,51 +349,58 @@ TEST(PhotometricStages, CancellingAtAnyStepLeavesNoLevelOpen)
     }
 }
 
-// A row of five shots, each overlapping the next; the last two gathered `brighter` times the
-// light. Shots 2 and 3, the only pair that tells the two exposures apart, share 100 samples,
-// every other pair 250, each stored value with a little noise.
+// A row of five shots, each overlapping the next, from a camera with the default three-term
+// response unless told otherwise and no falloff unless given one (1 + falloff r^2); the last
+// two gathered `brighter` times the light (2/3 stop unless told). Shots 2 and 3, the only pair that tells the two exposures
+// apart, share 100 samples, every other pair 250, each stored value with a little noise.
 constexpr double kBrighter = 1.5874010519681994;
+
+std::vector<double> DefaultThreeTerms()
+{
+    std::vector<double> coefficients;
+    SetDefaultEmorCoefficients(coefficients, 3);
+    return coefficients;
+}
 
 struct Camera
 {
-    TvkLookupTable linearise, respond;
+    explicit Camera(const std::vector<double>& coefficients = DefaultThreeTerms(), double falloff = 0.0)
+        : falloff(falloff)
+    {
+        TvkEmorResponse model;
+        model.SetCoefficients(coefficients);
+        model.FillTable(linearise, true);
+        RespondAsInverse();
+    }
+
+    // A plain power-law camera, which three coefficients follow only roughly.
+    static Camera Gamma(double gamma)
+    {
+        Camera camera;
+        camera.linearise.SetSize(1024);
+        for (int i = 0; i < 1024; ++i)
+            camera.linearise[i] = std::pow(i / 1023.0, gamma);
+        camera.RespondAsInverse();
+        return camera;
+    }
+
+    double Falloff(double r2) const { return 1.0 + falloff * r2; }
 
     void RespondAsInverse()
     {
         respond.SetSize(1024);
         respond.SetInverseOf(linearise);
     }
+
+    TvkLookupTable linearise, respond;
+    double falloff;
 };
 
-// The default three-term response, which the fits start from.
-Camera DefaultCamera()
-{
-    Camera camera;
-    TvkEmorResponse model;
-    std::vector<double> coefficients;
-    SetDefaultEmorCoefficients(coefficients, 3);
-    model.SetCoefficients(coefficients);
-    model.FillTable(camera.linearise, true);
-    camera.RespondAsInverse();
-    return camera;
-}
-
-// A plain power-law camera, which three coefficients follow only roughly.
-Camera GammaCamera(double gamma)
-{
-    Camera camera;
-    camera.linearise.SetSize(1024);
-    for (int i = 0; i < 1024; ++i)
-        camera.linearise[i] = std::pow(i / 1023.0, gamma);
-    camera.RespondAsInverse();
-    return camera;
-}
-
-void PrepareRowWithAnExposureStep(TvkPhotometricOptimizer& optimizer, const Camera& camera, double brighter)
+void PrepareRowWithAnExposureStep(TvkPhotometricOptimizer& optimizer, const Camera& camera,
+                                  double brighter = kBrighter, std::uint32_t state = 7)
 {
     const double gathered[] = {1, 1, 1, brighter, brighter};
     ResetImages(optimizer, 5, false);
-    std::uint32_t state = 7;
     const auto uniform = [&state] {
         state = state * 1664525u + 1013904223u;
         return static_cast<double>(state >> 8) / 16777216.0;
@@ -358,11 +410,13 @@ void PrepareRowWithAnExposureStep(TvkPhotometricOptimizer& optimizer, const Came
         {
             const double light = 0.05 + 0.3 * uniform();
             const auto seen = [&](int image) {
+                const double r2 = uniform();
                 const auto value = [&](double tint) {
-                    return static_cast<float>(camera.respond.LookUp(light * tint * gathered[image]) +
-                                              0.004 * (uniform() - 0.5));
+                    return static_cast<float>(
+                        camera.respond.LookUp(light * tint * gathered[image] * camera.Falloff(r2)) +
+                        0.004 * (uniform() - 0.5));
                 };
-                return ObservationValues{image, value(1.0), value(0.9), value(1.1), static_cast<float>(uniform())};
+                return ObservationValues{image, value(1.0), value(0.9), value(1.1), static_cast<float>(r2)};
             };
             optimizer.m_Samples.push_back(MakeSample({seen(pair), seen(pair + 1)}));
         }
@@ -384,7 +438,7 @@ int CountSamplesJoining(const std::vector<TvkPhotometricSample>& samples, int fi
 // the exposure step stand out, go, and leave the brighter shots in a group of their own.
 TEST(PhotometricStages, PruningKeepsThePairsAcrossAnExposureStep)
 {
-    const Camera camera = DefaultCamera();
+    const Camera camera;
     TvkPhotometricOptimizer optimizer(nullptr, nullptr);
     PrepareRowWithAnExposureStep(optimizer, camera, kBrighter);
     optimizer.Optimize(nullptr, true, true, true, true, false, false, {}, true);
@@ -407,13 +461,65 @@ TEST(PhotometricStages, PruningKeepsThePairsAcrossAnExposureStep)
 // hold the two exposures together for the later fits.
 TEST(PhotometricStages, PruningKeepsTheLastSamplesAcrossATwoStopStep)
 {
-    const Camera camera = GammaCamera(2.2);
+    const Camera camera = Camera::Gamma(2.2);
     TvkPhotometricOptimizer optimizer(nullptr, nullptr);
     PrepareRowWithAnExposureStep(optimizer, camera, 4.0);
     optimizer.Optimize(nullptr, true, true, true, true, false, false, {}, true);
     EXPECT_GE(CountSamplesJoining(optimizer.m_Samples, 2, 3), 10);
     EXPECT_EQ(optimizer.m_ImageGroups.size(), 1u);
     EXPECT_NEAR(std::log2(optimizer.m_Images[3].exposure / optimizer.m_Images[2].exposure), 2.0, 0.1);
+}
+
+// Shots of one exposure show nothing of the curve: fitted on them it follows the samples' noise
+// and falls somewhere for about half the noise draws, and rendering's linearisation then folds
+// tones over. Over several draws the curve must rise and the exposures stay level.
+TEST(PhotometricStages, ShotsOfOneExposureKeepARisingResponse)
+{
+    const Camera camera;
+    for (std::uint32_t start = 1; start <= 16; ++start)
+    {
+        TvkPhotometricOptimizer optimizer(nullptr, nullptr);
+        PrepareRowWithAnExposureStep(optimizer, camera, 1.0, start);
+        optimizer.Optimize(nullptr, true, true, true, true, false, false, {}, true);
+        TvkEmorResponse model;
+        model.SetCoefficients(optimizer.m_ResponseCoefficients[0]);
+        EXPECT_GT(model.GetMinimumSlope(), 0.0) << "start " << start;
+        for (const TvkPhotometricImageParams& image : optimizer.m_Images)
+        {
+            EXPECT_NEAR(std::log2(image.exposure / optimizer.m_Images[0].exposure), 0.0, 0.01) << "start " << start;
+        }
+    }
+}
+
+// A falloff shows the curve as an exposure step would: shots of one exposure from a camera
+// with a curve of its own and a strong falloff must get both back, so that every view of a
+// point is carried to every other as the camera does (to 0.02 stop: the darkest views lie
+// below the samples' range).
+TEST(PhotometricStages, AFalloffShowsTheCurveOfShotsOfOneExposure)
+{
+    const Camera camera({2.2, -0.6, 0.25}, -0.5);
+    for (std::uint32_t start = 1; start <= 4; ++start)
+    {
+        TvkPhotometricOptimizer optimizer(nullptr, nullptr);
+        PrepareRowWithAnExposureStep(optimizer, camera, 1.0, start);
+        optimizer.Optimize(nullptr, true, true, true, true, false, false, {}, true);
+        const auto falloff = [&optimizer](double r2) {
+            return EvaluateVignettingPolynomial(optimizer.m_VignettingCoefficients, r2);
+        };
+        for (const double r2 : {0.5, 1.0})
+        {
+            EXPECT_NEAR(falloff(r2), camera.Falloff(r2), 0.03) << "start " << start << " at " << r2;
+        }
+        for (const double v : {0.1, 0.3, 0.5})
+            for (const auto& [from, to] : {std::pair{0.0, 1.0}, std::pair{1.0, 0.0}, std::pair{0.2, 0.7}})
+            {
+                const double light = camera.linearise.LookUp(v) / camera.Falloff(from) * camera.Falloff(to);
+                const double found = optimizer.m_ResponseTables[0].LookUp(
+                    optimizer.m_LinearisationTables[0].LookUp(v) / falloff(from) * falloff(to));
+                EXPECT_NEAR(std::log2(found / camera.respond.LookUp(light)), 0.0, 0.02)
+                    << "start " << start << " at " << v << " from " << from << " to " << to;
+            }
+    }
 }
 
 struct PruneCase
