@@ -354,7 +354,6 @@ bool ArePinnedWithinTolerance(const std::vector<TvkValueUncertainty>& errors, do
     return true;
 }
 
-
 bool IsTrustedAlignment(const std::vector<TvkValueUncertainty>& errors)
 {
     return ArePinnedWithinTolerance(errors, kTrustedStandardErrors);
