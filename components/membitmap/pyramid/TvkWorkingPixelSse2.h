@@ -107,7 +107,7 @@ struct Sse2PixelOps
             pixel = _mm_shuffle_ps(pixel, pixel, _MM_SHUFFLE(3, 3, 3, 0));
         if (type != vkpf32BitFloat)
         {
-            const __m128 fullScale = _mm_set1_ps(type == vkpf8BitInt ? 255.0f : 65535.0f);
+            const __m128 fullScale = _mm_set1_ps(FullScaleOf(type));
             pixel = _mm_min_ps(_mm_max_ps(_mm_mul_ps(pixel, _mm_set1_ps(scale)), _mm_setzero_ps()), fullScale);
         }
         sse2pixels::StoreSamples<false>(destination, pixel, channels, type, _mm_set1_ps(1.0f));
