@@ -8,6 +8,7 @@
 #include <emmintrin.h>
 
 #include <cstdint>
+#include <cstring>
 
 namespace workingpixel
 {
@@ -109,6 +110,21 @@ struct Sse2PixelOps
         {
             const __m128 fullScale = _mm_set1_ps(FullScaleOf(type));
             pixel = _mm_min_ps(_mm_max_ps(_mm_mul_ps(pixel, _mm_set1_ps(scale)), _mm_setzero_ps()), fullScale);
+        }
+        // The two stores of almost every pass written here: the general store is a call per
+        // pixel that asks channels and type again. Both store what it stores.
+        if (channels == 4 && type == vkpf32BitFloat)
+        {
+            _mm_storeu_ps(reinterpret_cast<float*>(destination), pixel);
+            return;
+        }
+        if (channels == 4 && type == vkpf8BitInt)
+        {
+            const __m128i integers = _mm_cvtps_epi32(pixel);
+            const __m128i words = _mm_packs_epi32(integers, integers);
+            const std::uint32_t bytes = static_cast<std::uint32_t>(_mm_cvtsi128_si32(_mm_packus_epi16(words, words)));
+            std::memcpy(destination, &bytes, sizeof bytes);
+            return;
         }
         sse2pixels::StoreSamples<false>(destination, pixel, channels, type, _mm_set1_ps(1.0f));
     }
