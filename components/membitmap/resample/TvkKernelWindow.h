@@ -5,6 +5,9 @@
 #include "TvkRounding.h"
 
 #include <algorithm>
+#include <cstddef>
+#include <limits>
+#include <memory>
 
 // Window edges, offsets and weight indices are single precision. Only rows and columns inside
 // the image are visited; the offsets of the first of them are reached by the same additions
@@ -72,3 +75,56 @@ inline TvkKernelWindow KernelWindowOf(const TvkInterpolator& interpolator, int w
         AdvanceOffset((static_cast<float>(x0) - px) * s, s, static_cast<long long>(window.firstColumn) - x0);
     return window;
 }
+
+// Values for each column or row of a window: on the stack for the windows of ordinary radii,
+// from the heap for huge ones.
+template <class T>
+class TvkWindowBuffer
+{
+public:
+    explicit TvkWindowBuffer(int count)
+    {
+        if (count > kInlineCount)
+        {
+            m_Heap = std::make_unique<T[]>(static_cast<std::size_t>(count));
+            m_Data = m_Heap.get();
+        }
+    }
+    TvkWindowBuffer(const TvkWindowBuffer&) = delete;
+    TvkWindowBuffer& operator=(const TvkWindowBuffer&) = delete;
+
+    T* Data() { return m_Data; }
+    const T* Data() const { return m_Data; }
+
+private:
+    static constexpr int kInlineCount = 64;
+    T m_Inline[kInlineCount];
+    std::unique_ptr<T[]> m_Heap;
+    T* m_Data = m_Inline;
+};
+
+// The squared scaled offsets of a window's columns, counted from its first column: formed once
+// per window by the same additions every row of the summing loops would repeat. Padded with
+// infinity to whole groups of four, so a padding lane never lies inside the kernel.
+class TvkWindowColumns
+{
+public:
+    explicit TvkWindowColumns(const TvkKernelWindow& window)
+        : m_Squares(PaddedCount(window.endColumn - window.firstColumn))
+    {
+        const int columns = window.endColumn - window.firstColumn;
+        float* squares = m_Squares.Data();
+        float dx = window.firstDx;
+        for (int c = 0; c < columns; ++c, dx += window.step)
+            squares[c] = dx * dx;
+        for (int c = columns; c < PaddedCount(columns); ++c)
+            squares[c] = std::numeric_limits<float>::infinity();
+    }
+
+    const float* Squares() const { return m_Squares.Data(); }
+
+private:
+    static int PaddedCount(int columns) { return (columns + 3) / 4 * 4; }
+
+    TvkWindowBuffer<float> m_Squares;
+};

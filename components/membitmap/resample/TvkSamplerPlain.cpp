@@ -22,18 +22,23 @@ struct KernelSums
 template <typename Visit>
 void ForEachKernelPixel(TvkMemBitmap& source, const TvkKernelWindow& window, int bytesPerPixel, Visit&& visit)
 {
+    const TvkWindowColumns columns(window);
+    const float* squares = columns.Squares();
+    const int width = window.endColumn - window.firstColumn;
+    const int nearestColumn = window.nearestX - window.firstColumn;
     float dy = window.firstDy;
     for (int iy = window.firstRow; iy < window.endRow; ++iy, dy += window.step)
     {
         const float dy2 = dy * dy;
-        const std::uint8_t* row = source.GetLine(iy);
-        float dx = window.firstDx;
-        for (int ix = window.firstColumn; ix < window.endColumn; ++ix, dx += window.step)
+        const std::uint8_t* row =
+            source.GetLine(iy) + static_cast<std::ptrdiff_t>(window.firstColumn) * bytesPerPixel;
+        const bool nearestRow = iy == window.nearestY;
+        for (int column = 0; column < width; ++column)
         {
-            const float squared = dx * dx + dy2;
+            const float squared = squares[column] + dy2;
             if (squared < window.limit)
-                visit(row + static_cast<std::ptrdiff_t>(ix) * bytesPerPixel, RoundToInt(squared),
-                      ix == window.nearestX && iy == window.nearestY);
+                visit(row + static_cast<std::ptrdiff_t>(column) * bytesPerPixel, RoundToInt(squared),
+                      nearestRow && column == nearestColumn);
         }
     }
 }

@@ -3,63 +3,72 @@
 #include "TvkSampleFetchSse2.h"
 #include "TvkSampler.h"
 
-#include <algorithm>
+#include <bit>
 #include <utility>
 
 namespace
 {
-// The kernel's weighted sum over the window of half-side radius around (x, y).
+// The kernel's weighted sum over the window of half-side radius around (x, y). The kind is
+// formed here rather than passed in, so the layout of a labelled kind is a constant in this
+// loop even where the call is not inlined.
 template <TvkPixelKind Source>
-__m128 KernelSample(const TvkInterpolator& interpolator, TvkMemBitmap& source, const TvkPixelKindTraits<Source>& kind,
+__m128 KernelSample(const TvkInterpolator& interpolator, TvkMemBitmap& source, const TvkPixelFormat& sourceFormat,
                     float x, float y, float radius, float distanceScale, bool normalise)
 {
+    const TvkPixelKindTraits<Source> kind(sourceFormat);
     const TvkKernelWindow window = KernelWindowOf(interpolator, source.GetWidth(), source.GetHeight(), x, y,
                                                   radius, distanceScale);
     if (window.empty)
         return _mm_setzero_ps();
-    const float s = window.step;
+    const TvkWindowColumns columns(window);
+    const float* squares = columns.Squares();
+    const int width = window.endColumn - window.firstColumn;
+    // Mapping a row may call out, and a call in the summing loop would keep the running sums in
+    // memory, as every SSE register is caller-saved: the rows are looked up first.
+    const int height = window.endRow - window.firstRow;
+    TvkWindowBuffer<const std::uint8_t*> rows(height);
+    for (int r = 0; r < height; ++r)
+        rows.Data()[r] = source.GetLine(window.firstRow + r);
+    const int nearestColumn = window.nearestX - window.firstColumn;
     const float* table = interpolator.GetFloatTable().Data();
     const __m128 limit = _mm_set1_ps(window.limit);
-    const int nearestX = window.nearestX;
-    const int nearestY = window.nearestY;
-    const int endColumn = window.endColumn;
-    float dy = window.firstDy;
-    const int bytesPerPixel = kind.BytesPerPixel();
+    const std::ptrdiff_t bytesPerPixel = kind.BytesPerPixel();
+    // A kind without alpha loads every pixel with the same full alpha.
+    const float fullAlpha = FullAlpha(kind.DataType(), normalise);
 
     __m128 colourSum = _mm_setzero_ps();
     float divisor = 0.0f;
     float alpha = 0.0f;
-    for (int iy = window.firstRow; iy < window.endRow; ++iy, dy += s)
+    float dy = window.firstDy;
+    for (int r = 0; r < height; ++r, dy += window.step)
     {
         const __m128 dy2 = _mm_set1_ps(dy * dy);
-        const std::uint8_t* row = source.GetLine(iy);
-        float dx = window.firstDx;
-        for (int ix = window.firstColumn; ix < endColumn; ix += 4)
+        const std::uint8_t* row = rows.Data()[r] + window.firstColumn * bytesPerPixel;
+        const bool nearestRow = window.firstRow + r == window.nearestY;
+        for (int group = 0; group < width; group += 4)
         {
-            const int lanes = std::min(4, endColumn - ix);
-            alignas(16) float offsets[4] = {0.0f, 0.0f, 0.0f, 0.0f};
-            for (int k = 0; k < lanes; ++k, dx += s)
-                offsets[k] = dx;
-            const __m128 d = _mm_load_ps(offsets);
-            const __m128 squared = _mm_add_ps(_mm_mul_ps(d, d), dy2);
-            const int inside = _mm_movemask_ps(_mm_cmplt_ps(squared, limit)) & ((1 << lanes) - 1);
+            const __m128 squared = _mm_add_ps(_mm_loadu_ps(squares + group), dy2);
+            int inside = _mm_movemask_ps(_mm_cmplt_ps(squared, limit));
             if (inside == 0)
                 continue;
             alignas(16) std::int32_t indices[4];
             _mm_store_si128(reinterpret_cast<__m128i*>(indices), _mm_cvtps_epi32(squared));
-            for (int k = 0; k < lanes; ++k)
+            // Lanes in increasing order, so the sums add up as the plain route's do.
+            for (; inside != 0; inside &= inside - 1)
             {
-                if (!(inside & (1 << k)))
-                    continue;
-                const __m128 pixel = LoadPixelSse2(row + static_cast<std::ptrdiff_t>(ix + k) * bytesPerPixel, kind,
-                                                   normalise);
-                const float pixelAlpha = _mm_cvtss_f32(_mm_shuffle_ps(pixel, pixel, _MM_SHUFFLE(3, 3, 3, 3)));
+                const int k = std::countr_zero(static_cast<unsigned>(inside));
+                const int column = group + k;
+                const __m128 pixel = LoadPixelSse2(row + column * bytesPerPixel, kind, normalise);
                 float weight = table[indices[k]];
+                float pixelAlpha = fullAlpha;
                 if (kind.HasAlpha())
+                {
+                    pixelAlpha = _mm_cvtss_f32(_mm_shuffle_ps(pixel, pixel, _MM_SHUFFLE(3, 3, 3, 3)));
                     weight *= pixelAlpha;
+                }
                 colourSum = _mm_add_ps(colourSum, _mm_mul_ps(pixel, _mm_set1_ps(weight)));
                 divisor += weight;
-                if (ix + k == nearestX && iy == nearestY)
+                if (nearestRow && column == nearestColumn)
                     alpha = pixelAlpha;
             }
         }
@@ -90,7 +99,7 @@ void TvkInterpolator::SampleSSE(const TvkInterpolator& interpolator, TvkMemBitma
         sample = BilinearSample(source, from, x, y, normalise);
         break;
     default:
-        sample = KernelSample(interpolator, source, from, x, y, radius, distanceScale, normalise);
+        sample = KernelSample<Source>(interpolator, source, sourceFormat, x, y, radius, distanceScale, normalise);
         break;
     }
     // maxps keeps its second operand for NaN, so NaN becomes 0 with the negatives.

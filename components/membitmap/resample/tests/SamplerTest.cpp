@@ -3,8 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
+#include <string>
 
 namespace
 {
@@ -236,6 +238,67 @@ TEST_P(RowSlack, AndDestinationAddressesDoNotMatter)
 
 INSTANTIATE_TEST_SUITE_P(Routes, RowSlack, ::testing::ValuesIn(kSamplerRoutes),
                          SamplerRouteName{});
+
+// Only the window's pixels count, whatever its width against the four lanes of a group and the
+// 64 columns or rows a sampler keeps on the stack: every pixel beside the window, where the lanes
+// past its last column would read, is changed and must change nothing.
+class WindowSides : public ::testing::TestWithParam<TvkSamplerRoute>
+{
+};
+
+TEST_P(WindowSides, PixelsBesideTheWindowAddNothing)
+{
+    bitmaptest::TestMemory memory;
+    constexpr int kSide = 90;
+    const TvkInterpolator interpolator = InterpolatorOf(vkipLanczos3);
+    for (const TvkPixelFormat& format : {kRGBA8, kRGB16, kMono32F})
+    {
+        TvkMemBitmap source, scratch;
+        const auto pixels = bitmaptest::FillRandomly(source, kSide, kSide, format, 3);
+        const auto outside = bitmaptest::FillRandomly(scratch, kSide, kSide, format, 4);
+        const std::size_t bytesPerPixel = static_cast<std::size_t>(format.BytesPerPixel());
+        // Windows inside the image and windows clipped by its left and top edges.
+        for (int first : {10, -3})
+            for (int sideLength : {1, 2, 3, 4, 5, 63, 64, 65, 66, 67, 68, 69})
+            {
+                // Edges at first + 0.25 and first + 0.25 + sideLength round to the window's
+                // first and end pixel; the scale keeps the whole window inside the kernel's
+                // positive main lobe.
+                const float radius = 0.5f * static_cast<float>(sideLength);
+                const float centre = static_cast<float>(first) + 0.25f + radius;
+                const int end = first + sideLength;
+                std::vector<std::uint8_t> changed = outside;
+                for (int y = std::max(first, 0); y < end; ++y)
+                    for (int x = std::max(first, 0); x < end; ++x)
+                    {
+                        const std::size_t at = (static_cast<std::size_t>(y) * kSide + x) * bytesPerPixel;
+                        std::copy_n(pixels.begin() + static_cast<std::ptrdiff_t>(at), bytesPerPixel,
+                                    changed.begin() + static_cast<std::ptrdiff_t>(at));
+                    }
+                std::vector<std::uint8_t> results[2];
+                for (int variant = 0; variant < 2; ++variant)
+                {
+                    bitmaptest::WritePixels(source, variant == 0 ? pixels : changed);
+                    results[variant].resize(kRGBA32F.BytesPerPixel());
+                    source.BeginRead();
+                    SelectSampler(GetParam(), KindOf(format), KindOf(kRGBA32F))(interpolator, source, format, centre,
+                                                                                centre, radius, 0.2f / radius,
+                                                                                results[variant].data(), kRGBA32F);
+                    source.EndRead();
+                }
+                const std::string name =
+                    linetest::FormatName(format) + " " + std::to_string(first) + " " + std::to_string(sideLength);
+                EXPECT_EQ(results[0], results[1]) << name;
+                // A window wholly outside the image gives zeros whatever lies beside it.
+                if (end > 0)
+                {
+                    EXPECT_NE(results[0], std::vector<std::uint8_t>(results[0].size(), 0)) << name;
+                }
+            }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Routes, WindowSides, ::testing::ValuesIn(kSamplerRoutes), SamplerRouteName{});
 
 // Rows at the ends of small chunks, mapped on demand; the sampler maps each chunk once and
 // never unmaps.
