@@ -102,14 +102,15 @@ void TorxBitmapCollectionThreadPool::FileJobResult(const TorxBitmapJob& job, con
 
 bool TorxBitmapCollectionThreadPool::IsJobWantedOfProject(const TorxBitmapJob& job, const TorxProject& project)
 {
-    // An image inserted or removed is told to the collection only after the project's write
-    // lock is let go: until that update the images have moved under unchanged stamps, and the
-    // job's index may name another image. The job is chosen again meanwhile, for as long as the
-    // notifying thread takes to reach the update.
+    // An image inserted, removed or swapped is told to the collection only after the project's
+    // write lock is let go: until that update the images have moved under unchanged stamps, and
+    // the job's index may name another image. The job is chosen again meanwhile, for as long as
+    // the notifying thread takes to reach the update.
     Lock lock(m_Collection);
     return m_Collection.m_Project == &project &&
            project.GetImageCount() == static_cast<int>(m_Collection.m_ImageRecords.size()) &&
-           m_Collection.IsJobWanted(job);
+           m_Collection.IsJobWanted(job) &&
+           m_Collection.m_ImageRecords[job.imageindex].image == project.images[job.imageindex].get();
 }
 
 std::optional<TvkMemBitmap> TorxBitmapCollectionThreadPool::LoadSourceBitmap(TvkMultiLevelProgress* progress,

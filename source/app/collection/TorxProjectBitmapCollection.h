@@ -23,6 +23,7 @@
 #include <utility>
 #include <vector>
 
+class TorxImage;
 class TorxProject;
 class TorxProjectBitmapCollection;
 class TvkMultiLevelProgress;
@@ -88,6 +89,10 @@ struct TvkpbcSlotUser
 struct TvkpbcImageRecord
 {
     TvkpbcSlot slots[3];
+    // The project's image that the stamps of this index were last all made from. A swap, like
+    // an insertion, is told only after the project's write lock is let go; meanwhile another
+    // image stands at the index under unchanged stamps.
+    const TorxImage* image = nullptr;
 };
 
 // Where and how a warped bitmap was made; the fast blend shifts it by what changed since.

@@ -78,6 +78,19 @@ void InsertImage1(UpdateFixture& f)
     f.project.InsertImage(1)->fileName.Set("/shots/IMG_999.JPG");
 }
 
+// A swap, too, is told after the write lock is let go, and leaves the image count as it was.
+void SwapImages0And1Untold(UpdateFixture& f)
+{
+    f.project.SuspendStructureNotifications();
+    f.project.SwapImages(0, 1);
+}
+
+void SwapBackAndTell(UpdateFixture& f)
+{
+    f.project.SwapImages(0, 1);
+    f.project.ResumeStructureNotifications();
+}
+
 struct JobAcrossEditCase
 {
     const char* what;
@@ -124,6 +137,16 @@ std::vector<JobAcrossEditCase> JobAcrossEditCases()
              f.project.RemoveImage(1);
              f.project.ResumeStructureNotifications();
          }},
+        {"images 0 and 1 swapped and swapped back, both told only at the end",
+         {Collection::Source, 0, -1},
+         -1,
+         SwapImages0And1Untold,
+         SwapBackAndTell},
+        {"images 0 and 1 swapped and swapped back under a warp, both told only at the end",
+         {Collection::Warped, 0, 1},
+         Collection::Scaled,
+         SwapImages0And1Untold,
+         SwapBackAndTell},
     };
 }
 
