@@ -48,20 +48,29 @@ void TorxBitmapCollectionThreadPool::GetNextJob(TorxBitmapJob& job, bool* noMore
 
 void TorxBitmapCollectionThreadPool::DoJob(const TorxBitmapJob& job, TvkMultiLevelProgress* progress)
 {
+    if (const std::optional<TorxBitmapJobResult> result = MakeJobResult(job, progress))
+        FileJobResult(job, *result);
+}
+
+std::optional<TorxBitmapJobResult> TorxBitmapCollectionThreadPool::MakeJobResult(const TorxBitmapJob& job,
+                                                                                 TvkMultiLevelProgress* progress)
+{
     // Monotonic: a step of the wall clock must not reorder the warps.
-    TvkpbcWarpInfo info;
-    info.time = static_cast<std::int64_t>(platform::MonotonicMilliseconds());
-    TvkMemBitmap result;
-    wxString failure;
+    TorxBitmapJobResult result;
+    result.info.time = static_cast<std::int64_t>(platform::MonotonicMilliseconds());
     bool post = false;
     try
     {
+        std::optional<TvkMemBitmap> bitmap;
         if (job.bitmaptype == TorxProjectBitmapCollection::Source)
-            result = LoadSourceBitmap(progress, job.imageindex, failure, post);
+            bitmap = LoadSourceBitmap(progress, job, result.failure, post);
         else if (job.bitmaptype == TorxProjectBitmapCollection::Warped)
-            result = WarpBitmap(job.collectionindex, job.imageindex, info);
+            bitmap = WarpBitmap(job, result.info);
         else
-            result = ScaleBitmap(job.bitmaptype, job.imageindex);
+            bitmap = ScaleBitmap(job);
+        if (!bitmap)
+            return std::nullopt;
+        result.bitmap = *bitmap;
     }
     catch (const TvkAbort&)
     {
@@ -69,30 +78,44 @@ void TorxBitmapCollectionThreadPool::DoJob(const TorxBitmapJob& job, TvkMultiLev
     }
     catch (...)
     {
-        failure = DescribePreviewFailure(std::current_exception());
+        result.failure = DescribePreviewFailure(std::current_exception());
         post = true;
-        result = TvkMemBitmap();
+        result.bitmap = TvkMemBitmap();
     }
     if (post)
-        m_Collection.PostError(failure);
+        m_Collection.PostError(result.failure);
+    return result;
+}
+
+void TorxBitmapCollectionThreadPool::FileJobResult(const TorxBitmapJob& job, const TorxBitmapJobResult& result)
+{
     Lock lock(m_Collection);
-    if (job.imageindex >= static_cast<int>(m_Collection.m_ImageRecords.size()) ||
-        (job.bitmaptype == TorxProjectBitmapCollection::Warped &&
-         job.collectionindex >= m_Collection.GetPanoCollectionCount()))
-        return;
-    const TvkpbcSlot* slot = m_Collection.GetSlot({job.bitmaptype, job.imageindex, job.collectionindex});
     // A slot satisfied meanwhile keeps what it has. One that wants another stamp now does not
     // take this result either: its inputs changed while the job ran (a rewritten file, a new
     // box, an edit), and the old pixels would be shown as if current until the new job ends.
-    if (!slot || !slot->HasOpenRequest() || slot->wantedStamp != job.stamp)
+    if (!m_Collection.IsJobWanted(job))
         return;
-    m_Collection.StoreJobResult(job, result, failure);
+    m_Collection.StoreJobResult(job, result.bitmap, result.failure);
     if (job.bitmaptype == TorxProjectBitmapCollection::Warped)
-        m_Collection.m_WarpInfo[job.stamp] = info;
+        m_Collection.m_WarpInfo[job.stamp] = result.info;
 }
 
-TvkMemBitmap TorxBitmapCollectionThreadPool::LoadSourceBitmap(TvkMultiLevelProgress* progress, int image,
-                                                             wxString& failure, bool& post)
+bool TorxBitmapCollectionThreadPool::IsJobWantedOfProject(const TorxBitmapJob& job, const TorxProject& project)
+{
+    // An image inserted, removed or swapped is told to the collection only after the project's
+    // write lock is let go: until that update the images have moved under unchanged stamps, and
+    // the job's index may name another image. The job is chosen again meanwhile, for as long as
+    // the notifying thread takes to reach the update.
+    Lock lock(m_Collection);
+    return m_Collection.m_Project == &project &&
+           project.GetImageCount() == static_cast<int>(m_Collection.m_ImageRecords.size()) &&
+           m_Collection.IsJobWanted(job) &&
+           m_Collection.m_ImageRecords[job.imageindex].image == project.images[job.imageindex].get();
+}
+
+std::optional<TvkMemBitmap> TorxBitmapCollectionThreadPool::LoadSourceBitmap(TvkMultiLevelProgress* progress,
+                                                                            const TorxBitmapJob& job,
+                                                                            wxString& failure, bool& post)
 {
     bool load16BitAs8Bit = false;
     TorxProject* project = nullptr;
@@ -108,9 +131,9 @@ TvkMemBitmap TorxBitmapCollectionThreadPool::LoadSourceBitmap(TvkMultiLevelProgr
     bool honorExifOrientation = true;
     {
         TbqReadLocker read(project);
-        if (image >= project->GetImageCount())
-            throw TvkAbort();
-        const TorxImage& record = *project->images[image];
+        if (!IsJobWantedOfProject(job, *project))
+            return std::nullopt;
+        const TorxImage& record = *project->images[job.imageindex];
         fileName = record.fileName.Get();
         width = record.width;
         height = record.height;
@@ -123,16 +146,18 @@ TvkMemBitmap TorxBitmapCollectionThreadPool::LoadSourceBitmap(TvkMultiLevelProgr
     return source.bitmap;
 }
 
-TvkMemBitmap TorxBitmapCollectionThreadPool::ScaleBitmap(int type, int image)
+std::optional<TvkMemBitmap> TorxBitmapCollectionThreadPool::ScaleBitmap(const TorxBitmapJob& job)
 {
     TvkMemBitmap input;
     int boxWidth = 0, boxHeight = 0;
     {
+        // A box changes in one hold of this lock with the stamps made from it: read while the
+        // slot still wants the job's stamp, it is that stamp's box.
         Lock lock(m_Collection);
-        if (image >= static_cast<int>(m_Collection.m_ImageRecords.size()))
-            throw TvkAbort();
-        const bool thumbnail = type == TorxProjectBitmapCollection::Thumbnail;
-        const TvkpbcSlot& slot = m_Collection.m_ImageRecords[image].slots[thumbnail ? 1 : 0];
+        if (!m_Collection.IsJobWanted(job))
+            return std::nullopt;
+        const bool thumbnail = job.bitmaptype == TorxProjectBitmapCollection::Thumbnail;
+        const TvkpbcSlot& slot = m_Collection.m_ImageRecords[job.imageindex].slots[thumbnail ? 1 : 0];
         const auto cached = m_Collection.m_Cache.find(slot.presentStamp);
         if (!slot.present || cached == m_Collection.m_Cache.end())
             throw TvkAbort();
@@ -164,20 +189,29 @@ TorxPreviewWarpInputs TorxBitmapCollectionThreadPool::CopyWarpInputs(TorxProject
     return inputs;
 }
 
-TvkMemBitmap TorxBitmapCollectionThreadPool::WarpBitmap(int collection, int image, TvkpbcWarpInfo& info)
+std::optional<TvkMemBitmap> TorxBitmapCollectionThreadPool::WarpBitmap(const TorxBitmapJob& job,
+                                                                       TvkpbcWarpInfo& info)
 {
-    TorxPreviewWarpInputs inputs = CopyWarpInputs(m_Collection, collection, image);
-    TorxProject& project = *inputs.project;
+    TorxProject* project = m_Collection.GetProject();
+    if (!project)
+        throw TvkAbort();
+    TorxPreviewWarpInputs inputs;
     TvkWarpImageParams imageParams, panorama;
     TvkPhotometricTransform correction;
     {
-        TbqReadLocker read(&project);
-        if (image >= project.GetImageCount())
-            throw TvkAbort();
-        GetPreviewWarpGeometry(project, image, inputs.uncropped, imageParams, panorama, inputs.canvasWidth,
+        // An edit of the project is told to the collection under the project's write lock, so
+        // from the check to the last value read the stamp describes the geometry.
+        TbqReadLocker read(project);
+        {
+            Lock lock(m_Collection);
+            if (!IsJobWantedOfProject(job, *project))
+                return std::nullopt;
+            inputs = CopyWarpInputs(m_Collection, job.collectionindex, job.imageindex);
+        }
+        GetPreviewWarpGeometry(*project, job.imageindex, inputs.uncropped, imageParams, panorama, inputs.canvasWidth,
                                inputs.canvasHeight, info.x, info.y);
-        correction =
-            GetPreviewCorrection(*project.images[image], inputs.scaled.GetWidth(), inputs.scaled.GetHeight());
+        correction = GetPreviewCorrection(*project->images[job.imageindex], inputs.scaled.GetWidth(),
+                                          inputs.scaled.GetHeight());
     }
     imageParams.Rescale(inputs.scaled.GetWidth(), inputs.scaled.GetHeight());
     info.yaw = imageParams.yaw;

@@ -23,6 +23,7 @@
 #include <utility>
 #include <vector>
 
+class TorxImage;
 class TorxProject;
 class TorxProjectBitmapCollection;
 class TvkMultiLevelProgress;
@@ -88,6 +89,10 @@ struct TvkpbcSlotUser
 struct TvkpbcImageRecord
 {
     TvkpbcSlot slots[3];
+    // The project's image that the stamps of this index were last all made from. A swap, like
+    // an insertion, is told only after the project's write lock is let go; meanwhile another
+    // image stands at the index under unchanged stamps.
+    const TorxImage* image = nullptr;
 };
 
 // Where and how a warped bitmap was made; the fast blend shifts it by what changed since.
@@ -271,6 +276,8 @@ public:
     // Null for an index outside the records or the collections, and for type Blended.
     TvkpbcSlot* GetSlot(const TvkpbcRequestKey& key);
     void UpdateSlot(const TvkpbcRequestKey& key, std::uint32_t stamp, bool want, bool clear);
+    // Whether the job's slot exists, still wants the job's stamp and does not hold it yet.
+    bool IsJobWanted(const TorxBitmapJob& job);
     // failure: why a source became a placeholder or a job's bitmap is empty (the reader's
     // message, or that the file does not exist); empty for a good result.
     void StoreJobResult(const TorxBitmapJob& job, const TvkMemBitmap& bitmap, const wxString& failure = wxString());
@@ -367,6 +374,8 @@ private:
     void RunQueuedPoolCalls(std::vector<std::function<void()>> calls, bool wake);
     template <class Visit>
     void ForEachSlot(Visit visit);
+    // SetBitmapSize for type Warped: the box of preview collection `collection`.
+    void SetCanvasBox(int collection, int width, int height);
 
     mutable std::recursive_mutex m_Mutex;
     // Outermost holder lets the queued calls run; guarded by m_Mutex.

@@ -20,28 +20,51 @@ bool SetBox(int& width, int& height, int newWidth, int newHeight)
 
 void TorxProjectBitmapCollection::SetBitmapSize(int type, int collection, int width, int height)
 {
+    if (type == Warped)
+    {
+        SetCanvasBox(collection, width, height);
+        return;
+    }
+    if (type != Scaled && type != Thumbnail)
+        return;
     bool changed = false;
-    bool warped = false;
+    bool updated = false;
+    {
+        // The box and the stamps made from it change in one hold of the lock: a job that reads
+        // the box while its slot still wants the job's stamp reads that stamp's box. The
+        // update takes the project's read lock, which comes before ours.
+        TorxProject* project = GetProject();
+        std::optional<TbqReadLocker> read;
+        if (project)
+            read.emplace(project);
+        Lock lock(*this);
+        changed = type == Scaled ? SetBox(m_ScaledWidth, m_ScaledHeight, width, height)
+                                 : SetBox(m_ThumbnailWidth, m_ThumbnailHeight, width, height);
+        updated = changed && m_Project == project;
+        if (updated)
+            Update(-1, false);
+    }
+    // Another project set meanwhile: its read lock is taken anew.
+    if (changed && !updated)
+        Update(-1, false);
+}
+
+void TorxProjectBitmapCollection::SetCanvasBox(int collection, int width, int height)
+{
+    bool changed = false;
     {
         Lock lock(*this);
-        if (type == Scaled)
-            changed = SetBox(m_ScaledWidth, m_ScaledHeight, width, height);
-        else if (type == Thumbnail)
-            changed = SetBox(m_ThumbnailWidth, m_ThumbnailHeight, width, height);
-        else if (type == Warped && collection >= 0 && collection < static_cast<int>(m_PanoBitmapCollections.size()))
-        {
-            TvkpbcPanoCollection& record = m_PanoBitmapCollections[collection];
-            changed = warped = SetBox(record.boxWidth, record.boxHeight, width, height);
-        }
+        if (collection < 0 || collection >= static_cast<int>(m_PanoBitmapCollections.size()))
+            return;
+        TvkpbcPanoCollection& record = m_PanoBitmapCollections[collection];
+        changed = SetBox(record.boxWidth, record.boxHeight, width, height);
     }
-    // The updates take the project's read lock before the collection's: none is held here.
+    // The updates take the project's read lock before the collection's: none is held here. The
+    // warps read the canvas, which changes in one hold with their stamps, never the box.
     if (!changed)
         return;
-    if (warped)
-    {
-        UpdateCanvasSizes(collection);
-        RestartBlends(collection);
-    }
+    UpdateCanvasSizes(collection);
+    RestartBlends(collection);
     Update(-1, false);
 }
 

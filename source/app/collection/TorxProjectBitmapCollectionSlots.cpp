@@ -116,6 +116,13 @@ void TorxProjectBitmapCollection::UpdateSlot(const TvkpbcRequestKey& key, std::u
     RecordChange(key.type, key.image, key.image + 1, key.collection, key.collection + 1);
 }
 
+bool TorxProjectBitmapCollection::IsJobWanted(const TorxBitmapJob& job)
+{
+    Lock lock(*this);
+    const TvkpbcSlot* slot = GetSlot({job.bitmaptype, job.imageindex, job.collectionindex});
+    return slot && slot->HasOpenRequest() && slot->wantedStamp == job.stamp;
+}
+
 void TorxProjectBitmapCollection::StoreJobResult(const TorxBitmapJob& job, const TvkMemBitmap& bitmap,
                                                  const wxString& failure)
 {

@@ -45,6 +45,10 @@ void TorxProjectBitmapCollection::Update(int image, bool forceChecksums)
         if (forceChecksums)
             UpdateImageChecksums(image);
         UpdateWarpedStamps(-1, image);
+        // Every stamp of every index was made just now from the image standing there.
+        if (image < 0 && forceChecksums)
+            for (std::size_t i = 0; i < m_ImageRecords.size(); ++i)
+                m_ImageRecords[i].image = project->images[i].get();
         // A changed file is never shown with its old pixels while the new ones load.
         for (int i : changed)
             DropStaleImageBitmaps(i);

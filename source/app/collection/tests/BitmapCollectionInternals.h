@@ -36,6 +36,17 @@ struct TvkpbcCollectionInternals
         return bitmaps.m_Requests;
     }
 
+    // Why the bitmap the slot shows is a placeholder or empty; empty for a good one or none.
+    wxString FailureShownBy(const TvkpbcRequestKey& key) const
+    {
+        TorxProjectBitmapCollection::Lock lock(bitmaps);
+        const TvkpbcSlot* slot = bitmaps.GetSlot(key);
+        if (!slot || !slot->present)
+            return wxString();
+        const auto failure = bitmaps.m_Failures.find(slot->presentStamp);
+        return failure == bitmaps.m_Failures.end() ? wxString() : failure->second;
+    }
+
     void SetWarpInfo(std::uint32_t stamp, const TvkpbcWarpInfo& info)
     {
         TorxProjectBitmapCollection::Lock lock(bitmaps);

@@ -1,5 +1,5 @@
 // The collection's update: which stamps each kind of change renews, and which it leaves alone.
-#include "FakeFileClock.h"
+#include "BitmapUpdateFixture.h"
 #include "TorxBitmapCollectionThreadPool.h"
 #include "TorxBitmapStamps.h"
 #include "TorxImage.h"
@@ -15,70 +15,6 @@
 namespace
 {
 using Collection = TorxProjectBitmapCollection;
-constexpr std::int64_t kNow = 13390000000000000;
-constexpr int kImages = 3;
-
-// Images 0 and 2 show the same file.
-wxString FileOf(int image)
-{
-    return image == 1 ? "/shots/IMG_101.JPG" : "/shots/IMG_100.JPG";
-}
-
-struct UpdateFixture
-{
-    UpdateFixture() : project(false), clock(std::make_shared<FakeFileClock>()), bitmaps(TvkpbcPoolMakers{})
-    {
-        bitmaps.SetFileClock(clock);
-        clock->SetNow(kNow);
-        for (int i = 0; i < kImages; ++i)
-        {
-            TorxImage* image = project.AppendImage();
-            image->fileName.Set(FileOf(i));
-            image->width = 1200;
-            image->height = 900;
-            image->yaw = 30.0 * i;
-            // Known to nobody yet: the statistics set the flag once they agree.
-            image->statisticsValue = 0.5 * i;
-            clock->SetFileTime(FileOf(i), kNow - 100 * FakeFileClock::kSecond);
-        }
-        bitmaps.SetPreviewOptions(true, true, true);
-        bitmaps.SetBitmapSize(Collection::Scaled, -1, 500, 500);
-        bitmaps.SetBitmapSize(Collection::Thumbnail, -1, 80, 80);
-        bitmaps.SetPanoCollectionCount(2);
-        bitmaps.SetBitmapSize(Collection::Warped, 0, 600, 300);
-        bitmaps.SetBitmapSize(Collection::Warped, 1, 600, 300);
-        // The editor's collection shows the whole panorama.
-        bitmaps.SetPanoCollectionUncropped(0, true);
-        bitmaps.SetProject(&project);
-        bitmaps.UpdateCanvasSizes(-1);
-        bitmaps.Update(-1, true);
-    }
-    ~UpdateFixture() { bitmaps.Detach(); }
-
-    std::uint32_t Wanted(int type, int image, int collection = -1)
-    {
-        const TvkpbcSlot* slot = bitmaps.GetSlot({type, image, collection});
-        return slot && slot->wanted ? slot->wantedStamp : 0;
-    }
-
-    // Every slot's wanted stamp: source, scaled, thumbnail, then warped of collections 0 and 1.
-    std::vector<std::vector<std::uint32_t>> Stamps()
-    {
-        std::vector<std::vector<std::uint32_t>> stamps(5, std::vector<std::uint32_t>(kImages));
-        for (int i = 0; i < kImages; ++i)
-        {
-            for (int type = 0; type < 3; ++type)
-                stamps[type][i] = Wanted(type, i);
-            for (int c = 0; c < 2; ++c)
-                stamps[3 + c][i] = Wanted(Collection::Warped, i, c);
-        }
-        return stamps;
-    }
-
-    TorxProject project;
-    std::shared_ptr<FakeFileClock> clock;
-    Collection bitmaps;
-};
 
 // Per kind (source, scaled, thumbnail, warped 0, warped 1), the images whose stamp changed.
 using ChangedImages = std::vector<std::vector<int>>;
