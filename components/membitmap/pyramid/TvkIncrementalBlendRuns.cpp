@@ -29,7 +29,7 @@ struct RunPixels
 template <TvkPixelDataType Type, int Channels>
 struct FixedRunPixels
 {
-    static constexpr int kSampleBytes = Type == vkpf8BitInt ? 1 : Type == vkpf16BitInt ? 2 : 4;
+    static constexpr int kSampleBytes = TvkPixelFormat{Channels, Type}.BytesPerSample();
     static constexpr int bytes = Channels * kSampleBytes;
 
     std::uint8_t* base;
