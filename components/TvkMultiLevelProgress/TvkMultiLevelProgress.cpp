@@ -146,6 +146,20 @@ void TvkMultiLevelProgress::Pop() noexcept
     MarkReported(now, percent);
 }
 
+void TvkMultiLevelProgress::Abort()
+{
+    m_Abort.store(true);
+    // Under the lock, so a sleeper between its test of the flag and its wait cannot miss the wake.
+    const std::scoped_lock lock(m_AbortWaitLock);
+    m_AbortWake.notify_all();
+}
+
+void TvkMultiLevelProgress::SleepUnlessAborted(std::chrono::milliseconds duration)
+{
+    std::unique_lock lock(m_AbortWaitLock);
+    m_AbortWake.wait_for(lock, duration, [this] { return m_Abort.load(); });
+}
+
 void TvkMultiLevelProgress::CheckAbort(bool force)
 {
     for (;;)

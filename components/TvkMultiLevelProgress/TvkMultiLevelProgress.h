@@ -6,7 +6,10 @@
 #include <wx/string.h>
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <cstdint>
+#include <mutex>
 #include <vector>
 
 // One open level; all values are absolute percentages of the whole operation.
@@ -47,8 +50,11 @@ public:
     // Throws TvkAbort (clearing the flag) when an abort is pending and a check is due;
     // waits while the pause flag is set.
     void CheckAbort(bool force = false) override;
-    // May be called from any thread.
-    void Abort() { m_Abort.store(true); }
+    // May be called from any thread; wakes SleepUnlessAborted.
+    void Abort();
+    // Sleeps up to duration, returning as soon as an abort is pending; the abort stays
+    // pending for CheckAbort. A worker that idles between jobs can so be stopped at once.
+    void SleepUnlessAborted(std::chrono::milliseconds duration);
 
     void SetText(const wxString& text) { DoSetText(text, 0); }
     // line tells the display which text line to fill (0 = the status line).
@@ -76,6 +82,8 @@ private:
     bool TextsLocked() const;
 
     std::atomic<bool> m_Abort{false};
+    std::mutex m_AbortWaitLock;
+    std::condition_variable m_AbortWake;
     int m_LastPercent = -1;
     std::int64_t m_LastReportTime = 0;
     std::vector<TvkProgressLevel> m_Levels;

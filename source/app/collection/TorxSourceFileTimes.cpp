@@ -25,12 +25,17 @@ std::int64_t TorxSystemFileClock::GetSystemTime()
 
 void TorxSystemFileClock::WaitOneSecond(TvkMultiLevelProgress* progress)
 {
-    for (int step = 0; step < 20; ++step)
+    const std::chrono::milliseconds second(1000);
+    if (!progress)
     {
-        if (progress)
-            progress->CheckAbort(true);
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        std::this_thread::sleep_for(second);
+        return;
     }
+    // A stopping pool aborts the wait at once: closing a project or the program does not
+    // wait out the second.
+    progress->CheckAbort(true);
+    progress->SleepUnlessAborted(second);
+    progress->CheckAbort(true);
 }
 
 void CopyKnownFileTimes(const std::vector<wxString>& names, const TvkpbcFileTimeTable& old, TvkpbcFileTimeTable& fresh)

@@ -10,6 +10,7 @@
 #include <wx/log.h>
 
 #include <atomic>
+#include <chrono>
 #include <deque>
 #include <latch>
 #include <memory>
@@ -194,6 +195,23 @@ TEST(ThreadPoolRun, CancelAbortsTheJobsAndLeavesNoWorker)
     EXPECT_FALSE(pool.IsRunning());
     EXPECT_EQ(caller.GetLevels().size(), 1u);
     EXPECT_EQ(CountThreadsOfProcess(), threadsBefore);
+}
+
+TEST(ThreadPoolRun, CancelWakesJobsSleepingUntilAborted)
+{
+    TvkMultiLevelProgress caller;
+    caller.SetPumpMessages(false);
+    std::latch allAsleep(3);
+    // Without the wake the jobs would sleep for an hour and the test would time out.
+    FunctionPool pool("Test", 3, 3, [&](int, TvkMultiLevelProgress* progress) {
+        allAsleep.count_down();
+        if (allAsleep.try_wait())
+            caller.Abort();
+        progress->SleepUnlessAborted(std::chrono::hours(1));
+        progress->CheckAbort(true);
+    });
+    EXPECT_THROW(pool.Run(&caller), TvkAbort);
+    EXPECT_FALSE(pool.IsRunning());
 }
 
 TEST(ThreadPoolRun, TotalProgressCountsFinishedAndRunningJobs)
