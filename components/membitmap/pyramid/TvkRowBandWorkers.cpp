@@ -11,8 +11,10 @@ constexpr std::size_t kMostWorkers = 64;
 
 TvkRowBandWorkers& TvkRowBandWorkers::Shared()
 {
-    static TvkRowBandWorkers workers;
-    return workers;
+    // Never destroyed: a thread still blending when another calls exit() goes on running
+    // passes while the static destructors run, and parked workers end with the process.
+    static TvkRowBandWorkers* const workers = new TvkRowBandWorkers;
+    return *workers;
 }
 
 TvkRowBandWorkers::~TvkRowBandWorkers()

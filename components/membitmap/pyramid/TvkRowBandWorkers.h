@@ -15,7 +15,7 @@
 class TvkRowBandWorkers
 {
 public:
-    // The workers of the process, started on first use.
+    // The workers of the process, started on first use and kept until the process ends.
     static TvkRowBandWorkers& Shared();
 
     TvkRowBandWorkers() = default;

@@ -116,3 +116,76 @@ TEST(RowBandWorkersFailures, TheFirstFailureReachesTheCallerAndTheWorkersGoOn)
     }
 }
 }
+
+// Jobs that run passes of their own on the same workers, from several callers at once, one of
+// whose inner passes fails: a worker waiting for its inner pass never waits for itself or for a
+// worker that waits for it, every job of the other passes runs once, and the failing caller
+// alone sees the failure.
+TEST(RowBandWorkersNesting, InnerPassesOfSeveralCallersEndAndKeepTheirFailures)
+{
+    TvkRowBandWorkers workers;
+    constexpr int kCallers = 4;
+    constexpr int kOuter = 12;
+    constexpr int kInner = 10;
+    std::vector<std::vector<std::atomic<int>>> runs(kCallers);
+    for (auto& caller : runs)
+        caller = std::vector<std::atomic<int>>(kOuter * kInner);
+    std::vector<int> failures(kCallers, 0);
+    std::vector<std::thread> callers;
+    for (int i = 0; i < kCallers; ++i)
+        callers.emplace_back([&, i] {
+            try
+            {
+                workers.Run(kOuter, 7, [&](int outer) {
+                    workers.Run(kInner, 3, [&](int inner) {
+                        if (i == 0 && outer == 4 && inner == 6)
+                            throw std::runtime_error("inner job failed");
+                        ++runs[static_cast<std::size_t>(i)][static_cast<std::size_t>(outer * kInner + inner)];
+                    });
+                });
+            }
+            catch (const std::runtime_error&)
+            {
+                ++failures[static_cast<std::size_t>(i)];
+            }
+        });
+    for (std::thread& caller : callers)
+        caller.join();
+    EXPECT_EQ(failures, (std::vector<int>{1, 0, 0, 0}));
+    for (std::size_t i = 0; i < runs.size(); ++i)
+        for (std::size_t job = 0; job < runs[i].size(); ++job)
+        {
+            EXPECT_LE(runs[i][job].load(), 1) << "caller " << i << ", job " << job;
+            if (i > 0)
+            {
+                EXPECT_EQ(runs[i][job].load(), 1) << "caller " << i << ", job " << job;
+            }
+        }
+}
+
+// exit() on one thread while another goes on running passes on the process's workers (a
+// stitch thread still blending when the application quits): the process ends with exit's code,
+// the workers neither joined from under a pass nor used after they are gone.
+TEST(RowBandWorkersLifetime, ExitWhileAnotherThreadRunsPassesEndsCleanly)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            std::atomic<int> passes{0};
+            std::thread([&] {
+                for (;;)
+                {
+                    TvkRowBandWorkers::Shared().Run(16, 3, [](int) {
+                        volatile double sum = 0;
+                        for (int k = 0; k < 20000; ++k)
+                            sum = sum + k;
+                    });
+                    ++passes;
+                }
+            }).detach();
+            while (passes.load() < 3)
+                std::this_thread::yield();
+            std::exit(0);
+        },
+        testing::ExitedWithCode(0), "");
+}
