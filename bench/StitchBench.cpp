@@ -3,7 +3,8 @@
 // example, printed against nona and enblend rendering and blending the same panorama from
 // the project's stitcher script in the same run (on one thread and on their own threads) and
 // against OpenCV's stitching module on the same shots, with how close each comes to the
-// reference rendering of the scene.
+// reference rendering of the scene. The stages of the in-process stitch alone, run after run,
+// without the peers, for comparing two builds quickly.
 #include "CoveredPsnr.h"
 #include "OpenCvRowA.h"
 #include "PeerTiming.h"
@@ -16,6 +17,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <ctime>
 #include <string>
 
 namespace
@@ -99,24 +101,62 @@ void PrintAgainstPeers(const std::string& what, double ours, const std::string& 
     PrintCoveredPsnr("nona + enblend", peers.oneThreadFolder.Native("peer.tif"));
 }
 
+// The rowA shots as a project stitching into pano.tif of its own folder on threads workers
+// (-1: one per processor), with the stages of its stitches recorded.
+struct RowAStitch
+{
+    explicit RowAStitch(int threads)
+        : settings(stitchtest::MakeSettings(nullptr, threads)),
+          what("StitchProject rowA, " + (threads < 0 ? std::string("all") : std::to_string(threads)) + " threads")
+    {
+        stitchtest::MakeRowAProject(project, 2400, folder.Native("pano.tif"));
+        project.outputSettings.outputFileType = 1;
+    }
+
+    void Stitch()
+    {
+        profile.Clear();
+        settings.StitchProject(project, "", false, nullptr, nullptr);
+    }
+
+    TemporaryFolder folder;
+    TorxProject project{false};
+    TbqStitcherSettings settings;
+    peer::StageProfile profile;
+    const std::string what;
+};
+
 // range(0): threads, -1 for one per processor.
 void StitchProjectRowA(benchmark::State& state)
 {
-    const int threads = static_cast<int>(state.range(0));
-    TemporaryFolder folder;
-    TorxProject project(false);
-    stitchtest::MakeRowAProject(project, 2400, folder.Native("pano.tif"));
-    project.outputSettings.outputFileType = 1;
-    TbqStitcherSettings settings = stitchtest::MakeSettings(nullptr, threads);
-    peer::StageProfile profile;
-    const double ours = peer::BestOf(state, [&] {
-        profile.Clear();
-        settings.StitchProject(project, "", false, nullptr, nullptr);
-    });
-    const std::string what =
-        "StitchProject rowA, " + (threads < 0 ? std::string("all") : std::to_string(threads)) + " threads";
-    profile.Print(what + " (last run)", peer::StitchStages());
-    PrintAgainstPeers(what, ours, folder.Native("pano.tif"));
+    RowAStitch stitch(static_cast<int>(state.range(0)));
+    const double ours = peer::BestOf(state, [&] { stitch.Stitch(); });
+    stitch.profile.Print(stitch.what + " (last run)", peer::StitchStages());
+    PrintAgainstPeers(stitch.what, ours, stitch.folder.Native("pano.tif"));
+}
+
+// The process's CPU time so far, of all its threads.
+double ProcessCpuSeconds()
+{
+    timespec now{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + 1e-9 * static_cast<double>(now.tv_nsec);
+}
+
+// range(0): threads, -1 for one per processor. Every run's stages and CPU time on a line of
+// its own: on a shared machine single runs scatter, and two builds compare best run by run.
+void StitchStagesRowA(benchmark::State& state)
+{
+    RowAStitch stitch(static_cast<int>(state.range(0)));
+    int run = 0;
+    for (auto _ : state)
+    {
+        const double cpuBefore = ProcessCpuSeconds();
+        stitch.Stitch();
+        const double cpu = ProcessCpuSeconds() - cpuBefore;
+        stitch.profile.Print(stitch.what + ", run " + std::to_string(++run) + ", CPU " + std::to_string(cpu) + " s,",
+                             peer::StitchStages());
+    }
 }
 
 // The orvex program of the build whose benchmarks these are.
@@ -149,5 +189,6 @@ void ConsoleStitchRowA(benchmark::State& state)
 }
 
 BENCHMARK(StitchProjectRowA)->Arg(1)->Arg(2)->Arg(-1)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(StitchStagesRowA)->Arg(1)->Arg(-1)->Iterations(7)->Unit(benchmark::kMillisecond);
 BENCHMARK(ConsoleStitchRowA)->Iterations(1)->Unit(benchmark::kMillisecond);
 }

@@ -253,7 +253,8 @@ void StitchLayer(TvkMultiLevelProgress* progress, const TbqStitchLayerJob& job, 
         steps.Begin(weights.blend);
         const TvkProfilerScope adding("incrementalblender->AddBitmap()", __FILE__, __LINE__);
         job.blender->AddBitmap(progress, ldrLayer, weight, !job.makeHdrLayers && !job.keepLayers, job.rect.x, job.rect.y,
-                               job.blendWeight, GetLayerWrapInfo(job.panorama, job.rect), job.blendTurn);
+                               job.blendWeight, GetLayerWrapInfo(job.panorama, job.rect), job.blendTurn,
+                               job.blendThreads);
     }
     if (job.makeHdrLayers)
     {

@@ -48,6 +48,8 @@ struct TbqStitchLayerJob
     // Taken at each level of the blender before the layer is merged there and passed after;
     // null: no order is kept.
     TvkLevelTurns* blendTurn = nullptr;
+    // Workers over which the blender splits the rows of each pass of the layer.
+    int blendThreads = 1;
 };
 
 // Fills ldrLayer (rect-sized, 4 channels of the working type; emptied again unless the job

@@ -47,6 +47,9 @@ struct TbqStitchLayersContext
     std::vector<TbqSmartPointer<TvkICCProfile>> profiles;
     // The layers reach their blenders in job order, whichever warp ends first.
     TbqJobTurns blendTurns;
+    // A layer's merges wait for the layers before it, while the other workers may have nothing
+    // left to warp: each pass of a layer's blend splits its rows over as many workers as warp.
+    int blendThreads = 1;
 };
 
 class TbqStitcherThreadPool : public TvkSequentialThreadPool
@@ -110,6 +113,7 @@ private:
         values.photometric = c.photometricTransforms[job];
         values.blender = c.blenders[job].Get();
         values.bitmapCollection = c.bitmapCollection;
+        values.blendThreads = c.blendThreads;
         return values;
     }
 
@@ -179,6 +183,7 @@ void StitchLayers(TvkMultiLevelProgress* progress, TorxProject& project, const s
     context.blenders = blenders;
     context.blendWeights = blendWeights;
     context.exposureFactors = exposureFactors;
+    context.blendThreads = threadCount > 0 ? threadCount : GetNumberOfProcessors();
     ReadProjectValues(project, context);
     const std::size_t count = stitchedImages.size();
     ldrLayers.clear();

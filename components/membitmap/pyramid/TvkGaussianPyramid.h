@@ -60,10 +60,13 @@ public:
 
     // One reduce step of source (at sourceOrigin, level record params) into destination; with
     // a band, band receives source minus the expanded result at the source's size. keepFormat
-    // keeps the pixel format the outputs have on entry, else they take the source's.
+    // keeps the pixel format the outputs have on entry, else they take the source's. Without a
+    // band the rows of untiled bitmaps split over up to threads workers, the result the same as
+    // one's.
     static void ReduceBitmap(TvkMemBitmap& source, TvkMemBitmap& destination, TvkMemBitmap* band, bool keepFormat,
                              TvkMultiLevelProgress* progress, TvkPyramidOrigin sourceOrigin,
-                             TvkPyramidOrigin& destinationOrigin, const TvkPyramidProjectionParams& params);
+                             TvkPyramidOrigin& destinationOrigin, const TvkPyramidProjectionParams& params,
+                             int threads = 1);
     // One expand step of the coarse source into the width x height rectangle of the finer level
     // at destinationOrigin (record params of that level), adding band when given; its rows split
     // over up to threads workers, the result the same as one's.
@@ -75,10 +78,12 @@ public:
     // equal-size bitmaps into destination, which keeps its pixel format; rows as ExpandBitmap's.
     static void AddOrSubtractBitmap(TvkMemBitmap& source1, TvkMemBitmap& source2, TvkMemBitmap& destination,
                                     bool subtract, bool dither, TvkMultiLevelProgress* progress, int threads = 1);
+    // Every pass of more than one level splits its rows over up to threads workers as the
+    // single steps do.
     static void ReduceBitmapMultipleLevels(int numlevels, TvkMemBitmap& source, TvkMemBitmap& destination,
                                            TvkMemBitmap* band, bool keepFormat, TvkMultiLevelProgress* progress,
                                            TvkPyramidOrigin sourceOrigin, TvkPyramidOrigin& destinationOrigin,
-                                           const TvkPyramidProjectionParams& params);
+                                           const TvkPyramidProjectionParams& params, int threads = 1);
     // With numlevels above 1 sourceOrigin is not used: the chain of rectangles from the
     // destination gives the coarse one.
     static void ExpandBitmapMultipleLevels(int numlevels, TvkMemBitmap& source, TvkMemBitmap& destination,

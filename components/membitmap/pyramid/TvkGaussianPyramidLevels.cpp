@@ -7,10 +7,10 @@
 #include "TvkPyramidLevelSupport.h"
 #include "TvkPyramidRowBands.h"
 #include "TvkPyramidRowKernels.h"
+#include "TvkSlabRows.h"
 #include "TvkStretchedRowKernels.h"
 
 #include <algorithm>
-#include <cstring>
 #include <vector>
 
 using namespace pyramidlevel;
@@ -57,60 +57,6 @@ struct HorizontalFilter
 constexpr int kBandSteps = 16;
 constexpr int kRingSteps = 2;
 
-// The rows of one bitmap that a slab of bands works on, mapped by the calling thread and kept
-// until the next slab, indexed by row; a tiled bitmap's rows as the lines of its tile columns,
-// which a worker gathers into its own line.
-class SlabRows
-{
-public:
-    SlabRows(TvkMemBitmap& bitmap, int height)
-        : m_Bitmap(bitmap), m_Columns(bitmap.IsTiled() ? bitmap.GetNumTilesPerRow() : 1),
-          m_TileWidth(bitmap.IsTiled() ? bitmap.GetActualTileWidth() : 0),
-          m_Lines(static_cast<std::size_t>(height) * static_cast<std::size_t>(m_Columns))
-    {
-    }
-
-    // Lets go of the previous slab's rows.
-    void Release() { m_Bitmap.UnmapAll(); }
-    // Row y for this slab; in a write bracket it counts as written.
-    void Map(int y)
-    {
-        const std::size_t at = static_cast<std::size_t>(y) * static_cast<std::size_t>(m_Columns);
-        if (m_TileWidth == 0)
-            m_Lines[at] = m_Bitmap.GetLine(y);
-        for (int tx = 0; m_TileWidth > 0 && tx < m_Columns; ++tx)
-            m_Lines[at + static_cast<std::size_t>(tx)] = m_Bitmap.GetTileLine(tx, y);
-    }
-    void MapRange(int first, int end)
-    {
-        for (int y = std::max(first, 0); y < std::min(end, Height()); ++y)
-            Map(y);
-    }
-    // Row y of an untiled bitmap.
-    std::uint8_t* operator[](int y) const { return m_Lines[static_cast<std::size_t>(y)]; }
-    // Row y, gathered into line when the bitmap is tiled.
-    const std::uint8_t* Read(int y, WorkLine& line) const
-    {
-        if (m_TileWidth == 0)
-            return (*this)[y];
-        const std::size_t pixelBytes = static_cast<std::size_t>(m_Bitmap.GetPixelFormat().BytesPerPixel());
-        const std::size_t tileBytes = static_cast<std::size_t>(m_TileWidth) * pixelBytes;
-        const std::size_t rowBytes = static_cast<std::size_t>(m_Bitmap.GetWidth()) * pixelBytes;
-        const std::size_t at = static_cast<std::size_t>(y) * static_cast<std::size_t>(m_Columns);
-        for (std::size_t tx = 0; tx < static_cast<std::size_t>(m_Columns); ++tx)
-            std::memcpy(line.Data() + tx * tileBytes, m_Lines[at + tx], std::min(tileBytes, rowBytes - tx * tileBytes));
-        return line.Data();
-    }
-
-private:
-    int Height() const { return static_cast<int>(m_Lines.size() / static_cast<std::size_t>(m_Columns)); }
-
-    TvkMemBitmap& m_Bitmap;
-    int m_Columns;
-    int m_TileWidth;
-    std::vector<std::uint8_t*> m_Lines;
-};
-
 std::int64_t RowBytesOf(const TvkMemBitmap& bitmap)
 {
     return std::int64_t{bitmap.GetWidth()} * bitmap.GetPixelFormat().BytesPerPixel();
@@ -123,6 +69,165 @@ std::uint32_t DitherStateAtRow(const TvkPixelFormat& from, const TvkPixelFormat&
     if (!LineStoreDithers(from, to))
         return kDitherStart;
     return SkipDitherStates(kDitherStart, static_cast<std::uint64_t>(first) * static_cast<std::uint64_t>(width));
+}
+
+// The geometry of one reduce pass. Step n of the pass filters source rows 2 (dy + n) - 3 and
+// 2 (dy + n) - 2 and writes reduced row dy + n - 2; its vertical sum reaches the rows of the two
+// steps before it.
+struct ReducePass
+{
+    const TvkPixelFormat& sourceFormat;
+    const TvkPixelFormat& workFormat;
+    const TvkPixelFormat& destinationFormat;
+    const TvkPyramidProjectionParams& params;
+    int sx, sy, sw, sh;
+    int dx, dy, dw, dh;
+
+    // The source row that row j (0 or 1) of step n reads, or -1 when it is absent.
+    int SourceRow(int n, int j, bool& mirrored) const
+    {
+        return ResolveMirroredRow(2 * (dy + n - 2) + 1 + j - sy, sh, params, mirrored);
+    }
+    // The steps until the first band row of a step lies below the source.
+    int StepCount() const
+    {
+        const std::int64_t rows = std::int64_t{sh} + sy + 6 - 2 * std::int64_t{dy};
+        return rows <= 0 ? 0 : static_cast<int>((rows + 1) / 2);
+    }
+    // The percentage of the pass done when step n begins.
+    double StepProgress(int n) const
+    {
+        const int firstBandRow = 2 * dy - 6;
+        const int firstRow = 2 * (dy + n - 2) - 2;
+        return std::min(100.0, 100.0 * (firstRow - firstBandRow + 1) / (std::int64_t{sy} + sh - firstBandRow));
+    }
+};
+
+// What one thread of a reduce pass works with: the filtered rows of a step, the ring of its
+// vertical sum and the row that takes results outside the destination.
+struct ReduceWorker
+{
+    explicit ReduceWorker(const ReducePass& pass)
+        : lines{WorkLine(pass.dw, pass.workFormat), WorkLine(pass.dw, pass.workFormat)},
+          mirrorLine(pass.dw, pass.workFormat), scratchRow(pass.dw, pass.destinationFormat), filter{pass.params, {}, {}}
+    {
+    }
+
+    // Filters the source rows of step n (rowOf(row) giving source row row) into lines and adds
+    // them to the vertical sum, which writes into out, or into the scratch row when out is null.
+    template <typename RowOf>
+    void Step(const ReducePass& pass, int n, bool reset, const RowOf& rowOf, std::uint8_t* out)
+    {
+        const std::uint8_t* reduced[2] = {nullptr, nullptr};
+        for (int j = 0; j < 2; ++j)
+        {
+            bool mirrored = false;
+            const int row = pass.SourceRow(n, j, mirrored);
+            if (row < 0)
+                continue;
+            std::uint8_t* target = mirrored ? mirrorLine.Data() : lines[j].Data();
+            filter.Reduce(rowOf(row), target, pass.sourceFormat, pass.workFormat, pass.sx, pass.sw, pass.dx, pass.dw,
+                          2 * (pass.dy + n - 2) + 1 + j - pass.sy);
+            if (mirrored)
+                MirrorLine(mirrorLine.Data(), lines[j].Data(), pass.workFormat, pass.dw);
+            reduced[j] = lines[j].Data();
+        }
+        VerticalReduceStep(reset, &reduceIndex, &oddIndex, reduced[0], reduced[1], out ? out : scratchRow.Data(),
+                           pass.workFormat, pass.destinationFormat, pass.dw, reduceRing);
+    }
+
+    WorkLine lines[2];
+    WorkLine mirrorLine;
+    WorkLine scratchRow;
+    HorizontalFilter filter;
+    TvkByteBuffer reduceRing;
+    std::int32_t reduceIndex = 0;
+    std::int32_t oddIndex = 0;
+};
+
+// The reduce in one walk down the rows, one row mapped at a time, with the band (source minus
+// the expanded result) when given.
+void ReduceRowByRow(const ReducePass& pass, TvkMemBitmap& source, TvkMemBitmap& destination, TvkMemBitmap* band,
+                    const TvkPixelFormat& bandFormat, TvkMultiLevelProgress* progress)
+{
+    TvkMemBitmap bandHandle = band ? *band : TvkMemBitmap();
+    TvkBitmapAccess bandWriting(bandHandle, TvkBitmapAccess::Write);
+    ReduceWorker worker(pass);
+    TvkByteBuffer expandRing;
+    std::int32_t expandIndex = 0;
+    const int coarseWidth = static_cast<int>((std::int64_t{pass.params.full360width} + 1) / 2);
+    const auto rowOf = [&](int row) {
+        source.KeepLineMapped(row);
+        return source.GetLine(row);
+    };
+    for (int n = 0; n < pass.StepCount(); ++n)
+    {
+        StepTo(progress, pass.StepProgress(n));
+        const int k = pass.dy + n - 2;
+        std::uint8_t* out = worker.scratchRow.Data();
+        if (k >= pass.dy && k < std::int64_t{pass.dy} + pass.dh)
+        {
+            destination.KeepLineMapped(k - pass.dy);
+            out = destination.GetLine(k - pass.dy);
+        }
+        worker.Step(pass, n, n == 0, rowOf, out);
+        if (!band)
+            continue;
+        VerticalExpandStep(n == 0, &expandIndex, out, worker.lines[0].Data(), worker.lines[1].Data(),
+                           pass.destinationFormat, pass.workFormat, pass.dw, expandRing);
+        for (int j = 0; j < 2; ++j)
+        {
+            const int b = 2 * k - 2 + j - pass.sy;
+            if (b < 0 || b >= pass.sh)
+                continue;
+            bandHandle.KeepLineMapped(b);
+            std::uint8_t* bandRow = bandHandle.GetLine(b);
+            worker.filter.Expand(worker.lines[j].Data(), bandRow, pass.workFormat, bandFormat, pass.dx, pass.dw,
+                                 pass.sx, pass.sw, coarseWidth, b);
+            source.KeepLineMapped(b);
+            LaplacianLine(source.GetLine(b), bandRow, bandRow, pass.sourceFormat, bandFormat, bandFormat, pass.sw,
+                          true);
+        }
+    }
+    bandWriting.Close();
+}
+
+// The reduce without a band, its steps split into bands over up to threads workers; a band
+// first runs the two steps before it again to fill its vertical sum, so every row comes out
+// as in one walk. Untiled bitmaps only.
+void ReduceInRowBands(const ReducePass& pass, TvkMemBitmap& source, TvkMemBitmap& destination,
+                      TvkMultiLevelProgress* progress, int threads)
+{
+    // Steps past the last destination row write nothing.
+    const int steps = std::min(pass.StepCount(), pass.dh + 2);
+    SlabRows sourceRows(source, pass.sh);
+    SlabRows destinationRows(destination, pass.dh);
+    const auto prepare = [&](int first, int end) {
+        StepTo(progress, pass.StepProgress(first));
+        sourceRows.Release();
+        destinationRows.Release();
+        for (int n = std::max(first - kRingSteps, 0); n < end; ++n)
+            for (int j = 0; j < 2; ++j)
+            {
+                bool mirrored = false;
+                const int row = pass.SourceRow(n, j, mirrored);
+                if (row >= 0)
+                    sourceRows.Map(row);
+            }
+        destinationRows.MapRange(first - 2, end - 2);
+    };
+    const auto reduce = [&](int first, int end) {
+        ReduceWorker worker(pass);
+        const int start = std::max(first - kRingSteps, 0);
+        for (int n = start; n < end; ++n)
+        {
+            const int row = n - 2;
+            std::uint8_t* out = n >= first && row >= 0 && row < pass.dh ? destinationRows[row] : nullptr;
+            worker.Step(pass, n, n == start, [&](int r) { return sourceRows[r]; }, out);
+        }
+    };
+    const std::int64_t stepBytes = 2 * RowBytesOf(source) + RowBytesOf(destination);
+    RunRowBands(steps, kBandSteps, stepBytes, threads, prepare, reduce);
 }
 }
 
@@ -139,7 +244,8 @@ void ReducePyramidRect(int& x, int& y, int& width, int& height, const TvkPyramid
 
 void TvkGaussianPyramid::ReduceBitmap(TvkMemBitmap& source, TvkMemBitmap& destination, TvkMemBitmap* band,
                                       bool keepFormat, TvkMultiLevelProgress* progress, TvkPyramidOrigin sourceOrigin,
-                                      TvkPyramidOrigin& destinationOrigin, const TvkPyramidProjectionParams& params)
+                                      TvkPyramidOrigin& destinationOrigin, const TvkPyramidProjectionParams& params,
+                                      int threads)
 {
     const TvkPixelFormat sourceFormat = source.GetPixelFormat();
     const int channels = CheckedChannels(sourceFormat);
@@ -158,71 +264,18 @@ void TvkGaussianPyramid::ReduceBitmap(TvkMemBitmap& source, TvkMemBitmap& destin
     int dx = sx, dy = sy, dw = sw, dh = sh;
     ReducePyramidRect(dx, dy, dw, dh, params);
     destinationOrigin = {dx, dy};
-    const int coarseWidth = static_cast<int>((std::int64_t{params.full360width} + 1) / 2);
+    const ReducePass pass{sourceFormat, workFormat, destinationFormat, params, sx, sy, sw, sh, dx, dy, dw, dh};
 
     destination.SetSizeAndFormat(dw, dh, destinationFormat, false);
     if (band)
         band->SetSizeAndFormat(sw, sh, bandFormat, false);
     TvkBitmapAccess reading(source, TvkBitmapAccess::Read);
     TvkBitmapAccess writing(destination, TvkBitmapAccess::Write);
-    TvkMemBitmap bandHandle = band ? *band : TvkMemBitmap();
-    TvkBitmapAccess bandWriting(bandHandle, TvkBitmapAccess::Write);
     TvkProgressLevelScope level(progress, 0);
-
-    WorkLine lines[2] = {WorkLine(dw, workFormat), WorkLine(dw, workFormat)};
-    WorkLine mirrorLine(dw, workFormat);
-    WorkLine scratchRow(dw, destinationFormat);
-    HorizontalFilter filter{params, {}, {}};
-    TvkByteBuffer reduceRing, expandRing;
-    std::int32_t reduceIndex = 0, oddIndex = 0, expandIndex = 0;
-    const int firstBandRow = 2 * dy - 6;
-    for (int n = 0;; ++n)
-    {
-        const int k = dy + n - 2;
-        const int firstRow = 2 * k - 2;
-        if (std::int64_t{firstRow} - sy >= sh)
-            break;
-        StepTo(progress, std::min(100.0, 100.0 * (firstRow - firstBandRow + 1) / (std::int64_t{sy} + sh - firstBandRow)));
-        const std::uint8_t* reduced[2] = {nullptr, nullptr};
-        for (int j = 0; j < 2; ++j)
-        {
-            const int r = 2 * k + 1 + j - sy;
-            bool mirrored = false;
-            const int row = ResolveMirroredRow(r, sh, params, mirrored);
-            if (row < 0)
-                continue;
-            source.KeepLineMapped(row);
-            std::uint8_t* target = mirrored ? mirrorLine.Data() : lines[j].Data();
-            filter.Reduce(source.GetLine(row), target, sourceFormat, workFormat, sx, sw, dx, dw, r);
-            if (mirrored)
-                MirrorLine(mirrorLine.Data(), lines[j].Data(), workFormat, dw);
-            reduced[j] = lines[j].Data();
-        }
-        std::uint8_t* out = scratchRow.Data();
-        if (k >= dy && k < std::int64_t{dy} + dh)
-        {
-            destination.KeepLineMapped(k - dy);
-            out = destination.GetLine(k - dy);
-        }
-        VerticalReduceStep(n == 0, &reduceIndex, &oddIndex, reduced[0], reduced[1], out, workFormat,
-                           destinationFormat, dw, reduceRing);
-        if (!band)
-            continue;
-        VerticalExpandStep(n == 0, &expandIndex, out, lines[0].Data(), lines[1].Data(), destinationFormat, workFormat,
-                           dw, expandRing);
-        for (int j = 0; j < 2; ++j)
-        {
-            const int b = firstRow + j - sy;
-            if (b < 0 || b >= sh)
-                continue;
-            bandHandle.KeepLineMapped(b);
-            std::uint8_t* bandRow = bandHandle.GetLine(b);
-            filter.Expand(lines[j].Data(), bandRow, workFormat, bandFormat, dx, dw, sx, sw, coarseWidth, b);
-            source.KeepLineMapped(b);
-            LaplacianLine(source.GetLine(b), bandRow, bandRow, sourceFormat, bandFormat, bandFormat, sw, true);
-        }
-    }
-    bandWriting.Close();
+    if (band || threads <= 1 || source.IsTiled() || destination.IsTiled())
+        ReduceRowByRow(pass, source, destination, band, bandFormat, progress);
+    else
+        ReduceInRowBands(pass, source, destination, progress, threads);
     writing.Close();
     reading.Close();
 }

@@ -20,7 +20,7 @@ void TvkGaussianPyramid::ReduceBitmapMultipleLevels(int numlevels, TvkMemBitmap&
                                                     TvkMemBitmap* band, bool keepFormat,
                                                     TvkMultiLevelProgress* progress, TvkPyramidOrigin sourceOrigin,
                                                     TvkPyramidOrigin& destinationOrigin,
-                                                    const TvkPyramidProjectionParams& params)
+                                                    const TvkPyramidProjectionParams& params, int threads)
 {
     RequireLevels(numlevels);
     if (numlevels == 1)
@@ -52,7 +52,7 @@ void TvkGaussianPyramid::ReduceBitmapMultipleLevels(int numlevels, TvkMemBitmap&
             TvkMemBitmap next;
             next.SetSizeAndFormat(0, 0, j + 1 == numlevels ? finalFormat : intermediateFormat, false);
             TvkPyramidOrigin nextOrigin;
-            ReduceBitmap(current, next, nullptr, true, progress, origin, nextOrigin, record);
+            ReduceBitmap(current, next, nullptr, true, progress, origin, nextOrigin, record, threads);
             HalveProjectionParams(record);
             current = next;
             origin = nextOrigin;
@@ -68,9 +68,9 @@ void TvkGaussianPyramid::ReduceBitmapMultipleLevels(int numlevels, TvkMemBitmap&
     expanded.SetSizeAndFormat(0, 0, source.GetPixelFormat(), false);
     StepTo(progress, 80);
     ExpandBitmapMultipleLevels(numlevels, current, expanded, nullptr, true, origin, sourceOrigin, source.GetWidth(),
-                               source.GetHeight(), params, progress);
+                               source.GetHeight(), params, progress, threads);
     StepTo(progress, 100);
-    AddOrSubtractBitmap(source, expanded, *band, true, false, progress);
+    AddOrSubtractBitmap(source, expanded, *band, true, false, progress, threads);
 }
 
 void TvkGaussianPyramid::ExpandBitmapMultipleLevels(int numlevels, TvkMemBitmap& source, TvkMemBitmap& destination,

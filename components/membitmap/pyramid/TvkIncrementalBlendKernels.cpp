@@ -3,6 +3,8 @@
 
 #include "TvkMemBitmapImpl.h"
 #include "TvkMultiLevelProgress.h"
+#include "TvkPyramidRowBands.h"
+#include "TvkSlabRows.h"
 
 #include <algorithm>
 #include <optional>
@@ -26,30 +28,18 @@ std::int64_t CeilDiv(std::int64_t a, std::int64_t b)
     return -FloorDiv(-a, b);
 }
 
-// A level row's pixels at a run's tile and column.
-std::uint8_t* LevelRun(TvkMemBitmap& level, const std::vector<std::uint8_t*>& tileRows, const TvkLayerRun& run)
+// The rows of a merge go to the workers in bands of this many.
+constexpr int kMergeBandRows = 32;
+
+// A level row's pixels at a run's tile and column, from the row's line of every tile column.
+std::uint8_t* LevelRun(std::uint8_t* const* tileRows, int pixelBytes, const TvkLayerRun& run)
 {
-    return tileRows[static_cast<std::size_t>(run.tile)] + std::ptrdiff_t{run.column} * level.GetBytesPerPixel();
+    return tileRows[run.tile] + std::ptrdiff_t{run.column} * pixelBytes;
 }
 
-// Maps row y of a level bitmap and points at the row of every tile of it.
-void MapLevelRow(TvkMemBitmap& level, int y, std::vector<std::uint8_t*>& tileRows)
+std::int64_t RowBytesOf(const TvkMemBitmap* bitmap)
 {
-    if (level.IsTiled())
-    {
-        level.KeepTiledLineMapped(y);
-        for (std::size_t t = 0; t < tileRows.size(); ++t)
-            tileRows[t] = level.GetTileLine(static_cast<int>(t), y);
-        return;
-    }
-    level.KeepLineMapped(y);
-    tileRows[0] = level.GetLine(y);
-}
-
-const std::uint8_t* MapLayerRow(TvkMemBitmap& layer, int y)
-{
-    layer.KeepLineMapped(y);
-    return layer.GetLine(y);
+    return bitmap ? std::int64_t{bitmap->GetWidth()} * bitmap->GetBytesPerPixel() : 0;
 }
 }
 
@@ -113,7 +103,7 @@ std::vector<TvkLayerRun> SplitLayerRowIntoRuns(int x, int layerWidth, int fullTu
 void BlendLayerIntoLevel(int mode, TvkMultiLevelProgress* progress, TvkMemBitmap* levelImage,
                          TvkMemBitmap* levelWeight, TvkMemBitmap* layerImage, TvkMemBitmap* layerMask,
                          TvkMemBitmap* winnerMap, int x, int y, double weightFactor, int fullTurn,
-                         std::uint32_t tieKey)
+                         std::uint32_t tieKey, int threads)
 {
     const bool usesLevelImage = mode != vkbmWinnerMap;
     const bool usesLevelWeight = mode != vkbmTransitionCompose;
@@ -145,6 +135,8 @@ void BlendLayerIntoLevel(int mode, TvkMultiLevelProgress* progress, TvkMemBitmap
         Check(levelImage->GetActualTileWidth() == levelWeight->GetActualTileWidth(),
               "desttilewidth == destmaskbmp->GetActualTileWidth()");
     }
+    // Layer rows are read as whole lines.
+    Check(!layer.IsTiled() && !layerMask->IsTiled(), "!srcbmp->IsTiled()");
     if (mode == vkbmWinnerMap)
         winnerMap->SetSizeAndFormat(srcwidth, srcheight, maskpf, false);
 
@@ -175,50 +167,77 @@ void BlendLayerIntoLevel(int mode, TvkMultiLevelProgress* progress, TvkMemBitmap
     open(3, usesLevelWeight ? levelWeight : nullptr, TvkBitmapAccess::Write);
     open(4, mode == vkbmWinnerMap ? winnerMap : nullptr, TvkBitmapAccess::Write);
 
-    const auto tileCount = static_cast<std::size_t>(level.IsTiled() ? level.GetNumTilesPerRow() : 1);
-    std::vector<std::uint8_t*> imageRows(tileCount), weightRows(tileCount);
+    // The calling thread maps the rows of each slab of bands, of the bitmaps the mode uses: the
+    // layer side (image, mask, winner map) by layer row, the level side by level row. The
+    // workers merge through pointers, every pixel by the same rule and from the same values as
+    // in one walk.
+    std::optional<SlabRows> layerSide[3], levelSide[2];
+    const auto use = [](std::optional<SlabRows>& rows, TvkMemBitmap* bitmap, bool used, int height) {
+        if (used)
+            rows.emplace(*bitmap, height);
+    };
+    use(layerSide[0], &layer, true, srcheight);
+    use(layerSide[1], layerMask, usesLayerImage, srcheight);
+    use(layerSide[2], winnerMap, mode == vkbmWinnerMap, srcheight);
+    use(levelSide[0], levelImage, usesLevelImage, destheight);
+    use(levelSide[1], levelWeight, usesLevelWeight, destheight);
+    const auto prepare = [&](int first, int end) {
+        range.StepToItem(first);
+        for (auto& rows : layerSide)
+            if (rows)
+            {
+                rows->Release();
+                rows->MapRange(skipped + first, skipped + end);
+            }
+        for (auto& rows : levelSide)
+            if (rows)
+            {
+                rows->Release();
+                rows->MapRange(y + first, y + end);
+            }
+    };
     const int layerBytes = layer.GetBytesPerPixel();
     const int maskBytes = maskpf.BytesPerPixel();
-    for (int r = 0; r < rows; ++r)
-    {
-        range.StepToItem(r);
-        const int layerRow = skipped + r;
-        const std::uint8_t* layerLine = MapLayerRow(*(usesLayerImage ? layerImage : layerMask), layerRow);
-        const std::uint8_t* maskLine = usesLayerImage ? MapLayerRow(*layerMask, layerRow) : layerLine;
-        std::uint8_t* winnerLine = nullptr;
-        if (mode == vkbmWinnerMap)
+    const int levelBytes = usesLevelImage ? levelImage->GetBytesPerPixel() : 0;
+    const auto merge = [&](int first, int end) {
+        for (int r = first; r < end; ++r)
         {
-            winnerMap->KeepLineMapped(layerRow);
-            winnerLine = winnerMap->GetLine(layerRow);
-        }
-        if (usesLevelImage)
-            MapLevelRow(*levelImage, y + r, imageRows);
-        if (usesLevelWeight)
-            MapLevelRow(*levelWeight, y + r, weightRows);
-        for (const TvkLayerRun& run : runs)
-        {
-            const std::uint8_t* layerRun = layerLine + std::ptrdiff_t{run.layerColumn} * layerBytes;
-            const std::uint8_t* maskRun = maskLine + std::ptrdiff_t{run.layerColumn} * maskBytes;
-            switch (mode)
+            const int layerRow = skipped + r;
+            const std::uint8_t* layerLine = (*layerSide[0])[layerRow];
+            const std::uint8_t* maskLine = usesLayerImage ? (*layerSide[1])[layerRow] : layerLine;
+            std::uint8_t* winnerLine = mode == vkbmWinnerMap ? (*layerSide[2])[layerRow] : nullptr;
+            std::uint8_t* const* imageTiles = usesLevelImage ? levelSide[0]->Tiles(y + r) : nullptr;
+            std::uint8_t* const* weightTiles = usesLevelWeight ? levelSide[1]->Tiles(y + r) : nullptr;
+            for (const TvkLayerRun& run : runs)
             {
-            case vkbmStrongestWins:
-            case vkbmWeightedAverage:
-                BlendRunByWeight(layerRun, maskRun, LevelRun(*levelImage, imageRows, run),
-                                 LevelRun(*levelWeight, weightRows, run), run.count, layerImage->GetPixelFormat(),
-                                 maskpf, levelImage->GetPixelFormat(), factor, mode == vkbmStrongestWins,
-                                 mode == vkbmStrongestWins ? tieKey : 0);
-                break;
-            case vkbmWinnerMap:
-                SelectWinningRun(maskRun, winnerLine + std::ptrdiff_t{run.layerColumn} * maskBytes,
-                                 LevelRun(*levelWeight, weightRows, run), run.count, maskpf, factor, tieKey);
-                break;
-            default:
-                ComposeRunByTransition(layerRun, LevelRun(*levelImage, imageRows, run), maskRun, run.count,
-                                       layerImage->GetPixelFormat(), levelImage->GetPixelFormat(), maskpf);
-                break;
+                const std::uint8_t* layerRun = layerLine + std::ptrdiff_t{run.layerColumn} * layerBytes;
+                const std::uint8_t* maskRun = maskLine + std::ptrdiff_t{run.layerColumn} * maskBytes;
+                switch (mode)
+                {
+                case vkbmStrongestWins:
+                case vkbmWeightedAverage:
+                    BlendRunByWeight(layerRun, maskRun, LevelRun(imageTiles, levelBytes, run),
+                                     LevelRun(weightTiles, maskBytes, run), run.count, layerImage->GetPixelFormat(),
+                                     maskpf, levelImage->GetPixelFormat(), factor, mode == vkbmStrongestWins,
+                                     mode == vkbmStrongestWins ? tieKey : 0);
+                    break;
+                case vkbmWinnerMap:
+                    SelectWinningRun(maskRun, winnerLine + std::ptrdiff_t{run.layerColumn} * maskBytes,
+                                     LevelRun(weightTiles, maskBytes, run), run.count, maskpf, factor, tieKey);
+                    break;
+                default:
+                    ComposeRunByTransition(layerRun, LevelRun(imageTiles, levelBytes, run), maskRun, run.count,
+                                           layerImage->GetPixelFormat(), levelImage->GetPixelFormat(), maskpf);
+                    break;
+                }
             }
         }
-    }
+    };
+    const std::int64_t rowBytes = RowBytesOf(&layer) + (usesLayerImage ? RowBytesOf(layerMask) : 0) +
+                                  (mode == vkbmWinnerMap ? RowBytesOf(&layer) : 0) +
+                                  (usesLevelImage ? RowBytesOf(levelImage) : 0) +
+                                  (usesLevelWeight ? RowBytesOf(levelWeight) : 0);
+    RunRowBands(rows, kMergeBandRows, rowBytes, threads, prepare, merge);
     for (int slot = 4; slot >= 0; --slot)
         if (brackets[slot])
             brackets[slot]->Close();

@@ -35,11 +35,12 @@ struct TvkLayerRun
 // from the mask and sizes and fills the winner map (1 where the layer now holds the strongest
 // weight); mode 3 composes the layer image through the transition map passed as mask. Unused
 // bitmaps are null. fullTurn is the level's 360-degree width, 0 when it does not wrap. A
-// nonzero tieKey enters modes 0 and 2 through WeightWithTieKey.
+// nonzero tieKey enters modes 0 and 2 through WeightWithTieKey. The rows split over up to
+// threads workers, the result the same as one's.
 void BlendLayerIntoLevel(int mode, TvkMultiLevelProgress* progress, TvkMemBitmap* levelImage,
                          TvkMemBitmap* levelWeight, TvkMemBitmap* layerImage, TvkMemBitmap* layerMask,
                          TvkMemBitmap* winnerMap, int x, int y, double weightFactor, int fullTurn,
-                         std::uint32_t tieKey = 0);
+                         std::uint32_t tieKey = 0, int threads = 1);
 
 // The bits of tieKey (below 1 << kTieKeyBits) replace the lowest mantissa bits of a weight of
 // 0 or more, so that comparing two such weights compares them first and their keys second:

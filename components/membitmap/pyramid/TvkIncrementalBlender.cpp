@@ -125,7 +125,7 @@ void TvkIncrementalBlender::AllocateLevels()
 
 void TvkIncrementalBlender::AddBitmap(TvkMultiLevelProgress* progress, TvkMemBitmap& bitmap, TvkMemBitmap& mask,
                                       bool consume, int x, int y, double weightFactor,
-                                      const TvkPyramidProjectionParams& params, TvkLevelTurns* turns)
+                                      const TvkPyramidProjectionParams& params, TvkLevelTurns* turns, int threads)
 {
     if (m_NumLevels < 1)
         ThrowTranslated("首先设置数字等级!");
@@ -184,7 +184,7 @@ void TvkIncrementalBlender::AddBitmap(TvkMultiLevelProgress* progress, TvkMemBit
             InTurn(turns, i, [&] {
                 BlendLayerIntoLevel(m_TopStrongestWins ? vkbmStrongestWins : vkbmWeightedAverage, progress,
                                     &levelImage, &levelWeight, &image, &weights, nullptr, xr, yr, weightFactor,
-                                    place.params.full360width, tieKey);
+                                    place.params.full360width, tieKey, threads);
             });
             break;
         }
@@ -194,7 +194,7 @@ void TvkIncrementalBlender::AddBitmap(TvkMultiLevelProgress* progress, TvkMemBit
         TvkMemBitmap band = NewBitmap(TvkPixelFormat(4, m_DataType));
         TvkPyramidOrigin reducedOrigin;
         TvkGaussianPyramid::ReduceBitmapMultipleLevels(steps, image, reduced, &band, true, progress, place.Origin(),
-                                                       reducedOrigin, place.params);
+                                                       reducedOrigin, place.params, threads);
         image = reduced;
         if (consume && i == 0)
             bitmap.SetWidth(0);
@@ -202,11 +202,11 @@ void TvkIncrementalBlender::AddBitmap(TvkMultiLevelProgress* progress, TvkMemBit
         if (steps == 1)
             InTurn(turns, i, [&] {
                 BlendLayerIntoLevel(vkbmStrongestWins, progress, &levelImage, &levelWeight, &band, &weights, nullptr,
-                                    xr, yr, weightFactor, place.params.full360width, tieKey);
+                                    xr, yr, weightFactor, place.params.full360width, tieKey, threads);
             });
         else
             MergeFinestThroughTransition(progress, band, weights, place.Origin(), {xr, yr}, steps, factor,
-                                         place.params, tieKey, turns);
+                                         place.params, tieKey, turns, threads);
         band = TvkMemBitmap();
         StepTo(progress, 100);
         Placement reducedPlace = place;
@@ -214,7 +214,7 @@ void TvkIncrementalBlender::AddBitmap(TvkMultiLevelProgress* progress, TvkMemBit
         TvkMemBitmap nextWeights = NewBitmap(weights.GetPixelFormat());
         TvkPyramidOrigin nextOrigin;
         TvkGaussianPyramid::ReduceBitmap(weights, nextWeights, nullptr, true, progress, reducedPlace.Origin(),
-                                         nextOrigin, reducedPlace.params);
+                                         nextOrigin, reducedPlace.params, threads);
         weights = nextWeights;
         if (consume && i == 0)
             mask.SetWidth(0);
@@ -227,7 +227,7 @@ void TvkIncrementalBlender::MergeFinestThroughTransition(TvkMultiLevelProgress* 
                                                          TvkMemBitmap& mask, TvkPyramidOrigin layerOrigin,
                                                          TvkPyramidOrigin levelPosition, int steps,
                                                          float weightFactor, const TvkPyramidProjectionParams& params,
-                                                         std::uint32_t tieKey, TvkLevelTurns* turns)
+                                                         std::uint32_t tieKey, TvkLevelTurns* turns, int threads)
 {
     const int k = steps - 1;
     TvkProgressLevelScope range(progress, 0);
@@ -235,7 +235,7 @@ void TvkIncrementalBlender::MergeFinestThroughTransition(TvkMultiLevelProgress* 
     TvkMemBitmap reducedMask = NewBitmap(mask.GetPixelFormat());
     TvkPyramidOrigin reducedOrigin;
     TvkGaussianPyramid::ReduceBitmapMultipleLevels(k, mask, reducedMask, nullptr, true, progress, layerOrigin,
-                                                   reducedOrigin, params);
+                                                   reducedOrigin, params, threads);
     TvkPyramidProjectionParams reducedParams = params;
     for (int s = 0; s < k; ++s)
         HalveProjectionParams(reducedParams);
@@ -252,17 +252,17 @@ void TvkIncrementalBlender::MergeFinestThroughTransition(TvkMultiLevelProgress* 
     InTurn(turns, 0, [&] {
         BlendLayerIntoLevel(vkbmWinnerMap, progress, nullptr, &levelWeight, nullptr, &reducedMask, &winners,
                             reducedOrigin.x - m_Level0WeightOrigin.x, reducedOrigin.y - m_Level0WeightOrigin.y,
-                            weightFactor, reducedParams.full360width, tieKey);
+                            weightFactor, reducedParams.full360width, tieKey, threads);
     });
     StepTo(progress, 78);
     TvkMemBitmap transition = NewBitmap(winners.GetPixelFormat());
     TvkGaussianPyramid::ExpandBitmapMultipleLevels(k, winners, transition, nullptr, true, reducedOrigin, layerOrigin,
-                                                   mask.GetWidth(), mask.GetHeight(), params, progress);
+                                                   mask.GetWidth(), mask.GetHeight(), params, progress, threads);
     mask = reducedMask;
     StepTo(progress, 100);
     InTurn(turns, ColourTurn(), [&] {
         BlendLayerIntoLevel(vkbmTransitionCompose, progress, &levelImage, nullptr, &band, &transition, nullptr,
-                            levelPosition.x, levelPosition.y, weightFactor, params.full360width);
+                            levelPosition.x, levelPosition.y, weightFactor, params.full360width, 0, threads);
     });
     if (holding)
         holding->Close();

@@ -41,10 +41,11 @@ public:
     // layers of different places tie in weight, a key from the place decides. The averaged
     // coarsest level and the finest levels' transitions still follow the order in which layers
     // arrive, so a caller wanting a reproducible result adds them in a fixed order, or passes
-    // turns that keep that order level by level.
+    // turns that keep that order level by level. The rows of each pass split over up to threads
+    // workers, the result the same as one's.
     void AddBitmap(TvkMultiLevelProgress* progress, TvkMemBitmap& bitmap, TvkMemBitmap& mask, bool consume, int x,
                    int y, double weightFactor, const TvkPyramidProjectionParams& params,
-                   TvkLevelTurns* turns = nullptr);
+                   TvkLevelTurns* turns = nullptr, int threads = 1);
     // Collapses the levels into destination, which keeps its pixel format and takes the size
     // of level 0; freeLevels releases each level once used; the levels' rows are split over up
     // to threads workers.
@@ -64,7 +65,7 @@ private:
     void MergeFinestThroughTransition(TvkMultiLevelProgress* progress, TvkMemBitmap& band, TvkMemBitmap& mask,
                                       TvkPyramidOrigin layerOrigin, TvkPyramidOrigin levelPosition, int steps,
                                       float weightFactor, const TvkPyramidProjectionParams& params,
-                                      std::uint32_t tieKey, TvkLevelTurns* turns);
+                                      std::uint32_t tieKey, TvkLevelTurns* turns, int threads);
     // The turn of level 0's colours when its weights are decided lower.
     int ColourTurn() const { return m_NumLevels + 1; }
 

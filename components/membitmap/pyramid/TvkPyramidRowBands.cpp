@@ -1,30 +1,9 @@
-// The row bands of a level pass on the worker pools.
+// The row bands of a level pass on the parked workers.
 #include "TvkPyramidRowBands.h"
 
-#include "TvkThreadPool.h"
+#include "TvkRowBandWorkers.h"
 
 #include <algorithm>
-#include <memory>
-
-namespace
-{
-
-class RowBandPool : public TvkSequentialThreadPool
-{
-public:
-    RowBandPool(int threads, const std::function<void(int job)>& job) : m_Job(job)
-    {
-        SetPoolName("PyramidRows");
-        SetThreadCount(threads);
-    }
-    ~RowBandPool() override { StopThreads(); }
-
-    void DoJob(const int& job, TvkMultiLevelProgress*) override { m_Job(job); }
-
-private:
-    const std::function<void(int job)>& m_Job;
-};
-}
 
 void RunRowBands(int count, int bandSteps, std::int64_t stepBytes, int threads,
                  const std::function<void(int first, int end)>& prepare,
@@ -33,7 +12,7 @@ void RunRowBands(int count, int bandSteps, std::int64_t stepBytes, int threads,
     bandSteps = std::max(bandSteps, 1);
     const int workers = std::max(threads, 1);
     // Whole bands, as many as the bytes allow; one slab for a level of ordinary size, so the
-    // workers start once per pass and share its bands as they finish them.
+    // workers wake once per pass and share its bands as they finish them.
     const std::int64_t fitting = kRowBandWorkerBytes * workers / std::max<std::int64_t>(stepBytes, 1);
     const int slabSteps = fitting >= count
                               ? std::max(count, 1)
@@ -43,7 +22,6 @@ void RunRowBands(int count, int bandSteps, std::int64_t stepBytes, int threads,
         const int first = slabFirst + index * bandSteps;
         band(first, std::min({first + bandSteps, slabFirst + slabSteps, count}));
     };
-    std::unique_ptr<RowBandPool> pool;
     for (; slabFirst < count; slabFirst += slabSteps)
     {
         const int slabEnd = std::min(slabFirst + slabSteps, count);
@@ -54,9 +32,7 @@ void RunRowBands(int count, int bandSteps, std::int64_t stepBytes, int threads,
             band(slabFirst, slabEnd);
             continue;
         }
-        if (!pool)
-            pool = std::make_unique<RowBandPool>(std::min(workers, bands), job);
-        pool->SetJobCount(bands);
-        pool->Run(nullptr);
+        // The calling thread takes bands too.
+        TvkRowBandWorkers::Shared().Run(bands, std::min(workers, bands) - 1, job);
     }
 }

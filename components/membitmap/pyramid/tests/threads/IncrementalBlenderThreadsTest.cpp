@@ -1,5 +1,7 @@
 // Layers added to one incremental blender from several threads at once give the levels a
-// serial run gives; with turns that keep the layers' order level by level, exactly those.
+// serial run gives; with turns that keep the layers' order level by level, exactly those. Each
+// layer's passes split over several row workers give exactly the levels of one.
+#include "BitmapTestSupport.h"
 #include "PyramidTestSupport.h"
 #include "TvkIncrementalBlender.h"
 
@@ -163,6 +165,48 @@ TEST(IncrementalBlenderThreads, TurnsGiveExactlyTheSerialLevels)
                                                          << ", run " << run;
             }
         }
+    }
+}
+
+// The bytes of every level and weight level after three layers of a full turn are added, their
+// passes on rowWorkers workers: a level three tiles wide and 8-bit, as the stitch makes it,
+// layers that cross tiles and the turn's seam and reach past the top and bottom.
+std::vector<std::vector<std::uint8_t>> RowWorkerLevels(int levelOffset, int rowWorkers)
+{
+    TvkPyramidProjectionParams params;
+    params.full360width = 2100;
+    TvkIncrementalBlender blender;
+    blender.Setup(3, levelOffset, vkpf8BitInt, 2100, 90, false, false, params, 0, false, false);
+    const struct
+    {
+        int x, y, width;
+    } places[] = {{1700, -6, 700}, {350, 4, 800}, {900, 10, 900}};
+    for (const auto& place : places)
+    {
+        TvkMemBitmap image = FloatImage(place.width, 92, 4, [&](int x, int y, int c) {
+            return c == 3 ? (x < 3 ? 0.0f : 1.0f) : 0.5f + 0.4f * std::sin(0.05f * x + 0.11f * y + float(place.x + c));
+        });
+        TvkMemBitmap mask = FloatImage(place.width, 92, 1, [&](int x, int y, int) {
+            return 0.1f + std::min(x, place.width - 1 - x) * 0.01f + 0.001f * float(y % 7);
+        });
+        blender.AddBitmap(nullptr, image, mask, false, place.x, place.y, 1.0, params, nullptr, rowWorkers);
+    }
+    std::vector<std::vector<std::uint8_t>> levels;
+    for (TvkMemBitmap level : blender.GetPyramid().Laplacians)
+        levels.push_back(bitmaptest::ReadPixels(level));
+    for (TvkMemBitmap weight : blender.GetWeightLevels())
+        levels.push_back(bitmaptest::ReadPixels(weight));
+    return levels;
+}
+
+TEST(IncrementalBlenderThreads, RowWorkersGiveExactlyTheLevelsOfOne)
+{
+    for (const int levelOffset : {0, 2})
+    {
+        const std::vector<std::vector<std::uint8_t>> one = RowWorkerLevels(levelOffset, 1);
+        ASSERT_EQ(one.size(), 8u);
+        for (const int workers : {3, 8})
+            EXPECT_EQ(RowWorkerLevels(levelOffset, workers), one) << "offset " << levelOffset << ", " << workers;
     }
 }
 }

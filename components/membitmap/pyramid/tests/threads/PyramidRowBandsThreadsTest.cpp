@@ -1,5 +1,5 @@
-// An expand or band sum whose rows are split over several workers stores the bytes one worker
-// stores: every band's vertical ring and dither state start where the rows above left them,
+// A reduce, expand or band sum whose rows are split over several workers stores the bytes one
+// worker stores: every band's vertical ring and dither state start where the rows above left them,
 // at band edges, for levels of one or two rows, at the poles and across the slabs of a wide
 // level in 8-bit, 16-bit and float; empty levels store nothing; the bands of a pass cover its
 // steps once, each inside the slab prepared for it, and a failing band's error reaches the caller.
@@ -105,6 +105,31 @@ TEST_P(PyramidRowBands, ExpandStoresWhatOneWorkerStores)
     }
 }
 
+// From a source at an even and an odd origin (a level reaching both poles starts at row 0),
+// into 8-bit and float rows.
+TEST_P(PyramidRowBands, ReduceStoresWhatOneWorkerStores)
+{
+    const BandCase& c = GetParam();
+    const TvkPyramidProjectionParams params = Params();
+    const TvkMemBitmap source = SmoothImage(c.width, c.height);
+    for (const TvkPyramidOrigin origin : {TvkPyramidOrigin{0, 0}, TvkPyramidOrigin{3, c.poles ? 0 : 5}})
+        for (const TvkPixelDataType type : {vkpf8BitInt, vkpf32BitFloat})
+        {
+            const auto reduce = [&](int threads) {
+                TvkMemBitmap input = source;
+                TvkMemBitmap reduced;
+                reduced.SetSizeAndFormat(0, 0, 4, type, false);
+                TvkPyramidOrigin reducedOrigin;
+                TvkGaussianPyramid::ReduceBitmap(input, reduced, nullptr, true, nullptr, origin, reducedOrigin, params,
+                                                 threads);
+                return bitmaptest::ReadPixels(reduced);
+            };
+            const std::vector<std::uint8_t> want = reduce(1);
+            for (const int threads : {2, 3, 8})
+                EXPECT_EQ(reduce(threads), want) << threads << " workers, type " << type << ", origin " << origin.x;
+        }
+}
+
 TEST_P(PyramidRowBands, DitheredBandSumStoresWhatOneWorkerStores)
 {
     const BandCase& c = GetParam();
@@ -179,6 +204,28 @@ TEST(PyramidRowBandSlabs, WideLevelsStoreWhatOneWorkerStoresInEveryFormat)
                 EXPECT_EQ(run(threads, sum), want) << "type " << type << ", sum " << sum << ", " << threads;
             }
         }
+    }
+}
+
+// A reduce of float rows of this width fills the slab bytes of two workers in about 150 steps
+// and of three in about 230: the rings of the 350 steps carry over from slab to slab.
+TEST(PyramidRowBandSlabs, TallReducesStoreWhatOneWorkerStoresInEveryFormat)
+{
+    TvkMemBitmap source = FloatImage(4096, 700, 4, [](int x, int y, int c) {
+        return c == 3 ? 0.5f + 0.5f * std::cos(0.01f * x) : 0.5f + 0.4f * std::sin(0.9f * x + 1.3f * y + float(c));
+    });
+    for (const TvkPixelDataType type : {vkpf8BitInt, vkpf16BitInt, vkpf32BitFloat})
+    {
+        const auto reduce = [&](int threads) {
+            TvkMemBitmap reduced;
+            reduced.SetSizeAndFormat(0, 0, 4, type, false);
+            TvkPyramidOrigin origin;
+            TvkGaussianPyramid::ReduceBitmap(source, reduced, nullptr, true, nullptr, {0, 1}, origin, {}, threads);
+            return bitmaptest::ReadPixels(reduced);
+        };
+        const std::vector<std::uint8_t> want = reduce(1);
+        for (const int threads : {2, 3})
+            EXPECT_EQ(reduce(threads), want) << "type " << type << ", " << threads << " workers";
     }
 }
 
