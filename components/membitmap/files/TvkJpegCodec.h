@@ -5,10 +5,21 @@
 
 #include <wx/string.h>
 
+#include <array>
+#include <cstdint>
+#include <vector>
+
 class Tvk64BitStream;
+class TvkJpegBlockSink;
+struct TvkJpegSymbolCounts;
 
 // libjpeg's limit of working memory, in both directions (progressive images above it fail).
 constexpr long kJpegMemoryLimit = 209715200;
+
+// The bytes of the quantised blocks of a whole image as the writer samples it at that quality.
+std::int64_t JpegBlockBytes(int width, int height, int quality);
+// The rows of an MCU at that quality: 16 where luma is sampled 2x2, else 8.
+int JpegMcuHeight(int quality);
 
 // Runs step, which makes only libjpeg calls, with the error manager's jump buffer set in a
 // frame that holds no object with a destructor; false when libjpeg failed.
@@ -66,10 +77,29 @@ public:
     void WriteRows(std::uint8_t* rows, int rowBytes, int count);
     void Finish();
 
+    // A band of rows of a larger image, with Start's sequential parameters but libjpeg's
+    // standard Huffman tables: the quantised blocks of every MCU go to sink instead of the
+    // Huffman coder, so the stream gets only the headers.
+    void StartCapture(int width, int height, int quality, TvkJpegBlockSink& sink);
+    // Start's sequential file from quantised blocks: writes the start of the file up to the JFIF
+    // segment and makes the block rows, which the caller fills before FinishWithCounts.
+    void StartFromBlocks(int width, int height, int quality, int xDensity, int yDensity);
+    // Block row y of component c (0 Y, 1 Cb, 2 Cr), the MCU padding included; valid from
+    // StartFromBlocks on for the encoder's life.
+    const std::vector<JBLOCKROW>& BlockRows(int component) const { return m_BlockRows[component]; }
+    // Optimal Huffman tables from the counts of the blocks' symbols, as libjpeg builds them
+    // after its own statistics pass (the counts are used up), then the frame, the tables, the
+    // scan and the end of the file.
+    void FinishWithCounts(TvkJpegSymbolCounts& counts);
+
 private:
     template <class Step>
     void Run(Step step);
+    // Everything but progression and Huffman optimisation: RGB input, libjpeg's defaults,
+    // sampling, memory limit, density and quality.
+    void SetParameters(int width, int height, int quality, int xDensity, int yDensity);
 
     jpeg_compress_struct m_Info{};
     TvkJpegErrorManager m_Errors;
+    std::array<std::vector<JBLOCKROW>, 3> m_BlockRows;
 };
