@@ -162,47 +162,11 @@ void TvkJpegEncoder::StartCapture(int width, int height, int quality, TvkJpegBlo
     });
 }
 
-void TvkJpegEncoder::StartFromBlocks(int width, int height, int quality, int xDensity, int yDensity)
+void TvkJpegEncoder::StartWithCounts(int width, int height, int quality, int xDensity, int yDensity,
+                                     TvkJpegSymbolCounts& counts)
 {
-    std::array<JDIMENSION, 3> columns{};
-    const int luma = LumaSampling(quality);
-    for (int c = 0; c < 3; ++c)
-    {
-        const int sampling = ComponentSampling(c, quality);
-        columns[c] = PaddedBlocks(width, sampling, luma);
-        m_BlockRows[c].resize(PaddedBlocks(height, sampling, luma));
-    }
     Run([&] {
         SetParameters(width, height, quality, xDensity, yDensity);
-        const auto common = reinterpret_cast<j_common_ptr>(&m_Info);
-        // libjpeg keeps the list until the end of the file.
-        auto* arrays =
-            static_cast<jvirt_barray_ptr*>(m_Info.mem->alloc_small(common, JPOOL_IMAGE, 3 * sizeof(jvirt_barray_ptr)));
-        for (int c = 0; c < 3; ++c)
-        {
-            // Only the image's own blocks are ever read back, so the padding needs no zeroing.
-            arrays[c] = m_Info.mem->request_virt_barray(common, JPOOL_IMAGE, FALSE, columns[c],
-                                                        static_cast<JDIMENSION>(m_BlockRows[c].size()),
-                                                        static_cast<JDIMENSION>(ComponentSampling(c, quality)));
-        }
-        jpeg_write_coefficients(&m_Info, arrays);
-        // Within the memory limit libjpeg keeps each array whole in memory, so its rows stay put.
-        for (int c = 0; c < 3; ++c)
-        {
-            const auto step = static_cast<JDIMENSION>(ComponentSampling(c, quality));
-            for (JDIMENSION y = 0; y < m_BlockRows[c].size(); y += step)
-            {
-                JBLOCKARRAY rows = m_Info.mem->access_virt_barray(common, arrays[c], y, step, TRUE);
-                for (JDIMENSION i = 0; i < step; ++i)
-                    m_BlockRows[c][y + i] = rows[i];
-            }
-        }
-    });
-}
-
-void TvkJpegEncoder::FinishWithCounts(TvkJpegSymbolCounts& counts)
-{
-    Run([&] {
         // A table shared by several components is built once, as libjpeg's statistics pass does.
         bool builtDc[NUM_HUFF_TBLS] = {};
         bool builtAc[NUM_HUFF_TBLS] = {};
@@ -215,7 +179,7 @@ void TvkJpegEncoder::FinishWithCounts(TvkJpegSymbolCounts& counts)
                 BuildTable(&m_Info, m_Info.ac_huff_tbl_ptrs[component.ac_tbl_no], counts.ac[component.ac_tbl_no].data());
             builtDc[component.dc_tbl_no] = builtAc[component.ac_tbl_no] = true;
         }
-        jpeg_finish_compress(&m_Info);
+        jpeg_start_compress(&m_Info, TRUE);
     });
 }
 

@@ -5,9 +5,7 @@
 
 #include <wx/string.h>
 
-#include <array>
 #include <cstdint>
-#include <vector>
 
 class Tvk64BitStream;
 class TvkJpegBlockSink;
@@ -81,16 +79,11 @@ public:
     // standard Huffman tables: the quantised blocks of every MCU go to sink instead of the
     // Huffman coder, so the stream gets only the headers.
     void StartCapture(int width, int height, int quality, TvkJpegBlockSink& sink);
-    // Start's sequential file from quantised blocks: writes the start of the file up to the JFIF
-    // segment and makes the block rows, which the caller fills before FinishWithCounts.
-    void StartFromBlocks(int width, int height, int quality, int xDensity, int yDensity);
-    // Block row y of component c (0 Y, 1 Cb, 2 Cr), the MCU padding included; valid from
-    // StartFromBlocks on for the encoder's life.
-    const std::vector<JBLOCKROW>& BlockRows(int component) const { return m_BlockRows[component]; }
-    // Optimal Huffman tables from the counts of the blocks' symbols, as libjpeg builds them
-    // after its own statistics pass (the counts are used up), then the frame, the tables, the
-    // scan and the end of the file.
-    void FinishWithCounts(TvkJpegSymbolCounts& counts);
+    // Start's sequential file with the Huffman tables that libjpeg's optimisation builds from
+    // the counts of the file's symbols (which the table builder uses up), in one pass without
+    // a whole-image buffer.
+    void StartWithCounts(int width, int height, int quality, int xDensity, int yDensity,
+                         TvkJpegSymbolCounts& counts);
 
 private:
     template <class Step>
@@ -101,5 +94,4 @@ private:
 
     jpeg_compress_struct m_Info{};
     TvkJpegErrorManager m_Errors;
-    std::array<std::vector<JBLOCKROW>, 3> m_BlockRows;
 };

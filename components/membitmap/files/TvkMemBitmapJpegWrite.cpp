@@ -7,7 +7,7 @@
 #include "TvkExifWriteInfo.h"
 #include "TvkImageWriteTags.h"
 #include "TvkJpegCodec.h"
-#include "TvkJpegStripBlocks.h"
+#include "TvkJpegBandCounts.h"
 #include "TvkMemBitmapImpl.h"
 #include "TvkMultiLevelProgress.h"
 #include "TvkPyramidRowBands.h"
@@ -26,13 +26,14 @@ constexpr int kMaxSide = 25000;
 constexpr int kIccChunkBytes = 65000;
 constexpr int kMaxIccChunks = 255;
 constexpr int kBandRows = 8;
-// Past this the row-by-row write's block buffer and row buffers may pass libjpeg's memory limit,
-// where it fails for want of a backing store; such images keep that write, so they fail as before.
-constexpr std::int64_t kMaxStripWriteBlockBytes = kJpegMemoryLimit - (std::int64_t{8} << 20);
+// Past this libjpeg's optimising write, whose whole-image block buffer and row buffers may pass
+// its memory limit, fails for want of a backing store; such images keep that write, so that
+// they fail as before.
+constexpr std::int64_t kMaxBandWriteBlockBytes = kJpegMemoryLimit - (std::int64_t{8} << 20);
 // Bands a worker gets, so that the workers finish close together.
 constexpr int kBandsPerWorker = 4;
-// Progress when the blocks are done; the Huffman coding of the whole file follows.
-constexpr double kBlocksPercent = 70.0;
+// Progress when the symbols are counted; the one-pass write of the file follows.
+constexpr double kCountedPercent = 40.0;
 
 [[noreturn]] void Throw(const char* text)
 {
@@ -107,9 +108,9 @@ std::vector<std::uint8_t> ExifSegment(const TvkMemBitmap& bitmap, const TvkExifW
     return bytes;
 }
 
-// The quantised blocks of the bitmap in bands of MCU rows on the workers, each band through a
-// compressor of its own with the file's settings; returns the symbol counts of the whole scan.
-TvkJpegSymbolCounts CompressInBands(TvkMemBitmap& bitmap, TvkJpegEncoder& output, int quality, int threads)
+// The Huffman symbol counts of the bitmap's sequential file, from bands of MCU rows on the
+// workers, each band through a compressor of its own with the file's settings.
+TvkJpegSymbolCounts CountInBands(TvkMemBitmap& bitmap, int quality, int threads)
 {
     const int width = bitmap.GetWidth();
     const int height = bitmap.GetHeight();
@@ -121,20 +122,20 @@ TvkJpegSymbolCounts CompressInBands(TvkMemBitmap& bitmap, TvkJpegEncoder& output
     std::vector<const std::uint8_t*> lines(static_cast<std::size_t>(height));
     const auto prepare = [&](int first, int end) {
         if (bitmap.m_Progress)
-            bitmap.m_Progress->StepTo(first * kBlocksPercent / mcuRows);
+            bitmap.m_Progress->StepTo(first * kCountedPercent / mcuRows);
         // Lets go of the slab before, and refuses a tiled bitmap as the row-by-row write does.
         bitmap.KeepLineMapped(first * mcuHeight);
         for (int y = first * mcuHeight; y < std::min(end * mcuHeight, height); ++y)
             lines[static_cast<std::size_t>(y)] = bitmap.GetLine(y);
     };
-    std::vector<std::unique_ptr<TvkJpegStripBlocks>> bands(static_cast<std::size_t>(mcuRows));
+    std::vector<std::unique_ptr<TvkJpegBandCounts>> bands(static_cast<std::size_t>(mcuRows));
     const auto band = [&](int first, int end) {
-        auto blocks = std::make_unique<TvkJpegStripBlocks>(output, first);
+        auto counts = std::make_unique<TvkJpegBandCounts>();
         const int top = first * mcuHeight;
         const int bottom = std::min(end * mcuHeight, height);
         Tvk64BitMemoryStream headers;
         TvkJpegEncoder encoder(headers);
-        encoder.StartCapture(width, bottom - top, quality, *blocks);
+        encoder.StartCapture(width, bottom - top, quality, *counts);
         const int rowBytes = 3 * width;
         std::vector<std::uint8_t> rgb(static_cast<std::size_t>(rowBytes) * mcuHeight);
         for (int y = top; y < bottom; y += mcuHeight)
@@ -146,20 +147,20 @@ TvkJpegSymbolCounts CompressInBands(TvkMemBitmap& bitmap, TvkJpegEncoder& output
             encoder.WriteRows(rgb.data(), rowBytes, count);
         }
         encoder.Finish();
-        bands[static_cast<std::size_t>(first)] = std::move(blocks);
+        bands[static_cast<std::size_t>(first)] = std::move(counts);
     };
     const std::int64_t stepBytes = std::int64_t{mcuHeight} * width * format.BytesPerPixel();
     RunRowBands(mcuRows, bandMcuRows, stepBytes, workers, prepare, band);
-    TvkJpegSymbolCounts counts;
+    TvkJpegSymbolCounts total;
     std::array<int, 3> lastDc{};
-    for (const std::unique_ptr<TvkJpegStripBlocks>& blocks : bands)
-        if (blocks)
-            blocks->AddTo(counts, lastDc);
-    return counts;
+    for (const std::unique_ptr<TvkJpegBandCounts>& counts : bands)
+        if (counts)
+            counts->AddTo(total, lastDc);
+    return total;
 }
 
-// The rows in bands of 8 to libjpeg's own compressor.
-void CompressRowByRow(TvkMemBitmap& bitmap, TvkJpegEncoder& encoder)
+// The rows in bands of 8 to libjpeg's compressor; progress goes from startPercent to 100.
+void CompressRowByRow(TvkMemBitmap& bitmap, TvkJpegEncoder& encoder, double startPercent)
 {
     const int width = bitmap.GetWidth();
     const int height = bitmap.GetHeight();
@@ -170,7 +171,7 @@ void CompressRowByRow(TvkMemBitmap& bitmap, TvkJpegEncoder& encoder)
     {
         const int end = std::min(first + kBandRows, height);
         if (bitmap.m_Progress)
-            bitmap.m_Progress->StepTo(static_cast<double>(end) * 100.0 / height);
+            bitmap.m_Progress->StepTo(startPercent + static_cast<double>(end) * (100.0 - startPercent) / height);
         for (int y = first; y < end; ++y)
         {
             bitmap.KeepLineMapped(y);
@@ -199,14 +200,20 @@ void TvkMemBitmap::SaveJPEG(Tvk64BitStream& stream, const TvkExifWriteInfo* exif
     const int quality = m_Data->m_JpegQuality;
     const int xDensity = Density(m_Data->m_XResolution);
     const int yDensity = Density(m_Data->m_YResolution);
-    // A sequential file's blocks and symbol counts come from the workers; the optimised
-    // Huffman tables built from the counts then make the bytes libjpeg's one-thread write makes.
-    const bool inBands =
-        !m_Data->m_JpegProgressive && JpegBlockBytes(width, height, quality) <= kMaxStripWriteBlockBytes;
-    if (inBands)
-        encoder.StartFromBlocks(width, height, quality, xDensity, yDensity);
+    // A sequential file's symbols are counted on the workers, and the optimised Huffman tables
+    // built from the counts let libjpeg write in one pass the bytes its own two-pass
+    // optimisation writes.
+    const bool counted =
+        !m_Data->m_JpegProgressive && JpegBlockBytes(width, height, quality) <= kMaxBandWriteBlockBytes;
+    if (counted)
+    {
+        TvkJpegSymbolCounts counts = CountInBands(*this, quality, m_Data->m_JpegThreadCount);
+        encoder.StartWithCounts(width, height, quality, xDensity, yDensity, counts);
+    }
     else
+    {
         encoder.Start(width, height, quality, m_Data->m_JpegProgressive, xDensity, yDensity);
+    }
     const std::vector<std::uint8_t> exif = ExifSegment(*this, exifInfo);
     if (!exif.empty())
         encoder.WriteMarker(JPEG_APP0 + 1, exif.data(), static_cast<unsigned>(exif.size()));
@@ -216,18 +223,7 @@ void TvkMemBitmap::SaveJPEG(Tvk64BitStream& stream, const TvkExifWriteInfo* exif
         encoder.WriteIccChunk(i + 1, chunks, profile.GetData() + offset,
                               static_cast<unsigned>(std::min(kIccChunkBytes, profile.GetSize() - offset)));
     }
-    if (!inBands)
-    {
-        CompressRowByRow(*this, encoder);
-        access.Close();
-        encoder.Finish();
-        return;
-    }
-    TvkJpegSymbolCounts counts = CompressInBands(*this, encoder, quality, m_Data->m_JpegThreadCount);
+    CompressRowByRow(*this, encoder, counted ? kCountedPercent : 0.0);
     access.Close();
-    if (m_Progress)
-        m_Progress->StepTo(kBlocksPercent);
-    encoder.FinishWithCounts(counts);
-    if (m_Progress)
-        m_Progress->StepTo(100.0);
+    encoder.Finish();
 }
