@@ -2,9 +2,14 @@
 #include "TvkJpegCodec.h"
 
 #include "TvkException.h"
+#include "TvkJpegBlockCapture.h"
+#include "TvkJpegSymbolCounts.h"
 #include "TvkTranslation.h"
 
 #include <jerror.h>
+
+// libjpeg exports the builder of its optimised tables, but the header declaring it is not installed.
+extern "C" void jpeg_gen_optimal_table(j_compress_ptr info, JHUFF_TBL* table, long frequencies[]);
 
 namespace
 {
@@ -14,6 +19,48 @@ namespace
 }
 
 constexpr int kIccHeaderBytes = 14;
+
+// Luma keeps libjpeg's default 2x2 sampling below quality 80; chroma is never sampled finer.
+int LumaSampling(int quality)
+{
+    return quality >= 80 ? 1 : 2;
+}
+
+// A component's blocks along one side, padded to whole MCUs as libjpeg pads its block arrays.
+JDIMENSION PaddedBlocks(int pixels, int sampling, int lumaSampling)
+{
+    const std::int64_t blocks = (std::int64_t{pixels} * sampling + lumaSampling * DCTSIZE - 1) / (lumaSampling * DCTSIZE);
+    return static_cast<JDIMENSION>((blocks + sampling - 1) / sampling * sampling);
+}
+
+int ComponentSampling(int component, int quality)
+{
+    return component == 0 ? LumaSampling(quality) : 1;
+}
+
+void BuildTable(j_compress_ptr info, JHUFF_TBL*& table, long* counts)
+{
+    if (!table)
+        table = jpeg_alloc_huff_table(reinterpret_cast<j_common_ptr>(info));
+    jpeg_gen_optimal_table(info, table, counts);
+}
+}
+
+std::int64_t JpegBlockBytes(int width, int height, int quality)
+{
+    const int luma = LumaSampling(quality);
+    std::int64_t blocks = 0;
+    for (int c = 0; c < 3; ++c)
+    {
+        const int sampling = ComponentSampling(c, quality);
+        blocks += std::int64_t{PaddedBlocks(width, sampling, luma)} * PaddedBlocks(height, sampling, luma);
+    }
+    return blocks * static_cast<std::int64_t>(sizeof(JBLOCK));
+}
+
+int JpegMcuHeight(int quality)
+{
+    return LumaSampling(quality) * DCTSIZE;
 }
 
 TvkJpegDecoder::TvkJpegDecoder(Tvk64BitStream& stream)
@@ -79,27 +126,59 @@ void TvkJpegEncoder::Run(Step step)
         ThrowJpegError("错误写入 JPEG 文件: ", reinterpret_cast<j_common_ptr>(&m_Info));
 }
 
+void TvkJpegEncoder::SetParameters(int width, int height, int quality, int xDensity, int yDensity)
+{
+    m_Info.image_width = static_cast<JDIMENSION>(width);
+    m_Info.image_height = static_cast<JDIMENSION>(height);
+    m_Info.input_components = 3;
+    m_Info.in_color_space = JCS_RGB;
+    jpeg_set_defaults(&m_Info);
+    m_Info.comp_info[0].h_samp_factor = LumaSampling(quality);
+    m_Info.comp_info[0].v_samp_factor = LumaSampling(quality);
+    m_Info.mem->max_memory_to_use = kJpegMemoryLimit;
+    m_Info.density_unit = 1;
+    m_Info.X_density = static_cast<UINT16>(xDensity);
+    m_Info.Y_density = static_cast<UINT16>(yDensity);
+    jpeg_set_quality(&m_Info, quality, TRUE);
+}
+
 void TvkJpegEncoder::Start(int width, int height, int quality, bool progressive, int xDensity, int yDensity)
 {
     Run([&] {
-        m_Info.image_width = static_cast<JDIMENSION>(width);
-        m_Info.image_height = static_cast<JDIMENSION>(height);
-        m_Info.input_components = 3;
-        m_Info.in_color_space = JCS_RGB;
-        jpeg_set_defaults(&m_Info);
-        if (quality >= 80)
-        {
-            m_Info.comp_info[0].h_samp_factor = 1;
-            m_Info.comp_info[0].v_samp_factor = 1;
-        }
-        m_Info.mem->max_memory_to_use = kJpegMemoryLimit;
-        m_Info.density_unit = 1;
-        m_Info.X_density = static_cast<UINT16>(xDensity);
-        m_Info.Y_density = static_cast<UINT16>(yDensity);
-        jpeg_set_quality(&m_Info, quality, TRUE);
+        SetParameters(width, height, quality, xDensity, yDensity);
         if (progressive)
             jpeg_simple_progression(&m_Info);
         m_Info.optimize_coding = TRUE;
+        jpeg_start_compress(&m_Info, TRUE);
+    });
+}
+
+void TvkJpegEncoder::StartCapture(int width, int height, int quality, TvkJpegBlockSink& sink)
+{
+    Run([&] {
+        SetParameters(width, height, quality, 1, 1);
+        jpeg_start_compress(&m_Info, TRUE);
+        CaptureJpegBlocks(&m_Info, sink);
+    });
+}
+
+void TvkJpegEncoder::StartWithCounts(int width, int height, int quality, int xDensity, int yDensity,
+                                     TvkJpegSymbolCounts& counts)
+{
+    Run([&] {
+        SetParameters(width, height, quality, xDensity, yDensity);
+        // A table shared by several components is built once, as libjpeg's statistics pass does.
+        bool builtDc[NUM_HUFF_TBLS] = {};
+        bool builtAc[NUM_HUFF_TBLS] = {};
+        for (int c = 0; c < m_Info.num_components; ++c)
+        {
+            const jpeg_component_info& component = m_Info.comp_info[c];
+            if (!builtDc[component.dc_tbl_no])
+                BuildTable(&m_Info, m_Info.dc_huff_tbl_ptrs[component.dc_tbl_no], counts.dc[component.dc_tbl_no].data());
+            if (!builtAc[component.ac_tbl_no])
+                BuildTable(&m_Info, m_Info.ac_huff_tbl_ptrs[component.ac_tbl_no], counts.ac[component.ac_tbl_no].data());
+            builtDc[component.dc_tbl_no] = builtAc[component.ac_tbl_no] = true;
+        }
         jpeg_start_compress(&m_Info, TRUE);
     });
 }

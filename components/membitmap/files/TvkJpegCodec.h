@@ -5,10 +5,19 @@
 
 #include <wx/string.h>
 
+#include <cstdint>
+
 class Tvk64BitStream;
+class TvkJpegBlockSink;
+struct TvkJpegSymbolCounts;
 
 // libjpeg's limit of working memory, in both directions (progressive images above it fail).
 constexpr long kJpegMemoryLimit = 209715200;
+
+// The bytes of the quantised blocks of a whole image as the writer samples it at that quality.
+std::int64_t JpegBlockBytes(int width, int height, int quality);
+// The rows of an MCU at that quality: 16 where luma is sampled 2x2, else 8.
+int JpegMcuHeight(int quality);
 
 // Runs step, which makes only libjpeg calls, with the error manager's jump buffer set in a
 // frame that holds no object with a destructor; false when libjpeg failed.
@@ -66,9 +75,22 @@ public:
     void WriteRows(std::uint8_t* rows, int rowBytes, int count);
     void Finish();
 
+    // A band of rows of a larger image, with Start's sequential parameters but libjpeg's
+    // standard Huffman tables: the quantised blocks of every MCU go to sink instead of the
+    // Huffman coder, so the stream gets only the headers.
+    void StartCapture(int width, int height, int quality, TvkJpegBlockSink& sink);
+    // Start's sequential file with the Huffman tables that libjpeg's optimisation builds from
+    // the counts of the file's symbols (which the table builder uses up), in one pass without
+    // a whole-image buffer.
+    void StartWithCounts(int width, int height, int quality, int xDensity, int yDensity,
+                         TvkJpegSymbolCounts& counts);
+
 private:
     template <class Step>
     void Run(Step step);
+    // Everything but progression and Huffman optimisation: RGB input, libjpeg's defaults,
+    // sampling, memory limit, density and quality.
+    void SetParameters(int width, int height, int quality, int xDensity, int yDensity);
 
     jpeg_compress_struct m_Info{};
     TvkJpegErrorManager m_Errors;

@@ -7,13 +7,17 @@
 #include "TvkExifWriteInfo.h"
 #include "TvkImageWriteTags.h"
 #include "TvkJpegCodec.h"
+#include "TvkJpegBandCounts.h"
 #include "TvkMemBitmapImpl.h"
 #include "TvkMultiLevelProgress.h"
+#include "TvkPyramidRowBands.h"
+#include "TvkThreadPool.h"
 #include "TvkTranslation.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 namespace
@@ -22,6 +26,14 @@ constexpr int kMaxSide = 25000;
 constexpr int kIccChunkBytes = 65000;
 constexpr int kMaxIccChunks = 255;
 constexpr int kBandRows = 8;
+// Past this libjpeg's optimising write, whose whole-image block buffer and row buffers may pass
+// its memory limit, fails for want of a backing store; such images keep that write, so that
+// they fail as before.
+constexpr std::int64_t kMaxBandWriteBlockBytes = kJpegMemoryLimit - (std::int64_t{8} << 20);
+// Bands a worker gets, so that the workers finish close together.
+constexpr int kBandsPerWorker = 4;
+// Progress when the symbols are counted; the one-pass write of the file follows.
+constexpr double kCountedPercent = 40.0;
 
 [[noreturn]] void Throw(const char* text)
 {
@@ -95,6 +107,79 @@ std::vector<std::uint8_t> ExifSegment(const TvkMemBitmap& bitmap, const TvkExifW
     ReadExact(segment, bytes.data(), static_cast<std::int64_t>(bytes.size()));
     return bytes;
 }
+
+// The Huffman symbol counts of the bitmap's sequential file, from bands of MCU rows on the
+// workers, each band through a compressor of its own with the file's settings.
+TvkJpegSymbolCounts CountInBands(TvkMemBitmap& bitmap, int quality, int threads)
+{
+    const int width = bitmap.GetWidth();
+    const int height = bitmap.GetHeight();
+    const TvkPixelFormat format = bitmap.GetPixelFormat();
+    const int mcuHeight = JpegMcuHeight(quality);
+    const int mcuRows = (height + mcuHeight - 1) / mcuHeight;
+    const int workers = threads > 0 ? threads : GetNumberOfProcessors();
+    const int bandMcuRows = std::max(mcuRows / (kBandsPerWorker * workers), 1);
+    std::vector<const std::uint8_t*> lines(static_cast<std::size_t>(height));
+    const auto prepare = [&](int first, int end) {
+        if (bitmap.m_Progress)
+            bitmap.m_Progress->StepTo(first * kCountedPercent / mcuRows);
+        // Lets go of the slab before, and refuses a tiled bitmap as the row-by-row write does.
+        bitmap.KeepLineMapped(first * mcuHeight);
+        for (int y = first * mcuHeight; y < std::min(end * mcuHeight, height); ++y)
+            lines[static_cast<std::size_t>(y)] = bitmap.GetLine(y);
+    };
+    std::vector<std::unique_ptr<TvkJpegBandCounts>> bands(static_cast<std::size_t>(mcuRows));
+    const auto band = [&](int first, int end) {
+        auto counts = std::make_unique<TvkJpegBandCounts>();
+        const int top = first * mcuHeight;
+        const int bottom = std::min(end * mcuHeight, height);
+        Tvk64BitMemoryStream headers;
+        TvkJpegEncoder encoder(headers);
+        encoder.StartCapture(width, bottom - top, quality, *counts);
+        const int rowBytes = 3 * width;
+        std::vector<std::uint8_t> rgb(static_cast<std::size_t>(rowBytes) * mcuHeight);
+        for (int y = top; y < bottom; y += mcuHeight)
+        {
+            const int count = std::min(mcuHeight, bottom - y);
+            for (int i = 0; i < count; ++i)
+                ConvertRow(lines[static_cast<std::size_t>(y + i)], rgb.data() + static_cast<std::size_t>(i) * rowBytes,
+                           width, format);
+            encoder.WriteRows(rgb.data(), rowBytes, count);
+        }
+        encoder.Finish();
+        bands[static_cast<std::size_t>(first)] = std::move(counts);
+    };
+    const std::int64_t stepBytes = std::int64_t{mcuHeight} * width * format.BytesPerPixel();
+    RunRowBands(mcuRows, bandMcuRows, stepBytes, workers, prepare, band);
+    TvkJpegSymbolCounts total;
+    std::array<int, 3> lastDc{};
+    for (const std::unique_ptr<TvkJpegBandCounts>& counts : bands)
+        if (counts)
+            counts->AddTo(total, lastDc);
+    return total;
+}
+
+// The rows in bands of 8 to libjpeg's compressor; progress goes from startPercent to 100.
+void CompressRowByRow(TvkMemBitmap& bitmap, TvkJpegEncoder& encoder, double startPercent)
+{
+    const int width = bitmap.GetWidth();
+    const int height = bitmap.GetHeight();
+    const int rowBytes = 3 * width;
+    std::vector<std::uint8_t> band(static_cast<std::size_t>(rowBytes) * kBandRows);
+    const TvkPixelFormat format = bitmap.GetPixelFormat();
+    for (int first = 0; first < height; first += kBandRows)
+    {
+        const int end = std::min(first + kBandRows, height);
+        if (bitmap.m_Progress)
+            bitmap.m_Progress->StepTo(startPercent + static_cast<double>(end) * (100.0 - startPercent) / height);
+        for (int y = first; y < end; ++y)
+        {
+            bitmap.KeepLineMapped(y);
+            ConvertRow(bitmap.GetLine(y), band.data() + static_cast<std::size_t>(y - first) * rowBytes, width, format);
+        }
+        encoder.WriteRows(band.data(), rowBytes, end - first);
+    }
+}
 }
 
 void TvkMemBitmap::SaveJPEG(Tvk64BitStream& stream, const TvkExifWriteInfo* exifInfo)
@@ -112,8 +197,23 @@ void TvkMemBitmap::SaveJPEG(Tvk64BitStream& stream, const TvkExifWriteInfo* exif
     TvkProgressLevelScope level(m_Progress, 1);
     TvkJpegEncoder encoder(stream);
     TvkBitmapAccess access(*this, TvkBitmapAccess::Read);
-    encoder.Start(width, height, m_Data->m_JpegQuality, m_Data->m_JpegProgressive, Density(m_Data->m_XResolution),
-                  Density(m_Data->m_YResolution));
+    const int quality = m_Data->m_JpegQuality;
+    const int xDensity = Density(m_Data->m_XResolution);
+    const int yDensity = Density(m_Data->m_YResolution);
+    // A sequential file's symbols are counted on the workers, and the optimised Huffman tables
+    // built from the counts let libjpeg write in one pass the bytes its own two-pass
+    // optimisation writes.
+    const bool counted =
+        !m_Data->m_JpegProgressive && JpegBlockBytes(width, height, quality) <= kMaxBandWriteBlockBytes;
+    if (counted)
+    {
+        TvkJpegSymbolCounts counts = CountInBands(*this, quality, m_Data->m_JpegThreadCount);
+        encoder.StartWithCounts(width, height, quality, xDensity, yDensity, counts);
+    }
+    else
+    {
+        encoder.Start(width, height, quality, m_Data->m_JpegProgressive, xDensity, yDensity);
+    }
     const std::vector<std::uint8_t> exif = ExifSegment(*this, exifInfo);
     if (!exif.empty())
         encoder.WriteMarker(JPEG_APP0 + 1, exif.data(), static_cast<unsigned>(exif.size()));
@@ -123,21 +223,7 @@ void TvkMemBitmap::SaveJPEG(Tvk64BitStream& stream, const TvkExifWriteInfo* exif
         encoder.WriteIccChunk(i + 1, chunks, profile.GetData() + offset,
                               static_cast<unsigned>(std::min(kIccChunkBytes, profile.GetSize() - offset)));
     }
-    const int rowBytes = 3 * width;
-    std::vector<std::uint8_t> band(static_cast<std::size_t>(rowBytes) * kBandRows);
-    const TvkPixelFormat format = GetPixelFormat();
-    for (int first = 0; first < height; first += kBandRows)
-    {
-        const int end = std::min(first + kBandRows, height);
-        if (m_Progress)
-            m_Progress->StepTo(static_cast<double>(end) * 100.0 / height);
-        for (int y = first; y < end; ++y)
-        {
-            KeepLineMapped(y);
-            ConvertRow(GetLine(y), band.data() + static_cast<std::size_t>(y - first) * rowBytes, width, format);
-        }
-        encoder.WriteRows(band.data(), rowBytes, end - first);
-    }
+    CompressRowByRow(*this, encoder, counted ? kCountedPercent : 0.0);
     access.Close();
     encoder.Finish();
 }

@@ -1,0 +1,27 @@
+// The Huffman symbol counts of one band of MCU rows of a sequential JPEG, taken from its quantised blocks.
+#pragma once
+
+#include "TvkJpegBlockCapture.h"
+#include "TvkJpegSymbolCounts.h"
+
+#include <array>
+
+// A band's compressor has the whole image's width, so its blocks are the image's; only the DC
+// of each component's first block is coded against a value from the band above.
+class TvkJpegBandCounts final : public TvkJpegBlockSink
+{
+public:
+    void TakeMcu(j_compress_ptr info, JBLOCKROW* blocks) noexcept override;
+    // Adds the band's counts to total, the DC of each component's first block against lastDc,
+    // the component's last DC in the band above (0 above the first), which then becomes this
+    // band's last DC.
+    void AddTo(TvkJpegSymbolCounts& total, std::array<int, 3>& lastDc) const;
+
+private:
+    bool m_Started = false;
+    // Every symbol but the DC of each component's first block.
+    TvkJpegSymbolCounts m_Counts;
+    std::array<int, 3> m_FirstDc{};
+    std::array<int, 3> m_LastDc{};
+    std::array<int, 3> m_DcTable{};
+};
