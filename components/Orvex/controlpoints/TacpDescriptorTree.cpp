@@ -28,36 +28,49 @@ float SquaredDistance(const std::int16_t* a, const std::int16_t* b, int dimensio
 
 namespace
 {
-// Sums of one coordinate over a set of points, exact.
+// Sums of every coordinate over a set of points, exact.
 struct CoordinateSums
 {
-    std::int64_t count = 0;
-    std::int64_t sum = 0;
-    std::int64_t squares = 0;
+    explicit CoordinateSums(int dimension) : sums(dimension), squares(dimension) {}
 
-    void Add(std::int64_t v)
+    void Clear()
+    {
+        count = 0;
+        std::fill(sums.begin(), sums.end(), 0);
+        std::fill(squares.begin(), squares.end(), 0);
+    }
+    void Add(const std::int16_t* vector)
     {
         ++count;
-        sum += v;
-        squares += v * v;
+        for (std::size_t i = 0; i < sums.size(); ++i)
+        {
+            const std::int64_t v = vector[i];
+            sums[i] += v;
+            squares[i] += v * v;
+        }
     }
-    // count² times the variance: compared exactly between coordinates of the same points, so
-    // a node never splits on a coordinate that rounding made look varied.
-    __int128 ScaledVariance() const
+    // count² times the variance of each coordinate: compared exactly between coordinates of
+    // the same points, so a node never splits on a coordinate that rounding made look varied.
+    void GetScaledVariances(std::vector<__int128>& variances) const
     {
-        return static_cast<__int128>(count) * squares - static_cast<__int128>(sum) * sum;
+        for (std::size_t i = 0; i < sums.size(); ++i)
+            variances[i] = static_cast<__int128>(count) * squares[i] - static_cast<__int128>(sums[i]) * sums[i];
     }
+
+    std::int64_t count = 0;
+    std::vector<std::int64_t> sums;
+    std::vector<std::int64_t> squares;
 };
 
-// The position nearest the median where coordinate h changes, the upper side first at
-// equal distance; -1 when it never changes.
-int FindSplitPosition(const TacpTreePoint* const* row, int count, int h)
+// The position nearest the median where coordinate h changes along a row sorted on it, the
+// upper side first at equal distance; -1 when it never changes.
+int FindSplitPosition(const std::int32_t* row, int count, const TacpTreePoint* points, int h)
 {
     const int middle = count / 2;
     for (int t = 0; t <= middle; ++t)
         for (const int p : {middle + t, middle - t})
         {
-            if (p > 0 && p < count && row[p - 1]->vector[h] != row[p]->vector[h])
+            if (p > 0 && p < count && points[row[p - 1]].vector[h] != points[row[p]].vector[h])
                 return p;
             if (t == 0)
                 break;
@@ -74,85 +87,122 @@ void TacpDescriptorTree::AddPoint(std::int32_t key, const std::int16_t* vector)
     m_Root = TacpTreeNode();
 }
 
+// The build of one tree. A node's points are the same range of every row of the table; its
+// split reorders each row within that range, left points first, both sides keeping their order.
+class TacpDescriptorTree::Builder
+{
+public:
+    explicit Builder(TacpDescriptorTree& tree)
+        : m_Dimension(tree.m_Dimension), m_Points(tree.m_Points.data()), m_Root(tree.m_Root),
+          m_Count(static_cast<int>(tree.m_Points.size())), m_Table(tree.m_Points, m_Dimension),
+          m_IsLeft(tree.m_Points.size())
+    {
+    }
+
+    void Run()
+    {
+        m_Root.box = std::make_unique<TacpBoundingBox>(m_Dimension);
+        Scratch scratch(m_Dimension);
+        for (int j = 0; j < m_Count; ++j)
+            scratch.left.Add(m_Points[j].vector);
+        std::vector<__int128> variances(m_Dimension);
+        scratch.left.GetScaledVariances(variances);
+        for (int i = 0; i < m_Dimension; ++i)
+        {
+            const std::int32_t* row = m_Table.Row(i);
+            m_Root.box->Lower()[i] = m_Count > 0 ? m_Points[row[0]].vector[i] : 0;
+            m_Root.box->Upper()[i] = m_Count > 0 ? m_Points[row[m_Count - 1]].vector[i] : 0;
+        }
+        BuildNode(m_Root, 0, m_Count, variances, scratch);
+    }
+
+private:
+    // What the build reuses from node to node.
+    struct Scratch
+    {
+        explicit Scratch(int dimension) : left(dimension), right(dimension) {}
+
+        CoordinateSums left;
+        CoordinateSums right;
+        std::vector<std::int32_t> rightPoints;
+    };
+
+    // The points begin..begin+count-1 of every row; variances are theirs and are overwritten.
+    void BuildNode(TacpTreeNode& node, int begin, int count, std::vector<__int128>& variances, Scratch& scratch)
+    {
+        const auto widest = std::max_element(variances.begin(), variances.end());
+        // Only identical vectors have no varied coordinate; they stay together in one leaf.
+        if (count <= 1 || widest == variances.end() || *widest <= 0)
+        {
+            node.leaf = std::make_unique<std::vector<const TacpTreePoint*>>();
+            if (m_Dimension > 0)
+                for (int j = 0; j < count; ++j)
+                    node.leaf->push_back(m_Points + m_Table.Row(0)[begin + j]);
+            return;
+        }
+        const int h = static_cast<int>(widest - variances.begin());
+        const std::int32_t* rowH = m_Table.Row(h) + begin;
+        const int position = FindSplitPosition(rowH, count, m_Points, h);
+        const std::int16_t value = m_Points[rowH[position]].vector[h];
+        node.split = std::make_unique<TacpTreeSplit>();
+        node.split->dimension = h;
+        node.split->value = value;
+        // Sorted on h, the row holds the points below value first.
+        scratch.left.Clear();
+        scratch.right.Clear();
+        for (int j = 0; j < count; ++j)
+        {
+            const bool isLeft = j < position;
+            m_IsLeft[rowH[j]] = isLeft;
+            (isLeft ? scratch.left : scratch.right).Add(m_Points[rowH[j]].vector);
+        }
+        std::vector<__int128> leftVariances(m_Dimension);
+        scratch.left.GetScaledVariances(leftVariances);
+        scratch.right.GetScaledVariances(variances);
+        scratch.rightPoints.resize(std::max(scratch.rightPoints.size(), static_cast<std::size_t>(count)));
+        for (int i = 0; i < m_Dimension; ++i)
+            if (i != h)
+                Partition(m_Table.Row(i) + begin, count, scratch.rightPoints.data());
+        node.split->right.box = std::make_unique<TacpBoundingBox>(*node.box);
+        node.split->right.box->Lower()[h] = value;
+        node.split->left.box = std::make_unique<TacpBoundingBox>(*node.box);
+        node.split->left.box->Upper()[h] = value;
+        BuildNode(node.split->left, begin, position, leftVariances, scratch);
+        BuildNode(node.split->right, begin + position, count - position, variances, scratch);
+    }
+
+    // Moves the left points of row[0..count-1] to its front and the others behind them.
+    void Partition(std::int32_t* row, int count, std::int32_t* rightPoints) const
+    {
+        int left = 0;
+        int right = 0;
+        // Both stores every time, only one counter advancing: the sides of a row follow no
+        // pattern a branch could predict.
+        for (int j = 0; j < count; ++j)
+        {
+            const std::int32_t point = row[j];
+            const int isLeft = m_IsLeft[point];
+            row[left] = point;
+            rightPoints[right] = point;
+            left += isLeft;
+            right += 1 - isLeft;
+        }
+        std::copy(rightPoints, rightPoints + right, row + left);
+    }
+
+    const int m_Dimension;
+    const TacpTreePoint* const m_Points;
+    TacpTreeNode& m_Root;
+    const int m_Count;
+    TacpPointTable m_Table;
+    // Whether a point of the node being split goes left, by point index.
+    std::vector<std::uint8_t> m_IsLeft;
+};
+
 void TacpDescriptorTree::Build()
 {
     m_Root = TacpTreeNode();
-    const int count = static_cast<int>(m_Points.size());
-    m_Root.box = std::make_unique<TacpBoundingBox>(m_Dimension);
-    TacpPointTable table(m_Dimension, count);
-    std::vector<__int128> variances(m_Dimension);
-    for (int i = 0; i < m_Dimension; ++i)
-    {
-        const TacpTreePoint** row = table.Row(i);
-        CoordinateSums sums;
-        for (int j = 0; j < count; ++j)
-        {
-            row[j] = &m_Points[j];
-            sums.Add(m_Points[j].vector[i]);
-        }
-        std::stable_sort(row, row + count, [i](const TacpTreePoint* a, const TacpTreePoint* b) {
-            return a->vector[i] < b->vector[i];
-        });
-        m_Root.box->Lower()[i] = count > 0 ? row[0]->vector[i] : 0;
-        m_Root.box->Upper()[i] = count > 0 ? row[count - 1]->vector[i] : 0;
-        variances[i] = sums.ScaledVariance();
-    }
-    BuildNode(table, m_Root, variances);
-}
-
-void TacpDescriptorTree::BuildNode(TacpPointTable& table, TacpTreeNode& node, std::vector<__int128>& variances)
-{
-    const int count = table.GetCount();
-    const auto widest = std::max_element(variances.begin(), variances.end());
-    // Only identical vectors have no varied coordinate; they stay together in one leaf.
-    if (count <= 1 || widest == variances.end() || *widest <= 0)
-    {
-        const TacpTreePoint** row = m_Dimension > 0 ? table.Row(0) : nullptr;
-        node.leaf = std::make_unique<std::vector<const TacpTreePoint*>>(row, row + (row ? count : 0));
-        return;
-    }
-    const int h = static_cast<int>(widest - variances.begin());
-    const int position = FindSplitPosition(table.Row(h), count, h);
-    const std::int16_t value = table.Row(h)[position]->vector[h];
-    node.split = std::make_unique<TacpTreeSplit>();
-    node.split->dimension = h;
-    node.split->value = value;
-    auto left = std::make_unique<TacpPointTable>(m_Dimension, position);
-    TacpPointTable right(m_Dimension, count - position);
-    std::vector<__int128> leftVariances(m_Dimension);
-    for (int i = 0; i < m_Dimension; ++i)
-    {
-        const TacpTreePoint** row = table.Row(i);
-        const TacpTreePoint** leftRow = left->Row(i);
-        const TacpTreePoint** rightRow = right.Row(i);
-        CoordinateSums leftSums;
-        CoordinateSums rightSums;
-        for (int j = 0; j < count; ++j)
-        {
-            const TacpTreePoint* point = row[j];
-            if (point->vector[h] < value)
-            {
-                leftRow[leftSums.count] = point;
-                leftSums.Add(point->vector[i]);
-            }
-            else
-            {
-                rightRow[rightSums.count] = point;
-                rightSums.Add(point->vector[i]);
-            }
-        }
-        leftVariances[i] = leftSums.ScaledVariance();
-        variances[i] = rightSums.ScaledVariance();
-        table.ReleaseAfter(i);
-    }
-    node.split->right.box = std::make_unique<TacpBoundingBox>(*node.box);
-    node.split->right.box->Lower()[h] = value;
-    node.split->left.box = std::make_unique<TacpBoundingBox>(*node.box);
-    node.split->left.box->Upper()[h] = value;
-    BuildNode(*left, node.split->left, leftVariances);
-    left.reset();
-    leftVariances = {};
-    BuildNode(right, node.split->right, variances);
+    Builder(*this).Run();
 }
 
 // One query's state: the best points so far and the branches still to visit, each kept in

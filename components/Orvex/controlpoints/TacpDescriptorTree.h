@@ -66,9 +66,8 @@ public:
     const TacpTreeNode& GetRoot() const { return m_Root; }
 
 private:
+    class Builder;
     class Search;
-
-    void BuildNode(TacpPointTable& table, TacpTreeNode& node, std::vector<__int128>& variances);
 
     int m_Dimension;
     std::vector<TacpTreePoint> m_Points;
