@@ -7,7 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <map>
+#include <utility>
 
 TacpBoundingBox::TacpBoundingBox(const TacpBoundingBox& other)
     : count(other.count), bounds(new std::int16_t[2 * other.count])
@@ -85,6 +85,8 @@ void TacpDescriptorTree::AddPoint(std::int32_t key, const std::int16_t* vector)
         throw TvkException(TranslateText(wxString::FromUTF8("零向量!")));
     m_Points.push_back({key, vector});
     m_Root = TacpTreeNode();
+    m_SearchNodes.clear();
+    m_LeafPoints.clear();
 }
 
 // The build of one tree. A node's points are the same range of every row of the table; its
@@ -202,29 +204,50 @@ private:
 void TacpDescriptorTree::Build()
 {
     m_Root = TacpTreeNode();
+    m_SearchNodes.clear();
+    m_LeafPoints.clear();
     Builder(*this).Run();
+    AddSearchNodes(m_Root);
 }
 
-// One query's state: the best points so far and the branches still to visit, each kept in
-// a map ordered by squared distance (equal distances in insertion order).
+void TacpDescriptorTree::AddSearchNodes(const TacpTreeNode& node)
+{
+    const std::size_t index = m_SearchNodes.size();
+    m_SearchNodes.push_back({-1, 0, 0, 0, static_cast<std::int32_t>(m_LeafPoints.size()), 0});
+    if (node.leaf)
+    {
+        m_LeafPoints.insert(m_LeafPoints.end(), node.leaf->begin(), node.leaf->end());
+        m_SearchNodes[index].count = static_cast<std::int32_t>(node.leaf->size());
+        return;
+    }
+    const int h = node.split->dimension;
+    AddSearchNodes(node.split->left);
+    m_SearchNodes[index] = {h, node.split->value, node.box->Lower()[h], node.box->Upper()[h],
+                            static_cast<std::int32_t>(m_SearchNodes.size()), 0};
+    AddSearchNodes(node.split->right);
+}
+
+// One query's state: the best points so far and the branches still to visit, each kept
+// sorted by squared distance, equal distances in insertion order.
 class TacpDescriptorTree::Search
 {
 public:
     Search(const TacpDescriptorTree& tree, const std::int16_t* query, int queueSize, int k, float limit,
            std::int32_t excludedKey)
-        : m_Tree(tree), m_Query(query), m_QueueSize(queueSize), m_K(k),
-          m_LimitSquared(limit >= 0 ? limit * limit : -1), m_ExcludedKey(excludedKey)
+        : m_Nodes(tree.m_SearchNodes.data()), m_LeafPoints(tree.m_LeafPoints.data()), m_Dimension(tree.m_Dimension),
+          m_Query(query), m_QueueSize(queueSize), m_K(k), m_LimitSquared(limit >= 0 ? limit * limit : -1),
+          m_ExcludedKey(excludedKey)
     {
     }
 
     void Run()
     {
-        Visit(m_Tree.m_Root, 0);
+        Visit(0, 0);
         for (int visit = 0; visit < m_QueueSize && !m_Queue.empty(); ++visit)
         {
-            const auto next = *m_Queue.begin();
+            const auto next = m_Queue.front();
             m_Queue.erase(m_Queue.begin());
-            Visit(*next.second, next.first);
+            Visit(next.second, next.first);
         }
     }
 
@@ -238,59 +261,71 @@ public:
     }
 
 private:
-    void Visit(const TacpTreeNode& node, float bound)
+    // Behind every element of equal distance, as a multimap would insert.
+    template <class T>
+    static void Insert(std::vector<std::pair<float, T>>& sorted, float distance, T value)
     {
-        if (node.leaf)
-            VisitLeaf(*node.leaf);
-        else if (node.split)
-            VisitSplit(node, bound);
+        const auto after = std::upper_bound(sorted.begin(), sorted.end(), distance,
+                                            [](float d, const std::pair<float, T>& element) { return d < element.first; });
+        sorted.insert(after, {distance, value});
+    }
+
+    void Visit(std::int32_t index, float bound)
+    {
+        const SearchNode& node = m_Nodes[index];
+        if (node.dimension < 0)
+            VisitLeaf(node);
+        else
+            VisitSplit(index, bound);
     }
 
     // The points of a leaf are identical, so one distance serves them all.
-    void VisitLeaf(const std::vector<const TacpTreePoint*>& points)
+    void VisitLeaf(const SearchNode& leaf)
     {
-        if (points.empty())
+        if (leaf.count == 0)
             return;
-        const float d = SquaredDistance(points.front()->vector, m_Query, m_Tree.m_Dimension);
+        const TacpTreePoint* const* points = m_LeafPoints + leaf.next;
+        const float d = SquaredDistance(points[0]->vector, m_Query, m_Dimension);
         if (m_LimitSquared >= 0 && m_LimitSquared < d)
             return;
-        for (const TacpTreePoint* point : points)
+        for (int p = 0; p < leaf.count; ++p)
         {
-            if (point->key == m_ExcludedKey || m_K < 1)
+            const std::int32_t key = points[p]->key;
+            if (key == m_ExcludedKey || m_K < 1)
                 continue;
             if (static_cast<int>(m_Results.size()) >= m_K)
             {
-                if (!(d < m_Results.rbegin()->first))
+                if (!(d < m_Results.back().first))
                     continue;
-                m_Results.erase(std::prev(m_Results.end()));
+                m_Results.pop_back();
             }
-            m_Results.emplace(d, point->key);
+            Insert(m_Results, d, key);
         }
     }
 
-    void VisitSplit(const TacpTreeNode& node, float bound)
+    // A child's bounds on the split's dimension are the node's, cut at the split value.
+    void VisitSplit(std::int32_t index, float bound)
     {
-        const TacpTreeSplit& split = *node.split;
-        const int h = split.dimension;
-        const int q = m_Query[h];
+        const SearchNode& split = m_Nodes[index];
+        const int q = m_Query[split.dimension];
         const bool nearIsLeft = q < split.value;
-        const TacpTreeNode& nearChild = nearIsLeft ? split.left : split.right;
-        const TacpTreeNode& farChild = nearIsLeft ? split.right : split.left;
-        const float here = GapTo(q, node.box->Lower()[h], node.box->Upper()[h]);
-        const float there = GapTo(q, farChild.box->Lower()[h], farChild.box->Upper()[h]);
+        const std::int32_t nearChild = nearIsLeft ? index + 1 : split.next;
+        const std::int32_t farChild = nearIsLeft ? split.next : index + 1;
+        const float here = GapTo(q, split.lower, split.upper);
+        const float there = nearIsLeft ? GapTo(q, split.value, split.upper) : GapTo(q, split.lower, split.value);
         const float farBound = bound - here * here + there * there;
         Visit(nearChild, bound);
         if (m_QueueSize < 1 || (m_LimitSquared >= 0 && farBound > m_LimitSquared))
             return;
-        if (static_cast<int>(m_Results.size()) >= m_K && !(farBound < m_Results.rbegin()->first))
+        if (static_cast<int>(m_Results.size()) >= m_K && !(farBound < m_Results.back().first))
             return;
         if (static_cast<int>(m_Queue.size()) >= m_QueueSize)
         {
-            if (!(farBound < m_Queue.rbegin()->first))
+            if (!(farBound < m_Queue.back().first))
                 return;
-            m_Queue.erase(std::prev(m_Queue.end()));
+            m_Queue.pop_back();
         }
-        m_Queue.emplace(farBound, &farChild);
+        Insert(m_Queue, farBound, farChild);
     }
 
     static float GapTo(int value, int lower, int upper)
@@ -302,14 +337,16 @@ private:
         return 0;
     }
 
-    const TacpDescriptorTree& m_Tree;
+    const SearchNode* m_Nodes;
+    const TacpTreePoint* const* m_LeafPoints;
+    int m_Dimension;
     const std::int16_t* m_Query;
     int m_QueueSize;
     int m_K;
     float m_LimitSquared;
     std::int32_t m_ExcludedKey;
-    std::multimap<float, std::int32_t> m_Results;
-    std::multimap<float, const TacpTreeNode*> m_Queue;
+    std::vector<std::pair<float, std::int32_t>> m_Results;
+    std::vector<std::pair<float, std::int32_t>> m_Queue;
 };
 
 void TacpDescriptorTree::FindNearest(const std::int16_t* query, int queueSize, int k, float limit,
