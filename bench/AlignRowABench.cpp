@@ -15,6 +15,8 @@
 #include "RowACornerSupport.h"
 #include "RowAExampleCopy.h"
 #include "StageProfile.h"
+#include "TacpCornerMatchThreadPool.h"
+#include "TacpDescriptorTree.h"
 #include "TacpGenerator.h"
 #include "TbqTextEncoding.h"
 #include "TorxProjectFile.h"
@@ -23,6 +25,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <ctime>
 #include <cstdio>
 #include <filesystem>
 #include <sstream>
@@ -34,6 +37,12 @@ using peer::Timing;
 double SecondsSince(std::chrono::steady_clock::time_point start)
 {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+// User and system time of every thread of the process so far.
+double ProcessCpuSeconds()
+{
+    return static_cast<double>(std::clock()) / CLOCKS_PER_SEC;
 }
 
 struct RowA
@@ -137,6 +146,53 @@ void FindNearestRecall(benchmark::State& state)
     peer::PrintRatio("FindNearest, every corner of rowA (ours bounded, cKDTree exact)", best, exact, "cKDTree");
 }
 
+// The descriptor tree's build and the matching pool over every corner of rowA, workers 1 or
+// all (0): the best wall time of each and the process's CPU time of all iterations (user and
+// system, every thread), which a busy machine disturbs less than wall time.
+void TreeBuildAndMatchRowA(benchmark::State& state)
+{
+    const int workers = static_cast<int>(state.range(0));
+    const RowA rowA;
+    const TacpGenerator generator;
+    rowa::CornerRun run(generator, rowA.bitmaps, rowA.shots);
+    run.Find(0);
+    run.MakeEntries();
+    double bestBuild = 1e30;
+    double bestMatch = 1e30;
+    double buildCpu = 0;
+    double matchCpu = 0;
+    for (auto _ : state)
+    {
+        TacpDescriptorTree tree(kDescriptorLength);
+        for (std::size_t i = 0; i < run.entries.size(); ++i)
+            tree.AddPoint(static_cast<std::int32_t>(i), run.entries[i].corner->descriptor.data());
+        double cpu = ProcessCpuSeconds();
+        auto start = std::chrono::steady_clock::now();
+        tree.Build();
+        bestBuild = std::min(bestBuild, SecondsSince(start));
+        buildCpu += ProcessCpuSeconds() - cpu;
+        std::vector<TacpCornerEntry> entries = run.entries;
+        for (TacpCornerEntry& entry : entries)
+        {
+            entry.neighbourKeys.clear();
+            entry.neighbourDistances.clear();
+        }
+        cpu = ProcessCpuSeconds();
+        start = std::chrono::steady_clock::now();
+        TacpCornerMatchThreadPool pool(entries, generator.m_MatchDistance, generator.m_AmbiguityDistance,
+                                       static_cast<int>(rowA.shots.size()), tree);
+        pool.SetThreadCount(workers);
+        pool.Run(nullptr);
+        bestMatch = std::min(bestMatch, SecondsSince(start));
+        matchCpu += ProcessCpuSeconds() - cpu;
+    }
+    const auto iterations = static_cast<double>(state.iterations());
+    std::printf("rowA tree build and matching, %zu corners, %s workers: build %.4f s (CPU %.4f s), matching %.4f s "
+                "(CPU %.4f s)\n",
+                run.entries.size(), workers == 1 ? "1" : "all", bestBuild, buildCpu / iterations, bestMatch,
+                matchCpu / iterations);
+}
+
 void DetectionHalf(benchmark::State& state)
 {
     const RowA rowA;
@@ -234,7 +290,10 @@ void GenerateAndAlign(benchmark::State& state, const std::string& folder, int sc
     for (const auto& [pair, count] : perPair)
         pairs += " " + std::to_string(pair.first) + "-" + std::to_string(pair.second) + ":" + std::to_string(count);
     profile.Print("rowA x" + std::to_string(scale) + ", " + (workers == 1 ? "1" : "all") + " workers (last run)",
-                  {{"control points", {"FindControlPoints"}}, {"optimise", {"Optimize positions"}}});
+                  {{"control points", {"FindControlPoints"}},
+                   {"tree build", {"trBuild"}},
+                   {"matching", {"CornerMatch"}},
+                   {"optimise", {"Optimize positions"}}});
     const std::vector<double> distances = rowa::TruthDistances(project, shots, scale);
     std::printf("rowA x%d, %s workers: hfov error %.3f %% (goal < 1), largest |yaw step - 20| %.3f deg (goal < 0.1), "
                 "median distance from truth %.3f px, points per pair%s; JPEG decoding %.3f s apart\n",
@@ -351,6 +410,7 @@ void ConsoleAlignRowA(benchmark::State& state)
 
 BENCHMARK(StripsAndCornersPerShot)->Unit(benchmark::kMillisecond)->Iterations(2);
 BENCHMARK(FindNearestRecall)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(TreeBuildAndMatchRowA)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->Iterations(10);
 BENCHMARK(DetectionHalf)->Unit(benchmark::kMillisecond)->Iterations(2);
 BENCHMARK(GenerateAndAlignRowA)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(GenerateAndAlignRowAStarts)->Unit(benchmark::kMillisecond)->Iterations(1);

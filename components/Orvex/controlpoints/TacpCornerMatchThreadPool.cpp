@@ -9,17 +9,11 @@ namespace
 {
 constexpr int kQueueSize = 25;
 constexpr int kNeighbours = 4;
-constexpr std::uint8_t kAmbiguous = 255;
-
-void Flag(TacpEntryFlags* flags, int entry)
-{
-    flags[entry].store(kAmbiguous, std::memory_order_relaxed);
-}
 }
 
-void MatchCornerRange(TvkMultiLevelProgress* progress, std::vector<TacpCornerEntry>& entries, TacpEntryFlags* flags,
-                      double matchDistance, double ambiguityDistance, int imageCount,
-                      const TacpDescriptorTree& tree, int first, int end)
+void MatchCornerRange(TvkMultiLevelProgress* progress, std::vector<TacpCornerEntry>& entries,
+                      std::vector<TacpEntryMatch>& matches, double matchDistance, double ambiguityDistance,
+                      int imageCount, const TacpDescriptorTree& tree, int first, int end)
 {
     std::vector<int> firstHit(static_cast<std::size_t>(std::max(imageCount, 0)));
     TvkProgressLevelScope level(progress, end - first);
@@ -27,9 +21,9 @@ void MatchCornerRange(TvkMultiLevelProgress* progress, std::vector<TacpCornerEnt
     for (int i = first; i < end; ++i)
     {
         level.StepToItem(i - first);
-        if (flags[i].load(std::memory_order_relaxed) != 0)
-            continue;
         TacpCornerEntry& entry = entries[i];
+        TacpEntryMatch& match = matches[i];
+        match.earlierNeighbours = entry.neighbourKeys.size();
         tree.FindNearest(entry.corner->descriptor.data(), kQueueSize, kNeighbours, limit, entry.neighbourKeys,
                          entry.neighbourDistances, i);
         if (entry.neighbourKeys.empty())
@@ -44,9 +38,8 @@ void MatchCornerRange(TvkMultiLevelProgress* progress, std::vector<TacpCornerEnt
             int& hit = firstHit.at(entries[neighbour].image);
             if (hit >= 0)
             {
-                Flag(flags, i);
-                Flag(flags, hit);
-                Flag(flags, neighbour);
+                match.ambiguousWith[0] = hit;
+                match.ambiguousWith[1] = neighbour;
                 break;
             }
             hit = neighbour;
@@ -58,12 +51,11 @@ TacpCornerMatchThreadPool::TacpCornerMatchThreadPool(std::vector<TacpCornerEntry
                                                      double ambiguityDistance, int imageCount,
                                                      const TacpDescriptorTree& tree)
     : m_Entries(entries), m_MatchDistance(matchDistance), m_AmbiguityDistance(ambiguityDistance),
-      m_ImageCount(imageCount), m_Tree(tree), m_Flags(new TacpEntryFlags[entries.size()])
+      m_ImageCount(imageCount), m_Tree(tree), m_Matches(entries.size()), m_Flags(entries.size())
 {
-    for (std::size_t i = 0; i < entries.size(); ++i)
-        m_Flags[i].store(0, std::memory_order_relaxed);
     SetPoolName("CornerMatch");
     SetJobCount((static_cast<int>(entries.size()) - 1) / kBlockSize + 1);
+    m_BlocksLeft.store(GetJobCount(), std::memory_order_relaxed);
 }
 
 void TacpCornerMatchThreadPool::DoJob(const int& job, TvkMultiLevelProgress* progress)
@@ -71,14 +63,36 @@ void TacpCornerMatchThreadPool::DoJob(const int& job, TvkMultiLevelProgress* pro
     (void)progress;
     const int first = kBlockSize * job;
     const int end = std::min(static_cast<int>(m_Entries.size()), first + kBlockSize);
-    MatchCornerRange(nullptr, m_Entries, m_Flags.get(), m_MatchDistance, m_AmbiguityDistance, m_ImageCount, m_Tree,
+    MatchCornerRange(nullptr, m_Entries, m_Matches, m_MatchDistance, m_AmbiguityDistance, m_ImageCount, m_Tree,
                      first, end);
+    // The last block to finish sees every other block's matches.
+    if (m_BlocksLeft.fetch_sub(1, std::memory_order_acq_rel) == 1)
+        FlagInOrder();
+}
+
+void TacpCornerMatchThreadPool::FlagInOrder()
+{
+    for (std::size_t i = 0; i < m_Entries.size(); ++i)
+    {
+        const TacpEntryMatch& match = m_Matches[i];
+        if (m_Flags[i])
+        {
+            m_Entries[i].neighbourKeys.resize(match.earlierNeighbours);
+            m_Entries[i].neighbourDistances.resize(match.earlierNeighbours);
+        }
+        else if (match.ambiguousWith[0] >= 0)
+        {
+            m_Flags[i] = 1;
+            m_Flags[match.ambiguousWith[0]] = 1;
+            m_Flags[match.ambiguousWith[1]] = 1;
+        }
+    }
 }
 
 void TacpCornerMatchThreadPool::GetAmbiguousEntries(std::set<std::int32_t>& ambiguous) const
 {
     ambiguous.clear();
     for (std::size_t i = 0; i < m_Entries.size(); ++i)
-        if (m_Flags[i].load(std::memory_order_relaxed) != 0)
+        if (m_Flags[i])
             ambiguous.insert(static_cast<std::int32_t>(i));
 }

@@ -6,23 +6,29 @@
 
 #include <atomic>
 #include <cstdint>
-#include <memory>
 #include <set>
 #include <vector>
 
 class TacpDescriptorTree;
 
-// A flag only turns from 0 to 255 and may be set by a worker of another block.
-using TacpEntryFlags = std::atomic<std::uint8_t>;
+// What matching one entry found: its neighbour count before the matching and the two entries
+// that make it ambiguous with it (-1 when none).
+struct TacpEntryMatch
+{
+    std::size_t earlierNeighbours = 0;
+    std::int32_t ambiguousWith[2] = {-1, -1};
+};
 
-// Fills the neighbour lists of the entries first..end-1 (q 25, k 4, within matchDistance)
-// and flags an entry, with the entries involved, when two of its neighbours within
-// ambiguityDistance lie in one image or one lies in its own image. Flagged entries are
-// skipped. Distances in unit-length descriptor units.
-void MatchCornerRange(TvkMultiLevelProgress* progress, std::vector<TacpCornerEntry>& entries, TacpEntryFlags* flags,
-                      double matchDistance, double ambiguityDistance, int imageCount,
-                      const TacpDescriptorTree& tree, int first, int end);
+// Appends to the neighbour lists of the entries first..end-1 (q 25, k 4, within matchDistance)
+// and records an entry as ambiguous, with the entries involved, when two of its neighbours
+// within ambiguityDistance lie in one image or one lies in its own image. Distances in
+// unit-length descriptor units.
+void MatchCornerRange(TvkMultiLevelProgress* progress, std::vector<TacpCornerEntry>& entries,
+                      std::vector<TacpEntryMatch>& matches, double matchDistance, double ambiguityDistance,
+                      int imageCount, const TacpDescriptorTree& tree, int first, int end);
 
+// The entries are matched as if one after the other: an entry flagged by an earlier one keeps
+// the neighbour list it had and flags nothing, whatever the worker count.
 class TacpCornerMatchThreadPool : public TvkSequentialThreadPool
 {
 public:
@@ -37,10 +43,15 @@ public:
     void GetAmbiguousEntries(std::set<std::int32_t>& ambiguous) const;
 
 private:
+    // Once every block is matched: the flags in entry order.
+    void FlagInOrder();
+
     std::vector<TacpCornerEntry>& m_Entries;
     double m_MatchDistance;
     double m_AmbiguityDistance;
     int m_ImageCount;
     const TacpDescriptorTree& m_Tree;
-    std::unique_ptr<TacpEntryFlags[]> m_Flags;
+    std::vector<TacpEntryMatch> m_Matches;
+    std::vector<std::uint8_t> m_Flags;
+    std::atomic<int> m_BlocksLeft;
 };

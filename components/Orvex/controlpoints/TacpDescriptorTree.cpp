@@ -7,7 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <map>
+#include <utility>
 
 TacpBoundingBox::TacpBoundingBox(const TacpBoundingBox& other)
     : count(other.count), bounds(new std::int16_t[2 * other.count])
@@ -28,36 +28,49 @@ float SquaredDistance(const std::int16_t* a, const std::int16_t* b, int dimensio
 
 namespace
 {
-// Sums of one coordinate over a set of points, exact.
+// Sums of every coordinate over a set of points, exact.
 struct CoordinateSums
 {
-    std::int64_t count = 0;
-    std::int64_t sum = 0;
-    std::int64_t squares = 0;
+    explicit CoordinateSums(int dimension) : sums(dimension), squares(dimension) {}
 
-    void Add(std::int64_t v)
+    void Clear()
+    {
+        count = 0;
+        std::fill(sums.begin(), sums.end(), 0);
+        std::fill(squares.begin(), squares.end(), 0);
+    }
+    void Add(const std::int16_t* vector)
     {
         ++count;
-        sum += v;
-        squares += v * v;
+        for (std::size_t i = 0; i < sums.size(); ++i)
+        {
+            const std::int64_t v = vector[i];
+            sums[i] += v;
+            squares[i] += v * v;
+        }
     }
-    // count² times the variance: compared exactly between coordinates of the same points, so
-    // a node never splits on a coordinate that rounding made look varied.
-    __int128 ScaledVariance() const
+    // count² times the variance of each coordinate: compared exactly between coordinates of
+    // the same points, so a node never splits on a coordinate that rounding made look varied.
+    void GetScaledVariances(std::vector<__int128>& variances) const
     {
-        return static_cast<__int128>(count) * squares - static_cast<__int128>(sum) * sum;
+        for (std::size_t i = 0; i < sums.size(); ++i)
+            variances[i] = static_cast<__int128>(count) * squares[i] - static_cast<__int128>(sums[i]) * sums[i];
     }
+
+    std::int64_t count = 0;
+    std::vector<std::int64_t> sums;
+    std::vector<std::int64_t> squares;
 };
 
-// The position nearest the median where coordinate h changes, the upper side first at
-// equal distance; -1 when it never changes.
-int FindSplitPosition(const TacpTreePoint* const* row, int count, int h)
+// The position nearest the median where coordinate h changes along a row sorted on it, the
+// upper side first at equal distance; -1 when it never changes.
+int FindSplitPosition(const std::int32_t* row, int count, const TacpTreePoint* points, int h)
 {
     const int middle = count / 2;
     for (int t = 0; t <= middle; ++t)
         for (const int p : {middle + t, middle - t})
         {
-            if (p > 0 && p < count && row[p - 1]->vector[h] != row[p]->vector[h])
+            if (p > 0 && p < count && points[row[p - 1]].vector[h] != points[row[p]].vector[h])
                 return p;
             if (t == 0)
                 break;
@@ -72,109 +85,169 @@ void TacpDescriptorTree::AddPoint(std::int32_t key, const std::int16_t* vector)
         throw TvkException(TranslateText(wxString::FromUTF8("零向量!")));
     m_Points.push_back({key, vector});
     m_Root = TacpTreeNode();
+    m_SearchNodes.clear();
+    m_LeafPoints.clear();
 }
 
-void TacpDescriptorTree::Build()
-{
-    m_Root = TacpTreeNode();
-    const int count = static_cast<int>(m_Points.size());
-    m_Root.box = std::make_unique<TacpBoundingBox>(m_Dimension);
-    TacpPointTable table(m_Dimension, count);
-    std::vector<__int128> variances(m_Dimension);
-    for (int i = 0; i < m_Dimension; ++i)
-    {
-        const TacpTreePoint** row = table.Row(i);
-        CoordinateSums sums;
-        for (int j = 0; j < count; ++j)
-        {
-            row[j] = &m_Points[j];
-            sums.Add(m_Points[j].vector[i]);
-        }
-        std::stable_sort(row, row + count, [i](const TacpTreePoint* a, const TacpTreePoint* b) {
-            return a->vector[i] < b->vector[i];
-        });
-        m_Root.box->Lower()[i] = count > 0 ? row[0]->vector[i] : 0;
-        m_Root.box->Upper()[i] = count > 0 ? row[count - 1]->vector[i] : 0;
-        variances[i] = sums.ScaledVariance();
-    }
-    BuildNode(table, m_Root, variances);
-}
-
-void TacpDescriptorTree::BuildNode(TacpPointTable& table, TacpTreeNode& node, std::vector<__int128>& variances)
-{
-    const int count = table.GetCount();
-    const auto widest = std::max_element(variances.begin(), variances.end());
-    // Only identical vectors have no varied coordinate; they stay together in one leaf.
-    if (count <= 1 || widest == variances.end() || *widest <= 0)
-    {
-        const TacpTreePoint** row = m_Dimension > 0 ? table.Row(0) : nullptr;
-        node.leaf = std::make_unique<std::vector<const TacpTreePoint*>>(row, row + (row ? count : 0));
-        return;
-    }
-    const int h = static_cast<int>(widest - variances.begin());
-    const int position = FindSplitPosition(table.Row(h), count, h);
-    const std::int16_t value = table.Row(h)[position]->vector[h];
-    node.split = std::make_unique<TacpTreeSplit>();
-    node.split->dimension = h;
-    node.split->value = value;
-    auto left = std::make_unique<TacpPointTable>(m_Dimension, position);
-    TacpPointTable right(m_Dimension, count - position);
-    std::vector<__int128> leftVariances(m_Dimension);
-    for (int i = 0; i < m_Dimension; ++i)
-    {
-        const TacpTreePoint** row = table.Row(i);
-        const TacpTreePoint** leftRow = left->Row(i);
-        const TacpTreePoint** rightRow = right.Row(i);
-        CoordinateSums leftSums;
-        CoordinateSums rightSums;
-        for (int j = 0; j < count; ++j)
-        {
-            const TacpTreePoint* point = row[j];
-            if (point->vector[h] < value)
-            {
-                leftRow[leftSums.count] = point;
-                leftSums.Add(point->vector[i]);
-            }
-            else
-            {
-                rightRow[rightSums.count] = point;
-                rightSums.Add(point->vector[i]);
-            }
-        }
-        leftVariances[i] = leftSums.ScaledVariance();
-        variances[i] = rightSums.ScaledVariance();
-        table.ReleaseAfter(i);
-    }
-    node.split->right.box = std::make_unique<TacpBoundingBox>(*node.box);
-    node.split->right.box->Lower()[h] = value;
-    node.split->left.box = std::make_unique<TacpBoundingBox>(*node.box);
-    node.split->left.box->Upper()[h] = value;
-    BuildNode(*left, node.split->left, leftVariances);
-    left.reset();
-    leftVariances = {};
-    BuildNode(right, node.split->right, variances);
-}
-
-// One query's state: the best points so far and the branches still to visit, each kept in
-// a map ordered by squared distance (equal distances in insertion order).
-class TacpDescriptorTree::Search
+// The build of one tree. A node's points are the same range of every row of the table; its
+// split reorders each row within that range, left points first, both sides keeping their order.
+class TacpDescriptorTree::Builder
 {
 public:
-    Search(const TacpDescriptorTree& tree, const std::int16_t* query, int queueSize, int k, float limit,
-           std::int32_t excludedKey)
-        : m_Tree(tree), m_Query(query), m_QueueSize(queueSize), m_K(k),
-          m_LimitSquared(limit >= 0 ? limit * limit : -1), m_ExcludedKey(excludedKey)
+    explicit Builder(TacpDescriptorTree& tree)
+        : m_Dimension(tree.m_Dimension), m_Points(tree.m_Points.data()), m_Root(tree.m_Root),
+          m_Count(static_cast<int>(tree.m_Points.size())), m_Table(tree.m_Points, m_Dimension),
+          m_IsLeft(tree.m_Points.size())
     {
     }
 
     void Run()
     {
-        Visit(m_Tree.m_Root, 0);
+        m_Root.box = std::make_unique<TacpBoundingBox>(m_Dimension);
+        Scratch scratch(m_Dimension);
+        for (int j = 0; j < m_Count; ++j)
+            scratch.left.Add(m_Points[j].vector);
+        std::vector<__int128> variances(m_Dimension);
+        scratch.left.GetScaledVariances(variances);
+        for (int i = 0; i < m_Dimension; ++i)
+        {
+            const std::int32_t* row = m_Table.Row(i);
+            m_Root.box->Lower()[i] = m_Count > 0 ? m_Points[row[0]].vector[i] : 0;
+            m_Root.box->Upper()[i] = m_Count > 0 ? m_Points[row[m_Count - 1]].vector[i] : 0;
+        }
+        BuildNode(m_Root, 0, m_Count, variances, scratch);
+    }
+
+private:
+    // What the build reuses from node to node.
+    struct Scratch
+    {
+        explicit Scratch(int dimension) : left(dimension), right(dimension) {}
+
+        CoordinateSums left;
+        CoordinateSums right;
+        std::vector<std::int32_t> rightPoints;
+    };
+
+    // The points begin..begin+count-1 of every row; variances are theirs and are overwritten.
+    void BuildNode(TacpTreeNode& node, int begin, int count, std::vector<__int128>& variances, Scratch& scratch)
+    {
+        const auto widest = std::max_element(variances.begin(), variances.end());
+        // Only identical vectors have no varied coordinate; they stay together in one leaf.
+        if (count <= 1 || widest == variances.end() || *widest <= 0)
+        {
+            node.leaf = std::make_unique<std::vector<const TacpTreePoint*>>();
+            if (m_Dimension > 0)
+                for (int j = 0; j < count; ++j)
+                    node.leaf->push_back(m_Points + m_Table.Row(0)[begin + j]);
+            return;
+        }
+        const int h = static_cast<int>(widest - variances.begin());
+        const std::int32_t* rowH = m_Table.Row(h) + begin;
+        const int position = FindSplitPosition(rowH, count, m_Points, h);
+        const std::int16_t value = m_Points[rowH[position]].vector[h];
+        node.split = std::make_unique<TacpTreeSplit>();
+        node.split->dimension = h;
+        node.split->value = value;
+        // Sorted on h, the row holds the points below value first.
+        scratch.left.Clear();
+        scratch.right.Clear();
+        for (int j = 0; j < count; ++j)
+        {
+            const bool isLeft = j < position;
+            m_IsLeft[rowH[j]] = isLeft;
+            (isLeft ? scratch.left : scratch.right).Add(m_Points[rowH[j]].vector);
+        }
+        std::vector<__int128> leftVariances(m_Dimension);
+        scratch.left.GetScaledVariances(leftVariances);
+        scratch.right.GetScaledVariances(variances);
+        scratch.rightPoints.resize(std::max(scratch.rightPoints.size(), static_cast<std::size_t>(count)));
+        for (int i = 0; i < m_Dimension; ++i)
+            if (i != h)
+                Partition(m_Table.Row(i) + begin, count, scratch.rightPoints.data());
+        node.split->right.box = std::make_unique<TacpBoundingBox>(*node.box);
+        node.split->right.box->Lower()[h] = value;
+        node.split->left.box = std::make_unique<TacpBoundingBox>(*node.box);
+        node.split->left.box->Upper()[h] = value;
+        BuildNode(node.split->left, begin, position, leftVariances, scratch);
+        BuildNode(node.split->right, begin + position, count - position, variances, scratch);
+    }
+
+    // Moves the left points of row[0..count-1] to its front and the others behind them.
+    void Partition(std::int32_t* row, int count, std::int32_t* rightPoints) const
+    {
+        int left = 0;
+        int right = 0;
+        // Both stores every time, only one counter advancing: the sides of a row follow no
+        // pattern a branch could predict.
+        for (int j = 0; j < count; ++j)
+        {
+            const std::int32_t point = row[j];
+            const int isLeft = m_IsLeft[point];
+            row[left] = point;
+            rightPoints[right] = point;
+            left += isLeft;
+            right += 1 - isLeft;
+        }
+        std::copy(rightPoints, rightPoints + right, row + left);
+    }
+
+    const int m_Dimension;
+    const TacpTreePoint* const m_Points;
+    TacpTreeNode& m_Root;
+    const int m_Count;
+    TacpPointTable m_Table;
+    // Whether a point of the node being split goes left, by point index.
+    std::vector<std::uint8_t> m_IsLeft;
+};
+
+void TacpDescriptorTree::Build()
+{
+    m_Root = TacpTreeNode();
+    m_SearchNodes.clear();
+    m_LeafPoints.clear();
+    Builder(*this).Run();
+    AddSearchNodes(m_Root);
+}
+
+void TacpDescriptorTree::AddSearchNodes(const TacpTreeNode& node)
+{
+    const std::size_t index = m_SearchNodes.size();
+    m_SearchNodes.push_back({-1, 0, 0, 0, static_cast<std::int32_t>(m_LeafPoints.size()), 0});
+    if (node.leaf)
+    {
+        m_LeafPoints.insert(m_LeafPoints.end(), node.leaf->begin(), node.leaf->end());
+        m_SearchNodes[index].count = static_cast<std::int32_t>(node.leaf->size());
+        return;
+    }
+    const int h = node.split->dimension;
+    AddSearchNodes(node.split->left);
+    m_SearchNodes[index] = {h, node.split->value, node.box->Lower()[h], node.box->Upper()[h],
+                            static_cast<std::int32_t>(m_SearchNodes.size()), 0};
+    AddSearchNodes(node.split->right);
+}
+
+// One query's state: the best points so far and the branches still to visit, each kept
+// sorted by squared distance, equal distances in insertion order.
+class TacpDescriptorTree::Search
+{
+public:
+    Search(const TacpDescriptorTree& tree, const std::int16_t* query, int queueSize, int k, float limit,
+           std::int32_t excludedKey)
+        : m_Nodes(tree.m_SearchNodes.data()), m_LeafPoints(tree.m_LeafPoints.data()), m_Dimension(tree.m_Dimension),
+          m_Query(query), m_QueueSize(queueSize), m_K(k), m_LimitSquared(limit >= 0 ? limit * limit : -1),
+          m_ExcludedKey(excludedKey)
+    {
+    }
+
+    void Run()
+    {
+        Visit(0, 0);
         for (int visit = 0; visit < m_QueueSize && !m_Queue.empty(); ++visit)
         {
-            const auto next = *m_Queue.begin();
+            const auto next = m_Queue.front();
             m_Queue.erase(m_Queue.begin());
-            Visit(*next.second, next.first);
+            Visit(next.second, next.first);
         }
     }
 
@@ -188,59 +261,71 @@ public:
     }
 
 private:
-    void Visit(const TacpTreeNode& node, float bound)
+    // Behind every element of equal distance, as a multimap would insert.
+    template <class T>
+    static void Insert(std::vector<std::pair<float, T>>& sorted, float distance, T value)
     {
-        if (node.leaf)
-            VisitLeaf(*node.leaf);
-        else if (node.split)
-            VisitSplit(node, bound);
+        const auto after = std::upper_bound(sorted.begin(), sorted.end(), distance,
+                                            [](float d, const std::pair<float, T>& element) { return d < element.first; });
+        sorted.insert(after, {distance, value});
+    }
+
+    void Visit(std::int32_t index, float bound)
+    {
+        const SearchNode& node = m_Nodes[index];
+        if (node.dimension < 0)
+            VisitLeaf(node);
+        else
+            VisitSplit(index, bound);
     }
 
     // The points of a leaf are identical, so one distance serves them all.
-    void VisitLeaf(const std::vector<const TacpTreePoint*>& points)
+    void VisitLeaf(const SearchNode& leaf)
     {
-        if (points.empty())
+        if (leaf.count == 0)
             return;
-        const float d = SquaredDistance(points.front()->vector, m_Query, m_Tree.m_Dimension);
+        const TacpTreePoint* const* points = m_LeafPoints + leaf.next;
+        const float d = SquaredDistance(points[0]->vector, m_Query, m_Dimension);
         if (m_LimitSquared >= 0 && m_LimitSquared < d)
             return;
-        for (const TacpTreePoint* point : points)
+        for (int p = 0; p < leaf.count; ++p)
         {
-            if (point->key == m_ExcludedKey || m_K < 1)
+            const std::int32_t key = points[p]->key;
+            if (key == m_ExcludedKey || m_K < 1)
                 continue;
             if (static_cast<int>(m_Results.size()) >= m_K)
             {
-                if (!(d < m_Results.rbegin()->first))
+                if (!(d < m_Results.back().first))
                     continue;
-                m_Results.erase(std::prev(m_Results.end()));
+                m_Results.pop_back();
             }
-            m_Results.emplace(d, point->key);
+            Insert(m_Results, d, key);
         }
     }
 
-    void VisitSplit(const TacpTreeNode& node, float bound)
+    // A child's bounds on the split's dimension are the node's, cut at the split value.
+    void VisitSplit(std::int32_t index, float bound)
     {
-        const TacpTreeSplit& split = *node.split;
-        const int h = split.dimension;
-        const int q = m_Query[h];
+        const SearchNode& split = m_Nodes[index];
+        const int q = m_Query[split.dimension];
         const bool nearIsLeft = q < split.value;
-        const TacpTreeNode& nearChild = nearIsLeft ? split.left : split.right;
-        const TacpTreeNode& farChild = nearIsLeft ? split.right : split.left;
-        const float here = GapTo(q, node.box->Lower()[h], node.box->Upper()[h]);
-        const float there = GapTo(q, farChild.box->Lower()[h], farChild.box->Upper()[h]);
+        const std::int32_t nearChild = nearIsLeft ? index + 1 : split.next;
+        const std::int32_t farChild = nearIsLeft ? split.next : index + 1;
+        const float here = GapTo(q, split.lower, split.upper);
+        const float there = nearIsLeft ? GapTo(q, split.value, split.upper) : GapTo(q, split.lower, split.value);
         const float farBound = bound - here * here + there * there;
         Visit(nearChild, bound);
         if (m_QueueSize < 1 || (m_LimitSquared >= 0 && farBound > m_LimitSquared))
             return;
-        if (static_cast<int>(m_Results.size()) >= m_K && !(farBound < m_Results.rbegin()->first))
+        if (static_cast<int>(m_Results.size()) >= m_K && !(farBound < m_Results.back().first))
             return;
         if (static_cast<int>(m_Queue.size()) >= m_QueueSize)
         {
-            if (!(farBound < m_Queue.rbegin()->first))
+            if (!(farBound < m_Queue.back().first))
                 return;
-            m_Queue.erase(std::prev(m_Queue.end()));
+            m_Queue.pop_back();
         }
-        m_Queue.emplace(farBound, &farChild);
+        Insert(m_Queue, farBound, farChild);
     }
 
     static float GapTo(int value, int lower, int upper)
@@ -252,14 +337,16 @@ private:
         return 0;
     }
 
-    const TacpDescriptorTree& m_Tree;
+    const SearchNode* m_Nodes;
+    const TacpTreePoint* const* m_LeafPoints;
+    int m_Dimension;
     const std::int16_t* m_Query;
     int m_QueueSize;
     int m_K;
     float m_LimitSquared;
     std::int32_t m_ExcludedKey;
-    std::multimap<float, std::int32_t> m_Results;
-    std::multimap<float, const TacpTreeNode*> m_Queue;
+    std::vector<std::pair<float, std::int32_t>> m_Results;
+    std::vector<std::pair<float, std::int32_t>> m_Queue;
 };
 
 void TacpDescriptorTree::FindNearest(const std::int16_t* query, int queueSize, int k, float limit,

@@ -66,13 +66,30 @@ public:
     const TacpTreeNode& GetRoot() const { return m_Root; }
 
 private:
+    class Builder;
     class Search;
 
-    void BuildNode(TacpPointTable& table, TacpTreeNode& node, std::vector<__int128>& variances);
+    // A node as the searches read it: the nodes depth first in one array, a split's left child
+    // right behind it, so that a descent touches one small record per level.
+    struct SearchNode
+    {
+        std::int32_t dimension; // -1 for a leaf
+        std::int16_t value;
+        // The node's bounds on dimension.
+        std::int16_t lower;
+        std::int16_t upper;
+        // A split's right child, or a leaf's first point in m_LeafPoints.
+        std::int32_t next;
+        std::int32_t count;
+    };
+
+    void AddSearchNodes(const TacpTreeNode& node);
 
     int m_Dimension;
     std::vector<TacpTreePoint> m_Points;
     TacpTreeNode m_Root;
+    std::vector<SearchNode> m_SearchNodes;
+    std::vector<const TacpTreePoint*> m_LeafPoints;
 };
 
 // Σ (a_i - b_i)², accumulated in single precision.

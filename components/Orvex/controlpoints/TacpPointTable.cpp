@@ -1,30 +1,43 @@
-// The presorted rows of the descriptor tree's build: one row of point pointers per dimension.
+// The presorted rows of the descriptor tree's build: one row of point indexes per dimension.
 #include "TacpPointTable.h"
 
 #include <algorithm>
+#include <array>
 
 namespace
 {
-constexpr std::int64_t kChunkBytes = 4194304;
+// A stable radix sort of the indexes on the coordinate shifted to unsigned, low byte first:
+// equal coordinates stay in index order.
+void SortRow(const std::vector<TacpTreePoint>& points, int dimension, std::vector<std::int32_t>& buffer,
+             std::vector<std::int32_t>& row)
+{
+    const auto key = [&](std::int32_t j, int shift) {
+        return (static_cast<std::uint16_t>(points[j].vector[dimension] + 32768) >> shift) & 0xff;
+    };
+    const auto count = static_cast<std::int32_t>(points.size());
+    buffer.resize(points.size());
+    row.resize(points.size());
+    for (std::int32_t j = 0; j < count; ++j)
+        buffer[j] = j;
+    for (const int shift : {0, 8})
+    {
+        std::array<std::int32_t, 257> starts{};
+        for (const std::int32_t j : buffer)
+            ++starts[key(j, shift) + 1];
+        for (std::size_t b = 1; b < starts.size(); ++b)
+            starts[b] += starts[b - 1];
+        for (const std::int32_t j : buffer)
+            row[starts[key(j, shift)]++] = j;
+        if (shift == 0)
+            buffer.swap(row);
+    }
+}
 }
 
-TacpPointTable::TacpPointTable(int rows, int count) : m_Rows(rows), m_Count(count)
+TacpPointTable::TacpPointTable(const std::vector<TacpTreePoint>& points, int dimension)
+    : m_Rows(static_cast<std::size_t>(std::max(dimension, 0)))
 {
-    const std::int64_t bytes = static_cast<std::int64_t>(rows) * count * static_cast<std::int64_t>(sizeof(void*));
-    m_RowsPerChunk = std::max(1, static_cast<int>(rows / (bytes / kChunkBytes + 1)));
-    m_Chunks.resize((rows + m_RowsPerChunk - 1) / m_RowsPerChunk);
-}
-
-const TacpTreePoint** TacpPointTable::Row(int row)
-{
-    auto& chunk = m_Chunks[row / m_RowsPerChunk];
-    if (!chunk)
-        chunk = std::make_unique<const TacpTreePoint*[]>(static_cast<std::size_t>(m_RowsPerChunk) * m_Count);
-    return chunk.get() + static_cast<std::size_t>(row % m_RowsPerChunk) * m_Count;
-}
-
-void TacpPointTable::ReleaseAfter(int row)
-{
-    if (row % m_RowsPerChunk == m_RowsPerChunk - 1 || row == m_Rows - 1)
-        m_Chunks[row / m_RowsPerChunk].reset();
+    std::vector<std::int32_t> buffer;
+    for (int i = 0; i < dimension; ++i)
+        SortRow(points, i, buffer, m_Rows[i]);
 }

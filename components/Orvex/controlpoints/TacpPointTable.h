@@ -1,8 +1,7 @@
-// The presorted rows of the descriptor tree's build: one row of point pointers per dimension.
+// The presorted rows of the descriptor tree's build: one row of point indexes per dimension.
 #pragma once
 
 #include <cstdint>
-#include <memory>
 #include <vector>
 
 struct TacpTreePoint
@@ -11,23 +10,16 @@ struct TacpTreePoint
     const std::int16_t* vector;
 };
 
-// Rows are kept in chunks of consecutive rows of at most about 4 MiB, allocated when first
-// touched and released as soon as the build has partitioned their last row, so no single
-// allocation grows with the whole table.
+// Row i lists the indexes of the points in ascending order of coordinate i, equal coordinates
+// in index order. A node of the build owns the same range of every row and reorders each row
+// only within it, so no node needs rows of its own.
 class TacpPointTable
 {
 public:
-    TacpPointTable(int rows, int count);
+    TacpPointTable(const std::vector<TacpTreePoint>& points, int dimension);
 
-    int GetCount() const { return m_Count; }
-    // Row i, allocating its chunk when needed.
-    const TacpTreePoint** Row(int row);
-    // Frees the chunk of row i when i is its last row.
-    void ReleaseAfter(int row);
+    std::int32_t* Row(int row) { return m_Rows[row].data(); }
 
 private:
-    int m_Rows;
-    int m_Count;
-    int m_RowsPerChunk;
-    std::vector<std::unique_ptr<const TacpTreePoint*[]>> m_Chunks;
+    std::vector<std::vector<std::int32_t>> m_Rows;
 };
