@@ -234,7 +234,9 @@ void GenerateAndAlign(benchmark::State& state, const std::string& folder, int sc
     for (const auto& [pair, count] : perPair)
         pairs += " " + std::to_string(pair.first) + "-" + std::to_string(pair.second) + ":" + std::to_string(count);
     profile.Print("rowA x" + std::to_string(scale) + ", " + (workers == 1 ? "1" : "all") + " workers (last run)",
-                  {{"control points", {"FindControlPoints"}}, {"optimise", {"Optimize positions"}}});
+                  {{"control points", {"FindControlPoints"}},
+                   {"corner finding", {"CornerFindThreadPool"}},
+                   {"optimise", {"Optimize positions"}}});
     const std::vector<double> distances = rowa::TruthDistances(project, shots, scale);
     std::printf("rowA x%d, %s workers: hfov error %.3f %% (goal < 1), largest |yaw step - 20| %.3f deg (goal < 0.1), "
                 "median distance from truth %.3f px, points per pair%s; JPEG decoding %.3f s apart\n",
