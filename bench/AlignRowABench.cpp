@@ -236,6 +236,8 @@ void GenerateAndAlign(benchmark::State& state, const std::string& folder, int sc
     profile.Print("rowA x" + std::to_string(scale) + ", " + (workers == 1 ? "1" : "all") + " workers (last run)",
                   {{"control points", {"FindControlPoints"}},
                    {"corner finding", {"CornerFindThreadPool"}},
+                   {"self-alike corners", {"RemoveSelfAmbiguousCorners"}},
+                   {"descriptors", {"GetFeatureVectors..."}},
                    {"optimise", {"Optimize positions"}}});
     const std::vector<double> distances = rowa::TruthDistances(project, shots, scale);
     std::printf("rowA x%d, %s workers: hfov error %.3f %% (goal < 1), largest |yaw step - 20| %.3f deg (goal < 0.1), "

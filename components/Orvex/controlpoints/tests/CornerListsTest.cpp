@@ -24,8 +24,8 @@ TacpCornerList ListOf(const std::vector<TacpCorner>& corners)
 }
 
 // 480 corners, none alike: each has one non-zero component, at least 10000 from the others of
-// that component, so the corners past the eighth component agree on the first eight. Copies of
-// corner 5 go to 300 and to the end, beyond the first block of its partners.
+// that component, so that most pairs agree on the few components a quick partial sum reads.
+// Copies of corner 5 go to 300 and to the end, beyond the first block of its partners.
 std::vector<TacpCorner> LongListWithFarCopies()
 {
     std::vector<TacpCorner> corners;
