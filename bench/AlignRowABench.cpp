@@ -291,6 +291,9 @@ void GenerateAndAlign(benchmark::State& state, const std::string& folder, int sc
         pairs += " " + std::to_string(pair.first) + "-" + std::to_string(pair.second) + ":" + std::to_string(count);
     profile.Print("rowA x" + std::to_string(scale) + ", " + (workers == 1 ? "1" : "all") + " workers (last run)",
                   {{"control points", {"FindControlPoints"}},
+                   {"corner finding", {"CornerFindThreadPool"}},
+                   {"self-alike corners", {"RemoveSelfAmbiguousCorners"}},
+                   {"descriptors", {"GetFeatureVectors..."}},
                    {"tree build", {"trBuild"}},
                    {"matching", {"CornerMatch"}},
                    {"optimise", {"Optimize positions"}}});

@@ -1,4 +1,5 @@
-// The worker pool that renders every image's strips and finds and describes its corners, one job per image.
+// The worker pool that renders every image's strips and finds and describes its corners, one job per image;
+// when there are fewer images than threads, each job shares the describing with helpers.
 #include "TacpCornerFindThreadPool.h"
 
 #include "Random15.h"
@@ -8,6 +9,7 @@
 #include "TvkProfiler.h"
 #include "TvkTranslation.h"
 
+#include <algorithm>
 #include <climits>
 #include <cmath>
 
@@ -75,11 +77,19 @@ void TacpCornerFindThreadPool::DoJob(const int& job, TvkMultiLevelProgress* prog
     search.pattern = {m_SampleCount, m_XOffsets, m_YOffsets, settings.m_DescriptorRadius * 2 / 10,
                       settings.m_MinContrast};
     search.ambiguityDistance = static_cast<float>(settings.m_AmbiguityDistance);
+    search.threads = ThreadsPerImage();
     // Each image thins its corners from its own start value, so the result does not depend
     // on which worker ran the job.
     platform::SetRandomStart(static_cast<std::uint32_t>(job + 1));
     finder.GetCorners(search);
     finder.ClearStrips();
+}
+
+int TacpCornerFindThreadPool::ThreadsPerImage()
+{
+    const int threads = GetThreadCount() > 0 ? GetThreadCount() : GetNumberOfProcessors();
+    const int images = std::clamp(GetJobCount(), 1, threads);
+    return (threads + images - 1) / images;
 }
 
 void TacpCornerFindThreadPool::GetStatusText(wxString& text, const std::vector<int>& runningJobs)

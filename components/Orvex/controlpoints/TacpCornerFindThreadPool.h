@@ -20,6 +20,9 @@ public:
     void GetStatusText(wxString& text, const std::vector<int>& runningJobs) override;
 
 private:
+    // The pool's threads spread over the images that run at once, rounded up.
+    int ThreadsPerImage();
+
     const TacpGenerator& m_Generator;
     std::vector<TacpImageCornerFinder*> m_Finders;
     int m_SampleCount;

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <numbers>
 #include <optional>
 #include <vector>
@@ -137,14 +138,22 @@ double SampleWindow(TvkMemBitmap& bitmap, double x, double y, double w, double m
     const int x1 = std::min(bitmap.GetWidth(), static_cast<int>(std::floor(x + w)) + 1);
     const int y0 = std::max(0, static_cast<int>(std::floor(y - w)));
     const int y1 = std::min(bitmap.GetHeight(), static_cast<int>(std::floor(y + w)) + 1);
+    // Pixels whose squared distance passes this lie so far beyond the cone that hypot, exact to
+    // an ulp, cannot bring them back inside: their weight would be below 0, so they are skipped
+    // before the costly hypot. Any other radius skips nothing here.
+    const double beyond = w > 0 ? w * w * (1 + 1e-6) : std::numeric_limits<double>::infinity();
     double weighted = 0;
     double weights = 0;
     for (int py = y0; py < y1; ++py)
     {
         const auto* row = reinterpret_cast<const float*>(bitmap.GetLine(py));
+        const double dy = py - y;
         for (int px = x0; px < x1; ++px)
         {
-            const double t = 1 - std::hypot(px - x, py - y) / w;
+            const double dx = px - x;
+            if (dx * dx + dy * dy > beyond)
+                continue;
+            const double t = 1 - std::hypot(dx, dy) / w;
             if (t <= 0)
                 continue;
             weighted += t * (row[px] - mean);

@@ -6,6 +6,7 @@
 #include "TvkMemBitmap.h"
 #include "TvkWarpImageParams.h"
 
+#include <memory>
 #include <vector>
 
 class TvkMultiLevelProgress;
@@ -19,6 +20,8 @@ struct TacpCornerSearch
     int maxCorners = 0;
     TacpDescriptorPattern pattern;
     float ambiguityDistance = 0.3f;
+    // Threads that describe the maxima of one strip together; the corners do not depend on it.
+    int threads = 1;
 };
 
 // Corners are found on strips: horizontal bands of the image re-projected to
@@ -80,6 +83,12 @@ private:
     void RenderStrip(int strip, StripSize size, const TvkMemBitmap& source,
                      const TvkWarpImageParams& sourceDescription, double samplingRadius);
     void FindStripCorners(int strip, const TacpCornerSearch& search);
+    // The corner of a maximum, or null when it lies in the border, belongs to another strip or
+    // has no descriptor. Only reads the finder, so that threads may describe maxima at once,
+    // each through its own handles of the strip's brightness and bitmap.
+    std::unique_ptr<TacpCorner> DescribeMaximum(int strip, const TvkLocalMaximum& maximum,
+                                                const TacpCornerSearch& search, TvkMemBitmap& brightness,
+                                                TvkMemBitmap& stripBitmap);
 
     TvkMemBitmap m_Bitmap;
     TvkWarpImageParams m_Description;

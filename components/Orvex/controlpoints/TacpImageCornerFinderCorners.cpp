@@ -1,6 +1,7 @@
 // Corner detection on the strips of one image: maxima of the corner response, described and thinned.
 #include "TacpImageCornerFinder.h"
 
+#include "TacpBlockSharing.h"
 #include "TvkException.h"
 #include "TvkMultiLevelProgress.h"
 #include "TvkProfiler.h"
@@ -10,6 +11,9 @@
 
 namespace
 {
+// Small enough to keep every helper busy to the end, large enough to make the hand-out cheap.
+constexpr std::size_t kMaximaPerBlock = 32;
+
 void StepTo(TvkMultiLevelProgress* progress, double percent)
 {
     if (progress)
@@ -48,7 +52,6 @@ void TacpImageCornerFinder::FindStripCorners(int strip, const TacpCornerSearch& 
 {
     TvkProgressLevelScope level(m_Progress, 0);
     TvkMemBitmap& stripBitmap = m_Strips[strip];
-    const int b = search.border;
     // The response filters need three rows and columns; a smaller strip holds no disc anyway.
     if (stripBitmap.GetWidth() < 3 || stripBitmap.GetHeight() < 3)
         return;
@@ -74,36 +77,57 @@ void TacpImageCornerFinder::FindStripCorners(int strip, const TacpCornerSearch& 
     StepTo(m_Progress, 100);
     const TvkProfilerScope describing("GetFeatureVectors...", __FILE__, __LINE__);
     TvkProgressLevelScope perMaximum(m_Progress, static_cast<int>(maxima.size()));
+    // Every maximum is described on its own, so blocks of them go to the helpers; each worker
+    // reads the strips through handles of its own, and the corners keep the maxima's order.
+    const int threads = std::max(1, search.threads);
+    std::vector<TvkMemBitmap> brightnessHandles(static_cast<std::size_t>(threads), brightness);
+    std::vector<TvkMemBitmap> stripHandles(static_cast<std::size_t>(threads), stripBitmap);
+    std::vector<std::unique_ptr<TacpCorner>> described(maxima.size());
+    const int blockCount = static_cast<int>((maxima.size() + kMaximaPerBlock - 1) / kMaximaPerBlock);
+    ShareBlocks(blockCount, threads, [&](int block, int worker) {
+        const std::size_t first = static_cast<std::size_t>(block) * kMaximaPerBlock;
+        const std::size_t last = std::min(maxima.size(), first + kMaximaPerBlock);
+        if (worker == 0)
+            perMaximum.StepToItem(static_cast<int>(first));
+        for (std::size_t i = first; i < last; ++i)
+            described[i] = DescribeMaximum(strip, maxima[i], search, brightnessHandles[worker], stripHandles[worker]);
+    });
+    for (auto& corner : described)
+        if (corner)
+            m_Corners.push_back(std::move(corner));
+}
+
+std::unique_ptr<TacpCorner> TacpImageCornerFinder::DescribeMaximum(int strip, const TvkLocalMaximum& maximum,
+                                                                    const TacpCornerSearch& search,
+                                                                    TvkMemBitmap& brightness,
+                                                                    TvkMemBitmap& stripBitmap)
+{
+    const int b = search.border;
+    if (maximum.x < b || maximum.x >= stripBitmap.GetWidth() - b || maximum.y < b ||
+        maximum.y >= stripBitmap.GetHeight() - b)
+        return nullptr;
+    double x = 0;
+    double y = 0;
     const double right = std::trunc(m_Description.width - b);
     const double bottom = std::trunc(m_Description.height - b);
-    for (std::size_t i = 0; i < maxima.size(); ++i)
-    {
-        perMaximum.StepToItem(static_cast<int>(i));
-        const TvkLocalMaximum& maximum = maxima[i];
-        if (maximum.x < b || maximum.x >= stripBitmap.GetWidth() - b || maximum.y < b ||
-            maximum.y >= stripBitmap.GetHeight() - b)
-            continue;
-        double x = 0;
-        double y = 0;
-        if (!StripToImage(maximum.x, maximum.y, strip, x, y) || x < b || x >= right || y < b || y >= bottom)
-            continue;
-        if (FindBestStripForPixel(x, y) != strip)
-            continue;
-        auto corner = std::make_unique<TacpCorner>();
-        TacpDiscFeature feature;
-        if (!GetFeatureVector(brightness, maximum.x, maximum.y, b, search.pattern, &stripBitmap, feature,
-                              corner->descriptor.data()))
-            continue;
-        corner->response = maximum.value;
-        corner->x = static_cast<float>(x);
-        corner->y = static_cast<float>(y);
-        corner->strip = strip;
-        corner->stripX = maximum.x;
-        corner->stripY = maximum.y;
-        corner->orientation = feature.orientation;
-        corner->strength = feature.strength;
-        corner->deviation = feature.deviation;
-        corner->finder = this;
-        m_Corners.push_back(std::move(corner));
-    }
+    if (!StripToImage(maximum.x, maximum.y, strip, x, y) || x < b || x >= right || y < b || y >= bottom)
+        return nullptr;
+    if (FindBestStripForPixel(x, y) != strip)
+        return nullptr;
+    auto corner = std::make_unique<TacpCorner>();
+    TacpDiscFeature feature;
+    if (!GetFeatureVector(brightness, maximum.x, maximum.y, b, search.pattern, &stripBitmap, feature,
+                          corner->descriptor.data()))
+        return nullptr;
+    corner->response = maximum.value;
+    corner->x = static_cast<float>(x);
+    corner->y = static_cast<float>(y);
+    corner->strip = strip;
+    corner->stripX = maximum.x;
+    corner->stripY = maximum.y;
+    corner->orientation = feature.orientation;
+    corner->strength = feature.strength;
+    corner->deviation = feature.deviation;
+    corner->finder = this;
+    return corner;
 }

@@ -23,6 +23,29 @@ TacpCornerList ListOf(const std::vector<TacpCorner>& corners)
     return list;
 }
 
+// 480 corners, none alike: each has one non-zero component, at least 10000 from the others of
+// that component, so that most pairs agree on the few components a quick partial sum reads.
+// Copies of corner 5 go to 300 and to the end, beyond the first block of its partners.
+std::vector<TacpCorner> LongListWithFarCopies()
+{
+    std::vector<TacpCorner> corners;
+    for (int value : {-30000, -20000, -10000, 10000, 20000, 30000})
+        for (int component = 0; component < kDescriptorLength; ++component)
+            corners.push_back(CornerWithDescriptor(0, component, static_cast<std::int16_t>(value)));
+    corners.insert(corners.begin() + 300, corners[5]);
+    corners.push_back(corners[5]);
+    return corners;
+}
+
+std::vector<int> AllBut(int count, const std::vector<int>& removed)
+{
+    std::vector<int> kept;
+    for (int i = 0; i < count; ++i)
+        if (std::find(removed.begin(), removed.end(), i) == removed.end())
+            kept.push_back(i);
+    return kept;
+}
+
 std::vector<int> IndexesOf(const TacpCornerList& list)
 {
     std::vector<int> indexes;
@@ -56,6 +79,7 @@ TEST(CornerLists, SelfAmbiguousPairsGoTogether)
         {"one extreme component",
          {CornerWithDescriptor(0, 3, 32767), CornerWithDescriptor(0, 3, -32767), CornerWithDescriptor(0)},
          {0, 1, 2}},
+        {"far copies in a long list", LongListWithFarCopies(), AllBut(482, {5, 300})},
     };
     for (const Case& c : cases)
     {

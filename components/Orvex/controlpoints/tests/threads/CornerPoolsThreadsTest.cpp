@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <memory>
 #include <set>
 #include <tuple>
@@ -120,4 +121,41 @@ TEST(CornerPoolsThreads, RowAShotsKeepTheirCornersOnEightWorkers)
         }
     }
     EXPECT_EQ(byWorkers[1], byWorkers[0]);
+}
+
+// The maxima of one strip are described by helpers when the images are fewer than the threads:
+// every field of every corner must come out as one thread makes it, in the same order.
+TEST(CornerPoolsThreads, HelpersDescribeEveryCornerBitForBit)
+{
+    using Record = std::tuple<std::array<std::uint32_t, 6>, std::array<int, 3>, std::array<std::int16_t, kDescriptorLength>>;
+    const rowa::Shot shot = rowa::ReadTruth()[1];
+    const TvkMemBitmap bitmap = rowa::LoadShot(shot);
+    TvkWarpImageParams description = rowa::FinderDescription(shot);
+    description.Rescale(bitmap.GetWidth(), bitmap.GetHeight());
+    const TacpGenerator generator;
+    double xs[100];
+    double ys[100];
+    TacpCornerSearch search;
+    search.pattern = {MakeDescriptorSamples(generator.m_DescriptorRadius, xs, ys, 10), xs, ys,
+                      generator.m_DescriptorRadius * 2 / 10, generator.m_MinContrast};
+    const auto corners = [&](int threads) {
+        TacpImageCornerFinder finder(bitmap, description);
+        // Narrow strips: the corners of several strips, each described in blocks.
+        finder.GenerateStrips(15, search.border, 1);
+        EXPECT_GT(finder.GetStripCount(), 1);
+        search.threads = threads;
+        finder.GetCorners(search);
+        std::vector<Record> records;
+        for (const auto& c : finder.GetCornerList())
+            records.emplace_back(
+                std::array<std::uint32_t, 6>{std::bit_cast<std::uint32_t>(c->response), std::bit_cast<std::uint32_t>(c->x),
+                                             std::bit_cast<std::uint32_t>(c->y), std::bit_cast<std::uint32_t>(c->orientation),
+                                             std::bit_cast<std::uint32_t>(c->strength), std::bit_cast<std::uint32_t>(c->deviation)},
+                std::array<int, 3>{c->strip, c->stripX, c->stripY}, c->descriptor);
+        return records;
+    };
+    const std::vector<Record> one = corners(1);
+    EXPECT_GT(one.size(), 500u) << "enough maxima for many blocks";
+    for (int threads : {2, 3, 8})
+        EXPECT_EQ(corners(threads), one) << threads << " threads";
 }
