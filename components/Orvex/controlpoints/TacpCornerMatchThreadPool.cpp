@@ -23,7 +23,8 @@ void MatchCornerRange(TvkMultiLevelProgress* progress, std::vector<TacpCornerEnt
         level.StepToItem(i - first);
         TacpCornerEntry& entry = entries[i];
         TacpEntryMatch& match = matches[i];
-        match.earlierNeighbours = entry.neighbourKeys.size();
+        // A later run records afresh.
+        match = {entry.neighbourKeys.size(), {-1, -1}};
         tree.FindNearest(entry.corner->descriptor.data(), kQueueSize, kNeighbours, limit, entry.neighbourKeys,
                          entry.neighbourDistances, i);
         if (entry.neighbourKeys.empty())
@@ -55,6 +56,12 @@ TacpCornerMatchThreadPool::TacpCornerMatchThreadPool(std::vector<TacpCornerEntry
 {
     SetPoolName("CornerMatch");
     SetJobCount((static_cast<int>(entries.size()) - 1) / kBlockSize + 1);
+}
+
+void TacpCornerMatchThreadPool::ResetJobs()
+{
+    TvkSequentialThreadPool::ResetJobs();
+    // Every run counts its own blocks: a failed run leaves some uncounted, a finished one none.
     m_BlocksLeft.store(GetJobCount(), std::memory_order_relaxed);
 }
 

@@ -42,6 +42,9 @@ public:
     // After the run: the indexes of the flagged entries.
     void GetAmbiguousEntries(std::set<std::int32_t>& ambiguous) const;
 
+protected:
+    void ResetJobs() override;
+
 private:
     // Once every block is matched: the flags in entry order.
     void FlagInOrder();
@@ -53,5 +56,5 @@ private:
     const TacpDescriptorTree& m_Tree;
     std::vector<TacpEntryMatch> m_Matches;
     std::vector<std::uint8_t> m_Flags;
-    std::atomic<int> m_BlocksLeft;
+    std::atomic<int> m_BlocksLeft{0};
 };

@@ -4,6 +4,61 @@
 #include "TvkRowBandWorkers.h"
 
 #include <algorithm>
+#include <mutex>
+#include <thread>
+
+namespace
+{
+// The layers of a stitch blend on several threads at once, each pass on the shared workers,
+// and the rows a slab maps cannot be paged out: the slabs of all passes together stay within
+// one worker's bytes per processor. A pass running alone gets all it asks for, and every pass
+// at least one worker's bytes, so a pass never waits for another.
+class SlabAllowance
+{
+public:
+    static SlabAllowance& Process()
+    {
+        // Never destroyed, like the shared workers whose passes hold it.
+        static SlabAllowance* const allowance = new SlabAllowance;
+        return *allowance;
+    }
+
+    std::int64_t Take(std::int64_t wanted)
+    {
+        const std::scoped_lock lock(m_Lock);
+        const std::int64_t granted =
+            m_InUse == 0 ? wanted : std::max(std::min(wanted, m_Total - m_InUse), std::min(wanted, kRowBandWorkerBytes));
+        m_InUse += granted;
+        return granted;
+    }
+
+    void Give(std::int64_t bytes)
+    {
+        const std::scoped_lock lock(m_Lock);
+        m_InUse -= bytes;
+    }
+
+private:
+    std::mutex m_Lock;
+    std::int64_t m_InUse = 0; // m_Lock
+    const std::int64_t m_Total = kRowBandWorkerBytes * std::max(1u, std::thread::hardware_concurrency());
+};
+
+// The bytes a pass's slabs may map, held for the whole pass.
+class SlabBytes
+{
+public:
+    explicit SlabBytes(std::int64_t wanted) : m_Bytes(SlabAllowance::Process().Take(wanted)) {}
+    ~SlabBytes() { SlabAllowance::Process().Give(m_Bytes); }
+    SlabBytes(const SlabBytes&) = delete;
+    SlabBytes& operator=(const SlabBytes&) = delete;
+
+    std::int64_t Get() const { return m_Bytes; }
+
+private:
+    const std::int64_t m_Bytes;
+};
+}
 
 void RunRowBands(int count, int bandSteps, std::int64_t stepBytes, int threads,
                  const std::function<void(int first, int end)>& prepare,
@@ -13,7 +68,8 @@ void RunRowBands(int count, int bandSteps, std::int64_t stepBytes, int threads,
     const int workers = std::max(threads, 1);
     // Whole bands, as many as the bytes allow; one slab for a level of ordinary size, so the
     // workers wake once per pass and share its bands as they finish them.
-    const std::int64_t fitting = kRowBandWorkerBytes * workers / std::max<std::int64_t>(stepBytes, 1);
+    const SlabBytes slabBytes(kRowBandWorkerBytes * workers);
+    const std::int64_t fitting = slabBytes.Get() / std::max<std::int64_t>(stepBytes, 1);
     const int slabSteps = fitting >= count
                               ? std::max(count, 1)
                               : static_cast<int>(std::max<std::int64_t>(fitting / bandSteps, 1)) * bandSteps;

@@ -8,13 +8,15 @@
 #include <functional>
 
 // What a slab maps at most per worker: with 8 workers still below the 100 MiB that a bitmap
-// handle may always keep mapped, and small for the one-worker passes that run beside others.
+// handle may always keep mapped. Passes running at once share one worker's bytes per processor.
 constexpr std::int64_t kRowBandWorkerBytes = std::int64_t{12} << 20;
 
 // Runs band(first, end) over steps [0, count) in bands of bandSteps steps, on up to threads
 // workers (1 or less: the calling thread alone). Before each slab of bands, prepare(first, end)
 // runs on the calling thread for the slab's steps; a slab maps at most kRowBandWorkerBytes a
-// worker at stepBytes a step, and never less than one band. The first failure of a band is rethrown.
+// worker at stepBytes a step (less while other passes run: together they keep within
+// kRowBandWorkerBytes a processor, each keeping at least kRowBandWorkerBytes), and never less
+// than one band. The first failure of a band is rethrown.
 void RunRowBands(int count, int bandSteps, std::int64_t stepBytes, int threads,
                  const std::function<void(int first, int end)>& prepare,
                  const std::function<void(int first, int end)>& band);

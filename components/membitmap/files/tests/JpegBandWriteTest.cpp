@@ -7,6 +7,7 @@
 
 #include <jpeglib.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <random>
 #include <set>
@@ -22,6 +23,9 @@ enum class Picture
     Ramps,
     // Flat grey with sparse small dents: long zero runs, so the 16-zero symbol 0xF0 occurs.
     Dents,
+    // Black and white blocks in turn, every third one a checker of single pixels: at quality 100
+    // the largest DC differences (size 11) and AC values (size 10) occur.
+    Extremes,
 };
 
 // An 8-bit RGB picture, row after row.
@@ -38,6 +42,8 @@ std::string MakePicture(Picture picture, int width, int height)
                     value = static_cast<int>(generator() % 256);
                 else if (picture == Picture::Ramps)
                     value = (x * (c + 1) * 255 / std::max(width, 1) + y * 255 / std::max(height, 1)) / 2;
+                else if (picture == Picture::Extremes)
+                    value = (x / 8) % 3 == 0 ? ((x + y + c) % 2) * 255 : ((x / 8 + y / 8 + c) % 2) * 255;
                 else if (generator() % 23 == 0)
                     value += static_cast<int>(generator() % 7) - 3;
                 rgb[(static_cast<std::size_t>(y) * width + x) * 3 + c] = static_cast<char>(value);
@@ -172,8 +178,8 @@ std::string LibjpegFile(const std::string& rgb, int width, int height, int quali
     return file;
 }
 
-// The symbols of the AC Huffman tables that the file defines.
-std::set<int> AcSymbols(const std::string& file)
+// The symbols of the file's Huffman tables of the class: 0 DC, 1 AC.
+std::set<int> TableSymbols(const std::string& file, int tableClass)
 {
     std::set<int> symbols;
     for (std::size_t at = file.find("\xFF\xC4"); at != std::string::npos; at = file.find("\xFF\xC4", at + 2))
@@ -184,13 +190,20 @@ std::set<int> AcSymbols(const std::string& file)
             std::size_t count = 0;
             for (int bits = 1; bits <= 16; ++bits)
                 count += static_cast<std::uint8_t>(file[table + bits]);
-            if ((static_cast<std::uint8_t>(file[table]) >> 4) == 1)
+            if ((static_cast<std::uint8_t>(file[table]) >> 4) == tableClass)
                 for (std::size_t s = 0; s < count; ++s)
                     symbols.insert(static_cast<std::uint8_t>(file[table + 17 + s]));
             table += 17 + count;
         }
     }
     return symbols;
+}
+
+// Whether an AC table of the file codes a value of that size.
+bool HasAcSize(const std::string& file, int size)
+{
+    const std::set<int> symbols = TableSymbols(file, 1);
+    return std::any_of(symbols.begin(), symbols.end(), [size](int symbol) { return (symbol & 15) == size; });
 }
 
 TEST(JpegBandWriter, WritesLibjpegsOwnOptimisedBytes)
@@ -222,6 +235,10 @@ TEST(JpegBandWriter, WritesLibjpegsOwnOptimisedBytes)
         {64, 48, 95, Picture::Noise, Storage::Rgb8, 3, true, kAmple},
         {33, 65, 50, Picture::Ramps, Storage::Rgb8, 0, true, kAmple},
         {301, 250, 85, Picture::Noise, Storage::Rgb8, 4, false, 0},
+        {203, 171, 100, Picture::Extremes, Storage::Rgb8, 8, false, kAmple},
+        {45, 77, 100, Picture::Extremes, Storage::Grey8, 3, false, kAmple},
+        // 26 MB of rows: two slabs of bands for two workers, each slab paged in after the last.
+        {1500, 1100, 75, Picture::Noise, Storage::RgbaFloat, 2, false, 0},
     };
     for (const Case& c : cases)
     {
@@ -251,7 +268,12 @@ TEST(JpegBandWriter, WritesLibjpegsOwnOptimisedBytes)
         EXPECT_TRUE(ours == LibjpegFile(rgb, c.width, c.height, c.quality, 150, 300, segments));
         if (c.picture == Picture::Dents && c.quality == 100)
         {
-            EXPECT_EQ(AcSymbols(ours).count(0xF0), 1u);
+            EXPECT_EQ(TableSymbols(ours, 1).count(0xF0), 1u);
+        }
+        if (c.picture == Picture::Extremes)
+        {
+            EXPECT_EQ(TableSymbols(ours, 0).count(11), 1u);
+            EXPECT_TRUE(HasAcSize(ours, 10));
         }
     }
 }

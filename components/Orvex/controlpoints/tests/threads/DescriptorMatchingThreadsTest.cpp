@@ -1,5 +1,6 @@
-// The descriptor tree and the matching pool on several workers: every corner's neighbours and
-// the ambiguous corners the same as on one, duplicate descriptors and equal distances included.
+// The descriptor tree and the matching pool on one and several workers, run once or twice:
+// every corner's neighbours and the ambiguous corners the same as matching the corners one by
+// one, duplicate descriptors and equal distances included.
 #include "TacpCornerMatchThreadPool.h"
 #include "TacpDescriptorTree.h"
 
@@ -47,28 +48,95 @@ struct Matched
     std::set<std::int32_t> ambiguous;
 };
 
-Matched Match(std::deque<TacpCorner>& corners, int images, int workers)
+constexpr double kMatchDistance = 0.3;
+constexpr double kAmbiguityDistance = 0.1;
+
+// The entries of the corners, every third one already holding a neighbour as an earlier
+// matching would have left it, and the tree over them.
+struct Matching
 {
-    std::vector<TacpCornerEntry> entries(corners.size());
-    TacpDescriptorTree tree(kDescriptorLength);
-    for (std::size_t i = 0; i < entries.size(); ++i)
+    Matching(std::deque<TacpCorner>& corners, int images) : tree(kDescriptorLength)
     {
-        entries[i].corner = &corners[i];
-        entries[i].image = static_cast<int>(i) % images;
-        tree.AddPoint(static_cast<std::int32_t>(i), corners[i].descriptor.data());
+        entries.resize(corners.size());
+        for (std::size_t i = 0; i < entries.size(); ++i)
+        {
+            entries[i].corner = &corners[i];
+            entries[i].image = static_cast<int>(i) % images;
+            if (i % 3 == 1)
+            {
+                entries[i].neighbourKeys.push_back(static_cast<std::int32_t>(i - 1));
+                entries[i].neighbourDistances.push_back(1.0f);
+            }
+            tree.AddPoint(static_cast<std::int32_t>(i), corners[i].descriptor.data());
+        }
+        tree.Build();
     }
-    tree.Build();
-    TacpCornerMatchThreadPool pool(entries, 0.3, 0.1, images, tree);
+
+    Matched Result(const std::set<std::int32_t>& ambiguous) const
+    {
+        Matched matched;
+        matched.ambiguous = ambiguous;
+        for (const TacpCornerEntry& entry : entries)
+        {
+            matched.keys.push_back(entry.neighbourKeys);
+            matched.distances.push_back(entry.neighbourDistances);
+        }
+        return matched;
+    }
+
+    std::vector<TacpCornerEntry> entries;
+    TacpDescriptorTree tree;
+};
+
+// The pool run `runs` times.
+Matched Match(std::deque<TacpCorner>& corners, int images, int workers, int runs)
+{
+    Matching matching(corners, images);
+    TacpCornerMatchThreadPool pool(matching.entries, kMatchDistance, kAmbiguityDistance, images, matching.tree);
     pool.SetThreadCount(workers);
-    pool.Run(nullptr);
-    Matched matched;
-    pool.GetAmbiguousEntries(matched.ambiguous);
-    for (const TacpCornerEntry& entry : entries)
-    {
-        matched.keys.push_back(entry.neighbourKeys);
-        matched.distances.push_back(entry.neighbourDistances);
-    }
-    return matched;
+    for (int run = 0; run < runs; ++run)
+        pool.Run(nullptr);
+    std::set<std::int32_t> ambiguous;
+    pool.GetAmbiguousEntries(ambiguous);
+    return matching.Result(ambiguous);
+}
+
+// The entries one after the other, `runs` times over: a flagged entry is passed over, and an
+// entry with two neighbours near enough in one image (its own counting) flags itself and both.
+Matched MatchOneByOne(std::deque<TacpCorner>& corners, int images, int runs)
+{
+    Matching matching(corners, images);
+    std::vector<TacpCornerEntry>& entries = matching.entries;
+    std::vector<bool> flagged(entries.size());
+    for (int run = 0; run < runs; ++run)
+        for (std::size_t i = 0; i < entries.size(); ++i)
+        {
+            if (flagged[i])
+                continue;
+            TacpCornerEntry& entry = entries[i];
+            matching.tree.FindNearest(entry.corner->descriptor.data(), 25, 4, static_cast<float>(kMatchDistance * 32767),
+                                      entry.neighbourKeys, entry.neighbourDistances, static_cast<std::int32_t>(i));
+            std::vector<int> firstHit(images, -1);
+            firstHit[entry.image] = static_cast<int>(i);
+            for (std::size_t n = 0; n < entry.neighbourKeys.size(); ++n)
+            {
+                if (entry.neighbourDistances[n] / 32767 > kAmbiguityDistance)
+                    continue;
+                const int neighbour = entry.neighbourKeys[n];
+                int& hit = firstHit[entries[neighbour].image];
+                if (hit >= 0)
+                {
+                    flagged[i] = flagged[hit] = flagged[neighbour] = true;
+                    break;
+                }
+                hit = neighbour;
+            }
+        }
+    std::set<std::int32_t> ambiguous;
+    for (std::size_t i = 0; i < flagged.size(); ++i)
+        if (flagged[i])
+            ambiguous.insert(static_cast<std::int32_t>(i));
+    return matching.Result(ambiguous);
 }
 }
 
@@ -80,22 +148,26 @@ TEST(DescriptorMatchingThreads, SeveralWorkersFindWhatOneFinds)
     for (const Case& c : cases)
     {
         std::deque<TacpCorner> corners = MakeCorners(c);
-        const Matched one = Match(corners, c.images, 1);
-        std::size_t found = 0;
-        for (const auto& keys : one.keys)
-            found += keys.size();
-        if (c.count > 500)
+        for (const int runs : {1, 2})
         {
-            EXPECT_GT(found, 0u) << c.count << " corners";
-            EXPECT_FALSE(one.ambiguous.empty()) << c.count << " corners";
-        }
-        for (int workers : {2, 3, 8})
-        {
-            const Matched several = Match(corners, c.images, workers);
-            const std::string what = std::to_string(c.count) + " corners, " + std::to_string(workers) + " workers";
-            EXPECT_EQ(several.ambiguous, one.ambiguous) << what;
-            EXPECT_TRUE(several.keys == one.keys) << what;
-            EXPECT_TRUE(several.distances == one.distances) << what;
+            const Matched one = MatchOneByOne(corners, c.images, runs);
+            std::size_t found = 0;
+            for (const auto& keys : one.keys)
+                found += keys.size();
+            if (c.count > 500)
+            {
+                EXPECT_GT(found, 0u) << c.count << " corners";
+                EXPECT_FALSE(one.ambiguous.empty()) << c.count << " corners";
+            }
+            for (int workers : {1, 2, 3, 8})
+            {
+                const Matched several = Match(corners, c.images, workers, runs);
+                const std::string what = std::to_string(c.count) + " corners, " + std::to_string(workers) +
+                                         " workers, " + std::to_string(runs) + " runs";
+                EXPECT_EQ(several.ambiguous, one.ambiguous) << what;
+                EXPECT_TRUE(several.keys == one.keys) << what;
+                EXPECT_TRUE(several.distances == one.distances) << what;
+            }
         }
     }
 }

@@ -14,9 +14,13 @@
 #include <atomic>
 #include <cctype>
 #include <cmath>
+#include <cstdint>
+#include <latch>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <utility>
+#include <vector>
 
 namespace
 {
@@ -306,6 +310,43 @@ TEST(PyramidRowBandRunner, BandsCoverEveryStepOnceInsideTheirSlab)
             EXPECT_FALSE(outside) << count << " steps, " << threads << " workers";
             EXPECT_EQ(runs, std::vector<int>(static_cast<std::size_t>(count), 1)) << count << " steps, " << threads;
         }
+}
+
+// Eight layers' passes at once, each asking for eight workers' bytes: while all of them hold
+// their first slab, the slabs together stay within one worker's bytes per processor plus the
+// one worker's bytes every pass keeps (each asking alone would map eight times that).
+TEST(PyramidRowBandSlabs, PassesRunningAtOnceShareTheBytesOfTheProcessors)
+{
+    constexpr int kCallers = 8;
+    constexpr std::int64_t kStepBytes = kRowBandWorkerBytes / 20;
+    std::latch allInFirstBand(kCallers);
+    std::atomic<std::int64_t> mapped{0}, mostMapped{0};
+    std::vector<std::thread> callers;
+    for (int caller = 0; caller < kCallers; ++caller)
+        callers.emplace_back([&] {
+            std::int64_t mine = 0;
+            RunRowBands(
+                2000, 16, kStepBytes, 8,
+                [&](int first, int end) {
+                    const std::int64_t slab = (end - first) * kStepBytes;
+                    const std::int64_t now = mapped += slab - mine;
+                    mine = slab;
+                    std::int64_t most = mostMapped.load();
+                    while (now > most && !mostMapped.compare_exchange_weak(most, now))
+                    {
+                    }
+                },
+                [&](int first, int) {
+                    if (first == 0)
+                        allInFirstBand.arrive_and_wait();
+                });
+            mapped -= mine;
+        });
+    for (std::thread& caller : callers)
+        caller.join();
+    const std::int64_t processors = std::max(1u, std::thread::hardware_concurrency());
+    EXPECT_LE(mostMapped.load(), kRowBandWorkerBytes * (processors + kCallers));
+    EXPECT_EQ(mapped.load(), 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Heights, PyramidRowBands, testing::ValuesIn(kCases),
