@@ -10,7 +10,7 @@
 #include "TvkJpegBandCounts.h"
 #include "TvkMemBitmapImpl.h"
 #include "TvkMultiLevelProgress.h"
-#include "TvkPyramidRowBands.h"
+#include "TvkRowBands.h"
 #include "TvkThreadPool.h"
 #include "TvkTranslation.h"
 

@@ -5,7 +5,7 @@
 #include "RowBlur.h"
 #include "TvkMemBitmapImpl.h"
 #include "TvkPyramidLevelSupport.h"
-#include "TvkPyramidRowBands.h"
+#include "TvkRowBands.h"
 #include "TvkPyramidRowKernels.h"
 #include "TvkSlabRows.h"
 #include "TvkStretchedRowKernels.h"

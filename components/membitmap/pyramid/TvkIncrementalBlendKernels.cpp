@@ -3,7 +3,7 @@
 
 #include "TvkMemBitmapImpl.h"
 #include "TvkMultiLevelProgress.h"
-#include "TvkPyramidRowBands.h"
+#include "TvkRowBands.h"
 #include "TvkSlabRows.h"
 
 #include <algorithm>

@@ -6,7 +6,7 @@
 #include "BitmapTestSupport.h"
 #include "PyramidTestSupport.h"
 #include "TvkException.h"
-#include "TvkPyramidRowBands.h"
+#include "TvkRowBands.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
-// Splitting one pass over the rows of a level into bands for several workers. The calling thread
-// maps the rows of a slab of bands and hands the workers only row pointers (a bitmap handle
-// belongs to one thread, and a write bracket to one handle), so the memory mapped at once stays
-// a slab's rows however large the level.
+// Splitting one pass over the rows of a bitmap (a pyramid level, an image being written) into
+// bands for several workers. The calling thread maps the rows of a slab of bands and hands the
+// workers only row pointers (a bitmap handle belongs to one thread, and a write bracket to one
+// handle), so the memory mapped at once stays a slab's rows however large the bitmap.
 #pragma once
 
 #include <cstdint>

@@ -1,5 +1,5 @@
-// The row bands of a level pass on the parked workers.
-#include "TvkPyramidRowBands.h"
+// The row bands of a pass on the parked workers.
+#include "TvkRowBands.h"
 
 #include "TvkRowBandWorkers.h"
 
