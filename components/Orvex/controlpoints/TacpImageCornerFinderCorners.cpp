@@ -1,13 +1,17 @@
 // Corner detection on the strips of one image: maxima of the corner response, described and thinned.
 #include "TacpImageCornerFinder.h"
 
-#include "TacpBlockSharing.h"
 #include "TvkException.h"
 #include "TvkMultiLevelProgress.h"
 #include "TvkProfiler.h"
+#include "TvkRowBandWorkers.h"
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
+#include <mutex>
+#include <numeric>
+#include <thread>
 
 namespace
 {
@@ -77,21 +81,37 @@ void TacpImageCornerFinder::FindStripCorners(int strip, const TacpCornerSearch& 
     StepTo(m_Progress, 100);
     const TvkProfilerScope describing("GetFeatureVectors...", __FILE__, __LINE__);
     TvkProgressLevelScope perMaximum(m_Progress, static_cast<int>(maxima.size()));
-    // Every maximum is described on its own, so blocks of them go to the helpers; each worker
-    // reads the strips through handles of its own, and the corners keep the maxima's order.
+    // Every maximum is described on its own, so blocks of them go to the shared row-band
+    // workers; a block reads the strips through a pair of handles no other running block holds
+    // (a handle serves one thread at a time), and the corners keep the maxima's order.
     const int threads = std::max(1, search.threads);
     std::vector<TvkMemBitmap> brightnessHandles(static_cast<std::size_t>(threads), brightness);
     std::vector<TvkMemBitmap> stripHandles(static_cast<std::size_t>(threads), stripBitmap);
+    std::vector<int> freeHandles(static_cast<std::size_t>(threads));
+    std::iota(freeHandles.begin(), freeHandles.end(), 0);
+    std::mutex handleLock;
     std::vector<std::unique_ptr<TacpCorner>> described(maxima.size());
-    const int blockCount = static_cast<int>((maxima.size() + kMaximaPerBlock - 1) / kMaximaPerBlock);
-    ShareBlocks(blockCount, threads, [&](int block, int worker) {
+    const std::thread::id caller = std::this_thread::get_id();
+    const std::function<void(int block)> describeBlock = [&](int block) {
         const std::size_t first = static_cast<std::size_t>(block) * kMaximaPerBlock;
         const std::size_t last = std::min(maxima.size(), first + kMaximaPerBlock);
-        if (worker == 0)
+        if (std::this_thread::get_id() == caller)
             perMaximum.StepToItem(static_cast<int>(first));
+        int handle = 0;
+        {
+            const std::scoped_lock lock(handleLock);
+            handle = freeHandles.back();
+            freeHandles.pop_back();
+        }
         for (std::size_t i = first; i < last; ++i)
-            described[i] = DescribeMaximum(strip, maxima[i], search, brightnessHandles[worker], stripHandles[worker]);
-    });
+            described[i] = DescribeMaximum(strip, maxima[i], search, brightnessHandles[static_cast<std::size_t>(handle)],
+                                           stripHandles[static_cast<std::size_t>(handle)]);
+        const std::scoped_lock lock(handleLock);
+        freeHandles.push_back(handle);
+    };
+    // At most threads blocks run at once: the calling thread and threads - 1 helpers.
+    const int blockCount = static_cast<int>((maxima.size() + kMaximaPerBlock - 1) / kMaximaPerBlock);
+    TvkRowBandWorkers::Shared().Run(blockCount, threads - 1, describeBlock);
     for (auto& corner : described)
         if (corner)
             m_Corners.push_back(std::move(corner));
