@@ -41,8 +41,9 @@ void TvkRowBandWorkers::Run(int count, int helpers, const std::function<void(int
     pass.count = count;
     pass.helpers = helpers;
     m_Open.push_back(&pass);
-    if (helpers > 0 && count > 1)
-        m_WorkWaiting.notify_all();
+    // Wakes as many parked workers as the pass can use, not all of them.
+    for (int woken = 0; woken < std::min(helpers, count - 1); ++woken)
+        m_WorkWaiting.notify_one();
     while (pass.next < pass.count)
         RunJob(lock, pass, Claim(pass), false);
     m_JobEnded.wait(lock, [&] { return pass.unfinished == 0; });
