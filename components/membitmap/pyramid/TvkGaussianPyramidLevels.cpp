@@ -57,11 +57,6 @@ struct HorizontalFilter
 constexpr int kBandSteps = 16;
 constexpr int kRingSteps = 2;
 
-std::int64_t RowBytesOf(const TvkMemBitmap& bitmap)
-{
-    return std::int64_t{bitmap.GetWidth()} * bitmap.GetPixelFormat().BytesPerPixel();
-}
-
 // The line store's generator as the rows above row first of a pass storing width pixels a row
 // left it.
 std::uint32_t DitherStateAtRow(const TvkPixelFormat& from, const TvkPixelFormat& to, int first, int width)

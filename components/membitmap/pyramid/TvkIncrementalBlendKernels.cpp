@@ -36,11 +36,6 @@ std::uint8_t* LevelRun(std::uint8_t* const* tileRows, int pixelBytes, const TvkL
 {
     return tileRows[run.tile] + std::ptrdiff_t{run.column} * pixelBytes;
 }
-
-std::int64_t RowBytesOf(const TvkMemBitmap* bitmap)
-{
-    return bitmap ? std::int64_t{bitmap->GetWidth()} * bitmap->GetBytesPerPixel() : 0;
-}
 }
 
 std::vector<TvkLayerRun> SplitLayerRowIntoRuns(int x, int layerWidth, int fullTurn, int levelWidth, int tileWidth)
@@ -233,10 +228,10 @@ void BlendLayerIntoLevel(int mode, TvkMultiLevelProgress* progress, TvkMemBitmap
             }
         }
     };
-    const std::int64_t rowBytes = RowBytesOf(&layer) + (usesLayerImage ? RowBytesOf(layerMask) : 0) +
-                                  (mode == vkbmWinnerMap ? RowBytesOf(&layer) : 0) +
-                                  (usesLevelImage ? RowBytesOf(levelImage) : 0) +
-                                  (usesLevelWeight ? RowBytesOf(levelWeight) : 0);
+    const std::int64_t rowBytes = RowBytesOf(layer) + (usesLayerImage ? RowBytesOf(*layerMask) : 0) +
+                                  (mode == vkbmWinnerMap ? RowBytesOf(layer) : 0) +
+                                  (usesLevelImage ? RowBytesOf(*levelImage) : 0) +
+                                  (usesLevelWeight ? RowBytesOf(*levelWeight) : 0);
     RunRowBands(rows, kMergeBandRows, rowBytes, threads, prepare, merge);
     for (int slot = 4; slot >= 0; --slot)
         if (brackets[slot])

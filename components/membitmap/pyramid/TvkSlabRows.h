@@ -10,6 +10,12 @@
 #include <cstring>
 #include <vector>
 
+// The bytes of one row of bitmap, as a slab counts them against its share of memory.
+inline std::int64_t RowBytesOf(const TvkMemBitmap& bitmap)
+{
+    return std::int64_t{bitmap.GetWidth()} * bitmap.GetPixelFormat().BytesPerPixel();
+}
+
 // The rows of one bitmap that a slab of bands works on, mapped by the calling thread and kept
 // until the next slab, indexed by row; a tiled bitmap's rows as the lines of its tile columns,
 // which a worker gathers into its own line.
