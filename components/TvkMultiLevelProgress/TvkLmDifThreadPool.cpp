@@ -13,7 +13,7 @@ void TvkLmDifThreadPool::Compute(const TvkMatrix<double>& x, TvkMatrix<double>& 
 {
     TVK_ASSERT(m_Owner->residualFunction != nullptr);
     SetThreadCount(m_Owner->threadCount);
-    const int threads = m_Owner->threadCount > 0 ? m_Owner->threadCount : GetNumberOfProcessors();
+    const int threads = ResolveThreadCount(m_Owner->threadCount);
     const int residualCount = f.GetCount();
     // Small problems get two blocks per worker, large ones four, to even out their costs.
     m_BlockCount = std::min(residualCount, threads * (residualCount <= 1000 ? 2 : 4));

@@ -31,6 +31,11 @@ int GetNumberOfProcessors()
     return std::max(g_ProcessorCounter.load()(), 1);
 }
 
+int ResolveThreadCount(int requested)
+{
+    return requested > 0 ? requested : GetNumberOfProcessors();
+}
+
 void SetProcessorCounter(int (*counter)())
 {
     g_ProcessorCounter = counter ? counter : &CountAffinityProcessors;
@@ -140,7 +145,7 @@ void TvkThreadPoolBase::CheckNoJobIsActive(int line)
 void TvkThreadPoolBase::CreateThreads()
 {
     CheckNotRunning();
-    const int wanted = m_ThreadCount > 0 ? m_ThreadCount : GetNumberOfProcessors();
+    const int wanted = ResolveThreadCount(m_ThreadCount);
     for (int index = GetNumberOfThreads(); index < wanted; ++index)
     {
         // A failure leaves the workers made so far in the pool; the destructor ends them.

@@ -16,6 +16,8 @@
 
 // The system's processors that this process may run on (its affinity set), at least 1.
 int GetNumberOfProcessors();
+// A worker count as the settings give it: requested when positive, else one per processor.
+int ResolveThreadCount(int requested);
 // Replaces the count (tests); null restores the affinity count.
 void SetProcessorCounter(int (*counter)());
 

@@ -87,7 +87,7 @@ void TacpCornerFindThreadPool::DoJob(const int& job, TvkMultiLevelProgress* prog
 
 int TacpCornerFindThreadPool::ThreadsPerImage()
 {
-    const int threads = GetThreadCount() > 0 ? GetThreadCount() : GetNumberOfProcessors();
+    const int threads = ResolveThreadCount(GetThreadCount());
     const int images = std::clamp(GetJobCount(), 1, threads);
     return (threads + images - 1) / images;
 }

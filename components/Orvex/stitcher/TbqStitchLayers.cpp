@@ -183,7 +183,7 @@ void StitchLayers(TvkMultiLevelProgress* progress, TorxProject& project, const s
     context.blenders = blenders;
     context.blendWeights = blendWeights;
     context.exposureFactors = exposureFactors;
-    context.blendThreads = threadCount > 0 ? threadCount : GetNumberOfProcessors();
+    context.blendThreads = ResolveThreadCount(threadCount);
     ReadProjectValues(project, context);
     const std::size_t count = stitchedImages.size();
     ldrLayers.clear();

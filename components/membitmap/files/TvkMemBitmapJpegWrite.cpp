@@ -117,7 +117,7 @@ TvkJpegSymbolCounts CountInBands(TvkMemBitmap& bitmap, int quality, int threads)
     const TvkPixelFormat format = bitmap.GetPixelFormat();
     const int mcuHeight = JpegMcuHeight(quality);
     const int mcuRows = (height + mcuHeight - 1) / mcuHeight;
-    const int workers = threads > 0 ? threads : GetNumberOfProcessors();
+    const int workers = ResolveThreadCount(threads);
     const int bandMcuRows = std::max(mcuRows / (kBandsPerWorker * workers), 1);
     std::vector<const std::uint8_t*> lines(static_cast<std::size_t>(height));
     const auto prepare = [&](int first, int end) {
