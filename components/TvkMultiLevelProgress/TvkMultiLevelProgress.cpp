@@ -148,16 +148,23 @@ void TvkMultiLevelProgress::Pop() noexcept
 
 void TvkMultiLevelProgress::Abort()
 {
+    // Only the flag: a console's signal handler calls this, where no lock may be taken.
     m_Abort.store(true);
-    // Under the lock, so a sleeper between its test of the flag and its wait cannot miss the wake.
-    const std::scoped_lock lock(m_AbortWaitLock);
-    m_AbortWake.notify_all();
 }
 
 void TvkMultiLevelProgress::SleepUnlessAborted(std::chrono::milliseconds duration)
 {
+    // Looks at the flag every few milliseconds, since Abort cannot signal the wait.
+    constexpr std::chrono::milliseconds kLook(5);
+    const auto end = std::chrono::steady_clock::now() + duration;
     std::unique_lock lock(m_AbortWaitLock);
-    m_AbortWake.wait_for(lock, duration, [this] { return m_Abort.load(); });
+    while (!m_Abort.load())
+    {
+        const auto now = std::chrono::steady_clock::now();
+        if (now >= end)
+            return;
+        m_AbortWake.wait_for(lock, std::min<std::chrono::steady_clock::duration>(kLook, end - now));
+    }
 }
 
 void TvkMultiLevelProgress::CheckAbort(bool force)
