@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <csignal>
+#include <cstdint>
 #include <cstring>
 #include <filesystem>
 #include <random>
@@ -491,6 +492,10 @@ TEST(devil_files, UnknownExtensionSavesNothing)
 // that is only reserved, and the save must refuse before any row is copied.
 TEST(devil_files, ImageTooLargeForDevilRefused)
 {
+    // The reservation is real disk space: on a nearly full disk the DIB itself fails first.
+    constexpr std::uintmax_t reservedBytes = 65536ull * 3 * 16385;
+    if (std::filesystem::space(std::filesystem::temp_directory_path()).available < reservedBytes + (1ull << 30))
+        GTEST_SKIP() << "the temporary folder has less than 4 GB free for the reserved DIB";
     scratch_folder folder;
     const std::string path = folder.file("huge.png");
     const childtest::ChildRun run = childtest::RunInChild([&] {
