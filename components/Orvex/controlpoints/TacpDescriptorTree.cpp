@@ -6,14 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 #include <utility>
-
-TacpBoundingBox::TacpBoundingBox(const TacpBoundingBox& other)
-    : count(other.count), bounds(new std::int16_t[2 * other.count])
-{
-    std::memcpy(bounds.get(), other.bounds.get(), sizeof(std::int16_t) * 2 * count);
-}
 
 float SquaredDistance(const std::int16_t* a, const std::int16_t* b, int dimension)
 {
@@ -51,7 +44,7 @@ struct CoordinateSums
     }
     // count² times the variance of each coordinate: compared exactly between coordinates of
     // the same points, so a node never splits on a coordinate that rounding made look varied.
-    void GetScaledVariances(std::vector<__int128>& variances) const
+    void GetScaledVariances(__int128* variances) const
     {
         for (std::size_t i = 0; i < sums.size(); ++i)
             variances[i] = static_cast<__int128>(count) * squares[i] - static_cast<__int128>(sums[i]) * sums[i];
@@ -84,98 +77,107 @@ void TacpDescriptorTree::AddPoint(std::int32_t key, const std::int16_t* vector)
     if (!vector)
         throw TvkException(TranslateText(wxString::FromUTF8("零向量!")));
     m_Points.push_back({key, vector});
-    m_Root = TacpTreeNode();
     m_SearchNodes.clear();
     m_LeafPoints.clear();
 }
 
-// The build of one tree. A node's points are the same range of every row of the table; its
-// split reorders each row within that range, left points first, both sides keeping their order.
+// The build of one tree, straight into the search nodes. A node's points are the same range of
+// every row of the table; its split reorders each row within that range, left points first,
+// both sides keeping their order.
 class TacpDescriptorTree::Builder
 {
 public:
     explicit Builder(TacpDescriptorTree& tree)
-        : m_Dimension(tree.m_Dimension), m_Points(tree.m_Points.data()), m_Root(tree.m_Root),
-          m_Count(static_cast<int>(tree.m_Points.size())), m_Table(tree.m_Points, m_Dimension),
-          m_IsLeft(tree.m_Points.size())
+        : m_Dimension(tree.m_Dimension), m_Points(tree.m_Points.data()), m_Nodes(tree.m_SearchNodes),
+          m_LeafPoints(tree.m_LeafPoints), m_Count(static_cast<int>(tree.m_Points.size())),
+          m_Table(tree.m_Points, m_Dimension), m_IsLeft(tree.m_Points.size()), m_Lower(m_Dimension),
+          m_Upper(m_Dimension), m_Left(m_Dimension), m_Right(m_Dimension), m_RightPoints(m_Count)
     {
     }
 
     void Run()
     {
-        m_Root.box = std::make_unique<TacpBoundingBox>(m_Dimension);
-        Scratch scratch(m_Dimension);
+        // Every split leaves points on both sides, so there are fewer than twice as many nodes
+        // as points.
+        m_Nodes.reserve(2 * static_cast<std::size_t>(m_Count) + 1);
+        m_LeafPoints.reserve(m_Count);
         for (int j = 0; j < m_Count; ++j)
-            scratch.left.Add(m_Points[j].vector);
-        std::vector<__int128> variances(m_Dimension);
-        scratch.left.GetScaledVariances(variances);
+            m_Left.Add(m_Points[j].vector);
+        m_Left.GetScaledVariances(Variances(0));
         for (int i = 0; i < m_Dimension; ++i)
         {
             const std::int32_t* row = m_Table.Row(i);
-            m_Root.box->Lower()[i] = m_Count > 0 ? m_Points[row[0]].vector[i] : 0;
-            m_Root.box->Upper()[i] = m_Count > 0 ? m_Points[row[m_Count - 1]].vector[i] : 0;
+            m_Lower[i] = m_Count > 0 ? m_Points[row[0]].vector[i] : 0;
+            m_Upper[i] = m_Count > 0 ? m_Points[row[m_Count - 1]].vector[i] : 0;
         }
-        BuildNode(m_Root, 0, m_Count, variances, scratch);
+        AddNode(0, m_Count, 0);
     }
 
 private:
-    // What the build reuses from node to node.
-    struct Scratch
+    // The variances of a node's points, one block per level: a left child takes the level
+    // below its parent's, a right child its parent's own, whose points it had no more need of.
+    __int128* Variances(int level)
     {
-        explicit Scratch(int dimension) : left(dimension), right(dimension) {}
+        const std::size_t end = (static_cast<std::size_t>(level) + 1) * m_Dimension;
+        if (m_Variances.size() < end)
+            m_Variances.resize(end);
+        return m_Variances.data() + end - m_Dimension;
+    }
 
-        CoordinateSums left;
-        CoordinateSums right;
-        std::vector<std::int32_t> rightPoints;
-    };
-
-    // The points begin..begin+count-1 of every row; variances are theirs and are overwritten.
-    void BuildNode(TacpTreeNode& node, int begin, int count, std::vector<__int128>& variances, Scratch& scratch)
+    // The points begin..begin+count-1 of every row, with their variances at level, which the
+    // node overwrites. m_Lower and m_Upper hold the node's bounds, and again on return.
+    void AddNode(int begin, int count, int level)
     {
-        const auto widest = std::max_element(variances.begin(), variances.end());
+        Variances(level + 1);
+        const __int128* const variances = Variances(level);
+        const __int128* const widest = std::max_element(variances, variances + m_Dimension);
+        const auto index = static_cast<std::int32_t>(m_Nodes.size());
+        m_Nodes.push_back({-1, 0, 0, 0, static_cast<std::int32_t>(m_LeafPoints.size()), 0});
         // Only identical vectors have no varied coordinate; they stay together in one leaf.
-        if (count <= 1 || widest == variances.end() || *widest <= 0)
+        if (count <= 1 || widest == variances + m_Dimension || *widest <= 0)
         {
-            node.leaf = std::make_unique<std::vector<const TacpTreePoint*>>();
             if (m_Dimension > 0)
+            {
                 for (int j = 0; j < count; ++j)
-                    node.leaf->push_back(m_Points + m_Table.Row(0)[begin + j]);
+                    m_LeafPoints.push_back(m_Points + m_Table.Row(0)[begin + j]);
+                m_Nodes[index].count = count;
+            }
             return;
         }
-        const int h = static_cast<int>(widest - variances.begin());
+        const int h = static_cast<int>(widest - variances);
         const std::int32_t* rowH = m_Table.Row(h) + begin;
         const int position = FindSplitPosition(rowH, count, m_Points, h);
         const std::int16_t value = m_Points[rowH[position]].vector[h];
-        node.split = std::make_unique<TacpTreeSplit>();
-        node.split->dimension = h;
-        node.split->value = value;
         // Sorted on h, the row holds the points below value first.
-        scratch.left.Clear();
-        scratch.right.Clear();
+        m_Left.Clear();
+        m_Right.Clear();
         for (int j = 0; j < count; ++j)
         {
             const bool isLeft = j < position;
             m_IsLeft[rowH[j]] = isLeft;
-            (isLeft ? scratch.left : scratch.right).Add(m_Points[rowH[j]].vector);
+            (isLeft ? m_Left : m_Right).Add(m_Points[rowH[j]].vector);
         }
-        std::vector<__int128> leftVariances(m_Dimension);
-        scratch.left.GetScaledVariances(leftVariances);
-        scratch.right.GetScaledVariances(variances);
-        scratch.rightPoints.resize(std::max(scratch.rightPoints.size(), static_cast<std::size_t>(count)));
+        m_Left.GetScaledVariances(Variances(level + 1));
+        m_Right.GetScaledVariances(Variances(level));
         for (int i = 0; i < m_Dimension; ++i)
             if (i != h)
-                Partition(m_Table.Row(i) + begin, count, scratch.rightPoints.data());
-        node.split->right.box = std::make_unique<TacpBoundingBox>(*node.box);
-        node.split->right.box->Lower()[h] = value;
-        node.split->left.box = std::make_unique<TacpBoundingBox>(*node.box);
-        node.split->left.box->Upper()[h] = value;
-        BuildNode(node.split->left, begin, position, leftVariances, scratch);
-        BuildNode(node.split->right, begin + position, count - position, variances, scratch);
+                Partition(m_Table.Row(i) + begin, count);
+        const std::int16_t lower = m_Lower[h];
+        const std::int16_t upper = m_Upper[h];
+        m_Nodes[index] = {h, value, lower, upper, 0, 0};
+        m_Upper[h] = value;
+        AddNode(begin, position, level + 1);
+        m_Upper[h] = upper;
+        m_Nodes[index].next = static_cast<std::int32_t>(m_Nodes.size());
+        m_Lower[h] = value;
+        AddNode(begin + position, count - position, level);
+        m_Lower[h] = lower;
     }
 
     // Moves the left points of row[0..count-1] to its front and the others behind them.
-    void Partition(std::int32_t* row, int count, std::int32_t* rightPoints) const
+    void Partition(std::int32_t* row, int count)
     {
+        std::int32_t* const rightPoints = m_RightPoints.data();
         int left = 0;
         int right = 0;
         // Both stores every time, only one counter advancing: the sides of a row follow no
@@ -194,37 +196,27 @@ private:
 
     const int m_Dimension;
     const TacpTreePoint* const m_Points;
-    TacpTreeNode& m_Root;
+    std::vector<SearchNode>& m_Nodes;
+    std::vector<const TacpTreePoint*>& m_LeafPoints;
     const int m_Count;
     TacpPointTable m_Table;
     // Whether a point of the node being split goes left, by point index.
     std::vector<std::uint8_t> m_IsLeft;
+    // The bounds of the node being built, changed for a child and restored after it.
+    std::vector<std::int16_t> m_Lower;
+    std::vector<std::int16_t> m_Upper;
+    std::vector<__int128> m_Variances;
+    // The sums of the two sides of the node being split.
+    CoordinateSums m_Left;
+    CoordinateSums m_Right;
+    std::vector<std::int32_t> m_RightPoints;
 };
 
 void TacpDescriptorTree::Build()
 {
-    m_Root = TacpTreeNode();
     m_SearchNodes.clear();
     m_LeafPoints.clear();
     Builder(*this).Run();
-    AddSearchNodes(m_Root);
-}
-
-void TacpDescriptorTree::AddSearchNodes(const TacpTreeNode& node)
-{
-    const std::size_t index = m_SearchNodes.size();
-    m_SearchNodes.push_back({-1, 0, 0, 0, static_cast<std::int32_t>(m_LeafPoints.size()), 0});
-    if (node.leaf)
-    {
-        m_LeafPoints.insert(m_LeafPoints.end(), node.leaf->begin(), node.leaf->end());
-        m_SearchNodes[index].count = static_cast<std::int32_t>(node.leaf->size());
-        return;
-    }
-    const int h = node.split->dimension;
-    AddSearchNodes(node.split->left);
-    m_SearchNodes[index] = {h, node.split->value, node.box->Lower()[h], node.box->Upper()[h],
-                            static_cast<std::int32_t>(m_SearchNodes.size()), 0};
-    AddSearchNodes(node.split->right);
 }
 
 // One query's state: the best points so far and the branches still to visit, each kept

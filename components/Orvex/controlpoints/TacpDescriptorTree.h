@@ -4,42 +4,7 @@
 #include "TacpPointTable.h"
 
 #include <cstdint>
-#include <memory>
 #include <vector>
-
-struct TacpTreeSplit;
-
-// Lower and upper bound of every coordinate under a node, in one allocation.
-struct TacpBoundingBox
-{
-    explicit TacpBoundingBox(int dimension) : count(dimension), bounds(new std::int16_t[2 * dimension]) {}
-    TacpBoundingBox(const TacpBoundingBox& other);
-
-    std::int16_t* Lower() { return bounds.get(); }
-    std::int16_t* Upper() { return bounds.get() + count; }
-    const std::int16_t* Lower() const { return bounds.get(); }
-    const std::int16_t* Upper() const { return bounds.get() + count; }
-
-    int count;
-    std::unique_ptr<std::int16_t[]> bounds;
-};
-
-// An inner node has a split, a leaf node a list of points; neither before a build.
-struct TacpTreeNode
-{
-    std::unique_ptr<TacpTreeSplit> split;
-    std::unique_ptr<std::vector<const TacpTreePoint*>> leaf;
-    std::unique_ptr<TacpBoundingBox> box;
-};
-
-// Points whose coordinate `dimension` lies below value go left, the others right.
-struct TacpTreeSplit
-{
-    int dimension = 0;
-    std::int16_t value = 0;
-    TacpTreeNode left;
-    TacpTreeNode right;
-};
 
 // Built once on one thread, then queried by many threads without a lock.
 class TacpDescriptorTree
@@ -55,7 +20,7 @@ public:
     // Splits every node on its coordinate of highest variance at the value change nearest the
     // median, until a node holds one point or identical vectors only.
     void Build();
-    bool IsBuilt() const { return m_Root.split || m_Root.leaf; }
+    bool IsBuilt() const { return !m_SearchNodes.empty(); }
     // Appends up to k neighbours of query in ascending distance (int16 units), leaving out
     // excludedKey and, when limit is not negative, every point farther than limit. At most
     // queueSize pending branches are kept and revisited. "未构建!" before Build.
@@ -63,14 +28,9 @@ public:
                      std::vector<float>& distances, std::int32_t excludedKey) const;
 
     int GetDimension() const { return m_Dimension; }
-    const TacpTreeNode& GetRoot() const { return m_Root; }
 
-private:
-    class Builder;
-    class Search;
-
-    // A node as the searches read it: the nodes depth first in one array, a split's left child
-    // right behind it, so that a descent touches one small record per level.
+    // A node as the searches read it: the nodes depth first in one array, the root first and a
+    // split's left child right behind it, so that a descent touches one small record per level.
     struct SearchNode
     {
         std::int32_t dimension; // -1 for a leaf
@@ -78,16 +38,20 @@ private:
         // The node's bounds on dimension.
         std::int16_t lower;
         std::int16_t upper;
-        // A split's right child, or a leaf's first point in m_LeafPoints.
+        // A split's right child, or a leaf's first point in GetLeafPoints().
         std::int32_t next;
+        // A leaf's number of points.
         std::int32_t count;
     };
+    const std::vector<SearchNode>& GetSearchNodes() const { return m_SearchNodes; }
+    const std::vector<const TacpTreePoint*>& GetLeafPoints() const { return m_LeafPoints; }
 
-    void AddSearchNodes(const TacpTreeNode& node);
+private:
+    class Builder;
+    class Search;
 
     int m_Dimension;
     std::vector<TacpTreePoint> m_Points;
-    TacpTreeNode m_Root;
     std::vector<SearchNode> m_SearchNodes;
     std::vector<const TacpTreePoint*> m_LeafPoints;
 };

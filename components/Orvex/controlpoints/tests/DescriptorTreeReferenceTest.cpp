@@ -1,6 +1,6 @@
 // The descriptor tree against a plain reference written here: a build that copies every node's
-// points into sorted lists of their own, and a best-bin-first search over the built nodes kept
-// in multimaps. Coarse coordinates and repeated vectors make ties everywhere, so the split
+// points into sorted lists and its bounds into boxes of their own, and a best-bin-first search
+// over those nodes kept in multimaps. Coarse coordinates and repeated vectors make ties everywhere, so the split
 // positions, the leaf order and the order of equal distances all count.
 #include "TacpDescriptorTree.h"
 
@@ -110,26 +110,46 @@ std::unique_ptr<ReferenceNode> BuildReference(const Vectors& vectors, int dimens
     return root;
 }
 
-void ExpectSameNode(const ReferenceNode& expected, const TacpTreeNode& node, const std::string& where)
+// The flat nodes from index on against the reference subtree, depth first, a leaf's points
+// following the earlier leaves' in the point list; index and leafPoints end past the subtree.
+void ExpectSameNodes(const ReferenceNode& expected, const TacpDescriptorTree& tree, std::size_t& index,
+                     std::size_t& leafPoints, const std::string& where)
 {
-    ASSERT_TRUE(node.box) << where;
-    const int dimension = static_cast<int>(expected.lower.size());
-    EXPECT_TRUE(std::equal(expected.lower.begin(), expected.lower.end(), node.box->Lower())) << where;
-    EXPECT_TRUE(std::equal(expected.upper.begin(), expected.upper.end(), node.box->Upper())) << where;
+    const auto& nodes = tree.GetSearchNodes();
+    ASSERT_LT(index, nodes.size()) << where;
+    const TacpDescriptorTree::SearchNode node = nodes[index++];
     if (expected.dimension < 0)
     {
-        ASSERT_TRUE(node.leaf) << where;
+        ASSERT_EQ(node.dimension, -1) << where;
+        ASSERT_EQ(static_cast<std::size_t>(node.next), leafPoints) << where;
+        ASSERT_LE(leafPoints + node.count, tree.GetLeafPoints().size()) << where;
         std::vector<std::int32_t> keys;
-        for (const TacpTreePoint* point : *node.leaf)
-            keys.push_back(point->key);
-        EXPECT_EQ(keys, expected.leafKeys) << where << ", " << dimension << " dimensions";
+        for (int p = 0; p < node.count; ++p)
+            keys.push_back(tree.GetLeafPoints()[leafPoints++]->key);
+        EXPECT_EQ(keys, expected.leafKeys) << where << ", " << expected.lower.size() << " dimensions";
         return;
     }
-    ASSERT_TRUE(node.split) << where;
-    ASSERT_EQ(node.split->dimension, expected.dimension) << where;
-    ASSERT_EQ(node.split->value, expected.value) << where;
-    ExpectSameNode(*expected.left, node.split->left, where + "L");
-    ExpectSameNode(*expected.right, node.split->right, where + "R");
+    const int h = expected.dimension;
+    ASSERT_EQ(node.dimension, h) << where;
+    ASSERT_EQ(node.value, expected.value) << where;
+    EXPECT_EQ(node.lower, expected.lower[h]) << where;
+    EXPECT_EQ(node.upper, expected.upper[h]) << where;
+    ExpectSameNodes(*expected.left, tree, index, leafPoints, where + "L");
+    if (::testing::Test::HasFatalFailure())
+        return;
+    ASSERT_EQ(static_cast<std::size_t>(node.next), index) << where << ": the right child follows the left subtree";
+    ExpectSameNodes(*expected.right, tree, index, leafPoints, where + "R");
+}
+
+void ExpectSameTree(const ReferenceNode& expected, const TacpDescriptorTree& tree, const std::string& where)
+{
+    std::size_t index = 0;
+    std::size_t leafPoints = 0;
+    ExpectSameNodes(expected, tree, index, leafPoints, where + ": root");
+    if (::testing::Test::HasFatalFailure())
+        return;
+    EXPECT_EQ(index, tree.GetSearchNodes().size()) << where;
+    EXPECT_EQ(leafPoints, tree.GetLeafPoints().size()) << where;
 }
 
 float Squared(const std::int16_t* a, const std::int16_t* b, int dimension)
@@ -137,7 +157,7 @@ float Squared(const std::int16_t* a, const std::int16_t* b, int dimension)
     return SquaredDistance(a, b, dimension);
 }
 
-// Best bin first over the built nodes, both lists in multimaps.
+// Best bin first over the reference nodes, both lists in multimaps.
 struct ReferenceSearch
 {
     const std::int16_t* query;
@@ -146,26 +166,27 @@ struct ReferenceSearch
     int k;
     float limitSquared;
     std::int32_t excluded;
+    const Vectors& vectors;
     std::multimap<float, std::int32_t> results;
-    std::multimap<float, const TacpTreeNode*> queue;
+    std::multimap<float, const ReferenceNode*> queue;
 
     static float Gap(int value, int lower, int upper)
     {
         return value < lower ? static_cast<float>(lower - value) : value > upper ? static_cast<float>(value - upper) : 0;
     }
 
-    void Visit(const TacpTreeNode& node, float bound)
+    void Visit(const ReferenceNode& node, float bound)
     {
-        if (node.leaf)
+        if (node.dimension < 0)
         {
-            if (node.leaf->empty())
+            if (node.leafKeys.empty())
                 return;
-            const float d = Squared(node.leaf->front()->vector, query, dimension);
+            const float d = Squared(vectors[node.leafKeys.front()].data(), query, dimension);
             if (limitSquared >= 0 && limitSquared < d)
                 return;
-            for (const TacpTreePoint* point : *node.leaf)
+            for (const std::int32_t key : node.leafKeys)
             {
-                if (point->key == excluded || k < 1)
+                if (key == excluded || k < 1)
                     continue;
                 if (static_cast<int>(results.size()) >= k)
                 {
@@ -173,16 +194,16 @@ struct ReferenceSearch
                         continue;
                     results.erase(std::prev(results.end()));
                 }
-                results.emplace(d, point->key);
+                results.emplace(d, key);
             }
             return;
         }
-        const TacpTreeSplit& split = *node.split;
-        const int q = query[split.dimension];
-        const TacpTreeNode& nearChild = q < split.value ? split.left : split.right;
-        const TacpTreeNode& farChild = q < split.value ? split.right : split.left;
-        const float here = Gap(q, node.box->Lower()[split.dimension], node.box->Upper()[split.dimension]);
-        const float there = Gap(q, farChild.box->Lower()[split.dimension], farChild.box->Upper()[split.dimension]);
+        const int h = node.dimension;
+        const int q = query[h];
+        const ReferenceNode& nearChild = q < node.value ? *node.left : *node.right;
+        const ReferenceNode& farChild = q < node.value ? *node.right : *node.left;
+        const float here = Gap(q, node.lower[h], node.upper[h]);
+        const float there = Gap(q, farChild.lower[h], farChild.upper[h]);
         const float farBound = bound - here * here + there * there;
         Visit(nearChild, bound);
         if (queueSize < 1 || (limitSquared >= 0 && farBound > limitSquared))
@@ -198,7 +219,7 @@ struct ReferenceSearch
         queue.emplace(farBound, &farChild);
     }
 
-    void Run(const TacpTreeNode& root)
+    void Run(const ReferenceNode& root)
     {
         Visit(root, 0);
         for (int visit = 0; visit < queueSize && !queue.empty(); ++visit)
@@ -263,7 +284,7 @@ TEST(DescriptorTreeReference, BuildMatchesPlainCopyingBuild)
         const Vectors vectors = MakeVectors(c);
         const auto tree = BuildTree(vectors, c.dimension);
         const auto expected = BuildReference(vectors, c.dimension);
-        ExpectSameNode(*expected, tree->GetRoot(), std::to_string(c.count) + " points: root");
+        ExpectSameTree(*expected, *tree, std::to_string(c.count) + " points");
     }
 }
 
@@ -273,6 +294,7 @@ TEST(DescriptorTreeReference, SearchMatchesMultimapSearch)
     {
         const Vectors vectors = MakeVectors(c);
         const auto tree = BuildTree(vectors, c.dimension);
+        const auto expected = BuildReference(vectors, c.dimension);
         const float spread = 65535.0f * std::sqrt(static_cast<float>(c.dimension));
         for (int query = 0; query < c.count; query += std::max(1, c.count / 60))
             for (const int queueSize : {0, 1, 2, 5, 25})
@@ -280,8 +302,8 @@ TEST(DescriptorTreeReference, SearchMatchesMultimapSearch)
                     for (const float limit : {-1.0f, 0.0f, 0.3f * spread, 0.6f * spread})
                     {
                         ReferenceSearch reference{vectors[query].data(), c.dimension, queueSize, k,
-                                                  limit >= 0 ? limit * limit : -1, query, {}, {}};
-                        reference.Run(tree->GetRoot());
+                                                  limit >= 0 ? limit * limit : -1, query, vectors, {}, {}};
+                        reference.Run(*expected);
                         std::vector<std::int32_t> expectedKeys;
                         std::vector<float> expectedDistances;
                         for (const auto& [squared, key] : reference.results)

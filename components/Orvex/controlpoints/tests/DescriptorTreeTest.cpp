@@ -20,22 +20,14 @@ void AddAll(TacpDescriptorTree& tree, const Vectors& vectors)
         tree.AddPoint(static_cast<std::int32_t>(i), vectors[i].data());
 }
 
-// Every leaf's points, depth first.
-void CollectLeaves(const TacpTreeNode& node, std::vector<std::vector<const TacpTreePoint*>>& leaves)
-{
-    if (node.leaf)
-        leaves.push_back(*node.leaf);
-    if (node.split)
-    {
-        CollectLeaves(node.split->left, leaves);
-        CollectLeaves(node.split->right, leaves);
-    }
-}
-
+// Every leaf's points, depth first as the nodes lie.
 std::vector<std::vector<const TacpTreePoint*>> LeavesOf(const TacpDescriptorTree& tree)
 {
     std::vector<std::vector<const TacpTreePoint*>> leaves;
-    CollectLeaves(tree.GetRoot(), leaves);
+    const auto& points = tree.GetLeafPoints();
+    for (const TacpDescriptorTree::SearchNode& node : tree.GetSearchNodes())
+        if (node.dimension < 0)
+            leaves.emplace_back(points.begin() + node.next, points.begin() + node.next + node.count);
     return leaves;
 }
 
@@ -153,9 +145,12 @@ TEST(DescriptorTree, SplitsOnTheVariedCoordinateEvenWhenSmall)
     TacpDescriptorTree tree(2);
     AddAll(tree, vectors);
     tree.Build();
-    ASSERT_TRUE(tree.GetRoot().split);
-    EXPECT_EQ(tree.GetRoot().split->dimension, 1);
-    EXPECT_EQ(tree.GetRoot().split->value, 1);
+    ASSERT_EQ(tree.GetSearchNodes().size(), 3u);
+    const TacpDescriptorTree::SearchNode& root = tree.GetSearchNodes()[0];
+    EXPECT_EQ(root.dimension, 1);
+    EXPECT_EQ(root.value, 1);
+    EXPECT_EQ(root.lower, 0);
+    EXPECT_EQ(root.upper, 1);
 }
 
 // With a queue as long as the point list the search is exhaustive: it must find the exact k
