@@ -32,6 +32,16 @@ struct CoordinateSums
         std::fill(sums.begin(), sums.end(), 0);
         std::fill(squares.begin(), squares.end(), 0);
     }
+    // The sums of the points of other that this set lacks, exact as every sum is.
+    void Subtract(const CoordinateSums& other)
+    {
+        count -= other.count;
+        for (std::size_t i = 0; i < sums.size(); ++i)
+        {
+            sums[i] -= other.sums[i];
+            squares[i] -= other.squares[i];
+        }
+    }
     void Add(const std::int16_t* vector)
     {
         ++count;
@@ -91,7 +101,7 @@ public:
         : m_Dimension(tree.m_Dimension), m_Points(tree.m_Points.data()), m_Nodes(tree.m_SearchNodes),
           m_LeafPoints(tree.m_LeafPoints), m_Count(static_cast<int>(tree.m_Points.size())),
           m_Table(tree.m_Points, m_Dimension), m_IsLeft(tree.m_Points.size()), m_Lower(m_Dimension),
-          m_Upper(m_Dimension), m_Left(m_Dimension), m_Right(m_Dimension), m_RightPoints(m_Count)
+          m_Upper(m_Dimension), m_Variances(m_Dimension), m_RightPoints(m_Count)
     {
     }
 
@@ -101,9 +111,9 @@ public:
         // as points.
         m_Nodes.reserve(2 * static_cast<std::size_t>(m_Count) + 1);
         m_LeafPoints.reserve(m_Count);
+        CoordinateSums& sums = Sums(0);
         for (int j = 0; j < m_Count; ++j)
-            m_Left.Add(m_Points[j].vector);
-        m_Left.GetScaledVariances(Variances(0));
+            sums.Add(m_Points[j].vector);
         for (int i = 0; i < m_Dimension; ++i)
         {
             const std::int32_t* row = m_Table.Row(i);
@@ -114,27 +124,34 @@ public:
     }
 
 private:
-    // The variances of a node's points, one block per level: a left child takes the level
-    // below its parent's, a right child its parent's own, whose points it had no more need of.
-    __int128* Variances(int level)
+    // The sums of a node's points, one set per level: a left child takes the level below its
+    // parent's, a right child its parent's own, whose points it had no more need of.
+    CoordinateSums& Sums(int level)
     {
-        const std::size_t end = (static_cast<std::size_t>(level) + 1) * m_Dimension;
-        if (m_Variances.size() < end)
-            m_Variances.resize(end);
-        return m_Variances.data() + end - m_Dimension;
+        while (static_cast<int>(m_Sums.size()) <= level)
+            m_Sums.emplace_back(m_Dimension);
+        return m_Sums[level];
     }
 
-    // The points begin..begin+count-1 of every row, with their variances at level, which the
-    // node overwrites. m_Lower and m_Upper hold the node's bounds, and again on return.
+    // The first coordinate of highest variance, or -1 when none varies: only identical
+    // vectors have no varied coordinate, and they stay together in one leaf.
+    int WidestCoordinate(const CoordinateSums& sums)
+    {
+        sums.GetScaledVariances(m_Variances.data());
+        const auto widest = std::max_element(m_Variances.begin(), m_Variances.end());
+        return widest == m_Variances.end() || *widest <= 0 ? -1 : static_cast<int>(widest - m_Variances.begin());
+    }
+
+    // The points begin..begin+count-1 of every row, with their sums at level, which the node
+    // overwrites. m_Lower and m_Upper hold the node's bounds, and again on return.
     void AddNode(int begin, int count, int level)
     {
-        Variances(level + 1);
-        const __int128* const variances = Variances(level);
-        const __int128* const widest = std::max_element(variances, variances + m_Dimension);
+        CoordinateSums& side = Sums(level + 1);
+        CoordinateSums& sums = m_Sums[level];
+        const int h = count > 1 ? WidestCoordinate(sums) : -1;
         const auto index = static_cast<std::int32_t>(m_Nodes.size());
         m_Nodes.push_back({-1, 0, 0, 0, static_cast<std::int32_t>(m_LeafPoints.size()), 0});
-        // Only identical vectors have no varied coordinate; they stay together in one leaf.
-        if (count <= 1 || widest == variances + m_Dimension || *widest <= 0)
+        if (h < 0)
         {
             if (m_Dimension > 0)
             {
@@ -144,21 +161,27 @@ private:
             }
             return;
         }
-        const int h = static_cast<int>(widest - variances);
         const std::int32_t* rowH = m_Table.Row(h) + begin;
         const int position = FindSplitPosition(rowH, count, m_Points, h);
         const std::int16_t value = m_Points[rowH[position]].vector[h];
         // Sorted on h, the row holds the points below value first.
-        m_Left.Clear();
-        m_Right.Clear();
         for (int j = 0; j < count; ++j)
+            m_IsLeft[rowH[j]] = j < position;
+        // Only the smaller side is summed; the other's sums are the node's less those.
+        side.Clear();
+        const bool leftIsSmaller = position <= count - position;
+        for (int j = leftIsSmaller ? 0 : position; j < (leftIsSmaller ? position : count); ++j)
+            side.Add(m_Points[rowH[j]].vector);
+        // Then side holds the sums of the left points, sums those of the right.
+        if (leftIsSmaller)
         {
-            const bool isLeft = j < position;
-            m_IsLeft[rowH[j]] = isLeft;
-            (isLeft ? m_Left : m_Right).Add(m_Points[rowH[j]].vector);
+            sums.Subtract(side);
         }
-        m_Left.GetScaledVariances(Variances(level + 1));
-        m_Right.GetScaledVariances(Variances(level));
+        else
+        {
+            std::swap(sums, side);
+            side.Subtract(sums);
+        }
         for (int i = 0; i < m_Dimension; ++i)
             if (i != h)
                 Partition(m_Table.Row(i) + begin, count);
@@ -205,10 +228,9 @@ private:
     // The bounds of the node being built, changed for a child and restored after it.
     std::vector<std::int16_t> m_Lower;
     std::vector<std::int16_t> m_Upper;
+    // The variances of the node being split.
     std::vector<__int128> m_Variances;
-    // The sums of the two sides of the node being split.
-    CoordinateSums m_Left;
-    CoordinateSums m_Right;
+    std::vector<CoordinateSums> m_Sums;
     std::vector<std::int32_t> m_RightPoints;
 };
 
