@@ -5,6 +5,7 @@
 #include "TorxControlPoint.h"
 #include "TvkMultiLevelProgress.h"
 #include "TvkPointMapping.h"
+#include "TvkProfiler.h"
 #include "TvkWarpedBlock.h"
 
 #include <cmath>
@@ -82,6 +83,7 @@ std::optional<std::pair<double, double>> FractionOfBestPlacement(TvkMemBitmap& a
 
 void TacpGenerator::FineTuneControlPoints(int radius, int halfSize, bool pairwise)
 {
+    const TvkProfilerScope section("FineTuneControlPoints", __FILE__, __LINE__);
     TvkProgressLevelScope level(m_Progress, 1);
     std::map<int, std::map<int, std::vector<TvkOptimizerControlPoint*>>> groups;
     for (TvkOptimizerControlPoint& point : m_ControlPoints)
