@@ -1,0 +1,122 @@
+// The fine-tuning of control points on the shared workers: whatever the worker count, every
+// second end lands exactly where one worker puts it.
+#include "TacpGenerator.h"
+#include "TvkPointMapping.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+
+namespace
+{
+constexpr int kWidth = 160;
+constexpr int kHeight = 120;
+
+TvkWarpImageParams ShotAt(double yaw)
+{
+    TvkWarpImageParams params;
+    params.width = kWidth;
+    params.height = kHeight;
+    params.cropRight = kWidth;
+    params.cropBottom = kHeight;
+    params.hfov = 50;
+    params.yaw = yaw;
+    return params;
+}
+
+// The shot of a scene textured by its directions alone, so that overlapping shots show the
+// same texture where they overlap.
+TvkMemBitmap RenderShot(const TvkWarpImageParams& params)
+{
+    TvkMemBitmap bitmap;
+    bitmap.SetSizeAndFormat(kWidth, kHeight, pf24bit, false);
+    bitmap.BeginWrite();
+    for (int y = 0; y < kHeight; ++y)
+    {
+        std::uint8_t* row = bitmap.GetLine(y);
+        for (int x = 0; x < kWidth; ++x)
+        {
+            double longitude = 0;
+            double latitude = 0;
+            EXPECT_TRUE(PixelToAngles(params, x + 0.5, y + 0.5, longitude, latitude));
+            for (int c = 0; c < 3; ++c)
+            {
+                const double value = 128 + 60 * std::sin(longitude * (31 + 7 * c)) * std::cos(latitude * 27) +
+                                     50 * std::sin(longitude * 83 - latitude * (59 + 5 * c));
+                row[3 * x + c] = static_cast<std::uint8_t>(std::clamp(value, 0.0, 255.0));
+            }
+        }
+    }
+    bitmap.EndWrite();
+    return bitmap;
+}
+
+// Two shots 25 degrees apart and points from either to the other: first ends on a grid and
+// along the edges, second ends a few pixels off the truth, some of them at the other shot's
+// edges or beyond it.
+void MakePair(TacpGenerator& generator, int threads)
+{
+    generator.m_NumThreads = threads;
+    for (const double yaw : {0.0, 25.0})
+    {
+        generator.m_Images.push_back(ShotAt(yaw));
+        generator.m_Bitmaps.push_back(RenderShot(generator.m_Images.back()));
+    }
+    generator.m_LinkedToPrevious = {false, false};
+    int offset = 0;
+    for (const auto& [from, to] : {std::pair{0, 1}, std::pair{1, 0}})
+        for (double x = 1.3; x < kWidth; x += 13.7)
+            for (const double y : {0.6, 2.2, 30.4, 61.9, 95.1, 117.8})
+            {
+                double toX = 0;
+                double toY = 0;
+                if (!MapPoint(generator.m_Images[from], generator.m_Images[to], x + 0.5, y + 0.5, toX, toY) ||
+                    toX < -3 || toX > kWidth + 3)
+                    continue;
+                TvkOptimizerControlPoint point;
+                point.m_Image1 = from;
+                point.m_Image2 = to;
+                point.m_X1 = x;
+                point.m_Y1 = y;
+                point.m_X2 = std::floor(toX) + offset % 7 - 3;
+                point.m_Y2 = std::floor(toY) + offset % 5 - 2;
+                point.m_Distance = -1;
+                generator.m_ControlPoints.push_back(point);
+                ++offset;
+            }
+}
+
+TEST(GeneratorFineTuneThreads, EveryWorkerCountMovesTheSecondEndsAlike)
+{
+    for (const bool pairwise : {false, true})
+    {
+        TacpGenerator alone;
+        MakePair(alone, 1);
+        const std::vector<TvkOptimizerControlPoint> before = alone.m_ControlPoints;
+        alone.FineTuneControlPoints(3, 10, pairwise);
+        std::size_t moved = 0;
+        for (std::size_t k = 0; k < before.size(); ++k)
+            moved += alone.m_ControlPoints[k].m_X2 != before[k].m_X2 || alone.m_ControlPoints[k].m_Y2 != before[k].m_Y2;
+        // Most points find their match; the comparison below would otherwise prove little.
+        ASSERT_GT(moved * 4, before.size() * 3) << pairwise;
+        for (const int threads : {2, 3, 8})
+        {
+            SCOPED_TRACE(testing::Message() << "pairwise " << pairwise << ", " << threads << " workers");
+            TacpGenerator several;
+            MakePair(several, threads);
+            several.FineTuneControlPoints(3, 10, pairwise);
+            ASSERT_EQ(several.m_ControlPoints.size(), alone.m_ControlPoints.size());
+            for (std::size_t k = 0; k < alone.m_ControlPoints.size(); ++k)
+            {
+                EXPECT_EQ(several.m_ControlPoints[k].m_X2, alone.m_ControlPoints[k].m_X2) << k;
+                EXPECT_EQ(several.m_ControlPoints[k].m_Y2, alone.m_ControlPoints[k].m_Y2) << k;
+                EXPECT_EQ(several.m_ControlPoints[k].m_Distance, alone.m_ControlPoints[k].m_Distance) << k;
+            }
+            for (std::size_t i = 0; i < alone.m_Images.size(); ++i)
+                EXPECT_EQ(several.m_Images[i].yaw, alone.m_Images[i].yaw) << i;
+        }
+    }
+}
+}
