@@ -1,6 +1,9 @@
 // The fine-tuning of control points on the shared workers: whatever the worker count, every
 // second end lands exactly where one worker puts it.
+#include "BitmapTestSupport.h"
 #include "TacpGenerator.h"
+#include "TvkException.h"
+#include "TvkMultiLevelProgress.h"
 #include "TvkPointMapping.h"
 
 #include <gtest/gtest.h>
@@ -117,6 +120,84 @@ TEST(GeneratorFineTuneThreads, EveryWorkerCountMovesTheSecondEndsAlike)
             for (std::size_t i = 0; i < alone.m_Images.size(); ++i)
                 EXPECT_EQ(several.m_Images[i].yaw, alone.m_Images[i].yaw) << i;
         }
+    }
+}
+
+// The second ends fine-tuned at every worker count.
+std::vector<TvkOptimizerControlPoint> FineTuned(int threads, bool pairwise)
+{
+    TacpGenerator generator;
+    MakePair(generator, threads);
+    generator.FineTuneControlPoints(3, 10, pairwise);
+    return generator.m_ControlPoints;
+}
+
+// No read lock or write lock left on the images' records: a later write would wait forever.
+void ExpectRecordsIdle(const TacpGenerator& generator)
+{
+    for (const TvkMemBitmap& bitmap : generator.m_Bitmaps)
+    {
+        const TbqReadWriteLock::Counts counts = bitmap.GetRecord().m_Lock.GetCounts();
+        EXPECT_EQ(counts.activeReaders, 0);
+        EXPECT_EQ(counts.writeDepth, 0);
+    }
+}
+
+TEST(GeneratorFineTuneThreads, ImagesPagedOutBetweenReadsMoveTheSecondEndsAlike)
+{
+    // Without a budget every chunk no handle maps goes to the swap file, so the workers page
+    // the shared images in and out while others read them.
+    const bitmaptest::TestMemory memory(0);
+    for (const bool pairwise : {false, true})
+    {
+        const std::vector<TvkOptimizerControlPoint> alone = FineTuned(1, pairwise);
+        const std::vector<TvkOptimizerControlPoint> several = FineTuned(4, pairwise);
+        ASSERT_EQ(several.size(), alone.size());
+        for (std::size_t k = 0; k < alone.size(); ++k)
+        {
+            EXPECT_EQ(several[k].m_X2, alone[k].m_X2) << pairwise << " " << k;
+            EXPECT_EQ(several[k].m_Y2, alone[k].m_Y2) << pairwise << " " << k;
+        }
+    }
+}
+
+TEST(GeneratorFineTuneThreads, AFailedSwapReadOrACancelReachesTheCallerAndFreesTheImages)
+{
+    bitmaptest::TestMemory memory(0);
+    long transfers = 0;
+    {
+        TacpGenerator clean;
+        MakePair(clean, 4);
+        const long before = memory.files->transfers.load();
+        clean.FineTuneControlPoints(3, 10, false);
+        transfers = memory.files->transfers.load() - before;
+    }
+    ASSERT_GT(transfers, 10);
+    constexpr int kFailures = 8;
+    for (int k = 0; k < kFailures; ++k)
+    {
+        TacpGenerator generator;
+        MakePair(generator, 4);
+        // Within the first half: how many transfers a run makes depends on the workers' timing.
+        const long failing = memory.files->transfers.load() + 1 + k * (transfers / 2) / (kFailures - 1);
+        SCOPED_TRACE(testing::Message() << "failing transfer " << failing);
+        memory.files->failingTransfer = failing;
+        EXPECT_THROW(generator.FineTuneControlPoints(3, 10, false), TvkException);
+        memory.files->failingTransfer = 0;
+        ExpectRecordsIdle(generator);
+    }
+    for (const bool pairwise : {false, true})
+    {
+        TvkMultiLevelProgress progress;
+        progress.SetPumpMessages(false);
+        progress.Push();
+        TacpGenerator generator;
+        MakePair(generator, 4);
+        generator.m_Progress = &progress;
+        progress.Abort();
+        EXPECT_THROW(generator.FineTuneControlPoints(3, 10, pairwise), TvkAbort) << pairwise;
+        ExpectRecordsIdle(generator);
+        progress.Pop();
     }
 }
 }
