@@ -11,6 +11,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <map>
+#include <set>
+#include <vector>
 
 namespace
 {
@@ -56,78 +59,110 @@ TvkMemBitmap RenderShot(const TvkWarpImageParams& params)
     return bitmap;
 }
 
-// Two shots 25 degrees apart and points from either to the other: first ends on a grid and
-// along the edges, second ends a few pixels off the truth, some of them at the other shot's
-// edges or beyond it.
-void MakePair(TacpGenerator& generator, int threads)
+// Two shots 25 degrees apart, or three 20 degrees apart, and points from each to every other
+// it overlaps: first ends on a grid and along the edges, second ends a few pixels off the
+// truth, some of them at the other shot's edges or beyond it.
+void MakeShots(TacpGenerator& generator, int threads, int shots = 2)
 {
     generator.m_NumThreads = threads;
-    for (const double yaw : {0.0, 25.0})
+    for (int i = 0; i < shots; ++i)
     {
-        generator.m_Images.push_back(ShotAt(yaw));
+        generator.m_Images.push_back(ShotAt(i * (shots == 2 ? 25.0 : 20.0)));
         generator.m_Bitmaps.push_back(RenderShot(generator.m_Images.back()));
+        generator.m_LinkedToPrevious.push_back(false);
     }
-    generator.m_LinkedToPrevious = {false, false};
     int offset = 0;
-    for (const auto& [from, to] : {std::pair{0, 1}, std::pair{1, 0}})
-        for (double x = 1.3; x < kWidth; x += 13.7)
-            for (const double y : {0.6, 2.2, 30.4, 61.9, 95.1, 117.8})
-            {
-                double toX = 0;
-                double toY = 0;
-                if (!MapPoint(generator.m_Images[from], generator.m_Images[to], x + 0.5, y + 0.5, toX, toY) ||
-                    toX < -3 || toX > kWidth + 3)
-                    continue;
-                TvkOptimizerControlPoint point;
-                point.m_Image1 = from;
-                point.m_Image2 = to;
-                point.m_X1 = x;
-                point.m_Y1 = y;
-                point.m_X2 = std::floor(toX) + offset % 7 - 3;
-                point.m_Y2 = std::floor(toY) + offset % 5 - 2;
-                point.m_Distance = -1;
-                generator.m_ControlPoints.push_back(point);
-                ++offset;
-            }
+    for (int from = 0; from < shots; ++from)
+        for (int to = 0; to < shots; ++to)
+            for (double x = 1.3; x < kWidth && from != to; x += 13.7)
+                for (const double y : {0.6, 2.2, 30.4, 61.9, 95.1, 117.8})
+                {
+                    double toX = 0;
+                    double toY = 0;
+                    if (!MapPoint(generator.m_Images[from], generator.m_Images[to], x + 0.5, y + 0.5, toX, toY) ||
+                        toX < -3 || toX > kWidth + 3)
+                        continue;
+                    TvkOptimizerControlPoint point;
+                    point.m_Image1 = from;
+                    point.m_Image2 = to;
+                    point.m_X1 = x;
+                    point.m_Y1 = y;
+                    point.m_X2 = std::floor(toX) + offset % 7 - 3;
+                    point.m_Y2 = std::floor(toY) + offset % 5 - 2;
+                    point.m_Distance = -1;
+                    generator.m_ControlPoints.push_back(point);
+                    ++offset;
+                }
 }
 
-TEST(GeneratorFineTuneThreads, EveryWorkerCountMovesTheSecondEndsAlike)
+// The fine-tuning done one pair after another on this thread: each pair's fit, when pairwise,
+// sees the points of the pairs before it fine-tuned already, its own and its reverse's not.
+void FineTuneOneAfterAnother(TacpGenerator& generator, int radius, int halfSize, bool pairwise)
 {
-    for (const bool pairwise : {false, true})
-    {
-        TacpGenerator alone;
-        MakePair(alone, 1);
-        const std::vector<TvkOptimizerControlPoint> before = alone.m_ControlPoints;
-        alone.FineTuneControlPoints(3, 10, pairwise);
-        std::size_t moved = 0;
-        for (std::size_t k = 0; k < before.size(); ++k)
-            moved += alone.m_ControlPoints[k].m_X2 != before[k].m_X2 || alone.m_ControlPoints[k].m_Y2 != before[k].m_Y2;
-        // Most points find their match; the comparison below would otherwise prove little.
-        ASSERT_GT(moved * 4, before.size() * 3) << pairwise;
-        for (const int threads : {2, 3, 8})
+    std::map<int, std::map<int, std::vector<TvkOptimizerControlPoint*>>> groups;
+    for (TvkOptimizerControlPoint& point : generator.m_ControlPoints)
+        groups[point.m_Image1][point.m_Image2].push_back(&point);
+    for (const auto& [a, partners] : groups)
+        for (const auto& [b, points] : partners)
         {
-            SCOPED_TRACE(testing::Message() << "pairwise " << pairwise << ", " << threads << " workers");
-            TacpGenerator several;
-            MakePair(several, threads);
-            several.FineTuneControlPoints(3, 10, pairwise);
-            ASSERT_EQ(several.m_ControlPoints.size(), alone.m_ControlPoints.size());
-            for (std::size_t k = 0; k < alone.m_ControlPoints.size(); ++k)
+            const TvkWarpImageParams keptA = generator.m_Images[a];
+            const TvkWarpImageParams keptB = generator.m_Images[b];
+            if (pairwise)
             {
-                EXPECT_EQ(several.m_ControlPoints[k].m_X2, alone.m_ControlPoints[k].m_X2) << k;
-                EXPECT_EQ(several.m_ControlPoints[k].m_Y2, alone.m_ControlPoints[k].m_Y2) << k;
-                EXPECT_EQ(several.m_ControlPoints[k].m_Distance, alone.m_ControlPoints[k].m_Distance) << k;
+                const std::set<int> pair{a, b};
+                generator.OptimizePositions(false, false, false, &pair);
+                generator.OptimizePositions(false, true, false, &pair);
             }
-            for (std::size_t i = 0; i < alone.m_Images.size(); ++i)
-                EXPECT_EQ(several.m_Images[i].yaw, alone.m_Images[i].yaw) << i;
+            const TvkWarpImageParams placedA = generator.m_Images[a];
+            const TvkWarpImageParams placedB = generator.m_Images[b];
+            for (TvkOptimizerControlPoint* point : points)
+                generator.FineTuneControlPoint(*point, placedA, placedB, radius, halfSize);
+            generator.m_Images[a] = keptA;
+            generator.m_Images[b] = keptB;
         }
-    }
+}
+
+TEST(GeneratorFineTuneThreads, EveryWorkerCountMovesTheSecondEndsAsOnePairAfterAnother)
+{
+    for (const int shots : {2, 3})
+        for (const bool pairwise : {false, true})
+        {
+            TacpGenerator sequential;
+            MakeShots(sequential, 1, shots);
+            const std::vector<TvkOptimizerControlPoint> before = sequential.m_ControlPoints;
+            FineTuneOneAfterAnother(sequential, 3, 10, pairwise);
+            const std::vector<TvkOptimizerControlPoint>& expected = sequential.m_ControlPoints;
+            std::size_t moved = 0;
+            for (std::size_t k = 0; k < before.size(); ++k)
+                moved += expected[k].m_X2 != before[k].m_X2 || expected[k].m_Y2 != before[k].m_Y2;
+            // Most points find their match; the comparison below would otherwise prove little.
+            ASSERT_GT(moved * 4, before.size() * 3) << shots << " " << pairwise;
+            for (const int threads : {1, 2, 3, 8})
+            {
+                SCOPED_TRACE(testing::Message()
+                             << shots << " shots, pairwise " << pairwise << ", " << threads << " workers");
+                TacpGenerator several;
+                MakeShots(several, threads, shots);
+                several.FineTuneControlPoints(3, 10, pairwise);
+                ASSERT_EQ(several.m_ControlPoints.size(), expected.size());
+                for (std::size_t k = 0; k < expected.size(); ++k)
+                {
+                    EXPECT_EQ(several.m_ControlPoints[k].m_X2, expected[k].m_X2) << k;
+                    EXPECT_EQ(several.m_ControlPoints[k].m_Y2, expected[k].m_Y2) << k;
+                    EXPECT_EQ(several.m_ControlPoints[k].m_Distance, expected[k].m_Distance) << k;
+                    EXPECT_EQ(several.m_ControlPoints[k].m_Rejected, expected[k].m_Rejected) << k;
+                }
+                for (std::size_t i = 0; i < sequential.m_Images.size(); ++i)
+                    EXPECT_EQ(several.m_Images[i].yaw, sequential.m_Images[i].yaw) << i;
+            }
+        }
 }
 
 // The second ends fine-tuned at every worker count.
 std::vector<TvkOptimizerControlPoint> FineTuned(int threads, bool pairwise)
 {
     TacpGenerator generator;
-    MakePair(generator, threads);
+    MakeShots(generator, threads);
     generator.FineTuneControlPoints(3, 10, pairwise);
     return generator.m_ControlPoints;
 }
@@ -167,7 +202,7 @@ TEST(GeneratorFineTuneThreads, AFailedSwapReadOrACancelReachesTheCallerAndFreesT
     long transfers = 0;
     {
         TacpGenerator clean;
-        MakePair(clean, 4);
+        MakeShots(clean, 4);
         const long before = memory.files->transfers.load();
         clean.FineTuneControlPoints(3, 10, false);
         transfers = memory.files->transfers.load() - before;
@@ -177,7 +212,7 @@ TEST(GeneratorFineTuneThreads, AFailedSwapReadOrACancelReachesTheCallerAndFreesT
     for (int k = 0; k < kFailures; ++k)
     {
         TacpGenerator generator;
-        MakePair(generator, 4);
+        MakeShots(generator, 4);
         // Within the first half: how many transfers a run makes depends on the workers' timing.
         const long failing = memory.files->transfers.load() + 1 + k * (transfers / 2) / (kFailures - 1);
         SCOPED_TRACE(testing::Message() << "failing transfer " << failing);
@@ -192,7 +227,7 @@ TEST(GeneratorFineTuneThreads, AFailedSwapReadOrACancelReachesTheCallerAndFreesT
         progress.SetPumpMessages(false);
         progress.Push();
         TacpGenerator generator;
-        MakePair(generator, 4);
+        MakeShots(generator, 4);
         generator.m_Progress = &progress;
         progress.Abort();
         EXPECT_THROW(generator.FineTuneControlPoints(3, 10, pairwise), TvkAbort) << pairwise;
