@@ -10,9 +10,7 @@
 #include "TvkThreadPool.h"
 #include "TvkWarpedBlock.h"
 
-#include <algorithm>
 #include <cmath>
-#include <deque>
 #include <functional>
 #include <map>
 #include <mutex>
@@ -53,8 +51,6 @@ private:
 // The points of one image pair and the pair's images as placed for their fine-tuning.
 struct PlacedPoints
 {
-    int firstIndex;
-    int secondIndex;
     TvkWarpImageParams first;
     TvkWarpImageParams second;
     std::vector<TvkOptimizerControlPoint*> points;
@@ -163,11 +159,11 @@ void TacpGenerator::FineTuneControlPoints(int radius, int halfSize, bool pairwis
     for (TvkOptimizerControlPoint& point : m_ControlPoints)
         groups[point.m_Image1][point.m_Image2].push_back(&point);
     const int threads = ResolveThreadCount(m_NumThreads);
-    // Every point is fine-tuned on its own: the pairs' placements come first, on this thread,
-    // then the points go to the shared row-band workers one at a time. A running point reads
-    // the images through handles no other running point holds (a handle serves one thread at a
-    // time), and writes only its own second end, so the points come out the same whatever the
-    // worker count.
+    // Every point is fine-tuned on its own: the placements of one first image's pairs come
+    // first, on this thread, then their points go to the shared row-band workers one at a
+    // time. A running point reads the images through handles no other running point holds (a
+    // handle serves one thread at a time), and writes only its own second end, so the points
+    // come out the same whatever the worker count.
     std::vector<std::vector<TvkMemBitmap>> handles(static_cast<std::size_t>(threads), m_Bitmaps);
     std::vector<int> freeHandles(static_cast<std::size_t>(threads));
     std::iota(freeHandles.begin(), freeHandles.end(), 0);
@@ -176,17 +172,13 @@ void TacpGenerator::FineTuneControlPoints(int radius, int halfSize, bool pairwis
     const double total = static_cast<double>(m_ControlPoints.size());
     int done = 0;
     std::vector<PlacedPoints> pending;
-    const auto fineTunePending = [&] {
-        std::deque<MappedBitmap> mapped;
-        std::set<int> firstImages;
+    // The points of pending, which all start in image firstImage.
+    const auto fineTunePending = [&](int firstImage) {
+        const MappedBitmap mapped(m_Bitmaps[firstImage]);
         std::vector<std::pair<const PlacedPoints*, TvkOptimizerControlPoint*>> jobs;
         for (const PlacedPoints& pair : pending)
             for (TvkOptimizerControlPoint* point : pair.points)
-            {
-                if (firstImages.insert(point->m_Image1).second)
-                    mapped.emplace_back(m_Bitmaps[point->m_Image1]);
                 jobs.emplace_back(&pair, point);
-            }
         const std::function<void(int job)> fineTune = [&](int job) {
             // Progress and its abort check belong to the calling thread.
             if (std::this_thread::get_id() == caller)
@@ -210,15 +202,9 @@ void TacpGenerator::FineTuneControlPoints(int radius, int halfSize, bool pairwis
         pending.clear();
     };
     for (const auto& [a, partners] : groups)
+    {
         for (const auto& [b, points] : partners)
         {
-            // The pairwise fit of a and b sees the points from b to a, which must be fine-tuned
-            // by then. One worker fine-tunes every pair's points before the next pair's fit.
-            const auto reverse = [a = a, b = b](const PlacedPoints& waiting) {
-                return waiting.firstIndex == b && waiting.secondIndex == a;
-            };
-            if (threads == 1 || (pairwise && std::any_of(pending.begin(), pending.end(), reverse)))
-                fineTunePending();
             const TvkWarpImageParams keptA = m_Images[a];
             const TvkWarpImageParams keptB = m_Images[b];
             if (pairwise)
@@ -227,11 +213,15 @@ void TacpGenerator::FineTuneControlPoints(int radius, int halfSize, bool pairwis
                 OptimizePositions(false, false, false, &pair);
                 OptimizePositions(false, true, false, &pair);
             }
-            pending.push_back({a, b, m_Images[a], m_Images[b], points});
+            pending.push_back({m_Images[a], m_Images[b], points});
             m_Images[a] = keptA;
             m_Images[b] = keptB;
         }
-    fineTunePending();
+        // The points of one first image at a time: its rows stay mapped while they run, and
+        // every image mapped at once would hold a whole project in memory. The pairwise fit of
+        // b and a, later, so sees the points from a to b fine-tuned, as one worker has them.
+        fineTunePending(a);
+    }
 }
 
 void TacpGenerator::FineTuneControlPoint(TvkOptimizerControlPoint& point, const TvkWarpImageParams& firstImage,

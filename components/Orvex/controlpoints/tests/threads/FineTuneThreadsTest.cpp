@@ -5,6 +5,7 @@
 #include "TvkException.h"
 #include "TvkMultiLevelProgress.h"
 #include "TvkPointMapping.h"
+#include "TvkVirtualMemoryManagerV2.h"
 
 #include <gtest/gtest.h>
 
@@ -234,5 +235,58 @@ TEST(GeneratorFineTuneThreads, AFailedSwapReadOrACancelReachesTheCallerAndFreesT
         ExpectRecordsIdle(generator);
         progress.Pop();
     }
+}
+
+// The most bytes of image rows that handles held mapped at once, as seen at each progress step.
+struct MappedPeak
+{
+    TvkVirtualMemoryManagerV2* manager;
+    std::int64_t bytes = 0;
+
+    static void Record(void* peak, TvkMultiLevelProgress*, int)
+    {
+        auto& self = *static_cast<MappedPeak*>(peak);
+        self.bytes = std::max(self.bytes, self.manager->GetStatistics().locked);
+    }
+};
+
+TEST(GeneratorFineTuneThreads, OneFirstImageAtATimeStaysMapped)
+{
+    // A ring of blank shots with points from each to the next: every shot is a first image,
+    // and all of them kept mapped at once would hold a whole project's images in memory.
+    const bitmaptest::TestMemory memory;
+    constexpr int kShots = 6;
+    TacpGenerator generator;
+    generator.m_NumThreads = 4;
+    for (int i = 0; i < kShots; ++i)
+    {
+        generator.m_Images.push_back(ShotAt(20.0 * i));
+        generator.m_Bitmaps.emplace_back();
+        generator.m_Bitmaps.back().SetSizeAndFormat(kWidth, kHeight, pf24bit, false);
+        generator.m_LinkedToPrevious.push_back(false);
+        for (int k = 0; k < 12; ++k)
+        {
+            TvkOptimizerControlPoint point;
+            point.m_Image1 = i;
+            point.m_Image2 = (i + 1) % kShots;
+            point.m_X1 = 100 + 4 * k;
+            point.m_Y1 = 10 + 8 * k;
+            point.m_X2 = 30 + 4 * k;
+            point.m_Y2 = point.m_Y1;
+            generator.m_ControlPoints.push_back(point);
+        }
+    }
+    MappedPeak peak{memory.manager.get()};
+    TvkMultiLevelProgress progress;
+    progress.SetPumpMessages(false);
+    progress.Push();
+    progress.SetPercentCallback(&MappedPeak::Record, &peak);
+    generator.m_Progress = &progress;
+    generator.FineTuneControlPoints(3, 10, false);
+    progress.Pop();
+    const std::int64_t image = std::int64_t{kWidth} * kHeight * 3;
+    EXPECT_GE(peak.bytes, image) << "sampled while no first image was mapped";
+    // The first image whose points run and the second images they read, not every shot.
+    EXPECT_LT(peak.bytes, 3 * image);
 }
 }
