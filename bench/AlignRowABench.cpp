@@ -296,6 +296,7 @@ void GenerateAndAlign(benchmark::State& state, const std::string& folder, int sc
                    {"descriptors", {"GetFeatureVectors..."}},
                    {"tree build", {"trBuild"}},
                    {"matching", {"CornerMatch"}},
+                   {"fine-tuning", {"FineTuneControlPoints"}},
                    {"optimise", {"Optimize positions"}}});
     const std::vector<double> distances = rowa::TruthDistances(project, shots, scale);
     std::printf("rowA x%d, %s workers: hfov error %.3f %% (goal < 1), largest |yaw step - 20| %.3f deg (goal < 0.1), "

@@ -61,6 +61,8 @@ public:
     void DropStrayPoints();
     void SetupOptimizerModel(TvkOptimizerModel& model, const std::set<int>* positions = nullptr) const;
     void ApplyOptimizerModel(const TvkOptimizerModel& model, const std::set<int>* positions = nullptr);
+    // FineTuneControlPoint on every point, on m_NumThreads workers with the same result at any
+    // count; with pairwise, each pair's points are placed by a fit of the pair's images alone.
     void FineTuneControlPoints(int radius, int halfSize, bool pairwise);
     // Moves the second end to the whole pixel where a patch of the first image, as placed by
     // firstImage and secondImage, fits the second image best within radius, when it fits well.

@@ -5,11 +5,19 @@
 #include "TorxControlPoint.h"
 #include "TvkMultiLevelProgress.h"
 #include "TvkPointMapping.h"
+#include "TvkProfiler.h"
+#include "TvkRowBandWorkers.h"
+#include "TvkThreadPool.h"
 #include "TvkWarpedBlock.h"
 
 #include <cmath>
+#include <functional>
 #include <map>
+#include <mutex>
+#include <numeric>
 #include <optional>
+#include <set>
+#include <thread>
 #include <utility>
 
 namespace
@@ -21,17 +29,31 @@ constexpr int kPatchGridStep = 5;
 // in int and lie far outside any image.
 constexpr double kFarthestPosition = 1 << 28;
 
-// Closes a bitmap's read bracket however the fine-tuning of its points ends.
-class ReadBracket
+// A handle of its own that keeps every row of a bitmap mapped while it lives, so that the many
+// small reads of the fine-tuning find them mapped.
+class MappedBitmap
 {
 public:
-    explicit ReadBracket(TvkMemBitmap& bitmap) : m_Bitmap(bitmap) { m_Bitmap.BeginRead(); }
-    ~ReadBracket() { m_Bitmap.EndRead(); }
-    ReadBracket(const ReadBracket&) = delete;
-    ReadBracket& operator=(const ReadBracket&) = delete;
+    explicit MappedBitmap(const TvkMemBitmap& bitmap) : m_Bitmap(bitmap)
+    {
+        // Should the mapping fail, the handle's destructor closes the bracket.
+        m_Bitmap.BeginRead();
+        m_Bitmap.MapAllLines();
+    }
+    ~MappedBitmap() { m_Bitmap.EndRead(); }
+    MappedBitmap(const MappedBitmap&) = delete;
+    MappedBitmap& operator=(const MappedBitmap&) = delete;
 
 private:
-    TvkMemBitmap& m_Bitmap;
+    TvkMemBitmap m_Bitmap;
+};
+
+// The points of one image pair and the pair's images as placed for their fine-tuning.
+struct PlacedPoints
+{
+    TvkWarpImageParams first;
+    TvkWarpImageParams second;
+    std::vector<TvkOptimizerControlPoint*> points;
 };
 
 // The squared score of the patch laid with its centre on (x, y) of the area; -1 when too
@@ -78,47 +100,13 @@ std::optional<std::pair<double, double>> FractionOfBestPlacement(TvkMemBitmap& a
         return std::pair{0.0, 0.0};
     return std::pair{x, y};
 }
-} // namespace
 
-void TacpGenerator::FineTuneControlPoints(int radius, int halfSize, bool pairwise)
-{
-    TvkProgressLevelScope level(m_Progress, 1);
-    std::map<int, std::map<int, std::vector<TvkOptimizerControlPoint*>>> groups;
-    for (TvkOptimizerControlPoint& point : m_ControlPoints)
-        groups[point.m_Image1][point.m_Image2].push_back(&point);
-    const double total = static_cast<double>(m_ControlPoints.size());
-    int counter = 0;
-    for (const auto& [a, partners] : groups)
-    {
-        TvkMemBitmap first = m_Bitmaps[a];
-        const ReadBracket read(first);
-        first.MapAllLines();
-        for (const auto& [b, points] : partners)
-        {
-            const TvkWarpImageParams keptA = m_Images[a];
-            const TvkWarpImageParams keptB = m_Images[b];
-            if (pairwise)
-            {
-                const std::set<int> pair{a, b};
-                OptimizePositions(false, false, false, &pair);
-                OptimizePositions(false, true, false, &pair);
-            }
-            const TvkWarpImageParams placedA = m_Images[a];
-            const TvkWarpImageParams placedB = m_Images[b];
-            for (TvkOptimizerControlPoint* point : points)
-            {
-                level.StepTo((counter + 1) * 100 / total);
-                FineTuneControlPoint(*point, placedA, placedB, radius, halfSize);
-                ++counter;
-            }
-            m_Images[a] = keptA;
-            m_Images[b] = keptB;
-        }
-    }
-}
 
-void TacpGenerator::FineTuneControlPoint(TvkOptimizerControlPoint& point, const TvkWarpImageParams& firstImage,
-                                         const TvkWarpImageParams& secondImage, int radius, int halfSize)
+// Moves the second end of point as FineTuneControlPoint describes; first and second are
+// handles of the point's images that no other thread uses meanwhile.
+void FineTunePoint(TvkOptimizerControlPoint& point, const TvkMemBitmap& first, TvkMemBitmap& second,
+                   const TvkWarpImageParams& firstImage, const TvkWarpImageParams& secondImage, int radius,
+                   int halfSize)
 {
     const int xB = WholePixelOf(point.m_X2);
     const int yB = WholePixelOf(point.m_Y2);
@@ -134,13 +122,12 @@ void TacpGenerator::FineTuneControlPoint(TvkOptimizerControlPoint& point, const 
     const int u = static_cast<int>(std::floor(mappedX));
     const int v = static_cast<int>(std::floor(mappedY));
     const int side = 2 * halfSize + 1;
-    TvkMemBitmap patch = RenderWarpedBlock(m_Bitmaps[point.m_Image1], firstImage, secondImage, u - halfSize,
-                                           v - halfSize, side, kPatchGridStep);
+    TvkMemBitmap patch =
+        RenderWarpedBlock(first, firstImage, secondImage, u - halfSize, v - halfSize, side, kPatchGridStep);
     // One pixel beyond the search, so that a best placement on its edge has whole neighbours.
     const int reach = halfSize + radius + 1;
     // The area carries coverage, so that the pixels beyond the second image weigh nothing:
     // compared as black, they drew the match of a point near the image's edge away from it.
-    TvkMemBitmap& second = m_Bitmaps[point.m_Image2];
     TvkPixelFormat covered = second.GetPixelFormat();
     if (!covered.HasAlpha())
         covered.SetNumChannels(covered.NumChannels() + 1);
@@ -161,4 +148,85 @@ void TacpGenerator::FineTuneControlPoint(TvkOptimizerControlPoint& point, const 
     const auto [fractionX, fractionY] = *fraction;
     point.m_X2 = bestX + fractionX + xB - reach + (mappedX - u - 0.5);
     point.m_Y2 = bestY + fractionY + yB - reach + (mappedY - v - 0.5);
+}
+} // namespace
+
+void TacpGenerator::FineTuneControlPoints(int radius, int halfSize, bool pairwise)
+{
+    const TvkProfilerScope section("FineTuneControlPoints", __FILE__, __LINE__);
+    TvkProgressLevelScope level(m_Progress, 1);
+    std::map<int, std::map<int, std::vector<TvkOptimizerControlPoint*>>> groups;
+    for (TvkOptimizerControlPoint& point : m_ControlPoints)
+        groups[point.m_Image1][point.m_Image2].push_back(&point);
+    const int threads = ResolveThreadCount(m_NumThreads);
+    // Every point is fine-tuned on its own: the placements of one first image's pairs come
+    // first, on this thread, then their points go to the shared row-band workers one at a
+    // time. A running point reads the images through handles no other running point holds (a
+    // handle serves one thread at a time), and writes only its own second end, so the points
+    // come out the same whatever the worker count.
+    std::vector<std::vector<TvkMemBitmap>> handles(static_cast<std::size_t>(threads), m_Bitmaps);
+    std::vector<int> freeHandles(static_cast<std::size_t>(threads));
+    std::iota(freeHandles.begin(), freeHandles.end(), 0);
+    std::mutex handleLock;
+    const std::thread::id caller = std::this_thread::get_id();
+    const double total = static_cast<double>(m_ControlPoints.size());
+    int done = 0;
+    std::vector<PlacedPoints> pending;
+    // The points of pending, which all start in image firstImage.
+    const auto fineTunePending = [&](int firstImage) {
+        const MappedBitmap mapped(m_Bitmaps[firstImage]);
+        std::vector<std::pair<const PlacedPoints*, TvkOptimizerControlPoint*>> jobs;
+        for (const PlacedPoints& pair : pending)
+            for (TvkOptimizerControlPoint* point : pair.points)
+                jobs.emplace_back(&pair, point);
+        const std::function<void(int job)> fineTune = [&](int job) {
+            // Progress and its abort check belong to the calling thread.
+            if (std::this_thread::get_id() == caller)
+                level.StepTo((done + job + 1) * 100 / total);
+            int handle = 0;
+            {
+                const std::scoped_lock lock(handleLock);
+                handle = freeHandles.back();
+                freeHandles.pop_back();
+            }
+            const auto [pair, point] = jobs[static_cast<std::size_t>(job)];
+            std::vector<TvkMemBitmap>& bitmaps = handles[static_cast<std::size_t>(handle)];
+            FineTunePoint(*point, bitmaps[point->m_Image1], bitmaps[point->m_Image2], pair->first, pair->second,
+                          radius, halfSize);
+            const std::scoped_lock lock(handleLock);
+            freeHandles.push_back(handle);
+        };
+        // At most threads points run at once: the calling thread and threads - 1 helpers.
+        TvkRowBandWorkers::Shared().Run(static_cast<int>(jobs.size()), threads - 1, fineTune);
+        done += static_cast<int>(jobs.size());
+        pending.clear();
+    };
+    for (const auto& [a, partners] : groups)
+    {
+        for (const auto& [b, points] : partners)
+        {
+            const TvkWarpImageParams keptA = m_Images[a];
+            const TvkWarpImageParams keptB = m_Images[b];
+            if (pairwise)
+            {
+                const std::set<int> pair{a, b};
+                OptimizePositions(false, false, false, &pair);
+                OptimizePositions(false, true, false, &pair);
+            }
+            pending.push_back({m_Images[a], m_Images[b], points});
+            m_Images[a] = keptA;
+            m_Images[b] = keptB;
+        }
+        // The points of one first image at a time: its rows stay mapped while they run, and
+        // every image mapped at once would hold a whole project in memory. The pairwise fit of
+        // b and a, later, so sees the points from a to b fine-tuned, as one worker has them.
+        fineTunePending(a);
+    }
+}
+
+void TacpGenerator::FineTuneControlPoint(TvkOptimizerControlPoint& point, const TvkWarpImageParams& firstImage,
+                                         const TvkWarpImageParams& secondImage, int radius, int halfSize)
+{
+    FineTunePoint(point, m_Bitmaps[point.m_Image1], m_Bitmaps[point.m_Image2], firstImage, secondImage, radius,
+                  halfSize);
 }

@@ -48,6 +48,8 @@ void TvkMemBitmap::MatchPatch(TvkMemBitmap& patch, int centreX, int centreY, int
     const int n = std::min({ColourChannelCount(patchFormat), ColourChannelCount(format), 3});
     const bool weighted = patchFormat.HasAlpha() || format.HasAlpha();
     const bool bytePath = IsByteRGB(patchFormat) && IsByteRGB(format);
+    const bool sourceAlpha = format.HasAlpha(), patchAlpha = patchFormat.HasAlpha();
+    const std::int64_t bytes = format.BytesPerPixel(), patchBytes = patchFormat.BytesPerPixel();
 
     TvkWindowSum patchSum;
     patchSum.Add(patch, 0, 0, patchWidth, patchHeight, n, 1.0f);
@@ -85,37 +87,34 @@ void TvkMemBitmap::MatchPatch(TvkMemBitmap& patch, int centreX, int centreY, int
             if (bytePath)
                 GainToFraction(gain, &numerator, &denominator, 32767);
             // Integer sums: with alpha weights they reach 10^13.
-            std::int64_t byteL = 0, byteM = 0;
+            std::int64_t byteL = 0, byteWeight = 0;
             float floatL = 0, floatM = 0;
+            // The columns of the window that lie within this bitmap.
+            const std::int64_t firstU = std::max<std::int64_t>(0, -left);
+            const std::int64_t endU = std::min(patchWidth, width - left);
             for (std::int64_t v = 0; v < patchHeight; ++v)
             {
                 const std::int64_t y = top + v;
-                if (y < 0 || y >= height)
+                if (y < 0 || y >= height || firstU >= endU)
                     continue;
-                const std::uint8_t* patchRow = patch.GetLine(static_cast<int>(v));
-                const std::uint8_t* row = GetLine(static_cast<int>(y));
-                for (std::int64_t u = 0; u < patchWidth; ++u)
-                {
-                    const std::int64_t x = left + u;
-                    if (x < 0 || x >= width)
-                        continue;
-                    const std::uint8_t* p = patchRow + u * patchFormat.BytesPerPixel();
-                    const std::uint8_t* s = row + x * format.BytesPerPixel();
-                    if (bytePath)
+                const std::uint8_t* p = patch.GetLine(static_cast<int>(v)) + firstU * patchBytes;
+                const std::uint8_t* s = GetLine(static_cast<int>(y)) + (left + firstU) * bytes;
+                if (bytePath)
+                    for (std::int64_t u = firstU; u < endU; ++u, p += patchBytes, s += bytes)
                     {
-                        std::int64_t squares = 0;
+                        // Within int: a difference stays below 2^13 after the shift.
+                        int squares = 0;
                         for (int k = 0; k < 3; ++k)
                         {
-                            const std::int64_t d = (s[k] * numerator - p[k] * denominator) >> 10;
+                            const int d = (s[k] * numerator - p[k] * denominator) >> 10;
                             squares += d * d;
                         }
-                        const std::int64_t w =
-                            weighted ? std::int64_t{format.HasAlpha() ? s[3] : 1} * (patchFormat.HasAlpha() ? p[3] : 1)
-                                     : 1;
-                        byteL += w * squares;
-                        byteM += w * n;
+                        const int w = weighted ? (sourceAlpha ? s[3] : 1) * (patchAlpha ? p[3] : 1) : 1;
+                        byteL += std::int64_t{w} * squares;
+                        byteWeight += w;
                     }
-                    else
+                else
+                    for (std::int64_t u = firstU; u < endU; ++u, p += patchBytes, s += bytes)
                     {
                         const float q = NormalisedAlpha(s, format) * NormalisedAlpha(p, patchFormat);
                         for (int k = 0; k < n; ++k)
@@ -126,8 +125,8 @@ void TvkMemBitmap::MatchPatch(TvkMemBitmap& patch, int centreX, int centreY, int
                         }
                         floatM += q * static_cast<float>(n);
                     }
-                }
             }
+            const std::int64_t byteM = byteWeight * n;
             const double l = bytePath ? static_cast<double>(byteL) : floatL;
             const double m = bytePath ? static_cast<double>(byteM) : floatM;
             if (m < 5)
