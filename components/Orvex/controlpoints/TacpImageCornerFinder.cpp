@@ -6,12 +6,16 @@
 #include "TvkException.h"
 #include "TvkInterpolator.h"
 #include "TvkMultiLevelProgress.h"
+#include "TvkRowBandWorkers.h"
 #include "TvkTranslation.h"
 #include "TvkWarpDriver.h"
 
+#include <algorithm>
 #include <climits>
 #include <cmath>
+#include <functional>
 #include <numbers>
+#include <thread>
 
 namespace
 {
@@ -24,6 +28,8 @@ constexpr double kMaxStrips = 10000;
 // would take minutes to render and show nothing but transparency.
 constexpr double kMaxStripAreaPerSourceArea = 16;
 constexpr double kStripAreaAllowance = 1 << 20;
+// The warp computes exact source positions on a grid of this step and interpolates between.
+constexpr int kWarpGridStep = 8;
 
 // trunc(value) when it fits an int32, else 0 (a crop of hostile values is then refused).
 int TruncatedOrZero(double value)
@@ -77,7 +83,7 @@ double TacpImageCornerFinder::GetStripPitch(int strip) const
     return (strip - (m_StripCount - 1) / 2.0) * m_StripStep;
 }
 
-void TacpImageCornerFinder::GenerateStrips(double maxAngle, int border, double reduction)
+void TacpImageCornerFinder::GenerateStrips(double maxAngle, int border, double reduction, int threads)
 {
     TvkProgressLevelScope level(m_Progress, 0);
     CheckDescription();
@@ -108,7 +114,7 @@ void TacpImageCornerFinder::GenerateStrips(double maxAngle, int border, double r
     for (int i = 0; i < m_StripCount; ++i)
     {
         strips.StepToItem(i);
-        RenderStrip(i, sizes[i], source, sourceDescription, samplingRadius);
+        RenderStrip(i, sizes[i], source, sourceDescription, samplingRadius, threads);
     }
 }
 
@@ -163,7 +169,8 @@ double TacpImageCornerFinder::StripFov(double pitch) const
 }
 
 void TacpImageCornerFinder::RenderStrip(int strip, StripSize size, const TvkMemBitmap& source,
-                                        const TvkWarpImageParams& sourceDescription, double samplingRadius)
+                                        const TvkWarpImageParams& sourceDescription, double samplingRadius,
+                                        int threads)
 {
     const double pitch = GetStripPitch(strip);
     const int width = size.width;
@@ -183,8 +190,37 @@ void TacpImageCornerFinder::RenderStrip(int strip, StripSize size, const TvkMemB
     stripDescription.cropRight = width;
     stripDescription.cropBottom = height;
     stripDescription.pitch = pitch;
-    TvkBilinearWarp warp(source, bitmap, static_cast<float>(samplingRadius));
-    WarpImage(m_Progress, stripDescription, sourceDescription, 8, warp.Job());
+    const float radius = static_cast<float>(samplingRadius);
+    const int bandRows = WarpStripRows(width, kWarpGridStep);
+    const int bands = WarpStripCount(height, bandRows);
+    if (threads <= 1 || bands < 2)
+    {
+        TvkBilinearWarp warp(source, bitmap, radius);
+        WarpImage(m_Progress, stripDescription, sourceDescription, kWarpGridStep, warp.Job());
+        return;
+    }
+    // The warp's own strips of rows go to the shared row-band workers, each into a band bitmap
+    // of its own (a bitmap takes one writer at a time, and the handles of a warp job serve one
+    // thread); the calling thread pastes the bands in.
+    std::vector<TvkMemBitmap> rendered(static_cast<std::size_t>(bands));
+    TvkProgressLevelScope level(m_Progress, bands);
+    const std::thread::id caller = std::this_thread::get_id();
+    const std::function<void(int band)> renderBand = [&](int band) {
+        if (std::this_thread::get_id() == caller)
+            level.StepToItem(band);
+        const int first = band * bandRows;
+        TvkMemBitmap& out = rendered[static_cast<std::size_t>(band)];
+        out.SetSizeAndFormat(width, std::min(height, first + bandRows) - first, source.GetPixelFormat(), false);
+        TvkBilinearWarp warp(source, out, radius);
+        WarpImageStrips(nullptr, stripDescription, sourceDescription, kWarpGridStep, height, band, band + 1,
+                        warp.Job());
+    };
+    TvkRowBandWorkers::Shared().Run(bands, threads - 1, renderBand);
+    for (int band = 0; band < bands; ++band)
+    {
+        TvkMemBitmap& out = rendered[static_cast<std::size_t>(band)];
+        bitmap.PasteRect(out, TvkRect{0, 0, width, out.GetHeight()}, 0, band * bandRows, false);
+    }
 }
 
 bool TacpImageCornerFinder::StripToImage(int stripX, int stripY, int strip, double& x, double& y) const

@@ -1,4 +1,5 @@
 // The corner pools on several workers: the same corners as on one, and the matching pool's shared flags.
+#include "BitmapTestSupport.h"
 #include "CornerTestSupport.h"
 #include "RowACornerSupport.h"
 #include "TacpCornerFindThreadPool.h"
@@ -123,9 +124,11 @@ TEST(CornerPoolsThreads, RowAShotsKeepTheirCornersOnEightWorkers)
     EXPECT_EQ(byWorkers[1], byWorkers[0]);
 }
 
-// The maxima of one strip are described by helpers when the images are fewer than the threads:
-// every field of every corner must come out as one thread makes it, in the same order.
-TEST(CornerPoolsThreads, HelpersDescribeEveryCornerBitForBit)
+// The helpers render the rows of each strip and describe its maxima when the images are fewer
+// than the threads: every strip pixel and every field of every corner must come out as one
+// thread makes them, in the same order. Narrow strips give several strips, each described in
+// blocks; a wide one gives one strip of several warp bands.
+TEST(CornerPoolsThreads, HelpersRenderAndDescribeEveryCornerBitForBit)
 {
     using Record = std::tuple<std::array<std::uint32_t, 6>, std::array<int, 3>, std::array<std::int16_t, kDescriptorLength>>;
     const rowa::Shot shot = rowa::ReadTruth()[1];
@@ -138,24 +141,42 @@ TEST(CornerPoolsThreads, HelpersDescribeEveryCornerBitForBit)
     TacpCornerSearch search;
     search.pattern = {MakeDescriptorSamples(generator.m_DescriptorRadius, xs, ys, 10), xs, ys,
                       generator.m_DescriptorRadius * 2 / 10, generator.m_MinContrast};
-    const auto corners = [&](int threads) {
-        TacpImageCornerFinder finder(bitmap, description);
-        // Narrow strips: the corners of several strips, each described in blocks.
-        finder.GenerateStrips(15, search.border, 1);
-        EXPECT_GT(finder.GetStripCount(), 1);
-        search.threads = threads;
-        finder.GetCorners(search);
-        std::vector<Record> records;
-        for (const auto& c : finder.GetCornerList())
-            records.emplace_back(
-                std::array<std::uint32_t, 6>{std::bit_cast<std::uint32_t>(c->response), std::bit_cast<std::uint32_t>(c->x),
-                                             std::bit_cast<std::uint32_t>(c->y), std::bit_cast<std::uint32_t>(c->orientation),
-                                             std::bit_cast<std::uint32_t>(c->strength), std::bit_cast<std::uint32_t>(c->deviation)},
-                std::array<int, 3>{c->strip, c->stripX, c->stripY}, c->descriptor);
-        return records;
-    };
-    const std::vector<Record> one = corners(1);
-    EXPECT_GT(one.size(), 500u) << "enough maxima for many blocks";
-    for (int threads : {2, 3, 8})
-        EXPECT_EQ(corners(threads), one) << threads << " threads";
+    const struct
+    {
+        double maxAngle;
+        int strips;
+    } cases[] = {{15, 3}, {65, 1}};
+    for (const auto& c : cases)
+    {
+        std::vector<std::vector<std::uint8_t>> strips;
+        const auto corners = [&](int threads) {
+            TacpImageCornerFinder finder(bitmap, description);
+            finder.GenerateStrips(c.maxAngle, search.border, 1, threads);
+            strips.clear();
+            for (int strip = 0; strip < finder.GetStripCount(); ++strip)
+                strips.push_back(bitmaptest::ReadPixels(finder.GetStrip(strip)));
+            search.threads = threads;
+            finder.GetCorners(search);
+            std::vector<Record> records;
+            for (const auto& corner : finder.GetCornerList())
+                records.emplace_back(
+                    std::array<std::uint32_t, 6>{std::bit_cast<std::uint32_t>(corner->response),
+                                                 std::bit_cast<std::uint32_t>(corner->x),
+                                                 std::bit_cast<std::uint32_t>(corner->y),
+                                                 std::bit_cast<std::uint32_t>(corner->orientation),
+                                                 std::bit_cast<std::uint32_t>(corner->strength),
+                                                 std::bit_cast<std::uint32_t>(corner->deviation)},
+                    std::array<int, 3>{corner->strip, corner->stripX, corner->stripY}, corner->descriptor);
+            return records;
+        };
+        const std::vector<Record> one = corners(1);
+        const std::vector<std::vector<std::uint8_t>> oneStrips = strips;
+        EXPECT_EQ(oneStrips.size(), static_cast<std::size_t>(c.strips)) << c.maxAngle;
+        EXPECT_GT(one.size(), 500u) << "enough maxima for many blocks at " << c.maxAngle;
+        for (int threads : {2, 3, 8})
+        {
+            EXPECT_EQ(corners(threads), one) << threads << " threads at " << c.maxAngle;
+            EXPECT_TRUE(strips == oneStrips) << threads << " threads at " << c.maxAngle;
+        }
+    }
 }
