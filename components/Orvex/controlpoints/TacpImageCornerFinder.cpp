@@ -30,6 +30,9 @@ constexpr double kMaxStripAreaPerSourceArea = 16;
 constexpr double kStripAreaAllowance = 1 << 20;
 // The warp computes exact source positions on a grid of this step and interpolates between.
 constexpr int kWarpGridStep = 8;
+// Warp bands rendered before the calling thread pastes them, per thread rendering a strip:
+// enough to even out bands of unequal work, few beside the strip.
+constexpr int kBandsPerThreadAndRound = 4;
 
 // trunc(value) when it fits an int32, else 0 (a crop of hostile values is then refused).
 int TruncatedOrZero(double value)
@@ -201,25 +204,35 @@ void TacpImageCornerFinder::RenderStrip(int strip, StripSize size, const TvkMemB
     }
     // The warp's own strips of rows go to the shared row-band workers, each into a band bitmap
     // of its own (a bitmap takes one writer at a time, and the handles of a warp job serve one
-    // thread); the calling thread pastes the bands in.
-    std::vector<TvkMemBitmap> rendered(static_cast<std::size_t>(bands));
+    // thread); the calling thread pastes the bands in. A round of a few bands per thread at a
+    // time: a wide strip has hundreds of bands, together as large as the strip.
+    const int round = std::min(bands, kBandsPerThreadAndRound * threads);
+    std::vector<TvkMemBitmap> rendered(static_cast<std::size_t>(round));
     TvkProgressLevelScope level(m_Progress, bands);
     const std::thread::id caller = std::this_thread::get_id();
-    const std::function<void(int band)> renderBand = [&](int band) {
-        if (std::this_thread::get_id() == caller)
-            level.StepToItem(band);
-        const int first = band * bandRows;
-        TvkMemBitmap& out = rendered[static_cast<std::size_t>(band)];
-        out.SetSizeAndFormat(width, std::min(height, first + bandRows) - first, source.GetPixelFormat(), false);
-        TvkBilinearWarp warp(source, out, radius);
-        WarpImageStrips(nullptr, stripDescription, sourceDescription, kWarpGridStep, height, band, band + 1,
-                        warp.Job());
-    };
-    TvkRowBandWorkers::Shared().Run(bands, threads - 1, renderBand);
-    for (int band = 0; band < bands; ++band)
+    for (int start = 0; start < bands; start += round)
     {
-        TvkMemBitmap& out = rendered[static_cast<std::size_t>(band)];
-        bitmap.PasteRect(out, TvkRect{0, 0, width, out.GetHeight()}, 0, band * bandRows, false);
+        const int count = std::min(round, bands - start);
+        const std::function<void(int slot)> renderBand = [&](int slot) {
+            const int band = start + slot;
+            if (std::this_thread::get_id() == caller)
+                level.StepToItem(band);
+            const int first = band * bandRows;
+            // The slot holds a fresh bitmap: the warp leaves the pixels it does not cover as they are.
+            TvkMemBitmap& out = rendered[static_cast<std::size_t>(slot)];
+            out.SetSizeAndFormat(width, std::min(height, first + bandRows) - first, source.GetPixelFormat(), false);
+            TvkBilinearWarp warp(source, out, radius);
+            WarpImageStrips(nullptr, stripDescription, sourceDescription, kWarpGridStep, height, band, band + 1,
+                            warp.Job());
+        };
+        TvkRowBandWorkers::Shared().Run(count, threads - 1, renderBand);
+        for (int slot = 0; slot < count; ++slot)
+        {
+            TvkMemBitmap& out = rendered[static_cast<std::size_t>(slot)];
+            bitmap.PasteRect(out, TvkRect{0, 0, width, out.GetHeight()}, 0, (start + slot) * bandRows, false);
+            // Frees the band and leaves the slot fresh for the next round.
+            out = TvkMemBitmap();
+        }
     }
 }
 

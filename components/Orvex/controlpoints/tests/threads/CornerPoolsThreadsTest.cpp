@@ -7,10 +7,20 @@
 #include "TacpDescriptorTree.h"
 #include "TacpGenerator.h"
 #include "TacpImageCornerFinder.h"
+#include "TbqProcessTimer.h"
+#include "TvkMultiLevelProgress.h"
+#include "TvkRowBandWorkers.h"
+#include "TvkVirtualMemoryManagerV2.h"
+#include "TvkWarpDriver.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
 #include <bit>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
 #include <memory>
 #include <set>
 #include <tuple>
@@ -179,4 +189,124 @@ TEST(CornerPoolsThreads, HelpersRenderAndDescribeEveryCornerBitForBit)
             EXPECT_TRUE(strips == oneStrips) << threads << " threads at " << c.maxAngle;
         }
     }
+}
+
+namespace
+{
+// Keeps every shared row-band worker in a job of its own until destroyed, so that a pass
+// started meanwhile runs all its jobs on its calling thread, one after another.
+class BusyRowBandWorkers
+{
+public:
+    BusyRowBandWorkers()
+        : m_Thread([this] {
+              TvkRowBandWorkers::Shared().Run(kWorkers + 1, kWorkers, [this](int) {
+                  std::unique_lock lock(m_Lock);
+                  ++m_Started;
+                  m_Changed.notify_all();
+                  m_Changed.wait(lock, [this] { return m_Released; });
+              });
+          })
+    {
+        std::unique_lock lock(m_Lock);
+        m_Changed.wait(lock, [this] { return m_Started == kWorkers + 1; });
+    }
+    BusyRowBandWorkers(const BusyRowBandWorkers&) = delete;
+    BusyRowBandWorkers& operator=(const BusyRowBandWorkers&) = delete;
+    ~BusyRowBandWorkers()
+    {
+        {
+            std::scoped_lock lock(m_Lock);
+            m_Released = true;
+        }
+        m_Changed.notify_all();
+        m_Thread.join();
+    }
+
+private:
+    // The most workers the shared set ever starts.
+    static constexpr int kWorkers = 64;
+    std::mutex m_Lock;
+    std::condition_variable m_Changed;
+    int m_Started = 0;
+    bool m_Released = false;
+    std::thread m_Thread;
+};
+
+std::int64_t AllocatedBitmapBytes()
+{
+    return TvkVirtualMemoryManagerV2::Global().GetStatistics().allocated;
+}
+
+// At every progress report of the finder: the bitmap bytes beyond its finished strips.
+struct BandBytesSampler
+{
+    static std::int64_t ReadTimer()
+    {
+        static std::atomic<std::int64_t> seconds{0};
+        return ++seconds * 1000;
+    }
+    static void Sample()
+    {
+        BandBytesSampler& self = *s_Current;
+        std::int64_t strips = 0;
+        for (int s = 0; s < self.finder.GetStripCount(); ++s)
+        {
+            const TvkMemBitmap& strip = self.finder.GetStrip(s);
+            strips += std::int64_t{strip.GetWidth()} * strip.GetHeight() * strip.GetBytesPerPixel();
+        }
+        self.most = std::max(self.most, AllocatedBitmapBytes() - self.base - strips);
+    }
+
+    static inline const TbqProcessTimerSource kTimer{&ReadTimer, 1000};
+    static inline BandBytesSampler* s_Current = nullptr;
+    TacpImageCornerFinder& finder;
+    std::int64_t base = 0;
+    std::int64_t most = 0;
+};
+}
+
+// A strip's warp bands are held a few per thread on top of the strip, not all of them at once
+// (wide images give strips of hundreds of bands, as large together as the strip itself), and
+// every round of them lands where one thread renders it.
+TEST(CornerPoolsThreads, HelpersRenderManyWarpBandsAFewAtATime)
+{
+    constexpr int kThreads = 2;
+    TvkMemBitmap bitmap;
+    bitmaptest::FillRandomly(bitmap, 4000, 3000, {3, vkpf8BitInt});
+    const TvkWarpImageParams description = cornertest::Description(vkwpRectilinear, 100, 4000, 3000);
+    TacpImageCornerFinder finder(bitmap, description);
+    BandBytesSampler sampler{finder};
+    BandBytesSampler::s_Current = &sampler;
+    // Set before the progress starts its clock, so that every step is due for a report.
+    SetProcessTimerSource(&BandBytesSampler::kTimer);
+    SetProgressMessagePump(&BandBytesSampler::Sample);
+    {
+        TvkMultiLevelProgress progress;
+        progress.Push();
+        finder.m_Progress = &progress;
+        const BusyRowBandWorkers busy;
+        sampler.base = AllocatedBitmapBytes();
+        finder.GenerateStrips(90, 16, 1, kThreads);
+        finder.m_Progress = nullptr;
+    }
+    SetProgressMessagePump(nullptr);
+    SetProcessTimerSource(nullptr);
+    BandBytesSampler::s_Current = nullptr;
+    ASSERT_GT(finder.GetStripCount(), 0);
+    const TvkMemBitmap& strip = finder.GetStrip(0);
+    const int bandRows = WarpStripRows(strip.GetWidth(), 8);
+    ASSERT_GT(WarpStripCount(strip.GetHeight(), bandRows), 8 * kThreads) << "many bands a strip";
+    const std::int64_t bandBytes = std::int64_t{strip.GetWidth()} * bandRows * strip.GetBytesPerPixel();
+    TacpImageCornerFinder alone(bitmap, description);
+    alone.GenerateStrips(90, 16, 1, 1);
+    ASSERT_EQ(alone.GetStripCount(), finder.GetStripCount());
+    for (int s = 0; s < finder.GetStripCount(); ++s)
+    {
+        EXPECT_TRUE(bitmaptest::ReadPixels(finder.GetStrip(s)) == bitmaptest::ReadPixels(alone.GetStrip(s))) << s;
+    }
+    EXPECT_GT(sampler.most, 0) << "the bands were sampled";
+    // A round of four bands a thread, and the rounding of their swap space.
+    EXPECT_LE(sampler.most, (4 * kThreads + 1) * bandBytes) << sampler.most / bandBytes << " bands held of "
+                                                      << WarpStripCount(strip.GetHeight(), bandRows);
 }
