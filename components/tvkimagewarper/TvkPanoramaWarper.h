@@ -46,8 +46,10 @@ public:
                        TvkRect rect, int dstX, int dstY) const;
     // Clears the alpha of the destination rectangle's pixels outside a circular-fisheye
     // panorama's crop circle; does nothing for other panoramas and formats without alpha.
+    // Destination row 0 shows panorama row destinationRow0.
     static void MaskCircularCrop(TvkMultiLevelProgress* progress, const TvkWarpImageParams& panorama,
-                                 TvkMemBitmap& destination, int x0, int y0, int width, int height);
+                                 TvkMemBitmap& destination, int x0, int y0, int width, int height,
+                                 int destinationRow0 = 0);
 
     // Renders the job's destination for the plane rectangle {x, y, width, height} at
     // (dstX, dstY) with one row kernel per row; the job's pyramid may gain levels.

@@ -121,7 +121,8 @@ void TvkPanoramaWarper::WriteCoverage(TvkMultiLevelProgress* progress, const Tvk
 }
 
 void TvkPanoramaWarper::MaskCircularCrop(TvkMultiLevelProgress* progress, const TvkWarpImageParams& panorama,
-                                         TvkMemBitmap& destination, int x0, int y0, int width, int height)
+                                         TvkMemBitmap& destination, int x0, int y0, int width, int height,
+                                         int destinationRow0)
 {
     const TvkPixelFormat format = destination.GetPixelFormat();
     if (panorama.projection != vkwpCircularFisheye || !format.HasAlpha())
@@ -146,7 +147,7 @@ void TvkPanoramaWarper::MaskCircularCrop(TvkMultiLevelProgress* progress, const 
         for (int i = 0; i < rect.height; ++i)
         {
             const int y = rect.y + i;
-            const double dy = (y + 0.5) - cy;
+            const double dy = (y + destinationRow0 + 0.5) - cy;
             const double q = r2 - dy * dy;
             // Columns inside..insideEnd - 1 lie in the circle; a row it misses (q NaN included)
             // loses every pixel.

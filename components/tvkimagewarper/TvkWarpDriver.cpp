@@ -23,33 +23,37 @@ int WarpStripRows(int width, int step)
     return static_cast<int>(std::min<std::int64_t>(rows, INT_MAX));
 }
 
-void WarpImages(TvkMultiLevelProgress* progress, const TvkWarpImageParams& panorama,
-                const TvkWarpImageParams& source, int step, std::vector<TvkWarpJob>& jobs)
+int WarpStripCount(int height, int stripRows)
 {
-    if (jobs.empty())
-        return;
-    const int width = jobs.front().destination.GetWidth();
-    const int height = jobs.front().destination.GetHeight();
-    if (width <= 0 || height <= 0)
-        return;
+    return std::max(1, (height - 1) / std::max(1, stripRows) + 1);
+}
+
+namespace
+{
+// Warp strips [firstStrip, endStrip) of a width x height panorama area into every job's
+// destination, whose row 0 shows panorama row destinationRow0.
+void WarpStrips(TvkMultiLevelProgress* progress, const TvkWarpImageParams& panorama,
+                const TvkWarpImageParams& source, int step, int width, int height, int firstStrip, int endStrip,
+                int destinationRow0, std::vector<TvkWarpJob>& jobs)
+{
     step = std::max(1, step);
     TvkPixelToSphere<float> toSphere;
     toSphere.Init(panorama);
     TvkSphereToPixel<float> toSource;
     toSource.Init(source);
     const int stripRows = WarpStripRows(width, step);
-    const int strips = std::max(1, (height - 1) / stripRows + 1);
     const int jobCount = static_cast<int>(jobs.size());
 
     TvkWarpProgressLevel call(progress);
     TvkPanoramaWarper warper;
-    for (int l = 0; l < strips; ++l)
+    for (int l = firstStrip; l < endStrip; ++l)
     {
-        call.StepToItem(l, strips);
+        call.StepToItem(l - firstStrip, endStrip - firstStrip);
         const int first = l * stripRows;
         const int rows = std::min(height, first + stripRows) - first;
         if (rows <= 0)
             continue;
+        const int destinationY = first - destinationRow0;
         TvkWarpProgressLevel strip(progress);
         warper.SetSize(width, rows);
         strip.StepTo(21);
@@ -62,13 +66,40 @@ void WarpImages(TvkMultiLevelProgress* progress, const TvkWarpImageParams& panor
             TvkWarpJob& job = jobs[j];
             TvkWarpProgressLevel one(progress);
             one.StepTo(19);
-            warper.WriteCoverage(progress, source, job.destination, TvkRect{0, 0, width, rows}, 0, first);
+            warper.WriteCoverage(progress, source, job.destination, TvkRect{0, 0, width, rows}, 0, destinationY);
             one.StepTo(21);
-            TvkPanoramaWarper::MaskCircularCrop(progress, panorama, job.destination, 0, first, width, rows);
+            TvkPanoramaWarper::MaskCircularCrop(progress, panorama, job.destination, 0, destinationY, width, rows,
+                                                destinationRow0);
             one.StepTo(101);
-            warper.RenderRows(progress, 0, 0, width, rows, 0, first, true, job);
+            warper.RenderRows(progress, 0, 0, width, rows, 0, destinationY, true, job);
         }
     }
+}
+}
+
+void WarpImages(TvkMultiLevelProgress* progress, const TvkWarpImageParams& panorama,
+                const TvkWarpImageParams& source, int step, std::vector<TvkWarpJob>& jobs)
+{
+    if (jobs.empty())
+        return;
+    const int width = jobs.front().destination.GetWidth();
+    const int height = jobs.front().destination.GetHeight();
+    if (width <= 0 || height <= 0)
+        return;
+    const int strips = WarpStripCount(height, WarpStripRows(width, step));
+    WarpStrips(progress, panorama, source, step, width, height, 0, strips, 0, jobs);
+}
+
+void WarpImageStrips(TvkMultiLevelProgress* progress, const TvkWarpImageParams& panorama,
+                     const TvkWarpImageParams& source, int step, int height, int firstStrip, int endStrip,
+                     const TvkWarpJob& job)
+{
+    const int width = job.destination.GetWidth();
+    if (width <= 0 || height <= 0 || firstStrip >= endStrip)
+        return;
+    std::vector<TvkWarpJob> jobs{job};
+    WarpStrips(progress, panorama, source, step, width, height, firstStrip, endStrip,
+               firstStrip * WarpStripRows(width, step), jobs);
 }
 
 void WarpImage(TvkMultiLevelProgress* progress, const TvkWarpImageParams& panorama, const TvkWarpImageParams& source,

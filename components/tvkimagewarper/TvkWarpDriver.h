@@ -19,6 +19,16 @@ void WarpImages(TvkMultiLevelProgress* progress, const TvkWarpImageParams& panor
 void WarpImage(TvkMultiLevelProgress* progress, const TvkWarpImageParams& panorama, const TvkWarpImageParams& source,
                int step, const TvkWarpJob& job);
 
+// Warp strips [firstStrip, endStrip) of the single-job WarpImages over a panorama area of
+// the destination's width and height rows, into a destination whose row 0 is the first
+// strip's first row: threads rendering the strips of one warp into bands of their own each get
+// every pixel as WarpImages renders it.
+void WarpImageStrips(TvkMultiLevelProgress* progress, const TvkWarpImageParams& panorama,
+                     const TvkWarpImageParams& source, int step, int height, int firstStrip, int endStrip,
+                     const TvkWarpJob& job);
+
 // Rows per strip: about 2 MiB of coordinates, a multiple of the step plus one, so every full
 // strip ends on a row of grid nodes.
 int WarpStripRows(int width, int step);
+// The strips of stripRows rows that cover height rows; at least 1.
+int WarpStripCount(int height, int stripRows);

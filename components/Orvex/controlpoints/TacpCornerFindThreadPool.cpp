@@ -61,11 +61,13 @@ void TacpCornerFindThreadPool::DoJob(const int& job, TvkMultiLevelProgress* prog
     TvkProgressLevelScope level(progress, 0);
     const TacpGenerator& settings = m_Generator;
     const int border = WholePixelRadius(settings.m_DescriptorRadius);
+    // The image's share of the workers: its strips' rows and maxima go to that many threads.
+    const int threads = ThreadsPerImage();
     if (progress)
         progress->StepTo(50);
     {
         const TvkProfilerScope section("GenerateStrips done.", __FILE__, __LINE__);
-        finder.GenerateStrips(settings.m_MaxStripAngle, border, settings.m_ScaleFactor);
+        finder.GenerateStrips(settings.m_MaxStripAngle, border, settings.m_ScaleFactor, threads);
     }
     if (progress)
         progress->StepTo(95);
@@ -77,7 +79,7 @@ void TacpCornerFindThreadPool::DoJob(const int& job, TvkMultiLevelProgress* prog
     search.pattern = {m_SampleCount, m_XOffsets, m_YOffsets, settings.m_DescriptorRadius * 2 / 10,
                       settings.m_MinContrast};
     search.ambiguityDistance = static_cast<float>(settings.m_AmbiguityDistance);
-    search.threads = ThreadsPerImage();
+    search.threads = threads;
     // Each image thins its corners from its own start value, so the result does not depend
     // on which worker ran the job.
     platform::SetRandomStart(static_cast<std::uint32_t>(job + 1));

@@ -6,12 +6,16 @@
 #include "TvkException.h"
 #include "TvkInterpolator.h"
 #include "TvkMultiLevelProgress.h"
+#include "TvkRowBandWorkers.h"
 #include "TvkTranslation.h"
 #include "TvkWarpDriver.h"
 
+#include <algorithm>
 #include <climits>
 #include <cmath>
+#include <functional>
 #include <numbers>
+#include <thread>
 
 namespace
 {
@@ -24,6 +28,11 @@ constexpr double kMaxStrips = 10000;
 // would take minutes to render and show nothing but transparency.
 constexpr double kMaxStripAreaPerSourceArea = 16;
 constexpr double kStripAreaAllowance = 1 << 20;
+// The warp computes exact source positions on a grid of this step and interpolates between.
+constexpr int kWarpGridStep = 8;
+// Warp bands rendered before the calling thread pastes them, per thread rendering a strip:
+// enough to even out bands of unequal work, few beside the strip.
+constexpr int kBandsPerThreadAndRound = 4;
 
 // trunc(value) when it fits an int32, else 0 (a crop of hostile values is then refused).
 int TruncatedOrZero(double value)
@@ -77,7 +86,7 @@ double TacpImageCornerFinder::GetStripPitch(int strip) const
     return (strip - (m_StripCount - 1) / 2.0) * m_StripStep;
 }
 
-void TacpImageCornerFinder::GenerateStrips(double maxAngle, int border, double reduction)
+void TacpImageCornerFinder::GenerateStrips(double maxAngle, int border, double reduction, int threads)
 {
     TvkProgressLevelScope level(m_Progress, 0);
     CheckDescription();
@@ -108,7 +117,7 @@ void TacpImageCornerFinder::GenerateStrips(double maxAngle, int border, double r
     for (int i = 0; i < m_StripCount; ++i)
     {
         strips.StepToItem(i);
-        RenderStrip(i, sizes[i], source, sourceDescription, samplingRadius);
+        RenderStrip(i, sizes[i], source, sourceDescription, samplingRadius, threads);
     }
 }
 
@@ -163,7 +172,8 @@ double TacpImageCornerFinder::StripFov(double pitch) const
 }
 
 void TacpImageCornerFinder::RenderStrip(int strip, StripSize size, const TvkMemBitmap& source,
-                                        const TvkWarpImageParams& sourceDescription, double samplingRadius)
+                                        const TvkWarpImageParams& sourceDescription, double samplingRadius,
+                                        int threads)
 {
     const double pitch = GetStripPitch(strip);
     const int width = size.width;
@@ -183,8 +193,47 @@ void TacpImageCornerFinder::RenderStrip(int strip, StripSize size, const TvkMemB
     stripDescription.cropRight = width;
     stripDescription.cropBottom = height;
     stripDescription.pitch = pitch;
-    TvkBilinearWarp warp(source, bitmap, static_cast<float>(samplingRadius));
-    WarpImage(m_Progress, stripDescription, sourceDescription, 8, warp.Job());
+    const float radius = static_cast<float>(samplingRadius);
+    const int bandRows = WarpStripRows(width, kWarpGridStep);
+    const int bands = WarpStripCount(height, bandRows);
+    if (threads <= 1 || bands < 2)
+    {
+        TvkBilinearWarp warp(source, bitmap, radius);
+        WarpImage(m_Progress, stripDescription, sourceDescription, kWarpGridStep, warp.Job());
+        return;
+    }
+    // The warp's own strips of rows go to the shared row-band workers, each into a band bitmap
+    // of its own (a bitmap takes one writer at a time, and the handles of a warp job serve one
+    // thread); the calling thread pastes the bands in. A round of a few bands per thread at a
+    // time: a wide strip has hundreds of bands, together as large as the strip.
+    const int round = std::min(bands, kBandsPerThreadAndRound * threads);
+    std::vector<TvkMemBitmap> rendered(static_cast<std::size_t>(round));
+    TvkProgressLevelScope level(m_Progress, bands);
+    const std::thread::id caller = std::this_thread::get_id();
+    for (int start = 0; start < bands; start += round)
+    {
+        const int count = std::min(round, bands - start);
+        const std::function<void(int slot)> renderBand = [&](int slot) {
+            const int band = start + slot;
+            if (std::this_thread::get_id() == caller)
+                level.StepToItem(band);
+            const int first = band * bandRows;
+            // The slot holds a fresh bitmap: the warp leaves the pixels it does not cover as they are.
+            TvkMemBitmap& out = rendered[static_cast<std::size_t>(slot)];
+            out.SetSizeAndFormat(width, std::min(height, first + bandRows) - first, source.GetPixelFormat(), false);
+            TvkBilinearWarp warp(source, out, radius);
+            WarpImageStrips(nullptr, stripDescription, sourceDescription, kWarpGridStep, height, band, band + 1,
+                            warp.Job());
+        };
+        TvkRowBandWorkers::Shared().Run(count, threads - 1, renderBand);
+        for (int slot = 0; slot < count; ++slot)
+        {
+            TvkMemBitmap& out = rendered[static_cast<std::size_t>(slot)];
+            bitmap.PasteRect(out, TvkRect{0, 0, width, out.GetHeight()}, 0, (start + slot) * bandRows, false);
+            // Frees the band and leaves the slot fresh for the next round.
+            out = TvkMemBitmap();
+        }
+    }
 }
 
 bool TacpImageCornerFinder::StripToImage(int stripX, int stripY, int strip, double& x, double& y) const

@@ -40,7 +40,8 @@ public:
     // Renders the strips, each at most maxAngle degrees high plus border pixels above and
     // below, at the source's scale divided by reduction (at least 1). A description without a
     // usable field of view or crop is refused with "无效的视场: %g" before anything is made.
-    void GenerateStrips(double maxAngle, int border, double reduction);
+    // Up to threads threads render the rows of a strip together; the strips do not depend on it.
+    void GenerateStrips(double maxAngle, int border, double reduction, int threads = 1);
     // Finds, describes and thins the corners of every strip (replacing any old ones).
     void GetCorners(const TacpCornerSearch& search);
 
@@ -81,7 +82,7 @@ private:
     // Horizontal field of view of strip centred on pitch.
     double StripFov(double pitch) const;
     void RenderStrip(int strip, StripSize size, const TvkMemBitmap& source,
-                     const TvkWarpImageParams& sourceDescription, double samplingRadius);
+                     const TvkWarpImageParams& sourceDescription, double samplingRadius, int threads);
     void FindStripCorners(int strip, const TacpCornerSearch& search);
     // The corner of a maximum, or null when it lies in the border, belongs to another strip or
     // has no descriptor. Only reads the finder, so that threads may describe maxima at once,

@@ -197,6 +197,63 @@ TEST(WarpDriver, CircularFisheyePanoramaMasksOutsideItsCircle)
         }
 }
 
+// Threads render the strips of one warp into bands of their own: every band holds the rows of
+// the whole warp bit for bit, coverage and crop circle included, whether a band holds one
+// strip or several.
+TEST(WarpDriver, StripsWarpedIntoBandsMatchTheWholeWarp)
+{
+    const struct
+    {
+        TvkWarpProjection panorama;
+        double hfov;
+        TvkWarpProjection source;
+        double sourceHfov, sourcePitch;
+        int step, bandStrips;
+    } cases[] = {{vkwpEquirectangular, 360, vkwpRectilinear, 90, 80, 8, 1},
+                 {vkwpEquirectangular, 360, vkwpRectilinear, 90, 80, 8, 2},
+                 {vkwpCircularFisheye, 180, vkwpEquirectangular, 360, 0, 4, 1}};
+    constexpr int kWidth = 20000;
+    constexpr int kHeight = 40; // strips of 17, 17 and 6 rows at step 8, of 13, 13, 13 and 1 at step 4
+    for (const auto& c : cases)
+    {
+        DriverSetup setup(kWidth, kWidth, kHeight);
+        setup.panorama = Picture(c.panorama, c.hfov, kWidth, c.panorama == vkwpCircularFisheye ? kWidth : kWidth / 2);
+        setup.source = Picture(c.source, c.sourceHfov, 300, 200);
+        setup.source.pitch = c.sourcePitch;
+        FillRandomly(setup.pyramid.GetLevel(0), 300, 200, {3, vkpf8BitInt});
+        WarpImage(nullptr, setup.panorama, setup.source, c.step, setup.jobs[0]);
+        const auto whole = ReadPixels(setup.jobs[0].destination);
+        const std::size_t rowBytes = RowBytes(setup.jobs[0].destination);
+        const int stripRows = WarpStripRows(kWidth, c.step);
+        const int strips = WarpStripCount(kHeight, stripRows);
+        ASSERT_EQ(strips, c.step == 8 ? 3 : 4);
+        int coveredRows = 0;
+        for (int first = 0; first < strips; first += c.bandStrips)
+        {
+            const int end = std::min(strips, first + c.bandStrips);
+            const int top = first * stripRows;
+            const int rows = std::min(kHeight, end * stripRows) - top;
+            TvkWarpJob band = setup.jobs[0];
+            band.destination = TvkMemBitmap();
+            band.destination.SetSizeAndFormat(kWidth, rows, {4, vkpf8BitInt}, false);
+            WarpImageStrips(nullptr, setup.panorama, setup.source, c.step, kHeight, first, end, band);
+            const auto pixels = ReadPixels(band.destination);
+            const auto at = [&](int row) { return whole.begin() + static_cast<std::ptrdiff_t>(row * rowBytes); };
+            const std::vector<std::uint8_t> expected(at(top), at(top + rows));
+            EXPECT_TRUE(pixels == expected) << "projection " << c.panorama << ", strips " << first << " to " << end;
+            coveredRows += rows;
+        }
+        EXPECT_EQ(coveredRows, kHeight);
+        const auto alphas = AlphaPlane(setup.jobs[0].destination);
+        EXPECT_GT(std::count(alphas.begin(), alphas.end(), 255), 1000) << c.panorama;
+        // The crop circle leaves most of the fisheye's top rows empty.
+        if (c.panorama == vkwpCircularFisheye)
+        {
+            EXPECT_GT(std::count(alphas.begin(), alphas.end(), 0), kWidth * kHeight / 2);
+        }
+    }
+}
+
 // Steps of 0 and below work as step 1; one row and a last strip of one row are rendered.
 TEST(WarpDriver, StepsAndShortStrips)
 {
