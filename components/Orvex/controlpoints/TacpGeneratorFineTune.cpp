@@ -13,8 +13,6 @@
 #include <cmath>
 #include <functional>
 #include <map>
-#include <mutex>
-#include <numeric>
 #include <optional>
 #include <set>
 #include <thread>
@@ -165,9 +163,6 @@ void TacpGenerator::FineTuneControlPoints(int radius, int halfSize, bool pairwis
     // handle serves one thread at a time), and writes only its own second end, so the points
     // come out the same whatever the worker count.
     std::vector<std::vector<TvkMemBitmap>> handles(static_cast<std::size_t>(threads), m_Bitmaps);
-    std::vector<int> freeHandles(static_cast<std::size_t>(threads));
-    std::iota(freeHandles.begin(), freeHandles.end(), 0);
-    std::mutex handleLock;
     const std::thread::id caller = std::this_thread::get_id();
     const double total = static_cast<double>(m_ControlPoints.size());
     int done = 0;
@@ -179,25 +174,17 @@ void TacpGenerator::FineTuneControlPoints(int radius, int halfSize, bool pairwis
         for (const PlacedPoints& pair : pending)
             for (TvkOptimizerControlPoint* point : pair.points)
                 jobs.emplace_back(&pair, point);
-        const std::function<void(int job)> fineTune = [&](int job) {
+        const std::function<void(int job, int slot)> fineTune = [&](int job, int slot) {
             // Progress and its abort check belong to the calling thread.
             if (std::this_thread::get_id() == caller)
                 level.StepTo((done + job + 1) * 100 / total);
-            int handle = 0;
-            {
-                const std::scoped_lock lock(handleLock);
-                handle = freeHandles.back();
-                freeHandles.pop_back();
-            }
             const auto [pair, point] = jobs[static_cast<std::size_t>(job)];
-            std::vector<TvkMemBitmap>& bitmaps = handles[static_cast<std::size_t>(handle)];
+            std::vector<TvkMemBitmap>& bitmaps = handles[static_cast<std::size_t>(slot)];
             FineTunePoint(*point, bitmaps[point->m_Image1], bitmaps[point->m_Image2], pair->first, pair->second,
                           radius, halfSize);
-            const std::scoped_lock lock(handleLock);
-            freeHandles.push_back(handle);
         };
         // At most threads points run at once: the calling thread and threads - 1 helpers.
-        TvkRowBandWorkers::Shared().Run(static_cast<int>(jobs.size()), threads - 1, fineTune);
+        TvkRowBandWorkers::Shared().RunInSlots(static_cast<int>(jobs.size()), threads - 1, fineTune);
         done += static_cast<int>(jobs.size());
         pending.clear();
     };

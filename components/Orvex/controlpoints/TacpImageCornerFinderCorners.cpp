@@ -9,8 +9,6 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
-#include <mutex>
-#include <numeric>
 #include <thread>
 
 namespace
@@ -87,31 +85,20 @@ void TacpImageCornerFinder::FindStripCorners(int strip, const TacpCornerSearch& 
     const int threads = std::max(1, search.threads);
     std::vector<TvkMemBitmap> brightnessHandles(static_cast<std::size_t>(threads), brightness);
     std::vector<TvkMemBitmap> stripHandles(static_cast<std::size_t>(threads), stripBitmap);
-    std::vector<int> freeHandles(static_cast<std::size_t>(threads));
-    std::iota(freeHandles.begin(), freeHandles.end(), 0);
-    std::mutex handleLock;
     std::vector<std::unique_ptr<TacpCorner>> described(maxima.size());
     const std::thread::id caller = std::this_thread::get_id();
-    const std::function<void(int block)> describeBlock = [&](int block) {
+    const std::function<void(int block, int slot)> describeBlock = [&](int block, int slot) {
         const std::size_t first = static_cast<std::size_t>(block) * kMaximaPerBlock;
         const std::size_t last = std::min(maxima.size(), first + kMaximaPerBlock);
         if (std::this_thread::get_id() == caller)
             perMaximum.StepToItem(static_cast<int>(first));
-        int handle = 0;
-        {
-            const std::scoped_lock lock(handleLock);
-            handle = freeHandles.back();
-            freeHandles.pop_back();
-        }
         for (std::size_t i = first; i < last; ++i)
-            described[i] = DescribeMaximum(strip, maxima[i], search, brightnessHandles[static_cast<std::size_t>(handle)],
-                                           stripHandles[static_cast<std::size_t>(handle)]);
-        const std::scoped_lock lock(handleLock);
-        freeHandles.push_back(handle);
+            described[i] = DescribeMaximum(strip, maxima[i], search, brightnessHandles[static_cast<std::size_t>(slot)],
+                                           stripHandles[static_cast<std::size_t>(slot)]);
     };
     // At most threads blocks run at once: the calling thread and threads - 1 helpers.
     const int blockCount = static_cast<int>((maxima.size() + kMaximaPerBlock - 1) / kMaximaPerBlock);
-    TvkRowBandWorkers::Shared().Run(blockCount, threads - 1, describeBlock);
+    TvkRowBandWorkers::Shared().RunInSlots(blockCount, threads - 1, describeBlock);
     for (auto& corner : described)
         if (corner)
             m_Corners.push_back(std::move(corner));

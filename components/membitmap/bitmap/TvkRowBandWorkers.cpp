@@ -2,6 +2,7 @@
 #include "TvkRowBandWorkers.h"
 
 #include <algorithm>
+#include <numeric>
 
 namespace
 {
@@ -66,6 +67,25 @@ int TvkRowBandWorkers::Claim(Pass& pass)
     if (pass.next == pass.count)
         std::erase(m_Open, &pass);
     return index;
+}
+
+void TvkRowBandWorkers::RunInSlots(int count, int helpers, const std::function<void(int job, int slot)>& job)
+{
+    std::vector<int> freeSlots(static_cast<std::size_t>(std::max(helpers, 0)) + 1);
+    std::iota(freeSlots.begin(), freeSlots.end(), 0);
+    std::mutex slotLock;
+    Run(count, helpers, [&](int index) {
+        int slot = 0;
+        {
+            const std::scoped_lock lock(slotLock);
+            slot = freeSlots.back();
+            freeSlots.pop_back();
+        }
+        // A failed job keeps its slot: its thread takes no further job of the pass.
+        job(index, slot);
+        const std::scoped_lock lock(slotLock);
+        freeSlots.push_back(slot);
+    });
 }
 
 void TvkRowBandWorkers::RunJob(std::unique_lock<std::mutex>& lock, Pass& pass, int index, bool worker)

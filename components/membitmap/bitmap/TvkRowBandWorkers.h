@@ -28,6 +28,9 @@ public:
     // even while every worker serves other passes. After a job fails no further job of the pass
     // starts; the first failure is rethrown.
     void Run(int count, int helpers, const std::function<void(int job)>& job);
+    // Run, each running job given a slot in [0, helpers] that no other running job of the pass
+    // holds meanwhile: for what serves one thread at a time, such as bitmap handles.
+    void RunInSlots(int count, int helpers, const std::function<void(int job, int slot)>& job);
 
 private:
     struct Pass

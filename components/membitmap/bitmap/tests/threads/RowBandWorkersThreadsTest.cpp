@@ -1,7 +1,8 @@
 // The parked row band workers run every job of a pass exactly once, with no more helpers at a
 // time than the pass allows, while passes of several calling threads share them; a pass
 // without helpers stays on its calling thread; the first failure of a pass reaches its caller,
-// no job of the pass starts after it, and the workers serve the next pass as before.
+// no job of the pass starts after it, and the workers serve the next pass as before; slots of
+// a pass are held by one running job at a time.
 #include "TvkRowBandWorkers.h"
 
 #include <gtest/gtest.h>
@@ -115,6 +116,54 @@ TEST(RowBandWorkersFailures, TheFirstFailureReachesTheCallerAndTheWorkersGoOn)
         EXPECT_EQ(next.load(), 50) << helpers << " helpers";
     }
 }
+}
+
+// Slots serve what one thread may use at a time: no two running jobs of a pass hold one, every
+// slot lies within the helpers and the caller, and after a failing job, whose slot stays taken,
+// the jobs still running never run short of slots.
+TEST(RowBandWorkersSlots, NoTwoRunningJobsHoldOneSlot)
+{
+    TvkRowBandWorkers workers;
+    for (const int failing : {-1, 5})
+        for (const int helpers : {0, 1, 3, 7})
+        {
+            std::mutex lock;
+            std::vector<int> holders(static_cast<std::size_t>(helpers) + 1, 0);
+            int clashes = 0;
+            int outside = 0;
+            std::atomic<int> ran{0};
+            const auto pass = [&] {
+                workers.RunInSlots(120, helpers, [&](int job, int slot) {
+                    if (slot < 0 || slot > helpers)
+                    {
+                        const std::scoped_lock held(lock);
+                        ++outside;
+                        return;
+                    }
+                    {
+                        const std::scoped_lock held(lock);
+                        clashes += holders[static_cast<std::size_t>(slot)]++ > 0;
+                    }
+                    if (job == failing)
+                        throw std::runtime_error("job failed");
+                    std::this_thread::sleep_for(std::chrono::microseconds(100));
+                    const std::scoped_lock held(lock);
+                    --holders[static_cast<std::size_t>(slot)];
+                    ++ran;
+                });
+            };
+            if (failing < 0)
+            {
+                pass();
+                EXPECT_EQ(ran.load(), 120) << helpers << " helpers";
+            }
+            else
+            {
+                EXPECT_THROW(pass(), std::runtime_error) << helpers << " helpers";
+            }
+            EXPECT_EQ(clashes, 0) << helpers << " helpers, failing job " << failing;
+            EXPECT_EQ(outside, 0) << helpers << " helpers, failing job " << failing;
+        }
 }
 
 // Jobs that run passes of their own on the same workers, from several callers at once, one of
