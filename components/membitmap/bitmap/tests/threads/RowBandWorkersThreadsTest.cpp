@@ -166,6 +166,58 @@ TEST(RowBandWorkersSlots, NoTwoRunningJobsHoldOneSlot)
         }
 }
 
+// Passes in slots whose jobs run passes in slots of their own, from several callers, some inner
+// jobs failing: every pass keeps its own slots, none held by two of its running jobs at once.
+TEST(RowBandWorkersSlots, NestedPassesKeepSlotsOfTheirOwn)
+{
+    TvkRowBandWorkers workers;
+    constexpr int kCallers = 4;
+    std::atomic<int> clashes{0};
+    std::atomic<int> outside{0};
+    // Holders per slot of one pass, checked when a job takes its slot.
+    const auto takeSlot = [&](std::vector<std::atomic<int>>& holders, int slot) {
+        if (slot < 0 || slot >= static_cast<int>(holders.size()))
+        {
+            ++outside;
+            return false;
+        }
+        clashes += holders[static_cast<std::size_t>(slot)]++ > 0;
+        return true;
+    };
+    std::vector<std::thread> callers;
+    for (int i = 0; i < kCallers; ++i)
+        callers.emplace_back([&, i] {
+            for (int round = 0; round < 5; ++round)
+            {
+                std::vector<std::atomic<int>> outerHolders(8);
+                try
+                {
+                    workers.RunInSlots(12, 7, [&](int outer, int outerSlot) {
+                        if (!takeSlot(outerHolders, outerSlot))
+                            return;
+                        std::vector<std::atomic<int>> innerHolders(4);
+                        workers.RunInSlots(10, 3, [&](int inner, int innerSlot) {
+                            if (!takeSlot(innerHolders, innerSlot))
+                                return;
+                            if (i == 0 && outer == 3 && inner == 4)
+                                throw std::runtime_error("inner job failed");
+                            std::this_thread::sleep_for(std::chrono::microseconds(20));
+                            --innerHolders[static_cast<std::size_t>(innerSlot)];
+                        });
+                        --outerHolders[static_cast<std::size_t>(outerSlot)];
+                    });
+                }
+                catch (const std::runtime_error&)
+                {
+                }
+            }
+        });
+    for (std::thread& caller : callers)
+        caller.join();
+    EXPECT_EQ(clashes.load(), 0);
+    EXPECT_EQ(outside.load(), 0);
+}
+
 // Jobs that run passes of their own on the same workers, from several callers at once, one of
 // whose inner passes fails: a worker waiting for its inner pass never waits for itself or for a
 // worker that waits for it, every job of the other passes runs once, and the failing caller
