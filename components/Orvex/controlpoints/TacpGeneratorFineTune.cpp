@@ -15,7 +15,6 @@
 #include <map>
 #include <optional>
 #include <set>
-#include <thread>
 #include <utility>
 
 namespace
@@ -163,7 +162,6 @@ void TacpGenerator::FineTuneControlPoints(int radius, int halfSize, bool pairwis
     // handle serves one thread at a time), and writes only its own second end, so the points
     // come out the same whatever the worker count.
     std::vector<std::vector<TvkMemBitmap>> handles(static_cast<std::size_t>(threads), m_Bitmaps);
-    const std::thread::id caller = std::this_thread::get_id();
     const double total = static_cast<double>(m_ControlPoints.size());
     int done = 0;
     std::vector<PlacedPoints> pending;
@@ -176,7 +174,7 @@ void TacpGenerator::FineTuneControlPoints(int radius, int halfSize, bool pairwis
                 jobs.emplace_back(&pair, point);
         const std::function<void(int job, int slot)> fineTune = [&](int job, int slot) {
             // Progress and its abort check belong to the calling thread.
-            if (std::this_thread::get_id() == caller)
+            if (slot == 0)
                 level.StepTo((done + job + 1) * 100 / total);
             const auto [pair, point] = jobs[static_cast<std::size_t>(job)];
             std::vector<TvkMemBitmap>& bitmaps = handles[static_cast<std::size_t>(slot)];

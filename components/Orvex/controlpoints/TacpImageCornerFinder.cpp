@@ -15,7 +15,6 @@
 #include <cmath>
 #include <functional>
 #include <numbers>
-#include <thread>
 
 namespace
 {
@@ -209,28 +208,27 @@ void TacpImageCornerFinder::RenderStrip(int strip, StripSize size, const TvkMemB
     const int round = std::min(bands, kBandsPerThreadAndRound * threads);
     std::vector<TvkMemBitmap> rendered(static_cast<std::size_t>(round));
     TvkProgressLevelScope level(m_Progress, bands);
-    const std::thread::id caller = std::this_thread::get_id();
     for (int start = 0; start < bands; start += round)
     {
         const int count = std::min(round, bands - start);
-        const std::function<void(int slot)> renderBand = [&](int slot) {
-            const int band = start + slot;
-            if (std::this_thread::get_id() == caller)
+        const std::function<void(int inRound, int slot)> renderBand = [&](int inRound, int slot) {
+            const int band = start + inRound;
+            if (slot == 0)
                 level.StepToItem(band);
             const int first = band * bandRows;
-            // The slot holds a fresh bitmap: the warp leaves the pixels it does not cover as they are.
-            TvkMemBitmap& out = rendered[static_cast<std::size_t>(slot)];
+            // A fresh bitmap: the warp leaves the pixels it does not cover as they are.
+            TvkMemBitmap& out = rendered[static_cast<std::size_t>(inRound)];
             out.SetSizeAndFormat(width, std::min(height, first + bandRows) - first, source.GetPixelFormat(), false);
             TvkBilinearWarp warp(source, out, radius);
             WarpImageStrips(nullptr, stripDescription, sourceDescription, kWarpGridStep, height, band, band + 1,
                             warp.Job());
         };
-        TvkRowBandWorkers::Shared().Run(count, threads - 1, renderBand);
-        for (int slot = 0; slot < count; ++slot)
+        TvkRowBandWorkers::Shared().RunInSlots(count, threads - 1, renderBand);
+        for (int inRound = 0; inRound < count; ++inRound)
         {
-            TvkMemBitmap& out = rendered[static_cast<std::size_t>(slot)];
-            bitmap.PasteRect(out, TvkRect{0, 0, width, out.GetHeight()}, 0, (start + slot) * bandRows, false);
-            // Frees the band and leaves the slot fresh for the next round.
+            TvkMemBitmap& out = rendered[static_cast<std::size_t>(inRound)];
+            bitmap.PasteRect(out, TvkRect{0, 0, width, out.GetHeight()}, 0, (start + inRound) * bandRows, false);
+            // Frees the band and leaves its place fresh for the next round.
             out = TvkMemBitmap();
         }
     }

@@ -9,7 +9,6 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
-#include <thread>
 
 namespace
 {
@@ -86,11 +85,10 @@ void TacpImageCornerFinder::FindStripCorners(int strip, const TacpCornerSearch& 
     std::vector<TvkMemBitmap> brightnessHandles(static_cast<std::size_t>(threads), brightness);
     std::vector<TvkMemBitmap> stripHandles(static_cast<std::size_t>(threads), stripBitmap);
     std::vector<std::unique_ptr<TacpCorner>> described(maxima.size());
-    const std::thread::id caller = std::this_thread::get_id();
     const std::function<void(int block, int slot)> describeBlock = [&](int block, int slot) {
         const std::size_t first = static_cast<std::size_t>(block) * kMaximaPerBlock;
         const std::size_t last = std::min(maxima.size(), first + kMaximaPerBlock);
-        if (std::this_thread::get_id() == caller)
+        if (slot == 0)
             perMaximum.StepToItem(static_cast<int>(first));
         for (std::size_t i = first; i < last; ++i)
             described[i] = DescribeMaximum(strip, maxima[i], search, brightnessHandles[static_cast<std::size_t>(slot)],

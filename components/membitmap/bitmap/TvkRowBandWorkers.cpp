@@ -71,10 +71,17 @@ int TvkRowBandWorkers::Claim(Pass& pass)
 
 void TvkRowBandWorkers::RunInSlots(int count, int helpers, const std::function<void(int job, int slot)>& job)
 {
-    std::vector<int> freeSlots(static_cast<std::size_t>(std::max(helpers, 0)) + 1);
-    std::iota(freeSlots.begin(), freeSlots.end(), 0);
+    // The calling thread runs one job at a time and keeps slot 0; the workers share the others.
+    std::vector<int> freeSlots(static_cast<std::size_t>(std::max(helpers, 0)));
+    std::iota(freeSlots.begin(), freeSlots.end(), 1);
     std::mutex slotLock;
+    const std::thread::id caller = std::this_thread::get_id();
     Run(count, helpers, [&](int index) {
+        if (std::this_thread::get_id() == caller)
+        {
+            job(index, 0);
+            return;
+        }
         int slot = 0;
         {
             const std::scoped_lock lock(slotLock);

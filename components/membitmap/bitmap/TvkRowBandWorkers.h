@@ -29,7 +29,8 @@ public:
     // starts; the first failure is rethrown.
     void Run(int count, int helpers, const std::function<void(int job)>& job);
     // Run, each running job given a slot in [0, helpers] that no other running job of the pass
-    // holds meanwhile: for what serves one thread at a time, such as bitmap handles.
+    // holds meanwhile, for what serves one thread at a time, such as bitmap handles. The calling
+    // thread's jobs have slot 0, for what belongs to it alone, such as progress and its cancel.
     void RunInSlots(int count, int helpers, const std::function<void(int job, int slot)>& job);
 
 private:

@@ -119,8 +119,8 @@ TEST(RowBandWorkersFailures, TheFirstFailureReachesTheCallerAndTheWorkersGoOn)
 }
 
 // Slots serve what one thread may use at a time: no two running jobs of a pass hold one, every
-// slot lies within the helpers and the caller, and after a failing job, whose slot stays taken,
-// the jobs still running never run short of slots.
+// slot lies within the helpers and the caller, slot 0 is the calling thread's alone, and after
+// a failing job, whose slot stays taken, the jobs still running never run short of slots.
 TEST(RowBandWorkersSlots, NoTwoRunningJobsHoldOneSlot)
 {
     TvkRowBandWorkers workers;
@@ -132,8 +132,11 @@ TEST(RowBandWorkersSlots, NoTwoRunningJobsHoldOneSlot)
             int clashes = 0;
             int outside = 0;
             std::atomic<int> ran{0};
+            std::atomic<int> callerSlotsElsewhere{0};
+            const std::thread::id caller = std::this_thread::get_id();
             const auto pass = [&] {
                 workers.RunInSlots(120, helpers, [&](int job, int slot) {
+                    callerSlotsElsewhere += (slot == 0) != (std::this_thread::get_id() == caller);
                     if (slot < 0 || slot > helpers)
                     {
                         const std::scoped_lock held(lock);
@@ -163,6 +166,7 @@ TEST(RowBandWorkersSlots, NoTwoRunningJobsHoldOneSlot)
             }
             EXPECT_EQ(clashes, 0) << helpers << " helpers, failing job " << failing;
             EXPECT_EQ(outside, 0) << helpers << " helpers, failing job " << failing;
+            EXPECT_EQ(callerSlotsElsewhere.load(), 0) << helpers << " helpers, failing job " << failing;
         }
 }
 
