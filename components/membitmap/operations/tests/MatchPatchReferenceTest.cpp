@@ -47,9 +47,9 @@ struct Image
 };
 
 // Random samples over the format's whole range; alpha 0 on about a fifth of the pixels.
-Image RandomImage(const TvkPixelFormat& format, int width, int height, double brightness, unsigned seed)
+Image RandomImage(const TvkPixelFormat& format, int width, int height, double brightness, unsigned randomStart)
 {
-    std::mt19937 generator(seed);
+    std::mt19937 generator(randomStart);
     const double top = format.DataType() == vkpf8BitInt ? 255 : format.DataType() == vkpf16BitInt ? 65535 : 1;
     std::uniform_real_distribution<double> unit(0, 1);
     Image image{format, width, height, {}};
@@ -222,13 +222,13 @@ const SearchCase kCases[] = {
 
 TEST(MatchPatchReference, EveryWindowScoresAsThePlainComparison)
 {
-    unsigned seed = 1;
+    unsigned randomStart = 1;
     for (const SearchCase& search : kCases)
     {
         SCOPED_TRACE(search.name);
-        const Image source = RandomImage(search.sourceFormat, kWidth, kHeight, search.sourceBrightness, seed++);
+        const Image source = RandomImage(search.sourceFormat, kWidth, kHeight, search.sourceBrightness, randomStart++);
         const Image patch =
-            RandomImage(search.patchFormat, search.patchSide, search.patchSide, search.patchBrightness, seed++);
+            RandomImage(search.patchFormat, search.patchSide, search.patchSide, search.patchBrightness, randomStart++);
         TvkMemBitmap sourceBitmap = BitmapFromSamples(source.format, source.width, source.height, source.samples);
         TvkMemBitmap patchBitmap = BitmapFromSamples(patch.format, patch.width, patch.height, patch.samples);
         const Placement expected =
