@@ -45,6 +45,7 @@ class TvkPixelToSphere
 {
 public:
     TvkPixelToSphere() { Init(TvkWarpImageParams()); }
+    explicit TvkPixelToSphere(const TvkWarpImageParams& params) { Init(params); }
 
     // Never fails; a degenerate record gives a transform whose Map returns false or
     // non-finite values. A code outside the table fails in Map.
@@ -66,6 +67,7 @@ class TvkSphereToPixel
 {
 public:
     TvkSphereToPixel() { Init(TvkWarpImageParams()); }
+    explicit TvkSphereToPixel(const TvkWarpImageParams& params) { Init(params); }
 
     void Init(const TvkWarpImageParams& params);
     // The pixel that shows direction (X, Y, Z); false when the picture cannot show it, and

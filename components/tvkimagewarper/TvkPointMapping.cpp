@@ -51,8 +51,7 @@ bool RectilinearBounds(const TvkWarpImageParams& panorama, AngularBox box, doubl
     box.latMax = std::clamp(box.latMax, -hv, hv);
     const double probes[6][2] = {{box.lonMin, box.latMin}, {box.lonMin, box.latMax}, {box.lonMax, box.latMin},
                                  {box.lonMax, box.latMax}, {0, box.latMin},          {0, box.latMax}};
-    TvkSphereToPixel<double> toPanorama;
-    toPanorama.Init(panorama);
+    const TvkSphereToPixel<double> toPanorama(panorama);
     bounds = {INFINITY, INFINITY, -INFINITY, -INFINITY};
     for (const auto& probe : probes)
     {
@@ -110,17 +109,17 @@ bool MapPixelBetween(const TvkPixelToSphere<double>& from, const TvkSphereToPixe
 bool MapPoint(const TvkWarpImageParams& from, const TvkWarpImageParams& to, double x, double y, double& toX,
               double& toY)
 {
-    TvkPixelToSphere<double> fromTransform;
-    fromTransform.Init(from);
-    TvkSphereToPixel<double> toTransform;
-    toTransform.Init(to);
-    return MapPixelBetween(fromTransform, toTransform, x, y, toX, toY);
+    return MapPixelBetween(TvkPixelToSphere<double>(from), TvkSphereToPixel<double>(to), x, y, toX, toY);
 }
 
 bool PixelToAngles(const TvkWarpImageParams& params, double x, double y, double& longitude, double& latitude)
 {
-    TvkPixelToSphere<double> transform;
-    transform.Init(params);
+    return PixelToAngles(TvkPixelToSphere<double>(params), x, y, longitude, latitude);
+}
+
+bool PixelToAngles(const TvkPixelToSphere<double>& transform, double x, double y, double& longitude,
+                   double& latitude)
+{
     double X, Y, Z;
     if (!transform.Map(x, y, X, Y, Z))
         return false;
@@ -130,8 +129,7 @@ bool PixelToAngles(const TvkWarpImageParams& params, double x, double y, double&
 
 bool AnglesToPixel(const TvkWarpImageParams& params, double longitude, double latitude, double& x, double& y)
 {
-    TvkSphereToPixel<double> transform;
-    transform.Init(params);
+    const TvkSphereToPixel<double> transform(params);
     return transform.Map(std::sin(longitude) * std::cos(latitude), std::cos(longitude) * std::cos(latitude),
                          std::sin(latitude), x, y);
 }

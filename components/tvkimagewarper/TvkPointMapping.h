@@ -12,11 +12,13 @@
 // meaningless outputs, when to cannot show the direction.
 bool MapPixelBetween(const TvkPixelToSphere<double>& from, const TvkSphereToPixel<double>& to, double x, double y,
                      double& toX, double& toY);
-// Prepares both transforms afresh for every call.
+// Prepares both transforms afresh for every call; TvkImageTransforms shares them among points.
 bool MapPoint(const TvkWarpImageParams& from, const TvkWarpImageParams& to, double x, double y, double& toX,
               double& toY);
 // False, with the outputs untouched, when the pixel has no direction.
 bool PixelToAngles(const TvkWarpImageParams& params, double x, double y, double& longitude, double& latitude);
+bool PixelToAngles(const TvkPixelToSphere<double>& transform, double x, double y, double& longitude,
+                   double& latitude);
 // False, with meaningless outputs, when the picture cannot show the direction.
 bool AnglesToPixel(const TvkWarpImageParams& params, double longitude, double latitude, double& x, double& y);
 // The rectangle of the panorama's pixel grid that the source can cover, with one pixel of

@@ -9,10 +9,8 @@ TvkMemBitmap RenderWarpedBlock(const TvkMemBitmap& source, const TvkWarpImagePar
 {
     TvkMemBitmap block;
     block.SetSizeAndFormat(side, side, pf32bit, false);
-    TvkPixelToSphere<float> toSphere;
-    toSphere.Init(viewImage);
-    TvkSphereToPixel<float> toSource;
-    toSource.Init(sourceImage);
+    const TvkPixelToSphere<float> toSphere(viewImage);
+    const TvkSphereToPixel<float> toSource(sourceImage);
     TvkPanoramaWarper warper;
     warper.SetSize(side, side);
     warper.ComputeSourceCoordinates(nullptr, toSphere, toSource, gridStep, left, top);

@@ -5,8 +5,8 @@
 
 #include "TbqRandom.h"
 #include "TvkException.h"
+#include "TvkImageTransforms.h"
 #include "TvkMultiLevelProgress.h"
-#include "TvkPointMapping.h"
 #include "TvkPositionOptimizer.h"
 #include "TvkTranslation.h"
 
@@ -105,11 +105,13 @@ void ControlPointConsensusFilter::FitSample(const std::set<int>& sample, bool ra
         model.m_Shared.hfov = m_Hfov;
         optimizer.RunPositionOptimizer(rmOneDirection, failed);
         if (!failed && optimizer.m_Error < 100)
+        {
+            TvkImageTransforms transforms(model.m_Images);
             for (size_t i = 0; i < m_ControlPoints.size(); ++i)
             {
                 TvkOptimizerControlPoint& point = m_ControlPoints[i];
                 double x, y;
-                if (!MapPoint(model.m_Images[0], model.m_Images[1], point.m_X1 + 0.5, point.m_Y1 + 0.5, x, y))
+                if (!transforms.Map(0, 1, point.m_X1 + 0.5, point.m_Y1 + 0.5, x, y))
                 {
                     point.m_Distance = -1;
                     continue;
@@ -118,6 +120,7 @@ void ControlPointConsensusFilter::FitSample(const std::set<int>& sample, bool ra
                 if (point.m_Distance <= m_InlierDistance)
                     inliers.insert(static_cast<int>(i));
             }
+        }
     }
     if (static_cast<int>(inliers.size()) >= m_SampleSize)
     {

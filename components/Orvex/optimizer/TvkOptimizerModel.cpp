@@ -65,9 +65,10 @@ double AngularResidual(double lon1, double lat1, double lon2, double lat2)
     return h * 0.5 / std::numbers::pi * 4000;
 }
 
-void AnglesOrZero(const TvkWarpImageParams& image, double x, double y, double& longitude, double& latitude)
+void AnglesOrZero(TvkImageTransforms& transforms, int image, double x, double y, double& longitude,
+                  double& latitude)
 {
-    if (!PixelToAngles(image, x + 0.5, y + 0.5, longitude, latitude))
+    if (!transforms.ToAngles(image, x + 0.5, y + 0.5, longitude, latitude))
         longitude = latitude = 0;
 }
 
@@ -220,25 +221,26 @@ int TvkOptimizerModel::ResidualCount(const TvkOptimizerControlPoint& point, int 
     return mode == rmBothDirections ? 4 : mode == rmOneDirection ? 2 : 1;
 }
 
-bool TvkOptimizerModel::ComputeLineResidual(const TvkOptimizerControlPoint& point, double& residual) const
+bool TvkOptimizerModel::ComputeLineResidual(const TvkOptimizerControlPoint& point, TvkImageTransforms& transforms,
+                                             double& residual) const
 {
-    const TvkWarpImageParams& first = m_Images[point.m_Image1];
-    const TvkWarpImageParams& second = m_Images[point.m_Image2];
     const bool vertical = point.m_Type == 1;
     if (m_PanoramaProjection == vkwpRectilinear)
     {
-        const TvkWarpImageParams panorama = VirtualPanorama();
+        const TvkSphereToPixel<double> toPanorama(VirtualPanorama());
         double x1, y1, x2, y2;
-        if (MapPoint(first, panorama, point.m_X1 + 0.5, point.m_Y1 + 0.5, x1, y1) &&
-            MapPoint(second, panorama, point.m_X2 + 0.5, point.m_Y2 + 0.5, x2, y2))
+        if (MapPixelBetween(transforms.ToSphere(point.m_Image1), toPanorama, point.m_X1 + 0.5, point.m_Y1 + 0.5, x1,
+                            y1) &&
+            MapPixelBetween(transforms.ToSphere(point.m_Image2), toPanorama, point.m_X2 + 0.5, point.m_Y2 + 0.5, x2,
+                            y2))
         {
             residual = vertical ? x1 - x2 : y1 - y2;
             return false;
         }
     }
     double lon1, lat1, lon2, lat2;
-    AnglesOrZero(first, point.m_X1, point.m_Y1, lon1, lat1);
-    AnglesOrZero(second, point.m_X2, point.m_Y2, lon2, lat2);
+    AnglesOrZero(transforms, point.m_Image1, point.m_X1, point.m_Y1, lon1, lat1);
+    AnglesOrZero(transforms, point.m_Image2, point.m_X2, point.m_Y2, lon2, lat2);
     if (vertical)
     {
         double d = (lon1 - lon2) * kDegreesPerRadian;
@@ -256,22 +258,28 @@ bool TvkOptimizerModel::ComputeLineResidual(const TvkOptimizerControlPoint& poin
 bool TvkOptimizerModel::ComputeControlPointResiduals(const TvkOptimizerControlPoint& point, int mode,
                                                      double* residuals, int& position) const
 {
+    TvkImageTransforms transforms(m_Images);
+    return ComputeControlPointResiduals(point, mode, transforms, residuals, position);
+}
+
+bool TvkOptimizerModel::ComputeControlPointResiduals(const TvkOptimizerControlPoint& point, int mode,
+                                                     TvkImageTransforms& transforms, double* residuals,
+                                                     int& position) const
+{
     if (point.IsLine())
-        return ComputeLineResidual(point, residuals[position++]);
-    const TvkWarpImageParams& first = m_Images[point.m_Image1];
-    const TvkWarpImageParams& second = m_Images[point.m_Image2];
+        return ComputeLineResidual(point, transforms, residuals[position++]);
     const double x1 = point.m_X1 + 0.5, y1 = point.m_Y1 + 0.5;
     const double x2 = point.m_X2 + 0.5, y2 = point.m_Y2 + 0.5;
     if (mode != rmBothDirections && mode != rmOneDirection && mode != rmDistance)
     {
         double lon1, lat1, lon2, lat2;
-        AnglesOrZero(first, point.m_X1, point.m_Y1, lon1, lat1);
-        AnglesOrZero(second, point.m_X2, point.m_Y2, lon2, lat2);
+        AnglesOrZero(transforms, point.m_Image1, point.m_X1, point.m_Y1, lon1, lat1);
+        AnglesOrZero(transforms, point.m_Image2, point.m_X2, point.m_Y2, lon2, lat2);
         residuals[position++] = AngularResidual(lon1, lat1, lon2, lat2);
         return false;
     }
     double x, y;
-    if (!MapPoint(first, second, x1, y1, x, y))
+    if (!transforms.Map(point.m_Image1, point.m_Image2, x1, y1, x, y))
         return true;
     const double dx12 = x - x2, dy12 = y - y2;
     if (mode == rmOneDirection)
@@ -280,7 +288,7 @@ bool TvkOptimizerModel::ComputeControlPointResiduals(const TvkOptimizerControlPo
         residuals[position++] = dy12;
         return false;
     }
-    if (!MapPoint(second, first, x2, y2, x, y))
+    if (!transforms.Map(point.m_Image2, point.m_Image1, x2, y2, x, y))
         return true;
     const double dx21 = x - x1, dy21 = y - y1;
     if (mode == rmBothDirections)
@@ -296,9 +304,16 @@ bool TvkOptimizerModel::ComputeControlPointResiduals(const TvkOptimizerControlPo
 bool TvkOptimizerModel::ComputeControlPointError(const TvkOptimizerControlPoint& point, int mode,
                                                  double& error) const
 {
+    TvkImageTransforms transforms(m_Images);
+    return ComputeControlPointError(point, mode, transforms, error);
+}
+
+bool TvkOptimizerModel::ComputeControlPointError(const TvkOptimizerControlPoint& point, int mode,
+                                                 TvkImageTransforms& transforms, double& error) const
+{
     double residuals[4];
     int count = 0;
-    if (ComputeControlPointResiduals(point, mode, residuals, count))
+    if (ComputeControlPointResiduals(point, mode, transforms, residuals, count))
     {
         error = 0;
         return true;
@@ -317,13 +332,14 @@ bool TvkOptimizerModel::ComputeControlPointError(const TvkOptimizerControlPoint&
 
 double TvkOptimizerModel::MeanControlPointDistance()
 {
+    TvkImageTransforms transforms(m_Images);
     double sum = 0;
     int count = 0;
     for (TvkOptimizerControlPoint& point : m_ControlPoints)
     {
         if (!point.m_Active)
             continue;
-        if (!ComputeControlPointError(point, rmDistance, point.m_Distance))
+        if (!ComputeControlPointError(point, rmDistance, transforms, point.m_Distance))
         {
             sum += point.m_Distance;
             ++count;

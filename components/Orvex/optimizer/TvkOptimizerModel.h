@@ -2,6 +2,7 @@
 // are optimised, the control points, and their residuals for the least-squares minimiser.
 #pragma once
 
+#include "TvkImageTransforms.h"
 #include "TvkWarpImageParams.h"
 
 #include <array>
@@ -110,10 +111,16 @@ public:
 
     // Slots of one point in one evaluation.
     static int ResidualCount(const TvkOptimizerControlPoint& point, int mode);
-    // True when a mapping failed and nothing usable was written.
+    // True when a mapping failed and nothing usable was written. The forms with transforms
+    // take them from a set over m_Images made after its last change, which a pass over many
+    // points shares; the others prepare the point's own.
     bool ComputeControlPointResiduals(const TvkOptimizerControlPoint& point, int mode, double* residuals,
                                       int& position) const;
+    bool ComputeControlPointResiduals(const TvkOptimizerControlPoint& point, int mode,
+                                      TvkImageTransforms& transforms, double* residuals, int& position) const;
     bool ComputeControlPointError(const TvkOptimizerControlPoint& point, int mode, double& error) const;
+    bool ComputeControlPointError(const TvkOptimizerControlPoint& point, int mode, TvkImageTransforms& transforms,
+                                  double& error) const;
     double MeanControlPointDistance();
 
     void ImagesByControlPointCount(std::vector<int>& order) const;
@@ -138,5 +145,6 @@ private:
     // Calls visit(record, flags) for the shared record and then every image, in vector order.
     template <typename Visit>
     void ForEachRecord(Visit visit) const;
-    bool ComputeLineResidual(const TvkOptimizerControlPoint& point, double& residual) const;
+    bool ComputeLineResidual(const TvkOptimizerControlPoint& point, TvkImageTransforms& transforms,
+                             double& residual) const;
 };

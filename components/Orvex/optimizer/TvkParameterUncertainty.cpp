@@ -65,12 +65,14 @@ struct PointResiduals
     double dx = 0, dy = 0;
 };
 
-// The point's two residuals in one direction; false when a mapping fails.
-bool Residuals(const TvkOptimizerModel& model, const TvkOptimizerControlPoint& point, double& dx, double& dy)
+// The point's two residuals in one direction, with transforms over the model's images as
+// they are now; false when a mapping fails.
+bool Residuals(const TvkOptimizerModel& model, TvkImageTransforms& transforms, const TvkOptimizerControlPoint& point,
+               double& dx, double& dy)
 {
     double values[2];
     int position = 0;
-    if (model.ComputeControlPointResiduals(point, rmOneDirection, values, position))
+    if (model.ComputeControlPointResiduals(point, rmOneDirection, transforms, values, position))
         return false;
     dx = values[0];
     dy = values[1];
@@ -96,22 +98,36 @@ std::vector<std::vector<double>> Derivatives(TvkOptimizerModel& model, const std
         const TvkOptimizerVariable& v = variables[j];
         double& value = OptimizerValue(v.image < 0 ? model.m_Shared : model.m_Images[v.image], v.value);
         const double start = value;
+        auto moves = [&](const PointResiduals& r) {
+            const TvkOptimizerControlPoint& point = model.m_ControlPoints[r.point];
+            return v.image < 0 || point.m_Image1 == v.image || point.m_Image2 == v.image;
+        };
+        // Every point's residuals above the value, then below it, each side with the
+        // transforms of the images as they are on that side.
+        std::vector<PointResiduals> plus(base.size());
+        std::vector<bool> upper(base.size(), false);
+        value = start + kStep;
+        model.PropagateSharedValues();
+        {
+            TvkImageTransforms transforms(model.m_Images);
+            for (size_t r = 0; r < base.size(); ++r)
+                if (moves(base[r]))
+                    upper[r] = Residuals(model, transforms, model.m_ControlPoints[base[r].point], plus[r].dx,
+                                         plus[r].dy);
+        }
+        value = start - kStep;
+        model.PropagateSharedValues();
+        TvkImageTransforms transforms(model.m_Images);
         for (size_t r = 0; r < base.size(); ++r)
         {
-            const TvkOptimizerControlPoint& point = model.m_ControlPoints[base[r].point];
-            if (v.image >= 0 && point.m_Image1 != v.image && point.m_Image2 != v.image)
+            if (!moves(base[r]))
                 continue;
-            double plus[2], minus[2];
-            value = start + kStep;
-            model.PropagateSharedValues();
-            const bool upper = Residuals(model, point, plus[0], plus[1]);
-            value = start - kStep;
-            model.PropagateSharedValues();
-            const bool lower = Residuals(model, point, minus[0], minus[1]);
-            if (upper && lower)
+            PointResiduals minus;
+            const bool lower = Residuals(model, transforms, model.m_ControlPoints[base[r].point], minus.dx, minus.dy);
+            if (upper[r] && lower)
             {
-                columns[j][2 * r] = (plus[0] - minus[0]) / (2 * kStep);
-                columns[j][2 * r + 1] = (plus[1] - minus[1]) / (2 * kStep);
+                columns[j][2 * r] = (plus[r].dx - minus.dx) / (2 * kStep);
+                columns[j][2 * r + 1] = (plus[r].dy - minus.dy) / (2 * kStep);
             }
         }
         value = start;
@@ -270,14 +286,18 @@ std::vector<TvkValueUncertainty> EstimateStandardErrors(const TvkOptimizerModel&
 
     std::vector<PointResiduals> base;
     double squares = 0;
-    for (size_t p = 0; p < model.m_ControlPoints.size(); ++p)
     {
-        const TvkOptimizerControlPoint& point = model.m_ControlPoints[p];
-        PointResiduals r{static_cast<int>(p)};
-        if (point.m_Active && !point.IsLine() && Residuals(model, point, r.dx, r.dy))
+        // Derivatives below changes the images.
+        TvkImageTransforms transforms(model.m_Images);
+        for (size_t p = 0; p < model.m_ControlPoints.size(); ++p)
         {
-            base.push_back(r);
-            squares += r.dx * r.dx + r.dy * r.dy;
+            const TvkOptimizerControlPoint& point = model.m_ControlPoints[p];
+            PointResiduals r{static_cast<int>(p)};
+            if (point.m_Active && !point.IsLine() && Residuals(model, transforms, point, r.dx, r.dy))
+            {
+                base.push_back(r);
+                squares += r.dx * r.dx + r.dy * r.dy;
+            }
         }
     }
     const int freedom = 2 * static_cast<int>(base.size()) - n;

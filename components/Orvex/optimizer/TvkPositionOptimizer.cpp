@@ -2,6 +2,7 @@
 // runs, the phased optimisation and the image-by-image build-up.
 #include "TvkPositionOptimizer.h"
 
+#include "TvkImageTransforms.h"
 #include "TvkLmDif.h"
 #include "TvkMultiLevelProgress.h"
 #include "TvkParameterUncertainty.h"
@@ -174,6 +175,8 @@ void TvkPositionOptimizer::ComputeResiduals(void* userData, TvkLmDif*, const dou
     const auto& self = *static_cast<const TvkPositionOptimizer*>(userData);
     const TvkOptimizerModel& model = self.m_Model;
     const int pointCount = static_cast<int>(model.m_ControlPoints.size());
+    // The model stays as PrepareParameters set it until this evaluation is over.
+    TvkImageTransforms transforms(model.m_Images);
     int position = 0;
     int visited = 0;
     for (int i = 0; i < pointCount; ++i)
@@ -188,7 +191,7 @@ void TvkPositionOptimizer::ComputeResiduals(void* userData, TvkLmDif*, const dou
                                point.m_Image2 == self.m_VariedImage);
         if (!evaluate)
             position += TvkOptimizerModel::ResidualCount(point, self.m_ResidualMode);
-        else if (model.ComputeControlPointResiduals(point, self.m_ResidualMode, residuals, position))
+        else if (model.ComputeControlPointResiduals(point, self.m_ResidualMode, transforms, residuals, position))
             throw ECPProjectionFailed();
     }
 }

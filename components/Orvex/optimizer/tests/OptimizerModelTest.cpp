@@ -2,13 +2,16 @@
 // and of line points, the residual slots that partial evaluations keep, and the grouping.
 #include "OptimizerTestSupport.h"
 #include "TvkLmDif.h"
+#include "TvkLmDifThreadPool.h"
 #include "TvkPositionOptimizer.h"
 
 #include <gtest/gtest.h>
 
 #include <bit>
+#include <cstdint>
 #include <cmath>
 #include <limits>
+#include <string>
 
 namespace
 {
@@ -325,6 +328,130 @@ TEST_P(ResidualSlots, PartialEvaluationsEqualFullOnes)
 }
 
 INSTANTIATE_TEST_SUITE_P(Modes, ResidualSlots, testing::Values(0, 1, 2, 3));
+
+struct MixedLenses
+{
+    const char* name;
+    TvkWarpProjection even, odd;
+};
+
+const MixedLenses kMixedLenses[] = {
+    {"rectilinear", vkwpRectilinear, vkwpRectilinear},
+    {"rectilinear and full-frame fisheye", vkwpRectilinear, vkwpFullFrameFisheye},
+    {"circular fisheye and equirectangular", vkwpCircularFisheye, vkwpEquirectangular},
+    {"cylindrical and stereographic", vkwpCylindrical, vkwpStereographic},
+};
+
+// A ring of four images whose even and odd ones have the given projections; the even ones
+// take their lens and shift from the shared record, the odd ones have their own, and all of
+// them, with every orientation, are optimised. Normal points only.
+TvkOptimizerModel MixedLensModel(const MixedLenses& lenses, std::mt19937& random)
+{
+    constexpr int kLensValues[] = {ovLensA, ovLensB, ovLensC, ovShiftD, ovShiftE};
+    TvkOptimizerModel model = RandomRingModel(random, 4, vkwpEquirectangular);
+    model.m_SharedFlags = TvkOptimizerFlags();
+    model.m_Shared.lensA = 0.01;
+    model.m_Shared.lensB = -0.02;
+    model.m_Shared.lensC = 0.005;
+    model.m_Shared.shiftD = 6;
+    model.m_Shared.shiftE = -4;
+    for (int value : kLensValues)
+        model.m_SharedFlags[value] = true;
+    for (size_t i = 0; i < model.m_Images.size(); ++i)
+    {
+        model.m_Images[i].projection = i % 2 == 0 ? lenses.even : lenses.odd;
+        TvkOptimizerFlags optimised, own;
+        optimised.SetOrientation(true);
+        own.flags.fill(true);
+        for (int value : kLensValues)
+        {
+            optimised[value] = true;
+            own[value] = i % 2 == 1;
+        }
+        model.m_ImageFlags[i] = optimised;
+        model.m_OwnFlags[i] = own;
+    }
+    model.PropagateSharedValues();
+    model.m_ControlPoints.clear();
+    for (int i = 0; i + 1 < 4; ++i)
+        AddPairPoints(model, i, i + 1, 8, 3, random);
+    return model;
+}
+
+// The residuals of every active normal point, each mapped by MapPoint with transforms
+// prepared for it alone.
+std::vector<double> PointByPointResiduals(const TvkOptimizerModel& model, int mode)
+{
+    std::vector<double> residuals;
+    for (const TvkOptimizerControlPoint& point : model.m_ControlPoints)
+    {
+        if (!point.m_Active)
+            continue;
+        const TvkWarpImageParams& first = model.m_Images[point.m_Image1];
+        const TvkWarpImageParams& second = model.m_Images[point.m_Image2];
+        const double x1 = point.m_X1 + 0.5, y1 = point.m_Y1 + 0.5, x2 = point.m_X2 + 0.5, y2 = point.m_Y2 + 0.5;
+        double x12 = 0, y12 = 0, x21 = 0, y21 = 0;
+        EXPECT_TRUE(MapPoint(first, second, x1, y1, x12, y12));
+        EXPECT_TRUE(MapPoint(second, first, x2, y2, x21, y21));
+        const double dx12 = x12 - x2, dy12 = y12 - y2, dx21 = x21 - x1, dy21 = y21 - y1;
+        if (mode == rmOneDirection)
+            residuals.insert(residuals.end(), {dx12, dy12});
+        else if (mode == rmBothDirections)
+            residuals.insert(residuals.end(), {dx12, dy12, dx21, dy21});
+        else
+            residuals.push_back((std::hypot(dx12, dy12) + std::hypot(dx21, dy21)) / 2);
+    }
+    return residuals;
+}
+
+void ExpectSameBits(const TvkMatrix<double>& actual, const std::vector<double>& expected, const std::string& where)
+{
+    ASSERT_EQ(actual.GetCount(), static_cast<int>(expected.size())) << where;
+    for (size_t k = 0; k < expected.size(); ++k)
+        EXPECT_EQ(std::bit_cast<std::uint64_t>(actual.GetData()[k]), std::bit_cast<std::uint64_t>(expected[k]))
+            << where << " slot " << k;
+}
+
+// The evaluations of the optimiser share each image's transforms among the points of a
+// block; the images change between evaluations, a shared lens value all of them at once.
+// Every evaluation, on three threads in blocks, equals the point-by-point mappings of the
+// images as that evaluation set them.
+TEST(OptimizerResiduals, PooledEvaluationsEqualPointByPointMappings)
+{
+    std::mt19937 random(7);
+    for (const MixedLenses& lenses : kMixedLenses)
+        for (int mode : {rmOneDirection, rmBothDirections, rmDistance})
+        {
+            const std::string where = std::string(lenses.name) + ", mode " + std::to_string(mode);
+            TvkPositionOptimizer optimizer;
+            optimizer.m_Model = MixedLensModel(lenses, random);
+            optimizer.m_ResidualMode = mode;
+            TvkLmDif& lm = *optimizer.m_LmDif;
+            lm.threadCount = 3;
+            TvkLmDifThreadPool pool(&lm);
+            const std::vector<double> x = Variables(optimizer.m_Model);
+            int m = 0;
+            for (const auto& point : optimizer.m_Model.m_ControlPoints)
+                m += TvkOptimizerModel::ResidualCount(point, mode);
+            ASSERT_GE(m, 20) << where;
+            TvkMatrix<double> xm(static_cast<int>(x.size()), 1), f0(m, 1);
+            std::copy(x.begin(), x.end(), xm.GetData());
+            pool.Compute(xm, f0, -1, nullptr);
+            ExpectSameBits(f0, PointByPointResiduals(optimizer.m_Model, mode), where + ", start");
+
+            for (size_t i = 0; i < x.size(); ++i)
+            {
+                std::copy(x.begin(), x.end(), xm.GetData());
+                xm.GetData()[i] += 0.01 * (1 + std::fabs(x[i]));
+                // The residuals of the points the value cannot move stay from the start, as
+                // in the minimiser's Jacobian columns.
+                TvkMatrix<double> f = f0;
+                pool.Compute(xm, f, static_cast<int>(i), nullptr);
+                ExpectSameBits(f, PointByPointResiduals(optimizer.m_Model, mode),
+                               where + ", variable " + std::to_string(i));
+            }
+        }
+}
 
 // A residual function that writes only the first entry.
 void WriteFirstOnly(void*, TvkLmDif*, const double* parameters, double* residuals, int, TvkMultiLevelProgress*,
