@@ -20,10 +20,12 @@ public:
     bool Map(int from, int to, double x, double y, double& toX, double& toY);
     // As PixelToAngles of the image.
     bool ToAngles(int image, double x, double y, double& longitude, double& latitude);
+    // For mappings to a picture outside the set.
     const TvkPixelToSphere<double>& ToSphere(int image);
-    const TvkSphereToPixel<double>& ToPixel(int image);
 
 private:
+    const TvkSphereToPixel<double>& ToPixel(int image);
+
     std::span<const TvkWarpImageParams> m_Images;
     std::vector<std::optional<TvkPixelToSphere<double>>> m_ToSphere;
     std::vector<std::optional<TvkSphereToPixel<double>>> m_ToPixel;
