@@ -256,13 +256,6 @@ bool TvkOptimizerModel::ComputeLineResidual(const TvkOptimizerControlPoint& poin
 }
 
 bool TvkOptimizerModel::ComputeControlPointResiduals(const TvkOptimizerControlPoint& point, int mode,
-                                                     double* residuals, int& position) const
-{
-    TvkImageTransforms transforms(m_Images);
-    return ComputeControlPointResiduals(point, mode, transforms, residuals, position);
-}
-
-bool TvkOptimizerModel::ComputeControlPointResiduals(const TvkOptimizerControlPoint& point, int mode,
                                                      TvkImageTransforms& transforms, double* residuals,
                                                      int& position) const
 {
@@ -299,13 +292,6 @@ bool TvkOptimizerModel::ComputeControlPointResiduals(const TvkOptimizerControlPo
     }
     residuals[position++] = (std::hypot(dx12, dy12) + std::hypot(dx21, dy21)) / 2;
     return false;
-}
-
-bool TvkOptimizerModel::ComputeControlPointError(const TvkOptimizerControlPoint& point, int mode,
-                                                 double& error) const
-{
-    TvkImageTransforms transforms(m_Images);
-    return ComputeControlPointError(point, mode, transforms, error);
 }
 
 bool TvkOptimizerModel::ComputeControlPointError(const TvkOptimizerControlPoint& point, int mode,

@@ -111,14 +111,10 @@ public:
 
     // Slots of one point in one evaluation.
     static int ResidualCount(const TvkOptimizerControlPoint& point, int mode);
-    // True when a mapping failed and nothing usable was written. The forms with transforms
-    // take them from a set over m_Images made after its last change, which a pass over many
-    // points shares; the others prepare the point's own.
-    bool ComputeControlPointResiduals(const TvkOptimizerControlPoint& point, int mode, double* residuals,
-                                      int& position) const;
+    // True when a mapping failed and nothing usable was written. The transforms come from a set
+    // over m_Images made after its last change, which a pass over many points shares.
     bool ComputeControlPointResiduals(const TvkOptimizerControlPoint& point, int mode,
                                       TvkImageTransforms& transforms, double* residuals, int& position) const;
-    bool ComputeControlPointError(const TvkOptimizerControlPoint& point, int mode, double& error) const;
     bool ComputeControlPointError(const TvkOptimizerControlPoint& point, int mode, TvkImageTransforms& transforms,
                                   double& error) const;
     double MeanControlPointDistance();

@@ -8,8 +8,8 @@
 #include <gtest/gtest.h>
 
 #include <bit>
-#include <cstdint>
 #include <cmath>
+#include <cstdint>
 #include <limits>
 #include <string>
 
@@ -140,12 +140,13 @@ TEST(OptimizerResiduals, ModesOfNormalPoints)
     point.m_Y2 = y - 0.5;
     double residuals[4];
     int position = 0;
-    ASSERT_FALSE(model.ComputeControlPointResiduals(point, rmBothDirections, residuals, position));
+    TvkImageTransforms transforms(model.m_Images);
+    ASSERT_FALSE(model.ComputeControlPointResiduals(point, rmBothDirections, transforms, residuals, position));
     ASSERT_EQ(position, 4);
     for (double r : residuals)
         EXPECT_NEAR(r, 0, 1e-9);
     double error = -1;
-    EXPECT_FALSE(model.ComputeControlPointError(point, rmDistance, error));
+    EXPECT_FALSE(model.ComputeControlPointError(point, rmDistance, transforms, error));
     EXPECT_NEAR(error, 0, 1e-9);
 
     // The centres of two images 90 and 180 degrees apart.
@@ -156,13 +157,15 @@ TEST(OptimizerResiduals, ModesOfNormalPoints)
         centres.m_Image2 = 1;
         centres.m_X1 = centres.m_X2 = 599.5;
         centres.m_Y1 = centres.m_Y2 = 449.5;
-        EXPECT_FALSE(apart.ComputeControlPointError(centres, rmAngular, error));
+        TvkImageTransforms apartTransforms(apart.m_Images);
+        EXPECT_FALSE(apart.ComputeControlPointError(centres, rmAngular, apartTransforms, error));
         EXPECT_NEAR(error, expected, 1e-9) << yaw;
         // The image behind cannot show the point.
         position = 0;
         if (yaw == 180)
         {
-            EXPECT_TRUE(apart.ComputeControlPointResiduals(centres, rmOneDirection, residuals, position));
+            EXPECT_TRUE(
+                apart.ComputeControlPointResiduals(centres, rmOneDirection, apartTransforms, residuals, position));
         }
     }
 }
@@ -178,7 +181,8 @@ TEST(OptimizerResiduals, VerticalLineAcrossTheSeamTakesTheShortWay)
     line.m_X1 = line.m_X2 = 599.5;
     line.m_Y1 = line.m_Y2 = 449.5;
     double error;
-    EXPECT_FALSE(model.ComputeControlPointError(line, rmOneDirection, error));
+    TvkImageTransforms transforms(model.m_Images);
+    EXPECT_FALSE(model.ComputeControlPointError(line, rmOneDirection, transforms, error));
     EXPECT_NEAR(error, -2, 1e-9);
 }
 
