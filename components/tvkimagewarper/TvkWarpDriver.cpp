@@ -34,7 +34,7 @@ namespace
 // destination, whose row 0 shows panorama row destinationRow0.
 void WarpStrips(TvkMultiLevelProgress* progress, const TvkWarpImageParams& panorama,
                 const TvkWarpImageParams& source, int step, int width, int height, int firstStrip, int endStrip,
-                int destinationRow0, std::vector<TvkWarpJob>& jobs)
+                int destinationRow0, TvkPanoramaWarper& warper, std::vector<TvkWarpJob>& jobs)
 {
     step = std::max(1, step);
     TvkPixelToSphere<float> toSphere;
@@ -45,7 +45,6 @@ void WarpStrips(TvkMultiLevelProgress* progress, const TvkWarpImageParams& panor
     const int jobCount = static_cast<int>(jobs.size());
 
     TvkWarpProgressLevel call(progress);
-    TvkPanoramaWarper warper;
     for (int l = firstStrip; l < endStrip; ++l)
     {
         call.StepToItem(l - firstStrip, endStrip - firstStrip);
@@ -87,19 +86,21 @@ void WarpImages(TvkMultiLevelProgress* progress, const TvkWarpImageParams& panor
     if (width <= 0 || height <= 0)
         return;
     const int strips = WarpStripCount(height, WarpStripRows(width, step));
-    WarpStrips(progress, panorama, source, step, width, height, 0, strips, 0, jobs);
+    TvkPanoramaWarper warper;
+    WarpStrips(progress, panorama, source, step, width, height, 0, strips, 0, warper, jobs);
 }
 
 void WarpImageStrips(TvkMultiLevelProgress* progress, const TvkWarpImageParams& panorama,
                      const TvkWarpImageParams& source, int step, int height, int firstStrip, int endStrip,
-                     const TvkWarpJob& job)
+                     TvkPanoramaWarper& warper, std::vector<TvkWarpJob>& jobs)
 {
-    const int width = job.destination.GetWidth();
+    if (jobs.empty())
+        return;
+    const int width = jobs.front().destination.GetWidth();
     if (width <= 0 || height <= 0 || firstStrip >= endStrip)
         return;
-    std::vector<TvkWarpJob> jobs{job};
     WarpStrips(progress, panorama, source, step, width, height, firstStrip, endStrip,
-               firstStrip * WarpStripRows(width, step), jobs);
+               firstStrip * WarpStripRows(width, step), warper, jobs);
 }
 
 void WarpImage(TvkMultiLevelProgress* progress, const TvkWarpImageParams& panorama, const TvkWarpImageParams& source,

@@ -6,14 +6,12 @@
 #include "TvkException.h"
 #include "TvkInterpolator.h"
 #include "TvkMultiLevelProgress.h"
-#include "TvkRowBandWorkers.h"
 #include "TvkTranslation.h"
 #include "TvkWarpDriver.h"
 
 #include <algorithm>
 #include <climits>
 #include <cmath>
-#include <functional>
 #include <numbers>
 
 namespace
@@ -29,9 +27,6 @@ constexpr double kMaxStripAreaPerSourceArea = 16;
 constexpr double kStripAreaAllowance = 1 << 20;
 // The warp computes exact source positions on a grid of this step and interpolates between.
 constexpr int kWarpGridStep = 8;
-// Warp bands rendered before the calling thread pastes them, per thread rendering a strip:
-// enough to even out bands of unequal work, few beside the strip.
-constexpr int kBandsPerThreadAndRound = 4;
 
 // trunc(value) when it fits an int32, else 0 (a crop of hostile values is then refused).
 int TruncatedOrZero(double value)
@@ -192,46 +187,9 @@ void TacpImageCornerFinder::RenderStrip(int strip, StripSize size, const TvkMemB
     stripDescription.cropRight = width;
     stripDescription.cropBottom = height;
     stripDescription.pitch = pitch;
-    const float radius = static_cast<float>(samplingRadius);
-    const int bandRows = WarpStripRows(width, kWarpGridStep);
-    const int bands = WarpStripCount(height, bandRows);
-    if (threads <= 1 || bands < 2)
-    {
-        TvkBilinearWarp warp(source, bitmap, radius);
-        WarpImage(m_Progress, stripDescription, sourceDescription, kWarpGridStep, warp.Job());
-        return;
-    }
-    // The warp's own strips of rows go to the shared row-band workers, each into a band bitmap
-    // of its own (a bitmap takes one writer at a time, and the handles of a warp job serve one
-    // thread); the calling thread pastes the bands in. A round of a few bands per thread at a
-    // time: a wide strip has hundreds of bands, together as large as the strip.
-    const int round = std::min(bands, kBandsPerThreadAndRound * threads);
-    std::vector<TvkMemBitmap> rendered(static_cast<std::size_t>(round));
-    TvkProgressLevelScope level(m_Progress, bands);
-    for (int start = 0; start < bands; start += round)
-    {
-        const int count = std::min(round, bands - start);
-        const std::function<void(int inRound, int slot)> renderBand = [&](int inRound, int slot) {
-            const int band = start + inRound;
-            if (slot == 0)
-                level.StepToItem(band);
-            const int first = band * bandRows;
-            // A fresh bitmap: the warp leaves the pixels it does not cover as they are.
-            TvkMemBitmap& out = rendered[static_cast<std::size_t>(inRound)];
-            out.SetSizeAndFormat(width, std::min(height, first + bandRows) - first, source.GetPixelFormat(), false);
-            TvkBilinearWarp warp(source, out, radius);
-            WarpImageStrips(nullptr, stripDescription, sourceDescription, kWarpGridStep, height, band, band + 1,
-                            warp.Job());
-        };
-        TvkRowBandWorkers::Shared().RunInSlots(count, threads - 1, renderBand);
-        for (int inRound = 0; inRound < count; ++inRound)
-        {
-            TvkMemBitmap& out = rendered[static_cast<std::size_t>(inRound)];
-            bitmap.PasteRect(out, TvkRect{0, 0, width, out.GetHeight()}, 0, (start + inRound) * bandRows, false);
-            // Frees the band and leaves its place fresh for the next round.
-            out = TvkMemBitmap();
-        }
-    }
+    TvkBilinearWarp warp(source, bitmap, static_cast<float>(samplingRadius));
+    std::vector<TvkWarpJob> jobs{warp.Job()};
+    WarpImagesInBands(m_Progress, stripDescription, sourceDescription, kWarpGridStep, threads - 1, jobs);
 }
 
 bool TacpImageCornerFinder::StripToImage(int stripX, int stripY, int strip, double& x, double& y) const

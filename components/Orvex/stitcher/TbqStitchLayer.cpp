@@ -115,7 +115,8 @@ TvkWarpJob MakeMaskJob(TvkRectPyramid& maskPyramid, TvkMemBitmap& mask, TvkMemBi
     return job;
 }
 
-// The image and its mask in one pass, so the coordinates are computed once.
+// The image and its mask in one pass, so the coordinates are computed once; idle cores render
+// strips of it.
 void WarpOwnRoute(TvkMultiLevelProgress* progress, const TbqStitchLayerJob& job, TvkMemBitmap& source,
                   const TvkWarpImageParams& image, const TvkWarpImageParams& subPanorama,
                   const TvkPhotometricTransform& photometric, double antiAliasLimit, TvkMemBitmap& ldrLayer,
@@ -139,7 +140,7 @@ void WarpOwnRoute(TvkMultiLevelProgress* progress, const TbqStitchLayerJob& job,
     TvkRectPyramid maskPyramid;
     if (job.blender)
         jobs.push_back(MakeMaskJob(maskPyramid, mask, weight, nearest));
-    WarpImages(progress, subPanorama, image, job.fastTransform ? 8 : 1, jobs);
+    WarpImagesInBands(progress, subPanorama, image, job.fastTransform ? 8 : 1, job.warpHelpers, jobs);
 }
 
 // The library corrects nothing itself: the source is corrected first. Only the mask goes

@@ -50,6 +50,9 @@ struct TbqStitchLayerJob
     TvkLevelTurns* blendTurn = nullptr;
     // Workers over which the blender splits the rows of each pass of the layer.
     int blendThreads = 1;
+    // Shared row-band workers that may render strips of the warp beside the job's thread:
+    // the cores no other job's warp keeps busy.
+    int warpHelpers = 0;
 };
 
 // Fills ldrLayer (rect-sized, 4 channels of the working type; emptied again unless the job

@@ -13,6 +13,7 @@
 #include "TvkThreadPool.h"
 #include "TvkTranslation.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace
@@ -50,6 +51,8 @@ struct TbqStitchLayersContext
     // A layer's merges wait for the layers before it, while the other workers may have nothing
     // left to warp: each pass of a layer's blend splits its rows over as many workers as warp.
     int blendThreads = 1;
+    // Fewer images than workers leave workers idle: they render strips of the warps.
+    int warpHelpers = 0;
 };
 
 class TbqStitcherThreadPool : public TvkSequentialThreadPool
@@ -114,6 +117,7 @@ private:
         values.blender = c.blenders[job].Get();
         values.bitmapCollection = c.bitmapCollection;
         values.blendThreads = c.blendThreads;
+        values.warpHelpers = c.warpHelpers;
         return values;
     }
 
@@ -186,6 +190,7 @@ void StitchLayers(TvkMultiLevelProgress* progress, TorxProject& project, const s
     context.blendThreads = ResolveThreadCount(threadCount);
     ReadProjectValues(project, context);
     const std::size_t count = stitchedImages.size();
+    context.warpHelpers = std::max(0, context.blendThreads - static_cast<int>(count));
     ldrLayers.clear();
     ldrLayers.resize(count);
     hdrLayers.clear();

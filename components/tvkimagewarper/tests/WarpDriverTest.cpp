@@ -233,11 +233,12 @@ TEST(WarpDriver, StripsWarpedIntoBandsMatchTheWholeWarp)
             const int end = std::min(strips, first + c.bandStrips);
             const int top = first * stripRows;
             const int rows = std::min(kHeight, end * stripRows) - top;
-            TvkWarpJob band = setup.jobs[0];
-            band.destination = TvkMemBitmap();
-            band.destination.SetSizeAndFormat(kWidth, rows, {4, vkpf8BitInt}, false);
-            WarpImageStrips(nullptr, setup.panorama, setup.source, c.step, kHeight, first, end, band);
-            const auto pixels = ReadPixels(band.destination);
+            std::vector<TvkWarpJob> band{setup.jobs[0]};
+            band[0].destination = TvkMemBitmap();
+            band[0].destination.SetSizeAndFormat(kWidth, rows, {4, vkpf8BitInt}, false);
+            TvkPanoramaWarper warper;
+            WarpImageStrips(nullptr, setup.panorama, setup.source, c.step, kHeight, first, end, warper, band);
+            const auto pixels = ReadPixels(band[0].destination);
             const auto at = [&](int row) { return whole.begin() + static_cast<std::ptrdiff_t>(row * rowBytes); };
             const std::vector<std::uint8_t> expected(at(top), at(top + rows));
             EXPECT_TRUE(pixels == expected) << "projection " << c.panorama << ", strips " << first << " to " << end;
