@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <random>
 #include <set>
+#include <vector>
 
 namespace
 {
@@ -239,6 +240,12 @@ TEST(JpegBandWriter, WritesLibjpegsOwnOptimisedBytes)
         {45, 77, 100, Picture::Extremes, Storage::Grey8, 3, false, kAmple},
         // 26 MB of rows: two slabs of bands for two workers, each slab paged in after the last.
         {1500, 1100, 75, Picture::Noise, Storage::RgbaFloat, 2, false, 0},
+        // Partial MCUs at both edges, with the quality-dependent luma sampling on either side.
+        {7, 9, 79, Picture::Noise, Storage::Rgb8, 8, true, kAmple},
+        {17, 16, 80, Picture::Ramps, Storage::Rgb8, 3, false, kAmple},
+        // The size of the stitched rowA panorama, and one a pixel off in both directions.
+        {2400, 1200, 100, Picture::Noise, Storage::Rgb8, 0, true, kAmple},
+        {2399, 1201, 79, Picture::Ramps, Storage::Rgb8, 8, false, kAmple},
     };
     for (const Case& c : cases)
     {
@@ -275,6 +282,45 @@ TEST(JpegBandWriter, WritesLibjpegsOwnOptimisedBytes)
             EXPECT_EQ(TableSymbols(ours, 0).count(11), 1u);
             EXPECT_TRUE(HasAcSize(ours, 10));
         }
+    }
+}
+
+void RecordPercent(void* percents, TvkMultiLevelProgress*, int percent)
+{
+    static_cast<std::vector<int>*>(percents)->push_back(percent);
+}
+
+// Cancelling at any step, while the bands count their symbols or while the file is written in
+// one pass, stops the save with TvkAbort, closes its progress level and leaves the bitmap idle.
+TEST(JpegBandWriter, CancelsAtEveryStepOfBothPasses)
+{
+    TestMemory memory;
+    TvkMemBitmap bitmap;
+    StorePicture(bitmap, MakePicture(Picture::Noise, 90, 200), 90, 200, Storage::Rgb8);
+    bitmap.GetRecord().m_JpegQuality = 90;
+    bitmap.GetRecord().m_JpegThreadCount = 2;
+    std::vector<int> percents;
+    int steps = 0;
+    {
+        CountedProgress counted;
+        counted.progress->SetPercentCallback(RecordPercent, &percents);
+        bitmap.m_Progress = counted.progress.get();
+        SaveToBytes(bitmap, vkifJPEG);
+        bitmap.m_Progress = nullptr;
+        steps = counted.Steps();
+    }
+    // The one-pass write reports its own steps, after the bands' share.
+    EXPECT_TRUE(std::any_of(percents.begin(), percents.end(), [](int percent) { return percent > 40 && percent < 100; }));
+    for (int abortAt = 1; abortAt <= steps; ++abortAt)
+    {
+        SCOPED_TRACE(abortAt);
+        CountedProgress counted;
+        counted.abortAt = abortAt;
+        bitmap.m_Progress = counted.progress.get();
+        EXPECT_THROW(SaveToBytes(bitmap, vkifJPEG), TvkAbort);
+        bitmap.m_Progress = nullptr;
+        EXPECT_EQ(counted.Depth(), 1u);
+        ExpectIdle(bitmap);
     }
 }
 }
