@@ -223,7 +223,9 @@ TEST(WarpDriverThreads, CancelledBandsLeaveWholeStrips)
 
 // A band that fails, on whichever thread it runs, fails the warp, and so does a paste: with no
 // memory budget every band and destination pages its rows, and transfers fail across the run.
-// A failed paste may leave its strip in part.
+// A failed paste may leave its strip in part. The threads order the transfers differently from
+// run to run, and a failed write-back only keeps its rows in memory: a run whose failing
+// transfer was such a write, or came after its last transfer, renders every pixel.
 TEST(WarpDriverThreads, AFailingBandReachesTheCaller)
 {
     constexpr int kRows = 25; // three strips
@@ -245,12 +247,19 @@ TEST(WarpDriverThreads, AFailingBandReachesTheCaller)
     ASSERT_EQ(run(0, expected), "");
     const long transfers = memory.files->transfers;
     ASSERT_GT(transfers, 16);
+    int failed = 0;
     for (long k = 1; k < 8; ++k)
     {
         SCOPED_TRACE(k);
         std::vector<std::uint8_t> image;
-        EXPECT_NE(run(transfers * k / 8, image), "");
+        if (run(transfers * k / 8, image).empty())
+        {
+            EXPECT_TRUE(image == expected);
+            continue;
+        }
+        ++failed;
         ExpectPastedInOrder(image, expected, c.step, kRows, 1);
     }
+    EXPECT_GE(failed, 4);
 }
 }
