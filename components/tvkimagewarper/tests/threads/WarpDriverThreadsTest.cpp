@@ -156,6 +156,29 @@ TEST(WarpDriverThreads, StitchPairInBandsEqualsTheWholeWarp)
     }
 }
 
+// A source finer than the panorama with no memory budget: every row of a pyramid level pages
+// out, so bands that each built the levels their strips need would page several times what the
+// warp on one thread pages. The levels are built once, whichever band asks first.
+TEST(WarpDriverThreads, BandsBuildEachPyramidLevelOnce)
+{
+    const BandCase& c = kBandCases[0];
+    TestMemory memory(0, 4096);
+    const StitchSources sources(c);
+    const auto pagedTransfers = [&](int helpers) {
+        StitchPair pair(c, sources, kHeight);
+        memory.files->transfers = 0;
+        WarpImagesInBands(nullptr, pair.panorama, pair.source, c.step, helpers, pair.jobs);
+        EXPECT_GT(pair.imagePyramid.NumLevels(), 1);
+        return memory.files->transfers.load();
+    };
+    const long oneThread = pagedTransfers(0);
+    for (int helpers : {2, 7})
+    {
+        SCOPED_TRACE(helpers);
+        EXPECT_LT(pagedTransfers(helpers), oneThread * 3 / 2);
+    }
+}
+
 // The strips of a destination of height rows in order: those the whole warp renders as it
 // renders them, then at most partial strips pasted in part, then the rest still 0.
 void ExpectPastedInOrder(const std::vector<std::uint8_t>& pixels, const std::vector<std::uint8_t>& whole, int step,
