@@ -6,6 +6,7 @@
 #include "TvkMemBitmapImpl.h"
 #include "TvkPixelKind.h"
 #include "TvkRectPyramid.h"
+#include "TvkSharedLevels.h"
 #include "TvkWarpJob.h"
 #include "TvkWarpLevelMap.h"
 #include "TvkWarpProgress.h"
@@ -115,7 +116,10 @@ void TvkPanoramaWarper::RenderRows(TvkMultiLevelProgress* progress, int x, int y
         if (needed > pyramid.NumLevels())
         {
             outer.StepTo(pyramid.NumLevels() == 1 ? 25 : 10);
-            pyramid.BuildLevels(progress, needed);
+            if (job.sharedLevels)
+                job.sharedLevels->Extend(progress, pyramid, needed);
+            else
+                pyramid.BuildLevels(progress, needed);
         }
         map = &levelMap;
     }

@@ -6,8 +6,10 @@
 #include "TvkPanoramaWarper.h"
 #include "TvkRectPyramid.h"
 #include "TvkRowBandWorkers.h"
+#include "TvkSharedLevels.h"
 
 #include <algorithm>
+#include <deque>
 #include <functional>
 
 namespace
@@ -25,12 +27,13 @@ struct TvkWarpBand
     std::vector<int> widths;
     std::vector<TvkPixelFormat> formats;
     // Share the levels of the jobs' pyramids; a level the strip needs beyond them is built
-    // into the band's own.
+    // once into the job's pyramid and shared.
     std::vector<TvkRectPyramid> pyramids;
     std::vector<TvkWarpJob> jobs;
 };
 
-void PrepareBand(const std::vector<TvkWarpJob>& jobs, TvkWarpBand& band)
+void PrepareBand(const std::vector<TvkWarpJob>& jobs, const std::vector<TvkSharedLevels*>& shared,
+                 TvkWarpBand& band)
 {
     const std::size_t count = jobs.size();
     band.pyramids.assign(count, TvkRectPyramid());
@@ -41,16 +44,9 @@ void PrepareBand(const std::vector<TvkWarpJob>& jobs, TvkWarpBand& band)
         band.formats.push_back(jobs[j].destination.GetPixelFormat());
         band.pyramids[j] = *jobs[j].sourcePyramid;
         band.jobs[j].sourcePyramid = &band.pyramids[j];
+        band.jobs[j].sharedLevels = shared[j];
         band.jobs[j].destination = TvkMemBitmap();
     }
-}
-
-// The levels a band built join the job's pyramid; every band builds the same level alike.
-void AdoptLevels(std::vector<TvkWarpJob>& jobs, const TvkWarpBand& band)
-{
-    for (std::size_t j = 0; j < jobs.size(); ++j)
-        if (band.pyramids[j].NumLevels() > jobs[j].sourcePyramid->NumLevels())
-            *jobs[j].sourcePyramid = band.pyramids[j];
 }
 }
 
@@ -71,13 +67,24 @@ void WarpImagesInBands(TvkMultiLevelProgress* progress, const TvkWarpImageParams
     const int round = std::min(strips, kBandsPerThreadAndRound * (helpers + 1));
     // One a slot: a thread's strips reuse its coordinate planes.
     std::vector<TvkPanoramaWarper> warpers(static_cast<std::size_t>(helpers) + 1);
+    // One a pyramid: jobs may sample the same one.
+    std::deque<TvkSharedLevels> levels;
+    std::vector<TvkSharedLevels*> shared;
+    for (std::size_t j = 0; j < jobs.size(); ++j)
+    {
+        const auto same = [&](const TvkWarpJob& other) { return other.sourcePyramid == jobs[j].sourcePyramid; };
+        const auto first = static_cast<std::size_t>(std::find_if(jobs.begin(), jobs.end(), same) - jobs.begin());
+        if (first == j)
+            levels.emplace_back(*jobs[j].sourcePyramid);
+        shared.push_back(first == j ? &levels.back() : shared[first]);
+    }
     TvkProgressLevelScope level(progress, strips);
     for (int start = 0; start < strips; start += round)
     {
         const int count = std::min(round, strips - start);
         std::vector<TvkWarpBand> bands(static_cast<std::size_t>(count));
         for (TvkWarpBand& band : bands)
-            PrepareBand(jobs, band);
+            PrepareBand(jobs, shared, band);
         const std::function<void(int inRound, int slot)> renderBand = [&](int inRound, int slot) {
             const int strip = start + inRound;
             if (slot == 0)
@@ -102,7 +109,6 @@ void WarpImagesInBands(TvkMultiLevelProgress* progress, const TvkWarpImageParams
                 // Frees the band before the next round.
                 rendered = TvkMemBitmap();
             }
-            AdoptLevels(jobs, band);
         }
     }
 }

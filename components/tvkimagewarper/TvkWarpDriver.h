@@ -33,8 +33,8 @@ void WarpImageStrips(TvkMultiLevelProgress* progress, const TvkWarpImageParams& 
 // calling thread and up to helpers of the shared row-band workers, each strip into new band
 // bitmaps of its own, pasted in by the calling thread a round of a few bands per thread at a
 // time: every pixel as WarpImages renders it, and bands of one round in memory at once. Each
-// band samples a pyramid of its own that shares the levels built so far; the levels the bands
-// add join the jobs' pyramids after each round. No helpers or a single strip: WarpImages
+// band samples a pyramid of its own that shares the levels built so far; a level a band lacks
+// is built once, into the job's pyramid, by one thread at a time. No helpers or a single strip: WarpImages
 // itself. Progress and its cancel are served on the calling thread alone; the first failure
 // of a band or paste leaves as an exception, the destinations holding the strips pasted before.
 void WarpImagesInBands(TvkMultiLevelProgress* progress, const TvkWarpImageParams& panorama,

@@ -6,6 +6,7 @@
 
 class TvkInterpolator;
 class TvkRectPyramid;
+class TvkSharedLevels;
 
 // Copied by value into the warp driver's list; a copy writes into the same destination pixels
 // (bitmap handles share their data) and grows the same source pyramid.
@@ -24,4 +25,6 @@ struct TvkWarpJob
     bool antiAlias = false;
     // Caps the spacing from which the level map picks pyramid levels; no cap when 0 or less.
     float antiAliasLimit = -1.0f;
+    // Not owned; when set, the levels the source pyramid lacks are built there and shared.
+    TvkSharedLevels* sharedLevels = nullptr;
 };

@@ -156,6 +156,29 @@ TEST(WarpDriverThreads, StitchPairInBandsEqualsTheWholeWarp)
     }
 }
 
+// A source finer than the panorama with no memory budget: every row of a pyramid level pages
+// out, so bands that each built the levels their strips need would page several times what the
+// warp on one thread pages. The levels are built once, whichever band asks first.
+TEST(WarpDriverThreads, BandsBuildEachPyramidLevelOnce)
+{
+    const BandCase& c = kBandCases[0];
+    TestMemory memory(0, 4096);
+    const StitchSources sources(c);
+    const auto pagedTransfers = [&](int helpers) {
+        StitchPair pair(c, sources, kHeight);
+        memory.files->transfers = 0;
+        WarpImagesInBands(nullptr, pair.panorama, pair.source, c.step, helpers, pair.jobs);
+        EXPECT_GT(pair.imagePyramid.NumLevels(), 1);
+        return memory.files->transfers.load();
+    };
+    const long oneThread = pagedTransfers(0);
+    for (int helpers : {2, 7})
+    {
+        SCOPED_TRACE(helpers);
+        EXPECT_LT(pagedTransfers(helpers), oneThread * 3 / 2);
+    }
+}
+
 // The strips of a destination of height rows in order: those the whole warp renders as it
 // renders them, then at most partial strips pasted in part, then the rest still 0.
 void ExpectPastedInOrder(const std::vector<std::uint8_t>& pixels, const std::vector<std::uint8_t>& whole, int step,
@@ -223,7 +246,9 @@ TEST(WarpDriverThreads, CancelledBandsLeaveWholeStrips)
 
 // A band that fails, on whichever thread it runs, fails the warp, and so does a paste: with no
 // memory budget every band and destination pages its rows, and transfers fail across the run.
-// A failed paste may leave its strip in part.
+// A failed paste may leave its strip in part. The threads order the transfers differently from
+// run to run, and a failed write-back only keeps its rows in memory: a run whose failing
+// transfer was such a write, or came after its last transfer, renders every pixel.
 TEST(WarpDriverThreads, AFailingBandReachesTheCaller)
 {
     constexpr int kRows = 25; // three strips
@@ -245,12 +270,19 @@ TEST(WarpDriverThreads, AFailingBandReachesTheCaller)
     ASSERT_EQ(run(0, expected), "");
     const long transfers = memory.files->transfers;
     ASSERT_GT(transfers, 16);
+    int failed = 0;
     for (long k = 1; k < 8; ++k)
     {
         SCOPED_TRACE(k);
         std::vector<std::uint8_t> image;
-        EXPECT_NE(run(transfers * k / 8, image), "");
+        if (run(transfers * k / 8, image).empty())
+        {
+            EXPECT_TRUE(image == expected);
+            continue;
+        }
+        ++failed;
         ExpectPastedInOrder(image, expected, c.step, kRows, 1);
     }
+    EXPECT_GE(failed, 4);
 }
 }
