@@ -91,7 +91,10 @@ int TacpCornerFindThreadPool::ThreadsPerImage()
 {
     const int threads = ResolveThreadCount(GetThreadCount());
     const int images = std::clamp(GetJobCount(), 1, threads);
-    return (threads + images - 1) / images;
+    // Each image's thread and, as helpers, every worker that no image's thread keeps busy: the
+    // shared row-band workers start only as many threads as the largest pass asks for, so
+    // images asking for a share each would leave all but one share idle.
+    return threads - images + 1;
 }
 
 void TacpCornerFindThreadPool::GetStatusText(wxString& text, const std::vector<int>& runningJobs)

@@ -20,7 +20,7 @@ public:
     void GetStatusText(wxString& text, const std::vector<int>& runningJobs) override;
 
 private:
-    // The pool's threads spread over the images that run at once, rounded up.
+    // The threads an image may use: its own and the workers no image keeps busy.
     int ThreadsPerImage();
 
     const TacpGenerator& m_Generator;
