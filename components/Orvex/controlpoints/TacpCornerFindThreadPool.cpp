@@ -61,7 +61,7 @@ void TacpCornerFindThreadPool::DoJob(const int& job, TvkMultiLevelProgress* prog
     TvkProgressLevelScope level(progress, 0);
     const TacpGenerator& settings = m_Generator;
     const int border = WholePixelRadius(settings.m_DescriptorRadius);
-    // The image's share of the workers: its strips' rows and maxima go to that many threads.
+    // The threads the image may use: its strips' rows and maxima go to at most that many.
     const int threads = ThreadsPerImage();
     if (progress)
         progress->StepTo(50);
