@@ -34,9 +34,10 @@ void WarpImageStrips(TvkMultiLevelProgress* progress, const TvkWarpImageParams& 
 // bitmaps of its own, pasted in by the calling thread a round of a few bands per thread at a
 // time: every pixel as WarpImages renders it, and bands of one round in memory at once. Each
 // band samples a pyramid of its own that shares the levels built so far; a level a band lacks
-// is built once, into the job's pyramid, by one thread at a time. No helpers or a single strip: WarpImages
-// itself. Progress and its cancel are served on the calling thread alone; the first failure
-// of a band or paste leaves as an exception, the destinations holding the strips pasted before.
+// is built once, into the job's pyramid, by one thread at a time. No helpers or a single
+// strip: WarpImages itself. Progress and its cancel are served on the calling thread alone;
+// the first failure of a band or paste leaves as an exception, the destinations holding the
+// strips pasted before.
 void WarpImagesInBands(TvkMultiLevelProgress* progress, const TvkWarpImageParams& panorama,
                        const TvkWarpImageParams& source, int step, int helpers, std::vector<TvkWarpJob>& jobs);
 

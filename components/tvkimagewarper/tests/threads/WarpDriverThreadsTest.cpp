@@ -72,8 +72,9 @@ struct StitchSources
     TvkMemBitmap image, mask;
 };
 
-// The stitch's two jobs in one pass, into new destinations of height rows: the image with Lanczos2, anti-aliasing and a colour correction, and its mask with nearest
-// into the weight. Pyramids of their own, holding only the sources.
+// The stitch's two jobs in one pass, into new destinations of height rows: the image with
+// Lanczos2, anti-aliasing and a colour correction, and its mask with nearest into the weight.
+// Pyramids of their own, holding only the sources.
 struct StitchPair
 {
     StitchPair(const BandCase& c, const StitchSources& sources, int height)
