@@ -16,7 +16,7 @@ void SaveRowAPanoramaJpeg(benchmark::State& state)
     panorama.LoadFromFile(wxString::FromUTF8(std::string(rowa::kRowA) + "reference.jpg"), true);
     TvkMemBitmapData& record = panorama.GetRecord();
     record.m_JpegQuality = 100;
-    record.m_JpegThreadCount = static_cast<int>(state.range(0));
+    record.m_WriteThreadCount = static_cast<int>(state.range(0));
     for (auto _ : state)
         panorama.SaveToFile(folder.Path("panorama.jpg"), nullptr);
 }

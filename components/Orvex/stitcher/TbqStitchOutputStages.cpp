@@ -508,7 +508,7 @@ void OutputWriter::WriteSeparateFile(const wxString& name, OutputItem& item, boo
     record.m_AlphaMode = format == OutputFormat::Tiff ? TiffAlphaMode(tiff.alpha) : vkamAssociated;
     record.m_TiffCompression = tiff.compression;
     record.m_JpegQuality = p.outputSettings.jpegParams.quality;
-    record.m_JpegThreadCount = m_Data.settings ? m_Data.settings->threadCount : -1;
+    record.m_WriteThreadCount = m_Data.settings ? m_Data.settings->threadCount : -1;
     if (progress)
         progress->StepTo(100);
 

@@ -313,7 +313,7 @@ void TvkMemBitmap::CopyFileProperties(const TvkMemBitmap& other)
     to.m_JpegQuality = from.m_JpegQuality;
     to.m_TiffCompression = from.m_TiffCompression;
     to.m_JpegProgressive = from.m_JpegProgressive;
-    to.m_JpegThreadCount = from.m_JpegThreadCount;
+    to.m_WriteThreadCount = from.m_WriteThreadCount;
     to.m_AlphaMode = from.m_AlphaMode;
     to.m_SoftwareText.Copy(from.m_SoftwareText);
     to.m_HonorExifOrientation = from.m_HonorExifOrientation;

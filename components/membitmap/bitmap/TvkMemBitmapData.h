@@ -39,8 +39,8 @@ public:
     int m_JpegQuality = 95;
     int m_TiffCompression = 0; // 0 none, 1 PackBits, 2 LZW
     bool m_JpegProgressive = false;
-    // Workers of a JPEG write; 0 or less: one per processor.
-    int m_JpegThreadCount = -1;
+    // Workers of a JPEG or TIFF write; 0 or less: one per processor.
+    int m_WriteThreadCount = -1;
     int m_AlphaMode = vkamAssociated;
     bool m_HonorExifOrientation = false;
     TbqThreadSafeString m_SoftwareText;

@@ -9,6 +9,8 @@
 
 namespace
 {
+constexpr int kBandsPerWorker = 4;
+
 // The layers of a stitch blend on several threads at once, each pass on the shared workers,
 // and the rows a slab maps cannot be paged out: the slabs of all passes together stay within
 // one worker's bytes per processor. A pass running alone gets all it asks for, and every pass
@@ -58,6 +60,11 @@ public:
 private:
     const std::int64_t m_Bytes;
 };
+}
+
+int RowBandSteps(int count, int workers)
+{
+    return std::max(count / (kBandsPerWorker * std::max(workers, 1)), 1);
 }
 
 void RunRowBands(int count, int bandSteps, std::int64_t stepBytes, int threads,

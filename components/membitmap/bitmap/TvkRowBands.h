@@ -11,6 +11,10 @@
 // handle may always keep mapped. Passes running at once share one worker's bytes per processor.
 constexpr std::int64_t kRowBandWorkerBytes = std::int64_t{12} << 20;
 
+// Steps a band of a pass over count steps on workers: about four bands a worker, so that the
+// workers finish close together.
+int RowBandSteps(int count, int workers);
+
 // Runs band(first, end) over steps [0, count) in bands of bandSteps steps, on up to threads
 // workers (1 or less: the calling thread alone). Before each slab of bands, prepare(first, end)
 // runs on the calling thread for the slab's steps; a slab maps at most kRowBandWorkerBytes a

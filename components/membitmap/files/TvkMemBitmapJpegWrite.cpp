@@ -30,8 +30,6 @@ constexpr int kBandRows = 8;
 // its memory limit, fails for want of a backing store; such images keep that write, so that
 // they fail as before.
 constexpr std::int64_t kMaxBandWriteBlockBytes = kJpegMemoryLimit - (std::int64_t{8} << 20);
-// Bands a worker gets, so that the workers finish close together.
-constexpr int kBandsPerWorker = 4;
 // Progress when the symbols are counted; the one-pass write of the file follows.
 constexpr double kCountedPercent = 40.0;
 
@@ -118,7 +116,6 @@ TvkJpegSymbolCounts CountInBands(TvkMemBitmap& bitmap, int quality, int threads)
     const int mcuHeight = JpegMcuHeight(quality);
     const int mcuRows = (height + mcuHeight - 1) / mcuHeight;
     const int workers = ResolveThreadCount(threads);
-    const int bandMcuRows = std::max(mcuRows / (kBandsPerWorker * workers), 1);
     std::vector<const std::uint8_t*> lines(static_cast<std::size_t>(height));
     const auto prepare = [&](int first, int end) {
         if (bitmap.m_Progress)
@@ -150,7 +147,7 @@ TvkJpegSymbolCounts CountInBands(TvkMemBitmap& bitmap, int quality, int threads)
         bands[static_cast<std::size_t>(first)] = std::move(counts);
     };
     const std::int64_t stepBytes = std::int64_t{mcuHeight} * width * format.BytesPerPixel();
-    RunRowBands(mcuRows, bandMcuRows, stepBytes, workers, prepare, band);
+    RunRowBands(mcuRows, RowBandSteps(mcuRows, workers), stepBytes, workers, prepare, band);
     TvkJpegSymbolCounts total;
     std::array<int, 3> lastDc{};
     for (const std::unique_ptr<TvkJpegBandCounts>& counts : bands)
@@ -207,7 +204,7 @@ void TvkMemBitmap::SaveJPEG(Tvk64BitStream& stream, const TvkExifWriteInfo* exif
         !m_Data->m_JpegProgressive && JpegBlockBytes(width, height, quality) <= kMaxBandWriteBlockBytes;
     if (counted)
     {
-        TvkJpegSymbolCounts counts = CountInBands(*this, quality, m_Data->m_JpegThreadCount);
+        TvkJpegSymbolCounts counts = CountInBands(*this, quality, m_Data->m_WriteThreadCount);
         encoder.StartWithCounts(width, height, quality, xDensity, yDensity, counts);
     }
     else

@@ -9,7 +9,9 @@
 #include "TvkMemBitmapImpl.h"
 #include "TvkMultiLevelProgress.h"
 #include "TvkPackBits.h"
+#include "TvkRowBands.h"
 #include "TvkTiffSamples.h"
+#include "TvkThreadPool.h"
 #include "TvkTiffTags.h"
 #include "TvkTranslation.h"
 
@@ -151,32 +153,54 @@ void AddImageEntries(TvkEXIFIFD& main, const TvkMemBitmap& bitmap, const TiffSam
     }
 }
 
-// Compresses strips one at a time, each row packed separately by PackBits.
-class TiffStripWriter
+// Compresses the strips of one band, each into a buffer of its own; PackBits packs each row separately.
+class TiffStripEncoder
 {
 public:
-    TiffStripWriter(Tvk64BitStream& stream, int compression) : m_Stream(stream), m_Compression(compression) {}
+    explicit TiffStripEncoder(int compression) : m_Compression(compression) {}
 
-    void Write(const std::uint8_t* strip, int length, int rowBytes)
+    // The strip's bytes as the file holds them; the uncompressed strip is taken as it is.
+    std::vector<std::uint8_t> Encode(std::vector<std::uint8_t>&& strip, int rowBytes)
     {
-        const std::uint8_t* data = strip;
-        int size = length;
+        const int length = static_cast<int>(strip.size());
+        const std::uint8_t* data = nullptr;
+        int size = 0;
         if (m_Compression == 1)
         {
-            m_PackBits.Encode(strip, length, rowBytes);
+            m_PackBits.Encode(strip.data(), length, rowBytes);
             data = m_PackBits.GetData(size);
         }
         else if (m_Compression == 2)
         {
-            m_LZW.Encode(strip, length);
+            m_LZW.Encode(strip.data(), length);
             data = m_LZW.GetData(size);
         }
+        else
+            return std::move(strip);
+        return std::vector<std::uint8_t>(data, data + size);
+    }
+
+private:
+    int m_Compression;
+    TvkPackBitsEncoder m_PackBits;
+    TvkLZWEncoder m_LZW;
+};
+
+// Writes the compressed strips in file order and keeps their offsets and byte counts.
+class TiffStripWriter
+{
+public:
+    explicit TiffStripWriter(Tvk64BitStream& stream) : m_Stream(stream) {}
+
+    void Write(const std::vector<std::uint8_t>& strip)
+    {
+        const auto size = static_cast<std::int64_t>(strip.size());
         const std::int64_t position = m_Stream.Seek(0, 1);
         if (position + size > kFileLimit)
             ThrowTooLarge();
         m_Offsets.push_back(static_cast<std::uint32_t>(position));
         m_Counts.push_back(static_cast<std::uint32_t>(size));
-        WriteBytes(m_Stream, data, size);
+        WriteBytes(m_Stream, strip.data(), size);
     }
 
     const std::vector<std::uint32_t>& Offsets() const { return m_Offsets; }
@@ -184,9 +208,6 @@ public:
 
 private:
     Tvk64BitStream& m_Stream;
-    int m_Compression;
-    TvkPackBitsEncoder m_PackBits;
-    TvkLZWEncoder m_LZW;
     std::vector<std::uint32_t> m_Offsets;
     std::vector<std::uint32_t> m_Counts;
 };
@@ -208,30 +229,59 @@ void TvkMemBitmap::SaveTIFF(Tvk64BitStream& stream, const TvkExifWriteInfo* exif
     const std::int64_t rowBytes = std::int64_t{width} * samples.written * samples.sampleBytes;
     const int rowsPerStrip =
         std::clamp(kStripBytes / (samples.written * samples.sampleBytes) / width, 1, height);
-    std::vector<std::uint8_t> strip(static_cast<std::size_t>(rowBytes * rowsPerStrip));
     TvkEXIFReader tree;
     TvkEXIFIFD& main = *tree.GetIFD(kIfdMain, true);
     AddImageEntries(main, *this, samples, compression, predictor, rowsPerStrip);
     if (exifInfo)
         WriteExifTags(tree, *exifInfo);
     stream.Seek(8, 0);
-    TiffStripWriter writer(stream, compression);
-    TvkByteBuffer scratch;
-    for (int first = 0; first < height; first += rowsPerStrip)
-    {
-        const int rows = std::min(rowsPerStrip, height - first);
-        for (int r = 0; r < rows; ++r)
+    TiffStripWriter writer(stream);
+    // The strips are converted and compressed in bands on the workers; the calling thread maps
+    // the rows, writes the strips of a slab in file order before mapping the next, steps the
+    // progress and so sees a cancel.
+    const int strips = (height + rowsPerStrip - 1) / rowsPerStrip;
+    const int workers = ResolveThreadCount(m_Data->m_WriteThreadCount);
+    std::vector<const std::uint8_t*> lines(static_cast<std::size_t>(height));
+    std::vector<std::vector<std::uint8_t>> encoded(static_cast<std::size_t>(strips));
+    int written = 0;
+    const auto writeUpTo = [&](int end) {
+        for (; written < end; ++written)
         {
-            const int y = first + r;
-            level.StepToItem(y);
-            KeepLineMapped(y);
-            std::uint8_t* row = strip.data() + r * rowBytes;
-            ConvertRow(GetLine(y), row, width, samples);
-            if (predictor)
-                TiffPredictor(row, row, samples.written, samples.type, width, true, scratch);
+            for (int y = written * rowsPerStrip; y < std::min((written + 1) * rowsPerStrip, height); ++y)
+                level.StepToItem(y);
+            std::vector<std::uint8_t>& strip = encoded[static_cast<std::size_t>(written)];
+            writer.Write(strip);
+            std::vector<std::uint8_t>().swap(strip);
         }
-        writer.Write(strip.data(), static_cast<int>(rows * rowBytes), static_cast<int>(rowBytes));
-    }
+    };
+    const auto prepare = [&](int first, int end) {
+        writeUpTo(first);
+        // Lets go of the slab before, and refuses a tiled bitmap as the row-by-row write did.
+        KeepLineMapped(first * rowsPerStrip);
+        for (int y = first * rowsPerStrip; y < std::min(end * rowsPerStrip, height); ++y)
+            lines[static_cast<std::size_t>(y)] = GetLine(y);
+    };
+    const auto band = [&](int first, int end) {
+        TiffStripEncoder encoder(compression);
+        TvkByteBuffer scratch;
+        for (int s = first; s < end; ++s)
+        {
+            const int top = s * rowsPerStrip;
+            const int rows = std::min(rowsPerStrip, height - top);
+            std::vector<std::uint8_t> strip(static_cast<std::size_t>(rows * rowBytes));
+            for (int r = 0; r < rows; ++r)
+            {
+                std::uint8_t* row = strip.data() + r * rowBytes;
+                ConvertRow(lines[static_cast<std::size_t>(top + r)], row, width, samples);
+                if (predictor)
+                    TiffPredictor(row, row, samples.written, samples.type, width, true, scratch);
+            }
+            encoded[static_cast<std::size_t>(s)] = encoder.Encode(std::move(strip), static_cast<int>(rowBytes));
+        }
+    };
+    const std::int64_t stepBytes = std::int64_t{rowsPerStrip} * width * GetPixelFormat().BytesPerPixel();
+    RunRowBands(strips, RowBandSteps(strips, workers), stepBytes, workers, prepare, band);
+    writeUpTo(strips);
     const std::int64_t directoryOffset = stream.Seek(0, 1);
     if (directoryOffset >= kFileLimit)
         ThrowTooLarge();

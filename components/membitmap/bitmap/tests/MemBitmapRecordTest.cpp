@@ -26,7 +26,7 @@ TEST(MemBitmapRecord, NewBitmapHasTheDefaults)
     EXPECT_EQ(record.m_YResolution, 300.0);
     EXPECT_EQ(record.m_JpegQuality, 95);
     EXPECT_FALSE(record.m_JpegProgressive);
-    EXPECT_EQ(record.m_JpegThreadCount, -1);
+    EXPECT_EQ(record.m_WriteThreadCount, -1);
     EXPECT_EQ(record.m_TiffCompression, 0);
     EXPECT_EQ(record.m_AlphaMode, 2);
     EXPECT_FALSE(record.m_HonorExifOrientation);
@@ -286,7 +286,7 @@ TEST(MemBitmapRecord, FilePropertiesAreCopiedAsAGroup)
     from.m_JpegQuality = 80;
     from.m_TiffCompression = 2;
     from.m_JpegProgressive = true;
-    from.m_JpegThreadCount = 3;
+    from.m_WriteThreadCount = 3;
     from.m_AlphaMode = 3;
     from.m_SoftwareText.Set(wxString::FromUTF8("Orvex 测试"));
     source.SetHonorExifOrientation(true);
@@ -300,7 +300,7 @@ TEST(MemBitmapRecord, FilePropertiesAreCopiedAsAGroup)
     EXPECT_EQ(to.m_JpegQuality, 80);
     EXPECT_EQ(to.m_TiffCompression, 2);
     EXPECT_TRUE(to.m_JpegProgressive);
-    EXPECT_EQ(to.m_JpegThreadCount, 3);
+    EXPECT_EQ(to.m_WriteThreadCount, 3);
     EXPECT_EQ(to.m_AlphaMode, 3);
     EXPECT_TRUE(to.m_HonorExifOrientation);
     EXPECT_EQ(target.GetSoftwareText(), wxString::FromUTF8("Orvex 测试"));

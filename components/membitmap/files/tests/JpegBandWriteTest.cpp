@@ -258,7 +258,7 @@ TEST(JpegBandWriter, WritesLibjpegsOwnOptimisedBytes)
             StorePicture(bitmap, MakePicture(c.picture, c.width, c.height), c.width, c.height, c.storage);
         TvkMemBitmapData& record = bitmap.GetRecord();
         record.m_JpegQuality = c.quality;
-        record.m_JpegThreadCount = c.workers;
+        record.m_WriteThreadCount = c.workers;
         record.m_XResolution = 150;
         record.m_YResolution = 300;
         TvkExifWriteInfo exif;
@@ -298,7 +298,7 @@ TEST(JpegBandWriter, CancelsAtEveryStepOfBothPasses)
     TvkMemBitmap bitmap;
     StorePicture(bitmap, MakePicture(Picture::Noise, 90, 200), 90, 200, Storage::Rgb8);
     bitmap.GetRecord().m_JpegQuality = 90;
-    bitmap.GetRecord().m_JpegThreadCount = 2;
+    bitmap.GetRecord().m_WriteThreadCount = 2;
     std::vector<int> percents;
     int steps = 0;
     {
