@@ -159,25 +159,21 @@ class TiffStripEncoder
 public:
     explicit TiffStripEncoder(int compression) : m_Compression(compression) {}
 
-    // The strip's bytes as the file holds them; the uncompressed strip is taken as it is.
-    std::vector<std::uint8_t> Encode(std::vector<std::uint8_t>&& strip, int rowBytes)
+    // The strip's bytes as the file holds them, valid until the next strip.
+    const std::uint8_t* Encode(const std::uint8_t* strip, int length, int rowBytes, int& size)
     {
-        const int length = static_cast<int>(strip.size());
-        const std::uint8_t* data = nullptr;
-        int size = 0;
+        size = length;
         if (m_Compression == 1)
         {
-            m_PackBits.Encode(strip.data(), length, rowBytes);
-            data = m_PackBits.GetData(size);
+            m_PackBits.Encode(strip, length, rowBytes);
+            return m_PackBits.GetData(size);
         }
-        else if (m_Compression == 2)
+        if (m_Compression == 2)
         {
-            m_LZW.Encode(strip.data(), length);
-            data = m_LZW.GetData(size);
+            m_LZW.Encode(strip, length);
+            return m_LZW.GetData(size);
         }
-        else
-            return std::move(strip);
-        return std::vector<std::uint8_t>(data, data + size);
+        return strip;
     }
 
 private:
@@ -192,15 +188,14 @@ class TiffStripWriter
 public:
     explicit TiffStripWriter(Tvk64BitStream& stream) : m_Stream(stream) {}
 
-    void Write(const std::vector<std::uint8_t>& strip)
+    void Write(const std::uint8_t* strip, std::int64_t size)
     {
-        const auto size = static_cast<std::int64_t>(strip.size());
         const std::int64_t position = m_Stream.Seek(0, 1);
         if (position + size > kFileLimit)
             ThrowTooLarge();
         m_Offsets.push_back(static_cast<std::uint32_t>(position));
         m_Counts.push_back(static_cast<std::uint32_t>(size));
-        WriteBytes(m_Stream, strip.data(), size);
+        WriteBytes(m_Stream, strip, size);
     }
 
     const std::vector<std::uint32_t>& Offsets() const { return m_Offsets; }
@@ -244,14 +239,17 @@ void TvkMemBitmap::SaveTIFF(Tvk64BitStream& stream, const TvkExifWriteInfo* exif
     std::vector<const std::uint8_t*> lines(static_cast<std::size_t>(height));
     std::vector<std::vector<std::uint8_t>> encoded(static_cast<std::size_t>(strips));
     int written = 0;
+    const auto writeNext = [&](const std::uint8_t* strip, std::int64_t size) {
+        for (int y = written * rowsPerStrip; y < std::min((written + 1) * rowsPerStrip, height); ++y)
+            level.StepToItem(y);
+        writer.Write(strip, size);
+        ++written;
+    };
     const auto writeUpTo = [&](int end) {
-        for (; written < end; ++written)
+        while (written < end)
         {
-            for (int y = written * rowsPerStrip; y < std::min((written + 1) * rowsPerStrip, height); ++y)
-                level.StepToItem(y);
-            std::vector<std::uint8_t>& strip = encoded[static_cast<std::size_t>(written)];
-            writer.Write(strip);
-            std::vector<std::uint8_t>().swap(strip);
+            std::vector<std::uint8_t> strip = std::move(encoded[static_cast<std::size_t>(written)]);
+            writeNext(strip.data(), static_cast<std::int64_t>(strip.size()));
         }
     };
     const auto prepare = [&](int first, int end) {
@@ -264,11 +262,11 @@ void TvkMemBitmap::SaveTIFF(Tvk64BitStream& stream, const TvkExifWriteInfo* exif
     const auto band = [&](int first, int end) {
         TiffStripEncoder encoder(compression);
         TvkByteBuffer scratch;
+        std::vector<std::uint8_t> strip(static_cast<std::size_t>(rowsPerStrip * rowBytes));
         for (int s = first; s < end; ++s)
         {
             const int top = s * rowsPerStrip;
             const int rows = std::min(rowsPerStrip, height - top);
-            std::vector<std::uint8_t> strip(static_cast<std::size_t>(rows * rowBytes));
             for (int r = 0; r < rows; ++r)
             {
                 std::uint8_t* row = strip.data() + r * rowBytes;
@@ -276,7 +274,14 @@ void TvkMemBitmap::SaveTIFF(Tvk64BitStream& stream, const TvkExifWriteInfo* exif
                 if (predictor)
                     TiffPredictor(row, row, samples.written, samples.type, width, true, scratch);
             }
-            encoded[static_cast<std::size_t>(s)] = encoder.Encode(std::move(strip), static_cast<int>(rowBytes));
+            int size = 0;
+            const std::uint8_t* data =
+                encoder.Encode(strip.data(), static_cast<int>(rows * rowBytes), static_cast<int>(rowBytes), size);
+            // One worker is the calling thread, which writes each strip at once instead of keeping them all.
+            if (workers == 1)
+                writeNext(data, size);
+            else
+                encoded[static_cast<std::size_t>(s)].assign(data, data + size);
         }
     };
     const std::int64_t stepBytes = std::int64_t{rowsPerStrip} * width * GetPixelFormat().BytesPerPixel();

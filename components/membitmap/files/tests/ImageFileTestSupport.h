@@ -78,6 +78,21 @@ private:
     std::int64_t m_FailAt;
 };
 
+// A save cancelled at its abortAt-th progress step throws TvkAbort, closes its progress level
+// and leaves the bitmap idle.
+template <class Save>
+void ExpectCancelledAt(TvkMemBitmap& bitmap, int abortAt, Save save)
+{
+    SCOPED_TRACE(abortAt);
+    bitmaptest::CountedProgress counted;
+    counted.abortAt = abortAt;
+    bitmap.m_Progress = counted.progress.get();
+    EXPECT_THROW(save(), TvkAbort);
+    bitmap.m_Progress = nullptr;
+    EXPECT_EQ(counted.Depth(), 1u);
+    bitmaptest::ExpectIdle(bitmap);
+}
+
 inline std::string SaveToBytes(TvkMemBitmap& bitmap, int type, const TvkExifWriteInfo* exif = nullptr)
 {
     Tvk64BitMemoryStream stream;

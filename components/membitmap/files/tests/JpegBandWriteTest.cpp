@@ -312,15 +312,6 @@ TEST(JpegBandWriter, CancelsAtEveryStepOfBothPasses)
     // The one-pass write reports its own steps, after the bands' share.
     EXPECT_TRUE(std::any_of(percents.begin(), percents.end(), [](int percent) { return percent > 40 && percent < 100; }));
     for (int abortAt = 1; abortAt <= steps; ++abortAt)
-    {
-        SCOPED_TRACE(abortAt);
-        CountedProgress counted;
-        counted.abortAt = abortAt;
-        bitmap.m_Progress = counted.progress.get();
-        EXPECT_THROW(SaveToBytes(bitmap, vkifJPEG), TvkAbort);
-        bitmap.m_Progress = nullptr;
-        EXPECT_EQ(counted.Depth(), 1u);
-        ExpectIdle(bitmap);
-    }
+        ExpectCancelledAt(bitmap, abortAt, [&] { SaveToBytes(bitmap, vkifJPEG); });
 }
 }

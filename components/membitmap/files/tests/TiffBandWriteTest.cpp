@@ -116,33 +116,28 @@ TEST(TiffBandWriter, CancelAndFailingStreamReachTheCaller)
     TvkMemBitmap bitmap;
     StoreBitmap(bitmap, 7001, 101, pf24bit, 3);
     bitmap.GetRecord().m_TiffCompression = 2;
-    bitmap.GetRecord().m_WriteThreadCount = 3;
-    int steps = 0;
-    std::int64_t size = 0;
+    // One worker writes each strip as it is compressed; more keep the strips of a slab first.
+    for (const int threads : {1, 3})
     {
-        CountedProgress counted;
-        bitmap.m_Progress = counted.progress.get();
-        size = static_cast<std::int64_t>(SaveWith(bitmap, 3).size());
-        bitmap.m_Progress = nullptr;
-        steps = counted.Steps();
-    }
-    for (const int abortAt : {1, 2, steps / 2, steps})
-    {
-        SCOPED_TRACE(abortAt);
-        CountedProgress counted;
-        counted.abortAt = abortAt;
-        bitmap.m_Progress = counted.progress.get();
-        EXPECT_THROW(SaveWith(bitmap, 3), TvkAbort);
-        bitmap.m_Progress = nullptr;
-        EXPECT_EQ(counted.Depth(), 1u);
-        ExpectIdle(bitmap);
-    }
-    for (const std::int64_t failAt : {std::int64_t{0}, std::int64_t{20}, size / 2, size - 1})
-    {
-        SCOPED_TRACE(failAt);
-        FailingStream stream(failAt);
-        EXPECT_FALSE(MessageOf([&] { bitmap.SaveTIFF(stream, nullptr); }).empty());
-        ExpectIdle(bitmap);
+        SCOPED_TRACE(threads);
+        int steps = 0;
+        std::int64_t size = 0;
+        {
+            CountedProgress counted;
+            bitmap.m_Progress = counted.progress.get();
+            size = static_cast<std::int64_t>(SaveWith(bitmap, threads).size());
+            bitmap.m_Progress = nullptr;
+            steps = counted.Steps();
+        }
+        for (const int abortAt : {1, 2, steps / 2, steps})
+            ExpectCancelledAt(bitmap, abortAt, [&] { SaveWith(bitmap, threads); });
+        for (const std::int64_t failAt : {std::int64_t{0}, std::int64_t{20}, size / 2, size - 1})
+        {
+            SCOPED_TRACE(failAt);
+            FailingStream stream(failAt);
+            EXPECT_FALSE(MessageOf([&] { bitmap.SaveTIFF(stream, nullptr); }).empty());
+            ExpectIdle(bitmap);
+        }
     }
 }
 }
