@@ -285,7 +285,9 @@ void TvkMemBitmap::SaveTIFF(Tvk64BitStream& stream, const TvkExifWriteInfo* exif
         }
     };
     const std::int64_t stepBytes = std::int64_t{rowsPerStrip} * width * GetPixelFormat().BytesPerPixel();
-    RunRowBands(strips, RowBandSteps(strips, workers), stepBytes, workers, prepare, band);
+    // A band of a large image would map more than a worker's bytes, and a slab is never less than a band.
+    const int fittingSteps = static_cast<int>(std::max<std::int64_t>(kRowBandWorkerBytes / stepBytes, 1));
+    RunRowBands(strips, std::min(RowBandSteps(strips, workers), fittingSteps), stepBytes, workers, prepare, band);
     writeUpTo(strips);
     const std::int64_t directoryOffset = stream.Seek(0, 1);
     if (directoryOffset >= kFileLimit)

@@ -2,9 +2,11 @@
 // one-thread write, libtiff reading them, a cancel and a failing stream reaching the caller.
 #include "ImageFileTestSupport.h"
 #include "Tvk64BitFileStream.h"
+#include "TvkRowBands.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 
 namespace
@@ -139,5 +141,38 @@ TEST(TiffBandWriter, CancelAndFailingStreamReachTheCaller)
             ExpectIdle(bitmap);
         }
     }
+}
+// A stream that notes the most chunks of the bitmap mapped while a strip is written.
+class MappedChunksWatch : public Tvk64BitMemoryStream
+{
+public:
+    explicit MappedChunksWatch(const TvkMemBitmap& bitmap) : m_Bitmap(bitmap) {}
+    int Write(const void* buffer, int count) override
+    {
+        m_Most = std::max(m_Most, MappedChunks(m_Bitmap));
+        return Tvk64BitMemoryStream::Write(buffer, count);
+    }
+    int Most() const { return m_Most; }
+
+private:
+    const TvkMemBitmap& m_Bitmap;
+    int m_Most = 0;
+};
+
+// However large the image, a write maps no more rows than one worker's bytes a worker, as a
+// paged-out bitmap must stay mostly on disk.
+TEST(TiffBandWriter, MapsAtMostOneWorkersBytesAWorker)
+{
+    TestMemory memory(0);
+    TvkMemBitmap bitmap;
+    // 90 MB of rows: a quarter of them is far more than one worker's bytes.
+    StoreBitmap(bitmap, 5000, 6000, pf24bit, 5);
+    bitmap.GetRecord().m_WriteThreadCount = 1;
+    MappedChunksWatch stream(bitmap);
+    bitmap.SaveTIFF(stream, nullptr);
+    // The rows of a slab may begin and end inside a chunk.
+    EXPECT_LE(std::int64_t{stream.Most()} * bitmap.GetSwapChunkSize(),
+              kRowBandWorkerBytes + 2 * std::int64_t{bitmap.GetSwapChunkSize()});
+    ExpectIdle(bitmap);
 }
 }
