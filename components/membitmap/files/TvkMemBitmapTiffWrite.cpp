@@ -10,8 +10,8 @@
 #include "TvkMultiLevelProgress.h"
 #include "TvkPackBits.h"
 #include "TvkRowBands.h"
-#include "TvkTiffSamples.h"
 #include "TvkThreadPool.h"
+#include "TvkTiffSamples.h"
 #include "TvkTiffTags.h"
 #include "TvkTranslation.h"
 
