@@ -76,8 +76,11 @@ protected:
         wxTimer& raise = m_Frame->GetRaiseTimer();
         m_RaiseAtStart = raise.IsRunning() && raise.IsOneShot() && raise.GetInterval() == 200;
         raise.Stop();
-        Controller().GetPool().SetJobBody(
-            [this](TvkMultiLevelProgress& progress, const wxString& file) { RunJob(progress, file); });
+        // A job reaches its pool as the stitcher's own jobs do, never through the window: closing
+        // the window tears the controller down while a job may still be running.
+        TorxBatchStitcherThreadPool* pool = &Controller().GetPool();
+        pool->SetJobBody(
+            [this, pool](TvkMultiLevelProgress& progress, const wxString& file) { RunJob(progress, file, pool); });
         m_Frame->Show();
         // The start-up event.
         PumpPending();
@@ -86,10 +89,9 @@ protected:
     // ok.orp succeeds, fail.orp fails with "坏了", warn.orp warns "注意" and note.orp notes
     // "说明" before succeeding, block.orp shows "正在拼接" at 40 % and runs until aborted or
     // the test lets it finish.
-    void RunJob(TvkMultiLevelProgress& progress, const wxString& file)
+    void RunJob(TvkMultiLevelProgress& progress, const wxString& file, TorxBatchStitcherThreadPool* pool)
     {
         const std::string name = Utf8(file);
-        TorxBatchStitcherThreadPool* pool = &Controller().GetPool();
         if (name.ends_with("fail.orp"))
             throw TvkException(wxString::FromUTF8("坏了"));
         if (name.ends_with("warn.orp"))
