@@ -15,19 +15,19 @@ using namespace bitmaptest;
 using namespace imagetest;
 
 // Runs of one byte between stretches of noise, so that PackBits writes both kinds of code.
-std::string RunsAndNoise(std::size_t size, unsigned seed)
+std::string RunsAndNoise(std::size_t size, unsigned randomStart)
 {
-    std::mt19937 random(seed);
+    std::mt19937 random(randomStart);
     std::string bytes(size, '\0');
     for (std::size_t i = 0; i < size; ++i)
         bytes[i] = (i / 97) % 3 == 0 ? '\x40' : static_cast<char>(random() & 0xFF);
     return bytes;
 }
 
-void StoreBitmap(TvkMemBitmap& bitmap, int width, int height, const TvkPixelFormat& format, unsigned seed)
+void StoreBitmap(TvkMemBitmap& bitmap, int width, int height, const TvkPixelFormat& format, unsigned randomStart)
 {
     tifftest::SetPixels(bitmap, width, height, format,
-                        RunsAndNoise(static_cast<std::size_t>(width) * height * format.BytesPerPixel(), seed));
+                        RunsAndNoise(static_cast<std::size_t>(width) * height * format.BytesPerPixel(), randomStart));
 }
 
 std::string SaveWith(TvkMemBitmap& bitmap, int threads)
@@ -63,7 +63,7 @@ TEST(TiffBandWriter, WritesTheOneThreadBytes)
         // 26 MB of rows: two slabs for two workers, the first slab's strips written before the second's.
         {1500, 1100, TvkPixelFormat(4, vkpf32BitFloat), 1, vkamAssociated, 0},
     };
-    unsigned seed = 1;
+    unsigned randomStart = 1;
     for (const Case& c : cases)
     {
         SCOPED_TRACE(std::to_string(c.width) + " x " + std::to_string(c.height) + " channels " +
@@ -71,7 +71,7 @@ TEST(TiffBandWriter, WritesTheOneThreadBytes)
                      " compression " + std::to_string(c.compression) + " alpha " + std::to_string(c.alphaMode));
         TestMemory memory(c.memory);
         TvkMemBitmap bitmap;
-        StoreBitmap(bitmap, c.width, c.height, c.format, seed++);
+        StoreBitmap(bitmap, c.width, c.height, c.format, randomStart++);
         bitmap.GetRecord().m_TiffCompression = c.compression;
         bitmap.GetRecord().m_AlphaMode = c.alphaMode;
         const std::string alone = SaveWith(bitmap, 1);
