@@ -29,6 +29,8 @@ std::size_t PageSize()
     return size > 0 ? static_cast<std::size_t>(size) : 4096;
 }
 
+constexpr std::size_t kHugePageBytes = std::size_t{2} << 20;
+
 // bytes rounded up to whole pages; 0 when that does not fit a size_t.
 std::size_t WholePages(std::size_t bytes, std::size_t page)
 {
@@ -36,6 +38,25 @@ std::size_t WholePages(std::size_t bytes, std::size_t page)
     if (bytes > SIZE_MAX - (page - 1))
         return 0;
     return (bytes + page - 1) / page * page;
+}
+
+struct BlockLayout
+{
+    std::size_t length = 0; // 0 when the block does not fit a size_t
+    bool hugePages = false;
+};
+
+// A block spans whole pages, or whole huge pages when that adds at most an eighth to it (a
+// paged chunk aims at 2,000,000 bytes, a little under one): the kernel maps and clears those
+// 2 MiB at a time, and the first touch of each costs one fault where 4 KiB pages cost 512,
+// which on a virtual machine is most of what fresh memory costs.
+BlockLayout LayOutBlock(std::size_t bytes, std::size_t page)
+{
+    const std::size_t length = WholePages(bytes, page);
+    const std::size_t inHugePages = WholePages(length, kHugePageBytes);
+    if (length != 0 && inHugePages != 0 && inHugePages - length <= length / 8)
+        return {inHugePages, true};
+    return {length, false};
 }
 
 // AddressSanitizer puts no red zones around mappings: there a page each side of the block
@@ -76,9 +97,10 @@ void MarkUsable(std::uintptr_t, std::uintptr_t)
 void* AllocatePages(std::size_t bytes, std::size_t alignment)
 {
     const std::size_t page = PageSize();
-    const std::size_t length = WholePages(bytes, page);
+    const BlockLayout layout = LayOutBlock(bytes, page);
+    const std::size_t length = layout.length;
     const std::size_t guard = GuardBytes(page);
-    alignment = std::max(alignment, page);
+    alignment = std::max(alignment, layout.hugePages ? kHugePageBytes : page);
     if (length == 0 || (alignment & (alignment - 1)) != 0 || length > SIZE_MAX - alignment - 2 * guard)
         return nullptr;
     // A mapping larger by the alignment less a page holds an aligned block of length with its
@@ -99,9 +121,11 @@ void* AllocatePages(std::size_t bytes, std::size_t alignment)
     MarkUnusable(low, block);
     MarkUnusable(block + bytes, high);
     // Every page of a chunk is written soon: the kernel fills the page table in one pass far
-    // faster than it serves a fault per page. Older kernels refuse the advice; their pages then
-    // come one fault at a time as before.
-    madvise(reinterpret_cast<void*>(block), WholePages(bytes, page), MADV_POPULATE_WRITE);
+    // faster than it serves a fault per page. Kernels without huge pages or the population
+    // refuse the advice; their pages then come one fault at a time as before.
+    if (layout.hugePages)
+        madvise(reinterpret_cast<void*>(block), length, MADV_HUGEPAGE);
+    madvise(reinterpret_cast<void*>(block), length, MADV_POPULATE_WRITE);
     return reinterpret_cast<void*>(block);
 }
 
@@ -112,7 +136,7 @@ void FreePages(void* block, std::size_t bytes)
     const std::size_t page = PageSize();
     const std::size_t guard = GuardBytes(page);
     const std::uintptr_t low = reinterpret_cast<std::uintptr_t>(block) - guard;
-    const std::uintptr_t high = reinterpret_cast<std::uintptr_t>(block) + WholePages(bytes, page) + guard;
+    const std::uintptr_t high = reinterpret_cast<std::uintptr_t>(block) + LayOutBlock(bytes, page).length + guard;
     // A later mapping at these addresses starts usable.
     MarkUsable(low, high);
     munmap(reinterpret_cast<void*>(low), high - low);

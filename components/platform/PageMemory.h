@@ -7,7 +7,9 @@ namespace platform
 {
 // bytes, rounded up to whole pages, at a multiple of alignment (a power of two; page
 // alignment at least), fresh from the system and zeroed, its pages made resident at once where
-// the kernel can (callers write them all). Null when the system has no room.
+// the kernel can (callers write them all). A block within an eighth of whole 2 MiB huge pages
+// spans them from a huge page's boundary, in huge pages where the kernel gives them. Null when
+// the system has no room.
 // Unlike the heap's blocks, these never stay with the process once freed: blocks freed on
 // another thread than the one that took them, or between longer-lived small blocks, would
 // otherwise be kept by the allocator's arenas and count against the machine's memory.

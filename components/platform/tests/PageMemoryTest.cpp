@@ -102,11 +102,32 @@ TEST_P(PageMemoryBlocks, AreWatchedBeforeAndPastTheirBytesUnderAddressSanitizer)
 #endif
 }
 
-// Sizes below, at and just past whole pages; alignments below, at and above the page size.
+// Sizes below, at and just past whole pages; alignments below, at and above the page size; a
+// paged chunk's usual sizes, laid out in huge pages.
 INSTANTIATE_TEST_SUITE_P(SizesAndAlignments, PageMemoryBlocks,
                          testing::Values(PageCase{1, 16}, PageCase{4096, 512}, PageCase{4097, 4096},
                                          PageCase{65536 + 1, 65536}, PageCase{(1u << 20) + 100, 1u << 20},
-                                         PageCase{3 * 4096, 1u << 21}));
+                                         PageCase{3 * 4096, 1u << 21}, PageCase{2000000, 16},
+                                         PageCase{4 * 480016, 4096}, PageCase{(5u << 21) - 4096, 4096}));
+
+// A block within an eighth of whole huge pages spans them, from a huge page's boundary, so that
+// the kernel can map it 2 MiB at a time; freeing it gives all of them back, not only the pages
+// its bytes reach.
+TEST(PageMemory, BlocksNearWholeHugePagesSpanThemAndGiveThemAllBack)
+{
+    constexpr std::size_t kHugePage = std::size_t{2} << 20;
+    for (const std::size_t bytes : {std::size_t{2000000}, 4 * kHugePage - 100000})
+    {
+        SCOPED_TRACE(bytes);
+        const std::size_t span = (bytes + kHugePage - 1) / kHugePage * kHugePage;
+        auto* block = static_cast<std::uint8_t*>(platform::AllocatePages(bytes, 16));
+        ASSERT_NE(block, nullptr);
+        EXPECT_EQ(reinterpret_cast<std::uintptr_t>(block) % kHugePage, 0u);
+        EXPECT_TRUE(PagesAreMapped(block, span));
+        platform::FreePages(block, bytes);
+        EXPECT_FALSE(PagesAreMapped(block + span - 4096, 4096));
+    }
+}
 
 TEST(PageMemory, ASizeNoMappingCanHoldOrABadAlignmentGivesNull)
 {
