@@ -121,11 +121,13 @@ void* AllocatePages(std::size_t bytes, std::size_t alignment)
     MarkUnusable(low, block);
     MarkUnusable(block + bytes, high);
     // Every page of a chunk is written soon: the kernel fills the page table in one pass far
-    // faster than it serves a fault per page. Kernels without huge pages or the population
-    // refuse the advice; their pages then come one fault at a time as before.
+    // faster than it serves a fault per page. Only the block's own pages are filled: a huge
+    // page brings the rest with it, and where the kernel gives none they stay out of memory.
+    // Kernels without huge pages or the population refuse the advice; their pages then come
+    // one fault at a time as before.
     if (layout.hugePages)
         madvise(reinterpret_cast<void*>(block), length, MADV_HUGEPAGE);
-    madvise(reinterpret_cast<void*>(block), length, MADV_POPULATE_WRITE);
+    madvise(reinterpret_cast<void*>(block), WholePages(bytes, page), MADV_POPULATE_WRITE);
     return reinterpret_cast<void*>(block);
 }
 

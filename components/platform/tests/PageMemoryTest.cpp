@@ -11,6 +11,7 @@
 #endif
 
 #include <sys/mman.h>
+#include <sys/prctl.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -127,6 +128,28 @@ TEST(PageMemory, BlocksNearWholeHugePagesSpanThemAndGiveThemAllBack)
         platform::FreePages(block, bytes);
         EXPECT_FALSE(PagesAreMapped(block + span - 4096, 4096));
     }
+}
+
+// Where the kernel gives no huge pages (disabled, or refused for this process), the rounding
+// up to whole huge pages buys nothing: the pages past the block's own bytes must stay out of
+// memory, as they did before the rounding, rather than count against the machine unaccounted.
+TEST(PageMemory, BlocksWithoutHugePagesHoldNoPagesPastTheirBytes)
+{
+    if (!KernelPopulatesPages())
+        GTEST_SKIP() << "this kernel does not fill pages on request";
+    if (prctl(PR_SET_THP_DISABLE, 1, 0, 0, 0) != 0)
+        GTEST_SKIP() << "huge pages cannot be turned off for this process";
+    const std::size_t page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+    const std::size_t bytes = 2000000;
+    const std::size_t own = (bytes + page - 1) / page * page;
+    const std::size_t span = std::size_t{2} << 20;
+    auto* block = static_cast<std::uint8_t*>(platform::AllocatePages(bytes, 16));
+    prctl(PR_SET_THP_DISABLE, 0, 0, 0, 0);
+    ASSERT_NE(block, nullptr);
+    std::vector<unsigned char> resident((span - own) / page);
+    ASSERT_EQ(mincore(block + own, span - own, resident.data()), 0);
+    EXPECT_EQ(std::count_if(resident.begin(), resident.end(), [](unsigned char r) { return (r & 1) != 0; }), 0);
+    platform::FreePages(block, bytes);
 }
 
 TEST(PageMemory, ASizeNoMappingCanHoldOrABadAlignmentGivesNull)
