@@ -30,14 +30,24 @@ class PageMemoryBlocks : public testing::TestWithParam<PageCase>
 {
 };
 
-// Whether every page of [block, block + bytes) is resident, without touching any of them.
-bool PagesAreResident(void* block, std::size_t bytes)
+constexpr std::size_t kHugePage = std::size_t{2} << 20;
+
+// How many pages of [block, block + bytes) are resident, without touching any of them; -1 when
+// the range is not mapped.
+std::ptrdiff_t ResidentPages(void* block, std::size_t bytes)
 {
     const std::size_t page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
     std::vector<unsigned char> resident((bytes + page - 1) / page);
     if (mincore(block, bytes, resident.data()) != 0)
-        return false;
-    return std::all_of(resident.begin(), resident.end(), [](unsigned char r) { return (r & 1) != 0; });
+        return -1;
+    return std::count_if(resident.begin(), resident.end(), [](unsigned char r) { return (r & 1) != 0; });
+}
+
+// Whether every page of [block, block + bytes) is resident, without touching any of them.
+bool PagesAreResident(void* block, std::size_t bytes)
+{
+    const std::size_t page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+    return ResidentPages(block, bytes) == static_cast<std::ptrdiff_t>((bytes + page - 1) / page);
 }
 
 // Whether this kernel fills a mapping's pages on request (Linux 5.14 on).
@@ -116,7 +126,6 @@ INSTANTIATE_TEST_SUITE_P(SizesAndAlignments, PageMemoryBlocks,
 // its bytes reach.
 TEST(PageMemory, BlocksNearWholeHugePagesSpanThemAndGiveThemAllBack)
 {
-    constexpr std::size_t kHugePage = std::size_t{2} << 20;
     for (const std::size_t bytes : {std::size_t{2000000}, 4 * kHugePage - 100000})
     {
         SCOPED_TRACE(bytes);
@@ -142,13 +151,11 @@ TEST(PageMemory, BlocksWithoutHugePagesHoldNoPagesPastTheirBytes)
     const std::size_t page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
     const std::size_t bytes = 2000000;
     const std::size_t own = (bytes + page - 1) / page * page;
-    const std::size_t span = std::size_t{2} << 20;
     auto* block = static_cast<std::uint8_t*>(platform::AllocatePages(bytes, 16));
     prctl(PR_SET_THP_DISABLE, 0, 0, 0, 0);
     ASSERT_NE(block, nullptr);
-    std::vector<unsigned char> resident((span - own) / page);
-    ASSERT_EQ(mincore(block + own, span - own, resident.data()), 0);
-    EXPECT_EQ(std::count_if(resident.begin(), resident.end(), [](unsigned char r) { return (r & 1) != 0; }), 0);
+    // -1 (not mapped) fails too.
+    EXPECT_EQ(ResidentPages(block + own, kHugePage - own), 0);
     platform::FreePages(block, bytes);
 }
 
