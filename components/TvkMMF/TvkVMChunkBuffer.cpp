@@ -30,3 +30,16 @@ void FreeChunkBuffer(std::uint8_t* data, std::int32_t bytes)
     else
         AlignedFree(data);
 }
+
+std::int64_t ChunkBufferSpan(std::int32_t bytes)
+{
+    if (bytes < kSmallestPagedChunkBytes)
+        return bytes;
+    return static_cast<std::int64_t>(platform::PagesSpan(static_cast<std::size_t>(bytes)));
+}
+
+void RefitChunkBuffer(std::uint8_t* data, std::int32_t oldBytes, std::int32_t newBytes)
+{
+    if (oldBytes != newBytes)
+        platform::RefitPages(data, static_cast<std::size_t>(oldBytes), static_cast<std::size_t>(newBytes));
+}

@@ -11,6 +11,13 @@ std::uint8_t* NewChunkBuffer(std::int32_t bytes, std::int32_t alignment);
 // Frees a buffer of NewChunkBuffer(bytes, ...); the size picks the route it came by.
 void FreeChunkBuffer(std::uint8_t* data, std::int32_t bytes);
 
+// The memory a buffer of bytes holds: buffers of equal spans can stand in for each other
+// through RefitChunkBuffer. A heap block spans exactly its bytes.
+std::int64_t ChunkBufferSpan(std::int32_t bytes);
+
+// Makes a buffer of NewChunkBuffer(oldBytes, ...) a buffer of newBytes, of the same span.
+void RefitChunkBuffer(std::uint8_t* data, std::int32_t oldBytes, std::int32_t newBytes);
+
 // A large array's chunks are about its target of 2,000,000 bytes; a chunk below 256 KiB is a
 // whole small array (a mask, a pyramid's upper level, a thumbnail), and these can be alive by
 // the thousand. In whole pages each would take one of the process's ~65,530 memory maps once

@@ -1,4 +1,4 @@
-// Chunk buffers that paged arrays let go of, kept for the next chunk of the same size.
+// Chunk buffers that paged arrays let go of, kept for the next chunk of the same span.
 #include "TvkVMKeptBuffers.h"
 
 #include "TvkVMChunkBuffer.h"
@@ -12,20 +12,22 @@ TvkVMKeptBuffers::~TvkVMKeptBuffers()
 
 TvkVMKeptBuffers::Buffer TvkVMKeptBuffers::Take(std::int32_t bytes, std::int32_t alignment)
 {
-    const auto found = m_Buffers.find({bytes, alignment});
+    const auto found = m_Buffers.find({ChunkBufferSpan(bytes), alignment});
     if (found == m_Buffers.end())
         return {};
-    const Buffer buffer = found->second.back();
+    Buffer buffer = found->second.back();
     found->second.pop_back();
     if (found->second.empty())
         m_Buffers.erase(found);
     m_KeptBytes -= buffer.accounted;
+    RefitChunkBuffer(buffer.data, buffer.bytes, bytes);
+    buffer.bytes = bytes;
     return buffer;
 }
 
 void TvkVMKeptBuffers::Keep(const Buffer& buffer)
 {
-    const auto [place, added] = m_Buffers.try_emplace({buffer.bytes, buffer.alignment});
+    const auto [place, added] = m_Buffers.try_emplace({ChunkBufferSpan(buffer.bytes), buffer.alignment});
     try
     {
         place->second.push_back(buffer);

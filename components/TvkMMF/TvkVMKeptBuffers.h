@@ -1,4 +1,4 @@
-// Chunk buffers that paged arrays let go of, kept for the next chunk of the same size.
+// Chunk buffers that paged arrays let go of, kept for the next chunk of the same span.
 #pragma once
 
 #include <cstdint>
@@ -25,8 +25,8 @@ public:
     TvkVMKeptBuffers& operator=(const TvkVMKeptBuffers&) = delete;
     ~TvkVMKeptBuffers();
 
-    // The buffer of that size and alignment kept last (its pages are the likeliest to be in
-    // the caches); null data when none is kept.
+    // The buffer of that span (ChunkBufferSpan) and alignment kept last (its pages are the
+    // likeliest to be in the caches), refitted to bytes; null data when none is kept.
     Buffer Take(std::int32_t bytes, std::int32_t alignment);
     // Leaves the list as it was when it throws (no memory for the entry).
     void Keep(const Buffer& buffer);
@@ -36,7 +36,7 @@ public:
     std::int64_t GetKeptBytes() const { return m_KeptBytes; }
 
 private:
-    using Size = std::pair<std::int32_t, std::int32_t>; // bytes, alignment
+    using Size = std::pair<std::int64_t, std::int32_t>; // span, alignment
     std::map<Size, std::vector<Buffer>> m_Buffers;      // no empty lists
     std::int64_t m_KeptBytes = 0;                       // accounted bytes of every kept buffer
 };

@@ -131,6 +131,18 @@ void* AllocatePages(std::size_t bytes, std::size_t alignment)
     return reinterpret_cast<void*>(block);
 }
 
+std::size_t PagesSpan(std::size_t bytes)
+{
+    return LayOutBlock(bytes, PageSize()).length;
+}
+
+void RefitPages(void* block, std::size_t oldBytes, std::size_t newBytes)
+{
+    const std::uintptr_t start = reinterpret_cast<std::uintptr_t>(block);
+    MarkUsable(start, start + newBytes);
+    MarkUnusable(start + newBytes, start + std::max(oldBytes, newBytes));
+}
+
 void FreePages(void* block, std::size_t bytes)
 {
     if (block == nullptr)

@@ -17,4 +17,12 @@ void* AllocatePages(std::size_t bytes, std::size_t alignment);
 
 // Gives a block of AllocatePages(bytes, ...) back to the system; null does nothing.
 void FreePages(void* block, std::size_t bytes);
+
+// The length of system memory a block of bytes spans (0 when that does not fit a size_t). A
+// block can serve any size of the same span once refitted to it.
+std::size_t PagesSpan(std::size_t bytes);
+
+// Makes a block of AllocatePages(oldBytes, ...) a block of newBytes, of the same span: it is
+// freed as one, and where the build checks addresses its bytes past newBytes become unusable.
+void RefitPages(void* block, std::size_t oldBytes, std::size_t newBytes);
 }

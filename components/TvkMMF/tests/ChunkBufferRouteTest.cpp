@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/mman.h>
+
 #include <cstring>
 #include <fstream>
 #include <memory>
@@ -114,6 +116,46 @@ TEST(ChunkBufferRoute, BuffersOfEitherRouteGoBackByTheirOwn)
         EXPECT_EQ(manager.GetKeptBufferBytes(), 0) << chunkBytes;
         EXPECT_TRUE(StatisticsAreZero(manager)) << chunkBytes;
     }
+}
+
+// Arrays of other widths have chunks of other sizes; where two sizes span the same whole
+// pages (2 MiB for the usual chunk), a kept buffer serves either, cleared over the new size,
+// and goes back with all its pages. A size of another span never takes it.
+TEST(ChunkBufferRoute, KeptBuffersServeChunksOfAnySizeInTheirSpan)
+{
+    TestMachine machine;
+    TvkVirtualMemoryManagerV2 manager(machine.Services());
+    const std::uint8_t* buffer = nullptr;
+    for (const std::int32_t chunkBytes : {1986560, 2002944, 1986560, 2002944})
+    {
+        TestRecord record(manager);
+        SizeOneChunk(record, chunkBytes);
+        EXPECT_TRUE(EveryRowHolds(record, -1)) << chunkBytes << ": cleared over all its bytes";
+        WriteEveryRow(record, chunkBytes);
+        TvkVMAccessor accessor;
+        accessor.Attach(&record.Array());
+        accessor.MapAll();
+        if (buffer)
+        {
+            EXPECT_EQ(accessor.GetRowPointer(0), buffer) << chunkBytes;
+        }
+        buffer = accessor.GetRowPointer(0);
+        accessor.Release();
+    }
+    const std::int64_t kept = manager.GetKeptBufferBytes();
+    EXPECT_GT(kept, 0);
+    {
+        TestRecord other(manager);
+        SizeOneChunk(other, 1077248);
+        EXPECT_TRUE(EveryRowHolds(other, -1));
+        EXPECT_EQ(manager.GetKeptBufferBytes(), kept) << "a chunk of another span took the kept buffer";
+    }
+    manager.SetMemoryFraction(0);
+    EXPECT_EQ(manager.GetKeptBufferBytes(), 0);
+    std::vector<unsigned char> resident(1);
+    const auto lastPage = reinterpret_cast<std::uintptr_t>(buffer) + (std::uintptr_t{2} << 20) - 4096;
+    EXPECT_NE(mincore(reinterpret_cast<void*>(lastPage), 4096, resident.data()), 0) << "the span's last page is mapped";
+    EXPECT_TRUE(StatisticsAreZero(manager));
 }
 
 // A heap block freed dirty is handed out again by the next allocation of its size; a new

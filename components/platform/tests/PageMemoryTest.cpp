@@ -159,6 +159,36 @@ TEST(PageMemory, BlocksWithoutHugePagesHoldNoPagesPastTheirBytes)
     platform::FreePages(block, bytes);
 }
 
+// Blocks of sizes that span the same memory stand in for each other: a block refitted to
+// another size is written to its new last byte, watched past it under AddressSanitizer, and
+// freed as a block of that size with every page of its span.
+TEST(PageMemory, ARefittedBlockServesItsNewBytesAndGoesBackWhole)
+{
+    struct Refit
+    {
+        std::size_t from, to, span;
+    };
+    for (const Refit refit : {Refit{1986560, 2002944, kHugePage}, Refit{2002944, 1986560, kHugePage},
+                              Refit{1077248 - 100, 1077248, 1077248}})
+    {
+        SCOPED_TRACE(refit.from);
+        EXPECT_EQ(platform::PagesSpan(refit.from), refit.span);
+        EXPECT_EQ(platform::PagesSpan(refit.to), refit.span);
+        auto* block = static_cast<std::uint8_t*>(platform::AllocatePages(refit.from, 16));
+        ASSERT_NE(block, nullptr);
+        platform::RefitPages(block, refit.from, refit.to);
+        std::fill(block, block + refit.to, std::uint8_t{0x5A});
+#if defined(ORVEX_ADDRESS_SANITIZER)
+        EXPECT_EQ(__asan_region_is_poisoned(block, refit.to), nullptr);
+        EXPECT_TRUE(__asan_address_is_poisoned(block + refit.to));
+#endif
+        platform::FreePages(block, refit.to);
+        EXPECT_FALSE(PagesAreMapped(block, 4096));
+        EXPECT_FALSE(PagesAreMapped(block + refit.span - 4096, 4096));
+    }
+    EXPECT_NE(platform::PagesSpan(1077248), platform::PagesSpan(1077248 + 4096));
+}
+
 TEST(PageMemory, ASizeNoMappingCanHoldOrABadAlignmentGivesNull)
 {
     EXPECT_EQ(platform::AllocatePages(SIZE_MAX - 10, 4096), nullptr);
