@@ -50,7 +50,8 @@ std::int64_t TvkVMKeptBuffers::FreeOne()
     const auto most = std::max_element(m_Buffers.begin(), m_Buffers.end(), [](const auto& a, const auto& b) {
         return a.second.size() < b.second.size();
     });
-    const Buffer buffer = Take(most->first.first, most->first.second);
+    // Taken by its own bytes: a span of 2 GiB does not fit the bytes of a chunk.
+    const Buffer buffer = Take(most->second.back().bytes, most->first.second);
     FreeChunkBuffer(buffer.data, buffer.bytes);
     return buffer.accounted;
 }

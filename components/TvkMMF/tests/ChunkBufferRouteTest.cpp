@@ -1,6 +1,7 @@
 // Chunk buffers of small arrays come from the heap, large ones in whole pages: many small
 // arrays alive at once must not take a memory map each (a process has ~65,530 of them).
 #include "TvkVMChunkBuffer.h"
+#include "TvkVMKeptBuffers.h"
 #include "VMTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -156,6 +157,43 @@ TEST(ChunkBufferRoute, KeptBuffersServeChunksOfAnySizeInTheirSpan)
     const auto lastPage = reinterpret_cast<std::uintptr_t>(buffer) + (std::uintptr_t{2} << 20) - 4096;
     EXPECT_NE(mincore(reinterpret_cast<void*>(lastPage), 4096, resident.data()), 0) << "the span's last page is mapped";
     EXPECT_TRUE(StatisticsAreZero(manager));
+}
+
+// Chunks of up to 2^31 - 1 bytes span up to 2 GiB, one more than an int32_t holds: freeing
+// one kept buffer to make room must free it whatever its span. Address space reserved without
+// memory stands in for the pages of a chunk this large, laid out as whole pages hand it out
+// (a guard page each side where the sanitizer watches them) and unmapped by its free.
+TEST(ChunkBufferRoute, FreeingOneKeptBufferFreesItWhateverItsSpan)
+{
+    struct SpanCase
+    {
+        std::int32_t bytes;
+        std::int64_t span;
+    };
+    constexpr std::int64_t kHuge = std::int64_t{2} << 20;
+    constexpr std::int64_t k2GiB = std::int64_t{1} << 31;
+    for (const SpanCase chunk : {SpanCase{1986560, kHuge}, SpanCase{2145386496, 2145386496},
+                                 SpanCase{2145452032, k2GiB}, SpanCase{2147418112, k2GiB}})
+    {
+        SCOPED_TRACE(chunk.bytes);
+        ASSERT_EQ(ChunkBufferSpan(chunk.bytes), chunk.span);
+        const std::size_t reserved = static_cast<std::size_t>(chunk.span + 3 * kHuge);
+        void* mapping = mmap(nullptr, reserved, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+        ASSERT_NE(mapping, MAP_FAILED);
+        const std::uintptr_t start = reinterpret_cast<std::uintptr_t>(mapping);
+        auto* data = reinterpret_cast<std::uint8_t*>((start + 2 * kHuge - 1) & ~std::uintptr_t(kHuge - 1));
+        const std::int64_t accounted = std::int64_t{chunk.bytes} + 32768;
+        std::vector<unsigned char> resident(1);
+        {
+            TvkVMKeptBuffers kept;
+            kept.Keep({data, chunk.bytes, 65536, accounted});
+            EXPECT_EQ(kept.FreeOne(), accounted);
+            EXPECT_EQ(kept.GetKeptBytes(), 0);
+            EXPECT_NE(mincore(data, 4096, resident.data()), 0) << "the first page is mapped";
+            EXPECT_NE(mincore(data + chunk.span - 4096, 4096, resident.data()), 0) << "the last page is mapped";
+        }
+        munmap(mapping, reserved);
+    }
 }
 
 // A heap block freed dirty is handed out again by the next allocation of its size; a new
