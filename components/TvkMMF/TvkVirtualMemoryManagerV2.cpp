@@ -288,8 +288,8 @@ std::uint8_t* TvkVirtualMemoryManagerV2::ReserveChunkBuffer(std::int32_t bytes, 
     {
         {
             std::scoped_lock kept(m_KeptLock);
-            // A kept buffer's bytes move from the kept ones to the reserved ones: the total
-            // in memory stays the same.
+            // A kept buffer's bytes move from the kept ones to the reserved ones: no memory is
+            // added (a larger chunk of the same span counts a little more of what it holds).
             std::uint8_t* buffer = m_KeptBuffers.Take(bytes, alignment).data;
             TbqSpinLockHolder lock(m_StatisticsLock);
             if (buffer || m_Counters.mapped - m_Budget + m_Reserved + m_KeptBuffers.GetKeptBytes() + accounted < 0)
