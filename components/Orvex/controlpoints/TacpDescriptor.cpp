@@ -138,9 +138,11 @@ double SampleWindow(TvkMemBitmap& bitmap, double x, double y, double w, double m
     const int x1 = std::min(bitmap.GetWidth(), static_cast<int>(std::floor(x + w)) + 1);
     const int y0 = std::max(0, static_cast<int>(std::floor(y - w)));
     const int y1 = std::min(bitmap.GetHeight(), static_cast<int>(std::floor(y + w)) + 1);
-    // Pixels whose squared distance passes this lie so far beyond the cone that hypot, exact to
-    // an ulp, cannot bring them back inside: their weight would be below 0, so they are skipped
-    // before the costly hypot. Any other radius skips nothing here.
+    // Pixels whose squared distance passes this lie so far beyond the cone that the rounding of
+    // the root cannot bring them back inside: their weight would be below 0, so they are skipped
+    // before it. Any other radius skips nothing here. The distance is the root of the rounded
+    // sum of squares: the library's hypot, exact to an ulp, cost more than the rest of the
+    // descriptor, and the last bit it would add vanishes in the float sample of the window.
     const double beyond = w > 0 ? w * w * (1 + 1e-6) : std::numeric_limits<double>::infinity();
     double weighted = 0;
     double weights = 0;
@@ -151,9 +153,10 @@ double SampleWindow(TvkMemBitmap& bitmap, double x, double y, double w, double m
         for (int px = x0; px < x1; ++px)
         {
             const double dx = px - x;
-            if (dx * dx + dy * dy > beyond)
+            const double squared = dx * dx + dy * dy;
+            if (squared > beyond)
                 continue;
-            const double t = 1 - std::hypot(dx, dy) / w;
+            const double t = 1 - std::sqrt(squared) / w;
             if (t <= 0)
                 continue;
             weighted += t * (row[px] - mean);
