@@ -77,6 +77,11 @@ void RunRowBands(int count, int bandSteps, std::int64_t stepBytes, int threads,
     // workers wake once per pass and share its bands as they finish them.
     const SlabBytes slabBytes(kRowBandWorkerBytes * workers);
     const std::int64_t fitting = slabBytes.Get() / std::max<std::int64_t>(stepBytes, 1);
+    // Rows so wide that a slab holds fewer bands than workers are cut into bands of a worker's
+    // share of the slab: each band repeats the few lead-in steps of its filters, far less than
+    // the workers a slab of two or three bands leaves waiting.
+    if (fitting < count)
+        bandSteps = static_cast<int>(std::clamp<std::int64_t>(fitting / workers, 1, bandSteps));
     const int slabSteps = fitting >= count
                               ? std::max(count, 1)
                               : static_cast<int>(std::max<std::int64_t>(fitting / bandSteps, 1)) * bandSteps;

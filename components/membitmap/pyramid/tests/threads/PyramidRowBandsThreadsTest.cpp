@@ -176,10 +176,15 @@ TEST_P(PyramidRowBands, CollapseStoresWhatOneWorkerStores)
 }
 
 // A level whose rows overflow the slab bytes of one, two and three workers goes in several
-// slabs: the rings and dither states carry over from slab to slab into every stored format.
-TEST(PyramidRowBandSlabs, WideLevelsStoreWhatOneWorkerStoresInEveryFormat)
+// slabs: the rings and dither states carry over from slab to slab into every stored format. At
+// 12288 float pixels a worker's bytes hold fewer steps than a band, so the bands are cut finer.
+class PyramidWideLevelSlabs : public testing::TestWithParam<std::pair<int, int>>
 {
-    const int width = 4096, height = 300;
+};
+
+TEST_P(PyramidWideLevelSlabs, StoreWhatOneWorkerStoresInEveryFormat)
+{
+    const int width = GetParam().first, height = GetParam().second;
     TvkPyramidProjectionParams params;
     int x = 0, y = 0, coarseWidth = width, coarseHeight = height;
     ReducePyramidRect(x, y, coarseWidth, coarseHeight, params);
@@ -276,40 +281,45 @@ TEST(PyramidRowBandRunner, BandFailureReachesTheCaller)
     }
 }
 
-// A worker's slab bytes hold 20 steps: a pass that fits all workers' bytes is one slab, a
-// longer one goes in slabs of whole bands of 16 steps. Every step is run once, by a band inside
-// the slab prepared last (one worker runs a slab as one band), and the slabs follow each other
-// over the whole pass.
+// A pass that fits all workers' bytes is one slab, a longer one goes in slabs of whole bands of
+// 16 steps, or of a worker's share of the slab where a worker's bytes hold fewer steps than a
+// band (rows so wide that a slab of 16-step bands would leave workers waiting). Every step is
+// run once, by a band inside the slab prepared last (one worker runs a slab as one band), and
+// the slabs follow each other over the whole pass.
 TEST(PyramidRowBandRunner, BandsCoverEveryStepOnceInsideTheirSlab)
 {
-    for (const int count : {1, 2, 15, 16, 17, 31, 32, 33, 59, 60, 61, 95, 96, 97, 161})
-        for (const int threads : {1, 3, 8})
-        {
-            const int fitting = 20 * threads;
-            const int slab = count <= fitting ? count : fitting / 16 * 16;
-            std::mutex lock;
-            std::vector<int> runs(static_cast<std::size_t>(count));
-            int slabFirst = -1, slabEnd = 0;
-            std::atomic<bool> outside{false};
-            RunRowBands(
-                count, 16, kRowBandWorkerBytes / 20, threads,
-                [&](int first, int end) {
-                    EXPECT_EQ(first, slabEnd) << count << " steps, " << threads << " workers";
-                    EXPECT_EQ(end - first, std::min(slab, count - first)) << count << " steps, " << threads;
-                    slabFirst = first;
-                    slabEnd = end;
-                },
-                [&](int first, int end) {
-                    const std::scoped_lock held(lock);
-                    if (first < slabFirst || end > slabEnd || end - first > (threads == 1 ? slab : 16))
-                        outside = true;
-                    for (int n = first; n < end; ++n)
-                        ++runs[static_cast<std::size_t>(n)];
-                });
-            EXPECT_EQ(slabEnd, count);
-            EXPECT_FALSE(outside) << count << " steps, " << threads << " workers";
-            EXPECT_EQ(runs, std::vector<int>(static_cast<std::size_t>(count), 1)) << count << " steps, " << threads;
-        }
+    for (const int stepsAWorker : {20, 6})
+        for (const int count : {1, 2, 15, 16, 17, 31, 32, 33, 59, 60, 61, 95, 96, 97, 161})
+            for (const int threads : {1, 3, 8})
+            {
+                SCOPED_TRACE(testing::Message() << stepsAWorker << " steps a worker, " << count << " steps, "
+                                                << threads << " workers");
+                const int fitting = stepsAWorker * threads;
+                const int band = count <= fitting ? 16 : std::min(16, stepsAWorker);
+                const int slab = count <= fitting ? count : fitting / band * band;
+                std::mutex lock;
+                std::vector<int> runs(static_cast<std::size_t>(count));
+                int slabFirst = -1, slabEnd = 0;
+                std::atomic<bool> outside{false};
+                RunRowBands(
+                    count, 16, kRowBandWorkerBytes / stepsAWorker, threads,
+                    [&](int first, int end) {
+                        EXPECT_EQ(first, slabEnd);
+                        EXPECT_EQ(end - first, std::min(slab, count - first));
+                        slabFirst = first;
+                        slabEnd = end;
+                    },
+                    [&](int first, int end) {
+                        const std::scoped_lock held(lock);
+                        if (first < slabFirst || end > slabEnd || end - first > (threads == 1 ? slab : band))
+                            outside = true;
+                        for (int n = first; n < end; ++n)
+                            ++runs[static_cast<std::size_t>(n)];
+                    });
+                EXPECT_EQ(slabEnd, count);
+                EXPECT_FALSE(outside);
+                EXPECT_EQ(runs, std::vector<int>(static_cast<std::size_t>(count), 1));
+            }
 }
 
 // Eight layers' passes at once, each asking for eight workers' bytes: while all of them hold
@@ -348,6 +358,8 @@ TEST(PyramidRowBandSlabs, PassesRunningAtOnceShareTheBytesOfTheProcessors)
     EXPECT_LE(mostMapped.load(), kRowBandWorkerBytes * (processors + kCallers));
     EXPECT_EQ(mapped.load(), 0);
 }
+
+INSTANTIATE_TEST_SUITE_P(Widths, PyramidWideLevelSlabs, testing::Values(std::pair{4096, 300}, std::pair{12288, 96}));
 
 INSTANTIATE_TEST_SUITE_P(Heights, PyramidRowBands, testing::ValuesIn(kCases),
                          [](const testing::TestParamInfo<BandCase>& info) {
