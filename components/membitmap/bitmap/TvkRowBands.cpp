@@ -79,9 +79,12 @@ void RunRowBands(int count, int bandSteps, std::int64_t stepBytes, int threads,
     const std::int64_t fitting = slabBytes.Get() / std::max<std::int64_t>(stepBytes, 1);
     // Rows so wide that a slab holds fewer bands than workers are cut into bands of a worker's
     // share of the slab: each band repeats the few lead-in steps of its filters, far less than
-    // the workers a slab of two or three bands leaves waiting.
+    // the workers a slab of two or three bands leaves waiting. The share is that of the workers
+    // whose bytes the pass holds: while other passes keep the processors busy, bands cut for all
+    // the workers asked for would only repeat their lead-in steps.
+    const std::int64_t heldWorkers = std::clamp<std::int64_t>(slabBytes.Get() / kRowBandWorkerBytes, 1, workers);
     if (fitting < count)
-        bandSteps = static_cast<int>(std::clamp<std::int64_t>(fitting / workers, 1, bandSteps));
+        bandSteps = static_cast<int>(std::clamp<std::int64_t>(fitting / heldWorkers, 1, bandSteps));
     const int slabSteps = fitting >= count
                               ? std::max(count, 1)
                               : static_cast<int>(std::max<std::int64_t>(fitting / bandSteps, 1)) * bandSteps;

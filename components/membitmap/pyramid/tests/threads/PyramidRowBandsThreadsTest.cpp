@@ -14,9 +14,11 @@
 #include <atomic>
 #include <cctype>
 #include <cmath>
+#include <condition_variable>
 #include <cstdint>
 #include <latch>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <utility>
@@ -320,6 +322,83 @@ TEST(PyramidRowBandRunner, BandsCoverEveryStepOnceInsideTheirSlab)
                 EXPECT_FALSE(outside);
                 EXPECT_EQ(runs, std::vector<int>(static_cast<std::size_t>(count), 1));
             }
+}
+
+// Holds the slab bytes of every processor, as a pass on all of them does, until destroyed.
+class PassHoldingEveryProcessor
+{
+public:
+    PassHoldingEveryProcessor()
+        : m_Pass([this] {
+              RunRowBands(
+                  1, 1, 1, static_cast<int>(std::max(1u, std::thread::hardware_concurrency())),
+                  [this](int, int) {
+                      std::unique_lock lock(m_Lock);
+                      m_Holding = true;
+                      m_Changed.notify_all();
+                      m_Changed.wait(lock, [this] { return m_Ending; });
+                  },
+                  [](int, int) {});
+          })
+    {
+        std::unique_lock lock(m_Lock);
+        m_Changed.wait(lock, [this] { return m_Holding; });
+    }
+    ~PassHoldingEveryProcessor()
+    {
+        {
+            const std::scoped_lock lock(m_Lock);
+            m_Ending = true;
+        }
+        m_Changed.notify_all();
+        m_Pass.join();
+    }
+    PassHoldingEveryProcessor(const PassHoldingEveryProcessor&) = delete;
+    PassHoldingEveryProcessor& operator=(const PassHoldingEveryProcessor&) = delete;
+
+private:
+    std::mutex m_Lock;
+    std::condition_variable m_Changed;
+    bool m_Holding = false, m_Ending = false; // m_Lock
+    std::thread m_Pass;
+};
+
+// A pass of eight workers whose bands repeat two lead-in steps, as an expand's do. Alone, rows
+// too wide for a band a worker are cut into a worker's share of the slab. While another pass
+// holds the processors this one keeps one worker's bytes: its slab is cut for that one worker,
+// not into bands of one or two steps for the eight it asked for, each computing three or two
+// times its steps on processors the other pass keeps busy.
+TEST(PyramidRowBandRunner, BandsAreCutForTheWorkersWhoseBytesThePassHolds)
+{
+    constexpr int kCount = 480, kLeadIn = 2;
+    struct Case
+    {
+        int stepsAWorker;
+        bool shared;
+        int band, slab;
+    };
+    const Case cases[] = {{20, false, 16, 160}, {6, false, 6, 48}, {20, true, 16, 16}, {6, true, 6, 6}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << c.stepsAWorker << " steps a worker, shared " << c.shared);
+        std::optional<PassHoldingEveryProcessor> other;
+        if (c.shared)
+            other.emplace();
+        std::atomic<int> widestSlab{0}, widestBand{0}, computed{0};
+        RunRowBands(
+            kCount, 16, kRowBandWorkerBytes / c.stepsAWorker, 8,
+            [&](int first, int end) { widestSlab = std::max(widestSlab.load(), end - first); },
+            [&](int first, int end) {
+                int widest = widestBand.load();
+                while (end - first > widest && !widestBand.compare_exchange_weak(widest, end - first))
+                {
+                }
+                computed += end - std::max(first - kLeadIn, 0);
+            });
+        EXPECT_EQ(widestSlab.load(), c.slab);
+        EXPECT_EQ(widestBand.load(), c.band);
+        EXPECT_EQ(computed.load(), kCount + kLeadIn * (kCount / c.band - 1));
+    }
 }
 
 // Eight layers' passes at once, each asking for eight workers' bytes: while all of them hold
