@@ -106,7 +106,7 @@ void TvkGaussianPyramid::ExpandBitmapMultipleLevels(int numlevels, TvkMemBitmap&
     if (band)
         RequireSeparate(destination, *band, "destination != band");
     TvkProgressLevelScope outer(progress, 0);
-    StepTo(progress, band ? 75 : 100);
+    StepTo(progress, 100);
     TvkMemBitmap current = source;
     {
         TvkProgressLevelScope steps(progress, 0);
@@ -120,16 +120,19 @@ void TvkGaussianPyramid::ExpandBitmapMultipleLevels(int numlevels, TvkMemBitmap&
             next.SetSizeAndFormat(0, 0, k == 0 && !band ? finalFormat : intermediateFormat, false);
             const Level& coarse = chain[static_cast<std::size_t>(k) + 1];
             const Level& fine = chain[static_cast<std::size_t>(k)];
+            if (k == 0 && band)
+            {
+                // The finest step adds the band as it expands, straight into the destination:
+                // a full-resolution float level between them would be the largest bitmap of the
+                // whole collapse, written and read once for nothing.
+                ExpandBitmap(current, destination, band, true, {coarse.x, coarse.y}, {fine.x, fine.y}, fine.width,
+                             fine.height, fine.params, progress, threads);
+                return;
+            }
             ExpandBitmap(current, next, nullptr, true, {coarse.x, coarse.y}, {fine.x, fine.y}, fine.width,
                          fine.height, fine.params, progress, threads);
             current = next;
         }
     }
-    if (!band)
-    {
-        destination = current;
-        return;
-    }
-    StepTo(progress, 100);
-    AddOrSubtractBitmap(*band, current, destination, false, true, progress, threads);
+    destination = current;
 }

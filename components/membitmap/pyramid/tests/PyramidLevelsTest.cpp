@@ -327,6 +327,50 @@ TEST(PyramidLevels, OneLevelOfTheMultiLevelFormsIsTheSingleStep)
     EXPECT_EQ(FloatSamples(expanded1), FloatSamples(expanded2));
 }
 
+// Several levels expanded onto a band store, in every format and on any number of workers, what
+// the expands into a float level and the dithered band sum over it store, though the finest step
+// adds the band as it expands and never holds that full-resolution float level.
+TEST(PyramidLevels, SeveralLevelsExpandedOntoABandStoreTheExpandThenTheBandSum)
+{
+    constexpr int kWidth = 61, kHeight = 45;
+    TvkMemBitmap band = FloatImage(kWidth, kHeight, 4, [](int x, int y, int c) {
+        return c == 3 ? 0.25f : 0.08f * std::sin(0.7f * x - 1.1f * y + float(c));
+    });
+    for (const int levels : {2, 3})
+        for (const bool fullTurn : {false, true})
+        {
+            TvkPyramidProjectionParams params;
+            params.full360width = fullTurn ? kWidth : 0;
+            params.horzstretchmode = fullTurn ? vkhsEquirectangular : vkhsNone;
+            int x = 3, y = 2, width = kWidth, height = kHeight;
+            TvkPyramidProjectionParams coarseParams = params;
+            for (int k = 0; k < levels; ++k)
+            {
+                ReducePyramidRect(x, y, width, height, coarseParams);
+                HalveProjectionParams(coarseParams);
+            }
+            TvkMemBitmap coarse = SmoothImage(width, height);
+            for (const TvkPixelDataType type : {vkpf8BitInt, vkpf16BitInt, vkpf32BitFloat})
+                for (const int threads : {1, 3})
+                {
+                    SCOPED_TRACE(testing::Message() << levels << " levels, full turn " << fullTurn << ", type " << type
+                                                    << ", " << threads << " workers");
+                    TvkMemBitmap expanded;
+                    expanded.SetSizeAndFormat(0, 0, 4, vkpf32BitFloat, false);
+                    TvkGaussianPyramid::ExpandBitmapMultipleLevels(levels, coarse, expanded, nullptr, true, {x, y},
+                                                                   {3, 2}, kWidth, kHeight, params, nullptr, threads);
+                    TvkMemBitmap want;
+                    want.SetSizeAndFormat(0, 0, 4, type, false);
+                    TvkGaussianPyramid::AddOrSubtractBitmap(band, expanded, want, false, true, nullptr, threads);
+                    TvkMemBitmap got;
+                    got.SetSizeAndFormat(0, 0, 4, type, false);
+                    TvkGaussianPyramid::ExpandBitmapMultipleLevels(levels, coarse, got, &band, true, {x, y}, {3, 2},
+                                                                   kWidth, kHeight, params, nullptr, threads);
+                    EXPECT_EQ(ReadPixels(got), ReadPixels(want));
+                }
+        }
+}
+
 TEST(PyramidLevels, TwoLevelsReduceLikeTwoSingleSteps)
 {
     TvkMemBitmap source = SmoothImage(45, 33);
