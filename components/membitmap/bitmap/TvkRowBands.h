@@ -20,7 +20,8 @@ int RowBandSteps(int count, int workers);
 // runs on the calling thread for the slab's steps; a slab maps at most kRowBandWorkerBytes a
 // worker at stepBytes a step (less while other passes run: together they keep within
 // kRowBandWorkerBytes a processor, each keeping at least kRowBandWorkerBytes), and never less
-// than one band. The first failure of a band is rethrown.
+// than one band. Where a slab holds less than a band for each worker whose bytes it holds, its
+// bands are that worker's share of it, down to one step. The first failure of a band is rethrown.
 void RunRowBands(int count, int bandSteps, std::int64_t stepBytes, int threads,
                  const std::function<void(int first, int end)>& prepare,
                  const std::function<void(int first, int end)>& band);
