@@ -105,34 +105,30 @@ void TvkGaussianPyramid::ExpandBitmapMultipleLevels(int numlevels, TvkMemBitmap&
     RequireSeparate(destination, source, "destination != source");
     if (band)
         RequireSeparate(destination, *band, "destination != band");
-    TvkProgressLevelScope outer(progress, 0);
-    StepTo(progress, 100);
+    TvkProgressLevelScope steps(progress, 0);
+    const double total = LevelWeightSum(numlevels);
+    double done = 0;
     TvkMemBitmap current = source;
+    for (int k = numlevels - 1; k >= 0; --k)
     {
-        TvkProgressLevelScope steps(progress, 0);
-        const double total = LevelWeightSum(numlevels);
-        double done = 0;
-        for (int k = numlevels - 1; k >= 0; --k)
+        done += std::pow(0.25, k);
+        StepTo(progress, 100 * done / total);
+        const Level& coarse = chain[static_cast<std::size_t>(k) + 1];
+        const Level& fine = chain[static_cast<std::size_t>(k)];
+        if (k == 0 && band)
         {
-            done += std::pow(0.25, k);
-            StepTo(progress, 100 * done / total);
-            TvkMemBitmap next;
-            next.SetSizeAndFormat(0, 0, k == 0 && !band ? finalFormat : intermediateFormat, false);
-            const Level& coarse = chain[static_cast<std::size_t>(k) + 1];
-            const Level& fine = chain[static_cast<std::size_t>(k)];
-            if (k == 0 && band)
-            {
-                // The finest step adds the band as it expands, straight into the destination:
-                // a full-resolution float level between them would be the largest bitmap of the
-                // whole collapse, written and read once for nothing.
-                ExpandBitmap(current, destination, band, true, {coarse.x, coarse.y}, {fine.x, fine.y}, fine.width,
-                             fine.height, fine.params, progress, threads);
-                return;
-            }
-            ExpandBitmap(current, next, nullptr, true, {coarse.x, coarse.y}, {fine.x, fine.y}, fine.width,
+            // The finest step adds the band as it expands, straight into the destination: a
+            // full-resolution float level between them would be the largest bitmap of the whole
+            // collapse, written and read once for nothing.
+            ExpandBitmap(current, destination, band, true, {coarse.x, coarse.y}, {fine.x, fine.y}, fine.width,
                          fine.height, fine.params, progress, threads);
-            current = next;
+            return;
         }
+        TvkMemBitmap next;
+        next.SetSizeAndFormat(0, 0, k == 0 ? finalFormat : intermediateFormat, false);
+        ExpandBitmap(current, next, nullptr, true, {coarse.x, coarse.y}, {fine.x, fine.y}, fine.width, fine.height,
+                     fine.params, progress, threads);
+        current = next;
     }
     destination = current;
 }
