@@ -20,6 +20,7 @@
 #include "TacpGenerator.h"
 #include "TbqTextEncoding.h"
 #include "TorxProjectFile.h"
+#include "TvkThreadPool.h"
 
 #include <benchmark/benchmark.h>
 
@@ -168,7 +169,7 @@ void TreeBuildAndMatchRowA(benchmark::State& state)
             tree.AddPoint(static_cast<std::int32_t>(i), run.entries[i].corner->descriptor.data());
         double cpu = ProcessCpuSeconds();
         auto start = std::chrono::steady_clock::now();
-        tree.Build();
+        tree.Build(ResolveThreadCount(workers));
         bestBuild = std::min(bestBuild, SecondsSince(start));
         buildCpu += ProcessCpuSeconds() - cpu;
         std::vector<TacpCornerEntry> entries = run.entries;

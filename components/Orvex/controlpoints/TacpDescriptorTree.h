@@ -6,10 +6,14 @@
 #include <cstdint>
 #include <vector>
 
-// Built once on one thread, then queried by many threads without a lock.
+// Built once, on one thread or several, then queried by many threads without a lock.
 class TacpDescriptorTree
 {
 public:
+    // Fewer points are built on the calling thread alone: the workers would cost more than
+    // they save.
+    static constexpr int kPointsForWorkers = 1024;
+
     explicit TacpDescriptorTree(int dimension) : m_Dimension(dimension) {}
     TacpDescriptorTree(const TacpDescriptorTree&) = delete;
     TacpDescriptorTree& operator=(const TacpDescriptorTree&) = delete;
@@ -18,8 +22,9 @@ public:
     // "零向量!" for a null vector.
     void AddPoint(std::int32_t key, const std::int16_t* vector);
     // Splits every node on its coordinate of highest variance at the value change nearest the
-    // median, until a node holds one point or identical vectors only.
-    void Build();
+    // median, until a node holds one point or identical vectors only. The calling thread and up
+    // to workers - 1 of the shared workers build it, the same tree on any number.
+    void Build(int workers);
     bool IsBuilt() const { return !m_SearchNodes.empty(); }
     // Appends up to k neighbours of query in ascending distance (int16 units), leaving out
     // excludedKey and, when limit is not negative, every point farther than limit. At most
@@ -47,7 +52,6 @@ public:
     const std::vector<const TacpTreePoint*>& GetLeafPoints() const { return m_LeafPoints; }
 
 private:
-    class Builder;
     class Search;
 
     int m_Dimension;

@@ -11,6 +11,7 @@
 #include "TvkException.h"
 #include "TvkMultiLevelProgress.h"
 #include "TvkProfiler.h"
+#include "TvkThreadPool.h"
 #include "TvkTranslation.h"
 
 #include <cmath>
@@ -102,7 +103,7 @@ void TacpGenerator::FindControlPointsMain(bool consensus)
     {
         const TvkProfilerScope section("trBuild", __FILE__, __LINE__);
         if (m_Corners.size() > firstEntry)
-            tree.Build();
+            tree.Build(ResolveThreadCount(m_NumThreads));
     }
     level.StepTo(75);
     SetText(m_Progress, "生成控制点...");

@@ -1,6 +1,8 @@
 // The presorted rows of the descriptor tree's build: one row of point indexes per dimension.
 #include "TacpPointTable.h"
 
+#include "TvkRowBandWorkers.h"
+
 #include <algorithm>
 #include <array>
 
@@ -34,10 +36,12 @@ void SortRow(const std::vector<TacpTreePoint>& points, int dimension, std::vecto
 }
 }
 
-TacpPointTable::TacpPointTable(const std::vector<TacpTreePoint>& points, int dimension)
+TacpPointTable::TacpPointTable(const std::vector<TacpTreePoint>& points, int dimension, int workers)
     : m_Rows(static_cast<std::size_t>(std::max(dimension, 0)))
 {
-    std::vector<std::int32_t> buffer;
-    for (int i = 0; i < dimension; ++i)
-        SortRow(points, i, buffer, m_Rows[i]);
+    // Every row is sorted on its own; a running sort needs a buffer no other one uses.
+    std::vector<std::vector<std::int32_t>> buffers(static_cast<std::size_t>(std::max(workers, 1)));
+    TvkRowBandWorkers::Shared().RunInSlots(dimension, workers - 1, [&](int row, int slot) {
+        SortRow(points, row, buffers[static_cast<std::size_t>(slot)], m_Rows[static_cast<std::size_t>(row)]);
+    });
 }

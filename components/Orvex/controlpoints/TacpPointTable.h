@@ -16,7 +16,8 @@ struct TacpTreePoint
 class TacpPointTable
 {
 public:
-    TacpPointTable(const std::vector<TacpTreePoint>& points, int dimension);
+    // The rows are sorted on the calling thread and workers - 1 of the shared workers.
+    TacpPointTable(const std::vector<TacpTreePoint>& points, int dimension, int workers);
 
     std::int32_t* Row(int row) { return m_Rows[row].data(); }
 

@@ -31,7 +31,7 @@ struct MatchRun
             entries[i].corner = &corners[i];
             tree.AddPoint(static_cast<std::int32_t>(i), corners[i].descriptor.data());
         }
-        tree.Build();
+        tree.Build(1);
     }
 
     std::set<std::int32_t> Match(double matchDistance, double ambiguityDistance, int imageCount)
@@ -53,7 +53,7 @@ struct MatchRun
 TEST(CornerPools, MatchingJobsCoverBlocksOf500)
 {
     TacpDescriptorTree tree(kDescriptorLength);
-    tree.Build();
+    tree.Build(1);
     for (auto [count, jobs] : {std::pair{1000, 2}, {1001, 3}, {0, 1}, {1, 1}, {500, 1}, {501, 2}})
     {
         std::vector<TacpCornerEntry> entries(count);

@@ -267,7 +267,7 @@ std::unique_ptr<TacpDescriptorTree> BuildTree(const Vectors& vectors, int dimens
     auto tree = std::make_unique<TacpDescriptorTree>(dimension);
     for (std::size_t i = 0; i < vectors.size(); ++i)
         tree->AddPoint(static_cast<std::int32_t>(i), vectors[i].data());
-    tree->Build();
+    tree->Build(1);
     return tree;
 }
 

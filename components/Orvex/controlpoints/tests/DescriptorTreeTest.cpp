@@ -77,21 +77,21 @@ Vectors RandomVectors(std::mt19937& generator, int count, int dimension)
 TEST(DescriptorTree, EdgeCasesOfSmallTrees)
 {
     TacpDescriptorTree empty(2);
-    empty.Build();
+    empty.Build(1);
     ASSERT_TRUE(empty.IsBuilt());
     const std::int16_t origin[2] = {0, 0};
     EXPECT_TRUE(Query(empty, origin, 25, 4, -1, -1).keys.empty());
 
     TacpDescriptorTree single(2);
     single.AddPoint(7, origin);
-    single.Build();
+    single.Build(1);
     EXPECT_TRUE(Query(single, origin, 25, 4, -1, 7).keys.empty());
     EXPECT_EQ(Query(single, origin, 25, 4, -1, -1).keys, std::vector<std::int32_t>{7});
 
     const Vectors twenty(20, {3, -4});
     TacpDescriptorTree same(2);
     AddAll(same, twenty);
-    same.Build();
+    same.Build(1);
     const auto leaves = LeavesOf(same);
     ASSERT_EQ(leaves.size(), 1u);
     EXPECT_EQ(leaves[0].size(), 20u);
@@ -105,7 +105,7 @@ TEST(DescriptorTree, DistanceLimitIsInclusive)
     const Vectors vectors = {{9830, 0}, {0, 9831}};
     TacpDescriptorTree tree(2);
     AddAll(tree, vectors);
-    tree.Build();
+    tree.Build(1);
     const std::int16_t origin[2] = {0, 0};
     const Answer answer = Query(tree, origin, 25, 4, static_cast<float>(0.3 * 32767), -1);
     EXPECT_EQ(answer.keys, std::vector<std::int32_t>{0});
@@ -119,7 +119,7 @@ TEST(DescriptorTree, RefusesNullVectorsAndUnbuiltQueries)
     tree.AddPoint(0, point);
     EXPECT_EQ(MessageOf([&] { tree.AddPoint(1, nullptr); }), "零向量!");
     EXPECT_EQ(MessageOf([&] { Query(tree, point, 25, 4, -1, -1); }), "未构建!");
-    tree.Build();
+    tree.Build(1);
     ASSERT_EQ(LeavesOf(tree).size(), 1u);
     EXPECT_EQ(LeavesOf(tree)[0].size(), 1u) << "the refused point was not added";
     tree.AddPoint(1, point);
@@ -133,7 +133,7 @@ TEST(DescriptorTree, ConstantLargeCoordinateDoesNotHideTheVariedOne)
     const Vectors vectors = {{30001, 0}, {30001, 1}, {30001, 2}};
     TacpDescriptorTree tree(2);
     AddAll(tree, vectors);
-    tree.Build();
+    tree.Build(1);
     const Answer answer = Query(tree, vectors[2].data(), 25, 4, -1, -1);
     EXPECT_EQ(answer.keys, (std::vector<std::int32_t>{2, 1, 0}));
     EXPECT_EQ(answer.distances, (std::vector<float>{0, 1, 2}));
@@ -144,7 +144,7 @@ TEST(DescriptorTree, SplitsOnTheVariedCoordinateEvenWhenSmall)
     const Vectors vectors = {{5, 0}, {5, 1}};
     TacpDescriptorTree tree(2);
     AddAll(tree, vectors);
-    tree.Build();
+    tree.Build(1);
     ASSERT_EQ(tree.GetSearchNodes().size(), 3u);
     const TacpDescriptorTree::SearchNode& root = tree.GetSearchNodes()[0];
     EXPECT_EQ(root.dimension, 1);
@@ -164,7 +164,7 @@ TEST(DescriptorTree, MatchesExhaustiveSearchWithALongQueue)
             const Vectors vectors = RandomVectors(generator, count, dimension);
             TacpDescriptorTree tree(dimension);
             AddAll(tree, vectors);
-            tree.Build();
+            tree.Build(1);
             for (const auto& leaf : LeavesOf(tree))
                 for (const TacpTreePoint* point : leaf)
                     EXPECT_TRUE(std::equal(point->vector, point->vector + dimension, leaf.front()->vector))
@@ -205,7 +205,7 @@ TEST(DescriptorTree, AgreesWithScipysTree)
             const Vectors vectors = RandomVectors(generator, count, dimension);
             TacpDescriptorTree tree(dimension);
             AddAll(tree, vectors);
-            tree.Build();
+            tree.Build(1);
             for (int v : {dimension, count, k})
                 cornertest::Append(dump, v);
             for (const auto& vector : vectors)

@@ -93,7 +93,7 @@ struct CornerRun
                 tree->AddPoint(static_cast<std::int32_t>(entries.size()), corner->descriptor.data());
                 entries.push_back(entry);
             }
-        tree->Build();
+        tree->Build(1);
     }
 
     std::set<std::int32_t> Match(int workers, TvkMultiLevelProgress* progress = nullptr)

@@ -91,7 +91,7 @@ TEST(CornerPoolsThreads, OneOrEightWorkersFindTheSameCorners)
             tree.AddPoint(static_cast<std::int32_t>(entries.size()), corner->descriptor.data());
             entries.push_back(entry);
         }
-    tree.Build();
+    tree.Build(1);
     // Blocks of 500 entries: make several by matching the corners three times over.
     std::vector<TacpCornerEntry> many;
     for (int copy = 0; copy < 3; ++copy)

@@ -52,10 +52,10 @@ constexpr double kMatchDistance = 0.3;
 constexpr double kAmbiguityDistance = 0.1;
 
 // The entries of the corners, every third one already holding a neighbour as an earlier
-// matching would have left it, and the tree over them.
+// matching would have left it, and the tree over them, built on workers.
 struct Matching
 {
-    Matching(std::deque<TacpCorner>& corners, int images) : tree(kDescriptorLength)
+    Matching(std::deque<TacpCorner>& corners, int images, int workers) : tree(kDescriptorLength)
     {
         entries.resize(corners.size());
         for (std::size_t i = 0; i < entries.size(); ++i)
@@ -69,7 +69,7 @@ struct Matching
             }
             tree.AddPoint(static_cast<std::int32_t>(i), corners[i].descriptor.data());
         }
-        tree.Build();
+        tree.Build(workers);
     }
 
     Matched Result(const std::set<std::int32_t>& ambiguous) const
@@ -91,7 +91,7 @@ struct Matching
 // The pool run `runs` times.
 Matched Match(std::deque<TacpCorner>& corners, int images, int workers, int runs)
 {
-    Matching matching(corners, images);
+    Matching matching(corners, images, workers);
     TacpCornerMatchThreadPool pool(matching.entries, kMatchDistance, kAmbiguityDistance, images, matching.tree);
     pool.SetThreadCount(workers);
     for (int run = 0; run < runs; ++run)
@@ -105,7 +105,7 @@ Matched Match(std::deque<TacpCorner>& corners, int images, int workers, int runs
 // entry with two neighbours near enough in one image (its own counting) flags itself and both.
 Matched MatchOneByOne(std::deque<TacpCorner>& corners, int images, int runs)
 {
-    Matching matching(corners, images);
+    Matching matching(corners, images, 1);
     std::vector<TacpCornerEntry>& entries = matching.entries;
     std::vector<bool> flagged(entries.size());
     for (int run = 0; run < runs; ++run)

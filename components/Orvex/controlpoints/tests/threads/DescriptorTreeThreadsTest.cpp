@@ -1,0 +1,188 @@
+// The descriptor tree built on several workers: its presorted table and its nodes and leaves
+// the same as on one, and its answers exact against exhaustive search.
+#include "TacpDescriptorTree.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <random>
+#include <string>
+#include <tuple>
+
+namespace
+{
+using Vectors = std::vector<std::vector<std::int16_t>>;
+
+struct Case
+{
+    const char* what;
+    int count;
+    int dimension;
+    // Coordinates take this many values only; 0 for any int16.
+    int levels;
+    // Every such vector repeats an earlier one; 0 for none.
+    int repeatEvery;
+    // Only the first this many coordinates vary; the others are 7 in every vector.
+    int varied;
+};
+
+constexpr int kThreshold = TacpDescriptorTree::kPointsForWorkers;
+constexpr int kDimension = 80;
+
+const Case kCases[] = {
+    {"no points", 0, kDimension, 0, 0, kDimension},
+    {"one point", 1, kDimension, 0, 0, kDimension},
+    {"two points", 2, kDimension, 0, 0, kDimension},
+    {"one point fewer than the workers take", kThreshold - 1, kDimension, 0, 0, kDimension},
+    {"as many points as the workers take", kThreshold, kDimension, 0, 0, kDimension},
+    {"one point more than the workers take", kThreshold + 1, kDimension, 0, 0, kDimension},
+    {"random", 6000, kDimension, 0, 0, kDimension},
+    {"every other vector repeated", 4000, kDimension, 0, 2, kDimension},
+    {"all identical", 3000, kDimension, 0, 0, 0},
+    {"one coordinate varied", 3000, kDimension, 0, 0, 1},
+    {"one coordinate of four values", 3000, kDimension, 4, 0, 1},
+    {"coordinates of three values", 5000, kDimension, 3, 7, kDimension},
+    {"two dimensions", 20000, 2, 0, 0, 2},
+};
+
+Vectors MakeVectors(const Case& c)
+{
+    std::mt19937 generator(static_cast<unsigned>(c.count * 7 + c.levels * 3 + c.varied));
+    std::uniform_int_distribution<int> any(-32768, 32767);
+    std::uniform_int_distribution<int> level(0, std::max(c.levels - 1, 0));
+    Vectors vectors;
+    for (int i = 0; i < c.count; ++i)
+    {
+        if (c.repeatEvery > 0 && i > 0 && i % c.repeatEvery == 0)
+        {
+            vectors.push_back(vectors[std::uniform_int_distribution<int>(0, i - 1)(generator)]);
+            continue;
+        }
+        std::vector<std::int16_t> v(c.dimension, 7);
+        for (int k = 0; k < c.varied; ++k)
+            v[k] = static_cast<std::int16_t>(c.levels == 0 ? any(generator)
+                                                           : -32768 + level(generator) * (65535 / (c.levels - 1)));
+        vectors.push_back(v);
+    }
+    return vectors;
+}
+
+// The tree refers to the vectors, which must outlive it.
+std::unique_ptr<TacpDescriptorTree> BuildTree(const Vectors& vectors, int dimension, int workers)
+{
+    auto tree = std::make_unique<TacpDescriptorTree>(dimension);
+    for (std::size_t i = 0; i < vectors.size(); ++i)
+        tree->AddPoint(static_cast<std::int32_t>(i), vectors[i].data());
+    tree->Build(workers);
+    return tree;
+}
+
+// Every node as the searches read it, and the key of every leaf point in order.
+struct Layout
+{
+    std::vector<std::tuple<std::int32_t, std::int16_t, std::int16_t, std::int16_t, std::int32_t, std::int32_t>> nodes;
+    std::vector<std::int32_t> leafKeys;
+};
+
+Layout LayoutOf(const TacpDescriptorTree& tree)
+{
+    Layout layout;
+    for (const TacpDescriptorTree::SearchNode& node : tree.GetSearchNodes())
+        layout.nodes.emplace_back(node.dimension, node.value, node.lower, node.upper, node.next, node.count);
+    for (const TacpTreePoint* point : tree.GetLeafPoints())
+        layout.leafKeys.push_back(point->key);
+    return layout;
+}
+
+// Empty when both are the same, else where they first differ.
+std::string FirstDifference(const Layout& expected, const Layout& actual)
+{
+    if (expected.nodes.size() != actual.nodes.size())
+        return std::to_string(expected.nodes.size()) + " nodes expected, " + std::to_string(actual.nodes.size()) +
+               " built";
+    const auto node = std::mismatch(expected.nodes.begin(), expected.nodes.end(), actual.nodes.begin());
+    if (node.first != expected.nodes.end())
+        return "node " + std::to_string(node.first - expected.nodes.begin()) + " differs";
+    if (expected.leafKeys != actual.leafKeys)
+        return "the leaf points differ";
+    return {};
+}
+
+double ExactDistance(const std::vector<std::int16_t>& a, const std::vector<std::int16_t>& b)
+{
+    double sum = 0;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        sum += double(a[i] - b[i]) * (a[i] - b[i]);
+    return std::sqrt(sum);
+}
+}
+
+TEST(DescriptorTreeThreads, TableRowsAreTheSameOnAnyNumberOfWorkers)
+{
+    for (const Case& c : kCases)
+    {
+        const Vectors vectors = MakeVectors(c);
+        std::vector<TacpTreePoint> points;
+        for (std::size_t i = 0; i < vectors.size(); ++i)
+            points.push_back({static_cast<std::int32_t>(i), vectors[i].data()});
+        TacpPointTable one(points, c.dimension, 1);
+        for (int i = 0; i < c.dimension; ++i)
+        {
+            const std::int32_t* row = one.Row(i);
+            // Ascending on coordinate i, equal coordinates in index order.
+            const auto inOrder = [&](std::int32_t a, std::int32_t b) {
+                return std::pair(vectors[a][i], a) < std::pair(vectors[b][i], b);
+            };
+            ASSERT_TRUE(std::is_sorted(row, row + c.count, inOrder)) << c.what << ", row " << i;
+        }
+        for (const int workers : {2, 3, 8})
+        {
+            TacpPointTable several(points, c.dimension, workers);
+            for (int i = 0; i < c.dimension; ++i)
+                ASSERT_TRUE(std::equal(one.Row(i), one.Row(i) + c.count, several.Row(i)))
+                    << c.what << ", " << workers << " workers, row " << i;
+        }
+    }
+}
+
+TEST(DescriptorTreeThreads, SeveralWorkersBuildTheTreeOneBuilds)
+{
+    for (const Case& c : kCases)
+    {
+        const Vectors vectors = MakeVectors(c);
+        const Layout one = LayoutOf(*BuildTree(vectors, c.dimension, 1));
+        for (const int workers : {2, 3, 8})
+            EXPECT_EQ(FirstDifference(one, LayoutOf(*BuildTree(vectors, c.dimension, workers))), "")
+                << c.what << ", " << workers << " workers";
+    }
+}
+
+// With a queue as long as the point list the search is exhaustive: the tree built on the
+// workers must find the exact k nearest.
+TEST(DescriptorTreeThreads, TreeBuiltOnWorkersFindsTheExactNearest)
+{
+    const Case c{"random with repeats", 3000, kDimension, 0, 5, kDimension};
+    const Vectors vectors = MakeVectors(c);
+    const auto tree = BuildTree(vectors, c.dimension, 8);
+    const int k = 4;
+    for (int query = 0; query < c.count; query += 97)
+    {
+        std::vector<double> exact;
+        for (int j = 0; j < c.count; ++j)
+            if (j != query)
+                exact.push_back(ExactDistance(vectors[query], vectors[j]));
+        std::sort(exact.begin(), exact.end());
+        std::vector<std::int32_t> keys;
+        std::vector<float> distances;
+        tree->FindNearest(vectors[query].data(), c.count + 1, k, -1, keys, distances, query);
+        ASSERT_EQ(keys.size(), static_cast<std::size_t>(k)) << "query " << query;
+        for (int n = 0; n < k; ++n)
+        {
+            const double tolerance = 1e-5 * exact[n] + 1e-3;
+            EXPECT_NEAR(distances[n], exact[n], tolerance) << "query " << query;
+            EXPECT_NEAR(ExactDistance(vectors[query], vectors[keys[n]]), exact[n], tolerance)
+                << "query " << query << ": key " << keys[n] << " is not among the nearest";
+        }
+    }
+}
