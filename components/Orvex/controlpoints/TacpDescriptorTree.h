@@ -1,10 +1,14 @@
 // A kd-tree over int16 descriptor vectors, queried best-bin-first with a bounded amount of work.
 #pragma once
 
-#include "TacpPointTable.h"
-
 #include <cstdint>
 #include <vector>
+
+struct TacpTreePoint
+{
+    std::int32_t key;
+    const std::int16_t* vector;
+};
 
 // Built once, on one thread or several, then queried by many threads without a lock.
 class TacpDescriptorTree

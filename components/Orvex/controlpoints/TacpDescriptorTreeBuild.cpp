@@ -1,11 +1,15 @@
-// The descriptor tree's build: on one thread depth first, or the top of the tree level by level
-// with the workers and the subtrees below it each on one worker, laid out as the first.
+// The descriptor tree's build: the top of the tree depth first on the calling thread, the
+// subtrees below it each whole on one of the shared workers, laid out as the build on one
+// thread lays out the tree. A node sorts its own points on the coordinate it splits on: with
+// 80 coordinates, that is far less work and memory than keeping every coordinate's order.
 #include "TacpDescriptorTree.h"
 
 #include "TvkRowBandWorkers.h"
 
 #include <algorithm>
-#include <span>
+#include <array>
+#include <cstdint>
+#include <numeric>
 #include <utility>
 
 namespace
@@ -67,15 +71,60 @@ int WidestCoordinate(const CoordinateSums& sums, std::vector<__int128>& variance
     return widest == variances.end() || *widest <= 0 ? -1 : static_cast<int>(widest - variances.begin());
 }
 
-// The position nearest the median where coordinate h changes along a row sorted on it, the
-// upper side first at equal distance; -1 when it never changes.
-int FindSplitPosition(const std::int32_t* row, int count, const TacpTreePoint* points, int h)
+// Whether a split at position leaves fewer points on the left than on the right, or as many.
+bool LeftIsSmaller(int position, int count)
+{
+    return position <= count - position;
+}
+
+// A point's key for the sort on coordinate h: the coordinate shifted to unsigned above the
+// point's index, so that keys in ascending order are the points in ascending order of the
+// coordinate, equal coordinates in index order.
+std::uint64_t SortKey(const TacpTreePoint* points, std::int32_t point, int h)
+{
+    const auto value = static_cast<std::uint16_t>(points[point].vector[h] + 32768);
+    return static_cast<std::uint64_t>(value) << 32 | static_cast<std::uint32_t>(point);
+}
+
+std::int32_t PointOf(std::uint64_t key)
+{
+    return static_cast<std::int32_t>(key & 0xffffffff);
+}
+
+std::uint32_t ValueOf(std::uint64_t key)
+{
+    return static_cast<std::uint32_t>(key >> 32);
+}
+
+// From this many points a node sorts its keys by radix, below it by comparison.
+constexpr int kPointsForRadixSort = 256;
+
+// Sorts keys made in index order on their coordinate, low byte first: a stable sort, so equal
+// coordinates stay in index order. Two passes leave the keys where they began.
+void RadixSortOnValue(std::uint64_t* keys, std::uint64_t* buffer, int count)
+{
+    for (const int shift : {32, 40})
+    {
+        std::array<std::int32_t, 257> starts{};
+        for (int j = 0; j < count; ++j)
+            ++starts[((keys[j] >> shift) & 0xff) + 1];
+        for (std::size_t b = 1; b < starts.size(); ++b)
+            starts[b] += starts[b - 1];
+        for (int j = 0; j < count; ++j)
+            buffer[starts[(keys[j] >> shift) & 0xff]++] = keys[j];
+        std::swap(keys, buffer);
+    }
+}
+
+// The position nearest the middle where the coordinate changes along sorted keys, the upper
+// side first at equal distance; -1 when it never changes.
+int FindSplitPosition(const std::uint64_t* keys, int count)
 {
     const int middle = count / 2;
     for (int t = 0; t <= middle; ++t)
         for (const int p : {middle + t, middle - t})
         {
-            if (p > 0 && p < count && points[row[p - 1]].vector[h] != points[row[p]].vector[h])
+            if (p > 0 && p < count && ValueOf(keys[p - 1]) != ValueOf(keys[p]))
                 return p;
             if (t == 0)
                 break;
@@ -83,55 +132,53 @@ int FindSplitPosition(const std::int32_t* row, int count, const TacpTreePoint* p
     return -1;
 }
 
-// Whether a split at position leaves fewer points on the left than on the right, or as many.
-bool LeftIsSmaller(int position, int count)
-{
-    return position <= count - position;
-}
-
-// Moves the left points of row[0..count-1] to its front and the others behind them, both sides
-// keeping their order; rightPoints has room for count points.
-void Partition(const std::uint8_t* isLeft, std::int32_t* row, int count, std::int32_t* rightPoints)
+// Moves the left points of order[0..count-1] to its front and the others behind them, both
+// sides keeping their order; rightPoints has room for count points.
+void Partition(const std::uint8_t* isLeft, std::int32_t* order, int count, std::int32_t* rightPoints)
 {
     int left = 0;
     int right = 0;
-    // Both stores every time, only one counter advancing: the sides of a row follow no
-    // pattern a branch could predict.
+    // Both stores every time, only one counter advancing: the sides follow no pattern a
+    // branch could predict.
     for (int j = 0; j < count; ++j)
     {
-        const std::int32_t point = row[j];
+        const std::int32_t point = order[j];
         const int goesLeft = isLeft[point];
-        row[left] = point;
+        order[left] = point;
         rightPoints[right] = point;
         left += goesLeft;
         right += 1 - goesLeft;
     }
-    std::copy(rightPoints, rightPoints + right, row + left);
+    std::copy(rightPoints, rightPoints + right, order + left);
 }
 
-// What every builder of one tree reads, and the table, in which a node's points are the same
-// range of every row: a node's split reorders each row within that range, left points first,
-// both sides keeping their order. Nodes that no builder shares own disjoint ranges.
+// What every builder of one tree works on: the points, and their indexes in an order in which
+// each node's points are a range, in index order. A split reorders its range, left points
+// first; builders on several threads own disjoint ranges.
 struct TreeInput
 {
     int dimension;
     const TacpTreePoint* points;
-    TacpPointTable& table;
+    std::int32_t* order;
 };
 
-// What one thread of the build works in.
+// What one thread of the build works in, for nodes of up to capacity points.
 struct Workspace
 {
-    explicit Workspace(int count) : isLeft(count), rightPoints(count) {}
+    Workspace(int pointCount, int capacity) : isLeft(pointCount), rightPoints(capacity), keys(capacity), buffer(capacity)
+    {
+    }
 
-    // Whether a point of the node being split goes left, by point index: one byte a point,
-    // of a workspace of its own, so that no other thread writes the cache lines a builder
-    // reads while it partitions.
+    // Whether a point of the node being split goes left, by point index: a workspace for each
+    // thread, so that none writes the cache lines another reads.
     std::vector<std::uint8_t> isLeft;
     std::vector<std::int32_t> rightPoints;
+    // The node's points in order of the coordinate it splits on, and the sort's buffer.
+    std::vector<std::uint64_t> keys;
+    std::vector<std::uint64_t> buffer;
 };
 
-// A node a build starts from: its points, a range of every row, with their bounds and sums.
+// A node a builder starts from: its points, a range of the order, with their bounds and sums.
 struct NodeStart
 {
     int begin;
@@ -141,20 +188,36 @@ struct NodeStart
     CoordinateSums sums;
 };
 
-NodeStart RootStart(const TreeInput& input, int count)
+// The root: every point, with the bounds and sums of every coordinate, gathered in a chunk of
+// the points for each of workers threads and then merged: sums are exact and bounds extremes,
+// so the chunks give what one pass over all the points gives.
+NodeStart RootStart(const TreeInput& input, int count, int workers)
 {
     const int dimension = input.dimension;
-    NodeStart root{0, count, std::vector<std::int16_t>(dimension), std::vector<std::int16_t>(dimension),
-                   CoordinateSums(dimension)};
-    for (int j = 0; j < count; ++j)
-        root.sums.Add(input.points[j].vector);
-    for (int i = 0; i < dimension && count > 0; ++i)
+    std::vector<NodeStart> chunks(workers, {0, count, std::vector<std::int16_t>(dimension, INT16_MAX),
+                                            std::vector<std::int16_t>(dimension, INT16_MIN), CoordinateSums(dimension)});
+    const auto bound = [&](int chunk) { return static_cast<int>(static_cast<std::int64_t>(count) * chunk / workers); };
+    const auto widen = [&](NodeStart& start, const std::int16_t* lower, const std::int16_t* upper) {
+        for (int i = 0; i < dimension; ++i)
+        {
+            start.lower[i] = std::min(start.lower[i], lower[i]);
+            start.upper[i] = std::max(start.upper[i], upper[i]);
+        }
+    };
+    TvkRowBandWorkers::Shared().Run(workers, workers - 1, [&](int k) {
+        for (int j = bound(k); j < bound(k + 1); ++j)
+        {
+            chunks[k].sums.Add(input.points[j].vector);
+            widen(chunks[k], input.points[j].vector, input.points[j].vector);
+        }
+    });
+    NodeStart& root = chunks.front();
+    for (std::size_t k = 1; k < chunks.size(); ++k)
     {
-        const std::int32_t* row = input.table.Row(i);
-        root.lower[i] = input.points[row[0]].vector[i];
-        root.upper[i] = input.points[row[count - 1]].vector[i];
+        root.sums.Add(chunks[k].sums, 1);
+        widen(root, chunks[k].lower.data(), chunks[k].upper.data());
     }
-    return root;
+    return std::move(root);
 }
 
 // The most nodes a subtree of count points can have: every split leaves points on both sides.
@@ -163,20 +226,33 @@ std::int32_t NodeBound(int count)
     return std::max(2 * count - 1, 1);
 }
 
+// A node that a builder hands off, to be built whole by another, and the room left for it.
+struct HandedOffNode
+{
+    NodeStart start;
+    // Where the other builder writes the subtree: room for NodeBound(start.count) nodes.
+    std::int32_t firstNode;
+    std::int32_t firstLeafPoint;
+    // What it wrote.
+    std::int32_t nodeCount = 0;
+};
+
 // Builds the subtree of one node on the calling thread, depth first, into room for its nodes
 // and leaf points that the caller gives; indexes and leaf positions count from its first ones.
 class NodeBuilder
 {
 public:
-    // nodes has room for NodeBound(count) nodes, leafPoints for count points.
-    NodeBuilder(const TreeInput& input, Workspace& workspace, SearchNode* nodes, const TacpTreePoint** leafPoints)
-        : m_Input(input), m_Dimension(input.dimension), m_IsLeft(workspace.isLeft.data()),
-          m_RightPoints(workspace.rightPoints.data()), m_Nodes(nodes), m_LeafPoints(leafPoints),
-          m_Variances(m_Dimension)
+    // nodes has room for NodeBound(count) nodes and leafPoints for count points, count that of
+    // the node the build starts from. Nodes of fewer than handOffBelow points are handed off,
+    // each leaving the room its subtree may need.
+    NodeBuilder(const TreeInput& input, Workspace& workspace, int handOffBelow, SearchNode* nodes,
+                const TacpTreePoint** leafPoints)
+        : m_Input(input), m_Dimension(input.dimension), m_Workspace(workspace), m_HandOffBelow(handOffBelow),
+          m_Nodes(nodes), m_LeafPoints(leafPoints), m_Variances(m_Dimension)
     {
     }
 
-    // The number of nodes written.
+    // The number of nodes written, rooms left included.
     std::int32_t Build(NodeStart start)
     {
         m_Lower = std::move(start.lower);
@@ -185,6 +261,8 @@ public:
         AddNode(start.begin, start.count, 0);
         return m_NodeCount;
     }
+
+    std::vector<HandedOffNode>& GetHandedOff() { return m_HandedOff; }
 
 private:
     // The sums of a node's points, one set per level: a left child takes the level below its
@@ -196,33 +274,42 @@ private:
         return m_Sums[level];
     }
 
-    // The points begin..begin+count-1 of every row, with their sums at level, which the node
+    // The points order[begin..begin+count-1], with their sums at level, which the node
     // overwrites. m_Lower and m_Upper hold the node's bounds, and again on return.
     void AddNode(int begin, int count, int level)
     {
+        const bool hasLeafPoints = m_Dimension > 0;
+        if (count < m_HandOffBelow)
+        {
+            m_HandedOff.push_back({{begin, count, m_Lower, m_Upper, m_Sums[level]}, m_NodeCount, m_LeafPointCount});
+            m_NodeCount += NodeBound(count);
+            m_LeafPointCount += hasLeafPoints ? count : 0;
+            return;
+        }
         CoordinateSums& side = Sums(level + 1);
         CoordinateSums& sums = m_Sums[level];
         const int h = count > 1 ? WidestCoordinate(sums, m_Variances) : -1;
         SearchNode& node = m_Nodes[m_NodeCount++];
+        std::int32_t* order = m_Input.order + begin;
         if (h < 0)
         {
-            const bool hasPoints = m_Dimension > 0;
-            node = {-1, 0, 0, 0, m_LeafPointCount, hasPoints ? count : 0};
+            // The points are identical, in index order as the sort on any coordinate keeps them.
+            node = {-1, 0, 0, 0, m_LeafPointCount, hasLeafPoints ? count : 0};
             for (int j = 0; j < node.count; ++j)
-                m_LeafPoints[m_LeafPointCount++] = m_Input.points + m_Input.table.Row(0)[begin + j];
+                m_LeafPoints[m_LeafPointCount++] = m_Input.points + order[j];
             return;
         }
-        const std::int32_t* rowH = m_Input.table.Row(h) + begin;
-        const int position = FindSplitPosition(rowH, count, m_Input.points, h);
-        const std::int16_t value = m_Input.points[rowH[position]].vector[h];
-        // Sorted on h, the row holds the points below value first.
+        const std::uint64_t* keys = SortOnCoordinate(order, count, h);
+        const int position = FindSplitPosition(keys, count);
+        const auto value = static_cast<std::int16_t>(static_cast<int>(ValueOf(keys[position])) - 32768);
+        std::uint8_t* isLeft = m_Workspace.isLeft.data();
         for (int j = 0; j < count; ++j)
-            m_IsLeft[rowH[j]] = j < position;
+            isLeft[PointOf(keys[j])] = j < position;
         // Only the smaller side is summed; the other's sums are the node's less those.
         side.Clear();
         const bool leftIsSmaller = LeftIsSmaller(position, count);
         for (int j = leftIsSmaller ? 0 : position; j < (leftIsSmaller ? position : count); ++j)
-            side.Add(m_Input.points[rowH[j]].vector);
+            side.Add(m_Input.points[PointOf(keys[j])].vector);
         // Then side holds the sums of the left points, sums those of the right.
         if (leftIsSmaller)
         {
@@ -233,9 +320,7 @@ private:
             std::swap(sums, side);
             side.Add(sums, -1);
         }
-        for (int i = 0; i < m_Dimension; ++i)
-            if (i != h)
-                Partition(m_IsLeft, m_Input.table.Row(i) + begin, count, m_RightPoints);
+        Partition(isLeft, order, count, m_Workspace.rightPoints.data());
         const std::int16_t lower = m_Lower[h];
         const std::int16_t upper = m_Upper[h];
         node = {h, value, lower, upper, 0, 0};
@@ -248,14 +333,28 @@ private:
         m_Lower[h] = lower;
     }
 
+    // The keys of order[0..count-1], in index order, sorted on coordinate h.
+    const std::uint64_t* SortOnCoordinate(const std::int32_t* order, int count, int h)
+    {
+        std::uint64_t* keys = m_Workspace.keys.data();
+        for (int j = 0; j < count; ++j)
+            keys[j] = SortKey(m_Input.points, order[j], h);
+        if (count >= kPointsForRadixSort)
+            RadixSortOnValue(keys, m_Workspace.buffer.data(), count);
+        else
+            std::sort(keys, keys + count);
+        return keys;
+    }
+
     const TreeInput& m_Input;
     const int m_Dimension;
-    std::uint8_t* const m_IsLeft;
-    std::int32_t* const m_RightPoints;
+    Workspace& m_Workspace;
+    const int m_HandOffBelow;
     SearchNode* const m_Nodes;
     const TacpTreePoint** const m_LeafPoints;
     std::int32_t m_NodeCount = 0;
     std::int32_t m_LeafPointCount = 0;
+    std::vector<HandedOffNode> m_HandedOff;
     // The bounds of the node being built, changed for a child and restored after it.
     std::vector<std::int16_t> m_Lower;
     std::vector<std::int16_t> m_Upper;
@@ -264,224 +363,63 @@ private:
     std::vector<CoordinateSums> m_Sums;
 };
 
-// The points of a split's smaller side that one job sums: few enough that the sums of a large
-// node spread over the workers.
-constexpr int kPointsPerSum = 512;
-
-// A node that the top hands off, to be built whole by one worker, and where its subtree goes.
-struct HandedOffNode
+// Moves the subtrees built in the rooms that the top left for them up behind what lies in
+// front of them, as the build on one thread lays them out, and returns the number of nodes.
+// The top's nodes lie at nodes[0..size-1] around the rooms, which handedOff lists in order.
+std::int32_t Compact(SearchNode* nodes, std::int32_t size, const std::vector<HandedOffNode>& handedOff)
 {
-    NodeStart start;
-    // Where the worker writes the subtree: at the most nodes that the subtrees in front of it
-    // can have.
-    std::int32_t firstNode = 0;
-    std::int32_t firstLeafPoint = 0;
-    std::int32_t nodeCount = 0;
-};
-
-// The top of the tree, split level by level on the calling thread down to the nodes it hands
-// off. A level's splits partition the rows and sum their sides in one pass of the workers: a
-// pass costs a wake of the workers, which the splits of a level share.
-class TopBuilder
-{
-public:
-    // Nodes of fewer than handOffBelow points are handed off, as are the leaves.
-    TopBuilder(const TreeInput& input, std::span<Workspace> workspaces, int handOffBelow)
-        : m_Input(input), m_Workspaces(workspaces), m_HandOffBelow(handOffBelow), m_Variances(input.dimension)
-    {
-    }
-
-    void Build(NodeStart root)
-    {
-        m_Nodes.push_back({std::move(root)});
-        for (std::vector<int> level{0}; !level.empty();)
-            level = SplitLevel(level);
-    }
-
-    std::vector<HandedOffNode>& GetHandedOff() { return m_HandedOff; }
-
-    // Gives every handed-off node its place depth first, at the most nodes that the subtrees
-    // in front of it can have; returns the room all nodes need.
-    std::int32_t Place()
-    {
-        std::int32_t nodes = 0;
-        std::int32_t leafPoints = 0;
-        Place(0, nodes, leafPoints);
-        return nodes;
-    }
-
-    // Writes the top's splits into nodes and moves each built subtree up behind what lies in
-    // front of it, as the build on one thread lays them out; returns the number of nodes.
-    std::int32_t Compact(SearchNode* nodes) const { return Compact(0, nodes, 0); }
-
-private:
-    // A node of the top: a split, or handed off.
-    struct TopNode
-    {
-        NodeStart start;
-        SearchNode split{};
-        int position = 0;
-        int left = -1;
-        int right = -1;
-        // Its place among the handed-off nodes, or -1 for a split.
-        int handedOff = -1;
+    // unused[k]: the room that the subtrees in front of room k left unused.
+    std::vector<std::int32_t> unused(handedOff.size() + 1);
+    for (std::size_t k = 0; k < handedOff.size(); ++k)
+        unused[k + 1] = unused[k] + NodeBound(handedOff[k].start.count) - handedOff[k].nodeCount;
+    // Where the top's node at index lands: the rooms in front of it give up what they left.
+    const auto moved = [&](std::int32_t index) {
+        const auto after = std::lower_bound(handedOff.begin(), handedOff.end(), index,
+                                            [](const HandedOffNode& room, std::int32_t i) { return room.firstNode < i; });
+        return index - unused[after - handedOff.begin()];
     };
-
-    // Splits the nodes of level that are not handed off; returns their children.
-    std::vector<int> SplitLevel(const std::vector<int>& level)
+    std::int32_t to = 0;
+    std::size_t k = 0;
+    // Every node moves towards the front, never over one not moved yet.
+    for (std::int32_t from = 0; from < size;)
     {
-        std::vector<int> splits;
-        for (const int t : level)
-            if (PrepareSplit(t))
-                splits.push_back(t);
-        if (splits.empty())
-            return {};
-        std::vector<CoordinateSums> sides = SplitRows(splits);
-        std::vector<int> children;
-        for (std::size_t s = 0; s < splits.size(); ++s)
+        if (k < handedOff.size() && handedOff[k].firstNode == from)
         {
-            const int t = splits[s];
-            AddChildren(t, sides[s]);
-            children.push_back(m_Nodes[t].left);
-            children.push_back(m_Nodes[t].right);
+            const HandedOffNode& room = handedOff[k++];
+            std::copy_n(nodes + from, room.nodeCount, nodes + to);
+            for (SearchNode* node = nodes + to; node < nodes + to + room.nodeCount; ++node)
+                node->next += node->dimension >= 0 ? to : room.firstLeafPoint;
+            to += room.nodeCount;
+            from += NodeBound(room.start.count);
+            continue;
         }
-        return children;
+        SearchNode node = nodes[from++];
+        if (node.dimension >= 0)
+            node.next = moved(node.next);
+        nodes[to++] = node;
     }
+    return to;
+}
 
-    // Chooses node t's split and marks the sides of its points, or hands it off.
-    bool PrepareSplit(int t)
-    {
-        TopNode& node = m_Nodes[t];
-        NodeStart& start = node.start;
-        const int h = start.count < m_HandOffBelow ? -1 : WidestCoordinate(start.sums, m_Variances);
-        if (h < 0)
-        {
-            node.handedOff = static_cast<int>(m_HandedOff.size());
-            m_HandedOff.push_back({std::move(start)});
-            return false;
-        }
-        const std::int32_t* rowH = m_Input.table.Row(h) + start.begin;
-        node.position = FindSplitPosition(rowH, start.count, m_Input.points, h);
-        node.split = {h, m_Input.points[rowH[node.position]].vector[h], start.lower[h], start.upper[h], 0, 0};
-        // Sorted on h, the row holds the points below value first.
-        std::uint8_t* isLeft = m_Workspaces.front().isLeft.data();
-        for (int j = 0; j < start.count; ++j)
-            isLeft[rowH[j]] = j < node.position;
-        return true;
-    }
-
-    // The sums of each split's smaller side, and every row but the split's own partitioned
-    // within each split's range: the rows and the chunks of the sums are independent jobs,
-    // each running job with scratch of its own.
-    std::vector<CoordinateSums> SplitRows(const std::vector<int>& splits)
-    {
-        struct Chunk
-        {
-            std::size_t split;
-            int first;
-            int last;
-        };
-        std::vector<Chunk> chunks;
-        for (std::size_t s = 0; s < splits.size(); ++s)
-        {
-            const TopNode& node = m_Nodes[splits[s]];
-            const bool leftIsSmaller = LeftIsSmaller(node.position, node.start.count);
-            const int first = leftIsSmaller ? 0 : node.position;
-            const int last = leftIsSmaller ? node.position : node.start.count;
-            for (int j = first; j < last; j += kPointsPerSum)
-                chunks.push_back({s, j, std::min(j + kPointsPerSum, last)});
-        }
-        const int dimension = m_Input.dimension;
-        std::vector<CoordinateSums> chunkSums(chunks.size(), CoordinateSums(dimension));
-        const std::uint8_t* isLeft = m_Workspaces.front().isLeft.data();
-        const auto job = [&](int k, int slot) {
-            if (k < static_cast<int>(chunks.size()))
-            {
-                const TopNode& node = m_Nodes[splits[chunks[k].split]];
-                const std::int32_t* rowH = m_Input.table.Row(node.split.dimension) + node.start.begin;
-                for (int j = chunks[k].first; j < chunks[k].last; ++j)
-                    chunkSums[k].Add(m_Input.points[rowH[j]].vector);
-                return;
-            }
-            const int i = k - static_cast<int>(chunks.size());
-            for (const int t : splits)
-                if (m_Nodes[t].split.dimension != i)
-                    Partition(isLeft, m_Input.table.Row(i) + m_Nodes[t].start.begin, m_Nodes[t].start.count,
-                              m_Workspaces[slot].rightPoints.data());
-        };
-        const int helpers = static_cast<int>(m_Workspaces.size()) - 1;
-        TvkRowBandWorkers::Shared().RunInSlots(static_cast<int>(chunks.size()) + dimension, helpers, job);
-        std::vector<CoordinateSums> sides(splits.size(), CoordinateSums(dimension));
-        for (std::size_t k = 0; k < chunks.size(); ++k)
-            sides[chunks[k].split].Add(chunkSums[k], 1);
-        return sides;
-    }
-
-    // The children of node t, given the sums of its smaller side; t's own start goes to them.
-    void AddChildren(int t, CoordinateSums& side)
-    {
-        NodeStart start = std::move(m_Nodes[t].start);
-        const SearchNode split = m_Nodes[t].split;
-        const int position = m_Nodes[t].position;
-        const bool leftIsSmaller = LeftIsSmaller(position, start.count);
-        // The larger side's sums are the node's less the smaller side's.
-        start.sums.Add(side, -1);
-        CoordinateSums& leftSums = leftIsSmaller ? side : start.sums;
-        CoordinateSums& rightSums = leftIsSmaller ? start.sums : side;
-        NodeStart left{start.begin, position, start.lower, start.upper, std::move(leftSums)};
-        left.upper[split.dimension] = split.value;
-        NodeStart right{start.begin + position, start.count - position, std::move(start.lower), std::move(start.upper),
-                        std::move(rightSums)};
-        right.lower[split.dimension] = split.value;
-        m_Nodes[t].left = static_cast<int>(m_Nodes.size());
-        m_Nodes.push_back({std::move(left)});
-        m_Nodes[t].right = static_cast<int>(m_Nodes.size());
-        m_Nodes.push_back({std::move(right)});
-    }
-
-    void Place(int t, std::int32_t& nodes, std::int32_t& leafPoints)
-    {
-        const TopNode& node = m_Nodes[t];
-        if (node.handedOff < 0)
-        {
-            ++nodes;
-            Place(node.left, nodes, leafPoints);
-            Place(node.right, nodes, leafPoints);
-            return;
-        }
-        HandedOffNode& subtree = m_HandedOff[node.handedOff];
-        subtree.firstNode = nodes;
-        subtree.firstLeafPoint = leafPoints;
-        nodes += NodeBound(subtree.start.count);
-        leafPoints += m_Input.dimension > 0 ? subtree.start.count : 0;
-    }
-
-    // Node t and its subtree from nodes[position] on, the split's left child right behind it;
-    // returns the position behind them. A subtree lies at or behind the place it moves to, so
-    // neither a split nor a moved subtree overwrites one not moved yet.
-    std::int32_t Compact(int t, SearchNode* nodes, std::int32_t position) const
-    {
-        const TopNode& node = m_Nodes[t];
-        if (node.handedOff < 0)
-        {
-            nodes[position] = node.split;
-            nodes[position].next = Compact(node.left, nodes, position + 1);
-            return Compact(node.right, nodes, nodes[position].next);
-        }
-        const HandedOffNode& subtree = m_HandedOff[node.handedOff];
-        std::copy_n(nodes + subtree.firstNode, subtree.nodeCount, nodes + position);
-        for (SearchNode* moved = nodes + position; moved < nodes + position + subtree.nodeCount; ++moved)
-            moved->next += moved->dimension >= 0 ? position : subtree.firstLeafPoint;
-        return position + subtree.nodeCount;
-    }
-
-    const TreeInput& m_Input;
-    const std::span<Workspace> m_Workspaces;
-    const int m_HandOffBelow;
-    std::vector<__int128> m_Variances;
-    std::vector<TopNode> m_Nodes;
-    std::vector<HandedOffNode> m_HandedOff;
-};
+// The nodes that the top handed off, each built whole by one thread: the calling thread in
+// the top's workspace and up to workers - 1 of the shared workers, each in a workspace of its
+// own.
+void BuildSubtrees(const TreeInput& input, int workers, Workspace& topWorkspace, std::vector<HandedOffNode>& handedOff,
+                   SearchNode* nodes, const TacpTreePoint** leafPoints)
+{
+    int largest = 0;
+    for (const HandedOffNode& room : handedOff)
+        largest = std::max(largest, room.start.count);
+    std::vector<Workspace> workspaces;
+    for (int slot = 1; slot < workers; ++slot)
+        workspaces.emplace_back(static_cast<int>(topWorkspace.isLeft.size()), largest);
+    TvkRowBandWorkers::Shared().RunInSlots(static_cast<int>(handedOff.size()), workers - 1, [&](int k, int slot) {
+        HandedOffNode& room = handedOff[k];
+        Workspace& workspace = slot == 0 ? topWorkspace : workspaces[slot - 1];
+        NodeBuilder builder(input, workspace, 0, nodes + room.firstNode, leafPoints + room.firstLeafPoint);
+        room.nodeCount = builder.Build(std::move(room.start));
+    });
+}
 }
 
 void TacpDescriptorTree::Build(int workers)
@@ -491,33 +429,23 @@ void TacpDescriptorTree::Build(int workers)
     const int count = static_cast<int>(m_Points.size());
     if (count < kPointsForWorkers)
         workers = 1;
-    TacpPointTable table(m_Points, m_Dimension, workers);
-    const TreeInput input{m_Dimension, m_Points.data(), table};
-    // One workspace for each thread at work.
-    std::vector<Workspace> workspaces;
-    for (int slot = 0; slot < workers; ++slot)
-        workspaces.emplace_back(count);
-    NodeStart root = RootStart(input, count);
+    std::vector<std::int32_t> order(m_Points.size());
+    std::iota(order.begin(), order.end(), 0);
+    const TreeInput input{m_Dimension, m_Points.data(), order.data()};
+    Workspace workspace(count, count);
+    m_SearchNodes.resize(NodeBound(count));
     m_LeafPoints.resize(m_Dimension > 0 ? m_Points.size() : 0);
-    if (workers == 1)
-    {
-        m_SearchNodes.resize(NodeBound(count));
-        m_SearchNodes.resize(NodeBuilder(input, workspaces.front(), m_SearchNodes.data(), m_LeafPoints.data())
-                                 .Build(std::move(root)));
-        return;
-    }
-    // Nodes of fewer than count / (3 x workers) points are handed off: splits near the middle
-    // leave about count / (4 x workers) in each, several subtrees for every worker, so that
-    // none waits long for the last, and no level of nodes lies at the threshold itself.
-    TopBuilder top(input, workspaces, count / (3 * workers));
-    top.Build(std::move(root));
-    m_SearchNodes.resize(top.Place());
+    // On workers, nodes of fewer than count / (3 x workers) points are handed off: splits near
+    // the middle leave about count / (4 x workers) in each, several subtrees for every worker,
+    // so that none waits long for the last, and no level of nodes lies at the threshold itself.
+    NodeBuilder top(input, workspace, workers > 1 ? count / (3 * workers) : 0, m_SearchNodes.data(),
+                    m_LeafPoints.data());
+    std::int32_t size = top.Build(RootStart(input, count, workers));
     std::vector<HandedOffNode>& handedOff = top.GetHandedOff();
-    TvkRowBandWorkers::Shared().RunInSlots(static_cast<int>(handedOff.size()), workers - 1, [&](int k, int slot) {
-        HandedOffNode& subtree = handedOff[k];
-        NodeBuilder builder(input, workspaces[slot], m_SearchNodes.data() + subtree.firstNode,
-                            m_LeafPoints.data() + subtree.firstLeafPoint);
-        subtree.nodeCount = builder.Build(std::move(subtree.start));
-    });
-    m_SearchNodes.resize(top.Compact(m_SearchNodes.data()));
+    if (!handedOff.empty())
+    {
+        BuildSubtrees(input, workers, workspace, handedOff, m_SearchNodes.data(), m_LeafPoints.data());
+        size = Compact(m_SearchNodes.data(), size, handedOff);
+    }
+    m_SearchNodes.resize(size);
 }

@@ -1,14 +1,16 @@
-// The descriptor tree built on several workers: its presorted table and its nodes and leaves
-// the same as on one, and its answers exact against exhaustive search.
+// The descriptor tree built on several workers: its nodes and leaves the same as on one, and
+// its answers exact against exhaustive search.
 #include "TacpDescriptorTree.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 #include <random>
 #include <string>
 #include <tuple>
+#include <vector>
 
 namespace
 {
@@ -116,34 +118,6 @@ double ExactDistance(const std::vector<std::int16_t>& a, const std::vector<std::
         sum += double(a[i] - b[i]) * (a[i] - b[i]);
     return std::sqrt(sum);
 }
-}
-
-TEST(DescriptorTreeThreads, TableRowsAreTheSameOnAnyNumberOfWorkers)
-{
-    for (const Case& c : kCases)
-    {
-        const Vectors vectors = MakeVectors(c);
-        std::vector<TacpTreePoint> points;
-        for (std::size_t i = 0; i < vectors.size(); ++i)
-            points.push_back({static_cast<std::int32_t>(i), vectors[i].data()});
-        TacpPointTable one(points, c.dimension, 1);
-        for (int i = 0; i < c.dimension; ++i)
-        {
-            const std::int32_t* row = one.Row(i);
-            // Ascending on coordinate i, equal coordinates in index order.
-            const auto inOrder = [&](std::int32_t a, std::int32_t b) {
-                return std::pair(vectors[a][i], a) < std::pair(vectors[b][i], b);
-            };
-            ASSERT_TRUE(std::is_sorted(row, row + c.count, inOrder)) << c.what << ", row " << i;
-        }
-        for (const int workers : {2, 3, 8})
-        {
-            TacpPointTable several(points, c.dimension, workers);
-            for (int i = 0; i < c.dimension; ++i)
-                ASSERT_TRUE(std::equal(one.Row(i), one.Row(i) + c.count, several.Row(i)))
-                    << c.what << ", " << workers << " workers, row " << i;
-        }
-    }
 }
 
 TEST(DescriptorTreeThreads, SeveralWorkersBuildTheTreeOneBuilds)
