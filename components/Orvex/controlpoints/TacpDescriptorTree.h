@@ -27,7 +27,8 @@ public:
     void AddPoint(std::int32_t key, const std::int16_t* vector);
     // Splits every node on its coordinate of highest variance at the value change nearest the
     // median, until a node holds one point or identical vectors only. The calling thread and up
-    // to workers - 1 of the shared workers build it, the same tree on any number.
+    // to workers - 1 of the shared workers build it, the same tree on any number (below one, the
+    // calling thread alone).
     void Build(int workers);
     bool IsBuilt() const { return !m_SearchNodes.empty(); }
     // Appends up to k neighbours of query in ascending distance (int16 units), leaving out

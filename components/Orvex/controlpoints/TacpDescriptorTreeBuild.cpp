@@ -427,8 +427,9 @@ void TacpDescriptorTree::Build(int workers)
     m_SearchNodes.clear();
     m_LeafPoints.clear();
     const int count = static_cast<int>(m_Points.size());
-    if (count < kPointsForWorkers)
-        workers = 1;
+    // Below one the calling thread builds alone. More than the calling thread and all the
+    // shared workers would only add root chunks, hand-offs and workspaces, never a thread.
+    workers = count < kPointsForWorkers ? 1 : std::clamp(workers, 1, TvkRowBandWorkers::kMostWorkers + 1);
     std::vector<std::int32_t> order(m_Points.size());
     std::iota(order.begin(), order.end(), 0);
     const TreeInput input{m_Dimension, m_Points.data(), order.data()};

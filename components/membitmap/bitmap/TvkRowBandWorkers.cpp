@@ -4,12 +4,6 @@
 #include <algorithm>
 #include <numeric>
 
-namespace
-{
-// More workers than this are never started, whatever a pass asks for.
-constexpr std::size_t kMostWorkers = 64;
-}
-
 TvkRowBandWorkers& TvkRowBandWorkers::Shared()
 {
     // Never destroyed: a thread still blending when another calls exit() goes on running
@@ -34,7 +28,7 @@ void TvkRowBandWorkers::Run(int count, int helpers, const std::function<void(int
     if (count <= 0)
         return;
     std::unique_lock lock(m_Lock);
-    const auto wanted = std::min(static_cast<std::size_t>(std::max(helpers, 0)), kMostWorkers);
+    const auto wanted = static_cast<std::size_t>(std::clamp(helpers, 0, kMostWorkers));
     while (m_Threads.size() < wanted)
         m_Threads.emplace_back([this] { Work(); });
     Pass pass;

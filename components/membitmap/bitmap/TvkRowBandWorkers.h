@@ -17,6 +17,9 @@ class TvkRowBandWorkers
 public:
     // The workers of the process, started on first use and kept until the process ends.
     static TvkRowBandWorkers& Shared();
+    // More workers than this are never started, whatever a pass asks for: no more of a pass's
+    // helpers than this run at once.
+    static constexpr int kMostWorkers = 64;
 
     TvkRowBandWorkers() = default;
     TvkRowBandWorkers(const TvkRowBandWorkers&) = delete;

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <memory>
 #include <random>
@@ -120,13 +121,15 @@ double ExactDistance(const std::vector<std::int16_t>& a, const std::vector<std::
 }
 }
 
-TEST(DescriptorTreeThreads, SeveralWorkersBuildTheTreeOneBuilds)
+// Counts below one mean the calling thread alone; a count far beyond the shared workers is cut
+// to them rather than sizing the build's scratch.
+TEST(DescriptorTreeThreads, AnyWorkerCountBuildsTheTreeOneBuilds)
 {
     for (const Case& c : kCases)
     {
         const Vectors vectors = MakeVectors(c);
         const Layout one = LayoutOf(*BuildTree(vectors, c.dimension, 1));
-        for (const int workers : {2, 3, 8})
+        for (const int workers : {INT_MIN, -1, 0, 2, 3, 8, 100, INT_MAX})
             EXPECT_EQ(FirstDifference(one, LayoutOf(*BuildTree(vectors, c.dimension, workers))), "")
                 << c.what << ", " << workers << " workers";
     }
