@@ -28,7 +28,7 @@ public:
     // Splits every node on its coordinate of highest variance at the value change nearest the
     // median, until a node holds one point or identical vectors only. The calling thread and up
     // to workers - 1 of the shared workers build it, the same tree on any number (below one, the
-    // calling thread alone).
+    // calling thread alone). A build that fails leaves the tree unbuilt.
     void Build(int workers);
     bool IsBuilt() const { return !m_SearchNodes.empty(); }
     // Appends up to k neighbours of query in ascending distance (int16 units), leaving out

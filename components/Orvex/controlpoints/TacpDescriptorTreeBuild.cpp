@@ -434,19 +434,22 @@ void TacpDescriptorTree::Build(int workers)
     std::iota(order.begin(), order.end(), 0);
     const TreeInput input{m_Dimension, m_Points.data(), order.data()};
     Workspace workspace(count, count);
-    m_SearchNodes.resize(NodeBound(count));
-    m_LeafPoints.resize(m_Dimension > 0 ? m_Points.size() : 0);
+    // Built aside: a build that fails, on this thread or in a job of a worker, leaves no tree
+    // for a search to walk.
+    std::vector<SearchNode> nodes(NodeBound(count));
+    std::vector<const TacpTreePoint*> leafPoints(m_Dimension > 0 ? m_Points.size() : 0);
     // On workers, nodes of fewer than count / (3 x workers) points are handed off: splits near
     // the middle leave about count / (4 x workers) in each, several subtrees for every worker,
     // so that none waits long for the last, and no level of nodes lies at the threshold itself.
-    NodeBuilder top(input, workspace, workers > 1 ? count / (3 * workers) : 0, m_SearchNodes.data(),
-                    m_LeafPoints.data());
+    NodeBuilder top(input, workspace, workers > 1 ? count / (3 * workers) : 0, nodes.data(), leafPoints.data());
     std::int32_t size = top.Build(RootStart(input, count, workers));
     std::vector<HandedOffNode>& handedOff = top.GetHandedOff();
     if (!handedOff.empty())
     {
-        BuildSubtrees(input, workers, workspace, handedOff, m_SearchNodes.data(), m_LeafPoints.data());
-        size = Compact(m_SearchNodes.data(), size, handedOff);
+        BuildSubtrees(input, workers, workspace, handedOff, nodes.data(), leafPoints.data());
+        size = Compact(nodes.data(), size, handedOff);
     }
-    m_SearchNodes.resize(size);
+    nodes.resize(size);
+    m_SearchNodes = std::move(nodes);
+    m_LeafPoints = std::move(leafPoints);
 }

@@ -1,17 +1,71 @@
 // The descriptor tree built on several workers: its nodes and leaves the same as on one, and
 // its answers exact against exhaustive search.
 #include "TacpDescriptorTree.h"
+#include "ThrownMessage.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <climits>
 #include <cmath>
+#include <cstdlib>
 #include <memory>
+#include <new>
 #include <random>
 #include <string>
 #include <tuple>
 #include <vector>
+
+// Single-object allocations of this test program can be made to fail a given number of
+// allocations from now, on whichever thread makes it, so that a job on a worker fails as well as
+// the calling thread. Not inlined: the compiler would pair malloc with delete.
+namespace
+{
+// The allocations that may still succeed before one fails, or -1 for none to fail.
+std::atomic<long> g_AllocationsBeforeFailure{-1};
+}
+
+[[gnu::noinline]] void* operator new(std::size_t size)
+{
+    long left = g_AllocationsBeforeFailure.load();
+    while (left >= 0 && !g_AllocationsBeforeFailure.compare_exchange_weak(left, left - 1))
+    {
+    }
+    if (left == 0)
+        throw std::bad_alloc();
+    if (void* block = std::malloc(size == 0 ? 1 : size))
+        return block;
+    throw std::bad_alloc();
+}
+
+// The nothrow form must come from the same heap as the deletes below.
+[[gnu::noinline]] void* operator new(std::size_t size, const std::nothrow_t&) noexcept
+{
+    try
+    {
+        return operator new(size);
+    }
+    catch (const std::bad_alloc&)
+    {
+        return nullptr;
+    }
+}
+
+[[gnu::noinline]] void operator delete(void* block) noexcept
+{
+    std::free(block);
+}
+
+[[gnu::noinline]] void operator delete(void* block, const std::nothrow_t&) noexcept
+{
+    std::free(block);
+}
+
+[[gnu::noinline]] void operator delete(void* block, std::size_t) noexcept
+{
+    std::free(block);
+}
 
 namespace
 {
@@ -162,4 +216,42 @@ TEST(DescriptorTreeThreads, TreeBuiltOnWorkersFindsTheExactNearest)
                 << "query " << query << ": key " << keys[n] << " is not among the nearest";
         }
     }
+}
+
+// Every allocation of a build in turn fails, on the calling thread or in a job on a worker: the
+// failed build leaves no tree to be searched, and the workers take the next build, the last of
+// which gives the whole tree.
+TEST(DescriptorTreeThreads, FailedBuildLeavesNoTree)
+{
+    const Case c{"random with repeats", 2 * kThreshold, 8, 0, 5, 8};
+    const Vectors vectors = MakeVectors(c);
+    const Layout one = LayoutOf(*BuildTree(vectors, c.dimension, 1));
+    TacpDescriptorTree tree(c.dimension);
+    for (std::size_t i = 0; i < vectors.size(); ++i)
+        tree.AddPoint(static_cast<std::int32_t>(i), vectors[i].data());
+    int failures = 0;
+    for (long allowed = 0;; ++allowed)
+    {
+        g_AllocationsBeforeFailure = allowed;
+        bool failed = false;
+        try
+        {
+            tree.Build(8);
+        }
+        catch (const std::bad_alloc&)
+        {
+            failed = true;
+        }
+        g_AllocationsBeforeFailure = -1;
+        if (!failed)
+            break;
+        ++failures;
+        EXPECT_FALSE(tree.IsBuilt()) << "allocation " << allowed << " failed";
+        std::vector<std::int32_t> keys;
+        std::vector<float> distances;
+        EXPECT_EQ(MessageOf([&] { tree.FindNearest(vectors[0].data(), 25, 4, -1, keys, distances, -1); }), "未构建!")
+            << "allocation " << allowed << " failed";
+    }
+    EXPECT_GT(failures, 0);
+    EXPECT_EQ(FirstDifference(one, LayoutOf(tree)), "");
 }
