@@ -71,12 +71,6 @@ int WidestCoordinate(const CoordinateSums& sums, std::vector<__int128>& variance
     return widest == variances.end() || *widest <= 0 ? -1 : static_cast<int>(widest - variances.begin());
 }
 
-// Whether a split at position leaves fewer points on the left than on the right, or as many.
-bool LeftIsSmaller(int position, int count)
-{
-    return position <= count - position;
-}
-
 // A point's key for the sort on coordinate h: the coordinate shifted to unsigned above the
 // point's index, so that keys in ascending order are the points in ascending order of the
 // coordinate, equal coordinates in index order.
@@ -307,7 +301,7 @@ private:
             isLeft[PointOf(keys[j])] = j < position;
         // Only the smaller side is summed; the other's sums are the node's less those.
         side.Clear();
-        const bool leftIsSmaller = LeftIsSmaller(position, count);
+        const bool leftIsSmaller = position <= count - position;
         for (int j = leftIsSmaller ? 0 : position; j < (leftIsSmaller ? position : count); ++j)
             side.Add(m_Input.points[PointOf(keys[j])].vector);
         // Then side holds the sums of the left points, sums those of the right.
