@@ -131,6 +131,11 @@ void FineTunePoint(TvkOptimizerControlPoint& point, const TvkMemBitmap& first, T
     TvkMemBitmap area;
     area.SetSizeAndFormat(1, 1, covered, false);
     area.CopyRectFrom(second, TvkRect{xB - reach, yB - reach, 2 * reach + 1, 2 * reach + 1}, 0, true);
+    // Up to ten comparisons follow, each mapping both bitmaps: held mapped meanwhile, their chunks
+    // stay out of the paging manager's shared lists, which every worker's first map and last unmap
+    // of a chunk update under one lock.
+    const MappedBitmap mappedArea(area);
+    const MappedBitmap mappedPatch(patch);
     double score = 0;
     int bestX = 0;
     int bestY = 0;
