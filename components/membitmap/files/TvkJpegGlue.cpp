@@ -15,7 +15,9 @@
 
 namespace
 {
-constexpr int kBufferSize = 4096;
+constexpr int kSourceBytes = 4096;
+// Written in blocks this large, the scan of a large image costs few write calls.
+constexpr int kDestinationBytes = 65536;
 
 struct StreamSource
 {
@@ -70,7 +72,7 @@ void JpegInitSource(j_decompress_ptr decompressor)
 boolean JpegFillInputBuffer(j_decompress_ptr decompressor)
 {
     auto* source = reinterpret_cast<StreamSource*>(decompressor->src);
-    int count = ReadSome(*source->stream, source->buffer, kBufferSize);
+    int count = ReadSome(*source->stream, source->buffer, kSourceBytes);
     if (count < 0)
         ERREXIT(decompressor, JERR_FILE_READ);
     if (count == 0)
@@ -108,25 +110,25 @@ void JpegInitDestination(j_compress_ptr compressor)
 {
     auto* destination = reinterpret_cast<StreamDestination*>(compressor->dest);
     destination->buffer = static_cast<JOCTET*>(
-        (*compressor->mem->alloc_small)(reinterpret_cast<j_common_ptr>(compressor), JPOOL_IMAGE, kBufferSize));
+        (*compressor->mem->alloc_small)(reinterpret_cast<j_common_ptr>(compressor), JPOOL_IMAGE, kDestinationBytes));
     destination->pub.next_output_byte = destination->buffer;
-    destination->pub.free_in_buffer = kBufferSize;
+    destination->pub.free_in_buffer = kDestinationBytes;
 }
 
 boolean JpegEmptyOutputBuffer(j_compress_ptr compressor)
 {
     auto* destination = reinterpret_cast<StreamDestination*>(compressor->dest);
-    if (!WriteAll(*destination->stream, destination->buffer, kBufferSize))
+    if (!WriteAll(*destination->stream, destination->buffer, kDestinationBytes))
         ERREXIT(compressor, JERR_FILE_WRITE);
     destination->pub.next_output_byte = destination->buffer;
-    destination->pub.free_in_buffer = kBufferSize;
+    destination->pub.free_in_buffer = kDestinationBytes;
     return TRUE;
 }
 
 void JpegTermDestination(j_compress_ptr compressor)
 {
     auto* destination = reinterpret_cast<StreamDestination*>(compressor->dest);
-    const int count = kBufferSize - static_cast<int>(destination->pub.free_in_buffer);
+    const int count = kDestinationBytes - static_cast<int>(destination->pub.free_in_buffer);
     if (count > 0 && !WriteAll(*destination->stream, destination->buffer, count))
         ERREXIT(compressor, JERR_FILE_WRITE);
 }
@@ -182,7 +184,7 @@ void SetJpegStreamSource(j_decompress_ptr decompressor, Tvk64BitStream& stream)
         auto* source = static_cast<StreamSource*>(
             (*decompressor->mem->alloc_small)(common, JPOOL_PERMANENT, sizeof(StreamSource)));
         source->buffer =
-            static_cast<JOCTET*>((*decompressor->mem->alloc_small)(common, JPOOL_PERMANENT, kBufferSize));
+            static_cast<JOCTET*>((*decompressor->mem->alloc_small)(common, JPOOL_PERMANENT, kSourceBytes));
         decompressor->src = &source->pub;
     }
     auto* source = reinterpret_cast<StreamSource*>(decompressor->src);

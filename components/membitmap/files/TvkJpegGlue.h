@@ -28,7 +28,7 @@ wxString GetJpegErrorText(j_common_ptr common);
 // Reads the compressed data from the stream's position (not owned). A stream that ends early
 // gets a fake end-of-image marker and a warning; an empty one fails with JERR_INPUT_EMPTY.
 void SetJpegStreamSource(j_decompress_ptr decompressor, Tvk64BitStream& stream);
-// Writes the compressed data to the stream's position in blocks of 4096 bytes; a short write
+// Writes the compressed data to the stream's position in blocks of 65536 bytes; a short write
 // fails with JERR_FILE_WRITE.
 void SetJpegStreamDestination(j_compress_ptr compressor, Tvk64BitStream& stream);
 inline void JpegStreamSource(j_decompress_ptr decompressor, Tvk64BitStream& stream)

@@ -1,5 +1,6 @@
 // The sequential JPEG writer against libjpeg's own one-thread optimised encode of the same pixels: the same bytes.
 #include "ImageFileTestSupport.h"
+#include "ThrownMessage.h"
 #include "TvkExifWriteInfo.h"
 #include "TvkImageFileType.h"
 
@@ -27,6 +28,9 @@ enum class Picture
     // Black and white blocks in turn, every third one a checker of single pixels: at quality 100
     // the largest DC differences (size 11) and AC values (size 10) occur.
     Extremes,
+    // One grey: every block codes to two bits, each table has a single symbol, and the bands'
+    // bits meet inside bytes.
+    Flat,
 };
 
 // An 8-bit RGB picture, row after row.
@@ -45,7 +49,7 @@ std::string MakePicture(Picture picture, int width, int height)
                     value = (x * (c + 1) * 255 / std::max(width, 1) + y * 255 / std::max(height, 1)) / 2;
                 else if (picture == Picture::Extremes)
                     value = (x / 8) % 3 == 0 ? ((x + y + c) % 2) * 255 : ((x / 8 + y / 8 + c) % 2) * 255;
-                else if (generator() % 23 == 0)
+                else if (picture == Picture::Dents && generator() % 23 == 0)
                     value += static_cast<int>(generator() % 7) - 3;
                 rgb[(static_cast<std::size_t>(y) * width + x) * 3 + c] = static_cast<char>(value);
             }
@@ -243,9 +247,21 @@ TEST(JpegBandWriter, WritesLibjpegsOwnOptimisedBytes)
         // Partial MCUs at both edges, with the quality-dependent luma sampling on either side.
         {7, 9, 79, Picture::Noise, Storage::Rgb8, 8, true, kAmple},
         {17, 16, 80, Picture::Ramps, Storage::Rgb8, 3, false, kAmple},
+        {17, 9, 79, Picture::Noise, Storage::Rgb16, 3, true, kAmple},
+        {17, 9, 80, Picture::Dents, Storage::Grey8, 8, true, kAmple},
+        {1, 1, 79, Picture::Noise, Storage::RgbaFloat, 2, true, kAmple},
         // The size of the stitched rowA panorama, and one a pixel off in both directions.
         {2400, 1200, 100, Picture::Noise, Storage::Rgb8, 0, true, kAmple},
         {2399, 1201, 79, Picture::Ramps, Storage::Rgb8, 8, false, kAmple},
+        // Strips of its width with an incomplete last MCU row, cut into bands of one or two MCU rows.
+        {2401, 17, 79, Picture::Noise, Storage::RgbaFloat, 8, true, kAmple},
+        {2399, 23, 80, Picture::Noise, Storage::Rgb16, 3, false, kAmple},
+        {2400, 41, 50, Picture::Dents, Storage::Grey8, 2, true, 0},
+        // The lowest qualities, where libjpeg limits the quantisers to 255, and a flat picture.
+        {123, 77, 1, Picture::Ramps, Storage::Rgb8, 8, false, kAmple},
+        {77, 123, 24, Picture::Noise, Storage::Rgb8, 3, true, kAmple},
+        {300, 257, 85, Picture::Flat, Storage::Rgb8, 8, false, kAmple},
+        {257, 300, 60, Picture::Flat, Storage::Grey8, 5, true, kAmple},
     };
     for (const Case& c : cases)
     {
@@ -290,8 +306,8 @@ void RecordPercent(void* percents, TvkMultiLevelProgress*, int percent)
     static_cast<std::vector<int>*>(percents)->push_back(percent);
 }
 
-// Cancelling at any step, while the bands count their symbols or while the file is written in
-// one pass, stops the save with TvkAbort, closes its progress level and leaves the bitmap idle.
+// Cancelling at any step, while the bands count their symbols or while their coded bits are
+// written, stops the save with TvkAbort, closes its progress level and leaves the bitmap idle.
 TEST(JpegBandWriter, CancelsAtEveryStepOfBothPasses)
 {
     TestMemory memory;
@@ -309,9 +325,25 @@ TEST(JpegBandWriter, CancelsAtEveryStepOfBothPasses)
         bitmap.m_Progress = nullptr;
         steps = counted.Steps();
     }
-    // The one-pass write reports its own steps, after the bands' share.
-    EXPECT_TRUE(std::any_of(percents.begin(), percents.end(), [](int percent) { return percent > 40 && percent < 100; }));
+    // The coded bands report their own steps as they are written, after the counting's share.
+    EXPECT_TRUE(std::any_of(percents.begin(), percents.end(), [](int percent) { return percent > 50 && percent < 100; }));
     for (int abortAt = 1; abortAt <= steps; ++abortAt)
         ExpectCancelledAt(bitmap, abortAt, [&] { SaveToBytes(bitmap, vkifJPEG); });
+}
+
+// An image whose 216 MB of blocks would pass libjpeg's memory limit keeps libjpeg's own
+// optimising write, which fails for want of a backing store before it reads a row, as it always
+// has; the band write would write it.
+TEST(JpegBandWriter, LeavesImagesPastTheMemoryLimitToLibjpeg)
+{
+    TestMemory memory;
+    TvkMemBitmap bitmap;
+    bitmap.SetSizeAndFormat(6000, 6000, TvkPixelFormat(1, vkpf8BitInt), false);
+    bitmap.GetRecord().m_JpegQuality = 100;
+    bitmap.GetRecord().m_WriteThreadCount = 8;
+    Tvk64BitMemoryStream stream;
+    EXPECT_EQ(MessageOf([&] { bitmap.SaveToStream(stream, vkifJPEG, nullptr); }),
+              "错误写入 JPEG 文件: Backing store not supported");
+    ExpectIdle(bitmap);
 }
 }
