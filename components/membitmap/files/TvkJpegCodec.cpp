@@ -209,7 +209,7 @@ void TvkJpegEncoder::StartPrecodedScan()
 
 void TvkJpegEncoder::WriteScanBytes(const std::uint8_t* bytes, std::size_t count)
 {
-    Run([&] { EmitJpegBytes(&m_Info, bytes, count); });
+    Run([&] { WriteJpegStreamBytes(&m_Info, bytes, count); });
 }
 
 void TvkJpegEncoder::WriteMarker(int marker, const std::uint8_t* bytes, unsigned length)

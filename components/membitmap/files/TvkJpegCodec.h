@@ -92,6 +92,7 @@ public:
     // row without compressing it, so that the caller writes the scan's entropy-coded bytes with
     // WriteScanBytes, then Finish.
     void StartPrecodedScan();
+    // Straight to the stream, behind the headers that libjpeg's buffer holds.
     void WriteScanBytes(const std::uint8_t* bytes, std::size_t count);
 
 private:

@@ -11,13 +11,16 @@
 #include <jerror.h>
 #include <wx/log.h>
 
+#include <algorithm>
 #include <utility>
 
 namespace
 {
 constexpr int kSourceBytes = 4096;
-// Written in blocks this large, the scan of a large image costs few write calls.
-constexpr int kDestinationBytes = 65536;
+// libjpeg counts the destination's buffer against its memory limit, as it counts the 4 KB
+// buffer of its own file destination: a larger one would refuse the largest images that
+// libjpeg's own optimising write takes. A scan coded outside libjpeg bypasses it.
+constexpr int kDestinationBytes = 4096;
 
 struct StreamSource
 {
@@ -208,6 +211,24 @@ void SetJpegStreamDestination(j_compress_ptr compressor, Tvk64BitStream& stream)
     destination->pub.empty_output_buffer = JpegEmptyOutputBuffer;
     destination->pub.term_destination = JpegTermDestination;
     destination->stream = &stream;
+}
+
+void WriteJpegStreamBytes(j_compress_ptr compressor, const JOCTET* bytes, std::size_t count)
+{
+    auto* destination = reinterpret_cast<StreamDestination*>(compressor->dest);
+    const int held = kDestinationBytes - static_cast<int>(destination->pub.free_in_buffer);
+    if (held > 0 && !WriteAll(*destination->stream, destination->buffer, held))
+        ERREXIT(compressor, JERR_FILE_WRITE);
+    destination->pub.next_output_byte = destination->buffer;
+    destination->pub.free_in_buffer = kDestinationBytes;
+    // The stream takes an int count.
+    constexpr std::size_t kMostPerWrite = std::size_t{1} << 30;
+    for (std::size_t done = 0; done < count; done += kMostPerWrite)
+    {
+        const auto part = static_cast<int>(std::min(count - done, kMostPerWrite));
+        if (!WriteAll(*destination->stream, bytes + done, part))
+            ERREXIT(compressor, JERR_FILE_WRITE);
+    }
 }
 
 void GetJpegFileInfo(Tvk64BitStream& stream, int* width, int* height, bool honourExif, int* orientation)

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <csetjmp>
+#include <cstddef>
 #include <cstdio>
 
 #include <jpeglib.h>
@@ -28,9 +29,13 @@ wxString GetJpegErrorText(j_common_ptr common);
 // Reads the compressed data from the stream's position (not owned). A stream that ends early
 // gets a fake end-of-image marker and a warning; an empty one fails with JERR_INPUT_EMPTY.
 void SetJpegStreamSource(j_decompress_ptr decompressor, Tvk64BitStream& stream);
-// Writes the compressed data to the stream's position in blocks of 65536 bytes; a short write
+// Writes the compressed data to the stream's position in blocks of 4096 bytes; a short write
 // fails with JERR_FILE_WRITE.
 void SetJpegStreamDestination(j_compress_ptr compressor, Tvk64BitStream& stream);
+// Writes the bytes to the stream of a compressor with SetJpegStreamDestination, behind the
+// bytes its buffer holds, without passing them through that buffer; a short write fails with
+// JERR_FILE_WRITE. Call it behind a recovery point.
+void WriteJpegStreamBytes(j_compress_ptr compressor, const JOCTET* bytes, std::size_t count);
 inline void JpegStreamSource(j_decompress_ptr decompressor, Tvk64BitStream& stream)
 {
     SetJpegStreamSource(decompressor, stream);

@@ -3,12 +3,7 @@
 
 #include "TvkJpegGlue.h"
 
-#include <cstddef>
-
 // Replaces the main controller of a compressor that jpeg_start_compress has started with one
 // that takes rows without compressing them: jpeg_write_scanlines then writes only the frame and
 // scan headers, and jpeg_finish_compress the end of the file. Call it behind a recovery point.
 void SkipJpegRowCompression(j_compress_ptr info);
-// Appends bytes to the compressor's destination, as its Huffman coder does; a failed write
-// jumps to the recovery point.
-void EmitJpegBytes(j_compress_ptr info, const JOCTET* bytes, std::size_t count);

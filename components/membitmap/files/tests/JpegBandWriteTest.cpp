@@ -3,12 +3,15 @@
 #include "ThrownMessage.h"
 #include "TvkExifWriteInfo.h"
 #include "TvkImageFileType.h"
+#include "TvkJpegCodec.h"
 
 #include <gtest/gtest.h>
 
 #include <jpeglib.h>
 
 #include <algorithm>
+#include <csetjmp>
+#include <cstdio>
 #include <cstdlib>
 #include <random>
 #include <set>
@@ -142,17 +145,10 @@ std::vector<Segment> ApplicationSegments(const std::string& file)
     return segments;
 }
 
-// libjpeg alone, as a one-thread writer with Huffman optimisation writes the file.
-std::string LibjpegFile(const std::string& rgb, int width, int height, int quality, int xDensity, int yDensity,
-                        const std::vector<Segment>& segments)
+// The writer's settings on a fresh compressor: 8-bit RGB, luma sampled 2x2 below quality 80,
+// densities in dots per inch and optimised Huffman tables.
+void SetLibjpegParameters(jpeg_compress_struct& info, int width, int height, int quality, int xDensity, int yDensity)
 {
-    jpeg_compress_struct info{};
-    jpeg_error_mgr errors{};
-    info.err = jpeg_std_error(&errors);
-    jpeg_create_compress(&info);
-    unsigned char* buffer = nullptr;
-    unsigned long size = 0;
-    jpeg_mem_dest(&info, &buffer, &size);
     info.image_width = static_cast<JDIMENSION>(width);
     info.image_height = static_cast<JDIMENSION>(height);
     info.input_components = 3;
@@ -165,6 +161,20 @@ std::string LibjpegFile(const std::string& rgb, int width, int height, int quali
     info.Y_density = static_cast<UINT16>(yDensity);
     jpeg_set_quality(&info, quality, TRUE);
     info.optimize_coding = TRUE;
+}
+
+// libjpeg alone, as a one-thread writer with Huffman optimisation writes the file.
+std::string LibjpegFile(const std::string& rgb, int width, int height, int quality, int xDensity, int yDensity,
+                        const std::vector<Segment>& segments)
+{
+    jpeg_compress_struct info{};
+    jpeg_error_mgr errors{};
+    info.err = jpeg_std_error(&errors);
+    jpeg_create_compress(&info);
+    unsigned char* buffer = nullptr;
+    unsigned long size = 0;
+    jpeg_mem_dest(&info, &buffer, &size);
+    SetLibjpegParameters(info, width, height, quality, xDensity, yDensity);
     jpeg_start_compress(&info, TRUE);
     for (const Segment& segment : segments)
         jpeg_write_marker(&info, segment.marker, reinterpret_cast<const JOCTET*>(segment.payload.data()),
@@ -181,6 +191,57 @@ std::string LibjpegFile(const std::string& rgb, int width, int height, int quali
     jpeg_destroy_compress(&info);
     std::free(buffer);
     return file;
+}
+
+struct JumpingErrors
+{
+    jpeg_error_mgr pub;
+    std::jmp_buf jump;
+};
+
+void JumpOut(j_common_ptr info)
+{
+    std::longjmp(reinterpret_cast<JumpingErrors*>(info->err)->jump, 1);
+}
+
+// Whether libjpeg's own optimising write to a file, with the writer's settings and memory
+// limit, starts an image of the size: its start sets up the whole-image block buffer, beside
+// the destination's buffer that libjpeg's file destination takes from the same memory.
+bool LibjpegFileWriteStarts(std::FILE* file, int width, int height, int quality, bool progressive)
+{
+    jpeg_compress_struct info{};
+    JumpingErrors errors{};
+    info.err = jpeg_std_error(&errors.pub);
+    errors.pub.error_exit = JumpOut;
+    if (setjmp(errors.jump))
+    {
+        jpeg_destroy_compress(&info);
+        return false;
+    }
+    jpeg_create_compress(&info);
+    jpeg_stdio_dest(&info, file);
+    SetLibjpegParameters(info, width, height, quality, 1, 1);
+    info.mem->max_memory_to_use = kJpegMemoryLimit;
+    if (progressive)
+        jpeg_simple_progression(&info);
+    jpeg_start_compress(&info, TRUE);
+    jpeg_destroy_compress(&info);
+    return true;
+}
+
+// The tallest image of the width that libjpeg's own file write starts, at most 25000 rows.
+int TallestLibjpegFileWrite(int width, int quality, bool progressive)
+{
+    std::FILE* file = std::fopen("/dev/null", "wb");
+    int fits = 0;
+    int fails = 25001;
+    while (fails - fits > 1)
+    {
+        const int height = (fits + fails) / 2;
+        (LibjpegFileWriteStarts(file, width, height, quality, progressive) ? fits : fails) = height;
+    }
+    std::fclose(file);
+    return fits;
 }
 
 // The symbols of the file's Huffman tables of the class: 0 DC, 1 AC.
@@ -345,5 +406,35 @@ TEST(JpegBandWriter, LeavesImagesPastTheMemoryLimitToLibjpeg)
     EXPECT_EQ(MessageOf([&] { bitmap.SaveToStream(stream, vkifJPEG, nullptr); }),
               "错误写入 JPEG 文件: Backing store not supported");
     ExpectIdle(bitmap);
+}
+
+// libjpeg's own optimising write, which the writer keeps for progressive files and for images
+// past the band write's gate, counts its destination's buffer against the memory limit: the
+// tallest image that libjpeg's file write starts, with its 4 KB buffer, starts here too. At
+// this width eight rows of blocks at quality 100 take 67 KB, about what a 64 KB buffer adds
+// with the pool's overhead, so a buffer that large costs the tallest image rows.
+TEST(JpegBandWriter, StartsTheTallestImageLibjpegsFileWriteStarts)
+{
+    TestMemory memory;
+    const int width = 1400;
+    for (const bool progressive : {false, true})
+    {
+        SCOPED_TRACE(progressive ? "progressive" : "sequential");
+        const int height = TallestLibjpegFileWrite(width, 100, progressive);
+        ASSERT_LT(height, 25000);
+        TvkMemBitmap bitmap;
+        bitmap.SetSizeAndFormat(width, height, TvkPixelFormat(1, vkpf8BitInt), false);
+        bitmap.GetRecord().m_JpegQuality = 100;
+        bitmap.GetRecord().m_JpegProgressive = progressive;
+        bitmap.GetRecord().m_WriteThreadCount = 8;
+        // The first progress step comes once libjpeg has started, before the first row.
+        CountedProgress counted;
+        counted.abortAt = 1;
+        bitmap.m_Progress = counted.progress.get();
+        Tvk64BitMemoryStream stream;
+        EXPECT_THROW(bitmap.SaveToStream(stream, vkifJPEG, nullptr), TvkAbort);
+        bitmap.m_Progress = nullptr;
+        ExpectIdle(bitmap);
+    }
 }
 }
