@@ -13,7 +13,7 @@ void TvkJpegBandCounts::TakeMcu(j_compress_ptr info, JBLOCKROW* blocks) noexcept
         for (int k = 0; k < component.MCU_blocks; ++k, ++b)
         {
             const JCOEF* block = blocks[b][0];
-            if (!m_Started && k == 0)
+            if (m_Mcus == 0 && k == 0)
             {
                 m_FirstDc[c] = block[0];
                 m_DcTable[c] = component.dc_tbl_no;
@@ -26,7 +26,8 @@ void TvkJpegBandCounts::TakeMcu(j_compress_ptr info, JBLOCKROW* blocks) noexcept
             m_Counts.CountAc(component.ac_tbl_no, block);
         }
     }
-    m_Started = true;
+    if (++m_Mcus % info->MCUs_per_row == 0)
+        m_RowLastDc[m_Mcus / info->MCUs_per_row - 1] = m_LastDc;
 }
 
 void TvkJpegBandCounts::AddTo(TvkJpegSymbolCounts& total, std::array<int, 3>& lastDc) const

@@ -11,6 +11,10 @@
 class TvkJpegBandCounts final : public TvkJpegBlockSink
 {
 public:
+    // rowLastDc: from the band's first MCU row on, where each MCU row leaves each component's
+    // last DC, the predictors of the row below.
+    explicit TvkJpegBandCounts(std::array<int, 3>* rowLastDc) : m_RowLastDc(rowLastDc) {}
+
     void TakeMcu(j_compress_ptr info, JBLOCKROW* blocks) noexcept override;
     // Adds the band's counts to total, the DC of each component's first block against lastDc,
     // the component's last DC in the band above (0 above the first), which then becomes this
@@ -18,7 +22,8 @@ public:
     void AddTo(TvkJpegSymbolCounts& total, std::array<int, 3>& lastDc) const;
 
 private:
-    bool m_Started = false;
+    std::array<int, 3>* m_RowLastDc;
+    long m_Mcus = 0;
     // Every symbol but the DC of each component's first block.
     TvkJpegSymbolCounts m_Counts;
     std::array<int, 3> m_FirstDc{};

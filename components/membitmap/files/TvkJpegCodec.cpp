@@ -3,6 +3,7 @@
 
 #include "TvkException.h"
 #include "TvkJpegBlockCapture.h"
+#include "TvkJpegPrecodedScan.h"
 #include "TvkJpegSymbolCounts.h"
 #include "TvkTranslation.h"
 
@@ -181,6 +182,34 @@ void TvkJpegEncoder::StartWithCounts(int width, int height, int quality, int xDe
         }
         jpeg_start_compress(&m_Info, TRUE);
     });
+}
+
+TvkJpegScanCodes TvkJpegEncoder::ScanCodes() const
+{
+    TvkJpegScanCodes codes;
+    for (std::size_t t = 0; t < codes.dc.size(); ++t)
+    {
+        if (m_Info.dc_huff_tbl_ptrs[t])
+            codes.dc[t] = MakeJpegHuffmanCodes(*m_Info.dc_huff_tbl_ptrs[t]);
+        if (m_Info.ac_huff_tbl_ptrs[t])
+            codes.ac[t] = MakeJpegHuffmanCodes(*m_Info.ac_huff_tbl_ptrs[t]);
+    }
+    return codes;
+}
+
+void TvkJpegEncoder::StartPrecodedScan()
+{
+    Run([&] {
+        SkipJpegRowCompression(&m_Info);
+        // libjpeg writes the headers before it hands the rows on; none of them is read.
+        JSAMPROW none = nullptr;
+        jpeg_write_scanlines(&m_Info, &none, m_Info.image_height);
+    });
+}
+
+void TvkJpegEncoder::WriteScanBytes(const std::uint8_t* bytes, std::size_t count)
+{
+    Run([&] { WriteJpegStreamBytes(&m_Info, bytes, count); });
 }
 
 void TvkJpegEncoder::WriteMarker(int marker, const std::uint8_t* bytes, unsigned length)

@@ -2,9 +2,11 @@
 #pragma once
 
 #include "TvkJpegGlue.h"
+#include "TvkJpegHuffmanCodes.h"
 
 #include <wx/string.h>
 
+#include <cstddef>
 #include <cstdint>
 
 class Tvk64BitStream;
@@ -80,10 +82,18 @@ public:
     // Huffman coder, so the stream gets only the headers.
     void StartCapture(int width, int height, int quality, TvkJpegBlockSink& sink);
     // Start's sequential file with the Huffman tables that libjpeg's optimisation builds from
-    // the counts of the file's symbols (which the table builder uses up), in one pass without
-    // a whole-image buffer.
+    // the counts of the file's symbols (which the table builder uses up); the scan then comes
+    // coded already, through StartPrecodedScan.
     void StartWithCounts(int width, int height, int quality, int xDensity, int yDensity,
                          TvkJpegSymbolCounts& counts);
+    // The codes of the Huffman tables that StartWithCounts built.
+    TvkJpegScanCodes ScanCodes() const;
+    // After StartWithCounts and the markers: writes the frame and scan headers and takes every
+    // row without compressing it, so that the caller writes the scan's entropy-coded bytes with
+    // WriteScanBytes, then Finish.
+    void StartPrecodedScan();
+    // Straight to the stream, behind the headers that libjpeg's buffer holds.
+    void WriteScanBytes(const std::uint8_t* bytes, std::size_t count);
 
 private:
     template <class Step>

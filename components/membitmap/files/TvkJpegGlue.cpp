@@ -11,11 +11,16 @@
 #include <jerror.h>
 #include <wx/log.h>
 
+#include <algorithm>
 #include <utility>
 
 namespace
 {
-constexpr int kBufferSize = 4096;
+constexpr int kSourceBytes = 4096;
+// libjpeg counts the destination's buffer against its memory limit, as it counts the 4 KB
+// buffer of its own file destination: a larger one would refuse the largest images that
+// libjpeg's own optimising write takes. A scan coded outside libjpeg bypasses it.
+constexpr int kDestinationBytes = 4096;
 
 struct StreamSource
 {
@@ -70,7 +75,7 @@ void JpegInitSource(j_decompress_ptr decompressor)
 boolean JpegFillInputBuffer(j_decompress_ptr decompressor)
 {
     auto* source = reinterpret_cast<StreamSource*>(decompressor->src);
-    int count = ReadSome(*source->stream, source->buffer, kBufferSize);
+    int count = ReadSome(*source->stream, source->buffer, kSourceBytes);
     if (count < 0)
         ERREXIT(decompressor, JERR_FILE_READ);
     if (count == 0)
@@ -108,25 +113,25 @@ void JpegInitDestination(j_compress_ptr compressor)
 {
     auto* destination = reinterpret_cast<StreamDestination*>(compressor->dest);
     destination->buffer = static_cast<JOCTET*>(
-        (*compressor->mem->alloc_small)(reinterpret_cast<j_common_ptr>(compressor), JPOOL_IMAGE, kBufferSize));
+        (*compressor->mem->alloc_small)(reinterpret_cast<j_common_ptr>(compressor), JPOOL_IMAGE, kDestinationBytes));
     destination->pub.next_output_byte = destination->buffer;
-    destination->pub.free_in_buffer = kBufferSize;
+    destination->pub.free_in_buffer = kDestinationBytes;
 }
 
 boolean JpegEmptyOutputBuffer(j_compress_ptr compressor)
 {
     auto* destination = reinterpret_cast<StreamDestination*>(compressor->dest);
-    if (!WriteAll(*destination->stream, destination->buffer, kBufferSize))
+    if (!WriteAll(*destination->stream, destination->buffer, kDestinationBytes))
         ERREXIT(compressor, JERR_FILE_WRITE);
     destination->pub.next_output_byte = destination->buffer;
-    destination->pub.free_in_buffer = kBufferSize;
+    destination->pub.free_in_buffer = kDestinationBytes;
     return TRUE;
 }
 
 void JpegTermDestination(j_compress_ptr compressor)
 {
     auto* destination = reinterpret_cast<StreamDestination*>(compressor->dest);
-    const int count = kBufferSize - static_cast<int>(destination->pub.free_in_buffer);
+    const int count = kDestinationBytes - static_cast<int>(destination->pub.free_in_buffer);
     if (count > 0 && !WriteAll(*destination->stream, destination->buffer, count))
         ERREXIT(compressor, JERR_FILE_WRITE);
 }
@@ -182,7 +187,7 @@ void SetJpegStreamSource(j_decompress_ptr decompressor, Tvk64BitStream& stream)
         auto* source = static_cast<StreamSource*>(
             (*decompressor->mem->alloc_small)(common, JPOOL_PERMANENT, sizeof(StreamSource)));
         source->buffer =
-            static_cast<JOCTET*>((*decompressor->mem->alloc_small)(common, JPOOL_PERMANENT, kBufferSize));
+            static_cast<JOCTET*>((*decompressor->mem->alloc_small)(common, JPOOL_PERMANENT, kSourceBytes));
         decompressor->src = &source->pub;
     }
     auto* source = reinterpret_cast<StreamSource*>(decompressor->src);
@@ -206,6 +211,24 @@ void SetJpegStreamDestination(j_compress_ptr compressor, Tvk64BitStream& stream)
     destination->pub.empty_output_buffer = JpegEmptyOutputBuffer;
     destination->pub.term_destination = JpegTermDestination;
     destination->stream = &stream;
+}
+
+void WriteJpegStreamBytes(j_compress_ptr compressor, const JOCTET* bytes, std::size_t count)
+{
+    auto* destination = reinterpret_cast<StreamDestination*>(compressor->dest);
+    const int held = kDestinationBytes - static_cast<int>(destination->pub.free_in_buffer);
+    if (held > 0 && !WriteAll(*destination->stream, destination->buffer, held))
+        ERREXIT(compressor, JERR_FILE_WRITE);
+    destination->pub.next_output_byte = destination->buffer;
+    destination->pub.free_in_buffer = kDestinationBytes;
+    // The stream takes an int count.
+    constexpr std::size_t kMostPerWrite = std::size_t{1} << 30;
+    for (std::size_t done = 0; done < count; done += kMostPerWrite)
+    {
+        const auto part = static_cast<int>(std::min(count - done, kMostPerWrite));
+        if (!WriteAll(*destination->stream, bytes + done, part))
+            ERREXIT(compressor, JERR_FILE_WRITE);
+    }
 }
 
 void GetJpegFileInfo(Tvk64BitStream& stream, int* width, int* height, bool honourExif, int* orientation)

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <csetjmp>
+#include <cstddef>
 #include <cstdio>
 
 #include <jpeglib.h>
@@ -31,6 +32,10 @@ void SetJpegStreamSource(j_decompress_ptr decompressor, Tvk64BitStream& stream);
 // Writes the compressed data to the stream's position in blocks of 4096 bytes; a short write
 // fails with JERR_FILE_WRITE.
 void SetJpegStreamDestination(j_compress_ptr compressor, Tvk64BitStream& stream);
+// Writes the bytes to the stream of a compressor with SetJpegStreamDestination, behind the
+// bytes its buffer holds, without passing them through that buffer; a short write fails with
+// JERR_FILE_WRITE. Call it behind a recovery point.
+void WriteJpegStreamBytes(j_compress_ptr compressor, const JOCTET* bytes, std::size_t count);
 inline void JpegStreamSource(j_decompress_ptr decompressor, Tvk64BitStream& stream)
 {
     SetJpegStreamSource(decompressor, stream);

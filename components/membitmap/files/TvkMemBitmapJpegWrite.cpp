@@ -6,8 +6,10 @@
 #include "TvkEXIFStreamIO.h"
 #include "TvkExifWriteInfo.h"
 #include "TvkImageWriteTags.h"
-#include "TvkJpegCodec.h"
+#include "TvkJpegBandCoder.h"
 #include "TvkJpegBandCounts.h"
+#include "TvkJpegCodec.h"
+#include "TvkJpegScanJoiner.h"
 #include "TvkMemBitmapImpl.h"
 #include "TvkMultiLevelProgress.h"
 #include "TvkRowBands.h"
@@ -30,8 +32,8 @@ constexpr int kBandRows = 8;
 // its memory limit, fails for want of a backing store; such images keep that write, so that
 // they fail as before.
 constexpr std::int64_t kMaxBandWriteBlockBytes = kJpegMemoryLimit - (std::int64_t{8} << 20);
-// Progress when the symbols are counted; the one-pass write of the file follows.
-constexpr double kCountedPercent = 40.0;
+// Progress when the symbols are counted; coding the bands follows.
+constexpr double kCountedPercent = 50.0;
 
 [[noreturn]] void Throw(const char* text)
 {
@@ -106,33 +108,65 @@ std::vector<std::uint8_t> ExifSegment(const TvkMemBitmap& bitmap, const TvkExifW
     return bytes;
 }
 
-// The Huffman symbol counts of the bitmap's sequential file, from bands of MCU rows on the
-// workers, each band through a compressor of its own with the file's settings.
-TvkJpegSymbolCounts CountInBands(TvkMemBitmap& bitmap, int quality, int threads)
+// Takes the headers of a band's compressor, which nobody reads, without keeping them: a memory
+// stream would zero a fresh block for every band.
+class DiscardingStream final : public Tvk64BitStream
+{
+public:
+    int Write(const void*, int count) override { return count; }
+};
+
+// The EXIF segment and the ICC profile in chunks, after the JFIF segment.
+void WriteSegments(TvkJpegEncoder& encoder, const TvkMemBitmap& bitmap, const TvkExifWriteInfo* exifInfo)
+{
+    const std::vector<std::uint8_t> exif = ExifSegment(bitmap, exifInfo);
+    if (!exif.empty())
+        encoder.WriteMarker(JPEG_APP0 + 1, exif.data(), static_cast<unsigned>(exif.size()));
+    const TvkICCProfile& profile = bitmap.GetRecord().m_ICCProfile;
+    const int chunks = IccChunkCount(profile);
+    for (int i = 0; i < chunks; ++i)
+    {
+        const int offset = i * kIccChunkBytes;
+        encoder.WriteIccChunk(i + 1, chunks, profile.GetData() + offset,
+                              static_cast<unsigned>(std::min(kIccChunkBytes, profile.GetSize() - offset)));
+    }
+}
+
+int McuRows(int height, int quality)
+{
+    return (height + JpegMcuHeight(quality) - 1) / JpegMcuHeight(quality);
+}
+
+// Quantises the bitmap's rows in bands of MCU rows on the workers, each band through a
+// compressor of its own with the file's settings, whose blocks go to the sink that
+// makeSink(first MCU row) makes, kept in sinks[first]. Before each slab of bands,
+// beforeSlab(first MCU row) runs on the calling thread, when every band above is done: it
+// steps the progress, and so sees a cancel.
+template <class Sink, class MakeSink, class BeforeSlab>
+void QuantiseInBands(TvkMemBitmap& bitmap, int quality, int threads, std::vector<std::unique_ptr<Sink>>& sinks,
+                     MakeSink makeSink, BeforeSlab beforeSlab)
 {
     const int width = bitmap.GetWidth();
     const int height = bitmap.GetHeight();
     const TvkPixelFormat format = bitmap.GetPixelFormat();
     const int mcuHeight = JpegMcuHeight(quality);
-    const int mcuRows = (height + mcuHeight - 1) / mcuHeight;
+    const int mcuRows = McuRows(height, quality);
     const int workers = ResolveThreadCount(threads);
     std::vector<const std::uint8_t*> lines(static_cast<std::size_t>(height));
     const auto prepare = [&](int first, int end) {
-        if (bitmap.m_Progress)
-            bitmap.m_Progress->StepTo(first * kCountedPercent / mcuRows);
+        beforeSlab(first);
         // Lets go of the slab before, and refuses a tiled bitmap as the row-by-row write does.
         bitmap.KeepLineMapped(first * mcuHeight);
         for (int y = first * mcuHeight; y < std::min(end * mcuHeight, height); ++y)
             lines[static_cast<std::size_t>(y)] = bitmap.GetLine(y);
     };
-    std::vector<std::unique_ptr<TvkJpegBandCounts>> bands(static_cast<std::size_t>(mcuRows));
     const auto band = [&](int first, int end) {
-        auto counts = std::make_unique<TvkJpegBandCounts>();
+        std::unique_ptr<Sink> sink = makeSink(first);
         const int top = first * mcuHeight;
         const int bottom = std::min(end * mcuHeight, height);
-        Tvk64BitMemoryStream headers;
+        DiscardingStream headers;
         TvkJpegEncoder encoder(headers);
-        encoder.StartCapture(width, bottom - top, quality, *counts);
+        encoder.StartCapture(width, bottom - top, quality, *sink);
         const int rowBytes = 3 * width;
         std::vector<std::uint8_t> rgb(static_cast<std::size_t>(rowBytes) * mcuHeight);
         for (int y = top; y < bottom; y += mcuHeight)
@@ -144,10 +178,26 @@ TvkJpegSymbolCounts CountInBands(TvkMemBitmap& bitmap, int quality, int threads)
             encoder.WriteRows(rgb.data(), rowBytes, count);
         }
         encoder.Finish();
-        bands[static_cast<std::size_t>(first)] = std::move(counts);
+        sinks[static_cast<std::size_t>(first)] = std::move(sink);
     };
     const std::int64_t stepBytes = std::int64_t{mcuHeight} * width * format.BytesPerPixel();
     RunRowBands(mcuRows, RowBandSteps(mcuRows, workers), stepBytes, workers, prepare, band);
+}
+
+// The Huffman symbol counts of the bitmap's sequential file; rowLastDc, one entry per MCU row,
+// gets each component's last DC in the row.
+TvkJpegSymbolCounts CountInBands(TvkMemBitmap& bitmap, int quality, int threads,
+                                 std::vector<std::array<int, 3>>& rowLastDc)
+{
+    std::vector<std::unique_ptr<TvkJpegBandCounts>> bands(rowLastDc.size());
+    const double mcuRows = static_cast<double>(rowLastDc.size());
+    QuantiseInBands(
+        bitmap, quality, threads, bands,
+        [&](int first) { return std::make_unique<TvkJpegBandCounts>(rowLastDc.data() + first); },
+        [&](int first) {
+            if (bitmap.m_Progress)
+                bitmap.m_Progress->StepTo(first * kCountedPercent / mcuRows);
+        });
     TvkJpegSymbolCounts total;
     std::array<int, 3> lastDc{};
     for (const std::unique_ptr<TvkJpegBandCounts>& counts : bands)
@@ -156,8 +206,42 @@ TvkJpegSymbolCounts CountInBands(TvkMemBitmap& bitmap, int quality, int threads)
     return total;
 }
 
-// The rows in bands of 8 to libjpeg's compressor; progress goes from startPercent to 100.
-void CompressRowByRow(TvkMemBitmap& bitmap, TvkJpegEncoder& encoder, double startPercent)
+// The scan of the bitmap's sequential file, Huffman-coded in bands on the workers with the
+// encoder's tables, its bits joined in order into the encoder's scan; rowLastDc from CountInBands.
+void CodeInBands(TvkMemBitmap& bitmap, TvkJpegEncoder& encoder, int quality, int threads,
+                 const std::vector<std::array<int, 3>>& rowLastDc)
+{
+    const TvkJpegScanCodes codes = encoder.ScanCodes();
+    TvkJpegScanJoiner joiner(
+        [&encoder](const std::uint8_t* bytes, std::size_t count) { encoder.WriteScanBytes(bytes, count); });
+    std::vector<std::unique_ptr<TvkJpegBandCoder>> bands(rowLastDc.size());
+    std::size_t joined = 0;
+    const double mcuRows = static_cast<double>(bands.size());
+    // The bits of the bands done go out before each slab, so that at most a slab's are held; the
+    // progress steps band by band as they go, and so sees a cancel.
+    const auto joinAbove = [&](int first) {
+        for (; joined < static_cast<std::size_t>(first); ++joined)
+            if (bands[joined])
+            {
+                if (bitmap.m_Progress)
+                    bitmap.m_Progress->StepTo(kCountedPercent + joined * (100.0 - kCountedPercent) / mcuRows);
+                joiner.Append(bands[joined]->TakeBits());
+                bands[joined].reset();
+            }
+    };
+    QuantiseInBands(
+        bitmap, quality, threads, bands,
+        [&](int first) {
+            return std::make_unique<TvkJpegBandCoder>(codes, first > 0 ? rowLastDc[static_cast<std::size_t>(first - 1)]
+                                                                       : std::array<int, 3>{});
+        },
+        joinAbove);
+    joinAbove(static_cast<int>(bands.size()));
+    joiner.Finish();
+}
+
+// The rows in bands of 8 to libjpeg's compressor.
+void CompressRowByRow(TvkMemBitmap& bitmap, TvkJpegEncoder& encoder)
 {
     const int width = bitmap.GetWidth();
     const int height = bitmap.GetHeight();
@@ -168,7 +252,7 @@ void CompressRowByRow(TvkMemBitmap& bitmap, TvkJpegEncoder& encoder, double star
     {
         const int end = std::min(first + kBandRows, height);
         if (bitmap.m_Progress)
-            bitmap.m_Progress->StepTo(startPercent + static_cast<double>(end) * (100.0 - startPercent) / height);
+            bitmap.m_Progress->StepTo(static_cast<double>(end) * 100.0 / height);
         for (int y = first; y < end; ++y)
         {
             bitmap.KeepLineMapped(y);
@@ -185,9 +269,7 @@ void TvkMemBitmap::SaveJPEG(Tvk64BitStream& stream, const TvkExifWriteInfo* exif
     const int height = GetHeight();
     if (width > kMaxSide || height > kMaxSide)
         Throw("JPEG 文件不能更宽或更高于 25000 像素");
-    const TvkICCProfile& profile = m_Data->m_ICCProfile;
-    const int chunks = IccChunkCount(profile);
-    if (chunks > kMaxIccChunks)
+    if (IccChunkCount(m_Data->m_ICCProfile) > kMaxIccChunks)
         Throw("ICC 配置文件太大");
     if (IsEmpty())
         Throw("不能保存空的位图");
@@ -197,30 +279,26 @@ void TvkMemBitmap::SaveJPEG(Tvk64BitStream& stream, const TvkExifWriteInfo* exif
     const int quality = m_Data->m_JpegQuality;
     const int xDensity = Density(m_Data->m_XResolution);
     const int yDensity = Density(m_Data->m_YResolution);
-    // A sequential file's symbols are counted on the workers, and the optimised Huffman tables
-    // built from the counts let libjpeg write in one pass the bytes its own two-pass
-    // optimisation writes.
-    const bool counted =
-        !m_Data->m_JpegProgressive && JpegBlockBytes(width, height, quality) <= kMaxBandWriteBlockBytes;
-    if (counted)
+    // A sequential file's blocks are quantised on the workers twice: to count the symbols, from
+    // whose counts libjpeg builds the optimised Huffman tables, then to code them with those
+    // tables, this thread only joining the bands' bits; the bytes are those of libjpeg's own
+    // two-pass optimised write.
+    if (!m_Data->m_JpegProgressive && JpegBlockBytes(width, height, quality) <= kMaxBandWriteBlockBytes)
     {
-        TvkJpegSymbolCounts counts = CountInBands(*this, quality, m_Data->m_WriteThreadCount);
+        const int threads = m_Data->m_WriteThreadCount;
+        std::vector<std::array<int, 3>> rowLastDc(static_cast<std::size_t>(McuRows(height, quality)));
+        TvkJpegSymbolCounts counts = CountInBands(*this, quality, threads, rowLastDc);
         encoder.StartWithCounts(width, height, quality, xDensity, yDensity, counts);
+        WriteSegments(encoder, *this, exifInfo);
+        encoder.StartPrecodedScan();
+        CodeInBands(*this, encoder, quality, threads, rowLastDc);
     }
     else
     {
         encoder.Start(width, height, quality, m_Data->m_JpegProgressive, xDensity, yDensity);
+        WriteSegments(encoder, *this, exifInfo);
+        CompressRowByRow(*this, encoder);
     }
-    const std::vector<std::uint8_t> exif = ExifSegment(*this, exifInfo);
-    if (!exif.empty())
-        encoder.WriteMarker(JPEG_APP0 + 1, exif.data(), static_cast<unsigned>(exif.size()));
-    for (int i = 0; i < chunks; ++i)
-    {
-        const int offset = i * kIccChunkBytes;
-        encoder.WriteIccChunk(i + 1, chunks, profile.GetData() + offset,
-                              static_cast<unsigned>(std::min(kIccChunkBytes, profile.GetSize() - offset)));
-    }
-    CompressRowByRow(*this, encoder, counted ? kCountedPercent : 0.0);
     access.Close();
     encoder.Finish();
 }

@@ -1,13 +1,17 @@
 // The sequential JPEG writer against libjpeg's own one-thread optimised encode of the same pixels: the same bytes.
 #include "ImageFileTestSupport.h"
+#include "ThrownMessage.h"
 #include "TvkExifWriteInfo.h"
 #include "TvkImageFileType.h"
+#include "TvkJpegCodec.h"
 
 #include <gtest/gtest.h>
 
 #include <jpeglib.h>
 
 #include <algorithm>
+#include <csetjmp>
+#include <cstdio>
 #include <cstdlib>
 #include <random>
 #include <set>
@@ -27,6 +31,9 @@ enum class Picture
     // Black and white blocks in turn, every third one a checker of single pixels: at quality 100
     // the largest DC differences (size 11) and AC values (size 10) occur.
     Extremes,
+    // One grey: every block codes to two bits, each table has a single symbol, and the bands'
+    // bits meet inside bytes.
+    Flat,
 };
 
 // An 8-bit RGB picture, row after row.
@@ -45,7 +52,7 @@ std::string MakePicture(Picture picture, int width, int height)
                     value = (x * (c + 1) * 255 / std::max(width, 1) + y * 255 / std::max(height, 1)) / 2;
                 else if (picture == Picture::Extremes)
                     value = (x / 8) % 3 == 0 ? ((x + y + c) % 2) * 255 : ((x / 8 + y / 8 + c) % 2) * 255;
-                else if (generator() % 23 == 0)
+                else if (picture == Picture::Dents && generator() % 23 == 0)
                     value += static_cast<int>(generator() % 7) - 3;
                 rgb[(static_cast<std::size_t>(y) * width + x) * 3 + c] = static_cast<char>(value);
             }
@@ -138,17 +145,10 @@ std::vector<Segment> ApplicationSegments(const std::string& file)
     return segments;
 }
 
-// libjpeg alone, as a one-thread writer with Huffman optimisation writes the file.
-std::string LibjpegFile(const std::string& rgb, int width, int height, int quality, int xDensity, int yDensity,
-                        const std::vector<Segment>& segments)
+// The writer's settings on a fresh compressor: 8-bit RGB, luma sampled 2x2 below quality 80,
+// densities in dots per inch and optimised Huffman tables.
+void SetLibjpegParameters(jpeg_compress_struct& info, int width, int height, int quality, int xDensity, int yDensity)
 {
-    jpeg_compress_struct info{};
-    jpeg_error_mgr errors{};
-    info.err = jpeg_std_error(&errors);
-    jpeg_create_compress(&info);
-    unsigned char* buffer = nullptr;
-    unsigned long size = 0;
-    jpeg_mem_dest(&info, &buffer, &size);
     info.image_width = static_cast<JDIMENSION>(width);
     info.image_height = static_cast<JDIMENSION>(height);
     info.input_components = 3;
@@ -161,6 +161,20 @@ std::string LibjpegFile(const std::string& rgb, int width, int height, int quali
     info.Y_density = static_cast<UINT16>(yDensity);
     jpeg_set_quality(&info, quality, TRUE);
     info.optimize_coding = TRUE;
+}
+
+// libjpeg alone, as a one-thread writer with Huffman optimisation writes the file.
+std::string LibjpegFile(const std::string& rgb, int width, int height, int quality, int xDensity, int yDensity,
+                        const std::vector<Segment>& segments)
+{
+    jpeg_compress_struct info{};
+    jpeg_error_mgr errors{};
+    info.err = jpeg_std_error(&errors);
+    jpeg_create_compress(&info);
+    unsigned char* buffer = nullptr;
+    unsigned long size = 0;
+    jpeg_mem_dest(&info, &buffer, &size);
+    SetLibjpegParameters(info, width, height, quality, xDensity, yDensity);
     jpeg_start_compress(&info, TRUE);
     for (const Segment& segment : segments)
         jpeg_write_marker(&info, segment.marker, reinterpret_cast<const JOCTET*>(segment.payload.data()),
@@ -177,6 +191,57 @@ std::string LibjpegFile(const std::string& rgb, int width, int height, int quali
     jpeg_destroy_compress(&info);
     std::free(buffer);
     return file;
+}
+
+struct JumpingErrors
+{
+    jpeg_error_mgr pub;
+    std::jmp_buf jump;
+};
+
+void JumpOut(j_common_ptr info)
+{
+    std::longjmp(reinterpret_cast<JumpingErrors*>(info->err)->jump, 1);
+}
+
+// Whether libjpeg's own optimising write to a file, with the writer's settings and memory
+// limit, starts an image of the size: its start sets up the whole-image block buffer, beside
+// the destination's buffer that libjpeg's file destination takes from the same memory.
+bool LibjpegFileWriteStarts(std::FILE* file, int width, int height, int quality, bool progressive)
+{
+    jpeg_compress_struct info{};
+    JumpingErrors errors{};
+    info.err = jpeg_std_error(&errors.pub);
+    errors.pub.error_exit = JumpOut;
+    if (setjmp(errors.jump))
+    {
+        jpeg_destroy_compress(&info);
+        return false;
+    }
+    jpeg_create_compress(&info);
+    jpeg_stdio_dest(&info, file);
+    SetLibjpegParameters(info, width, height, quality, 1, 1);
+    info.mem->max_memory_to_use = kJpegMemoryLimit;
+    if (progressive)
+        jpeg_simple_progression(&info);
+    jpeg_start_compress(&info, TRUE);
+    jpeg_destroy_compress(&info);
+    return true;
+}
+
+// The tallest image of the width that libjpeg's own file write starts, at most 25000 rows.
+int TallestLibjpegFileWrite(int width, int quality, bool progressive)
+{
+    std::FILE* file = std::fopen("/dev/null", "wb");
+    int fits = 0;
+    int fails = 25001;
+    while (fails - fits > 1)
+    {
+        const int height = (fits + fails) / 2;
+        (LibjpegFileWriteStarts(file, width, height, quality, progressive) ? fits : fails) = height;
+    }
+    std::fclose(file);
+    return fits;
 }
 
 // The symbols of the file's Huffman tables of the class: 0 DC, 1 AC.
@@ -243,9 +308,21 @@ TEST(JpegBandWriter, WritesLibjpegsOwnOptimisedBytes)
         // Partial MCUs at both edges, with the quality-dependent luma sampling on either side.
         {7, 9, 79, Picture::Noise, Storage::Rgb8, 8, true, kAmple},
         {17, 16, 80, Picture::Ramps, Storage::Rgb8, 3, false, kAmple},
+        {17, 9, 79, Picture::Noise, Storage::Rgb16, 3, true, kAmple},
+        {17, 9, 80, Picture::Dents, Storage::Grey8, 8, true, kAmple},
+        {1, 1, 79, Picture::Noise, Storage::RgbaFloat, 2, true, kAmple},
         // The size of the stitched rowA panorama, and one a pixel off in both directions.
         {2400, 1200, 100, Picture::Noise, Storage::Rgb8, 0, true, kAmple},
         {2399, 1201, 79, Picture::Ramps, Storage::Rgb8, 8, false, kAmple},
+        // Strips of its width with an incomplete last MCU row, cut into bands of one or two MCU rows.
+        {2401, 17, 79, Picture::Noise, Storage::RgbaFloat, 8, true, kAmple},
+        {2399, 23, 80, Picture::Noise, Storage::Rgb16, 3, false, kAmple},
+        {2400, 41, 50, Picture::Dents, Storage::Grey8, 2, true, 0},
+        // The lowest qualities, where libjpeg limits the quantisers to 255, and a flat picture.
+        {123, 77, 1, Picture::Ramps, Storage::Rgb8, 8, false, kAmple},
+        {77, 123, 24, Picture::Noise, Storage::Rgb8, 3, true, kAmple},
+        {300, 257, 85, Picture::Flat, Storage::Rgb8, 8, false, kAmple},
+        {257, 300, 60, Picture::Flat, Storage::Grey8, 5, true, kAmple},
     };
     for (const Case& c : cases)
     {
@@ -290,8 +367,8 @@ void RecordPercent(void* percents, TvkMultiLevelProgress*, int percent)
     static_cast<std::vector<int>*>(percents)->push_back(percent);
 }
 
-// Cancelling at any step, while the bands count their symbols or while the file is written in
-// one pass, stops the save with TvkAbort, closes its progress level and leaves the bitmap idle.
+// Cancelling at any step, while the bands count their symbols or while their coded bits are
+// written, stops the save with TvkAbort, closes its progress level and leaves the bitmap idle.
 TEST(JpegBandWriter, CancelsAtEveryStepOfBothPasses)
 {
     TestMemory memory;
@@ -309,9 +386,55 @@ TEST(JpegBandWriter, CancelsAtEveryStepOfBothPasses)
         bitmap.m_Progress = nullptr;
         steps = counted.Steps();
     }
-    // The one-pass write reports its own steps, after the bands' share.
-    EXPECT_TRUE(std::any_of(percents.begin(), percents.end(), [](int percent) { return percent > 40 && percent < 100; }));
+    // The coded bands report their own steps as they are written, after the counting's share.
+    EXPECT_TRUE(std::any_of(percents.begin(), percents.end(), [](int percent) { return percent > 50 && percent < 100; }));
     for (int abortAt = 1; abortAt <= steps; ++abortAt)
         ExpectCancelledAt(bitmap, abortAt, [&] { SaveToBytes(bitmap, vkifJPEG); });
+}
+
+// An image whose 216 MB of blocks would pass libjpeg's memory limit keeps libjpeg's own
+// optimising write, which fails for want of a backing store before it reads a row, as it always
+// has; the band write would write it.
+TEST(JpegBandWriter, LeavesImagesPastTheMemoryLimitToLibjpeg)
+{
+    TestMemory memory;
+    TvkMemBitmap bitmap;
+    bitmap.SetSizeAndFormat(6000, 6000, TvkPixelFormat(1, vkpf8BitInt), false);
+    bitmap.GetRecord().m_JpegQuality = 100;
+    bitmap.GetRecord().m_WriteThreadCount = 8;
+    Tvk64BitMemoryStream stream;
+    EXPECT_EQ(MessageOf([&] { bitmap.SaveToStream(stream, vkifJPEG, nullptr); }),
+              "错误写入 JPEG 文件: Backing store not supported");
+    ExpectIdle(bitmap);
+}
+
+// libjpeg's own optimising write, which the writer keeps for progressive files and for images
+// past the band write's gate, counts its destination's buffer against the memory limit: the
+// tallest image that libjpeg's file write starts, with its 4 KB buffer, starts here too. At
+// this width eight rows of blocks at quality 100 take 67 KB, about what a 64 KB buffer adds
+// with the pool's overhead, so a buffer that large costs the tallest image rows.
+TEST(JpegBandWriter, StartsTheTallestImageLibjpegsFileWriteStarts)
+{
+    TestMemory memory;
+    const int width = 1400;
+    for (const bool progressive : {false, true})
+    {
+        SCOPED_TRACE(progressive ? "progressive" : "sequential");
+        const int height = TallestLibjpegFileWrite(width, 100, progressive);
+        ASSERT_LT(height, 25000);
+        TvkMemBitmap bitmap;
+        bitmap.SetSizeAndFormat(width, height, TvkPixelFormat(1, vkpf8BitInt), false);
+        bitmap.GetRecord().m_JpegQuality = 100;
+        bitmap.GetRecord().m_JpegProgressive = progressive;
+        bitmap.GetRecord().m_WriteThreadCount = 8;
+        // The first progress step comes once libjpeg has started, before the first row.
+        CountedProgress counted;
+        counted.abortAt = 1;
+        bitmap.m_Progress = counted.progress.get();
+        Tvk64BitMemoryStream stream;
+        EXPECT_THROW(bitmap.SaveToStream(stream, vkifJPEG, nullptr), TvkAbort);
+        bitmap.m_Progress = nullptr;
+        ExpectIdle(bitmap);
+    }
 }
 }
