@@ -1,5 +1,6 @@
 // The kept-buffer list when memory for its own entries runs out: a failed keep leaves the list
 // as it was, so the manager can free the buffer instead and go on taking from the list.
+#include "FailingOperatorNew.h"
 #include "TvkVMChunkBuffer.h"
 #include "TvkVMKeptBuffers.h"
 
@@ -9,52 +10,22 @@
 #include <new>
 
 // Single-object allocations of this test program can be made to fail, per thread, a given
-// number of allocations from now. Not inlined: the compiler would pair malloc with delete.
+// number of allocations from now.
 namespace
 {
 thread_local int t_AllocationsBeforeFailure = -1;
 }
 
-[[gnu::noinline]] void* operator new(std::size_t size)
+bool FailThisAllocation()
 {
     if (t_AllocationsBeforeFailure == 0)
     {
         t_AllocationsBeforeFailure = -1;
-        throw std::bad_alloc();
+        return true;
     }
     if (t_AllocationsBeforeFailure > 0)
         --t_AllocationsBeforeFailure;
-    if (void* block = std::malloc(size == 0 ? 1 : size))
-        return block;
-    throw std::bad_alloc();
-}
-
-// The nothrow form must come from the same heap as the deletes below.
-[[gnu::noinline]] void* operator new(std::size_t size, const std::nothrow_t&) noexcept
-{
-    try
-    {
-        return operator new(size);
-    }
-    catch (const std::bad_alloc&)
-    {
-        return nullptr;
-    }
-}
-
-[[gnu::noinline]] void operator delete(void* block) noexcept
-{
-    std::free(block);
-}
-
-[[gnu::noinline]] void operator delete(void* block, const std::nothrow_t&) noexcept
-{
-    std::free(block);
-}
-
-[[gnu::noinline]] void operator delete(void* block, std::size_t) noexcept
-{
-    std::free(block);
+    return false;
 }
 
 namespace

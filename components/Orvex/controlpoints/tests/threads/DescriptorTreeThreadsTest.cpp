@@ -1,5 +1,6 @@
 // The descriptor tree built on several workers: its nodes and leaves the same as on one, and
 // its answers exact against exhaustive search.
+#include "FailingOperatorNew.h"
 #include "TacpDescriptorTree.h"
 #include "ThrownMessage.h"
 
@@ -19,52 +20,20 @@
 
 // Single-object allocations of this test program can be made to fail a given number of
 // allocations from now, on whichever thread makes it, so that a job on a worker fails as well as
-// the calling thread. Not inlined: the compiler would pair malloc with delete.
+// the calling thread.
 namespace
 {
 // The allocations that may still succeed before one fails, or -1 for none to fail.
 std::atomic<long> g_AllocationsBeforeFailure{-1};
 }
 
-[[gnu::noinline]] void* operator new(std::size_t size)
+bool FailThisAllocation()
 {
     long left = g_AllocationsBeforeFailure.load();
     while (left >= 0 && !g_AllocationsBeforeFailure.compare_exchange_weak(left, left - 1))
     {
     }
-    if (left == 0)
-        throw std::bad_alloc();
-    if (void* block = std::malloc(size == 0 ? 1 : size))
-        return block;
-    throw std::bad_alloc();
-}
-
-// The nothrow form must come from the same heap as the deletes below.
-[[gnu::noinline]] void* operator new(std::size_t size, const std::nothrow_t&) noexcept
-{
-    try
-    {
-        return operator new(size);
-    }
-    catch (const std::bad_alloc&)
-    {
-        return nullptr;
-    }
-}
-
-[[gnu::noinline]] void operator delete(void* block) noexcept
-{
-    std::free(block);
-}
-
-[[gnu::noinline]] void operator delete(void* block, const std::nothrow_t&) noexcept
-{
-    std::free(block);
-}
-
-[[gnu::noinline]] void operator delete(void* block, std::size_t) noexcept
-{
-    std::free(block);
+    return left == 0;
 }
 
 namespace
