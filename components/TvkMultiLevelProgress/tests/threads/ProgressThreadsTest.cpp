@@ -1,11 +1,16 @@
-// A paused progress object leaves its wait when another thread aborts it.
+// A paused or sleeping progress object leaves its wait when another thread or a signal
+// handler aborts it.
 #include "FakeProgressClock.h"
 #include "TvkException.h"
 #include "TvkMultiLevelProgress.h"
 
 #include <gtest/gtest.h>
 
+#include <pthread.h>
+#include <signal.h>
+
 #include <atomic>
+#include <chrono>
 #include <latch>
 #include <thread>
 
@@ -58,5 +63,53 @@ TEST(ProgressThreads, AbortFromAnotherThreadEndsThePauseOnce)
     EXPECT_EQ(g_Waits.load(), 1);
     paused = false;
     EXPECT_NO_THROW(progress.CheckAbort(true)); // the request was consumed by the throw
+}
+
+TvkMultiLevelProgress* g_Interrupted = nullptr;
+
+// What a console's interrupt handler does.
+void AbortFromHandler(int)
+{
+    g_Interrupted->Abort();
+}
+
+// The sleep lasts a day unless the abort wakes it: the test would time out. The sleeper
+// then finds the abort pending, as a worker's next check does.
+TEST(ProgressThreads, AbortEndsASleepOfADayAndStaysPending)
+{
+    for (const bool fromSignalHandler : {false, true})
+    {
+        SCOPED_TRACE(fromSignalHandler ? "a signal handler on the sleeping thread" : "another thread");
+        TvkMultiLevelProgress progress;
+        progress.SetPumpMessages(false);
+        g_Interrupted = &progress;
+        struct sigaction action = {}, previous = {};
+        action.sa_handler = &AbortFromHandler;
+        sigemptyset(&action.sa_mask);
+        sigaction(SIGUSR1, &action, &previous);
+        std::latch sleeping(1);
+        bool sawAbort = false;
+        std::thread sleeper([&] {
+            sleeping.count_down();
+            progress.SleepUnlessAborted(std::chrono::hours(24));
+            try
+            {
+                progress.CheckAbort(true);
+            }
+            catch (const TvkAbort&)
+            {
+                sawAbort = true;
+            }
+        });
+        sleeping.wait();
+        if (fromSignalHandler)
+            pthread_kill(sleeper.native_handle(), SIGUSR1);
+        else
+            progress.Abort();
+        sleeper.join();
+        sigaction(SIGUSR1, &previous, nullptr);
+        g_Interrupted = nullptr;
+        EXPECT_TRUE(sawAbort);
+    }
 }
 }
