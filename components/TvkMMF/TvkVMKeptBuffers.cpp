@@ -64,3 +64,9 @@ void TvkVMKeptBuffers::FreeAll()
     m_Buffers.clear();
     m_KeptBytes = 0;
 }
+
+void TvkVMKeptBuffers::Forget()
+{
+    m_Buffers.clear();
+    m_KeptBytes = 0;
+}

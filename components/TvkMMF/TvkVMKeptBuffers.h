@@ -33,6 +33,9 @@ public:
     // Frees one buffer of the size kept most; returns its accounted bytes, 0 when none is kept.
     std::int64_t FreeOne();
     void FreeAll();
+    // Lets go of every buffer without freeing it: for a process about to end, whose end
+    // returns them all at once.
+    void Forget();
     std::int64_t GetKeptBytes() const { return m_KeptBytes; }
 
 private:

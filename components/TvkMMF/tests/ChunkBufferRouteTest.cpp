@@ -159,6 +159,42 @@ TEST(ChunkBufferRoute, KeptBuffersServeChunksOfAnySizeInTheirSpan)
     EXPECT_TRUE(StatisticsAreZero(manager));
 }
 
+// The program's manager lasts until the process ends: told so, its destruction leaves the
+// buffers it keeps to that end, which returns them at once, instead of unmapping each.
+TEST(ChunkBufferRoute, OnlyAManagerLeftToTheProcessExitKeepsItsBuffersMapped)
+{
+    constexpr std::int32_t kChunk = 2000000 / 512 * 512;
+    for (const bool leftToExit : {false, true})
+    {
+        SCOPED_TRACE(leftToExit ? "left to the exit" : "destroyed");
+        std::uint8_t* buffer = nullptr;
+        {
+            TestMachine machine;
+            TvkVirtualMemoryManagerV2 manager(machine.Services());
+            {
+                TestRecord record(manager);
+                SizeOneChunk(record, kChunk);
+                WriteEveryRow(record, 1);
+                TvkVMAccessor accessor;
+                accessor.Attach(&record.Array());
+                accessor.MapAll();
+                buffer = accessor.GetRowPointer(0);
+                accessor.Release();
+            }
+            ASSERT_EQ(reinterpret_cast<std::uintptr_t>(buffer) % 4096, 0u) << "a buffer of whole pages";
+            ASSERT_GT(manager.GetKeptBufferBytes(), 0);
+            if (leftToExit)
+                manager.LeaveKeptBuffersToProcessExit();
+        }
+        std::vector<unsigned char> resident(1);
+        const bool mapped = mincore(buffer, 4096, resident.data()) == 0;
+        EXPECT_EQ(mapped, leftToExit);
+        // This process goes on: the test frees what the exit would have.
+        if (mapped)
+            FreeChunkBuffer(buffer, kChunk);
+    }
+}
+
 // Chunks of up to 2^31 - 1 bytes span up to 2 GiB, one more than an int32_t holds: freeing
 // one kept buffer to make room must free it whatever its span. Address space reserved without
 // memory stands in for the pages of a chunk this large, laid out as whole pages hand it out

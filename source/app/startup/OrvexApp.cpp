@@ -525,6 +525,9 @@ void OrvexApp::RunConsoleStitch(const OrvexCommandLine& line)
     }
     TorxBatchConsoleJob job(*m_DataUnit, std::cout, std::cerr, StandardOutputIsTerminal());
     g_ExitStatus = ExitStatusOf(job.RunWithConsoleProgress(line.files.front(), line.savePath));
+    // Only the teardown follows, and it needs none of the memory kept for reuse: the end of
+    // the process returns that at once rather than one unmapping per buffer.
+    TvkVirtualMemoryManagerV2::Global().LeaveKeptBuffersToProcessExit();
 }
 
 int OrvexApp::OnExit()
