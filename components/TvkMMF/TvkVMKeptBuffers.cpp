@@ -65,8 +65,12 @@ void TvkVMKeptBuffers::FreeAll()
     m_KeptBytes = 0;
 }
 
-void TvkVMKeptBuffers::Forget()
+void TvkVMKeptBuffers::ForgetPages()
 {
+    for (const auto& [size, buffers] : m_Buffers)
+        for (const Buffer& buffer : buffers)
+            if (buffer.bytes < kSmallestPagedChunkBytes)
+                FreeChunkBuffer(buffer.data, buffer.bytes);
     m_Buffers.clear();
     m_KeptBytes = 0;
 }

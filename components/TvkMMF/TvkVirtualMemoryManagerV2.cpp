@@ -55,7 +55,7 @@ TvkVirtualMemoryManagerV2::~TvkVirtualMemoryManagerV2()
     }
     std::scoped_lock kept(m_KeptLock);
     if (m_KeptBuffersLeftToExit)
-        m_KeptBuffers.Forget();
+        m_KeptBuffers.ForgetPages();
 }
 
 void TvkVirtualMemoryManagerV2::LeaveKeptBuffersToProcessExit()

@@ -86,9 +86,10 @@ public:
     // How much a bitmap handle may keep mapped: at least 100 MiB.
     std::int64_t GetMappedAllowance(std::int64_t mappedByCaller);
     void StopLazyWriter();
-    // For a manager that lasts until the process ends: its destruction leaves the buffers kept
-    // for reuse to the end of the process, which returns them at once, instead of unmapping
-    // them one by one. Buffers are still kept, and reused, until then.
+    // For a manager that lasts until the process ends: its destruction leaves the buffers in
+    // whole pages kept for reuse to the end of the process, which returns them at once,
+    // instead of unmapping them one by one; kept heap blocks are freed as before. Buffers are
+    // still kept, and reused, until then.
     void LeaveKeptBuffersToProcessExit();
 
     // Services of the arrays, accessors and lazy writer.
