@@ -158,9 +158,18 @@ void TvkMultiLevelProgress::SleepUnlessAborted(std::chrono::milliseconds duratio
 {
     const auto end = std::chrono::steady_clock::now() + duration;
     // A post of an abort that CheckAbort has consumed since wakes the loop once more.
+    bool woken = false;
     while (!m_Abort.load())
+    {
         if (!m_AbortWake.WaitUntil(end))
             return;
+        woken = true;
+    }
+    // An abort posts once, however many threads sleep here: each one it reaches wakes the
+    // next. The post left over when none is left ends a later sleep's wait once, which the
+    // loop above takes back.
+    if (woken)
+        m_AbortWake.Post();
 }
 
 void TvkMultiLevelProgress::CheckAbort(bool force)

@@ -53,6 +53,7 @@ public:
     void Abort();
     // Sleeps up to duration, returning as soon as an abort is pending; the abort stays
     // pending for CheckAbort. A worker that idles between jobs can so be stopped at once.
+    // Several threads may sleep at once: one abort ends every sleep.
     void SleepUnlessAborted(std::chrono::milliseconds duration);
 
     void SetText(const wxString& text) { DoSetText(text, 0); }

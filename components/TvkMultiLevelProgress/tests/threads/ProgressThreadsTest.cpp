@@ -1,6 +1,7 @@
 // A paused or sleeping progress object leaves its wait when another thread or a signal
 // handler aborts it.
 #include "FakeProgressClock.h"
+#include "PosixThreads.h"
 #include "TvkException.h"
 #include "TvkMultiLevelProgress.h"
 
@@ -11,8 +12,11 @@
 
 #include <atomic>
 #include <chrono>
+#include <fstream>
 #include <latch>
+#include <string>
 #include <thread>
+#include <vector>
 
 namespace
 {
@@ -111,5 +115,44 @@ TEST(ProgressThreads, AbortEndsASleepOfADayAndStaysPending)
         g_Interrupted = nullptr;
         EXPECT_TRUE(sawAbort);
     }
+}
+
+// Whether a thread of this process is blocked in the kernel (state 'S' in /proc): a sleeper
+// whose sleep would not end for a day is then inside its wait.
+bool IsBlocked(std::uint32_t threadId)
+{
+    std::ifstream stat("/proc/self/task/" + std::to_string(threadId) + "/stat");
+    std::string line;
+    std::getline(stat, line);
+    const std::size_t end = line.rfind(')');
+    return end != std::string::npos && end + 2 < line.size() && line[end + 2] == 'S';
+}
+
+// Any thread may sleep on a progress object, several at once: one abort ends every sleep,
+// each of which would otherwise last a day (the test would time out), and stays pending for
+// the owner's check.
+TEST(ProgressThreads, OneAbortEndsTheSleepOfEverySleeper)
+{
+    constexpr int kSleepers = 3;
+    TvkMultiLevelProgress progress;
+    progress.SetPumpMessages(false);
+    std::vector<std::atomic<std::uint32_t>> ids(kSleepers);
+    std::latch named(kSleepers);
+    std::vector<std::thread> sleepers;
+    for (int i = 0; i < kSleepers; ++i)
+        sleepers.emplace_back([&, i] {
+            ids[i] = platform::CurrentThreadId();
+            named.count_down();
+            progress.SleepUnlessAborted(std::chrono::hours(24));
+        });
+    named.wait();
+    // All inside the wait, so that none finds the abort before it sleeps.
+    for (const auto& id : ids)
+        while (!IsBlocked(id))
+            std::this_thread::yield();
+    progress.Abort();
+    for (std::thread& sleeper : sleepers)
+        sleeper.join();
+    EXPECT_THROW(progress.CheckAbort(true), TvkAbort);
 }
 }
