@@ -1,4 +1,5 @@
 // The wake of a waiting thread: by another thread, by an earlier post and by a signal handler.
+#include "SanitizerBuild.h"
 #include "SignalSafeWake.h"
 
 #include <gtest/gtest.h>
@@ -78,6 +79,8 @@ class SignalSafeWakeSenders : public testing::TestWithParam<WakeCase>
 // Each wait would last a day unless the post ends it; the test would time out.
 TEST_P(SignalSafeWakeSenders, PostEndsAWaitOfADay)
 {
+    if (GetParam().sender == Sender::SignalHandler && kUnderThreadSanitizer)
+        GTEST_SKIP() << "ThreadSanitizer runs no handler during sem_clockwait";
     platform::SignalSafeWake wake;
     HandlerScope handler(wake);
     if (GetParam().sender == Sender::EarlierPost)

@@ -2,6 +2,7 @@
 // handler aborts it.
 #include "FakeProgressClock.h"
 #include "PosixThreads.h"
+#include "SanitizerBuild.h"
 #include "TvkException.h"
 #include "TvkMultiLevelProgress.h"
 
@@ -83,6 +84,8 @@ TEST(ProgressThreads, AbortEndsASleepOfADayAndStaysPending)
 {
     for (const bool fromSignalHandler : {false, true})
     {
+        if (fromSignalHandler && kUnderThreadSanitizer)
+            GTEST_SKIP() << "ThreadSanitizer runs no handler during sem_clockwait";
         SCOPED_TRACE(fromSignalHandler ? "a signal handler on the sleeping thread" : "another thread");
         TvkMultiLevelProgress progress;
         progress.SetPumpMessages(false);
