@@ -1,5 +1,8 @@
 // Whether this test program runs under AddressSanitizer or ThreadSanitizer, which own the
 // crash signals and the process's exit: tests of crashes and exit codes skip themselves there.
+// ThreadSanitizer also holds a signal's handler back until the thread passes a call it
+// intercepts, which a wait in sem_clockwait is not: tests that end such a wait from a handler
+// skip themselves under it.
 #pragma once
 
 // g++ announces the sanitizers with predefined macros, clang through __has_feature.
@@ -22,4 +25,10 @@
 constexpr bool kUnderSanitizer = true;
 #else
 constexpr bool kUnderSanitizer = false;
+#endif
+
+#if defined(ORVEX_THREAD_SANITIZER)
+constexpr bool kUnderThreadSanitizer = true;
+#else
+constexpr bool kUnderThreadSanitizer = false;
 #endif

@@ -64,3 +64,13 @@ void TvkVMKeptBuffers::FreeAll()
     m_Buffers.clear();
     m_KeptBytes = 0;
 }
+
+void TvkVMKeptBuffers::ForgetPages()
+{
+    for (const auto& [size, buffers] : m_Buffers)
+        for (const Buffer& buffer : buffers)
+            if (buffer.bytes < kSmallestPagedChunkBytes)
+                FreeChunkBuffer(buffer.data, buffer.bytes);
+    m_Buffers.clear();
+    m_KeptBytes = 0;
+}

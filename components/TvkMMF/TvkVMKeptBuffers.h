@@ -33,6 +33,10 @@ public:
     // Frees one buffer of the size kept most; returns its accounted bytes, 0 when none is kept.
     std::int64_t FreeOne();
     void FreeAll();
+    // For a process about to end, whose end returns all its pages at once: lets go of the
+    // buffers in whole pages without unmapping them. Heap blocks are freed all the same: a
+    // leak checker at the end (the sanitizer build runs the program) reports any left.
+    void ForgetPages();
     std::int64_t GetKeptBytes() const { return m_KeptBytes; }
 
 private:

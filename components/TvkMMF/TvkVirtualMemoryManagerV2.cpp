@@ -53,6 +53,15 @@ TvkVirtualMemoryManagerV2::~TvkVirtualMemoryManagerV2()
     catch (...)
     {
     }
+    std::scoped_lock kept(m_KeptLock);
+    if (m_KeptBuffersLeftToExit)
+        m_KeptBuffers.ForgetPages();
+}
+
+void TvkVirtualMemoryManagerV2::LeaveKeptBuffersToProcessExit()
+{
+    std::scoped_lock kept(m_KeptLock);
+    m_KeptBuffersLeftToExit = true;
 }
 
 TvkVirtualMemoryManagerV2& TvkVirtualMemoryManagerV2::Global()

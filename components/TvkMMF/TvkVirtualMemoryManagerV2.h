@@ -86,6 +86,11 @@ public:
     // How much a bitmap handle may keep mapped: at least 100 MiB.
     std::int64_t GetMappedAllowance(std::int64_t mappedByCaller);
     void StopLazyWriter();
+    // For a manager that lasts until the process ends: its destruction leaves the buffers in
+    // whole pages kept for reuse to the end of the process, which returns them at once,
+    // instead of unmapping them one by one; kept heap blocks are freed as before. Buffers are
+    // still kept, and reused, until then.
+    void LeaveKeptBuffersToProcessExit();
 
     // Services of the arrays, accessors and lazy writer.
     void CreateArray(TbqSmartPointer<TvkVMArray>& array);
@@ -169,6 +174,7 @@ private:
     // Taken after an array's lock, before the statistics word, and never around another lock.
     std::mutex m_KeptLock;
     TvkVMKeptBuffers m_KeptBuffers;
+    bool m_KeptBuffersLeftToExit = false; // kept lock
     std::int64_t m_HalfBudget = 0;
     std::int64_t m_Budget = 0;
     // Manager lock. A start wakes the pool through a counted copy, so a concurrent stop

@@ -148,23 +148,28 @@ void TvkMultiLevelProgress::Pop() noexcept
 
 void TvkMultiLevelProgress::Abort()
 {
-    // Only the flag: a console's signal handler calls this, where no lock may be taken.
+    // Only the flag and a semaphore post: a console's signal handler calls this, where no
+    // lock may be taken.
     m_Abort.store(true);
+    m_AbortWake.Post();
 }
 
 void TvkMultiLevelProgress::SleepUnlessAborted(std::chrono::milliseconds duration)
 {
-    // Looks at the flag every few milliseconds, since Abort cannot signal the wait.
-    constexpr std::chrono::milliseconds kLook(5);
     const auto end = std::chrono::steady_clock::now() + duration;
-    std::unique_lock lock(m_AbortWaitLock);
+    // A post of an abort that CheckAbort has consumed since wakes the loop once more.
+    bool woken = false;
     while (!m_Abort.load())
     {
-        const auto now = std::chrono::steady_clock::now();
-        if (now >= end)
+        if (!m_AbortWake.WaitUntil(end))
             return;
-        m_AbortWake.wait_for(lock, std::min<std::chrono::steady_clock::duration>(kLook, end - now));
+        woken = true;
     }
+    // An abort posts once, however many threads sleep here: each one it reaches wakes the
+    // next. The post left over when none is left ends a later sleep's wait once, which the
+    // loop above takes back.
+    if (woken)
+        m_AbortWake.Post();
 }
 
 void TvkMultiLevelProgress::CheckAbort(bool force)
@@ -260,4 +265,16 @@ void TvkProgressLevelScope::StepTo(double percent)
 {
     if (m_Progress)
         m_Progress->StepTo(percent);
+}
+
+void PauseUnlessAborted(TvkMultiLevelProgress* progress, std::chrono::milliseconds duration)
+{
+    if (!progress)
+    {
+        std::this_thread::sleep_for(duration);
+        return;
+    }
+    progress->CheckAbort(true);
+    progress->SleepUnlessAborted(duration);
+    progress->CheckAbort(true);
 }

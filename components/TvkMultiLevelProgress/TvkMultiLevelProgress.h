@@ -1,15 +1,14 @@
 // Nested percentage ranges, status text, cancellation and pausing of one long operation.
 #pragma once
 
+#include "SignalSafeWake.h"
 #include "TvkProgressReceiver.h"
 
 #include <wx/string.h>
 
 #include <atomic>
 #include <chrono>
-#include <condition_variable>
 #include <cstdint>
-#include <mutex>
 #include <vector>
 
 // One open level; all values are absolute percentages of the whole operation.
@@ -50,10 +49,11 @@ public:
     // Throws TvkAbort (clearing the flag) when an abort is pending and a check is due;
     // waits while the pause flag is set.
     void CheckAbort(bool force = false) override;
-    // May be called from any thread; wakes SleepUnlessAborted.
+    // May be called from any thread and from a signal handler; wakes SleepUnlessAborted.
     void Abort();
     // Sleeps up to duration, returning as soon as an abort is pending; the abort stays
     // pending for CheckAbort. A worker that idles between jobs can so be stopped at once.
+    // Several threads may sleep at once: one abort ends every sleep.
     void SleepUnlessAborted(std::chrono::milliseconds duration);
 
     void SetText(const wxString& text) { DoSetText(text, 0); }
@@ -82,8 +82,8 @@ private:
     bool TextsLocked() const;
 
     std::atomic<bool> m_Abort{false};
-    std::mutex m_AbortWaitLock;
-    std::condition_variable m_AbortWake;
+    // Posted by every Abort: the sleeper wakes for it instead of looking at the flag.
+    platform::SignalSafeWake m_AbortWake;
     int m_LastPercent = -1;
     std::int64_t m_LastReportTime = 0;
     std::vector<TvkProgressLevel> m_Levels;
@@ -117,6 +117,10 @@ private:
     TvkMultiLevelProgress* m_Progress;
     double m_Step;
 };
+
+// Sleeps duration. With a progress object (workers pass theirs), throws TvkAbort once it is
+// aborted, before, during or after the sleep: stopping the worker ends the pause at once.
+void PauseUnlessAborted(TvkMultiLevelProgress* progress, std::chrono::milliseconds duration);
 
 // Process-wide hooks. The message pump defaults to yielding to the wx event loop on the
 // main thread of a wx application (nested yields skipped) and to nothing elsewhere; the

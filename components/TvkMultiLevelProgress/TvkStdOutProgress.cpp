@@ -13,7 +13,7 @@
 #include <unistd.h>
 
 static_assert(std::atomic<bool>::is_always_lock_free && std::atomic<TvkStdOutProgress*>::is_always_lock_free,
-              "the signal handler may only touch lock-free atomics");
+              "besides the semaphore post of Abort, the signal handler may only touch lock-free atomics");
 
 std::atomic<TvkStdOutProgress*> TvkStdOutProgress::s_ActiveStdOutProgress{nullptr};
 

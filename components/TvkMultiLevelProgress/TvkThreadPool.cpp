@@ -146,13 +146,19 @@ void TvkThreadPoolBase::CreateThreads()
 {
     CheckNotRunning();
     const int wanted = ResolveThreadCount(m_ThreadCount);
-    for (int index = GetNumberOfThreads(); index < wanted; ++index)
+    const int present = GetNumberOfThreads();
+    for (int index = present; index < wanted; ++index)
     {
         // A failure leaves the workers made so far in the pool; the destructor ends them.
-        auto worker = std::make_unique<TvkThreadPoolThread>(this);
-        worker->SetIndex(index);
+        auto worker = std::make_unique<TvkThreadPoolThread>(this, index, GetWorkerName(index));
         std::scoped_lock lock(m_PoolLock);
         m_Workers.push_back(std::move(worker));
+    }
+    {
+        // The new workers start side by side; each names itself before it posts its start.
+        std::scoped_lock lock(m_PoolLock);
+        for (auto i = static_cast<std::size_t>(present); i < m_Workers.size(); ++i)
+            m_Workers[i]->WaitUntilStarted();
     }
     std::vector<std::unique_ptr<TvkThreadPoolThread>> surplus;
     {
@@ -164,7 +170,6 @@ void TvkThreadPoolBase::CreateThreads()
         }
     }
     EndWorkers(std::move(surplus));
-    NameThreads();
 }
 
 void TvkThreadPoolBase::CreateThreads(int count)
@@ -177,7 +182,12 @@ void TvkThreadPoolBase::NameThreads()
 {
     std::scoped_lock lock(m_PoolLock);
     for (std::size_t i = 0; i < m_Workers.size(); ++i)
-        m_Workers[i]->SetName(wxString::Format("%s (#%d)", m_PoolName, static_cast<int>(i)));
+        m_Workers[i]->SetName(GetWorkerName(static_cast<int>(i)));
+}
+
+wxString TvkThreadPoolBase::GetWorkerName(int index) const
+{
+    return wxString::Format("%s (#%d)", m_PoolName, index);
 }
 
 void TvkThreadPoolBase::WakeAllThreads()
@@ -185,6 +195,14 @@ void TvkThreadPoolBase::WakeAllThreads()
     std::scoped_lock lock(m_PoolLock);
     for (const auto& worker : m_Workers)
         worker->Wake();
+}
+
+void TvkThreadPoolBase::RequestStop()
+{
+    // A worker's lock comes after the pool lock, as in AbortRunningJobs.
+    std::scoped_lock lock(m_PoolLock);
+    for (const auto& worker : m_Workers)
+        worker->RequestStop();
 }
 
 void TvkThreadPoolBase::StopThreads()

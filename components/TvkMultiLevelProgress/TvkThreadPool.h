@@ -52,6 +52,10 @@ public:
     void CreateThreads(int count);
     void NameThreads();
     void WakeAllThreads();
+    // Asks every worker to end, aborting its job, without waiting for it; StopThreads then
+    // waits. An owner of several pools asks them all first, so that their workers end side
+    // by side instead of one pool after the other.
+    void RequestStop();
     void StopThreads();
     // Aborts the job of every busy worker at its next check.
     void AbortRunningJobs();
@@ -112,6 +116,8 @@ protected:
 
 private:
     void WaitForWorkers(TvkMultiLevelProgress* progress);
+    // "<pool name> (#<index>)".
+    wxString GetWorkerName(int index) const;
     void ThrowFirstFailure();
     void DrainDoneSemaphore();
     // Asks the workers to stop, waits for them and deletes them.

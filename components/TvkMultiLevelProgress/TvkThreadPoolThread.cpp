@@ -13,8 +13,8 @@
 
 #include <system_error>
 
-TvkThreadPoolThread::TvkThreadPoolThread(TvkThreadPoolBase* pool)
-    : m_Pool(pool), m_Progress(std::make_unique<TvkMultiLevelProgress>())
+TvkThreadPoolThread::TvkThreadPoolThread(TvkThreadPoolBase* pool, int index, const wxString& name)
+    : m_Index(index), m_Pool(pool), m_Progress(std::make_unique<TvkMultiLevelProgress>()), m_Name(name)
 {
     m_Progress->SetPumpMessages(false);
     m_Progress->SetPercentCallback(&OnProgress, this);
@@ -26,7 +26,6 @@ TvkThreadPoolThread::TvkThreadPoolThread(TvkThreadPoolBase* pool)
     {
         throw TvkException(TranslateText(wxString::FromUTF8("未能创建线程")));
     }
-    m_Started.acquire();
 }
 
 TvkThreadPoolThread::~TvkThreadPoolThread()
@@ -62,10 +61,13 @@ void TvkThreadPoolThread::RequestStop()
 
 void TvkThreadPoolThread::Shutdown()
 {
-    m_Ended.acquire();
-    m_Release.release();
     if (m_Thread.joinable())
         m_Thread.join();
+}
+
+void TvkThreadPoolThread::WaitUntilStarted()
+{
+    m_Started.acquire();
 }
 
 double TvkThreadPoolThread::GetPercent()
@@ -76,14 +78,7 @@ double TvkThreadPoolThread::GetPercent()
 
 int TvkThreadPoolThread::GetIndex()
 {
-    std::scoped_lock lock(m_Lock);
     return m_Index;
-}
-
-void TvkThreadPoolThread::SetIndex(int index)
-{
-    std::scoped_lock lock(m_Lock);
-    m_Index = index;
 }
 
 void TvkThreadPoolThread::SetName(const wxString& name)
@@ -92,7 +87,9 @@ void TvkThreadPoolThread::SetName(const wxString& name)
     if (name == m_Name)
         return;
     m_Name = name;
-    SetDebuggerThreadName(m_SystemThreadId, m_Name);
+    // A thread that has not started names itself when it does.
+    if (m_SystemThreadId != 0)
+        SetDebuggerThreadName(m_SystemThreadId, m_Name);
 }
 
 wxString TvkThreadPoolThread::GetName()
@@ -116,6 +113,8 @@ void TvkThreadPoolThread::Entry()
     {
         std::scoped_lock lock(m_Lock);
         m_SystemThreadId = platform::CurrentThreadId();
+        if (!m_Name.empty())
+            SetDebuggerThreadName(kCallingThread, m_Name);
     }
     m_Started.release();
     wxLog* const logTarget = GetWorkerLogTarget();
@@ -135,8 +134,8 @@ void TvkThreadPoolThread::Entry()
     }
     if (logTarget)
         wxLog::SetThreadActiveTarget(nullptr);
-    m_Ended.release();
-    m_Release.acquire();
+    std::scoped_lock lock(m_Lock);
+    m_SystemThreadId = 0;
 }
 
 void TvkThreadPoolThread::RunJobsUntilNoneIsLeft()

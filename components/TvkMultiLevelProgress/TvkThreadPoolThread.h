@@ -18,8 +18,9 @@ class TvkThreadPoolBase;
 class TvkThreadPoolThread
 {
 public:
-    // Starts the system thread, which waits until it is woken.
-    explicit TvkThreadPoolThread(TvkThreadPoolBase* pool);
+    // Starts the system thread, which takes the name when it runs and then waits until it is
+    // woken. Returns without waiting for it, so that a pool starts its workers side by side.
+    TvkThreadPoolThread(TvkThreadPoolBase* pool, int index, const wxString& name);
     // Only after Shutdown: a running thread cannot be destroyed.
     ~TvkThreadPoolThread();
     TvkThreadPoolThread(const TvkThreadPoolThread&) = delete;
@@ -33,10 +34,11 @@ public:
     void RequestStop();
     // Waits for the stopped worker to end (RequestStop first).
     void Shutdown();
+    // Returns once the system thread runs under its name; called at most once.
+    void WaitUntilStarted();
 
     double GetPercent();
     int GetIndex();
-    void SetIndex(int index);
     // Also names the system thread, cut to what the system keeps.
     void SetName(const wxString& name);
     wxString GetName();
@@ -48,13 +50,13 @@ private:
     TvkJobOutcome RunOneJob();
     static void OnProgress(void* self, TvkMultiLevelProgress* progress, int percent);
 
-    int m_Index = -1;
+    const int m_Index;
     TvkThreadPoolBase* m_Pool;
-    // Posted once the system thread knows its kernel id, so that it can be named at once.
+    // Posted once the system thread has named itself.
     std::binary_semaphore m_Started{0};
+    // The kernel's id while the system thread runs its loop, 0 before and after: a name given
+    // later reaches the thread by it, and an ended thread's id may already be another's.
     std::int64_t m_SystemThreadId = 0;
-    std::counting_semaphore<> m_Ended{0};
-    std::counting_semaphore<> m_Release{0};
     std::counting_semaphore<> m_Run{0};
     // Re-entrant: the progress callback takes it on the worker's own thread.
     std::recursive_mutex m_Lock;

@@ -1,10 +1,9 @@
 // Identity and names of the threads of this process.
 #include "PosixThreads.h"
 
+#include <fcntl.h>
 #include <pthread.h>
 #include <unistd.h>
-
-#include <fstream>
 
 namespace platform
 {
@@ -33,8 +32,14 @@ void SetThreadName(std::uint32_t threadId, const std::string& utf8Name)
         pthread_setname_np(pthread_self(), name.c_str());
         return;
     }
-    // What pthread_setname_np does for another thread, reachable here by its kernel id.
-    std::ofstream comm("/proc/self/task/" + std::to_string(threadId) + "/comm");
-    comm << name;
+    // What pthread_setname_np does for another thread, reachable here by its kernel id: one
+    // write of the whole name, without a stream's buffer and locale.
+    const std::string comm = "/proc/self/task/" + std::to_string(threadId) + "/comm";
+    const int file = ::open(comm.c_str(), O_WRONLY | O_CLOEXEC);
+    if (file < 0)
+        return;
+    // A name the kernel refuses leaves the old one: naming is for debuggers only.
+    [[maybe_unused]] const ssize_t written = ::write(file, name.data(), name.size());
+    ::close(file);
 }
 }

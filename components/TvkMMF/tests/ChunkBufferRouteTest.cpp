@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <malloc.h>
 #include <sys/mman.h>
 
 #include <cstring>
@@ -158,6 +159,84 @@ TEST(ChunkBufferRoute, KeptBuffersServeChunksOfAnySizeInTheirSpan)
     EXPECT_NE(mincore(reinterpret_cast<void*>(lastPage), 4096, resident.data()), 0) << "the span's last page is mapped";
     EXPECT_TRUE(StatisticsAreZero(manager));
 }
+
+// Present only in a sanitizer's runtime.
+extern "C" std::size_t __sanitizer_get_current_allocated_bytes() __attribute__((weak));
+
+namespace
+{
+// The bytes of heap blocks this process holds. Under a sanitizer its own allocator counts
+// them, since mallinfo2 then sees none.
+std::size_t HeapBytesInUse()
+{
+    if (__sanitizer_get_current_allocated_bytes)
+        return __sanitizer_get_current_allocated_bytes();
+    const struct mallinfo2 info = mallinfo2();
+    return info.uordblks + info.hblkhd;
+}
+
+struct ExitCase
+{
+    const char* what;
+    std::int32_t chunkBytes;
+    bool leftToExit;
+};
+
+void PrintTo(const ExitCase& c, std::ostream* out)
+{
+    *out << c.what;
+}
+
+class KeptBuffersAtTheEnd : public testing::TestWithParam<ExitCase>
+{
+};
+}
+
+// The program's manager lasts until the process ends: told so, its destruction leaves the
+// paged buffers it keeps to that end, which returns them at once, instead of unmapping each.
+// A heap block goes back to the heap either way: a leak checker at the end would report it.
+TEST_P(KeptBuffersAtTheEnd, OnlyPagesOfAManagerLeftToTheProcessExitStayMapped)
+{
+    const ExitCase& c = GetParam();
+    const bool paged = c.chunkBytes >= kSmallestPagedChunkBytes;
+    std::uint8_t* buffer = nullptr;
+    const std::size_t heapBefore = HeapBytesInUse();
+    {
+        TestMachine machine;
+        TvkVirtualMemoryManagerV2 manager(machine.Services());
+        {
+            TestRecord record(manager);
+            SizeOneChunk(record, c.chunkBytes);
+            WriteEveryRow(record, 1);
+            TvkVMAccessor accessor;
+            accessor.Attach(&record.Array());
+            accessor.MapAll();
+            buffer = accessor.GetRowPointer(0);
+            accessor.Release();
+        }
+        ASSERT_GT(manager.GetKeptBufferBytes(), 0);
+        if (c.leftToExit)
+            manager.LeaveKeptBuffersToProcessExit();
+    }
+    EXPECT_LT(HeapBytesInUse(), heapBefore + static_cast<std::size_t>(c.chunkBytes) / 2)
+        << "a kept heap block outlived its manager";
+    if (!paged)
+        return;
+    ASSERT_EQ(reinterpret_cast<std::uintptr_t>(buffer) % 4096, 0u) << "a buffer of whole pages";
+    std::vector<unsigned char> resident(1);
+    const bool mapped = mincore(buffer, 4096, resident.data()) == 0;
+    EXPECT_EQ(mapped, c.leftToExit);
+    // This process goes on: the test frees what the exit would have.
+    if (mapped)
+        FreeChunkBuffer(buffer, c.chunkBytes);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Routes, KeptBuffersAtTheEnd,
+    testing::Values(ExitCase{"paged, destroyed", 2000000 / 512 * 512, false},
+                    ExitCase{"paged, left to the exit", 2000000 / 512 * 512, true},
+                    ExitCase{"heap, destroyed", kSmallestPagedChunkBytes - 512, false},
+                    ExitCase{"heap, left to the exit", kSmallestPagedChunkBytes - 512, true}));
 
 // Chunks of up to 2^31 - 1 bytes span up to 2 GiB, one more than an int32_t holds: freeing
 // one kept buffer to make room must free it whatever its span. Address space reserved without

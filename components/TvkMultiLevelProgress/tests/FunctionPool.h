@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <set>
+#include <sstream>
 #include <string>
 #include <functional>
 #include <thread>
@@ -85,10 +86,36 @@ inline std::multiset<std::string> ThreadNamesOfProcess()
     return names;
 }
 
+// Whether the thread has begun to end (PF_EXITING among the flags, the ninth field of its
+// /proc stat line). A joined thread is still listed for a moment after its join returns: the
+// kernel clears the id that join waits for before it removes the task, but after it sets
+// this flag. A task gone meanwhile has ended too.
+inline bool IsEnding(const std::filesystem::path& task)
+{
+    constexpr unsigned long kExiting = 0x4;
+    std::ifstream stat(task / "stat");
+    std::string line;
+    if (!std::getline(stat, line))
+        return true;
+    const std::size_t nameEnd = line.rfind(')');
+    if (nameEnd == std::string::npos)
+        return true;
+    std::istringstream fields(line.substr(nameEnd + 1));
+    std::string skipped; // state, parent, group, session, terminal, its foreground group
+    for (int field = 3; field < 9; ++field)
+        fields >> skipped;
+    unsigned long flags = 0;
+    if (!(fields >> flags))
+        return true;
+    return (flags & kExiting) != 0;
+}
+
+// The threads of this process that have not begun to end.
 inline int CountThreadsOfProcess()
 {
     int count = 0;
-    for ([[maybe_unused]] const auto& task : std::filesystem::directory_iterator("/proc/self/task"))
-        ++count;
+    for (const auto& task : std::filesystem::directory_iterator("/proc/self/task"))
+        if (!IsEnding(task.path()))
+            ++count;
     return count;
 }

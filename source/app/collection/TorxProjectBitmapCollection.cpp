@@ -194,10 +194,13 @@ void TorxProjectBitmapCollection::StopPools()
         bitmaps = m_BitmapPool;
         timeStamps = m_TimeStampPool;
     }
-    if (bitmaps)
-        bitmaps->StopThreads();
-    if (timeStamps)
-        timeStamps->StopThreads();
+    // Both pools' workers end together; then each is waited for.
+    for (const auto& pool : {bitmaps, timeStamps})
+        if (pool)
+            pool->RequestStop();
+    for (const auto& pool : {bitmaps, timeStamps})
+        if (pool)
+            pool->StopThreads();
 }
 
 void TorxProjectBitmapCollection::Detach()

@@ -6,7 +6,6 @@
 #include "TvkMultiLevelProgress.h"
 
 #include <chrono>
-#include <thread>
 
 namespace
 {
@@ -25,17 +24,9 @@ std::int64_t TorxSystemFileClock::GetSystemTime()
 
 void TorxSystemFileClock::WaitOneSecond(TvkMultiLevelProgress* progress)
 {
-    const std::chrono::milliseconds second(1000);
-    if (!progress)
-    {
-        std::this_thread::sleep_for(second);
-        return;
-    }
     // A stopping pool aborts the wait at once: closing a project or the program does not
     // wait out the second.
-    progress->CheckAbort(true);
-    progress->SleepUnlessAborted(second);
-    progress->CheckAbort(true);
+    PauseUnlessAborted(progress, std::chrono::seconds(1));
 }
 
 void CopyKnownFileTimes(const std::vector<wxString>& names, const TvkpbcFileTimeTable& old, TvkpbcFileTimeTable& fresh)

@@ -31,7 +31,7 @@ class TorxSystemFileClock : public TorxFileClock
 public:
     std::int64_t GetFileTime(const wxString& name) override;
     std::int64_t GetSystemTime() override;
-    // Twenty steps of 50 ms with an abort check before each.
+    // One second, ended at once by an abort (PauseUnlessAborted).
     void WaitOneSecond(TvkMultiLevelProgress* progress) override;
 };
 

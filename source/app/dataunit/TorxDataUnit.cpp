@@ -17,6 +17,8 @@
 #include <wx/filename.h>
 #include <wx/menu.h>
 
+#include <optional>
+
 TorxDataUnitServices TorxDataUnitServices::System()
 {
     TorxDataUnitServices services;
@@ -76,16 +78,25 @@ TorxDataUnit::~TorxDataUnit()
 void TorxDataUnit::ProbePano12Library()
 {
     m_Pano12MaxFisheyeFov = -1;
-    m_Pano12Available = ::IsPano12Available(m_Services.pano12Library);
-    if (!m_Pano12Available)
+    // One load answers whether the library is there and what it can do: a check of its own
+    // would map the library, and relocate it, a second time.
+    std::optional<TbqPano12Library> library;
+    try
+    {
+        library.emplace(m_Services.pano12Library);
+    }
+    catch (const TvkException&)
+    {
+        m_Pano12Available = false;
         return;
-    TbqPano12Library library(m_Services.pano12Library);
-    m_Pano12MaxFisheyeFov = library.GetMaxFFOV();
+    }
+    m_Pano12Available = true;
+    m_Pano12MaxFisheyeFov = library->GetMaxFFOV();
     if (m_Config->GetValue("CheckCompatiblePano12").AsBool())
     {
         try
         {
-            library.CheckVersion();
+            library->CheckVersion();
         }
         catch (const TvkAbort&)
         {
@@ -96,14 +107,16 @@ void TorxDataUnit::ProbePano12Library()
             ShowWarningMessage(error.GetMessage());
         }
     }
-    library.Unload();
+    library->Unload();
 }
 
 void TorxDataUnit::AttachBitmapCollection()
 {
     m_Bitmaps.AddObserver(this, OnBitmapCollectionChanged, true);
     m_Bitmaps.SetProject(m_Project.get());
-    m_Bitmaps.Start();
+    // Its workers would only wait for requests that never come.
+    if (!m_BatchMode)
+        m_Bitmaps.Start();
     m_Bitmaps.SetBitmapSize(TorxProjectBitmapCollection::Scaled, -1, 500, 500);
 }
 

@@ -77,7 +77,9 @@ public:
     // batchMode: started as batch stitcher or as console stitcher without windows. Reads
     // the options, registers their defaults, sets up the user's folders, starts with the
     // default project settings and applies the options; a failure on the way passes on to
-    // start-up.
+    // start-up. In batch mode nothing shows the project, whose collection is attached but
+    // neither started nor watching files: the jobs load their images through collections of
+    // their own.
     explicit TorxDataUnit(bool batchMode, TorxDataUnitServices services = TorxDataUnitServices::System());
     ~TorxDataUnit() override;
     TorxDataUnit(const TorxDataUnit&) = delete;

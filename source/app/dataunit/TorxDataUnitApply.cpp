@@ -29,7 +29,8 @@ void TorxDataUnit::ApplyPerformanceOptions()
     percentage = std::clamp(percentage, 1, 100);
     m_Services.memoryManager->SetMemoryFraction(percentage / 100.0);
 
-    m_Bitmaps.SetCheckFileTimestamps(config.GetValue("AutoReloadModifiedSourceImages").AsBool());
+    // A batch unit's project loads no images, so no file of it changes.
+    m_Bitmaps.SetCheckFileTimestamps(!m_BatchMode && config.GetValue("AutoReloadModifiedSourceImages").AsBool());
     m_Bitmaps.SetNumThreads(config.GetValue("NumThreads").AsInt());
     m_Services.restrictProcessAffinity(config.GetValue("UseOnlyOneProcessor").AsBool() ? kFirstProcessorOnly
                                                                                         : kEveryProcessor);

@@ -36,6 +36,7 @@
 #include <wx/log.h>
 #include <wx/msgdlg.h>
 #include <wx/toplevel.h>
+#include <wx/uilocale.h>
 
 #include <xmmintrin.h>
 
@@ -340,7 +341,14 @@ bool OrvexApp::OnInit()
     {
         // A language the system cannot set is not worth a message.
         wxLogNull quiet;
-        m_Locale.Init(wxLANGUAGE_DEFAULT, 0);
+        // Without windows the user's locale is set alone: a wxLocale first builds wx's table
+        // of languages to look the user's one up, a fifth of the console's start, for nothing
+        // it shows. The C library's locale is the same, and with no catalogue loaded every
+        // text stays as it is either way.
+        if (g_Windowed)
+            m_Locale.Init(wxLANGUAGE_DEFAULT, 0);
+        else
+            wxUILocale::UseDefault();
     }
     RandomizeSeed();
     SetStartupStage(2);
@@ -517,6 +525,9 @@ void OrvexApp::RunConsoleStitch(const OrvexCommandLine& line)
     }
     TorxBatchConsoleJob job(*m_DataUnit, std::cout, std::cerr, StandardOutputIsTerminal());
     g_ExitStatus = ExitStatusOf(job.RunWithConsoleProgress(line.files.front(), line.savePath));
+    // Only the teardown follows, and it needs none of the memory kept for reuse: the end of
+    // the process returns that at once rather than one unmapping per buffer.
+    TvkVirtualMemoryManagerV2::Global().LeaveKeptBuffersToProcessExit();
 }
 
 int OrvexApp::OnExit()

@@ -152,6 +152,7 @@ private:
     // Help mode only; deleted at exit before the data unit.
     std::unique_ptr<OrvexHelpViewer> m_HelpViewer;
     std::unique_ptr<TorxDataUnit> m_DataUnit;
+    // Windowed starts only; the console sets the user's locale without it.
     wxLocale m_Locale;
     std::vector<wxString> m_Arguments;
     std::vector<wxString> m_TemporaryFiles;

@@ -24,6 +24,9 @@ wxString SwitchName(const wxString& argument)
 // A path that cannot be resolved is used as it was given.
 wxString AbsoluteOrUnchanged(const wxString& path, const wxString& currentFolder)
 {
+    // The start reads the line before it knows the current folder: no exception for that.
+    if (currentFolder.empty())
+        return path;
     try
     {
         return MakeAbsolutePath(path, currentFolder);

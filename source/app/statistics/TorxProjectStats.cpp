@@ -8,19 +8,13 @@
 #include <wx/app.h>
 
 #include <chrono>
-#include <thread>
 
 wxDEFINE_EVENT(orxEVT_PROJECTSTATS_CHANGED, wxThreadEvent);
 
 void PauseBetweenStatsPasses(TvkMultiLevelProgress* progress)
 {
-    // Short steps, so that stopping the worker does not wait for the whole pause.
-    for (int step = 0; step < 10; ++step)
-    {
-        if (progress)
-            progress->CheckAbort(true);
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
+    // Stopping the worker ends the pause at once.
+    PauseUnlessAborted(progress, std::chrono::milliseconds(200));
 }
 
 TorxProjectStatsThreadPool::TorxProjectStatsThreadPool(TorxProjectStats& stats) : m_Stats(stats)

@@ -29,7 +29,7 @@ wxDECLARE_EVENT(orxEVT_PROJECTSTATS_CHANGED, wxThreadEvent);
 // The pause after every pass of the worker. It must throw TvkAbort soon after progress is
 // aborted, which is how Stop ends it; tests put their own in.
 using TorxStatsPause = std::function<void(TvkMultiLevelProgress* progress)>;
-// 200 ms, checking for an abort in short steps.
+// 200 ms, ended at once by an abort (PauseUnlessAborted).
 void PauseBetweenStatsPasses(TvkMultiLevelProgress* progress);
 
 struct TorxImagePair

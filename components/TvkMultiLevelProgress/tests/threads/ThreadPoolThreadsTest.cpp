@@ -398,6 +398,25 @@ TEST(ThreadPoolThreads, CreateThreadsGrowsAndShrinks)
     EXPECT_EQ(CountThreadsOfProcess(), threadsBefore);
 }
 
+// A pool whose name the test changes while its workers run.
+class RenamedPool : public FunctionPool
+{
+public:
+    RenamedPool() : FunctionPool("Before", 2, 0, [](int, TvkMultiLevelProgress*) {}) {}
+    void Rename(const wxString& name) { SetPoolName(name); }
+};
+
+TEST(ThreadPoolThreads, RenamingThePoolRenamesItsRunningWorkers)
+{
+    RenamedPool pool;
+    pool.CreateThreads();
+    pool.Rename("After");
+    const std::multiset<std::string> names = ThreadNamesOfProcess();
+    EXPECT_EQ(names.count("After (#0)"), 1u);
+    EXPECT_EQ(names.count("After (#1)"), 1u);
+    EXPECT_EQ(names.count("Before (#0)") + names.count("Before (#1)"), 0u);
+}
+
 // A background pool: the owner queues jobs and wakes the workers; nobody waits for them.
 class QueuePool : public TvkThreadPool<int>
 {
@@ -515,12 +534,38 @@ private:
     int m_Requests = 0; // the worker's own
 };
 
+// An owner stopping several pools asks them all before it waits for any: the request alone
+// must end the jobs, which would otherwise sleep for a day.
+TEST(ThreadPoolBackground, RequestStopEndsTheJobsBeforeAnyWorkerIsWaitedFor)
+{
+    std::latch asleep(2), aborted(2);
+    QueuePool pool([&](int, TvkMultiLevelProgress* progress) {
+        asleep.count_down();
+        progress->SleepUnlessAborted(std::chrono::hours(24));
+        try
+        {
+            progress->CheckAbort(true);
+        }
+        catch (const TvkAbort&)
+        {
+            aborted.count_down();
+            throw;
+        }
+    });
+    pool.Queue({1, 2});
+    asleep.wait();
+    pool.RequestStop();
+    aborted.wait();
+    pool.StopThreads();
+    EXPECT_EQ(pool.GetNumberOfThreads(), 0);
+}
+
 // A background pool's job may wait a long time for its abort check (a rescan pausing a
 // second between scans); one handed out after the stop was asked for must still see it.
 TEST(ThreadPoolBackground, JobHandedOutAfterTheStopRequestIsAborted)
 {
     HeldRequestPool pool;
-    TvkThreadPoolThread worker(&pool);
+    TvkThreadPoolThread worker(&pool, 0, "Held");
     worker.Wake();
     pool.asked.wait();
     worker.RequestStop();

@@ -86,6 +86,21 @@ TEST_F(DataUnitTest, StartsWithAnAttachedCollectionAndASavedEmptyProject)
     EXPECT_TRUE(unit->GetProjectFileName().empty());
 }
 
+// A batch unit's project is never shown nor loaded: its collection has nothing to load and
+// no file to watch.
+TEST_F(DataUnitTest, OnlyAUnitWithWindowsStartsItsCollectionAndWatchesFiles)
+{
+    for (const bool batchMode : {false, true})
+    {
+        SCOPED_TRACE(batchMode ? "batch" : "windows");
+        TorxDataUnit unit(batchMode, Services());
+        TorxProjectBitmapCollection& bitmaps = unit.GetBitmaps();
+        EXPECT_EQ(bitmaps.GetProject(), &unit.GetProject());
+        EXPECT_EQ(bitmaps.IsStarted(), !batchMode);
+        EXPECT_EQ(bitmaps.GetCheckFileTimestamps(), !batchMode);
+    }
+}
+
 TEST_F(DataUnitTest, ThumbnailSizeReachesTheCollection)
 {
     const auto unit = MakeDataUnit();
