@@ -3,8 +3,8 @@
 // build and matching pool together with the geometry they recover, and the whole generation
 // with alignment beside OpenCV's stitcher and over many random starts. No program among those
 // the system works with finds control points, so the detection half is timed alone. Last, the
-// whole program aligning and stitching the unaligned rowA project beside OpenCV's align and
-// stitch.
+// console job aligning and stitching the unaligned rowA project, inside this process and as
+// the whole program, beside OpenCV's align and stitch.
 #include "CoveredPsnr.h"
 #include "FileTestSupport.h"
 #include "GeneratorRowASupport.h"
@@ -18,6 +18,8 @@
 #include "TacpCornerMatchThreadPool.h"
 #include "TacpDescriptorTree.h"
 #include "TacpGenerator.h"
+#include "TorxBatchConsoleJob.h"
+#include "TorxDataUnit.h"
 #include "TbqTextEncoding.h"
 #include "TorxProjectFile.h"
 #include "TvkThreadPool.h"
@@ -368,6 +370,83 @@ void GenerateAndAlignRowAx3(benchmark::State& state)
     GenerateAndAlign(state, folder.Native() + "/", 3);
 }
 
+// The orientations and lens of the aligned project against the truth, for the runs of the
+// console job.
+void PrintAlignedGeometry(const std::string& what, const std::string& project)
+{
+    TorxProject aligned(false);
+    const wxString name = wxString::FromUTF8(project);
+    ReadProjectFile(ReadTextFileLines(name), kProjectFile, aligned, true, false, name);
+    for (std::size_t i = 1; i < aligned.images.size(); ++i)
+        std::printf("%s: shots %zu and %zu, yaw step error %.3f deg (goal < 0.3)\n", what.c_str(), i - 1, i,
+                    aligned.images[i]->yaw - aligned.images[i - 1]->yaw - 20);
+    const TorxLensParams& lens = aligned.images[0]->lens;
+    std::printf("%s: field of view %.2f deg (true 40), a %.4f b %.4f c %.4f (true 0)\n", what.c_str(), lens.hfov,
+                lens.a, lens.b, lens.c);
+}
+
+// The covered PSNR of the console job's panorama.
+void PrintPanoramaPsnr(const std::string& what, const std::string& panorama)
+{
+    oracle::CoveredPsnr psnr;
+    std::string why = oracle::CoveredPsnrMissingReason();
+    if (why.empty())
+        why = oracle::MeasureCoveredPsnr(panorama, std::string(rowa::kRowA), psnr);
+    if (why.empty())
+        std::printf("%s: PSNR %.2f dB where the shots cover\n", what.c_str(), psnr.covered);
+    else
+        std::printf("%s: no PSNR: %s\n", what.c_str(), why.c_str());
+}
+
+// The console job of orvex -stitchnogui (project file read, shots decoded, control points,
+// alignment, aligned project written, stitch and JPEG file) inside this process, on a data
+// unit made once as the program makes it at start: the work OpenCV's figure covers, timed as
+// it is timed (best of three in a started process), though OpenCV's also leaves out decoding
+// the shots and writing the panorama. Each run starts from the unaligned project.
+void ConsoleJobRowA(benchmark::State& state)
+{
+    TemporaryFolder folder;
+    TemporaryFolder configuration;
+    oracle::CopyRowAExample(folder.Native());
+    const std::string project = folder.Native("rowA-unaligned.orp");
+    ScopedEnvironment environment;
+    environment.Set("XDG_CONFIG_HOME", configuration.Native().c_str());
+    TorxDataUnit dataUnit(true);
+    std::ostringstream out;
+    double best = 1e30;
+    std::string failure;
+    peer::StageProfile profile;
+    std::vector<peer::Stage> stages{{"control points", {"FindControlPoints"}}, {"optimise", {"Optimize positions"}}};
+    for (const peer::Stage& stage : peer::StitchStages())
+        stages.push_back(stage);
+    int run = 0;
+    for (auto _ : state)
+    {
+        std::filesystem::copy_file(rowa::kRowA + "rowA-unaligned.orp", project,
+                                   std::filesystem::copy_options::overwrite_existing);
+        TorxBatchConsoleJob job(dataUnit, out, out, false);
+        profile.Clear();
+        const auto start = std::chrono::steady_clock::now();
+        const TvkConsoleRunResult result = job.RunWithConsoleProgress(wxString::FromUTF8(project), wxString());
+        const double seconds = SecondsSince(start);
+        best = std::min(best, seconds);
+        if (result.outcome.aborted || !result.outcome.error.empty())
+            failure = out.str();
+        profile.Print("Console job on rowA-unaligned, run " + std::to_string(++run) + ", " + std::to_string(seconds) +
+                          " s,",
+                      stages);
+    }
+    if (!failure.empty())
+    {
+        state.SkipWithError(failure.c_str());
+        return;
+    }
+    const std::string what = "Console job on rowA-unaligned in process (alignment and stitch, best of three)";
+    PrintAlignedGeometry(what, project);
+    peer::PrintRatio(what, best, peer::OpenCvOnRowA("stitcher.stitch(images)"), "OpenCV align + stitch");
+    PrintPanoramaPsnr(what, folder.Native("rowA-unaligned-panorama.jpg"));
+}
+
 // orvex -stitchnogui on a copy of rowA-unaligned.orp, process start included: alignment,
 // stitch and JPEG file. Once: the run writes the aligned project over its file.
 void ConsoleAlignRowA(benchmark::State& state)
@@ -392,25 +471,10 @@ void ConsoleAlignRowA(benchmark::State& state)
         state.SkipWithError(failure.c_str());
         return;
     }
-    TorxProject aligned(false);
-    const wxString name = wxString::FromUTF8(project);
-    ReadProjectFile(ReadTextFileLines(name), kProjectFile, aligned, true, false, name);
-    for (std::size_t i = 1; i < aligned.images.size(); ++i)
-        std::printf("orvex -stitchnogui rowA-unaligned: shots %zu and %zu, yaw step error %.3f deg (goal < 0.3)\n",
-                    i - 1, i, aligned.images[i]->yaw - aligned.images[i - 1]->yaw - 20);
-    const TorxLensParams& lens = aligned.images[0]->lens;
-    std::printf("orvex -stitchnogui rowA-unaligned: field of view %.2f deg (true 40), a %.4f b %.4f c %.4f (true 0)\n",
-                lens.hfov, lens.a, lens.b, lens.c);
     const std::string what = "orvex -stitchnogui rowA-unaligned (alignment and stitch, process start included)";
+    PrintAlignedGeometry(what, project);
     peer::PrintRatio(what, ours, peer::OpenCvOnRowA("stitcher.stitch(images)"), "OpenCV align + stitch");
-    oracle::CoveredPsnr psnr;
-    std::string why = oracle::CoveredPsnrMissingReason();
-    if (why.empty())
-        why = oracle::MeasureCoveredPsnr(folder.Native("rowA-unaligned-panorama.jpg"), std::string(rowa::kRowA), psnr);
-    if (why.empty())
-        std::printf("%s: PSNR %.2f dB where the shots cover\n", what.c_str(), psnr.covered);
-    else
-        std::printf("%s: no PSNR: %s\n", what.c_str(), why.c_str());
+    PrintPanoramaPsnr(what, folder.Native("rowA-unaligned-panorama.jpg"));
 }
 
 BENCHMARK(StripsAndCornersPerShot)->Unit(benchmark::kMillisecond)->Iterations(2);
@@ -420,5 +484,6 @@ BENCHMARK(DetectionHalf)->Unit(benchmark::kMillisecond)->Iterations(2);
 BENCHMARK(GenerateAndAlignRowA)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(GenerateAndAlignRowAStarts)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(GenerateAndAlignRowAx3)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(ConsoleJobRowA)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(ConsoleAlignRowA)->Unit(benchmark::kMillisecond)->Iterations(1);
 }

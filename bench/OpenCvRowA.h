@@ -1,5 +1,5 @@
-// OpenCV's stitching module (Debian's python3-opencv, one thread) on the decoded rowA shots,
-// for the benchmarks that set our align and stitch beside it.
+// OpenCV's stitching module (Debian's python3-opencv) on the decoded rowA shots, for the
+// benchmarks that set our align and stitch, which use every processor, beside it.
 #pragma once
 
 #include "PeerTiming.h"
@@ -9,8 +9,9 @@
 
 namespace peer
 {
-// The best of three runs of statement, after the shots are read and a panorama stitcher is
-// made (and after preparation, which may use both).
+// The best of three runs of statement on one OpenCV thread and of three on OpenCV's own
+// threads, after the shots are read and a panorama stitcher is made (and after preparation,
+// which may use both).
 inline Timing OpenCvOnRowA(const std::string& statement, const std::string& preparation = {})
 {
     const std::string missing = oracle::PythonModulesMissingReason("cv2");
@@ -20,6 +21,6 @@ inline Timing OpenCvOnRowA(const std::string& statement, const std::string& prep
     for (const rowa::Shot& shot : rowa::ReadTruth())
         setup += "'" + (rowa::kRowA + shot.file) + "',";
     setup += "]]\nstitcher = cv2.Stitcher_create(cv2.Stitcher_PANORAMA)\n" + preparation;
-    return TimeOpenCv(setup, statement);
+    return Faster(TimeOpenCv(setup, statement, Threads::One), TimeOpenCv(setup, statement, Threads::Own));
 }
 }

@@ -65,7 +65,7 @@ inline Timing TimeProcess(const std::vector<std::string>& command, int runs = 3,
 
 // Runs a Python program under Debian's interpreter that times its own work and prints the
 // seconds it took as its last line (so interpreter start-up and imports are not counted).
-inline Timing TimeInPython(const std::string& program, const std::string& input = {})
+inline Timing TimeInPython(const std::string& program, const std::string& input = {}, Threads threads = Threads::One)
 {
     Timing timing;
     const std::string missing = oracle::PythonModulesMissingReason("numpy");
@@ -74,7 +74,8 @@ inline Timing TimeInPython(const std::string& program, const std::string& input 
         timing.why = missing;
         return timing;
     }
-    const oracle::Outcome outcome = oracle::Execute(OneThreaded({oracle::PythonPath(), "-c", program}), input);
+    const std::vector<std::string> command{oracle::PythonPath(), "-c", program};
+    const oracle::Outcome outcome = oracle::Execute(threads == Threads::One ? OneThreaded(command) : command, input);
     const std::size_t lastLine = outcome.output.find_last_of('\n', outcome.output.size() - 2);
     const std::string last = outcome.output.substr(lastLine == std::string::npos ? 0 : lastLine + 1);
     double seconds = 0;
@@ -100,17 +101,28 @@ inline void PrintRatio(const std::string& what, double ourSeconds, const Timing&
                 *peerTiming.seconds, ourSeconds / *peerTiming.seconds);
 }
 
-// Times statement three times inside Python after setup (numpy and OpenCV imported, one
-// OpenCV thread); the best of the three.
-inline Timing TimeOpenCv(const std::string& setup, const std::string& statement)
+// Times statement three times inside Python after setup (numpy and OpenCV imported, with one
+// OpenCV thread or as many as OpenCV chooses); the best of the three.
+inline Timing TimeOpenCv(const std::string& setup, const std::string& statement, Threads threads = Threads::One)
 {
-    return TimeInPython("import time, numpy as np, cv2\ncv2.setNumThreads(1)\n" + setup +
-                        "best = 1e30\n"
-                        "for _ in range(3):\n"
-                        "    start = time.perf_counter()\n"
-                        "    " + statement + "\n"
-                        "    best = min(best, time.perf_counter() - start)\n"
-                        "print(best)\n");
+    const std::string threadLimit = threads == Threads::One ? "cv2.setNumThreads(1)\n" : "";
+    return TimeInPython("import time, numpy as np, cv2\n" + threadLimit + setup +
+                            "best = 1e30\n"
+                            "for _ in range(3):\n"
+                            "    start = time.perf_counter()\n"
+                            "    " + statement + "\n"
+                            "    best = min(best, time.perf_counter() - start)\n"
+                            "print(best)\n",
+                        {}, threads);
+}
+
+// The faster of two timings of one peer (one thread and its own threads); the one that ran
+// when the other could not.
+inline Timing Faster(const Timing& a, const Timing& b)
+{
+    if (!b.seconds || (a.seconds && *a.seconds <= *b.seconds))
+        return a;
+    return b;
 }
 
 // The fastest of `runs` runs of work inside this process (a library, or our own code calling

@@ -59,7 +59,8 @@ void PrintCoveredPsnr(const std::string& what, const std::string& panorama)
 // The peers' times for the rowA panorama, measured once in a run of the benchmarks (enblend
 // on its own threads can take half a minute on a shared machine): nona + enblend on one thread
 // and on their own threads, the better of both, OpenCV's whole stitch (registration included)
-// and its composition alone of the registered shots.
+// and its composition alone of the registered shots (each the better of one thread and
+// OpenCV's own).
 struct RowAPeers
 {
     RowAPeers()
@@ -67,19 +68,18 @@ struct RowAPeers
           ownThreads(TimeNonaAndEnblend(ownThreadsFolder, peer::Threads::Own)),
           openCvStitch(peer::OpenCvOnRowA("stitcher.stitch(images)")),
           openCvCompose(peer::OpenCvOnRowA("assert stitcher.composePanorama(images)[0] == 0",
-                                           "assert stitcher.estimateTransform(images) == 0\n"))
+                                           "assert stitcher.estimateTransform(images) == 0\n")),
+          best(peer::Faster(oneThread, ownThreads))
     {
-        best = !ownThreads.seconds || (oneThread.seconds && *oneThread.seconds < *ownThreads.seconds) ? oneThread
-                                                                                                      : ownThreads;
     }
 
     TemporaryFolder oneThreadFolder;
     TemporaryFolder ownThreadsFolder;
     peer::Timing oneThread;
     peer::Timing ownThreads;
-    peer::Timing best;
     peer::Timing openCvStitch;
     peer::Timing openCvCompose;
+    peer::Timing best;
 };
 
 const RowAPeers& Peers()
@@ -95,8 +95,8 @@ void PrintAgainstPeers(const std::string& what, double ours, const std::string& 
     peer::PrintRatio(what, ours, peers.oneThread, "nona + enblend (one thread)");
     peer::PrintRatio(what, ours, peers.ownThreads, "nona + enblend (own threads)");
     peer::PrintRatio(what, ours, peers.best, "nona + enblend (best)");
-    peer::PrintRatio(what, ours, peers.openCvStitch, "OpenCV stitch (one thread, registration included)");
-    peer::PrintRatio(what, ours, peers.openCvCompose, "OpenCV composePanorama (one thread)");
+    peer::PrintRatio(what, ours, peers.openCvStitch, "OpenCV stitch (registration included)");
+    peer::PrintRatio(what, ours, peers.openCvCompose, "OpenCV composePanorama");
     PrintCoveredPsnr(what, ourPanorama);
     PrintCoveredPsnr("nona + enblend", peers.oneThreadFolder.Native("peer.tif"));
 }
