@@ -7,10 +7,34 @@
 
 namespace platform
 {
-// Not cached: a forked child's thread would otherwise keep its parent's id.
+namespace
+{
+// gettid is a system call, slow on a virtual machine (over a microsecond), and the locks ask
+// for the id on every acquisition; the kernel's id stays for the thread's life, so each thread
+// asks once. A forked child's one thread starts with its parent thread's cached id, so fork
+// forgets it.
+thread_local std::uint32_t t_CachedThreadId = 0;
+
+void ForgetCachedThreadId()
+{
+    t_CachedThreadId = 0;
+}
+
+void ForgetCachedIdOnFork()
+{
+    static const int registered = pthread_atfork(nullptr, nullptr, &ForgetCachedThreadId);
+    static_cast<void>(registered);
+}
+}
+
 std::uint32_t CurrentThreadId()
 {
-    return static_cast<std::uint32_t>(gettid());
+    if (t_CachedThreadId == 0)
+    {
+        ForgetCachedIdOnFork();
+        t_CachedThreadId = static_cast<std::uint32_t>(gettid());
+    }
+    return t_CachedThreadId;
 }
 
 std::string CutUtf8(const std::string& text, std::size_t maxBytes)

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -85,6 +86,29 @@ TEST(PosixThreads, IdIsTheKernelTaskId)
     ParkedThread other;
     EXPECT_NE(other.Id(), platform::CurrentThreadId());
     EXPECT_FALSE(Comm(other.Id()).empty());
+}
+
+// The id is asked for before the fork, so that a cached one would reach the child.
+TEST(PosixThreads, ForkedChildHasItsOwnId)
+{
+    const std::uint32_t parent = platform::CurrentThreadId();
+    int ends[2];
+    ASSERT_EQ(pipe(ends), 0);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0)
+    {
+        const std::uint32_t own = platform::CurrentThreadId();
+        const bool right = own == static_cast<std::uint32_t>(getpid()) && own != parent;
+        _exit(write(ends[1], &right, 1) == 1 ? 0 : 1);
+    }
+    close(ends[1]);
+    bool right = false;
+    EXPECT_EQ(read(ends[0], &right, 1), 1);
+    close(ends[0]);
+    int status = 0;
+    EXPECT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_TRUE(right);
 }
 
 TEST(PosixThreads, NamesOwnAndOtherThreadsCutToKernelLimit)
