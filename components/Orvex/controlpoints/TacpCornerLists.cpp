@@ -133,17 +133,23 @@ struct EarlyAlike
 };
 
 // Bounds of at most blocks blocks of corners, each comparing about as many pairs: corner i
-// compares with the count - i - 1 after it, and sets up once.
+// compares with the count - i - 1 after it, and sets up once. Block b closes where done reaches
+// b / blocks of the total, rounded up; the share is taken apart in quotient and remainder, and
+// blocks kept to at most count, so that no product overflows whatever the count of threads.
 std::vector<std::size_t> TriangularBlockBounds(std::size_t count, std::size_t blocks)
 {
+    blocks = std::clamp<std::size_t>(blocks, 1, std::max<std::size_t>(count, 1));
     const std::uint64_t total = static_cast<std::uint64_t>(count) * (count + 1) / 2;
+    const std::uint64_t quotient = total / blocks;
+    const std::uint64_t remainder = total % blocks;
     std::vector<std::size_t> bounds{0};
     std::uint64_t done = 0;
     // The last corner always closes a block: only there does done reach total.
     for (std::size_t i = 0; i < count; ++i)
     {
         done += count - i;
-        if (done * blocks >= total * bounds.size())
+        const std::uint64_t closing = bounds.size();
+        if (done >= quotient * closing + (remainder * closing + blocks - 1) / blocks)
             bounds.push_back(i + 1);
     }
     return bounds;

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <climits>
 #include <cstdint>
 #include <numeric>
 #include <random>
@@ -243,6 +244,30 @@ TEST(CornerLists, SelfAmbiguousThinningKeepsTheGreedyPairingOnEveryThreadCount)
             RemoveSelfAmbiguousCorners(list, 0.3f, threads);
             EXPECT_EQ(IndexesOf(list), IndexesOf(oneThread)) << c.name << ", " << threads << " threads";
         }
+    }
+}
+
+TEST(CornerLists, SelfAmbiguousThinningComparesEveryCornerOnHugeThreadCounts)
+{
+    // An odd count of equal corners: the greedy pairing pairs them in list order and keeps the
+    // last. At these counts the pairs compared times the blocks asked for pass 2^64, and blocks
+    // weighed by that product leave the last corners unsearched.
+    struct Case
+    {
+        const char* name;
+        std::size_t count;
+        int threads;
+    };
+    const Case cases[] = {
+        {"a thousand million threads", 96039, 999999999},
+        {"2^30 - 1 threads", 185367, 1073741823},
+        {"INT_MAX threads", 146543, INT_MAX},
+    };
+    for (const Case& c : cases)
+    {
+        TacpCornerList list = ListOf(std::vector<TacpCorner>(c.count, CornerWithDescriptor(0)));
+        RemoveSelfAmbiguousCorners(list, 0.3f, c.threads);
+        EXPECT_EQ(IndexesOf(list), std::vector<int>{static_cast<int>(c.count) - 1}) << c.name;
     }
 }
 
