@@ -36,7 +36,7 @@ void TacpImageCornerFinder::GetCorners(const TacpCornerSearch& search)
     }
     {
         const TvkProfilerScope removing("RemoveSelfAmbiguousCorners", __FILE__, __LINE__);
-        RemoveSelfAmbiguousCorners(m_Corners, search.ambiguityDistance);
+        RemoveSelfAmbiguousCorners(m_Corners, search.ambiguityDistance, search.threads);
     }
     {
         const TvkProfilerScope sorting("SortCorners", __FILE__, __LINE__);

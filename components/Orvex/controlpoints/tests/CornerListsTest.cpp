@@ -6,7 +6,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <climits>
+#include <cstdint>
 #include <numeric>
+#include <random>
 
 using cornertest::CornerWithDescriptor;
 
@@ -34,6 +37,21 @@ std::vector<TacpCorner> LongListWithFarCopies()
             corners.push_back(CornerWithDescriptor(0, component, static_cast<std::int16_t>(value)));
     corners.insert(corners.begin() + 300, corners[5]);
     corners.push_back(corners[5]);
+    return corners;
+}
+
+// Corners 0 to 11 each pair with one of corners 13 to 24, all alike to corner 12: more partners
+// than the search remembers per corner went before its turn, and it pairs with the last.
+std::vector<TacpCorner> AlikeOnesTakenBeforeTheirTurn()
+{
+    constexpr int kTaken = 12;
+    std::vector<TacpCorner> corners;
+    for (int k = 0; k < kTaken; ++k)
+        corners.push_back(CornerWithDescriptor(0, k, 12000));
+    corners.push_back(CornerWithDescriptor(0));
+    for (int k = 0; k < kTaken; ++k)
+        corners.push_back(CornerWithDescriptor(0, k, 5000));
+    corners.push_back(CornerWithDescriptor(0, kTaken, -5000));
     return corners;
 }
 
@@ -80,12 +98,176 @@ TEST(CornerLists, SelfAmbiguousPairsGoTogether)
          {CornerWithDescriptor(0, 3, 32767), CornerWithDescriptor(0, 3, -32767), CornerWithDescriptor(0)},
          {0, 1, 2}},
         {"far copies in a long list", LongListWithFarCopies(), AllBut(482, {5, 300})},
+        {"partners taken before their turn", AlikeOnesTakenBeforeTheirTurn(), {}},
+    };
+    for (const Case& c : cases)
+        for (int threads : {1, 3, 8})
+        {
+            TacpCornerList list = ListOf(c.corners);
+            RemoveSelfAmbiguousCorners(list, 0.3f, threads);
+            EXPECT_EQ(IndexesOf(list), c.kept) << c.name << ", " << threads << " threads";
+        }
+}
+
+namespace
+{
+// The limit of the distance 0.3 on the sum of floor(d² / 1024).
+constexpr std::int64_t kLimitOf03 = 94366;
+
+bool AlikeByDefinition(const TacpCorner& a, const TacpCorner& b)
+{
+    std::int64_t sum = 0;
+    for (int k = 0; k < kDescriptorLength; ++k)
+    {
+        const std::int64_t d = static_cast<std::int64_t>(a.descriptor[k]) - b.descriptor[k];
+        sum += d * d / 1024;
+    }
+    return sum < kLimitOf03;
+}
+
+// Whether corners i and j of the list are alike, every pair compared in full.
+class AlikeTable
+{
+public:
+    explicit AlikeTable(const std::vector<TacpCorner>& corners) : m_Count(corners.size()), m_Alike(m_Count * m_Count)
+    {
+        for (std::size_t i = 0; i < m_Count; ++i)
+            for (std::size_t j = i + 1; j < m_Count; ++j)
+                m_Alike[i * m_Count + j] = m_Alike[j * m_Count + i] = AlikeByDefinition(corners[i], corners[j]);
+    }
+    bool operator()(std::size_t i, std::size_t j) const { return m_Alike[i * m_Count + j]; }
+
+private:
+    std::size_t m_Count;
+    std::vector<char> m_Alike;
+};
+
+// The indexes kept by taking, for each corner in list order not taken yet, the first later
+// corner not taken that is alike to it.
+std::vector<int> KeptByGreedyPairing(const AlikeTable& alike, std::size_t count)
+{
+    std::vector<bool> taken(count);
+    for (std::size_t i = 0; i < count; ++i)
+        for (std::size_t j = i + 1; j < count && !taken[i]; ++j)
+            if (!taken[j] && alike(i, j))
+                taken[i] = taken[j] = true;
+    std::vector<int> kept;
+    for (std::size_t i = 0; i < count; ++i)
+        if (!taken[i])
+            kept.push_back(static_cast<int>(i));
+    return kept;
+}
+
+// count corners in chains of one to longest corners, shuffled over the list. A chain steps
+// along one component in strides of 1000 to 6000, shorter where a long chain would leave 16
+// bits, so that a corner is alike to up to nine neighbours on each side and which pairs go
+// depends on the list order; the other components are the chain's own, far from other chains'.
+std::vector<TacpCorner> ShuffledChains(std::size_t count, int longest, unsigned start)
+{
+    std::mt19937 generator(start);
+    std::uniform_int_distribution<int> own(-20000, 20000);
+    std::uniform_int_distribution<int> jitter(-150, 150);
+    std::uniform_int_distribution<int> component(0, kDescriptorLength - 1);
+    std::uniform_int_distribution<int> stride(1, 6);
+    std::uniform_int_distribution<int> length(1, longest);
+    std::vector<TacpCorner> corners;
+    while (corners.size() < count)
+    {
+        TacpCorner base = CornerWithDescriptor(0);
+        for (auto& value : base.descriptor)
+            value = static_cast<std::int16_t>(own(generator));
+        const int walked = component(generator);
+        const int members = length(generator);
+        const int step = std::min(1000 * stride(generator), 44000 / std::max(1, members - 1));
+        for (int m = 0; m < members && corners.size() < count; ++m)
+        {
+            TacpCorner corner = base;
+            corner.descriptor[walked] = static_cast<std::int16_t>(-22000 + m * step);
+            corner.descriptor[component(generator)] += static_cast<std::int16_t>(jitter(generator));
+            corners.push_back(corner);
+        }
+    }
+    std::shuffle(corners.begin(), corners.end(), generator);
+    return corners;
+}
+
+// Corners kept although alike to another of the list: they show that the list order decided.
+int KeptThoughAlike(const AlikeTable& alike, const std::vector<int>& kept, std::size_t count)
+{
+    int survivors = 0;
+    for (int i : kept)
+        for (std::size_t j = 0; j < count; ++j)
+            if (j != static_cast<std::size_t>(i) && alike(static_cast<std::size_t>(i), j))
+            {
+                ++survivors;
+                break;
+            }
+    return survivors;
+}
+}
+
+TEST(CornerLists, SelfAmbiguousThinningKeepsTheGreedyPairingOnEveryThreadCount)
+{
+    // At least removed corners go, and at least survivors stay although alike to another: the
+    // list has alike pairs, and its order decides which of them go.
+    struct Case
+    {
+        const char* name;
+        std::size_t count;
+        int longest;
+        unsigned start;
+        std::size_t removed;
+        int survivors;
+    };
+    const Case cases[] = {
+        {"empty", 0, 1, 1, 0, 0},
+        {"one corner", 1, 1, 1, 0, 0},
+        {"one alike pair", 2, 2, 1, 2, 0},
+        {"a few chains", 40, 8, 47, 20, 1},
+        {"hundreds", 600, 12, 607, 300, 10},
+        {"thousands in short chains", 3000, 4, 3007, 1500, 10},
+        {"thousands in long chains", 3000, 20, 3007, 1500, 10},
     };
     for (const Case& c : cases)
     {
-        TacpCornerList list = ListOf(c.corners);
-        RemoveSelfAmbiguousCorners(list, 0.3f);
-        EXPECT_EQ(IndexesOf(list), c.kept) << c.name;
+        const std::vector<TacpCorner> corners = ShuffledChains(c.count, c.longest, c.start);
+        const AlikeTable alike(corners);
+        const std::vector<int> expected = KeptByGreedyPairing(alike, c.count);
+        EXPECT_GE(c.count - expected.size(), c.removed) << c.name;
+        EXPECT_GE(KeptThoughAlike(alike, expected, c.count), c.survivors) << c.name;
+        TacpCornerList oneThread = ListOf(corners);
+        RemoveSelfAmbiguousCorners(oneThread, 0.3f, 1);
+        EXPECT_EQ(IndexesOf(oneThread), expected) << c.name;
+        for (int threads : {2, 3, 8})
+        {
+            TacpCornerList list = ListOf(corners);
+            RemoveSelfAmbiguousCorners(list, 0.3f, threads);
+            EXPECT_EQ(IndexesOf(list), IndexesOf(oneThread)) << c.name << ", " << threads << " threads";
+        }
+    }
+}
+
+TEST(CornerLists, SelfAmbiguousThinningComparesEveryCornerOnHugeThreadCounts)
+{
+    // An odd count of equal corners: the greedy pairing pairs them in list order and keeps the
+    // last. At these counts the pairs compared times the blocks asked for pass 2^64, and blocks
+    // weighed by that product leave the last corners unsearched.
+    struct Case
+    {
+        const char* name;
+        std::size_t count;
+        int threads;
+    };
+    const Case cases[] = {
+        {"a thousand million threads", 96039, 999999999},
+        {"2^30 - 1 threads", 185367, 1073741823},
+        {"INT_MAX threads", 146543, INT_MAX},
+    };
+    for (const Case& c : cases)
+    {
+        TacpCornerList list = ListOf(std::vector<TacpCorner>(c.count, CornerWithDescriptor(0)));
+        RemoveSelfAmbiguousCorners(list, 0.3f, c.threads);
+        EXPECT_EQ(IndexesOf(list), std::vector<int>{static_cast<int>(c.count) - 1}) << c.name;
     }
 }
 
