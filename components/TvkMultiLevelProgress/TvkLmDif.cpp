@@ -5,11 +5,14 @@
 
 #include "TvkException.h"
 #include "TvkMultiLevelProgress.h"
+#include "TvkThreadPool.h"
 #include "TvkTranslation.h"
 
 #include <algorithm>
+#include <atomic>
 #include <climits>
 #include <cmath>
+#include <exception>
 #include <vector>
 
 namespace
@@ -34,6 +37,33 @@ bool AllFinite(const TvkSparseVectorSet& set)
             return false;
     }
     return true;
+}
+
+// The forward difference of the residuals f0 at x in parameter i, into column;
+// evaluate(perturbed, residuals) fills the residuals at x with parameter i moved by its step.
+template <typename Evaluate>
+void ForwardDifference(int i, double relativeStep, const TvkMatrix<double>& x, const TvkMatrix<double>& f0,
+                       TvkMatrix<double>& column, TvkMultiLevelProgress* progress, Evaluate evaluate)
+{
+    if (i < 0 || i >= x.GetCount())
+        throw TvkMatrixException("Index out of range");
+    TvkMatrix<double> perturbed(x);
+    CheckAbort(progress);
+    double h = x.GetData()[i] * std::max(relativeStep, 1e-6);
+    if (std::fabs(h) < 1e-10)
+        h = 1e-10;
+    perturbed.GetData()[i] += h;
+    const int m = f0.GetCount();
+    // A residual function may leave out entries that the parameter cannot move; they must
+    // then hold f0, not what the buffer held from the previous column.
+    column.Copy(f0);
+    evaluate(perturbed, column);
+    CheckAbort(progress);
+    double* values = column.GetData();
+    const double* start = f0.GetData();
+    // Residuals that did not move give exact zeros, which keep the column sparse.
+    for (int k = 0; k < m; ++k)
+        values[k] = values[k] == start[k] ? 0.0 : (values[k] - start[k]) / h;
 }
 
 // Counts consecutive iterations whose value stayed at or below the tolerance and ends
@@ -106,28 +136,13 @@ void TvkLmDif::Evaluate(const TvkMatrix<double>& x, TvkMatrix<double>& f, int pa
 void TvkLmDif::ComputeColumn(int i, const TvkMatrix<double>& x, const TvkMatrix<double>& f0,
                              TvkMatrix<double>& column, TvkMultiLevelProgress* progress, bool usePool)
 {
-    if (i < 0 || i >= x.GetCount())
-        throw TvkMatrixException("Index out of range");
-    TvkMatrix<double> perturbed(x);
-    CheckAbort(progress);
-    double h = x.GetData()[i] * std::max(relativeStep, 1e-6);
-    if (std::fabs(h) < 1e-10)
-        h = 1e-10;
-    perturbed.GetData()[i] += h;
-    const int m = f0.GetCount();
-    // A residual function may leave out entries that the parameter cannot move; they must
-    // then hold f0, not what the buffer held from the previous column.
-    column.Copy(f0);
-    if (usePool)
-        m_Pool->Compute(perturbed, column, i, progress);
-    else
-        Evaluate(perturbed, column, i, progress);
-    CheckAbort(progress);
-    double* values = column.GetData();
-    const double* start = f0.GetData();
-    // Residuals that did not move give exact zeros, which keep the column sparse.
-    for (int k = 0; k < m; ++k)
-        values[k] = values[k] == start[k] ? 0.0 : (values[k] - start[k]) / h;
+    ForwardDifference(i, relativeStep, x, f0, column, progress,
+                      [&](const TvkMatrix<double>& perturbed, TvkMatrix<double>& residuals) {
+                          if (usePool)
+                              m_Pool->Compute(perturbed, residuals, i, progress);
+                          else
+                              Evaluate(perturbed, residuals, i, progress);
+                      });
 }
 
 void TvkLmDif::ComputeJacobian(const TvkMatrix<double>& x, const TvkMatrix<double>& f0, TvkSparseVectorSet& set,
@@ -135,12 +150,55 @@ void TvkLmDif::ComputeJacobian(const TvkMatrix<double>& x, const TvkMatrix<doubl
 {
     const int n = x.GetCount();
     set.SetSize(f0.GetCount(), n);
+    const int threads = std::min(ResolveThreadCount(threadCount), n);
+    if (!usePool && columnSlots && threads > 1 && static_cast<long long>(n) * f0.GetCount() >= fewestSlotEntries)
+    {
+        ComputeColumnsOnSlots(x, f0, set, progress, threads - 1);
+        return;
+    }
     TvkMatrix<double> column;
     for (int i = 0; i < n; ++i)
     {
         ComputeColumn(i, x, f0, column, progress, usePool);
         set.SetVector(i, column);
     }
+}
+
+// Each column as ComputeColumn gives it, only progress and its cancel belong to slot 0 alone.
+// A failed column stops the columns after it, and the failure of the first failed column
+// passes on: the one that the columns in order would have met.
+void TvkLmDif::ComputeColumnsOnSlots(const TvkMatrix<double>& x, const TvkMatrix<double>& f0,
+                                     TvkSparseVectorSet& set, TvkMultiLevelProgress* progress, int helpers)
+{
+    const int n = x.GetCount();
+    std::vector<TvkMatrix<double>> slotColumns(helpers + 1);
+    std::vector<std::exception_ptr> failures(n);
+    std::atomic<int> firstFailed{n};
+    columnSlots->RunColumns(n, helpers, [&](int i, int slot) {
+        if (i > firstFailed.load())
+            return;
+        TvkMultiLevelProgress* const slotProgress = slot == 0 ? progress : nullptr;
+        TvkMatrix<double>& column = slotColumns[slot];
+        try
+        {
+            ForwardDifference(i, relativeStep, x, f0, column, slotProgress,
+                              [&](const TvkMatrix<double>& perturbed, TvkMatrix<double>& residuals) {
+                                  columnSlots->EvaluateOnSlot(slot, perturbed.GetData(), residuals.GetData(), i,
+                                                              slotProgress);
+                              });
+            set.SetVector(i, column);
+        }
+        catch (...)
+        {
+            failures[i] = std::current_exception();
+            int seen = firstFailed.load();
+            while (i < seen && !firstFailed.compare_exchange_weak(seen, i))
+            {
+            }
+        }
+    });
+    if (firstFailed.load() < n)
+        std::rethrow_exception(failures[firstFailed.load()]);
 }
 
 int TvkLmDif::MinimizeArrays(TvkMultiLevelProgress* progress, double* parameters, int n, double* residuals, int m)

@@ -5,6 +5,7 @@
 #include "TvkMatrix.h"
 #include "TvkSparseVector.h"
 
+#include <functional>
 #include <memory>
 
 class TvkLmDif;
@@ -21,6 +22,22 @@ using TvkLmDifResidualFunction = void (*)(void* userData, TvkLmDif* minimiser, c
 // Called before each evaluation with the same parameters and index.
 using TvkLmDifPrepareFunction = void (*)(void* userData, TvkLmDif* minimiser, const double* parameters,
                                          int parameterIndex);
+
+// A client that evaluates the residuals of several Jacobian columns at once, each on a slot
+// that holds its own copy of what the prepare function would otherwise change in place.
+class TvkLmDifColumnSlots
+{
+public:
+    virtual ~TvkLmDifColumnSlots() = default;
+    // Runs column(index, slot) for index 0 .. count - 1 on the calling thread and up to helpers
+    // others, and returns when all have ended. No two running calls share a slot; the calling
+    // thread's calls have slot 0.
+    virtual void RunColumns(int count, int helpers, const std::function<void(int index, int slot)>& column) = 0;
+    // Prepares slot for the parameters, as the prepare function would, and fills the residuals
+    // there, as the residual function would in one block. progress is null except on slot 0.
+    virtual void EvaluateOnSlot(int slot, const double* parameters, double* residuals, int parameterIndex,
+                                TvkMultiLevelProgress* progress) = 0;
+};
 
 // Why Minimize stopped.
 enum TvkLmDifResult
@@ -58,8 +75,14 @@ public:
     bool returnOnCancel = false;
     // Step count and average error as progress texts on lines 1 and 2.
     bool showStepTexts = false;
-    // Workers of the Jacobian pool; 0 or less: one per processor.
+    // Workers of the Jacobian pool, and threads of the column slots; 0 or less: one per processor.
     int threadCount = -1;
+    // When set, the columns of a Jacobian without the pool are evaluated at once on its slots,
+    // in place of the prepare and residual functions, given more than one thread and a Jacobian
+    // of fewestSlotEntries (columns x residuals) or more: below that, waking the slots' threads
+    // costs more than the columns take.
+    TvkLmDifColumnSlots* columnSlots = nullptr;
+    long long fewestSlotEntries = 30000;
 
     // Minimises the sum of squared residuals over the row vector x; f receives the
     // residuals. On return x and f hold the best point found. progress may be null.
@@ -86,6 +109,8 @@ private:
 
     void Evaluate(const TvkMatrix<double>& x, TvkMatrix<double>& f, int parameterIndex,
                   TvkMultiLevelProgress* progress);
+    void ComputeColumnsOnSlots(const TvkMatrix<double>& x, const TvkMatrix<double>& f0, TvkSparseVectorSet& set,
+                               TvkMultiLevelProgress* progress, int helpers);
     int Iterate(Iteration& it, TvkMatrix<double>& x, TvkMatrix<double>& f);
     void UpdateScale(Iteration& it);
     int CheckConvergence(Iteration& it);

@@ -7,6 +7,7 @@
 #include "TvkMultiLevelProgress.h"
 #include "TvkParameterUncertainty.h"
 #include "TvkPointMapping.h"
+#include "TvkPositionColumnSlots.h"
 #include "TvkProfiler.h"
 #include "TvkTranslation.h"
 
@@ -146,11 +147,13 @@ ShotLayout LayoutOf(const TvkOptimizerModel& model)
 }
 } // namespace
 
-TvkPositionOptimizer::TvkPositionOptimizer() : m_LmDif(std::make_unique<TvkLmDif>())
+TvkPositionOptimizer::TvkPositionOptimizer()
+    : m_LmDif(std::make_unique<TvkLmDif>()), m_ColumnSlots(std::make_unique<TvkPositionColumnSlots>(*this))
 {
     m_LmDif->residualFunction = ComputeResiduals;
     m_LmDif->prepareFunction = PrepareParameters;
     m_LmDif->userData = this;
+    m_LmDif->columnSlots = m_ColumnSlots.get();
 }
 
 TvkPositionOptimizer::~TvkPositionOptimizer() = default;
@@ -161,21 +164,18 @@ void TvkPositionOptimizer::StepTo(double percent)
         m_Progress->StepTo(percent);
 }
 
-void TvkPositionOptimizer::PrepareParameters(void* userData, TvkLmDif*, const double* parameters, int parameterIndex)
+int TvkPositionOptimizer::SetParameters(TvkOptimizerModel& model, const double* parameters, int parameterIndex)
 {
-    auto& self = *static_cast<TvkPositionOptimizer*>(userData);
-    self.m_VariedImage = self.m_Model.ImageOfVariable(parameterIndex);
     int position = 0;
-    self.m_Model.SetVariables(parameters, position);
+    model.SetVariables(parameters, position);
+    return model.ImageOfVariable(parameterIndex);
 }
 
-void TvkPositionOptimizer::ComputeResiduals(void* userData, TvkLmDif*, const double*, double* residuals, int,
-                                            TvkMultiLevelProgress* progress, int start, int step)
+void TvkPositionOptimizer::FillResiduals(const TvkOptimizerModel& model, int variedImage, int mode,
+                                         double* residuals, TvkMultiLevelProgress* progress, int start, int step)
 {
-    const auto& self = *static_cast<const TvkPositionOptimizer*>(userData);
-    const TvkOptimizerModel& model = self.m_Model;
     const int pointCount = static_cast<int>(model.m_ControlPoints.size());
-    // The model stays as PrepareParameters set it until this evaluation is over.
+    // The model stays as the parameters set it until this evaluation is over.
     TvkImageTransforms transforms(model.m_Images);
     int position = 0;
     int visited = 0;
@@ -187,13 +187,25 @@ void TvkPositionOptimizer::ComputeResiduals(void* userData, TvkLmDif*, const dou
             progress->CheckAbort();
         // Points that the changed variable cannot move keep their residuals.
         const bool evaluate = inBlock && point.m_Active &&
-                              (self.m_VariedImage < 0 || point.m_Image1 == self.m_VariedImage ||
-                               point.m_Image2 == self.m_VariedImage);
+                              (variedImage < 0 || point.m_Image1 == variedImage || point.m_Image2 == variedImage);
         if (!evaluate)
-            position += TvkOptimizerModel::ResidualCount(point, self.m_ResidualMode);
-        else if (model.ComputeControlPointResiduals(point, self.m_ResidualMode, transforms, residuals, position))
+            position += TvkOptimizerModel::ResidualCount(point, mode);
+        else if (model.ComputeControlPointResiduals(point, mode, transforms, residuals, position))
             throw ECPProjectionFailed();
     }
+}
+
+void TvkPositionOptimizer::PrepareParameters(void* userData, TvkLmDif*, const double* parameters, int parameterIndex)
+{
+    auto& self = *static_cast<TvkPositionOptimizer*>(userData);
+    self.m_VariedImage = SetParameters(self.m_Model, parameters, parameterIndex);
+}
+
+void TvkPositionOptimizer::ComputeResiduals(void* userData, TvkLmDif*, const double*, double* residuals, int,
+                                            TvkMultiLevelProgress* progress, int start, int step)
+{
+    const auto& self = *static_cast<const TvkPositionOptimizer*>(userData);
+    FillResiduals(self.m_Model, self.m_VariedImage, self.m_ResidualMode, residuals, progress, start, step);
 }
 
 int TvkPositionOptimizer::RunPositionOptimizer(int mode, bool& projectionFailed)

@@ -9,6 +9,7 @@
 
 class TvkLmDif;
 class TvkMultiLevelProgress;
+class TvkPositionColumnSlots;
 
 // A control point has no position in an image; ends the run. Deliberately not a
 // TvkException, so that no general handler takes it for a failure of the job.
@@ -40,6 +41,14 @@ public:
     void OptimizeIncrementally();
     bool IsResultPlausible() const;
 
+    // Sets model's variables to the minimiser's parameters; the image whose value parameterIndex
+    // varies, -1 for a shared value or none.
+    static int SetParameters(TvkOptimizerModel& model, const double* parameters, int parameterIndex);
+    // The residuals of model in mode for the points of the block (start, step; step 0 for all),
+    // where only those of variedImage change unless it is -1; the others keep their values.
+    static void FillResiduals(const TvkOptimizerModel& model, int variedImage, int mode, double* residuals,
+                              TvkMultiLevelProgress* progress, int start, int step);
+
     std::unique_ptr<TvkLmDif> m_LmDif;
     std::int32_t m_ResidualMode = rmOneDirection;
     std::int32_t m_VariedImage = -1;
@@ -58,6 +67,9 @@ public:
     std::int32_t m_NumThreads = -1;
 
 private:
+    // The Jacobian columns evaluated at once, each on its own copy of m_Model.
+    std::unique_ptr<TvkPositionColumnSlots> m_ColumnSlots;
+
     static void PrepareParameters(void* userData, TvkLmDif* minimiser, const double* parameters, int parameterIndex);
     static void ComputeResiduals(void* userData, TvkLmDif* minimiser, const double* parameters, double* residuals,
                                  int parameterIndex, TvkMultiLevelProgress* progress, int start, int step);

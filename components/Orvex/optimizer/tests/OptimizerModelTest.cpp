@@ -15,15 +15,6 @@
 
 namespace
 {
-std::vector<double> Variables(const TvkOptimizerModel& model)
-{
-    std::vector<double> x(ovValueCount * (model.m_Images.size() + 1));
-    int n = 0;
-    model.GetVariables(x.data(), n);
-    x.resize(n);
-    return x;
-}
-
 void ExpectSameRecord(const TvkWarpImageParams& actual, const TvkWarpImageParams& expected)
 {
     for (int i = 0; i < ovValueCount; ++i)
@@ -253,14 +244,6 @@ void EvaluateEverything(void* userData, TvkLmDif*, const double* parameters, int
     optimizer.m_Model.SetVariables(parameters, position);
 }
 
-std::vector<double> DenseColumn(const TvkSparseVector& vector)
-{
-    std::vector<double> column(vector.GetLength(), 0.0);
-    for (int k = 0; k < vector.GetStored(); ++k)
-        column[vector.IsDense() ? k : vector.GetIndexes()[k]] = vector.GetValues()[k];
-    return column;
-}
-
 std::vector<std::vector<double>> Jacobian(TvkLmDif& lm, const std::vector<double>& x, const std::vector<double>& f,
                                           bool pooled)
 {
@@ -332,55 +315,6 @@ TEST_P(ResidualSlots, PartialEvaluationsEqualFullOnes)
 }
 
 INSTANTIATE_TEST_SUITE_P(Modes, ResidualSlots, testing::Values(0, 1, 2, 3));
-
-struct MixedLenses
-{
-    const char* name;
-    TvkWarpProjection even, odd;
-};
-
-const MixedLenses kMixedLenses[] = {
-    {"rectilinear", vkwpRectilinear, vkwpRectilinear},
-    {"rectilinear and full-frame fisheye", vkwpRectilinear, vkwpFullFrameFisheye},
-    {"circular fisheye and equirectangular", vkwpCircularFisheye, vkwpEquirectangular},
-    {"cylindrical and stereographic", vkwpCylindrical, vkwpStereographic},
-};
-
-// A ring of four images whose even and odd ones have the given projections; the even ones
-// take their lens and shift from the shared record, the odd ones have their own, and all of
-// them, with every orientation, are optimised. Normal points only.
-TvkOptimizerModel MixedLensModel(const MixedLenses& lenses, std::mt19937& random)
-{
-    constexpr int kLensValues[] = {ovLensA, ovLensB, ovLensC, ovShiftD, ovShiftE};
-    TvkOptimizerModel model = RandomRingModel(random, 4, vkwpEquirectangular);
-    model.m_SharedFlags = TvkOptimizerFlags();
-    model.m_Shared.lensA = 0.01;
-    model.m_Shared.lensB = -0.02;
-    model.m_Shared.lensC = 0.005;
-    model.m_Shared.shiftD = 6;
-    model.m_Shared.shiftE = -4;
-    for (int value : kLensValues)
-        model.m_SharedFlags[value] = true;
-    for (size_t i = 0; i < model.m_Images.size(); ++i)
-    {
-        model.m_Images[i].projection = i % 2 == 0 ? lenses.even : lenses.odd;
-        TvkOptimizerFlags optimised, own;
-        optimised.SetOrientation(true);
-        own.flags.fill(true);
-        for (int value : kLensValues)
-        {
-            optimised[value] = true;
-            own[value] = i % 2 == 1;
-        }
-        model.m_ImageFlags[i] = optimised;
-        model.m_OwnFlags[i] = own;
-    }
-    model.PropagateSharedValues();
-    model.m_ControlPoints.clear();
-    for (int i = 0; i + 1 < 4; ++i)
-        AddPairPoints(model, i, i + 1, 8, 3, random);
-    return model;
-}
 
 // The residuals of every active normal point, each mapped by MapPoint with transforms
 // prepared for it alone.

@@ -5,10 +5,30 @@
 #include "RowATestSupport.h"
 #include "TvkOptimizerModel.h"
 #include "TvkPointMapping.h"
+#include "TvkSparseVector.h"
 
 #include <cmath>
 #include <random>
 #include <vector>
+
+// The model's variable vector, as the optimiser hands it to the minimiser.
+inline std::vector<double> Variables(const TvkOptimizerModel& model)
+{
+    std::vector<double> x(ovValueCount * (model.m_Images.size() + 1));
+    int n = 0;
+    model.GetVariables(x.data(), n);
+    x.resize(n);
+    return x;
+}
+
+// A Jacobian column with its left-out entries as zeros.
+inline std::vector<double> DenseColumn(const TvkSparseVector& vector)
+{
+    std::vector<double> column(vector.GetLength(), 0.0);
+    for (int k = 0; k < vector.GetStored(); ++k)
+        column[vector.IsDense() ? k : vector.GetIndexes()[k]] = vector.GetValues()[k];
+    return column;
+}
 
 inline TvkWarpImageParams RingImage(double yaw, double pitch, double roll, double hfov)
 {
@@ -99,5 +119,54 @@ inline TvkOptimizerModel RandomRingModel(std::mt19937& random, int imageCount, i
         line.m_Type = 1 + i % 2;
         model.m_ControlPoints.push_back(line);
     }
+    return model;
+}
+
+struct MixedLenses
+{
+    const char* name;
+    TvkWarpProjection even, odd;
+};
+
+inline const MixedLenses kMixedLenses[] = {
+    {"rectilinear", vkwpRectilinear, vkwpRectilinear},
+    {"rectilinear and full-frame fisheye", vkwpRectilinear, vkwpFullFrameFisheye},
+    {"circular fisheye and equirectangular", vkwpCircularFisheye, vkwpEquirectangular},
+    {"cylindrical and stereographic", vkwpCylindrical, vkwpStereographic},
+};
+
+// A ring of four images whose even and odd ones have the given projections; the even ones
+// take their lens and shift from the shared record, the odd ones have their own, and all of
+// them, with every orientation, are optimised. Normal points only.
+inline TvkOptimizerModel MixedLensModel(const MixedLenses& lenses, std::mt19937& random)
+{
+    constexpr int kLensValues[] = {ovLensA, ovLensB, ovLensC, ovShiftD, ovShiftE};
+    TvkOptimizerModel model = RandomRingModel(random, 4, vkwpEquirectangular);
+    model.m_SharedFlags = TvkOptimizerFlags();
+    model.m_Shared.lensA = 0.01;
+    model.m_Shared.lensB = -0.02;
+    model.m_Shared.lensC = 0.005;
+    model.m_Shared.shiftD = 6;
+    model.m_Shared.shiftE = -4;
+    for (int value : kLensValues)
+        model.m_SharedFlags[value] = true;
+    for (size_t i = 0; i < model.m_Images.size(); ++i)
+    {
+        model.m_Images[i].projection = i % 2 == 0 ? lenses.even : lenses.odd;
+        TvkOptimizerFlags optimised, own;
+        optimised.SetOrientation(true);
+        own.flags.fill(true);
+        for (int value : kLensValues)
+        {
+            optimised[value] = true;
+            own[value] = i % 2 == 1;
+        }
+        model.m_ImageFlags[i] = optimised;
+        model.m_OwnFlags[i] = own;
+    }
+    model.PropagateSharedValues();
+    model.m_ControlPoints.clear();
+    for (int i = 0; i + 1 < 4; ++i)
+        AddPairPoints(model, i, i + 1, 8, 3, random);
     return model;
 }
