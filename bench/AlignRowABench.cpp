@@ -310,8 +310,8 @@ void GenerateAndAlign(benchmark::State& state, const std::string& folder, int sc
         return;
     const std::string what = std::string("Generation and alignment of rowA (") + (workers == 1 ? "1" : "all") +
                              " workers; goal: faster than OpenCV aligns and stitches, 0.78 s when set)";
-    peer::PrintRatio(what, best, peer::OpenCvOnRowA("stitcher.stitch(images)"), "OpenCV stitch");
-    peer::PrintRatio(what, best, peer::OpenCvOnRowA("stitcher.estimateTransform(images)"), "OpenCV estimateTransform");
+    peer::PrintRatio(what, best, peer::OpenCvOnRowA(peer::kOpenCvStitch), "OpenCV stitch");
+    peer::PrintRatio(what, best, peer::OpenCvOnRowA(peer::kOpenCvEstimateTransform), "OpenCV estimateTransform");
     EstimateExposuresAfterAlignment(project, sources, shots, best);
 }
 
@@ -443,7 +443,7 @@ void ConsoleJobRowA(benchmark::State& state)
     }
     const std::string what = "Console job on rowA-unaligned in process (alignment and stitch, best of three)";
     PrintAlignedGeometry(what, project);
-    peer::PrintRatio(what, best, peer::OpenCvOnRowA("stitcher.stitch(images)"), "OpenCV align + stitch");
+    peer::PrintRatio(what, best, peer::OpenCvOnRowA(peer::kOpenCvStitch), "OpenCV align + stitch");
     PrintPanoramaPsnr(what, folder.Native("rowA-unaligned-panorama.jpg"));
 }
 
@@ -473,7 +473,7 @@ void ConsoleAlignRowA(benchmark::State& state)
     }
     const std::string what = "orvex -stitchnogui rowA-unaligned (alignment and stitch, process start included)";
     PrintAlignedGeometry(what, project);
-    peer::PrintRatio(what, ours, peer::OpenCvOnRowA("stitcher.stitch(images)"), "OpenCV align + stitch");
+    peer::PrintRatio(what, ours, peer::OpenCvOnRowA(peer::kOpenCvStitch), "OpenCV align + stitch");
     PrintPanoramaPsnr(what, folder.Native("rowA-unaligned-panorama.jpg"));
 }
 

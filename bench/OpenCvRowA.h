@@ -9,6 +9,12 @@
 
 namespace peer
 {
+// OpenCV's align and stitch, and its alignment alone. Both report a failure as a status, not
+// an exception: one that gave up after matching would be timed, and being quicker, taken as
+// OpenCV's figure.
+inline const std::string kOpenCvStitch = "assert stitcher.stitch(images)[0] == cv2.Stitcher_OK";
+inline const std::string kOpenCvEstimateTransform = "assert stitcher.estimateTransform(images) == cv2.Stitcher_OK";
+
 // The best of three runs of statement on one OpenCV thread and of three on OpenCV's own
 // threads, after the shots are read and a panorama stitcher is made (and after preparation,
 // which may use both).

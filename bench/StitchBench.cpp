@@ -66,7 +66,7 @@ struct RowAPeers
     RowAPeers()
         : oneThread(TimeNonaAndEnblend(oneThreadFolder, peer::Threads::One)),
           ownThreads(TimeNonaAndEnblend(ownThreadsFolder, peer::Threads::Own)),
-          openCvStitch(peer::OpenCvOnRowA("stitcher.stitch(images)")),
+          openCvStitch(peer::OpenCvOnRowA(peer::kOpenCvStitch)),
           openCvCompose(peer::OpenCvOnRowA("assert stitcher.composePanorama(images)[0] == 0",
                                            "assert stitcher.estimateTransform(images) == 0\n")),
           best(peer::Faster(oneThread, ownThreads))
