@@ -81,7 +81,8 @@ inline Timing TimeInPython(const std::string& program, const std::string& input 
     double seconds = 0;
     if (outcome.exitCode != 0 || std::sscanf(last.c_str(), "%lf", &seconds) != 1)
     {
-        timing.why = "the Python peer failed: " + outcome.output;
+        // A raised error, a failed assertion among them, is on standard error.
+        timing.why = "the Python peer failed: " + outcome.output + outcome.errorOutput;
         return timing;
     }
     timing.seconds = seconds;
