@@ -398,6 +398,21 @@ void PrintPanoramaPsnr(const std::string& what, const std::string& panorama)
         std::printf("%s: no PSNR: %s\n", what.c_str(), why.c_str());
 }
 
+// A run of the console job in folder: its failure, or the aligned geometry, our time beside
+// OpenCV's align + stitch and the panorama's PSNR.
+void ReportConsoleJob(benchmark::State& state, const std::string& failure, const std::string& what, double seconds,
+                      const std::string& folder)
+{
+    if (!failure.empty())
+    {
+        state.SkipWithError(failure.c_str());
+        return;
+    }
+    PrintAlignedGeometry(what, folder + "/rowA-unaligned.orp");
+    peer::PrintRatio(what, seconds, peer::OpenCvOnRowA(peer::kOpenCvStitch), "OpenCV align + stitch");
+    PrintPanoramaPsnr(what, folder + "/rowA-unaligned-panorama.jpg");
+}
+
 // The console job of orvex -stitchnogui (project file read, shots decoded, control points,
 // alignment, aligned project written, stitch and JPEG file) inside this process, on a data
 // unit made once as the program makes it at start: the work OpenCV's figure covers, timed as
@@ -436,15 +451,8 @@ void ConsoleJobRowA(benchmark::State& state)
                           " s,",
                       stages);
     }
-    if (!failure.empty())
-    {
-        state.SkipWithError(failure.c_str());
-        return;
-    }
-    const std::string what = "Console job on rowA-unaligned in process (alignment and stitch, best of three)";
-    PrintAlignedGeometry(what, project);
-    peer::PrintRatio(what, best, peer::OpenCvOnRowA(peer::kOpenCvStitch), "OpenCV align + stitch");
-    PrintPanoramaPsnr(what, folder.Native("rowA-unaligned-panorama.jpg"));
+    ReportConsoleJob(state, failure, "Console job on rowA-unaligned in process (alignment and stitch, best of three)",
+                     best, folder.Native());
 }
 
 // orvex -stitchnogui on a copy of rowA-unaligned.orp, process start included: alignment,
@@ -466,15 +474,8 @@ void ConsoleAlignRowA(benchmark::State& state)
         if (run.exitCode != 0)
             failure = run.errorOutput;
     });
-    if (!failure.empty())
-    {
-        state.SkipWithError(failure.c_str());
-        return;
-    }
-    const std::string what = "orvex -stitchnogui rowA-unaligned (alignment and stitch, process start included)";
-    PrintAlignedGeometry(what, project);
-    peer::PrintRatio(what, ours, peer::OpenCvOnRowA(peer::kOpenCvStitch), "OpenCV align + stitch");
-    PrintPanoramaPsnr(what, folder.Native("rowA-unaligned-panorama.jpg"));
+    ReportConsoleJob(state, failure, "orvex -stitchnogui rowA-unaligned (alignment and stitch, process start included)",
+                     ours, folder.Native());
 }
 
 BENCHMARK(StripsAndCornersPerShot)->Unit(benchmark::kMillisecond)->Iterations(2);
