@@ -58,18 +58,19 @@ std::int64_t TvkVMKeptBuffers::FreeOne()
 
 void TvkVMKeptBuffers::FreeAll()
 {
-    for (const auto& [size, buffers] : m_Buffers)
-        for (const Buffer& buffer : buffers)
-            FreeChunkBuffer(buffer.data, buffer.bytes);
-    m_Buffers.clear();
-    m_KeptBytes = 0;
+    Release(true);
 }
 
 void TvkVMKeptBuffers::ForgetPages()
 {
+    Release(false);
+}
+
+void TvkVMKeptBuffers::Release(bool unmapPages)
+{
     for (const auto& [size, buffers] : m_Buffers)
         for (const Buffer& buffer : buffers)
-            if (buffer.bytes < kSmallestPagedChunkBytes)
+            if (unmapPages || buffer.bytes < kSmallestPagedChunkBytes)
                 FreeChunkBuffer(buffer.data, buffer.bytes);
     m_Buffers.clear();
     m_KeptBytes = 0;

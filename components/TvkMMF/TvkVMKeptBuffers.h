@@ -40,6 +40,9 @@ public:
     std::int64_t GetKeptBytes() const { return m_KeptBytes; }
 
 private:
+    // Empties the lists, freeing every buffer, or only the heap blocks when unmapPages is false.
+    void Release(bool unmapPages);
+
     using Size = std::pair<std::int64_t, std::int32_t>; // span, alignment
     std::map<Size, std::vector<Buffer>> m_Buffers;      // no empty lists
     std::int64_t m_KeptBytes = 0;                       // accounted bytes of every kept buffer
