@@ -150,11 +150,15 @@ void TvkLmDif::ComputeJacobian(const TvkMatrix<double>& x, const TvkMatrix<doubl
 {
     const int n = x.GetCount();
     set.SetSize(f0.GetCount(), n);
-    const int threads = std::min(ResolveThreadCount(threadCount), n);
-    if (!usePool && columnSlots && threads > 1 && static_cast<long long>(n) * f0.GetCount() >= fewestSlotEntries)
+    // The size first: most Jacobians are small, and counting the processors is a system call.
+    if (!usePool && columnSlots && static_cast<long long>(n) * f0.GetCount() >= fewestSlotEntries)
     {
-        ComputeColumnsOnSlots(x, f0, set, progress, threads - 1);
-        return;
+        const int threads = std::min(ResolveThreadCount(threadCount), n);
+        if (threads > 1)
+        {
+            ComputeColumnsOnSlots(x, f0, set, progress, threads - 1);
+            return;
+        }
     }
     TvkMatrix<double> column;
     for (int i = 0; i < n; ++i)
