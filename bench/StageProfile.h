@@ -109,10 +109,13 @@ private:
     std::map<std::string, Totals> m_Totals;
 };
 
-// The stages of a stitch, by the sections the stitcher opens.
+// The stages of a stitch, by the sections the stitcher opens. The shots are decoded once per
+// run: where the run also finds control points, the point finder's collection decodes them
+// before the alignment and the stitch takes them from it, so "decode" then falls before the
+// control points.
 inline std::vector<Stage> StitchStages()
 {
-    return {{"load", {"LoadSourceImage"}},
+    return {{"decode", {"LoadSourceImage"}},
             {"warp", {"WarpImage"}},
             {"blend", {"incrementalblender->AddBitmap()", "Blend"}},
             {"write", {"Write files"}},
