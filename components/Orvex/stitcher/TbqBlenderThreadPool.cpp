@@ -6,7 +6,6 @@
 #include "TvkPhotometricTransform.h"
 #include "TvkProgressLoan.h"
 
-#include <algorithm>
 
 namespace
 {
@@ -108,9 +107,7 @@ void TbqBlenderThreadPool::DoJob(const int& group, TvkMultiLevelProgress* progre
     if (ownBlender)
     {
         TvkIncrementalBlender& blender = *c.groupBlenders[group];
-        // The groups' collapses share the pool's threads.
-        const int threads = std::max(GetNumberOfThreads() / static_cast<int>(c.groups.size()), 1);
-        blender.GetResult(progress, blended, true, threads);
+        blender.GetResult(progress, blended, true, c.collapseThreads);
         blender.Clear();
     }
     else if (members.size() >= 2)

@@ -29,6 +29,8 @@ struct TbqBlendJobContext
     std::vector<TvkRect> imageRects;
     // Per group, with the own blender; empty with an outside one.
     std::vector<TvkIncrementalBlender*> groupBlenders;
+    // The row workers of each group's collapse: the groups share the stitch's threads.
+    int collapseThreads = 1;
     // 0 own, 1 Enblend, 2 Seamweave.
     int blenderKind = 0;
     bool fullSizeLayers = false;
@@ -54,8 +56,9 @@ struct TbqBlendJobContext
     std::vector<TvkMemBitmap>* hdrPlanes = nullptr;
 };
 
-// One job per exposure group. With the own blender the groups blend in parallel; an outside
-// blender runs with one thread, so only one outside program runs at a time.
+// One job per exposure group. With the own blender the groups blend in parallel, one pool
+// thread each, their collapses splitting rows over the shared row workers; an outside blender
+// runs with one thread, so only one outside program runs at a time.
 class TbqBlenderThreadPool : public TvkSequentialThreadPool
 {
 public:

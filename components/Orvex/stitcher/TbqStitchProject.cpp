@@ -16,6 +16,7 @@
 #include "TvkTranslation.h"
 #include "TvkVirtualMemoryManagerV2.h"
 
+#include <algorithm>
 #include <memory>
 
 namespace
@@ -230,8 +231,13 @@ void StitchRun::Blend(double end)
     output.hdrPlanes.assign(groups.size(), TvkMemBitmap());
     context.ldrPlanes = &output.ldrPlanes;
     context.hdrPlanes = &output.hdrPlanes;
+    // A pool thread more than the groups would only be started and ended: the collapses' rows
+    // go to the row workers.
+    const int threads = ResolveThreadCount(settings.threadCount);
+    const int groupCount = static_cast<int>(groups.size());
+    context.collapseThreads = std::max(threads / std::max(groupCount, 1), 1);
     TbqBlenderThreadPool pool(context);
-    pool.SetThreadCount(decisions.ownBlender ? settings.threadCount : 1);
+    pool.SetThreadCount(decisions.ownBlender ? std::clamp(groupCount, 1, threads) : 1);
     pool.Run(settings.progress);
     imageBlenders.clear();
     groupBlenders.clear();

@@ -74,6 +74,14 @@ public:
                              bool keepFormat, TvkPyramidOrigin sourceOrigin, TvkPyramidOrigin destinationOrigin,
                              int width, int height, const TvkPyramidProjectionParams& params,
                              TvkMultiLevelProgress* progress, int threads = 1);
+    // One expand step of the coarse source into the rectangle of minuend (at destinationOrigin,
+    // record params), subtracted from minuend into destination, which keeps its pixel format:
+    // the bytes of an ExpandBitmap into minuend's data type followed by the undithered band
+    // difference of minuend and that, without the level between them. Rows as ExpandBitmap's.
+    static void SubtractExpandedBitmap(TvkMemBitmap& source, TvkMemBitmap& minuend, TvkMemBitmap& destination,
+                                       TvkPyramidOrigin sourceOrigin, TvkPyramidOrigin destinationOrigin,
+                                       const TvkPyramidProjectionParams& params, TvkMultiLevelProgress* progress,
+                                       int threads = 1);
     // Row-wise band difference (source1 - source2) or sum (band source1 onto source2) of two
     // equal-size bitmaps into destination, which keeps its pixel format; rows as ExpandBitmap's.
     static void AddOrSubtractBitmap(TvkMemBitmap& source1, TvkMemBitmap& source2, TvkMemBitmap& destination,

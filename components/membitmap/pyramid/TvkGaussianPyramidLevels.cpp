@@ -224,6 +224,140 @@ void ReduceInRowBands(const ReducePass& pass, TvkMemBitmap& source, TvkMemBitmap
     const std::int64_t stepBytes = 2 * RowBytesOf(source) + RowBytesOf(destination);
     RunRowBands(steps, kBandSteps, stepBytes, threads, prepare, reduce);
 }
+
+// One expand step of a coarse level into the rows of a finer one. Each expanded row is stored
+// as it is, or with a band added before it is stored, or stored in a line of its own and taken
+// from the minuend's row into the destination: a band difference that never holds the expanded
+// level as a bitmap, its rows the ones that storing the level and reading it back would give.
+struct ExpandPass
+{
+    enum Kind
+    {
+        StoreOnly,
+        AddBand,
+        SubtractFromMinuend,
+    };
+
+    TvkMemBitmap& source;
+    TvkMemBitmap& destination;
+    Kind kind;
+    // The band added, or the minuend; a null handle when the expand is stored as it is.
+    TvkMemBitmap other;
+    // Where the expanded rows are stored: the destination's format, or the line the minuend's
+    // difference reads.
+    TvkPixelFormat storeFormat;
+    const TvkPyramidProjectionParams& params;
+
+    void Run(TvkPyramidOrigin sourceOrigin, TvkPyramidOrigin destinationOrigin, TvkMultiLevelProgress* progress,
+             int threads) const;
+};
+
+void ExpandPass::Run(TvkPyramidOrigin sourceOrigin, TvkPyramidOrigin destinationOrigin,
+                     TvkMultiLevelProgress* progress, int threads) const
+{
+    const TvkPixelFormat sourceFormat = source.GetPixelFormat();
+    const TvkPixelFormat workFormat(sourceFormat.NumChannels(), vkpf32BitFloat);
+    const TvkPixelFormat destinationFormat = destination.GetPixelFormat();
+    const bool hasOther = kind != StoreOnly;
+    const TvkPixelFormat otherFormat = hasOther ? other.GetPixelFormat() : workFormat;
+    const int sx = sourceOrigin.x, sy = sourceOrigin.y;
+    const int sw = source.GetWidth(), sh = source.GetHeight();
+    const int dx = destinationOrigin.x, dy = destinationOrigin.y;
+    const int width = destination.GetWidth(), height = destination.GetHeight();
+    const int coarseWidth = static_cast<int>((std::int64_t{params.full360width} + 1) / 2);
+
+    TvkBitmapAccess reading(source, TvkBitmapAccess::Read);
+    TvkBitmapAccess writing(destination, TvkBitmapAccess::Write);
+    TvkMemBitmap otherHandle = other;
+    TvkBitmapAccess otherReading(otherHandle, TvkBitmapAccess::Read);
+    TvkProgressLevelScope level(progress, 0);
+
+    // Step n reads coarse row firstCoarse + n and writes fine rows firstFine + 2n and the next.
+    const int firstCoarse = static_cast<int>(std::floor((dy - 2) / 2.0));
+    const int firstFine = 2 * firstCoarse - 2;
+    const int steps = static_cast<int>((std::int64_t{dy} + height - firstFine + 1) / 2);
+    SlabRows coarseRows(source, sh);
+    std::vector<std::uint8_t*> coarseOfStep(static_cast<std::size_t>(std::max(steps, 0)));
+    std::vector<char> mirroredStep(coarseOfStep.size());
+    SlabRows fineRows(destination, height);
+    SlabRows otherRows(otherHandle, hasOther ? height : 0);
+    const auto prepare = [&](int first, int end) {
+        StepTo(progress, 100.0 * first / steps);
+        coarseRows.Release();
+        fineRows.Release();
+        for (int n = std::max(first - kRingSteps, 0); n < end; ++n)
+        {
+            bool mirrored = false;
+            const int row = ResolveMirroredRow(firstCoarse + n - sy, sh, params, mirrored);
+            if (row >= 0)
+                coarseRows.Map(row);
+            coarseOfStep[static_cast<std::size_t>(n)] = row >= 0 ? coarseRows[row] : nullptr;
+            mirroredStep[static_cast<std::size_t>(n)] = mirrored;
+        }
+        fineRows.MapRange(firstFine + 2 * first - dy, firstFine + 2 * end - dy);
+        if (hasOther)
+        {
+            otherRows.Release();
+            otherRows.MapRange(firstFine + 2 * first - dy, firstFine + 2 * end - dy);
+        }
+    };
+    const auto expand = [&](int first, int end) {
+        WorkLine lines[2] = {WorkLine(sw, workFormat), WorkLine(sw, workFormat)};
+        WorkLine reversed(sw, sourceFormat);
+        WorkLine fineLine(width, workFormat);
+        WorkLine otherLine(hasOther ? width : 0, otherFormat);
+        WorkLine storedLine(kind == SubtractFromMinuend ? width : 0, storeFormat);
+        HorizontalFilter filter{params, {}, {}};
+        TvkByteBuffer expandRing;
+        std::int32_t expandIndex = 0;
+        std::uint32_t ditherState =
+            DitherStateAtRow(workFormat, storeFormat, std::clamp(firstFine + 2 * first - dy, 0, height), width);
+        const int start = std::max(first - kRingSteps, 0);
+        for (int n = start; n < end; ++n)
+        {
+            const std::uint8_t* coarse = coarseOfStep[static_cast<std::size_t>(n)];
+            if (coarse && mirroredStep[static_cast<std::size_t>(n)])
+            {
+                MirrorLine(coarse, reversed.Data(), sourceFormat, sw);
+                coarse = reversed.Data();
+            }
+            // The steps before the band only fill the ring.
+            const bool writes = n >= first;
+            VerticalExpandStep(n == start, &expandIndex, coarse, writes ? lines[0].Data() : nullptr,
+                               writes ? lines[1].Data() : nullptr, sourceFormat, workFormat, sw, expandRing);
+            for (int j = 0; writes && j < 2; ++j)
+            {
+                const int g = firstFine + 2 * n + j - dy;
+                if (g < 0 || g >= height)
+                    continue;
+                filter.Expand(lines[j].Data(), fineLine.Data(), workFormat, workFormat, sx, sw, dx, width,
+                              coarseWidth, g);
+                switch (kind)
+                {
+                case StoreOnly:
+                    ConvertFloatLine(fineLine.Data(), fineRows[g], workFormat, storeFormat, width, &ditherState);
+                    break;
+                case AddBand:
+                    LaplacianLine(otherRows.Read(g, otherLine), fineLine.Data(), fineLine.Data(), otherFormat,
+                                  workFormat, workFormat, width, false);
+                    ConvertFloatLine(fineLine.Data(), fineRows[g], workFormat, storeFormat, width, &ditherState);
+                    break;
+                case SubtractFromMinuend:
+                    ConvertFloatLine(fineLine.Data(), storedLine.Data(), workFormat, storeFormat, width,
+                                     &ditherState);
+                    LaplacianLine(otherRows.Read(g, otherLine), storedLine.Data(), fineRows[g], otherFormat,
+                                  storeFormat, destinationFormat, width, true);
+                    break;
+                }
+            }
+        }
+    };
+    const std::int64_t stepBytes = 2 * RowBytesOf(destination) + 2 * RowBytesOf(otherHandle) + RowBytesOf(source);
+    RunRowBands(steps, kBandSteps, stepBytes, threads, prepare, expand);
+    otherReading.Close();
+    writing.Close();
+    reading.Close();
+}
 }
 
 void ReducePyramidRect(int& x, int& y, int& width, int& height, const TvkPyramidProjectionParams& params)
@@ -281,11 +415,7 @@ void TvkGaussianPyramid::ExpandBitmap(TvkMemBitmap& source, TvkMemBitmap& destin
                                       const TvkPyramidProjectionParams& params, TvkMultiLevelProgress* progress,
                                       int threads)
 {
-    const TvkPixelFormat sourceFormat = source.GetPixelFormat();
-    const int channels = CheckedChannels(sourceFormat);
-    const TvkPixelFormat destinationFormat(channels, keepFormat ? destination.GetPixelFormat().DataType()
-                                                                : sourceFormat.DataType());
-    const TvkPixelFormat workFormat(channels, vkpf32BitFloat);
+    const int channels = CheckedChannels(source.GetPixelFormat());
     if (band)
     {
         if (band->GetWidth() != width || band->GetHeight() != height)
@@ -295,89 +425,27 @@ void TvkGaussianPyramid::ExpandBitmap(TvkMemBitmap& source, TvkMemBitmap& destin
         RequireSeparate(destination, *band, "destination != band");
     }
     RequireSeparate(destination, source, "destination != source");
-    const int sx = sourceOrigin.x, sy = sourceOrigin.y;
-    const int sw = source.GetWidth(), sh = source.GetHeight();
-    const int dx = destinationOrigin.x, dy = destinationOrigin.y;
-    const int coarseWidth = static_cast<int>((std::int64_t{params.full360width} + 1) / 2);
-
+    const TvkPixelFormat destinationFormat(channels, keepFormat ? destination.GetPixelFormat().DataType()
+                                                                : source.GetPixelFormat().DataType());
     destination.SetSizeAndFormat(width, height, destinationFormat, false);
-    TvkBitmapAccess reading(source, TvkBitmapAccess::Read);
-    TvkBitmapAccess writing(destination, TvkBitmapAccess::Write);
-    TvkMemBitmap bandHandle = band ? *band : TvkMemBitmap();
-    TvkBitmapAccess bandReading(bandHandle, TvkBitmapAccess::Read);
-    TvkProgressLevelScope level(progress, 0);
+    const ExpandPass pass{source, destination, band ? ExpandPass::AddBand : ExpandPass::StoreOnly,
+                          band ? *band : TvkMemBitmap(), destinationFormat, params};
+    pass.Run(sourceOrigin, destinationOrigin, progress, threads);
+}
 
-    // Step n reads coarse row firstCoarse + n and writes fine rows firstFine + 2n and the next.
-    const int firstCoarse = static_cast<int>(std::floor((dy - 2) / 2.0));
-    const int firstFine = 2 * firstCoarse - 2;
-    const int steps = static_cast<int>((std::int64_t{dy} + height - firstFine + 1) / 2);
-    SlabRows coarseRows(source, sh);
-    std::vector<std::uint8_t*> coarseOfStep(static_cast<std::size_t>(std::max(steps, 0)));
-    std::vector<char> mirroredStep(coarseOfStep.size());
-    SlabRows fineRows(destination, height);
-    SlabRows bandRows(bandHandle, band ? height : 0);
-    const auto prepare = [&](int first, int end) {
-        StepTo(progress, 100.0 * first / steps);
-        coarseRows.Release();
-        fineRows.Release();
-        for (int n = std::max(first - kRingSteps, 0); n < end; ++n)
-        {
-            bool mirrored = false;
-            const int row = ResolveMirroredRow(firstCoarse + n - sy, sh, params, mirrored);
-            if (row >= 0)
-                coarseRows.Map(row);
-            coarseOfStep[static_cast<std::size_t>(n)] = row >= 0 ? coarseRows[row] : nullptr;
-            mirroredStep[static_cast<std::size_t>(n)] = mirrored;
-        }
-        fineRows.MapRange(firstFine + 2 * first - dy, firstFine + 2 * end - dy);
-        if (band)
-        {
-            bandRows.Release();
-            bandRows.MapRange(firstFine + 2 * first - dy, firstFine + 2 * end - dy);
-        }
-    };
-    const auto expand = [&](int first, int end) {
-        WorkLine lines[2] = {WorkLine(sw, workFormat), WorkLine(sw, workFormat)};
-        WorkLine reversed(sw, sourceFormat);
-        WorkLine fineLine(width, workFormat);
-        WorkLine bandLine(band ? width : 0, band ? band->GetPixelFormat() : workFormat);
-        HorizontalFilter filter{params, {}, {}};
-        TvkByteBuffer expandRing;
-        std::int32_t expandIndex = 0;
-        std::uint32_t ditherState = DitherStateAtRow(workFormat, destinationFormat,
-                                                     std::clamp(firstFine + 2 * first - dy, 0, height), width);
-        const int start = std::max(first - kRingSteps, 0);
-        for (int n = start; n < end; ++n)
-        {
-            const std::uint8_t* coarse = coarseOfStep[static_cast<std::size_t>(n)];
-            if (coarse && mirroredStep[static_cast<std::size_t>(n)])
-            {
-                MirrorLine(coarse, reversed.Data(), sourceFormat, sw);
-                coarse = reversed.Data();
-            }
-            // The steps before the band only fill the ring.
-            const bool writes = n >= first;
-            VerticalExpandStep(n == start, &expandIndex, coarse, writes ? lines[0].Data() : nullptr,
-                               writes ? lines[1].Data() : nullptr, sourceFormat, workFormat, sw, expandRing);
-            for (int j = 0; writes && j < 2; ++j)
-            {
-                const int g = firstFine + 2 * n + j - dy;
-                if (g < 0 || g >= height)
-                    continue;
-                filter.Expand(lines[j].Data(), fineLine.Data(), workFormat, workFormat, sx, sw, dx, width,
-                              coarseWidth, g);
-                if (band)
-                    LaplacianLine(bandRows.Read(g, bandLine), fineLine.Data(), fineLine.Data(),
-                                  band->GetPixelFormat(), workFormat, workFormat, width, false);
-                ConvertFloatLine(fineLine.Data(), fineRows[g], workFormat, destinationFormat, width, &ditherState);
-            }
-        }
-    };
-    const std::int64_t stepBytes = 2 * RowBytesOf(destination) + 2 * RowBytesOf(bandHandle) + RowBytesOf(source);
-    RunRowBands(steps, kBandSteps, stepBytes, threads, prepare, expand);
-    bandReading.Close();
-    writing.Close();
-    reading.Close();
+void TvkGaussianPyramid::SubtractExpandedBitmap(TvkMemBitmap& source, TvkMemBitmap& minuend, TvkMemBitmap& destination,
+                                                TvkPyramidOrigin sourceOrigin, TvkPyramidOrigin destinationOrigin,
+                                                const TvkPyramidProjectionParams& params,
+                                                TvkMultiLevelProgress* progress, int threads)
+{
+    const int channels = CheckedChannels(source.GetPixelFormat());
+    RequireSeparate(destination, source, "destination != source");
+    RequireSeparate(destination, minuend, "destination != minuend");
+    destination.SetSize(minuend.GetWidth(), minuend.GetHeight());
+    // The format the expand would have been stored in before the difference read it back.
+    const TvkPixelFormat expandedFormat(channels, minuend.GetPixelFormat().DataType());
+    const ExpandPass pass{source, destination, ExpandPass::SubtractFromMinuend, minuend, expandedFormat, params};
+    pass.Run(sourceOrigin, destinationOrigin, progress, threads);
 }
 
 void TvkGaussianPyramid::AddOrSubtractBitmap(TvkMemBitmap& source1, TvkMemBitmap& source2, TvkMemBitmap& destination,

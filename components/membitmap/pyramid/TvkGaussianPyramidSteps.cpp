@@ -14,6 +14,51 @@ void RequireLevels(int numlevels)
 {
     TVK_ASSERT(numlevels >= 1);
 }
+
+// Expands source through numlevels steps towards the width x height rectangle at
+// destinationOrigin (record params), every level above the finest in float; the finest step is
+// finest(coarse, coarseOrigin, fineOrigin, fineParams), which stores it as its caller wants. The
+// chain of rectangles from the destination gives the coarse one.
+template <typename Finest>
+void ExpandThroughLevels(int numlevels, TvkMemBitmap& source, TvkPyramidOrigin destinationOrigin, int width,
+                         int height, const TvkPyramidProjectionParams& params, const TvkPixelFormat& intermediateFormat,
+                         TvkMultiLevelProgress* progress, int threads, const Finest& finest)
+{
+    struct Level
+    {
+        int x, y, width, height;
+        TvkPyramidProjectionParams params;
+    };
+    std::vector<Level> chain{{destinationOrigin.x, destinationOrigin.y, width, height, params}};
+    for (int k = 0; k < numlevels; ++k)
+    {
+        Level next = chain.back();
+        ReducePyramidRect(next.x, next.y, next.width, next.height, next.params);
+        HalveProjectionParams(next.params);
+        chain.push_back(next);
+    }
+    TvkProgressLevelScope steps(progress, 0);
+    const double total = LevelWeightSum(numlevels);
+    double done = 0;
+    TvkMemBitmap current = source;
+    for (int k = numlevels - 1; k >= 0; --k)
+    {
+        done += std::pow(0.25, k);
+        StepTo(progress, 100 * done / total);
+        const Level& coarse = chain[static_cast<std::size_t>(k) + 1];
+        const Level& fine = chain[static_cast<std::size_t>(k)];
+        if (k == 0)
+        {
+            finest(current, TvkPyramidOrigin{coarse.x, coarse.y}, TvkPyramidOrigin{fine.x, fine.y}, fine.params);
+            return;
+        }
+        TvkMemBitmap next;
+        next.SetSizeAndFormat(0, 0, intermediateFormat, false);
+        TvkGaussianPyramid::ExpandBitmap(current, next, nullptr, true, {coarse.x, coarse.y}, {fine.x, fine.y},
+                                         fine.width, fine.height, fine.params, progress, threads);
+        current = next;
+    }
+}
 }
 
 void TvkGaussianPyramid::ReduceBitmapMultipleLevels(int numlevels, TvkMemBitmap& source, TvkMemBitmap& destination,
@@ -63,14 +108,16 @@ void TvkGaussianPyramid::ReduceBitmapMultipleLevels(int numlevels, TvkMemBitmap&
     if (!band)
         return;
     StepTo(progress, 100);
-    TvkProgressLevelScope bandLevel(progress, 0);
-    TvkMemBitmap expanded;
-    expanded.SetSizeAndFormat(0, 0, source.GetPixelFormat(), false);
-    StepTo(progress, 80);
-    ExpandBitmapMultipleLevels(numlevels, current, expanded, nullptr, true, origin, sourceOrigin, source.GetWidth(),
-                               source.GetHeight(), params, progress, threads);
-    StepTo(progress, 100);
-    AddOrSubtractBitmap(source, expanded, *band, true, false, progress, threads);
+    // The finest expand is taken from the source as it is stored: a full-resolution expanded
+    // level would be written and read once for nothing.
+    const TvkPixelFormat expandFormat(CheckedChannels(source.GetPixelFormat()), vkpf32BitFloat);
+    ExpandThroughLevels(numlevels, current, sourceOrigin, source.GetWidth(), source.GetHeight(), params, expandFormat,
+                        progress, threads,
+                        [&](TvkMemBitmap& coarse, TvkPyramidOrigin coarseOrigin, TvkPyramidOrigin fineOrigin,
+                            const TvkPyramidProjectionParams& fineParams) {
+                            SubtractExpandedBitmap(coarse, source, *band, coarseOrigin, fineOrigin, fineParams,
+                                                   progress, threads);
+                        });
 }
 
 void TvkGaussianPyramid::ExpandBitmapMultipleLevels(int numlevels, TvkMemBitmap& source, TvkMemBitmap& destination,
@@ -87,48 +134,28 @@ void TvkGaussianPyramid::ExpandBitmapMultipleLevels(int numlevels, TvkMemBitmap&
                      progress, threads);
         return;
     }
-    struct Level
-    {
-        int x, y, width, height;
-        TvkPyramidProjectionParams params;
-    };
-    std::vector<Level> chain{{destinationOrigin.x, destinationOrigin.y, width, height, params}};
-    for (int k = 0; k < numlevels; ++k)
-    {
-        Level next = chain.back();
-        ReducePyramidRect(next.x, next.y, next.width, next.height, next.params);
-        HalveProjectionParams(next.params);
-        chain.push_back(next);
-    }
     const TvkPixelFormat finalFormat = keepFormat ? destination.GetPixelFormat() : source.GetPixelFormat();
     const TvkPixelFormat intermediateFormat(CheckedChannels(finalFormat), vkpf32BitFloat);
     RequireSeparate(destination, source, "destination != source");
     if (band)
         RequireSeparate(destination, *band, "destination != band");
-    TvkProgressLevelScope steps(progress, 0);
-    const double total = LevelWeightSum(numlevels);
-    double done = 0;
-    TvkMemBitmap current = source;
-    for (int k = numlevels - 1; k >= 0; --k)
-    {
-        done += std::pow(0.25, k);
-        StepTo(progress, 100 * done / total);
-        const Level& coarse = chain[static_cast<std::size_t>(k) + 1];
-        const Level& fine = chain[static_cast<std::size_t>(k)];
-        if (k == 0 && band)
-        {
-            // The finest step adds the band as it expands, straight into the destination: a
-            // full-resolution float level between them would be the largest bitmap of the whole
-            // collapse, written and read once for nothing.
-            ExpandBitmap(current, destination, band, true, {coarse.x, coarse.y}, {fine.x, fine.y}, fine.width,
-                         fine.height, fine.params, progress, threads);
-            return;
-        }
-        TvkMemBitmap next;
-        next.SetSizeAndFormat(0, 0, k == 0 ? finalFormat : intermediateFormat, false);
-        ExpandBitmap(current, next, nullptr, true, {coarse.x, coarse.y}, {fine.x, fine.y}, fine.width, fine.height,
-                     fine.params, progress, threads);
-        current = next;
-    }
-    destination = current;
+    ExpandThroughLevels(numlevels, source, destinationOrigin, width, height, params, intermediateFormat, progress,
+                        threads,
+                        [&](TvkMemBitmap& coarse, TvkPyramidOrigin coarseOrigin, TvkPyramidOrigin fineOrigin,
+                            const TvkPyramidProjectionParams& fineParams) {
+                            // With a band the finest step adds it as it expands, straight into the
+                            // destination: a full-resolution float level between them would be the
+                            // largest bitmap of the whole collapse, written and read once for nothing.
+                            if (band)
+                            {
+                                ExpandBitmap(coarse, destination, band, true, coarseOrigin, fineOrigin, width, height,
+                                             fineParams, progress, threads);
+                                return;
+                            }
+                            TvkMemBitmap finest;
+                            finest.SetSizeAndFormat(0, 0, finalFormat, false);
+                            ExpandBitmap(coarse, finest, nullptr, true, coarseOrigin, fineOrigin, width, height,
+                                         fineParams, progress, threads);
+                            destination = finest;
+                        });
 }

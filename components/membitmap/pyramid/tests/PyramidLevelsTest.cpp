@@ -371,6 +371,54 @@ TEST(PyramidLevels, SeveralLevelsExpandedOntoABandStoreTheExpandThenTheBandSum)
         }
 }
 
+// Several levels reduced with a band store, in every format and on any number of workers, the
+// band that the expand of the reduced level into the source's format and the undithered band
+// difference over it store, though the finest expand is taken from the source row by row and
+// never held as a bitmap; also for one row, one column and odd sizes far below the halvings.
+TEST(PyramidLevels, SeveralLevelsReducedWithABandStoreTheExpandThenTheBandDifference)
+{
+    const struct
+    {
+        int width, height;
+    } sizes[] = {{61, 45}, {1, 37}, {53, 1}, {7, 9}};
+    const TvkPyramidOrigin origin{3, 2};
+    for (const auto& size : sizes)
+        for (const int levels : {2, 3, 6})
+            for (const bool fullTurn : {false, true})
+                for (const TvkPixelDataType type : {vkpf8BitInt, vkpf16BitInt, vkpf32BitFloat})
+                    for (const int threads : {1, 3, 8})
+                    {
+                        SCOPED_TRACE(testing::Message() << size.width << " x " << size.height << ", " << levels
+                                                        << " levels, full turn " << fullTurn << ", type " << type
+                                                        << ", " << threads << " workers");
+                        TvkPyramidProjectionParams params;
+                        params.full360width = fullTurn ? size.width : 0;
+                        params.horzstretchmode = fullTurn ? vkhsEquirectangular : vkhsNone;
+                        const TvkPixelFormat format(4, type);
+                        TvkMemBitmap source;
+                        FillRandomly(source, size.width, size.height, format, 11);
+                        TvkMemBitmap reduced = EmptyBitmap(format);
+                        TvkMemBitmap band = EmptyBitmap(format);
+                        TvkPyramidOrigin reducedOrigin;
+                        TvkGaussianPyramid::ReduceBitmapMultipleLevels(levels, source, reduced, &band, true, nullptr,
+                                                                       origin, reducedOrigin, params, threads);
+
+                        TvkMemBitmap alone = EmptyBitmap(format);
+                        TvkPyramidOrigin aloneOrigin;
+                        TvkGaussianPyramid::ReduceBitmapMultipleLevels(levels, source, alone, nullptr, true, nullptr,
+                                                                       origin, aloneOrigin, params, threads);
+                        TvkMemBitmap expanded = EmptyBitmap(format);
+                        TvkGaussianPyramid::ExpandBitmapMultipleLevels(levels, alone, expanded, nullptr, true,
+                                                                       aloneOrigin, origin, size.width, size.height,
+                                                                       params, nullptr, threads);
+                        TvkMemBitmap want = EmptyBitmap(format);
+                        TvkGaussianPyramid::AddOrSubtractBitmap(source, expanded, want, true, false, nullptr, threads);
+                        EXPECT_EQ(reducedOrigin, aloneOrigin);
+                        EXPECT_EQ(ReadPixels(reduced), ReadPixels(alone));
+                        EXPECT_EQ(ReadPixels(band), ReadPixels(want));
+                    }
+}
+
 TEST(PyramidLevels, TwoLevelsReduceLikeTwoSingleSteps)
 {
     TvkMemBitmap source = SmoothImage(45, 33);

@@ -1,5 +1,6 @@
 // The blend stage on several workers: every group's job fills only its own plane slots, so
-// eight groups on four workers give the planes one worker gives.
+// eight groups on four workers, their collapses' rows split over several row workers, give the
+// planes one worker gives.
 #include "TbqBlenderThreadPool.h"
 #include "TorxCurve.h"
 #include "TvkIncrementalBlender.h"
@@ -13,7 +14,8 @@
 namespace
 {
 constexpr int kWidth = 48;
-constexpr int kHeight = 24;
+// Tall enough for a collapse to split its rows into several bands.
+constexpr int kHeight = 80;
 constexpr int kGroups = 8;
 
 // Every byte of the rows.
@@ -41,7 +43,7 @@ float CentreGreen(TvkMemBitmap& bitmap)
 // Group g blends one full-size layer of grey 0.1 + 0.1 g; even groups work in float.
 struct BlendRun
 {
-    explicit BlendRun(int threads)
+    BlendRun(int threads, int collapseThreads)
     {
         ldrPlanes.resize(kGroups);
         hdrPlanes.resize(kGroups);
@@ -53,6 +55,7 @@ struct BlendRun
         context.responseCurve = NewSharedCurve();
         context.inverseResponseCurve = NewSharedCurve();
         context.wantsLdrPlanes = context.wantsHdrPlanes = true;
+        context.collapseThreads = collapseThreads;
         for (int g = 0; g < kGroups; ++g)
         {
             const bool inFloat = g % 2 == 0;
@@ -91,8 +94,8 @@ struct BlendRun
 
 TEST(BlenderThreadPoolThreads, FourWorkersFillEachGroupsSlotsAsOneDoes)
 {
-    BlendRun one(1);
-    BlendRun four(4);
+    BlendRun one(1, 1);
+    BlendRun four(4, 3);
     for (int g = 0; g < kGroups; ++g)
     {
         SCOPED_TRACE(g);
