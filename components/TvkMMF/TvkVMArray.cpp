@@ -137,13 +137,12 @@ void TvkVMArray::SetSize(std::int32_t rows, std::int32_t rowBytes)
     }
     catch (...)
     {
-        try
-        {
-            Reset();
-        }
-        catch (...)
-        {
-        }
+        // The array was emptied above and nothing was counted yet: only the new geometry and
+        // whatever table was made go. Reset would walk the new chunk count over a missing table.
+        std::scoped_lock lock(m_Lock);
+        m_DirtyRows.clear();
+        m_Chunks.reset();
+        SetGeometry(0, 0);
         throw;
     }
     m_Manager.ChangeCounters({.allocated = total});

@@ -1,8 +1,10 @@
-// The kept-buffer list when memory for its own entries runs out: a failed keep leaves the list
-// as it was, so the manager can free the buffer instead and go on taking from the list.
+// The paging manager's own bookkeeping when memory for it runs out: a failed keep leaves the
+// kept-buffer list as it was, so the manager can free the buffer instead and go on taking from
+// the list; a failed resize leaves the array empty and usable.
 #include "FailingOperatorNew.h"
 #include "TvkVMChunkBuffer.h"
 #include "TvkVMKeptBuffers.h"
+#include "VMTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -54,6 +56,28 @@ TEST(KeptBuffersAllocation, AKeepThatRunsOutOfMemoryLeavesTheListAsItWas)
         EXPECT_EQ(kept.FreeOne(), 1024 + 256);
         EXPECT_EQ(kept.FreeOne(), 0) << "nothing is left to free";
         EXPECT_EQ(kept.GetKeptBytes(), 0);
+    }
+}
+
+// The first allocation of a resize is the rows' dirty flags, the second the chunk table: a
+// failure at either comes after the new geometry was set, over the old (emptied) tables.
+TEST(ArrayAllocation, AResizeThatRunsOutOfMemoryLeavesAnEmptyArrayThatCanBeSizedAgain)
+{
+    for (int allocationsBeforeFailure : {0, 1})
+    {
+        vmtest::TestMachine machine;
+        TvkVirtualMemoryManagerV2 manager(machine.Services());
+        vmtest::TestRecord record(manager);
+        record->SetSize(16, 4096);
+        t_AllocationsBeforeFailure = allocationsBeforeFailure;
+        EXPECT_THROW(record->SetSize(300, 8192), std::bad_alloc) << allocationsBeforeFailure;
+        t_AllocationsBeforeFailure = -1;
+
+        EXPECT_EQ(record->GetNumRows(), 0) << allocationsBeforeFailure;
+        EXPECT_EQ(record->GetNumChunks(), 0) << allocationsBeforeFailure;
+        record->SetSize(300, 8192);
+        EXPECT_EQ(record->GetNumRows(), 300);
+        EXPECT_GT(record->GetNumChunks(), 0);
     }
 }
 }
