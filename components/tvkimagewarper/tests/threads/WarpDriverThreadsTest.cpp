@@ -242,7 +242,9 @@ TEST(WarpDriverThreads, CancelledBandsLeaveWholeStrips)
             EXPECT_TRUE(pixels == expected);
         }
     }
-    EXPECT_GT(cancelled, 2);
+    // How many steps the calling thread makes depends on how many bands fall to it: on a busy
+    // machine the workers may take all but the first.
+    EXPECT_GT(cancelled, 0);
 }
 
 // A band that fails, on whichever thread it runs, fails the warp, and so does a paste: with no
