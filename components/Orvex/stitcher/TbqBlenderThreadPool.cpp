@@ -6,7 +6,6 @@
 #include "TvkPhotometricTransform.h"
 #include "TvkProgressLoan.h"
 
-
 namespace
 {
 // The blended image of an outside blender's group with one member or none: the layer itself
