@@ -17,9 +17,12 @@
 #include "TvkTranslation.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <memory>
+#include <thread>
+#include <utility>
 #include <vector>
 
 namespace
@@ -139,12 +142,13 @@ int McuRows(int height, int quality)
 
 // Quantises the bitmap's rows in bands of MCU rows on the workers, each band through a
 // compressor of its own with the file's settings, whose blocks go to the sink that
-// makeSink(first MCU row) makes, kept in sinks[first]. Before each slab of bands,
-// beforeSlab(first MCU row) runs on the calling thread, when every band above is done: it
-// steps the progress, and so sees a cancel.
-template <class Sink, class MakeSink, class BeforeSlab>
+// makeSink(first MCU row) makes, kept in sinks[first]; then bandDone(first, end MCU row) runs on
+// the thread that quantised the band. Before each slab of bands, beforeSlab(first MCU row) runs
+// on the calling thread, when every band above is done: it steps the progress, and so sees a
+// cancel.
+template <class Sink, class MakeSink, class BandDone, class BeforeSlab>
 void QuantiseInBands(TvkMemBitmap& bitmap, int quality, int threads, std::vector<std::unique_ptr<Sink>>& sinks,
-                     MakeSink makeSink, BeforeSlab beforeSlab)
+                     MakeSink makeSink, BandDone bandDone, BeforeSlab beforeSlab)
 {
     const int width = bitmap.GetWidth();
     const int height = bitmap.GetHeight();
@@ -179,6 +183,7 @@ void QuantiseInBands(TvkMemBitmap& bitmap, int quality, int threads, std::vector
         }
         encoder.Finish();
         sinks[static_cast<std::size_t>(first)] = std::move(sink);
+        bandDone(first, end);
     };
     const std::int64_t stepBytes = std::int64_t{mcuHeight} * width * format.BytesPerPixel();
     RunRowBands(mcuRows, RowBandSteps(mcuRows, workers), stepBytes, workers, prepare, band);
@@ -193,7 +198,7 @@ TvkJpegSymbolCounts CountInBands(TvkMemBitmap& bitmap, int quality, int threads,
     const double mcuRows = static_cast<double>(rowLastDc.size());
     QuantiseInBands(
         bitmap, quality, threads, bands,
-        [&](int first) { return std::make_unique<TvkJpegBandCounts>(rowLastDc.data() + first); },
+        [&](int first) { return std::make_unique<TvkJpegBandCounts>(rowLastDc.data() + first); }, [](int, int) {},
         [&](int first) {
             if (bitmap.m_Progress)
                 bitmap.m_Progress->StepTo(first * kCountedPercent / mcuRows);
@@ -215,28 +220,46 @@ void CodeInBands(TvkMemBitmap& bitmap, TvkJpegEncoder& encoder, int quality, int
     TvkJpegScanJoiner joiner(
         [&encoder](const std::uint8_t* bytes, std::size_t count) { encoder.WriteScanBytes(bytes, count); });
     std::vector<std::unique_ptr<TvkJpegBandCoder>> bands(rowLastDc.size());
+    // Set, with release, once the MCU row's band is in bands.
+    std::vector<std::atomic<bool>> coded(bands.size());
     std::size_t joined = 0;
     const double mcuRows = static_cast<double>(bands.size());
-    // The bits of the bands done go out before each slab, so that at most a slab's are held; the
-    // progress steps band by band as they go, and so sees a cancel.
-    const auto joinAbove = [&](int first) {
-        for (; joined < static_cast<std::size_t>(first); ++joined)
+    const std::thread::id caller = std::this_thread::get_id();
+    // Joins the bands coded in order up to end, on the calling thread, which alone steps the
+    // progress: band by band as they go, so that it sees a cancel.
+    const auto join = [&](std::size_t end, int helpers) {
+        std::vector<TvkJpegBitString> done;
+        std::vector<std::size_t> rows;
+        for (; joined < end && coded[joined].load(std::memory_order_acquire); ++joined)
             if (bands[joined])
             {
-                if (bitmap.m_Progress)
-                    bitmap.m_Progress->StepTo(kCountedPercent + joined * (100.0 - kCountedPercent) / mcuRows);
-                joiner.Append(bands[joined]->TakeBits());
+                done.push_back(bands[joined]->TakeBits());
+                rows.push_back(joined);
                 bands[joined].reset();
             }
+        joiner.Append(std::move(done), helpers, [&](std::size_t index) {
+            if (bitmap.m_Progress)
+                bitmap.m_Progress->StepTo(kCountedPercent + rows[index] * (100.0 - kCountedPercent) / mcuRows);
+        });
     };
+    // The calling thread joins what the workers have coded whenever it ends a band of its own, so
+    // that the bytes go out while the workers code the bands below, and after the last band only
+    // those still coding then are left; at most a slab's bits are held.
     QuantiseInBands(
         bitmap, quality, threads, bands,
         [&](int first) {
             return std::make_unique<TvkJpegBandCoder>(codes, first > 0 ? rowLastDc[static_cast<std::size_t>(first - 1)]
                                                                        : std::array<int, 3>{});
         },
-        joinAbove);
-    joinAbove(static_cast<int>(bands.size()));
+        [&](int first, int end) {
+            for (int row = first; row < end; ++row)
+                coded[static_cast<std::size_t>(row)].store(true, std::memory_order_release);
+            if (std::this_thread::get_id() == caller)
+                join(bands.size(), 0);
+        },
+        [&](int first) { join(static_cast<std::size_t>(first), 0); });
+    // The workers are idle now: they shift the last bands' bits into place.
+    join(bands.size(), ResolveThreadCount(threads) - 1);
     joiner.Finish();
 }
 

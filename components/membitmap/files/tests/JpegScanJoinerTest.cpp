@@ -1,10 +1,13 @@
-// The scan joiner against a plain join bit by bit: bands meeting anywhere in a byte, 0xFF stuffed, ones at the end.
+// The scan joiner against a plain join bit by bit: bands meeting anywhere in a byte, 0xFF stuffed, ones at the end,
+// on any number of workers and in any number of appends.
 #include "TvkJpegScanJoiner.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <numeric>
 #include <random>
+#include <string>
 #include <vector>
 
 namespace
@@ -62,45 +65,82 @@ TvkJpegBitString BitString(const std::vector<bool>& bits, std::size_t first, std
     return string;
 }
 
+// Bands of 0 to 70 bits, as many as count.
+std::vector<std::size_t> ShortBands(std::size_t count)
+{
+    std::mt19937 generator(static_cast<unsigned>(count));
+    std::vector<std::size_t> bands(count);
+    for (std::size_t& bits : bands)
+        bits = generator() % 71;
+    return bands;
+}
+
+// The joiner's bytes for the bits cut into bands, appended groupSize bands at a time; the
+// largest chunk written goes to largestChunk.
+std::vector<std::uint8_t> Joined(const std::vector<bool>& bits, const std::vector<std::size_t>& bands,
+                                 std::size_t groupSize, int helpers, std::size_t& largestChunk)
+{
+    std::vector<std::uint8_t> joined;
+    largestChunk = 0;
+    TvkJpegScanJoiner joiner([&](const std::uint8_t* bytes, std::size_t count) {
+        joined.insert(joined.end(), bytes, bytes + count);
+        largestChunk = std::max(largestChunk, count);
+    });
+    std::size_t first = 0;
+    for (std::size_t group = 0; group < bands.size(); group += groupSize)
+    {
+        std::vector<TvkJpegBitString> strings;
+        for (std::size_t i = group; i < std::min(group + groupSize, bands.size()); ++i)
+        {
+            strings.push_back(BitString(bits, first, first + bands[i]));
+            EXPECT_EQ(strings.back().Size(), static_cast<std::int64_t>(bands[i]));
+            first += bands[i];
+        }
+        const std::size_t count = strings.size();
+        std::size_t next = 0;
+        joiner.Append(std::move(strings), helpers, [&](std::size_t index) { EXPECT_EQ(index, next++); });
+        EXPECT_EQ(next, count);
+    }
+    joiner.Finish();
+    return joined;
+}
+
 TEST(JpegScanJoiner, JoinsBandsIntoOneStuffedScan)
 {
-    const struct
+    struct Case
     {
-        const char* name;
+        std::string name;
         std::vector<std::size_t> bands; // bits of each band
-    } cases[] = {
+    };
+    std::vector<Case> cases = {
         {"one band", {100}},
         {"no bits", {}},
         {"empty bands between", {0, 13, 0, 0, 5, 0}},
         {"every offset", {1, 2, 3, 4, 5, 6, 7, 8, 9, 31, 32, 33, 63, 64, 65, 7, 1}},
         {"whole bytes", {8, 16, 24, 32}},
         {"more than a chunk", {600001, 3, 400000}},
+        {"chunks at every offset", {524287, 1048577, 5, 524288, 524291}},
     };
-    for (const auto& c : cases)
+    for (std::size_t count = 1; count <= 50; ++count)
+        cases.push_back({std::to_string(count) + " short bands", ShortBands(count)});
+    for (const Case& c : cases)
         for (const Pattern pattern : {Pattern::Random, Pattern::Ones, Pattern::SparseZeros})
         {
-            SCOPED_TRACE(std::string(c.name) + ", pattern " + std::to_string(static_cast<int>(pattern)));
-            std::size_t total = 0;
-            for (const std::size_t bits : c.bands)
-                total += bits;
+            const std::size_t total = std::accumulate(c.bands.begin(), c.bands.end(), std::size_t{0});
             const std::vector<bool> bits = MakeBits(total, pattern);
-            std::vector<std::uint8_t> joined;
-            std::size_t largestChunk = 0;
-            TvkJpegScanJoiner joiner([&](const std::uint8_t* bytes, std::size_t count) {
-                joined.insert(joined.end(), bytes, bytes + count);
-                largestChunk = std::max(largestChunk, count);
-            });
-            std::size_t first = 0;
-            for (const std::size_t band : c.bands)
-            {
-                const TvkJpegBitString string = BitString(bits, first, first + band);
-                EXPECT_EQ(string.Size(), static_cast<std::int64_t>(band));
-                joiner.Append(string);
-                first += band;
-            }
-            joiner.Finish();
-            EXPECT_TRUE(joined == PlainScan(bits));
-            EXPECT_LE(largestChunk, std::size_t{65536 + 8});
+            const std::vector<std::uint8_t> plain = PlainScan(bits);
+            // One append, one per band, and a few bands each; from the calling thread alone to 16.
+            for (const std::size_t groupSize : {c.bands.size(), std::size_t{1}, std::size_t{3}})
+                for (const int helpers : {0, 1, 3, 7, 15})
+                {
+                    SCOPED_TRACE(c.name + ", pattern " + std::to_string(static_cast<int>(pattern)) + ", " +
+                                 std::to_string(groupSize) + " bands an append, " + std::to_string(helpers) +
+                                 " helpers");
+                    std::size_t largestChunk = 0;
+                    EXPECT_TRUE(Joined(bits, c.bands, std::max(groupSize, std::size_t{1}), helpers, largestChunk) ==
+                                plain);
+                    EXPECT_LE(largestChunk, std::size_t{65536 + 8});
+                }
         }
 }
 }
