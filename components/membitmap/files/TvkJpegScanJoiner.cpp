@@ -39,7 +39,7 @@ std::uint32_t BigEndian(std::uint32_t word)
 // 7) bits into a byte: the first byte's highest shift bits 0, the first byte first in memory.
 // Returns the byte after the words, whose highest shift bits are the band's last bits. The
 // bits after the band's end stay 0, as Close leaves them.
-std::uint8_t ShiftIntoBytes(const TvkJpegBitString& band, int shift)
+std::uint8_t ShiftIntoBytes(TvkJpegBitString& band, int shift)
 {
     std::int64_t words = WordCount(band);
     // The word before, in the high half.

@@ -139,7 +139,8 @@ TEST(JpegScanJoiner, JoinsBandsIntoOneStuffedScan)
                     std::size_t largestChunk = 0;
                     EXPECT_TRUE(Joined(bits, c.bands, std::max(groupSize, std::size_t{1}), helpers, largestChunk) ==
                                 plain);
-                    EXPECT_LE(largestChunk, std::size_t{65536 + 8});
+                    // A chunk that ends in 0xFF keeps its stuffed 0.
+                    EXPECT_LE(largestChunk, std::size_t{65536 + 1});
                 }
         }
 }
