@@ -171,7 +171,9 @@ __m128 KernelSample(const TvkInterpolator& interpolator, TvkMemBitmap& source, c
 {
     const TvkKernelWindow window = KernelWindowOf(interpolator, source.GetWidth(), source.GetHeight(), x, y,
                                                   radius, distanceScale);
-    if (window.empty)
+    // Without table entries no pixel lies inside the kernel, and the opaque loop, which looks
+    // entry 0 up for the pixels outside it, would read past the table.
+    if (window.empty || interpolator.GetFloatTable().Count() == 0)
         return _mm_setzero_ps();
     const TvkWindowColumns columns(window);
     // Mapping a row may call out, and a call in the summing loop would keep the running sums in
