@@ -10,8 +10,10 @@
 #include <cstring>
 
 // Loads read a whole 4-, 8- or 16-byte word at the pixel, so they may reach into the next
-// pixel or the row's slack of at least 16 bytes; the lanes from beyond the pixel are always
-// replaced, so results never depend on those bytes. Stores write the pixel's bytes only.
+// pixel or the row's slack of at least 16 bytes. LoadPixelSse2 replaces the lanes from beyond
+// the pixel; LoadColourSse2 leaves one in the alpha lane of kinds without alpha, which its
+// callers replace before a result leaves them, so results never depend on those bytes. Stores
+// write the pixel's bytes only.
 
 inline __m128i LoadWord32(const std::uint8_t* p)
 {
