@@ -10,8 +10,10 @@
 #include <cstring>
 
 // Loads read a whole 4-, 8- or 16-byte word at the pixel, so they may reach into the next
-// pixel or the row's slack of at least 16 bytes; the lanes from beyond the pixel are always
-// replaced, so results never depend on those bytes. Stores write the pixel's bytes only.
+// pixel or the row's slack of at least 16 bytes. LoadPixelSse2 replaces the lanes from beyond
+// the pixel; LoadColourSse2 leaves one in the alpha lane of kinds without alpha, which its
+// callers replace before a result leaves them, so results never depend on those bytes. Stores
+// write the pixel's bytes only.
 
 inline __m128i LoadWord32(const std::uint8_t* p)
 {
@@ -48,10 +50,12 @@ inline __m128 WithAlpha(__m128 colour, float alpha)
     return _mm_or_ps(_mm_and_ps(colour, colourMask), _mm_andnot_ps(colourMask, _mm_set1_ps(alpha)));
 }
 
-// The pixel at p as (red, green, blue, alpha): grey kinds repeat their value in red, green and
-// blue, kinds without alpha get full alpha. With normalise, integer samples become 0..1.
+// The pixel at p as (red, green, blue, alpha), except that for kinds without alpha the alpha
+// lane holds whatever the load brought: sums whose alpha lane is replaced at the end need
+// spend nothing on it per pixel. Grey kinds repeat their value in red, green and blue. With
+// normalise, integer samples become 0..1.
 template <TvkPixelKind Kind>
-inline __m128 LoadPixelSse2(const std::uint8_t* p, const TvkPixelKindTraits<Kind>& kind, bool normalise)
+inline __m128 LoadColourSse2(const std::uint8_t* p, const TvkPixelKindTraits<Kind>& kind, bool normalise)
 {
     const TvkPixelDataType type = kind.DataType();
     __m128 samples = kind.Channels() == 1 && type == vkpf32BitFloat
@@ -62,14 +66,21 @@ inline __m128 LoadPixelSse2(const std::uint8_t* p, const TvkPixelKindTraits<Kind
     switch (kind.Channels())
     {
     case 1:
-        return WithAlpha(_mm_shuffle_ps(samples, samples, _MM_SHUFFLE(0, 0, 0, 0)), FullAlpha(type, normalise));
+        return _mm_shuffle_ps(samples, samples, _MM_SHUFFLE(0, 0, 0, 0));
     case 2:
         return _mm_shuffle_ps(samples, samples, _MM_SHUFFLE(1, 0, 0, 0));
-    case 3:
-        return WithAlpha(samples, FullAlpha(type, normalise));
     default:
         return samples;
     }
+}
+
+// The pixel at p as (red, green, blue, alpha): as LoadColourSse2, with full alpha for kinds
+// without alpha.
+template <TvkPixelKind Kind>
+inline __m128 LoadPixelSse2(const std::uint8_t* p, const TvkPixelKindTraits<Kind>& kind, bool normalise)
+{
+    const __m128 colour = LoadColourSse2(p, kind, normalise);
+    return kind.HasAlpha() ? colour : WithAlpha(colour, FullAlpha(kind.DataType(), normalise));
 }
 
 // Stores a sample of non-negative lanes (NaN already removed) as one pixel of the kind:

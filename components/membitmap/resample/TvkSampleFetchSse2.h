@@ -22,56 +22,132 @@ __m128 NearestSample(TvkMemBitmap& source, const TvkPixelKindTraits<Source>& kin
                          normalise);
 }
 
-// The 2 x 2 pixels around (x, y): colours renormalised over the pixels inside the bitmap
-// (weighted by their alpha where the kind has one); alpha that of the nearest pixel, 0 when
-// it lies outside.
-template <TvkPixelKind Source>
-__m128 BilinearSample(TvkMemBitmap& source, const TvkPixelKindTraits<Source>& kind, float x, float y,
-                      bool normalise)
+// Where a bilinear sample reads and with which weights: the 2 x 2 pixels from (ix0, iy0), and
+// the nearest pixel, whose alpha the sample takes. Empty where none of the four lies inside.
+struct TvkBilinearTaps
 {
+    bool empty = true;
+    int ix0 = 0;
+    int iy0 = 0;
+    float rowWeights[2] = {};
+    float columnWeights[2] = {};
+    int nearestX = 0;
+    int nearestY = 0;
+};
+
+inline TvkBilinearTaps BilinearTapsOf(float x, float y, int width, int height)
+{
+    TvkBilinearTaps taps;
     const float px = x - 0.5f;
     const float py = y - 0.5f;
-    const int ix0 = RoundToInt(px - 0.5f);
-    const int iy0 = RoundToInt(py - 0.5f);
+    taps.ix0 = RoundToInt(px - 0.5f);
+    taps.iy0 = RoundToInt(py - 0.5f);
+    // A bitmap of width 0 may have a height, but no rows to look up.
+    if (taps.iy0 >= height || taps.iy0 + 1 < 0 || taps.ix0 >= width || taps.ix0 + 1 < 0 || width <= 0)
+        return taps;
+    taps.empty = false;
+    const float fx = px - static_cast<float>(taps.ix0);
+    const float fy = py - static_cast<float>(taps.iy0);
+    taps.rowWeights[0] = 1.0f - fy;
+    taps.rowWeights[1] = fy;
+    taps.columnWeights[0] = 1.0f - fx;
+    taps.columnWeights[1] = fx;
+    taps.nearestX = RoundToInt(px);
+    taps.nearestY = RoundToInt(py);
+    return taps;
+}
+
+// The sample from the taps that lie inside the bitmap: colours renormalised over them
+// (weighted by their alpha where the kind has one); alpha that of the nearest pixel, 0 when it
+// lies outside. Pixels are added row by row, left to right. The sums form the kind themselves,
+// so a labelled kind's layout is a constant in them even where they are not inlined.
+template <TvkPixelKind Source>
+__m128 SumClippedBilinearTaps(TvkMemBitmap& source, const TvkPixelFormat& sourceFormat, const TvkBilinearTaps& taps,
+                              bool normalise)
+{
+    const TvkPixelKindTraits<Source> kind(sourceFormat);
     const int width = source.GetWidth();
     const int height = source.GetHeight();
-    // A bitmap of width 0 may have a height, but no rows to look up.
-    if (iy0 >= height || iy0 + 1 < 0 || ix0 >= width || ix0 + 1 < 0 || width <= 0)
-        return _mm_setzero_ps();
-    const float fx = px - static_cast<float>(ix0);
-    const float fy = py - static_cast<float>(iy0);
-    const float rowWeights[2] = {1.0f - fy, fy};
-    const float columnWeights[2] = {1.0f - fx, fx};
-    const int nearestX = RoundToInt(px);
-    const int nearestY = RoundToInt(py);
-
     __m128 colourSum = _mm_setzero_ps();
     float weightSum = 0.0f;
     float alpha = 0.0f;
     for (int r = 0; r < 2; ++r)
     {
-        const int iy = iy0 + r;
+        const int iy = taps.iy0 + r;
         if (iy < 0 || iy >= height)
             continue;
         const std::uint8_t* row = source.GetLine(iy);
         for (int c = 0; c < 2; ++c)
         {
-            const int ix = ix0 + c;
+            const int ix = taps.ix0 + c;
             if (ix < 0 || ix >= width)
                 continue;
             const __m128 pixel =
                 LoadPixelSse2(row + static_cast<std::ptrdiff_t>(ix) * kind.BytesPerPixel(), kind, normalise);
             const float pixelAlpha = _mm_cvtss_f32(_mm_shuffle_ps(pixel, pixel, _MM_SHUFFLE(3, 3, 3, 3)));
-            float weight = columnWeights[c] * rowWeights[r];
+            float weight = taps.columnWeights[c] * taps.rowWeights[r];
             if (kind.HasAlpha())
                 weight *= pixelAlpha;
             colourSum = _mm_add_ps(colourSum, _mm_mul_ps(pixel, _mm_set1_ps(weight)));
             weightSum += weight;
-            if (ix == nearestX && iy == nearestY)
+            if (ix == taps.nearestX && iy == taps.nearestY)
                 alpha = pixelAlpha;
         }
     }
     if (!(weightSum > 0.0f))
         return _mm_setzero_ps();
     return WithAlpha(_mm_div_ps(colourSum, _mm_set1_ps(weightSum)), alpha);
+}
+
+// The same sample where all four taps lie inside: the same products added in the same order,
+// without a bounds test per pixel, and without alpha lanes where the kind has none.
+template <TvkPixelKind Source>
+__m128 SumInteriorBilinearTaps(TvkMemBitmap& source, const TvkPixelFormat& sourceFormat, const TvkBilinearTaps& taps,
+                               bool normalise)
+{
+    const TvkPixelKindTraits<Source> kind(sourceFormat);
+    const std::ptrdiff_t bytesPerPixel = kind.BytesPerPixel();
+    const std::uint8_t* rows[2] = {source.GetLine(taps.iy0) + taps.ix0 * bytesPerPixel,
+                                   source.GetLine(taps.iy0 + 1) + taps.ix0 * bytesPerPixel};
+    __m128 pixels[2][2];
+    __m128 colourSum = _mm_setzero_ps();
+    float weightSum = 0.0f;
+    for (int r = 0; r < 2; ++r)
+        for (int c = 0; c < 2; ++c)
+        {
+            pixels[r][c] = LoadColourSse2(rows[r] + c * bytesPerPixel, kind, normalise);
+            float weight = taps.columnWeights[c] * taps.rowWeights[r];
+            if (kind.HasAlpha())
+                weight *= _mm_cvtss_f32(_mm_shuffle_ps(pixels[r][c], pixels[r][c], _MM_SHUFFLE(3, 3, 3, 3)));
+            colourSum = _mm_add_ps(colourSum, _mm_mul_ps(pixels[r][c], _mm_set1_ps(weight)));
+            weightSum += weight;
+        }
+    if (!(weightSum > 0.0f))
+        return _mm_setzero_ps();
+    // As in the clipped sum, alpha stays 0 where the nearest pixel is none of the four.
+    const unsigned nearestColumn = static_cast<unsigned>(taps.nearestX) - static_cast<unsigned>(taps.ix0);
+    const unsigned nearestRow = static_cast<unsigned>(taps.nearestY) - static_cast<unsigned>(taps.iy0);
+    float alpha = 0.0f;
+    if (nearestColumn < 2 && nearestRow < 2)
+    {
+        const __m128 nearest = pixels[nearestRow][nearestColumn];
+        alpha = kind.HasAlpha() ? _mm_cvtss_f32(_mm_shuffle_ps(nearest, nearest, _MM_SHUFFLE(3, 3, 3, 3)))
+                                : FullAlpha(kind.DataType(), normalise);
+    }
+    return WithAlpha(_mm_div_ps(colourSum, _mm_set1_ps(weightSum)), alpha);
+}
+
+// The 2 x 2 pixels around (x, y), as SumClippedBilinearTaps gives them.
+template <TvkPixelKind Source>
+__m128 BilinearSample(TvkMemBitmap& source, const TvkPixelKindTraits<Source>& kind, float x, float y,
+                      bool normalise)
+{
+    const int width = source.GetWidth();
+    const int height = source.GetHeight();
+    const TvkBilinearTaps taps = BilinearTapsOf(x, y, width, height);
+    if (taps.empty)
+        return _mm_setzero_ps();
+    if (taps.ix0 >= 0 && taps.ix0 + 1 < width && taps.iy0 >= 0 && taps.iy0 + 1 < height)
+        return SumInteriorBilinearTaps<Source>(source, kind.format, taps, normalise);
+    return SumClippedBilinearTaps<Source>(source, kind.format, taps, normalise);
 }

@@ -197,6 +197,31 @@ TEST(KernelSamplers, AnImageWithoutPixelsGivesZeros)
     }
 }
 
+// A kernel whose tables were rebuilt with no entries has no pixel inside it: every route gives
+// zeros and looks no weight up, not even for the pixels outside the kernel.
+TEST(KernelSamplers, AKernelWithoutTableEntriesGivesZeros)
+{
+    bitmaptest::TestMemory memory;
+    TvkInterpolator interpolator = InterpolatorOf(vkipLanczos2);
+    interpolator.BuildTables(0);
+    for (const TvkPixelFormat& format : {kRGB8, kRGB16, kRGBA8, kGreyA16, kMono32F})
+    {
+        TvkMemBitmap source;
+        bitmaptest::FillRandomly(source, 9, 7, format, 5);
+        for (const TvkSamplerRoute route : kSamplerRoutes)
+        {
+            alignas(16) float pixel[4] = {-1.0f, -1.0f, -1.0f, -1.0f};
+            source.BeginRead();
+            SelectSampler(route, KindOf(format), KindOf(kRGBA32F))(interpolator, source, format, 4.5f, 3.5f, 2.0f,
+                                                                   0.5f, reinterpret_cast<std::uint8_t*>(pixel),
+                                                                   kRGBA32F);
+            source.EndRead();
+            EXPECT_EQ(Values(pixel, pixel + 4), Values(4, 0.0))
+                << linetest::FormatName(format) << (route == TvkSamplerRoute::Plain ? " plain" : " SSE2");
+        }
+    }
+}
+
 // Sampling on either route must not depend on the bytes after a row (3-, 6- and 12-byte and
 // any-format pixels among them), nor write beyond the destination pixel, wherever that pixel lies.
 class RowSlack : public ::testing::TestWithParam<TvkSamplerRoute>
