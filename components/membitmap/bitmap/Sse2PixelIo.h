@@ -13,7 +13,8 @@ namespace sse2pixels
 {
 // Moves of whole pixels of 1 to 16 bytes, assembled from words of 8, 4, 2 and 1 bytes, so no
 // access reaches past the pixel (the last pixel of a run may end at an unmapped page) and
-// none assumes alignment. With a constant size the words stay in registers.
+// none assumes alignment. With a constant size the words stay in registers; the moves are
+// forced inline, since a call would take the size as a variable and branch on it per pixel.
 template <class T>
 T LoadWord(const std::uint8_t* p)
 {
@@ -28,6 +29,7 @@ void StoreWord(std::uint8_t* p, T word)
     std::memcpy(p, &word, sizeof word);
 }
 
+[[gnu::always_inline]]
 inline std::uint64_t LoadUpTo8(const std::uint8_t* p, int bytes)
 {
     if (bytes == 8)
@@ -49,6 +51,7 @@ inline std::uint64_t LoadUpTo8(const std::uint8_t* p, int bytes)
     return value;
 }
 
+[[gnu::always_inline]]
 inline void StoreUpTo8(std::uint8_t* p, std::uint64_t value, int bytes)
 {
     if (bytes == 8)
@@ -71,6 +74,7 @@ inline void StoreUpTo8(std::uint8_t* p, std::uint64_t value, int bytes)
         p[offset] = static_cast<std::uint8_t>(value >> (8 * offset));
 }
 
+[[gnu::always_inline]]
 inline __m128i LoadBytes(const std::uint8_t* p, int bytes)
 {
     if (bytes == 16)
@@ -80,6 +84,7 @@ inline __m128i LoadBytes(const std::uint8_t* p, int bytes)
     return _mm_set_epi64x(static_cast<long long>(high), static_cast<long long>(low));
 }
 
+[[gnu::always_inline]]
 inline void StoreBytes(std::uint8_t* p, __m128i v, int bytes)
 {
     if (bytes == 16)
@@ -134,7 +139,8 @@ __m128 LoadSamples(const std::uint8_t* p, int channels, TvkPixelDataType type, _
 
 // Stores the samples in elements 0 to channels - 1 as channels samples of the given type.
 template <bool Aligned>
-void StoreSamples(std::uint8_t* p, __m128 v, int channels, TvkPixelDataType type, __m128 scale)
+[[gnu::always_inline]]
+inline void StoreSamples(std::uint8_t* p, __m128 v, int channels, TvkPixelDataType type, __m128 scale)
 {
     if (type == vkpf32BitFloat)
     {

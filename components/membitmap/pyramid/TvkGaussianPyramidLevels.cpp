@@ -265,6 +265,12 @@ void ExpandPass::Run(TvkPyramidOrigin sourceOrigin, TvkPyramidOrigin destination
     const int dx = destinationOrigin.x, dy = destinationOrigin.y;
     const int width = destination.GetWidth(), height = destination.GetHeight();
     const int coarseWidth = static_cast<int>((std::int64_t{params.full360width} + 1) / 2);
+    // Between equal float formats the line store multiplies by 1 and stores: it copies every
+    // value that arithmetic made, so a float level takes the expanded floats straight into its
+    // rows. A float band's alpha passes the band sum untouched, and the store would quiet a
+    // signalling NaN in it, so a sum with a float band still goes through the store.
+    const bool storedAsExpanded =
+        storeFormat == workFormat && (kind != AddBand || otherFormat.DataType() != vkpf32BitFloat);
 
     TvkBitmapAccess reading(source, TvkBitmapAccess::Read);
     TvkBitmapAccess writing(destination, TvkBitmapAccess::Write);
@@ -304,7 +310,7 @@ void ExpandPass::Run(TvkPyramidOrigin sourceOrigin, TvkPyramidOrigin destination
     const auto expand = [&](int first, int end) {
         WorkLine lines[2] = {WorkLine(sw, workFormat), WorkLine(sw, workFormat)};
         WorkLine reversed(sw, sourceFormat);
-        WorkLine fineLine(width, workFormat);
+        WorkLine fineLine(storedAsExpanded ? 0 : width, workFormat);
         WorkLine otherLine(hasOther ? width : 0, otherFormat);
         WorkLine storedLine(kind == SubtractFromMinuend ? width : 0, storeFormat);
         HorizontalFilter filter{params, {}, {}};
@@ -330,25 +336,17 @@ void ExpandPass::Run(TvkPyramidOrigin sourceOrigin, TvkPyramidOrigin destination
                 const int g = firstFine + 2 * n + j - dy;
                 if (g < 0 || g >= height)
                     continue;
-                filter.Expand(lines[j].Data(), fineLine.Data(), workFormat, workFormat, sx, sw, dx, width,
-                              coarseWidth, g);
-                switch (kind)
-                {
-                case StoreOnly:
-                    ConvertFloatLine(fineLine.Data(), fineRows[g], workFormat, storeFormat, width, &ditherState);
-                    break;
-                case AddBand:
-                    LaplacianLine(otherRows.Read(g, otherLine), fineLine.Data(), fineLine.Data(), otherFormat,
-                                  workFormat, workFormat, width, false);
-                    ConvertFloatLine(fineLine.Data(), fineRows[g], workFormat, storeFormat, width, &ditherState);
-                    break;
-                case SubtractFromMinuend:
-                    ConvertFloatLine(fineLine.Data(), storedLine.Data(), workFormat, storeFormat, width,
-                                     &ditherState);
-                    LaplacianLine(otherRows.Read(g, otherLine), storedLine.Data(), fineRows[g], otherFormat,
-                                  storeFormat, destinationFormat, width, true);
-                    break;
-                }
+                std::uint8_t* stored = kind == SubtractFromMinuend ? storedLine.Data() : fineRows[g];
+                std::uint8_t* expanded = storedAsExpanded ? stored : fineLine.Data();
+                filter.Expand(lines[j].Data(), expanded, workFormat, workFormat, sx, sw, dx, width, coarseWidth, g);
+                if (kind == AddBand)
+                    LaplacianLine(otherRows.Read(g, otherLine), expanded, expanded, otherFormat, workFormat,
+                                  workFormat, width, false);
+                if (!storedAsExpanded)
+                    ConvertFloatLine(expanded, stored, workFormat, storeFormat, width, &ditherState);
+                if (kind == SubtractFromMinuend)
+                    LaplacianLine(otherRows.Read(g, otherLine), stored, fineRows[g], otherFormat, storeFormat,
+                                  destinationFormat, width, true);
             }
         }
     };

@@ -77,6 +77,9 @@ struct FilterIo
     }
 
     // The premultiplied working pixel of index of a row of width pixels; transparent outside.
+    // Load and Store are forced inline: out of line, the members' identical bodies are folded
+    // into one that reads the formats from the object for every pixel of every kind.
+    [[gnu::always_inline]]
     typename Ops::Pixel Load(const std::uint8_t* row, std::int64_t index, std::int64_t width) const
     {
         if (index < 0 || index >= width)
@@ -85,6 +88,7 @@ struct FilterIo
     }
 
     // A weighted sum divided by its alpha, alpha by the weights' total, stored at index.
+    [[gnu::always_inline]]
     void Store(std::uint8_t* row, std::int64_t index, typename Ops::Pixel sum, float reciprocalWeight) const
     {
         Ops::StoreFinished(row + index * to.BytesPerPixel(), to,

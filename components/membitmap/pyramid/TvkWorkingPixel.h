@@ -56,6 +56,7 @@ inline void StoreSample(std::uint8_t* destination, int channel, float value, flo
 // Stores a finished working pixel in the destination format, each value times scale: integer
 // samples saturate to the full scale, NaN giving 0; floats are stored as they are. Grey takes
 // red, grey with alpha red and alpha.
+[[gnu::always_inline]]
 inline void StoreFinishedPixel(std::uint8_t* destination, const TvkPixelFormat& format, const float (&rgba)[4],
                                float scale)
 {

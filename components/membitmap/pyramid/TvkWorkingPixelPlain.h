@@ -124,6 +124,9 @@ struct PlainPixelOps
         return Each(lowest, Each(highest, pixel, Lesser), Greater);
     }
 
+    // Read and StoreFinished are forced inline, as on the SSE2 route, so a kernel's loop over one
+    // pixel kind has its format as constants.
+    [[gnu::always_inline]]
     static Pixel Read(const std::uint8_t* pixel, const TvkPixelFormat& format, const SampleRule& rule)
     {
         const int channels = format.NumChannels();
@@ -149,6 +152,7 @@ struct PlainPixelOps
         return pixel;
     }
     static float Alpha(const Pixel& pixel) { return pixel.v[3]; }
+    [[gnu::always_inline]]
     static void StoreFinished(std::uint8_t* destination, const TvkPixelFormat& format, const Pixel& pixel,
                               float scale)
     {

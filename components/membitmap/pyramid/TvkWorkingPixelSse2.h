@@ -30,6 +30,9 @@ inline __m128 BroadcastAlpha(__m128 v)
 }
 
 // The pixel's samples in their layout order, normalised by scale; integers through unpack and convert.
+// Like Read and StoreFinished it is forced inline: a kernel's loop over one pixel kind then has
+// the channel count and data type as constants instead of deciding them again for every pixel.
+[[gnu::always_inline]]
 inline __m128 LoadSamples(const std::uint8_t* pixel, int channels, TvkPixelDataType type, float scale)
 {
     if (type == vkpf32BitFloat)
@@ -72,6 +75,7 @@ struct Sse2PixelOps
         return _mm_max_ps(lowest, _mm_min_ps(highest, pixel));
     }
 
+    [[gnu::always_inline]]
     static Pixel Read(const std::uint8_t* pixel, const TvkPixelFormat& format, const SampleRule& rule)
     {
         const int channels = format.NumChannels();
@@ -100,6 +104,7 @@ struct Sse2PixelOps
     static float Alpha(Pixel pixel) { return _mm_cvtss_f32(BroadcastAlpha(pixel)); }
     // StoreFinishedPixel in one register: the same product, comparisons and rounding (maxps
     // keeps its second operand for NaN, which so becomes 0), and no call per sample.
+    [[gnu::always_inline]]
     static void StoreFinished(std::uint8_t* destination, const TvkPixelFormat& format, Pixel pixel, float scale)
     {
         const int channels = format.NumChannels();
