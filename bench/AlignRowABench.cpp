@@ -15,7 +15,7 @@
 #include "RowACornerSupport.h"
 #include "RowAExampleCopy.h"
 #include "StageProfile.h"
-#include "TacpCornerMatchThreadPool.h"
+#include "TacpCornerMatcher.h"
 #include "TacpDescriptorTree.h"
 #include "TacpGenerator.h"
 #include "TorxBatchConsoleJob.h"
@@ -182,10 +182,9 @@ void TreeBuildAndMatchRowA(benchmark::State& state)
         }
         cpu = ProcessCpuSeconds();
         start = std::chrono::steady_clock::now();
-        TacpCornerMatchThreadPool pool(entries, generator.m_MatchDistance, generator.m_AmbiguityDistance,
-                                       static_cast<int>(rowA.shots.size()), tree);
-        pool.SetThreadCount(workers);
-        pool.Run(nullptr);
+        TacpCornerMatcher matcher(entries, generator.m_MatchDistance, generator.m_AmbiguityDistance,
+                                  static_cast<int>(rowA.shots.size()), tree);
+        matcher.Run(ResolveThreadCount(workers), nullptr);
         bestMatch = std::min(bestMatch, SecondsSince(start));
         matchCpu += ProcessCpuSeconds() - cpu;
     }

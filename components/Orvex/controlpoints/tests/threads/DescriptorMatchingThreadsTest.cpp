@@ -1,7 +1,7 @@
-// The descriptor tree and the matching pool on one and several workers, run once or twice:
+// The descriptor tree and the matcher on one and several workers, run once or twice:
 // every corner's neighbours and the ambiguous corners the same as matching the corners one by
 // one, duplicate descriptors and equal distances included.
-#include "TacpCornerMatchThreadPool.h"
+#include "TacpCornerMatcher.h"
 #include "TacpDescriptorTree.h"
 
 #include <gtest/gtest.h>
@@ -88,16 +88,15 @@ struct Matching
     TacpDescriptorTree tree;
 };
 
-// The pool run `runs` times.
+// The matcher run `runs` times.
 Matched Match(std::deque<TacpCorner>& corners, int images, int workers, int runs)
 {
     Matching matching(corners, images, workers);
-    TacpCornerMatchThreadPool pool(matching.entries, kMatchDistance, kAmbiguityDistance, images, matching.tree);
-    pool.SetThreadCount(workers);
+    TacpCornerMatcher matcher(matching.entries, kMatchDistance, kAmbiguityDistance, images, matching.tree);
     for (int run = 0; run < runs; ++run)
-        pool.Run(nullptr);
+        matcher.Run(workers, nullptr);
     std::set<std::int32_t> ambiguous;
-    pool.GetAmbiguousEntries(ambiguous);
+    matcher.GetAmbiguousEntries(ambiguous);
     return matching.Result(ambiguous);
 }
 
@@ -143,7 +142,14 @@ Matched MatchOneByOne(std::deque<TacpCorner>& corners, int images, int runs)
 TEST(DescriptorMatchingThreads, SeveralWorkersFindWhatOneFinds)
 {
     const Case cases[] = {
-        {1, 2, 3, 2}, {7, 3, 2, 3}, {1200, 4, 3, 5}, {2600, 6, 4, 7}, {5100, 4, 6, 3}, {3000, 10, 2, 50},
+        {1, 2, 3, 2},
+        {7, 3, 2, 3},
+        {TacpCornerMatcher::kBlockSize, 3, 2, 4},
+        {TacpCornerMatcher::kBlockSize + 1, 3, 2, 4},
+        {1200, 4, 3, 5},
+        {2600, 6, 4, 7},
+        {5100, 4, 6, 3},
+        {3000, 10, 2, 50},
     };
     for (const Case& c : cases)
     {
@@ -159,7 +165,7 @@ TEST(DescriptorMatchingThreads, SeveralWorkersFindWhatOneFinds)
                 EXPECT_GT(found, 0u) << c.count << " corners";
                 EXPECT_FALSE(one.ambiguous.empty()) << c.count << " corners";
             }
-            for (int workers : {1, 2, 3, 8})
+            for (int workers : {1, 2, 3, 8, 16})
             {
                 const Matched several = Match(corners, c.images, workers, runs);
                 const std::string what = std::to_string(c.count) + " corners, " + std::to_string(workers) +

@@ -1,15 +1,14 @@
-// The worker pool that lists every corner's nearest neighbours and flags ambiguous corners, in blocks of 500.
+// Every corner's nearest neighbours and the ambiguous corners, in small blocks on the shared row-band workers.
 #pragma once
 
 #include "TacpCornerEntry.h"
-#include "TvkThreadPool.h"
 
-#include <atomic>
 #include <cstdint>
 #include <set>
 #include <vector>
 
 class TacpDescriptorTree;
+class TvkMultiLevelProgress;
 
 // What matching one entry found: its neighbour count before the matching and the two entries
 // that make it ambiguous with it (-1 when none).
@@ -29,24 +28,25 @@ void MatchCornerRange(TvkMultiLevelProgress* progress, std::vector<TacpCornerEnt
 
 // The entries are matched as if one after the other: an entry flagged by an earlier one keeps
 // the neighbour list it had and flags nothing, whatever the worker count.
-class TacpCornerMatchThreadPool : public TvkSequentialThreadPool
+class TacpCornerMatcher
 {
 public:
-    static constexpr int kBlockSize = 500;
+    // Entries per block: small, so that the last blocks, which run while the other threads
+    // have nothing left, end soon after the others.
+    static constexpr int kBlockSize = 64;
 
     // Nothing is owned; the tree must be built.
-    TacpCornerMatchThreadPool(std::vector<TacpCornerEntry>& entries, double matchDistance, double ambiguityDistance,
-                              int imageCount, const TacpDescriptorTree& tree);
+    TacpCornerMatcher(std::vector<TacpCornerEntry>& entries, double matchDistance, double ambiguityDistance,
+                      int imageCount, const TacpDescriptorTree& tree);
 
-    void DoJob(const int& job, TvkMultiLevelProgress* progress) override;
-    // After the run: the indexes of the flagged entries.
+    // Matches every entry on the calling thread and up to workers - 1 of the shared workers
+    // (below one, the calling thread alone), then flags in entry order. Progress and its abort
+    // check belong to the calling thread; a failure is rethrown before this run flags an entry.
+    void Run(int workers, TvkMultiLevelProgress* progress);
+    // After a run: the indexes of the flagged entries.
     void GetAmbiguousEntries(std::set<std::int32_t>& ambiguous) const;
 
-protected:
-    void ResetJobs() override;
-
 private:
-    // Once every block is matched: the flags in entry order.
     void FlagInOrder();
 
     std::vector<TacpCornerEntry>& m_Entries;
@@ -56,5 +56,4 @@ private:
     const TacpDescriptorTree& m_Tree;
     std::vector<TacpEntryMatch> m_Matches;
     std::vector<std::uint8_t> m_Flags;
-    std::atomic<int> m_BlocksLeft{0};
 };
