@@ -70,7 +70,9 @@ void TacpCornerMatcher::Run(int workers, TvkMultiLevelProgress* progress)
         MatchCornerRange(nullptr, m_Entries, m_Matches, m_MatchDistance, m_AmbiguityDistance, m_ImageCount, m_Tree,
                          first, std::min(count, first + kBlockSize));
     };
-    TvkRowBandWorkers::Shared().RunInSlots(blocks, std::max(workers, 1) - 1, matchBlock);
+    // No more helpers than the shared workers: the pass sizes its slots by the count it is given.
+    const int helpers = std::clamp(workers, 1, TvkRowBandWorkers::kMostWorkers + 1) - 1;
+    TvkRowBandWorkers::Shared().RunInSlots(blocks, helpers, matchBlock);
     // A cancel while the last blocks ran on workers stops the run here, before any flag.
     level.StepTo(100);
     FlagInOrder();

@@ -40,8 +40,9 @@ public:
                       int imageCount, const TacpDescriptorTree& tree);
 
     // Matches every entry on the calling thread and up to workers - 1 of the shared workers
-    // (below one, the calling thread alone), then flags in entry order. Progress and its abort
-    // check belong to the calling thread; a failure is rethrown before this run flags an entry.
+    // (below one, the calling thread alone; beyond the shared workers, all of them), then flags
+    // in entry order. Progress and its abort check belong to the calling thread; a failure is
+    // rethrown before this run flags an entry.
     void Run(int workers, TvkMultiLevelProgress* progress);
     // After a run: the indexes of the flagged entries.
     void GetAmbiguousEntries(std::set<std::int32_t>& ambiguous) const;
