@@ -1,4 +1,4 @@
-// The corner-finding and matching pools: job layout, status text, ambiguity flags and failures of jobs.
+// The corner-finding pool and the corner matcher: job layout, status text, ambiguity flags and failures of jobs.
 #include "BitmapTestSupport.h"
 #include "CornerTestSupport.h"
 #include "TacpCornerFindThreadPool.h"

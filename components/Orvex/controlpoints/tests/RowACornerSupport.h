@@ -1,5 +1,5 @@
 // The rowA shots as the control-point generator sees them: loaded bitmaps, their finders, the
-// finding pool over them and the matching pool over its corners.
+// finding pool over them and the matcher over its corners.
 #pragma once
 
 #include "RowATestSupport.h"

@@ -1,4 +1,4 @@
-// The corner pools on several workers: the same corners as on one, and the matching pool's shared flags.
+// The corner pools and the matcher on several workers: the same corners as on one, and the matcher's flags across blocks.
 #include "BitmapTestSupport.h"
 #include "CornerTestSupport.h"
 #include "RowACornerSupport.h"
@@ -79,7 +79,7 @@ TEST(CornerPoolsThreads, OneOrEightWorkersFindTheSameCorners)
         EXPECT_EQ(image.size(), 100u) << "every image has more corners than the cap";
     EXPECT_EQ(eight.Corners(), corners);
 
-    // The matching pool: workers flag entries of other blocks while those are being matched.
+    // The matcher: the copies of a corner lie in different blocks, matched on different workers, and flag each other.
     std::vector<TacpCornerEntry> entries;
     TacpDescriptorTree tree(kDescriptorLength);
     for (std::size_t image = 0; image < eight.finders.size(); ++image)
