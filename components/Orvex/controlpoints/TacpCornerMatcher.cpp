@@ -12,18 +12,19 @@ namespace
 {
 constexpr int kQueueSize = 25;
 constexpr int kNeighbours = 4;
-}
 
-void MatchCornerRange(TvkMultiLevelProgress* progress, std::vector<TacpCornerEntry>& entries,
-                      std::vector<TacpEntryMatch>& matches, double matchDistance, double ambiguityDistance,
-                      int imageCount, const TacpDescriptorTree& tree, int first, int end)
+// Appends to the neighbour lists of the entries first..end-1 (q 25, k 4, within matchDistance)
+// and records an entry as ambiguous, with the entries involved, when two of its neighbours
+// within ambiguityDistance lie in one image or one lies in its own image. Distances in
+// unit-length descriptor units.
+void MatchCornerRange(std::vector<TacpCornerEntry>& entries, std::vector<TacpEntryMatch>& matches,
+                      double matchDistance, double ambiguityDistance, int imageCount, const TacpDescriptorTree& tree,
+                      int first, int end)
 {
     std::vector<int> firstHit(static_cast<std::size_t>(std::max(imageCount, 0)));
-    TvkProgressLevelScope level(progress, end - first);
     const auto limit = static_cast<float>(matchDistance * 32767);
     for (int i = first; i < end; ++i)
     {
-        level.StepToItem(i - first);
         TacpCornerEntry& entry = entries[i];
         TacpEntryMatch& match = matches[i];
         // A later run records afresh.
@@ -50,6 +51,7 @@ void MatchCornerRange(TvkMultiLevelProgress* progress, std::vector<TacpCornerEnt
         }
     }
 }
+}
 
 TacpCornerMatcher::TacpCornerMatcher(std::vector<TacpCornerEntry>& entries, double matchDistance,
                                      double ambiguityDistance, int imageCount, const TacpDescriptorTree& tree)
@@ -67,8 +69,8 @@ void TacpCornerMatcher::Run(int workers, TvkMultiLevelProgress* progress)
         if (slot == 0)
             level.StepToItem(block);
         const int first = kBlockSize * block;
-        MatchCornerRange(nullptr, m_Entries, m_Matches, m_MatchDistance, m_AmbiguityDistance, m_ImageCount, m_Tree,
-                         first, std::min(count, first + kBlockSize));
+        MatchCornerRange(m_Entries, m_Matches, m_MatchDistance, m_AmbiguityDistance, m_ImageCount, m_Tree, first,
+                         std::min(count, first + kBlockSize));
     };
     // No more helpers than the shared workers: the pass sizes its slots by the count it is given.
     const int helpers = std::clamp(workers, 1, TvkRowBandWorkers::kMostWorkers + 1) - 1;

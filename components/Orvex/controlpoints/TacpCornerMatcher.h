@@ -18,14 +18,6 @@ struct TacpEntryMatch
     std::int32_t ambiguousWith[2] = {-1, -1};
 };
 
-// Appends to the neighbour lists of the entries first..end-1 (q 25, k 4, within matchDistance)
-// and records an entry as ambiguous, with the entries involved, when two of its neighbours
-// within ambiguityDistance lie in one image or one lies in its own image. Distances in
-// unit-length descriptor units.
-void MatchCornerRange(TvkMultiLevelProgress* progress, std::vector<TacpCornerEntry>& entries,
-                      std::vector<TacpEntryMatch>& matches, double matchDistance, double ambiguityDistance,
-                      int imageCount, const TacpDescriptorTree& tree, int first, int end);
-
 // The entries are matched as if one after the other: an entry flagged by an earlier one keeps
 // the neighbour list it had and flags nothing, whatever the worker count.
 class TacpCornerMatcher
