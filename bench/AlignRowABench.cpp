@@ -1,6 +1,6 @@
 // The control-point generator on the four rowA shots: strips and corners per shot, the
 // descriptor tree's recall and speed against scipy's exact cKDTree, the finding pool, tree
-// build and matching pool together with the geometry they recover, and the whole generation
+// build and matcher together with the geometry they recover, and the whole generation
 // with alignment beside OpenCV's stitcher and over many random starts. No program among those
 // the system works with finds control points, so the detection half is timed alone. Last, the
 // console job aligning and stitching the unaligned rowA project, inside this process and as
@@ -15,7 +15,7 @@
 #include "RowACornerSupport.h"
 #include "RowAExampleCopy.h"
 #include "StageProfile.h"
-#include "TacpCornerMatchThreadPool.h"
+#include "TacpCornerMatcher.h"
 #include "TacpDescriptorTree.h"
 #include "TacpGenerator.h"
 #include "TorxBatchConsoleJob.h"
@@ -149,7 +149,7 @@ void FindNearestRecall(benchmark::State& state)
     peer::PrintRatio("FindNearest, every corner of rowA (ours bounded, cKDTree exact)", best, exact, "cKDTree");
 }
 
-// The descriptor tree's build and the matching pool over every corner of rowA, workers 1 or
+// The descriptor tree's build and the matcher over every corner of rowA, workers 1 or
 // all (0): the best wall time of each and the process's CPU time of all iterations (user and
 // system, every thread), which a busy machine disturbs less than wall time.
 void TreeBuildAndMatchRowA(benchmark::State& state)
@@ -182,10 +182,9 @@ void TreeBuildAndMatchRowA(benchmark::State& state)
         }
         cpu = ProcessCpuSeconds();
         start = std::chrono::steady_clock::now();
-        TacpCornerMatchThreadPool pool(entries, generator.m_MatchDistance, generator.m_AmbiguityDistance,
-                                       static_cast<int>(rowA.shots.size()), tree);
-        pool.SetThreadCount(workers);
-        pool.Run(nullptr);
+        TacpCornerMatcher matcher(entries, generator.m_MatchDistance, generator.m_AmbiguityDistance,
+                                  static_cast<int>(rowA.shots.size()), tree);
+        matcher.Run(ResolveThreadCount(workers), nullptr);
         bestMatch = std::min(bestMatch, SecondsSince(start));
         matchCpu += ProcessCpuSeconds() - cpu;
     }
@@ -226,7 +225,7 @@ void DetectionHalf(benchmark::State& state)
         std::printf("rowA shots %zu and %zu: median longitude step %.3f deg (true 20), "
                     "latitude step %.3f deg (true 0)\n",
                     pair, pair + 1, medians[2 * pair], medians[2 * pair + 1]);
-    peer::PrintRatio("Detection half on rowA (finding pool, tree, matching pool; all workers)", best,
+    peer::PrintRatio("Detection half on rowA (finding pool, tree, matcher; all workers)", best,
                      {std::nullopt, "skipped: no program the system works with finds control points"}, "peer");
 }
 

@@ -1,4 +1,4 @@
-// One corner of a run with the nearest corners the matching pool found for it.
+// One corner of a run with the nearest corners the matcher found for it.
 #pragma once
 
 #include "TacpCorner.h"

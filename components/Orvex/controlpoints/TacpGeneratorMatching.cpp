@@ -2,7 +2,7 @@
 // and the control points each image pair keeps.
 #include "ControlPointConsensusFilter.h"
 #include "TacpCornerFindThreadPool.h"
-#include "TacpCornerMatchThreadPool.h"
+#include "TacpCornerMatcher.h"
 #include "TacpDescriptor.h"
 #include "TacpDescriptorTree.h"
 #include "TacpGenerator.h"
@@ -113,11 +113,10 @@ void TacpGenerator::FindControlPointsMain(bool consensus)
     if (tree.IsBuilt())
     {
         const TvkProfilerScope section("CornerMatch", __FILE__, __LINE__);
-        TacpCornerMatchThreadPool pool(m_Corners, m_MatchDistance, m_AmbiguityDistance,
-                                       static_cast<int>(m_Images.size()), tree);
-        pool.SetThreadCount(m_NumThreads);
-        pool.Run(m_Progress);
-        pool.GetAmbiguousEntries(flagged);
+        TacpCornerMatcher matcher(m_Corners, m_MatchDistance, m_AmbiguityDistance, static_cast<int>(m_Images.size()),
+                                  tree);
+        matcher.Run(ResolveThreadCount(m_NumThreads), m_Progress);
+        matcher.GetAmbiguousEntries(flagged);
     }
     level.StepTo(80);
     TacpCandidateMatches candidates;

@@ -1,8 +1,8 @@
-// The corner-finding and matching pools: job layout, status text, ambiguity flags and failures of jobs.
+// The corner-finding pool and the corner matcher: job layout, status text, ambiguity flags and failures of jobs.
 #include "BitmapTestSupport.h"
 #include "CornerTestSupport.h"
 #include "TacpCornerFindThreadPool.h"
-#include "TacpCornerMatchThreadPool.h"
+#include "TacpCornerMatcher.h"
 #include "TacpDescriptorTree.h"
 #include "TacpGenerator.h"
 #include "TacpImageCornerFinder.h"
@@ -36,11 +36,10 @@ struct MatchRun
 
     std::set<std::int32_t> Match(double matchDistance, double ambiguityDistance, int imageCount)
     {
-        TacpCornerMatchThreadPool pool(entries, matchDistance, ambiguityDistance, imageCount, tree);
-        pool.SetThreadCount(1);
-        pool.Run(nullptr);
+        TacpCornerMatcher matcher(entries, matchDistance, ambiguityDistance, imageCount, tree);
+        matcher.Run(1, nullptr);
         std::set<std::int32_t> ambiguous;
-        pool.GetAmbiguousEntries(ambiguous);
+        matcher.GetAmbiguousEntries(ambiguous);
         return ambiguous;
     }
 
@@ -50,20 +49,13 @@ struct MatchRun
 };
 }
 
-TEST(CornerPools, MatchingJobsCoverBlocksOf500)
+TEST(CornerPools, MatchingNoEntriesFlagsNone)
 {
     TacpDescriptorTree tree(kDescriptorLength);
     tree.Build(1);
-    for (auto [count, jobs] : {std::pair{1000, 2}, {1001, 3}, {0, 1}, {1, 1}, {500, 1}, {501, 2}})
-    {
-        std::vector<TacpCornerEntry> entries(count);
-        TacpCornerMatchThreadPool pool(entries, 0.3, 0.3, 1, tree);
-        EXPECT_EQ(pool.GetJobCount(), jobs) << count << " entries";
-        EXPECT_EQ(pool.GetPoolName(), "CornerMatch");
-    }
     std::vector<TacpCornerEntry> none;
-    TacpCornerMatchThreadPool empty(none, 0.3, 0.3, 1, tree);
-    empty.Run(nullptr);
+    TacpCornerMatcher empty(none, 0.3, 0.3, 1, tree);
+    empty.Run(8, nullptr);
     std::set<std::int32_t> ambiguous{5};
     empty.GetAmbiguousEntries(ambiguous);
     EXPECT_TRUE(ambiguous.empty());

@@ -15,7 +15,7 @@
 
 namespace
 {
-// Corners with their image, response and neighbour lists, as the matching pool leaves them.
+// Corners with their image, response and neighbour lists, as the matcher leaves them.
 struct FakeCorners
 {
     void Add(int image, float response, std::vector<std::int32_t> neighbours = {})

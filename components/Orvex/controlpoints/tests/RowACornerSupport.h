@@ -1,10 +1,10 @@
 // The rowA shots as the control-point generator sees them: loaded bitmaps, their finders, the
-// finding pool over them and the matching pool over its corners.
+// finding pool over them and the matcher over its corners.
 #pragma once
 
 #include "RowATestSupport.h"
 #include "TacpCornerFindThreadPool.h"
-#include "TacpCornerMatchThreadPool.h"
+#include "TacpCornerMatcher.h"
 #include "TacpDescriptorTree.h"
 #include "TacpGenerator.h"
 #include "TacpImageCornerFinder.h"
@@ -98,11 +98,11 @@ struct CornerRun
 
     std::set<std::int32_t> Match(int workers, TvkMultiLevelProgress* progress = nullptr)
     {
-        TacpCornerMatchThreadPool pool(entries, generator.m_MatchDistance, generator.m_AmbiguityDistance,
-                                       static_cast<int>(finders.size()), *tree);
-        RunPool(pool, workers, progress, inCallingThread);
+        TacpCornerMatcher matcher(entries, generator.m_MatchDistance, generator.m_AmbiguityDistance,
+                                  static_cast<int>(finders.size()), *tree);
+        matcher.Run(inCallingThread ? 1 : ResolveThreadCount(workers), progress);
         std::set<std::int32_t> ambiguous;
-        pool.GetAmbiguousEntries(ambiguous);
+        matcher.GetAmbiguousEntries(ambiguous);
         return ambiguous;
     }
 

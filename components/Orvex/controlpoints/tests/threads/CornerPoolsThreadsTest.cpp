@@ -1,9 +1,9 @@
-// The corner pools on several workers: the same corners as on one, and the matching pool's shared flags.
+// The corner pools and the matcher on several workers: the same corners as on one, and the matcher's flags across blocks.
 #include "BitmapTestSupport.h"
 #include "CornerTestSupport.h"
 #include "RowACornerSupport.h"
 #include "TacpCornerFindThreadPool.h"
-#include "TacpCornerMatchThreadPool.h"
+#include "TacpCornerMatcher.h"
 #include "TacpDescriptorTree.h"
 #include "TacpGenerator.h"
 #include "TacpImageCornerFinder.h"
@@ -79,7 +79,7 @@ TEST(CornerPoolsThreads, OneOrEightWorkersFindTheSameCorners)
         EXPECT_EQ(image.size(), 100u) << "every image has more corners than the cap";
     EXPECT_EQ(eight.Corners(), corners);
 
-    // The matching pool: workers flag entries of other blocks while those are being matched.
+    // The matcher: the copies of a corner lie in different blocks, matched on different workers, and flag each other.
     std::vector<TacpCornerEntry> entries;
     TacpDescriptorTree tree(kDescriptorLength);
     for (std::size_t image = 0; image < eight.finders.size(); ++image)
@@ -92,15 +92,14 @@ TEST(CornerPoolsThreads, OneOrEightWorkersFindTheSameCorners)
             entries.push_back(entry);
         }
     tree.Build(1);
-    // Blocks of 500 entries: make several by matching the corners three times over.
+    // Many blocks: match the corners three times over.
     std::vector<TacpCornerEntry> many;
     for (int copy = 0; copy < 3; ++copy)
         many.insert(many.end(), entries.begin(), entries.end());
-    TacpCornerMatchThreadPool pool(many, 0.3, 0.3, static_cast<int>(eight.finders.size()), tree);
-    pool.SetThreadCount(8);
-    pool.Run(nullptr);
+    TacpCornerMatcher matcher(many, 0.3, 0.3, static_cast<int>(eight.finders.size()), tree);
+    matcher.Run(8, nullptr);
     std::set<std::int32_t> ambiguous;
-    pool.GetAmbiguousEntries(ambiguous);
+    matcher.GetAmbiguousEntries(ambiguous);
     // The second and third copies meet their first copy in their own image.
     EXPECT_GE(ambiguous.size(), 2 * entries.size());
     for (const TacpCornerEntry& entry : many)

@@ -1,12 +1,19 @@
-// The descriptor tree and the matching pool on one and several workers, run once or twice:
+// The descriptor tree and the matcher on one and several workers, run once or twice:
 // every corner's neighbours and the ambiguous corners the same as matching the corners one by
 // one, duplicate descriptors and equal distances included.
-#include "TacpCornerMatchThreadPool.h"
+#include "SanitizerBuild.h"
+#include "TacpCornerMatcher.h"
 #include "TacpDescriptorTree.h"
+#include "TvkRowBandWorkers.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <unistd.h>
 
+#include <climits>
+#include <cstdlib>
 #include <deque>
+#include <fstream>
 #include <random>
 #include <set>
 
@@ -88,16 +95,15 @@ struct Matching
     TacpDescriptorTree tree;
 };
 
-// The pool run `runs` times.
+// The matcher run `runs` times.
 Matched Match(std::deque<TacpCorner>& corners, int images, int workers, int runs)
 {
     Matching matching(corners, images, workers);
-    TacpCornerMatchThreadPool pool(matching.entries, kMatchDistance, kAmbiguityDistance, images, matching.tree);
-    pool.SetThreadCount(workers);
+    TacpCornerMatcher matcher(matching.entries, kMatchDistance, kAmbiguityDistance, images, matching.tree);
     for (int run = 0; run < runs; ++run)
-        pool.Run(nullptr);
+        matcher.Run(workers, nullptr);
     std::set<std::int32_t> ambiguous;
-    pool.GetAmbiguousEntries(ambiguous);
+    matcher.GetAmbiguousEntries(ambiguous);
     return matching.Result(ambiguous);
 }
 
@@ -138,12 +144,65 @@ Matched MatchOneByOne(std::deque<TacpCorner>& corners, int images, int runs)
             ambiguous.insert(static_cast<std::int32_t>(i));
     return matching.Result(ambiguous);
 }
+
+// The address space this process already uses, in bytes.
+rlim_t AddressSpaceInUse()
+{
+    std::ifstream statm("/proc/self/statm");
+    rlim_t pages = 0;
+    statm >> pages;
+    return pages * static_cast<rlim_t>(sysconf(_SC_PAGESIZE));
+}
+
+// Matches on workers with the address space capped 512 MB above what the process uses once
+// every shared worker has started, and ends the process: 0 when the matching gives what one
+// worker gives, 2 when it fails.
+[[noreturn]] void MatchUnderCap(int workers)
+{
+    const Case c{300, 3, 3, 4};
+    std::deque<TacpCorner> corners = MakeCorners(c);
+    const Matched one = Match(corners, c.images, 1, 1);
+    Match(corners, c.images, TvkRowBandWorkers::kMostWorkers + 1, 1);
+    const rlim_t cap = AddressSpaceInUse() + (rlim_t{512} << 20);
+    const rlimit limit{cap, cap};
+    if (setrlimit(RLIMIT_AS, &limit) != 0)
+        std::_Exit(3);
+    try
+    {
+        const Matched several = Match(corners, c.images, workers, 1);
+        std::_Exit(several.ambiguous == one.ambiguous && several.keys == one.keys &&
+                           several.distances == one.distances
+                       ? 0
+                       : 1);
+    }
+    catch (...)
+    {
+        std::_Exit(2);
+    }
+}
+}
+
+// A worker count far beyond the shared workers is cut to them: nothing is sized by the count.
+TEST(DescriptorMatchingThreads, HugeWorkerCountsMatchWithinASmallAddressSpace)
+{
+    if (kUnderSanitizer)
+        GTEST_SKIP() << "the sanitizers reserve more address space than the cap allows";
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    for (const int workers : {999999999, INT_MAX})
+        EXPECT_EXIT(MatchUnderCap(workers), ::testing::ExitedWithCode(0), "") << workers << " workers";
 }
 
 TEST(DescriptorMatchingThreads, SeveralWorkersFindWhatOneFinds)
 {
     const Case cases[] = {
-        {1, 2, 3, 2}, {7, 3, 2, 3}, {1200, 4, 3, 5}, {2600, 6, 4, 7}, {5100, 4, 6, 3}, {3000, 10, 2, 50},
+        {1, 2, 3, 2},
+        {7, 3, 2, 3},
+        {TacpCornerMatcher::kBlockSize, 3, 2, 4},
+        {TacpCornerMatcher::kBlockSize + 1, 3, 2, 4},
+        {1200, 4, 3, 5},
+        {2600, 6, 4, 7},
+        {5100, 4, 6, 3},
+        {3000, 10, 2, 50},
     };
     for (const Case& c : cases)
     {
@@ -159,7 +218,7 @@ TEST(DescriptorMatchingThreads, SeveralWorkersFindWhatOneFinds)
                 EXPECT_GT(found, 0u) << c.count << " corners";
                 EXPECT_FALSE(one.ambiguous.empty()) << c.count << " corners";
             }
-            for (int workers : {1, 2, 3, 8})
+            for (int workers : {1, 2, 3, 8, 16})
             {
                 const Matched several = Match(corners, c.images, workers, runs);
                 const std::string what = std::to_string(c.count) + " corners, " + std::to_string(workers) +

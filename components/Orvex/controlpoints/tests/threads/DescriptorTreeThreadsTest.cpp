@@ -69,6 +69,7 @@ const Case kCases[] = {
     {"one coordinate varied", 3000, kDimension, 0, 0, 1},
     {"one coordinate of four values", 3000, kDimension, 4, 0, 1},
     {"coordinates of three values", 5000, kDimension, 3, 7, kDimension},
+    {"one coordinate constant, every third vector repeated", 5000, kDimension, 0, 3, kDimension - 1},
     {"two dimensions", 20000, 2, 0, 0, 2},
 };
 
@@ -121,6 +122,21 @@ Layout LayoutOf(const TacpDescriptorTree& tree)
     return layout;
 }
 
+// The neighbours of every 37th point as the matching asks for them, without and within a limit.
+std::vector<std::pair<std::vector<std::int32_t>, std::vector<float>>> AnswersOf(const TacpDescriptorTree& tree,
+                                                                                const Vectors& vectors)
+{
+    std::vector<std::pair<std::vector<std::int32_t>, std::vector<float>>> answers;
+    for (std::size_t query = 0; query < vectors.size(); query += 37)
+        for (const float limit : {-1.0f, 0.3f * 32767})
+        {
+            answers.emplace_back();
+            tree.FindNearest(vectors[query].data(), 25, 4, limit, answers.back().first, answers.back().second,
+                             static_cast<std::int32_t>(query));
+        }
+    return answers;
+}
+
 // Empty when both are the same, else where they first differ.
 std::string FirstDifference(const Layout& expected, const Layout& actual)
 {
@@ -144,17 +160,22 @@ double ExactDistance(const std::vector<std::int16_t>& a, const std::vector<std::
 }
 }
 
-// Counts below one mean the calling thread alone; a count far beyond the shared workers is cut
-// to them rather than sizing the build's scratch.
+// Every worker count gives the nodes, the leaves and the neighbours that one gives. Counts below
+// one mean the calling thread alone; a count far beyond the shared workers is cut to them.
 TEST(DescriptorTreeThreads, AnyWorkerCountBuildsTheTreeOneBuilds)
 {
     for (const Case& c : kCases)
     {
         const Vectors vectors = MakeVectors(c);
-        const Layout one = LayoutOf(*BuildTree(vectors, c.dimension, 1));
-        for (const int workers : {INT_MIN, -1, 0, 2, 3, 8, 100, INT_MAX})
-            EXPECT_EQ(FirstDifference(one, LayoutOf(*BuildTree(vectors, c.dimension, workers))), "")
-                << c.what << ", " << workers << " workers";
+        const auto oneTree = BuildTree(vectors, c.dimension, 1);
+        const Layout one = LayoutOf(*oneTree);
+        const auto oneAnswers = AnswersOf(*oneTree, vectors);
+        for (const int workers : {INT_MIN, -1, 0, 2, 3, 4, 5, 6, 7, 8, 11, 16, 100, INT_MAX})
+        {
+            const auto tree = BuildTree(vectors, c.dimension, workers);
+            EXPECT_EQ(FirstDifference(one, LayoutOf(*tree)), "") << c.what << ", " << workers << " workers";
+            EXPECT_TRUE(AnswersOf(*tree, vectors) == oneAnswers) << c.what << ", " << workers << " workers";
+        }
     }
 }
 

@@ -1,26 +1,30 @@
-// The worker pool that lists every corner's nearest neighbours and flags ambiguous corners, in blocks of 500.
-#include "TacpCornerMatchThreadPool.h"
+// Every corner's nearest neighbours and the ambiguous corners, in small blocks on the shared row-band workers.
+#include "TacpCornerMatcher.h"
 
 #include "TacpDescriptorTree.h"
+#include "TvkMultiLevelProgress.h"
+#include "TvkRowBandWorkers.h"
 
 #include <algorithm>
+#include <functional>
 
 namespace
 {
 constexpr int kQueueSize = 25;
 constexpr int kNeighbours = 4;
-}
 
-void MatchCornerRange(TvkMultiLevelProgress* progress, std::vector<TacpCornerEntry>& entries,
-                      std::vector<TacpEntryMatch>& matches, double matchDistance, double ambiguityDistance,
-                      int imageCount, const TacpDescriptorTree& tree, int first, int end)
+// Appends to the neighbour lists of the entries first..end-1 (q 25, k 4, within matchDistance)
+// and records an entry as ambiguous, with the entries involved, when two of its neighbours
+// within ambiguityDistance lie in one image or one lies in its own image. Distances in
+// unit-length descriptor units.
+void MatchCornerRange(std::vector<TacpCornerEntry>& entries, std::vector<TacpEntryMatch>& matches,
+                      double matchDistance, double ambiguityDistance, int imageCount, const TacpDescriptorTree& tree,
+                      int first, int end)
 {
     std::vector<int> firstHit(static_cast<std::size_t>(std::max(imageCount, 0)));
-    TvkProgressLevelScope level(progress, end - first);
     const auto limit = static_cast<float>(matchDistance * 32767);
     for (int i = first; i < end; ++i)
     {
-        level.StepToItem(i - first);
         TacpCornerEntry& entry = entries[i];
         TacpEntryMatch& match = matches[i];
         // A later run records afresh.
@@ -47,37 +51,36 @@ void MatchCornerRange(TvkMultiLevelProgress* progress, std::vector<TacpCornerEnt
         }
     }
 }
+}
 
-TacpCornerMatchThreadPool::TacpCornerMatchThreadPool(std::vector<TacpCornerEntry>& entries, double matchDistance,
-                                                     double ambiguityDistance, int imageCount,
-                                                     const TacpDescriptorTree& tree)
+TacpCornerMatcher::TacpCornerMatcher(std::vector<TacpCornerEntry>& entries, double matchDistance,
+                                     double ambiguityDistance, int imageCount, const TacpDescriptorTree& tree)
     : m_Entries(entries), m_MatchDistance(matchDistance), m_AmbiguityDistance(ambiguityDistance),
       m_ImageCount(imageCount), m_Tree(tree), m_Matches(entries.size()), m_Flags(entries.size())
 {
-    SetPoolName("CornerMatch");
-    SetJobCount((static_cast<int>(entries.size()) - 1) / kBlockSize + 1);
 }
 
-void TacpCornerMatchThreadPool::ResetJobs()
+void TacpCornerMatcher::Run(int workers, TvkMultiLevelProgress* progress)
 {
-    TvkSequentialThreadPool::ResetJobs();
-    // Every run counts its own blocks: a failed run leaves some uncounted, a finished one none.
-    m_BlocksLeft.store(GetJobCount(), std::memory_order_relaxed);
+    const int count = static_cast<int>(m_Entries.size());
+    const int blocks = (count + kBlockSize - 1) / kBlockSize;
+    TvkProgressLevelScope level(progress, blocks);
+    const std::function<void(int block, int slot)> matchBlock = [&](int block, int slot) {
+        if (slot == 0)
+            level.StepToItem(block);
+        const int first = kBlockSize * block;
+        MatchCornerRange(m_Entries, m_Matches, m_MatchDistance, m_AmbiguityDistance, m_ImageCount, m_Tree, first,
+                         std::min(count, first + kBlockSize));
+    };
+    // No more helpers than the shared workers: the pass sizes its slots by the count it is given.
+    const int helpers = std::clamp(workers, 1, TvkRowBandWorkers::kMostWorkers + 1) - 1;
+    TvkRowBandWorkers::Shared().RunInSlots(blocks, helpers, matchBlock);
+    // A cancel while the last blocks ran on workers stops the run here, before any flag.
+    level.StepTo(100);
+    FlagInOrder();
 }
 
-void TacpCornerMatchThreadPool::DoJob(const int& job, TvkMultiLevelProgress* progress)
-{
-    (void)progress;
-    const int first = kBlockSize * job;
-    const int end = std::min(static_cast<int>(m_Entries.size()), first + kBlockSize);
-    MatchCornerRange(nullptr, m_Entries, m_Matches, m_MatchDistance, m_AmbiguityDistance, m_ImageCount, m_Tree,
-                     first, end);
-    // The last block to finish sees every other block's matches.
-    if (m_BlocksLeft.fetch_sub(1, std::memory_order_acq_rel) == 1)
-        FlagInOrder();
-}
-
-void TacpCornerMatchThreadPool::FlagInOrder()
+void TacpCornerMatcher::FlagInOrder()
 {
     for (std::size_t i = 0; i < m_Entries.size(); ++i)
     {
@@ -96,7 +99,7 @@ void TacpCornerMatchThreadPool::FlagInOrder()
     }
 }
 
-void TacpCornerMatchThreadPool::GetAmbiguousEntries(std::set<std::int32_t>& ambiguous) const
+void TacpCornerMatcher::GetAmbiguousEntries(std::set<std::int32_t>& ambiguous) const
 {
     ambiguous.clear();
     for (std::size_t i = 0; i < m_Entries.size(); ++i)
