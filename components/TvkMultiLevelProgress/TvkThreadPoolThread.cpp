@@ -1,7 +1,6 @@
 // One worker thread of a pool: its wake and stop handshake, its own progress object and job loop.
 #include "TvkThreadPoolThread.h"
 
-#include "CrashHandler.h"
 #include "PosixThreads.h"
 #include "TbqSystemUtilities.h"
 #include "TvkException.h"
@@ -20,7 +19,7 @@ TvkThreadPoolThread::TvkThreadPoolThread(TvkThreadPoolBase* pool, int index, con
     m_Progress->SetPercentCallback(&OnProgress, this);
     try
     {
-        m_Thread = std::thread(&TvkThreadPoolThread::Entry, this);
+        m_Body = TvkParkedThreads::Shared().Start([this] { Entry(); });
     }
     catch (const std::system_error&)
     {
@@ -30,7 +29,7 @@ TvkThreadPoolThread::TvkThreadPoolThread(TvkThreadPoolBase* pool, int index, con
 
 TvkThreadPoolThread::~TvkThreadPoolThread()
 {
-    if (m_Thread.joinable())
+    if (m_Body.IsPending())
     {
         RequestStop();
         Shutdown();
@@ -61,8 +60,7 @@ void TvkThreadPoolThread::RequestStop()
 
 void TvkThreadPoolThread::Shutdown()
 {
-    if (m_Thread.joinable())
-        m_Thread.join();
+    m_Body.Wait();
 }
 
 void TvkThreadPoolThread::WaitUntilStarted()
@@ -109,7 +107,6 @@ void TvkThreadPoolThread::OnProgress(void* self, TvkMultiLevelProgress*, int per
 
 void TvkThreadPoolThread::Entry()
 {
-    const platform::ThreadSignalStack signalStack;
     {
         std::scoped_lock lock(m_Lock);
         m_SystemThreadId = platform::CurrentThreadId();

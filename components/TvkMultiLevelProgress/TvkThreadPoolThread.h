@@ -3,6 +3,7 @@
 
 #include "TvkJobFailure.h"
 #include "TvkMultiLevelProgress.h"
+#include "TvkParkedThreads.h"
 
 #include <wx/string.h>
 
@@ -10,7 +11,6 @@
 #include <memory>
 #include <mutex>
 #include <semaphore>
-#include <thread>
 
 class TvkThreadPoolBase;
 
@@ -18,10 +18,11 @@ class TvkThreadPoolBase;
 class TvkThreadPoolThread
 {
 public:
-    // Starts the system thread, which takes the name when it runs and then waits until it is
-    // woken. Returns without waiting for it, so that a pool starts its workers side by side.
+    // Starts the worker on a parked system thread (a new one when none is parked), which takes
+    // the name when it runs and then waits until it is woken. Returns without waiting for it,
+    // so that a pool starts its workers side by side.
     TvkThreadPoolThread(TvkThreadPoolBase* pool, int index, const wxString& name);
-    // Only after Shutdown: a running thread cannot be destroyed.
+    // Stops and waits for a worker that is still running.
     ~TvkThreadPoolThread();
     TvkThreadPoolThread(const TvkThreadPoolThread&) = delete;
     TvkThreadPoolThread& operator=(const TvkThreadPoolThread&) = delete;
@@ -32,7 +33,7 @@ public:
     void AbortJob();
     // Aborts the running job and lets the worker end once it is woken.
     void RequestStop();
-    // Waits for the stopped worker to end (RequestStop first).
+    // Waits for the stopped worker to end (RequestStop first); its system thread parks.
     void Shutdown();
     // Returns once the system thread runs under its name; called at most once.
     void WaitUntilStarted();
@@ -65,5 +66,5 @@ private:
     double m_Percent = 0;
     wxString m_Name;
     bool m_Busy = false;
-    std::thread m_Thread;
+    TvkParkedThreads::Run m_Body;
 };

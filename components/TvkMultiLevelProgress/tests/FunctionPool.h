@@ -1,6 +1,7 @@
 // A numbered-job pool whose jobs and status texts are given by the test, and helpers for pool tests.
 #pragma once
 
+#include "PosixThreads.h"
 #include "TvkThreadPool.h"
 #include "TvkTranslation.h"
 
@@ -84,6 +85,17 @@ inline std::multiset<std::string> ThreadNamesOfProcess()
         names.insert(name);
     }
     return names;
+}
+
+// The threads of this process that run a worker of the pool named poolName, as far as the
+// kernel's cut names tell.
+inline int CountWorkersOf(const std::string& poolName)
+{
+    const std::string prefix = platform::CutUtf8(poolName + " (#", platform::kThreadNameBytes);
+    int count = 0;
+    for (const std::string& name : ThreadNamesOfProcess())
+        count += name.rfind(prefix, 0) == 0;
+    return count;
 }
 
 // Whether the thread has begun to end (PF_EXITING among the flags, the ninth field of its

@@ -1,5 +1,6 @@
 // Worker pools on real threads: hand-out, failures and cancellation, progress, names and thread lifetimes.
 #include "FunctionPool.h"
+#include "PosixThreads.h"
 #include "TvkThreadPoolThread.h"
 #include "TvkException.h"
 #include "TvkWorkerLogTarget.h"
@@ -14,6 +15,7 @@
 #include <deque>
 #include <latch>
 #include <memory>
+#include <mutex>
 #include <new>
 #include <set>
 #include <stdexcept>
@@ -29,11 +31,10 @@ std::string MessageOf(const TvkException& e)
 
 TEST(ThreadPoolRun, NoJobsReturnsAtOnce)
 {
-    const int threadsBefore = CountThreadsOfProcess();
     FunctionPool pool("Test", 8, 0, [](int, TvkMultiLevelProgress*) { FAIL() << "no job was expected"; });
     EXPECT_NO_THROW(pool.Run(nullptr));
     EXPECT_EQ(pool.GetNumberOfThreads(), 0);
-    EXPECT_EQ(CountThreadsOfProcess(), threadsBefore);
+    EXPECT_EQ(CountWorkersOf("Test"), 0);
 }
 
 // Knows when every worker has asked for its first job (and so posted "done").
@@ -97,15 +98,17 @@ TEST(ThreadPoolRun, ThousandJobsOnEightWorkersRunOnceEach)
     EXPECT_EQ(ranOnce, 1000);
 }
 
-TEST(ThreadPoolRun, HundredRunsLeaveNoThread)
+TEST(ThreadPoolRun, HundredRunsStartNoThreadAfterTheFirst)
 {
-    const int threadsBefore = CountThreadsOfProcess();
     std::atomic<int> jobs{0};
     FunctionPool pool("Test", 4, 4, [&](int, TvkMultiLevelProgress*) { ++jobs; });
-    for (int run = 0; run < 100; ++run)
+    pool.Run(nullptr);
+    const int threadsAfterFirst = CountThreadsOfProcess();
+    for (int run = 1; run < 100; ++run)
         pool.Run(nullptr);
     EXPECT_EQ(jobs, 400);
-    EXPECT_EQ(CountThreadsOfProcess(), threadsBefore);
+    EXPECT_EQ(CountThreadsOfProcess(), threadsAfterFirst);
+    EXPECT_EQ(CountWorkersOf("Test"), 0);
 }
 
 TEST(ThreadPoolRun, FailingJobAbortsTheOthersAndItsTextIsRethrown)
@@ -177,7 +180,6 @@ TEST(ThreadPoolRun, OnlyTheFirstOfTwoFailuresIsRethrown)
 
 TEST(ThreadPoolRun, CancelAbortsTheJobsAndLeavesNoWorker)
 {
-    const int threadsBefore = CountThreadsOfProcess();
     TvkMultiLevelProgress caller;
     caller.SetPumpMessages(false);
     std::latch allBusy(4);
@@ -194,8 +196,75 @@ TEST(ThreadPoolRun, CancelAbortsTheJobsAndLeavesNoWorker)
     EXPECT_EQ(started, 4);
     EXPECT_FALSE(pool.IsRunning());
     EXPECT_EQ(caller.GetLevels().size(), 1u);
-    EXPECT_EQ(CountThreadsOfProcess(), threadsBefore);
+    EXPECT_EQ(CountWorkersOf("Test"), 0);
 }
+
+// How the first run of a reused pool ends once every worker holds a job.
+struct FirstRunEnd
+{
+    const char* name;
+    bool cancelled;
+};
+
+void PrintTo(const FirstRunEnd& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class ThreadPoolReuse : public testing::TestWithParam<FirstRunEnd>
+{
+};
+
+// The workers' system threads outlive the run: the next run of the pool gets them back, with
+// nothing left of the cancel or the failure, and runs every job once.
+TEST_P(ThreadPoolReuse, NextRunRunsEveryJobOnceOnTheSameThreads)
+{
+    TvkMultiLevelProgress caller;
+    caller.SetPumpMessages(false);
+    std::latch allBusy(4);
+    std::atomic<bool> secondRun{false};
+    std::mutex lock;
+    std::set<std::uint32_t> firstThreads, secondThreads;
+    std::vector<std::atomic<int>> runs(8);
+    FunctionPool pool("Test", 4, 4, [&](int job, TvkMultiLevelProgress* progress) {
+        const std::uint32_t thread = platform::CurrentThreadId();
+        if (secondRun)
+        {
+            ++runs[job];
+            const std::scoped_lock held(lock);
+            secondThreads.insert(thread);
+            return;
+        }
+        {
+            const std::scoped_lock held(lock);
+            firstThreads.insert(thread);
+        }
+        allBusy.arrive_and_wait();
+        if (!GetParam().cancelled)
+            throw TvkException(wxString::FromUTF8("磁盘已满"));
+        caller.Abort();
+        SpinUntilAborted(progress);
+    });
+    if (GetParam().cancelled)
+        EXPECT_THROW(pool.Run(&caller), TvkAbort);
+    else
+        EXPECT_THROW(pool.Run(nullptr), TvkException);
+    secondRun = true;
+    pool.SetJobCount(8);
+    TvkMultiLevelProgress next;
+    next.SetPumpMessages(false);
+    EXPECT_NO_THROW(pool.Run(&next));
+    for (const auto& count : runs)
+        EXPECT_EQ(count, 1);
+    EXPECT_EQ(firstThreads.size(), 4u);
+    for (const std::uint32_t thread : secondThreads)
+        EXPECT_EQ(firstThreads.count(thread), 1u) << "thread " << thread << " is new";
+    EXPECT_EQ(CountWorkersOf("Test"), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(ThreadPool, ThreadPoolReuse,
+                         testing::Values(FirstRunEnd{"cancelled", true}, FirstRunEnd{"failed", false}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(ThreadPoolRun, CancelWakesJobsSleepingUntilAborted)
 {
@@ -386,16 +455,20 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(ThreadPoolThreads, CreateThreadsGrowsAndShrinks)
 {
-    const int threadsBefore = CountThreadsOfProcess();
     FunctionPool pool("BatchBuilder", 1, 0, [](int, TvkMultiLevelProgress*) {});
     pool.CreateThreads(3);
-    EXPECT_EQ(CountThreadsOfProcess(), threadsBefore + 3);
+    EXPECT_EQ(CountWorkersOf("BatchBuilder"), 3);
+    const int threadsAtMost = CountThreadsOfProcess();
     pool.CreateThreads(1);
     EXPECT_EQ(pool.GetNumberOfThreads(), 1);
     EXPECT_EQ(pool.GetThreadName(0), "BatchBuilder (#0)");
-    EXPECT_EQ(CountThreadsOfProcess(), threadsBefore + 1);
+    EXPECT_EQ(CountWorkersOf("BatchBuilder"), 1);
     pool.StopThreads();
-    EXPECT_EQ(CountThreadsOfProcess(), threadsBefore);
+    EXPECT_EQ(CountWorkersOf("BatchBuilder"), 0);
+    // The ended workers' threads park for the next pool.
+    pool.CreateThreads(3);
+    EXPECT_EQ(CountWorkersOf("BatchBuilder"), 3);
+    EXPECT_EQ(CountThreadsOfProcess(), threadsAtMost);
 }
 
 // A pool whose name the test changes while its workers run.
@@ -455,7 +528,6 @@ private:
 
 TEST(ThreadPoolBackground, WokenTwiceThenDestroyedWhileAJobWaits)
 {
-    const int threadsBefore = CountThreadsOfProcess();
     std::latch firstBatch(2), secondBatch(2), neverReleased(1);
     std::vector<std::atomic<int>> runs(4);
     std::atomic<bool> lastSawAbort{false};
@@ -492,7 +564,7 @@ TEST(ThreadPoolBackground, WokenTwiceThenDestroyedWhileAJobWaits)
     EXPECT_TRUE(lastSawAbort);
     for (int job = 0; job < 4; ++job)
         EXPECT_EQ(runs[job], 1) << "job " << job;
-    EXPECT_EQ(CountThreadsOfProcess(), threadsBefore);
+    EXPECT_EQ(CountWorkersOf("Bitmapcollection"), 0);
 }
 
 // Hands its worker one job, asked for while the test holds the request: the test can stop the
