@@ -2,6 +2,7 @@
 #include "FunctionPool.h"
 #include "PosixThreads.h"
 #include "Random15.h"
+#include "SanitizerBuild.h"
 #include "TvkParkedThreads.h"
 
 #include <gtest/gtest.h>
@@ -163,6 +164,8 @@ INSTANTIATE_TEST_SUITE_P(ParkedThreads, ParkedThreadsInherit,
 // a thread parked in the parent, which would never run it.
 TEST(ParkedThreads, ForkedChildRunsBodiesOnThreadsOfItsOwn)
 {
+    if (kUnderThreadSanitizer)
+        GTEST_SKIP() << "ThreadSanitizer lets no forked child of a threaded process start a thread";
     RunParked([] {});
     const pid_t child = fork();
     ASSERT_GE(child, 0);
