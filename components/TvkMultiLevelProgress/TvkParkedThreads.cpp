@@ -29,6 +29,7 @@ TvkParkedThreads& TvkParkedThreads::Shared()
 void TvkParkedThreads::ForgetThreadsAfterFork()
 {
     m_Idle.clear();
+    // Taken by the fork's prepare handler in the parent.
     m_Lock.unlock();
 }
 
