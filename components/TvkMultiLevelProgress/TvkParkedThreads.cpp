@@ -6,6 +6,8 @@
 #include "PosixThreads.h"
 #include "Random15.h"
 
+#include <pthread.h>
+
 #include <thread>
 
 TvkParkedThreads& TvkParkedThreads::Shared()
@@ -13,8 +15,22 @@ TvkParkedThreads& TvkParkedThreads::Shared()
     // Never destroyed: parked threads wait on their carriers until the process ends, and a
     // worker still running while another thread calls exit() parks during the static
     // destructors.
-    static TvkParkedThreads* const threads = new TvkParkedThreads;
+    static TvkParkedThreads* const threads = [] {
+        auto* made = new TvkParkedThreads;
+        // The fork waits for a Start or Park in progress, so that the child's list is whole
+        // and its lock free.
+        pthread_atfork([] { Shared().m_Lock.lock(); }, [] { Shared().m_Lock.unlock(); },
+                       [] { Shared().ForgetThreadsAfterFork(); });
+        return made;
+    }();
     return *threads;
+}
+
+void TvkParkedThreads::ForgetThreadsAfterFork()
+{
+    m_Idle.clear();
+    // Taken by the fork's prepare handler in the parent.
+    m_Lock.unlock();
 }
 
 void TvkParkedThreads::Run::Wait()
@@ -52,6 +68,8 @@ TvkParkedThreads::Run TvkParkedThreads::Start(std::function<void()> body)
     {
         std::scoped_lock lock(carrier->lock);
         carrier->body = std::move(body);
+        std::fegetenv(&carrier->floatingPoint);
+        pthread_sigmask(SIG_SETMASK, nullptr, &carrier->signalMask);
         ticket = ++carrier->started;
     }
     if (!needsThread)
@@ -90,6 +108,8 @@ void TvkParkedThreads::Carry(Carrier& carrier)
             std::unique_lock lock(carrier.lock);
             carrier.changed.wait(lock, [&] { return carrier.body != nullptr; });
             body.swap(carrier.body);
+            std::fesetenv(&carrier.floatingPoint);
+            pthread_sigmask(SIG_SETMASK, &carrier.signalMask, nullptr);
         }
         platform::SetRandomStart(1);
         body();

@@ -2,12 +2,15 @@
 // costs no thread start and no join.
 #pragma once
 
+#include <cfenv>
 #include <condition_variable>
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <mutex>
 #include <vector>
+
+#include <signal.h>
 
 // A worker's body runs on a parked thread when one is free and on a new one otherwise; once
 // the body has returned, its thread parks again. A new thread costs a kernel task, fresh pages
@@ -49,8 +52,10 @@ public:
     };
 
     // Runs body on a parked thread, or on a new one when none is parked; throws
-    // std::system_error when no thread can be made. The body starts with the calling state of
-    // a new thread (the random sequence from its start) and must not throw.
+    // std::system_error when no thread can be made. The body starts with the state a new
+    // thread would have: the random sequence from its start, and the caller's floating-point
+    // environment and signal mask (a new thread inherits both; an earlier body may have
+    // changed them). It must not throw.
     Run Start(std::function<void()> body);
 
 private:
@@ -61,6 +66,8 @@ private:
         std::mutex lock;
         std::condition_variable changed;
         std::function<void()> body; // lock
+        std::fenv_t floatingPoint;  // lock: the starter's, for body
+        sigset_t signalMask;        // lock: the starter's, for body
         std::uint64_t started = 0;  // lock
         std::uint64_t finished = 0; // lock
     };
@@ -71,6 +78,9 @@ private:
     bool Park(Carrier& carrier);
     // Counts the carrier's body as run and wakes its waiter.
     static void Finish(Carrier& carrier);
+    // In a forked child, whose only thread is the one that forked: the parked threads are
+    // gone, so their carriers are never handed out again.
+    void ForgetThreadsAfterFork();
 
     std::mutex m_Lock;
     std::vector<std::unique_ptr<Carrier>> m_Carriers; // m_Lock
