@@ -1,8 +1,10 @@
-# The order between the family folders of the components that keep their code in families
-# (README, Layout). Each entry lists one component's families bottom up, in layers separated
-# by "|": a family includes headers of its own folder and of the layers before its own only,
-# and the families of one layer, siblings, include nothing of each other. Every subfolder of
-# these components must be placed here. Run with cmake -DSOURCE=<source tree> -P.
+# The include order of the tree. Between the top-level folders: the libraries under components/
+# include nothing of the application and the programs (source/, seamweave/, weftmaker/,
+# orvexbatch/), which include the components freely. Within the components that keep their code
+# in families (README, Layout), each entry of "order" lists one component's families bottom up,
+# in layers separated by "|": a family includes headers of its own folder and of the layers
+# before its own only, and the families of one layer, siblings, include nothing of each other.
+# Every subfolder of these components must be placed here. Run with cmake -DSOURCE=<source tree> -P.
 cmake_minimum_required(VERSION 3.25)
 set(order
   "components/membitmap: bitmap | files resample operations | pyramid | hdr | gui"
@@ -12,6 +14,18 @@ set(order
 if(NOT IS_DIRECTORY "${SOURCE}")
   message(FATAL_ERROR "SOURCE must name the source tree, not \"${SOURCE}\"")
 endif()
+
+# The names that a file's #include "..." and <...> lines give, in order. Both forms: the family
+# folders are include directories, so <name> reaches them too.
+function(read_includes path result)
+  file(STRINGS ${path} lines REGEX "^[ \t]*#[ \t]*include[ \t]*[\"<]")
+  set(names "")
+  foreach(line IN LISTS lines)
+    string(REGEX REPLACE "^[ \t]*#[ \t]*include[ \t]*[\"<]([^\">]*)[\">].*$" "\\1" included "${line}")
+    list(APPEND names "${included}")
+  endforeach()
+  set(${result} ${names} PARENT_SCOPE)
+endfunction()
 
 # Reads every #include "..." and <...> of the component's sources, headers and tests, finds
 # the named header among the component's files by its name (the family folders are include
@@ -58,10 +72,8 @@ foreach(entry IN LISTS order)
     if(NOT family IN_LIST known)
       continue()
     endif()
-    # Both forms: the family folders are include directories, so <name> reaches them too.
-    file(STRINGS ${root}/${file} includes REGEX "^[ \t]*#[ \t]*include[ \t]*[\"<]")
-    foreach(line IN LISTS includes)
-      string(REGEX REPLACE "^[ \t]*#[ \t]*include[ \t]*[\"<]([^\">]*)[\">].*$" "\\1" included "${line}")
+    read_includes(${root}/${file} includes)
+    foreach(included IN LISTS includes)
       get_filename_component(name "${included}" NAME)
       set(holders ${holders_${name}})
       list(REMOVE_DUPLICATES holders)
@@ -95,8 +107,48 @@ foreach(entry IN LISTS order)
   endforeach()
 endforeach()
 
+# Between the top-level folders. An include that names an existing file relative to the
+# includer's folder reaches that file, as the compiler's quoted form does; any other is found by
+# its name among the tree's headers, the way the include directories resolve it, and reaches the
+# program folders only where no header of that name lives outside them.
+set(program_folders source seamweave weftmaker orvexbatch)
+set(program_headers "")
+foreach(folder IN LISTS program_folders)
+  file(GLOB_RECURSE headers ${SOURCE}/${folder}/*.h ${SOURCE}/${folder}/*.hpp)
+  foreach(header IN LISTS headers)
+    get_filename_component(name ${header} NAME)
+    list(APPEND program_headers ${name})
+  endforeach()
+endforeach()
+file(GLOB_RECURSE library_headers ${SOURCE}/components/*.h ${SOURCE}/components/*.hpp
+     ${SOURCE}/testsupport/*.h ${SOURCE}/testsupport/*.hpp)
+set(library_header_names "")
+foreach(header IN LISTS library_headers)
+  get_filename_component(name ${header} NAME)
+  list(APPEND library_header_names ${name})
+endforeach()
+list(JOIN program_folders "|" program_pattern)
+file(GLOB_RECURSE library_files RELATIVE ${SOURCE} ${SOURCE}/components/*.h ${SOURCE}/components/*.hpp
+     ${SOURCE}/components/*.cpp)
+foreach(file IN LISTS library_files)
+  get_filename_component(folder ${SOURCE}/${file} DIRECTORY)
+  read_includes(${SOURCE}/${file} includes)
+  foreach(included IN LISTS includes)
+    get_filename_component(name "${included}" NAME)
+    if(EXISTS ${folder}/${included} AND NOT IS_DIRECTORY ${folder}/${included})
+      file(REAL_PATH ${folder}/${included} reached)
+      file(RELATIVE_PATH reached ${SOURCE} ${reached})
+      if(reached MATCHES "^(${program_pattern})/")
+        list(APPEND violations "${file} includes ${included}, which is ${reached}, above components/")
+      endif()
+    elseif(name IN_LIST program_headers AND NOT name IN_LIST library_header_names)
+      list(APPEND violations "${file} includes ${included}, which only the folders above components/ hold")
+    endif()
+  endforeach()
+endforeach()
+
 if(violations)
   list(JOIN violations "\n  " text)
-  message(FATAL_ERROR "Includes against the order of the family folders (cmake/OrvexIncludeOrderCheck.cmake):\n  ${text}")
+  message(FATAL_ERROR "Includes against the order of the folders (cmake/OrvexIncludeOrderCheck.cmake):\n  ${text}")
 endif()
-message("Every include follows the order of the family folders")
+message("Every include follows the order of the folders")

@@ -44,6 +44,14 @@ file(WRITE ${bitmap}/tests/threads/PlantedUpwardTest.cpp "#include \"${hdr_heade
 expect_check(fails ${copy} "a bitmap/ threads test including ${hdr_header} of hdr/")
 file(REMOVE ${bitmap}/tests/threads/PlantedUpwardTest.cpp)
 
+# A library includes a header of the application, by its name and by a path relative to itself.
+file(WRITE ${copy}/source/PlantedApplication.h "#pragma once\n")
+file(WRITE ${bitmap}/PlantedDownward.cpp "#include \"PlantedApplication.h\"\n")
+expect_check(fails ${copy} "a components/ source including PlantedApplication.h of source/")
+file(WRITE ${bitmap}/PlantedDownward.cpp "#include \"../../../source/PlantedApplication.h\"\n")
+expect_check(fails ${copy} "a components/ source including ../../../source/PlantedApplication.h")
+file(REMOVE ${bitmap}/PlantedDownward.cpp ${copy}/source/PlantedApplication.h)
+
 # pyramid/ includes a name that its own tests/ and hdr/ both hold: the library's include path
 # holds hdr/ but not pyramid/tests/, so the compiler takes hdr's.
 file(WRITE ${pyramid}/PlantedAmbiguous.cpp "#include \"PlantedTwice.h\"\n")

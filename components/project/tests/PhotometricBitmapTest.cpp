@@ -80,7 +80,7 @@ TEST(PhotometricBitmap, ProjectCorrectionMatchesNumpy)
         ",\"width\":" + std::to_string(width) + ",\"height\":" + std::to_string(height) +
         ",\"pixels\":" + JsonNumbers(Samples(source)) + ",\"results\":{" + results + "}}";
     const oracle::Outcome outcome = oracle::Execute(
-        {oracle::PythonPath(), oracle::SourcePath("source/project/tests/oracles/photometric_project.py")}, input);
+        {oracle::PythonPath(), oracle::SourcePath("components/project/tests/oracles/photometric_project.py")}, input);
     EXPECT_EQ(outcome.exitCode, 0) << outcome.output;
 }
 }

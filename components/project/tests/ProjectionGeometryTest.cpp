@@ -189,7 +189,7 @@ TEST(LensFormulas, MatchNumpyOnAGridAndInvertEachOther)
     const auto in = folder / "lens_formulas.in";
     const auto out = folder / "lens_formulas.out";
     std::ofstream(in) << input.str();
-    ASSERT_EQ(oracle::RunPython({oracle::SourcePath("source/project/tests/oracles/lens_formulas.py"), in.string(), out.string()}), 0);
+    ASSERT_EQ(oracle::RunPython({oracle::SourcePath("components/project/tests/oracles/lens_formulas.py"), in.string(), out.string()}), 0);
     std::ifstream results(out);
     for (size_t i = 0; i < ours.size(); ++i)
     {

@@ -1,6 +1,6 @@
 // Refinement of generated points: the hand-over to the optimiser model with linked images and
 // position sets, and the fine-tuning of second ends on a rowA pair.
-#include "../../../../source/examples/SceneErrors.h"
+#include "../../../examples/SceneErrors.h"
 #include "GeneratorTestSupport.h"
 #include "TacpGenerator.h"
 #include "TvkParameterUncertainty.h"

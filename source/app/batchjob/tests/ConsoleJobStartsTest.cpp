@@ -1,7 +1,7 @@
 // The console job aligning the unaligned rowA project and a full circle of shots
 // (examples/ringA) from several random starts of the control-point generation: the
 // orientations must hold on every path, not on one chosen start, and the circle must close.
-#include "../../../examples/SceneErrors.h"
+#include "../../../../components/examples/SceneErrors.h"
 #include "ConsoleAlignChecks.h"
 #include "DataUnitTestSupport.h"
 #include "RowATestSupport.h"
