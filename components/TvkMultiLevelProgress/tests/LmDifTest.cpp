@@ -648,10 +648,12 @@ TEST(LmDif, ReachesScipyMinima)
 
 // NIST's nonlinear regression problems whose parameters differ in scale by up to seven
 // orders of magnitude, from NIST's own starts, against the certified values (11 digits).
-// MGH10, BoxBOD and Rat43 from their second start only: from the first, MGH10 runs into the
-// iteration limit with b1 near 1e-28, BoxBOD stops on the plateau where its exponential has
-// died out (b1 the mean of y, b2 33), and Rat43 reaches the certified sum of squares with
-// b2 off by 1.7e-6 of itself.
+// MGH10 from its first start takes about 5000 steps (b1 falls below 1e-28 on the way), against
+// the core's usual limit of 200. BoxBOD and Rat43 from their second start only: from the
+// first, BoxBOD stops on the plateau where its exponential has died out (b1 the mean of y,
+// b2 33; MINPACK's damped steps stop there too), and Rat43 reaches the certified sum of
+// squares with b4 off by 2.3e-6 of itself, where the forward differences leave no step that
+// still lowers the error, however small the step tolerance.
 constexpr double kMisraX[] = {77.6, 114.9, 141.1, 190.8, 239.9, 289.0, 332.8,
                               378.4, 434.8, 477.3, 536.8, 593.1, 689.1, 760.0};
 constexpr double kMisraY[] = {10.07, 14.73, 17.94, 23.93, 29.61, 35.18, 40.02,
@@ -669,7 +671,8 @@ constexpr double kMisra1bStart2[] = {300, 2e-4};
 constexpr double kMisra1cStart2[] = {600, 2e-4};
 constexpr double kMisra1aStart2[] = {250, 5e-4};
 constexpr double kMisra1dStart2[] = {450, 3e-4};
-constexpr double kMgh10Start[] = {0.02, 4000, 250};
+constexpr double kMgh10Start1[] = {2, 400000, 25000};
+constexpr double kMgh10Start2[] = {0.02, 4000, 250};
 constexpr double kBoxBodStart[] = {100, 0.75};
 constexpr double kRat43Start[] = {700, 5, 0.75, 1.3};
 constexpr double kMisra1a[] = {2.3894212918e+02, 5.5015643181e-04};
@@ -686,6 +689,7 @@ struct NistCase
     double (*model)(const double* b, double x);
     std::span<const double> xs, ys, start, certified;
     double certifiedSquares;
+    int iterationLimit = 0; // 0: the core's own
 };
 
 void PrintTo(const NistCase& c, std::ostream* out)
@@ -733,7 +737,8 @@ constexpr NistCase kNistCases[] = {
     {"Misra1c_start2", &Misra1c, kMisraX, kMisraY, kMisra1cStart2, kMisra1c, 4.0966836971e-02},
     {"Misra1d_start1", &Misra1d, kMisraX, kMisraY, kMisraStart1, kMisra1d, 5.6419295283e-02},
     {"Misra1d_start2", &Misra1d, kMisraX, kMisraY, kMisra1dStart2, kMisra1d, 5.6419295283e-02},
-    {"MGH10_start2", &Mgh10, kMgh10X, kMgh10Y, kMgh10Start, kMgh10, 8.7945855171e+01},
+    {"MGH10_start1", &Mgh10, kMgh10X, kMgh10Y, kMgh10Start1, kMgh10, 8.7945855171e+01, 8000},
+    {"MGH10_start2", &Mgh10, kMgh10X, kMgh10Y, kMgh10Start2, kMgh10, 8.7945855171e+01},
     {"BoxBOD_start2", &Misra1a, kBoxBodX, kBoxBodY, kBoxBodStart, kBoxBod, 1.1680088766e+03},
     {"Rat43_start2", &Rat43, kRat43X, kRat43Y, kRat43Start, kRat43, 8.7864049080e+03},
 };
@@ -753,6 +758,8 @@ TEST_P(LmDifNist, ReachesTheCertifiedMinimum)
     Attach(lm, problem);
     lm.errorTolerance = 0;
     lm.decreaseTolerance = 0;
+    if (c.iterationLimit > 0)
+        lm.iterationLimit = c.iterationLimit;
     Matrix x = RowVector({c.start.begin(), c.start.end()}), f(static_cast<int>(c.xs.size()), 1);
     const int code = lm.Minimize(nullptr, x, f);
     EXPECT_TRUE(code == LmSmallSteps || code == LmDampingLimit) << code;
