@@ -19,6 +19,7 @@
 #include "TacpDescriptorTree.h"
 #include "TacpGenerator.h"
 #include "TorxBatchConsoleJob.h"
+#include "TorxControlPointRandomStart.h"
 #include "TorxDataUnit.h"
 #include "TbqTextEncoding.h"
 #include "TorxProjectFile.h"
@@ -454,6 +455,83 @@ void ConsoleJobRowA(benchmark::State& state)
                      best, folder.Native());
 }
 
+// The console job on the unaligned rowA project (alignment and stitch, inside this process)
+// from 16 random starts of the control-point generation, exposure optimisation off (0) or on
+// (1): each start's field of view error, yaw span, largest yaw step error and covered PSNR,
+// then the median and worst of the field of view error and the PSNR. One start says little:
+// the points, and with them the orientations, differ from start to start.
+void ConsoleJobRowAStarts(benchmark::State& state)
+{
+    constexpr int kStarts = 16;
+    const bool exposures = state.range(0) != 0;
+    const std::string missing = oracle::CoveredPsnrMissingReason();
+    if (!missing.empty())
+    {
+        state.SkipWithError(missing.c_str());
+        return;
+    }
+    TemporaryFolder configuration;
+    ScopedEnvironment environment;
+    environment.Set("XDG_CONFIG_HOME", configuration.Native().c_str());
+    TorxDataUnit dataUnit(true);
+    std::string text = ReadBytes(rowa::kRowA + "rowA-unaligned.orp");
+    const std::string setting = "#-alignsettings_optimizeexposure 0";
+    const std::size_t at = text.find(setting);
+    if (at == std::string::npos)
+    {
+        state.SkipWithError("rowA-unaligned.orp holds no exposure optimisation setting");
+        return;
+    }
+    text.replace(at, setting.size(), exposures ? "#-alignsettings_optimizeexposure 1" : setting);
+    const char* const what = exposures ? "exposures optimised" : "exposures not optimised";
+    std::vector<double> fovErrors, psnrs;
+    for (auto _ : state)
+    {
+        fovErrors.clear();
+        psnrs.clear();
+        for (int start = 1; start <= kStarts; ++start)
+        {
+            TemporaryFolder folder;
+            oracle::CopyRowAExample(folder.Native());
+            const std::string project = folder.Native("rowA-unaligned.orp");
+            WriteBytes(project, text);
+            SetControlPointRandomStart(static_cast<std::uint32_t>(start));
+            std::ostringstream out;
+            TorxBatchConsoleJob job(dataUnit, out, out, false);
+            const TvkConsoleRunResult result = job.RunWithConsoleProgress(wxString::FromUTF8(project), wxString());
+            oracle::CoveredPsnr psnr;
+            const std::string why =
+                result.outcome.aborted || !result.outcome.error.empty()
+                    ? "the job failed: " + out.str()
+                    : oracle::MeasureCoveredPsnr(folder.Native("rowA-unaligned-panorama.jpg"), rowa::kRowA, psnr);
+            if (!why.empty())
+            {
+                SetControlPointRandomStart(2);
+                state.SkipWithError(why.c_str());
+                return;
+            }
+            TorxProject aligned(false);
+            const wxString name = wxString::FromUTF8(project);
+            ReadProjectFile(ReadTextFileLines(name), kProjectFile, aligned, true, false, name);
+            double worstStep = 0;
+            for (std::size_t i = 1; i < aligned.images.size(); ++i)
+                worstStep = std::max(worstStep, std::fabs(aligned.images[i]->yaw - aligned.images[i - 1]->yaw - 20));
+            const double fovError = aligned.images[0]->lens.hfov - 40;
+            fovErrors.push_back(std::fabs(fovError));
+            psnrs.push_back(psnr.covered);
+            std::printf("rowA-unaligned, %s, random start %2d: field of view error %+.4f deg, yaw span %.4f deg, "
+                        "largest |yaw step - 20| %.4f deg, PSNR %.2f dB where the shots cover\n",
+                        what, start, fovError, aligned.images.back()->yaw - aligned.images[0]->yaw, worstStep,
+                        psnr.covered);
+        }
+    }
+    SetControlPointRandomStart(2);
+    std::printf("rowA-unaligned, %s, over %d random starts: field of view error median %.4f deg, worst %.4f deg; "
+                "covered PSNR median %.2f dB, worst %.2f dB\n",
+                what, kStarts, rowa::Median(fovErrors), *std::max_element(fovErrors.begin(), fovErrors.end()),
+                rowa::Median(psnrs), *std::min_element(psnrs.begin(), psnrs.end()));
+}
+
 // orvex -stitchnogui on a copy of rowA-unaligned.orp, process start included: alignment,
 // stitch and JPEG file. Once: the run writes the aligned project over its file.
 void ConsoleAlignRowA(benchmark::State& state)
@@ -485,5 +563,6 @@ BENCHMARK(GenerateAndAlignRowA)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->
 BENCHMARK(GenerateAndAlignRowAStarts)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(GenerateAndAlignRowAx3)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(ConsoleJobRowA)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(ConsoleJobRowAStarts)->Arg(0)->Arg(1)->Unit(benchmark::kSecond)->Iterations(1);
 BENCHMARK(ConsoleAlignRowA)->Unit(benchmark::kMillisecond)->Iterations(1);
 }

@@ -646,9 +646,14 @@ TEST(LmDif, ReachesScipyMinima)
     }
 }
 
-// NIST's nonlinear regression problems of higher difficulty, whose parameters differ in
-// scale by up to seven orders of magnitude, from NIST's own starts, against the certified
-// values (11 digits).
+// NIST's nonlinear regression problems whose parameters differ in scale by up to seven
+// orders of magnitude, from NIST's own starts, against the certified values (11 digits).
+// MGH10 from its first start takes about 5000 steps (b1 falls below 1e-28 on the way), against
+// the core's usual limit of 200. BoxBOD and Rat43 from their second start only: from the
+// first, BoxBOD stops on the plateau where its exponential has died out (b1 the mean of y,
+// b2 33; MINPACK's damped steps stop there too), and Rat43 reaches the certified sum of
+// squares with b4 off by 2.3e-6 of itself, where the forward differences leave no step that
+// still lowers the error, however small the step tolerance.
 constexpr double kMisraX[] = {77.6, 114.9, 141.1, 190.8, 239.9, 289.0, 332.8,
                               378.4, 434.8, 477.3, 536.8, 593.1, 689.1, 760.0};
 constexpr double kMisraY[] = {10.07, 14.73, 17.94, 23.93, 29.61, 35.18, 40.02,
@@ -656,13 +661,27 @@ constexpr double kMisraY[] = {10.07, 14.73, 17.94, 23.93, 29.61, 35.18, 40.02,
 constexpr double kMgh10X[] = {50, 55, 60, 65, 70, 75, 80, 85, 90, 95, 100, 105, 110, 115, 120, 125};
 constexpr double kMgh10Y[] = {34780, 28610, 23650, 19630, 16370, 13720, 11540, 9744,
                               8261,  7030,  6005,  5147,  4427,  3820,  3307,  2872};
+constexpr double kBoxBodX[] = {1, 2, 3, 5, 7, 10};
+constexpr double kBoxBodY[] = {109, 149, 149, 191, 213, 224};
+constexpr double kRat43X[] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15};
+constexpr double kRat43Y[] = {16.08,  33.83,  65.80,  97.20,  191.55, 326.20, 386.87, 520.53,
+                              590.03, 651.92, 724.93, 699.56, 689.96, 637.56, 717.41};
 constexpr double kMisraStart1[] = {500, 1e-4};
+constexpr double kMisra1bStart2[] = {300, 2e-4};
+constexpr double kMisra1cStart2[] = {600, 2e-4};
 constexpr double kMisra1aStart2[] = {250, 5e-4};
 constexpr double kMisra1dStart2[] = {450, 3e-4};
+constexpr double kMgh10Start1[] = {2, 400000, 25000};
 constexpr double kMgh10Start2[] = {0.02, 4000, 250};
+constexpr double kBoxBodStart[] = {100, 0.75};
+constexpr double kRat43Start[] = {700, 5, 0.75, 1.3};
 constexpr double kMisra1a[] = {2.3894212918e+02, 5.5015643181e-04};
+constexpr double kMisra1b[] = {3.3799746163e+02, 3.9039091287e-04};
+constexpr double kMisra1c[] = {6.3642725809e+02, 2.0813627256e-04};
 constexpr double kMisra1d[] = {4.3736970754e+02, 3.0227324449e-04};
 constexpr double kMgh10[] = {5.6096364710e-03, 6.1813463463e+03, 3.4522363462e+02};
+constexpr double kBoxBod[] = {2.1380940889e+02, 5.4723748542e-01};
+constexpr double kRat43[] = {6.9964151270e+02, 5.2771253025e+00, 7.5962938329e-01, 1.2792483859e+00};
 
 struct NistCase
 {
@@ -670,6 +689,7 @@ struct NistCase
     double (*model)(const double* b, double x);
     std::span<const double> xs, ys, start, certified;
     double certifiedSquares;
+    int iterationLimit = 0; // 0: the core's own
 };
 
 void PrintTo(const NistCase& c, std::ostream* out)
@@ -677,9 +697,20 @@ void PrintTo(const NistCase& c, std::ostream* out)
     *out << c.name;
 }
 
+// Misra1a's model is also BoxBOD's.
 double Misra1a(const double* b, double x)
 {
     return b[0] * (1 - std::exp(-b[1] * x));
+}
+
+double Misra1b(const double* b, double x)
+{
+    return b[0] * (1 - 1 / ((1 + b[1] * x / 2) * (1 + b[1] * x / 2)));
+}
+
+double Misra1c(const double* b, double x)
+{
+    return b[0] * (1 - 1 / std::sqrt(1 + 2 * b[1] * x));
 }
 
 double Misra1d(const double* b, double x)
@@ -692,12 +723,24 @@ double Mgh10(const double* b, double x)
     return b[0] * std::exp(b[1] / (x + b[2]));
 }
 
+double Rat43(const double* b, double x)
+{
+    return b[0] / std::pow(1 + std::exp(b[1] - b[2] * x), 1 / b[3]);
+}
+
 constexpr NistCase kNistCases[] = {
     {"Misra1a_start1", &Misra1a, kMisraX, kMisraY, kMisraStart1, kMisra1a, 1.2455138894e-01},
     {"Misra1a_start2", &Misra1a, kMisraX, kMisraY, kMisra1aStart2, kMisra1a, 1.2455138894e-01},
+    {"Misra1b_start1", &Misra1b, kMisraX, kMisraY, kMisraStart1, kMisra1b, 7.5464681533e-02},
+    {"Misra1b_start2", &Misra1b, kMisraX, kMisraY, kMisra1bStart2, kMisra1b, 7.5464681533e-02},
+    {"Misra1c_start1", &Misra1c, kMisraX, kMisraY, kMisraStart1, kMisra1c, 4.0966836971e-02},
+    {"Misra1c_start2", &Misra1c, kMisraX, kMisraY, kMisra1cStart2, kMisra1c, 4.0966836971e-02},
     {"Misra1d_start1", &Misra1d, kMisraX, kMisraY, kMisraStart1, kMisra1d, 5.6419295283e-02},
     {"Misra1d_start2", &Misra1d, kMisraX, kMisraY, kMisra1dStart2, kMisra1d, 5.6419295283e-02},
+    {"MGH10_start1", &Mgh10, kMgh10X, kMgh10Y, kMgh10Start1, kMgh10, 8.7945855171e+01, 8000},
     {"MGH10_start2", &Mgh10, kMgh10X, kMgh10Y, kMgh10Start2, kMgh10, 8.7945855171e+01},
+    {"BoxBOD_start2", &Misra1a, kBoxBodX, kBoxBodY, kBoxBodStart, kBoxBod, 1.1680088766e+03},
+    {"Rat43_start2", &Rat43, kRat43X, kRat43Y, kRat43Start, kRat43, 8.7864049080e+03},
 };
 
 class LmDifNist : public testing::TestWithParam<NistCase>
@@ -715,6 +758,8 @@ TEST_P(LmDifNist, ReachesTheCertifiedMinimum)
     Attach(lm, problem);
     lm.errorTolerance = 0;
     lm.decreaseTolerance = 0;
+    if (c.iterationLimit > 0)
+        lm.iterationLimit = c.iterationLimit;
     Matrix x = RowVector({c.start.begin(), c.start.end()}), f(static_cast<int>(c.xs.size()), 1);
     const int code = lm.Minimize(nullptr, x, f);
     EXPECT_TRUE(code == LmSmallSteps || code == LmDampingLimit) << code;

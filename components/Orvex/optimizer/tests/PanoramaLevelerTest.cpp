@@ -70,7 +70,11 @@ std::vector<TvkWarpImageParams> LevelRow(int count, double span, double pitch)
 }
 
 // A row whose span lies within an alignment's noise of a limit is judged as lying on it, so
-// that a row shot at exactly 60 degrees is treated alike on every run.
+// that a row shot at exactly 60 degrees is treated alike on every run: the rowA example's
+// four shots 20 degrees apart come out at 59.975 or 60.013 as the points fall. A row clearly
+// wider than 60 degrees is straightened by equal pitch, and the turn found takes out its
+// tilt; a narrower one is not straightened at all (its pitches say too little about its roll),
+// and the straighten command leaves it as it is.
 TEST(PanoramaLeveler, SpansAtALimitAreJudgedAsTheLimit)
 {
     const struct
@@ -80,12 +84,17 @@ TEST(PanoramaLeveler, SpansAtALimitAreJudgedAsTheLimit)
         std::vector<TvkWarpImageParams> row;
         bool levelled;
         TvkLevelMode mode;
+        double levelPitch; // of every straightened image
     } cases[] = {
-        {"tilted row", 59.97, TiltedRow(4, 59.97), false, lmEqualRoll},
-        {"tilted row", 60.03, TiltedRow(4, 60.03), false, lmEqualRoll},
-        {"tilted row", 61, TiltedRow(4, 61), true, lmEqualPitch},
-        {"row looking up", 150.03, LevelRow(6, 150.03, 30), false, lmEqualRoll},
-        {"row looking up", 151, LevelRow(6, 151, 30), true, lmEqualPitch},
+        {"tilted row", 59.9, TiltedRow(4, 59.9), false, lmEqualRoll, 0},
+        {"tilted row", 59.97, TiltedRow(4, 59.97), false, lmEqualRoll, 0},
+        {"tilted row", 60.0, TiltedRow(4, 60.0), false, lmEqualRoll, 0},
+        {"tilted row", 60.013, TiltedRow(4, 60.013), false, lmEqualRoll, 0},
+        {"tilted row", 60.03, TiltedRow(4, 60.03), false, lmEqualRoll, 0},
+        {"tilted row", 60.1, TiltedRow(4, 60.1), false, lmEqualRoll, 0},
+        {"tilted row", 61, TiltedRow(4, 61), true, lmEqualPitch, 0},
+        {"row looking up", 150.03, LevelRow(6, 150.03, 30), false, lmEqualRoll, 0},
+        {"row looking up", 151, LevelRow(6, 151, 30), true, lmEqualPitch, 30},
     };
     for (const auto& c : cases)
     {
@@ -94,6 +103,14 @@ TEST(PanoramaLeveler, SpansAtALimitAreJudgedAsTheLimit)
         leveler.m_Images = c.row;
         EXPECT_EQ(leveler.FindLevel(), c.levelled);
         EXPECT_EQ(leveler.m_Mode, c.mode);
+        EXPECT_EQ(leveler.FindPlausibleLevel(), c.levelled);
+        if (!c.levelled)
+            continue;
+        for (const TvkWarpImageParams& image : leveler.m_Levelled)
+        {
+            EXPECT_NEAR(image.pitch, c.levelPitch, 0.01);
+            EXPECT_NEAR(image.roll, 0, 0.01);
+        }
     }
 }
 
