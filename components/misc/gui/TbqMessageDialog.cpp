@@ -161,8 +161,14 @@ void TbqMessageDialog::FitToMessage()
     const wxSize measured = m_Text->CalcLayoutSize(kMeasureWidth, true);
     const wxSize remembered = m_Text->GetMinSize();
     m_Text->SetMinSize(wxSize(std::max(remembered.x, measured.x), remembered.y));
+    // The text's best height is that of its page laid out at its own width, so it gets the
+    // width first.
+    m_Text->SetSize(m_Text->GetMinSize().x, m_Text->GetSize().y);
+    // Not wxSizer::Fit: the toolkit fits a box that is not shown yet once more when it shows,
+    // after the text's minimum width is given back, and the box would open as narrow as its
+    // button row. A client size set outright is kept.
+    SetClientSize(m_MainSizer->ComputeFittingClientSize(this));
     Layout();
-    m_MainSizer->Fit(this);
     m_Text->SetMinSize(remembered);
 }
 
