@@ -11,6 +11,8 @@
 #include <wx/listbox.h>
 #include <wx/window.h>
 
+#include <gtest/gtest.h>
+
 #include <string>
 #include <vector>
 
@@ -104,11 +106,13 @@ inline std::vector<std::string> FindNarrowGridColumns(const wxWindow& top)
     return found;
 }
 
-// Joins what a check found into one message per line, for a failure.
-inline std::string JoinFindings(const std::vector<std::string>& findings)
+// Success when a check found nothing, else a failure listing what it found, one per line.
+inline testing::AssertionResult NothingFound(const std::vector<std::string>& findings)
 {
-    std::string joined;
+    if (findings.empty())
+        return testing::AssertionSuccess();
+    testing::AssertionResult failure = testing::AssertionFailure();
     for (const std::string& finding : findings)
-        joined += "\n  " + finding;
-    return joined;
+        failure << "\n  " << finding;
+    return failure;
 }

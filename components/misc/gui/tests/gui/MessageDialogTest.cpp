@@ -221,7 +221,7 @@ void ExpectHoldsItsText(wxDialog& shown, const wxString& message)
     const wxRect client(shown.GetClientSize());
     for (const wxWindow* child : shown.GetChildren())
         EXPECT_TRUE(!child->IsShown() || client.Contains(child->GetRect())) << DescribeWindow(*child) << " leaves the box";
-    EXPECT_EQ(JoinFindings(FindOverlappingSiblings(shown)), "");
+    EXPECT_TRUE(NothingFound(FindOverlappingSiblings(shown)));
 }
 
 // Runs every case's box modally and checks it once it is drawn, with a picture of each. A
