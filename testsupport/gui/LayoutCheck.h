@@ -1,14 +1,20 @@
 // Checks of a shown window as a whole, for the window tests: visible controls drawn over one
-// another, lists too low to show several lines, grid columns narrower than their labels. Each
+// another or cut off by their parent, lists too low to show several lines, grid columns narrower than their labels. Each
 // returns what it found wrong, one readable line each, empty when sound. Header-only.
 #pragma once
 
 #include "TvkSmartListCtrl.h"
 
+#include <wx/bookctrl.h>
 #include <wx/dcclient.h>
+#include <wx/frame.h>
 #include <wx/grid.h>
 #include <wx/listbase.h>
 #include <wx/listbox.h>
+#include <wx/scrolwin.h>
+#include <wx/statbox.h>
+#include <wx/statusbr.h>
+#include <wx/toolbar.h>
 #include <wx/window.h>
 
 #include <gtest/gtest.h>
@@ -37,22 +43,65 @@ template <typename Visit> void ForEachShownWindow(const wxWindow& parent, Visit 
         ForEachShownWindow(*child, visit);
     }
 }
+
+// Whether the window is a frame's tool bar or status bar, which stand outside the frame's
+// client area that its other children's positions are measured in.
+inline bool IsFrameBar(const wxWindow& parent, const wxWindow& child)
+{
+    auto* frame = dynamic_cast<const wxFrame*>(&parent);
+    return frame && (&child == static_cast<const wxWindow*>(frame->GetToolBar()) ||
+                     &child == static_cast<const wxWindow*>(frame->GetStatusBar()));
 }
 
-// Pairs of shown siblings below top, top-level windows left out, whose rectangles share at
-// least one pixel. A window of no area draws nothing and overlaps nothing.
+// Whether two siblings are drawn over one another. A group box frames the controls laid out
+// in it, its siblings: only one that crosses its edge overlaps it.
+inline bool Overlap(const wxWindow& first, const wxWindow& second)
+{
+    const wxRect a = first.GetRect();
+    const wxRect b = second.GetRect();
+    if (!a.Intersects(b))
+        return false;
+    if (dynamic_cast<const wxStaticBox*>(&first) && a.Contains(b))
+        return false;
+    return !(dynamic_cast<const wxStaticBox*>(&second) && b.Contains(a));
+}
+}
+
+// Pairs of shown siblings below top, top-level windows and a frame's bars left out, whose
+// rectangles share at least one pixel (Overlap). A window of no area draws nothing and overlaps nothing.
 inline std::vector<std::string> FindOverlappingSiblings(const wxWindow& top)
 {
     std::vector<std::string> found;
     auto checkChildren = [&found](const wxWindow& parent) {
         std::vector<const wxWindow*> shown;
         for (const wxWindow* child : parent.GetChildren())
-            if (!child->IsTopLevel() && child->IsShown() && !child->GetRect().IsEmpty())
+            if (!child->IsTopLevel() && child->IsShown() && !child->GetRect().IsEmpty() &&
+                !layoutcheck::IsFrameBar(parent, *child))
                 shown.push_back(child);
         for (std::size_t i = 0; i < shown.size(); ++i)
             for (std::size_t j = i + 1; j < shown.size(); ++j)
-                if (shown[i]->GetRect().Intersects(shown[j]->GetRect()))
+                if (layoutcheck::Overlap(*shown[i], *shown[j]))
                     found.push_back(DescribeWindow(*shown[i]) + " overlaps " + DescribeWindow(*shown[j]));
+    };
+    checkChildren(top);
+    layoutcheck::ForEachShownWindow(top, checkChildren);
+    return found;
+}
+
+// Shown windows below top that reach outside their parent's client area, where they are cut
+// off; the children of a scrolled window lie in its larger virtual area and are left out, as
+// are a frame's bars and the windows of no area.
+inline std::vector<std::string> FindCutWindows(const wxWindow& top)
+{
+    std::vector<std::string> found;
+    auto checkChildren = [&found](const wxWindow& parent) {
+        if (dynamic_cast<const wxScrollHelperBase*>(&parent) || dynamic_cast<const wxBookCtrlBase*>(&parent))
+            return;
+        const wxRect client(parent.GetClientSize());
+        for (const wxWindow* child : parent.GetChildren())
+            if (!child->IsTopLevel() && child->IsShown() && !child->GetRect().IsEmpty() &&
+                !layoutcheck::IsFrameBar(parent, *child) && !client.Contains(child->GetRect()))
+                found.push_back(DescribeWindow(*child) + " reaches outside " + DescribeWindow(parent));
     };
     checkChildren(top);
     layoutcheck::ForEachShownWindow(top, checkChildren);
