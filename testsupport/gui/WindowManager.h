@@ -1,5 +1,5 @@
-// A window manager on the test's display for a part of a test: windows then get frames, and
-// their sizes pass through the manager, as on a user's desktop. Header-only.
+// A window manager on the test's display for a test: windows then get frames, and their sizes
+// pass through the manager, as on a user's desktop. Header-only.
 #pragma once
 
 #include "EventPump.h"
@@ -12,45 +12,100 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <optional>
 #include <string>
+#include <vector>
 
 extern char** environ;
 
-// Whether some window manager runs on the display: one that follows the desktop conventions
-// names its check window on the root window. Asks xprop.
-inline bool WindowManagerRuns()
+namespace windowmanager
 {
-    const std::string xprop = oracle::FindOnPath("xprop");
-    if (xprop.empty())
-        return false;
-    const oracle::Outcome answer = oracle::Execute({xprop, "-root", "-notype", "_NET_SUPPORTING_WM_CHECK"});
+// Set in the environment of the process that runs a test under the manager.
+constexpr const char* kChildVariable = "ORVEX_TEST_UNDER_WINDOW_MANAGER";
+
+// Why no manager can be started here; empty when openbox and xprop are present.
+inline std::string MissingTools()
+{
+    if (oracle::FindOnPath("openbox").empty() || oracle::FindOnPath("xprop").empty())
+        return "openbox or xprop is missing (Debian packages openbox, x11-utils)";
+    return {};
+}
+
+// Whether some window manager runs on the display: one that follows the desktop conventions
+// names its check window on the root window.
+inline bool ManagerRuns()
+{
+    const oracle::Outcome answer =
+        oracle::Execute({oracle::FindOnPath("xprop"), "-root", "-notype", "_NET_SUPPORTING_WM_CHECK"});
     return answer.exitCode == 0 && answer.output.find("window id") != std::string::npos;
 }
 
-// While it lives, openbox manages the display, unless another manager already did. Without
-// openbox or xprop, MissingReason says so and nothing is started.
+// The manager names itself before it manages windows: only a window it framed (it gives the
+// window its frame's extents) shows that windows shown from now on are managed.
+inline void AwaitFramedProbe()
+{
+    const std::string title = "window manager probe " + std::to_string(getpid());
+    auto* probe = new wxFrame(nullptr, wxID_ANY, title, wxDefaultPosition, wxSize(60, 40));
+    probe->Show();
+    const std::string xprop = oracle::FindOnPath("xprop");
+    PumpUntil(
+        [&] {
+            const oracle::Outcome extents = oracle::Execute({xprop, "-name", title, "-notype", "_NET_FRAME_EXTENTS"});
+            return extents.exitCode == 0 && extents.output.find(" = ") != std::string::npos;
+        },
+        "openbox framing a window");
+    probe->Destroy();
+    PumpPending();
+}
+
+// Runs the running test alone in a new process of the test program, marked as the one under
+// the manager and not sharded, and fails the test when that process fails (its report is in
+// the output).
+inline void RunTestInChild()
+{
+    const testing::TestInfo* test = testing::UnitTest::GetInstance()->current_test_info();
+    const std::string program = "/proc/self/exe";
+    const std::string filter = std::string("--gtest_filter=") + test->test_suite_name() + "." + test->name();
+    std::vector<std::string> variables{std::string(kChildVariable) + "=1"};
+    for (char** variable = environ; *variable; ++variable)
+        if (std::strncmp(*variable, "GTEST_", 6) != 0)
+            variables.emplace_back(*variable);
+    std::vector<char*> environment;
+    for (std::string& variable : variables)
+        environment.push_back(variable.data());
+    environment.push_back(nullptr);
+    char* arguments[] = {const_cast<char*>(program.c_str()), const_cast<char*>(filter.c_str()), nullptr};
+    pid_t child = -1;
+    ASSERT_EQ(posix_spawn(&child, program.c_str(), nullptr, nullptr, arguments, environment.data()), 0);
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the test under openbox failed: its report is above";
+}
+} // namespace windowmanager
+
+// While it lives, openbox manages the display (unless another manager already did), and
+// windows shown meanwhile are framed by it. Started reports whether a manager runs.
 class ScopedWindowManager
 {
 public:
     ScopedWindowManager()
     {
+        if (windowmanager::ManagerRuns())
+            return;
         const std::string openbox = oracle::FindOnPath("openbox");
-        if (openbox.empty() || oracle::FindOnPath("xprop").empty())
-        {
-            m_MissingReason = "openbox or xprop is missing (Debian packages openbox, x11-utils)";
-            return;
-        }
-        if (WindowManagerRuns())
-            return;
         char* arguments[] = {const_cast<char*>(openbox.c_str()), const_cast<char*>("--sm-disable"), nullptr};
         if (posix_spawn(&m_Process, openbox.c_str(), nullptr, nullptr, arguments, environ) != 0)
         {
             m_Process = -1;
-            m_MissingReason = "openbox could not be started";
+            m_Started = false;
             return;
         }
-        PumpUntil([] { return WindowManagerRuns(); }, "openbox on the display");
-        AwaitManagedProbe();
+        m_Started = PumpUntil([] { return windowmanager::ManagerRuns(); }, "openbox on the display");
+        windowmanager::AwaitFramedProbe();
     }
     ~ScopedWindowManager()
     {
@@ -64,28 +119,27 @@ public:
     ScopedWindowManager(const ScopedWindowManager&) = delete;
     ScopedWindowManager& operator=(const ScopedWindowManager&) = delete;
 
-    // Empty when a window manager runs.
-    const std::string& MissingReason() const { return m_MissingReason; }
+    bool Started() const { return m_Started; }
 
 private:
-    // The manager names itself before it manages windows: only a window it framed (it gives
-    // the window its frame's extents) shows that windows shown from now on are managed.
-    static void AwaitManagedProbe()
-    {
-        const std::string title = "window manager probe " + std::to_string(getpid());
-        auto* probe = new wxFrame(nullptr, wxID_ANY, title, wxDefaultPosition, wxSize(60, 40));
-        probe->Show();
-        const std::string xprop = oracle::FindOnPath("xprop");
-        PumpUntil(
-            [&] {
-                const oracle::Outcome extents = oracle::Execute({xprop, "-name", title, "-notype", "_NET_FRAME_EXTENTS"});
-                return extents.exitCode == 0 && extents.output.find(" = ") != std::string::npos;
-            },
-            "openbox framing a window");
-        probe->Destroy();
-        PumpPending();
-    }
-
     pid_t m_Process = -1;
-    std::string m_MissingReason;
+    bool m_Started = true;
 };
+
+// Runs the rest of the test body while openbox manages the display, in a process of its own:
+// the toolkit remembers the frames a manager gave its windows, which would mislead the tests
+// that follow in the same program once the manager is gone. Skips without openbox.
+#define RUN_UNDER_WINDOW_MANAGER()                                                       \
+    std::optional<ScopedWindowManager> runningWindowManager;                             \
+    do                                                                                   \
+    {                                                                                    \
+        if (const std::string missing = windowmanager::MissingTools(); !missing.empty()) \
+            GTEST_SKIP() << missing;                                                     \
+        if (!std::getenv(windowmanager::kChildVariable))                                 \
+        {                                                                                \
+            windowmanager::RunTestInChild();                                             \
+            return;                                                                      \
+        }                                                                                \
+        runningWindowManager.emplace();                                                  \
+        ASSERT_TRUE(runningWindowManager->Started()) << "openbox could not be started";  \
+    } while (false)

@@ -266,9 +266,7 @@ TEST_F(MessageDialogTest, ShownBoxHoldsItsText)
 
 TEST_F(MessageDialogTest, ShownBoxUnderAWindowManagerHoldsItsText)
 {
-    ScopedWindowManager manager;
-    if (!manager.MissingReason().empty())
-        GTEST_SKIP() << manager.MissingReason();
+    RUN_UNDER_WINDOW_MANAGER();
     ExpectShownBoxesHoldTheirText("shown-box-managed", true);
 }
 

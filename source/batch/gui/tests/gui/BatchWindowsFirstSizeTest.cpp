@@ -50,9 +50,7 @@ TEST_F(BatchStitcherFirstSizeTest, TheWindowHoldsItsControls)
 
 TEST_F(BatchStitcherFirstSizeTest, TheWindowHoldsItsControlsUnderAWindowManager)
 {
-    ScopedWindowManager manager;
-    if (!manager.MissingReason().empty())
-        GTEST_SKIP() << manager.MissingReason();
+    RUN_UNDER_WINDOW_MANAGER();
     Reopen();
     ExpectLaidOut(*m_Frame, "batchstitcher-first-size-managed");
 }
@@ -91,9 +89,7 @@ TEST_F(BatchBuilderFirstSizeTest, TheWindowHoldsItsControls)
 
 TEST_F(BatchBuilderFirstSizeTest, TheWindowHoldsItsControlsUnderAWindowManager)
 {
-    ScopedWindowManager manager;
-    if (!manager.MissingReason().empty())
-        GTEST_SKIP() << manager.MissingReason();
+    RUN_UNDER_WINDOW_MANAGER();
     ExpectLaidOut(*Open(), "batchbuilder-first-size-managed");
 }
 } // namespace

@@ -72,9 +72,7 @@ TEST_F(MainFrameFirstSizeTest, EveryPageFitsTheFirstSize)
 
 TEST_F(MainFrameFirstSizeTest, EveryPageFitsTheFirstSizeUnderAWindowManager)
 {
-    ScopedWindowManager manager;
-    if (!manager.MissingReason().empty())
-        GTEST_SKIP() << manager.MissingReason();
+    RUN_UNDER_WINDOW_MANAGER();
     Project().SetBool(&Project().simpleProject, false);
     OpenAsTheProgramDoes();
     ExpectEveryPageLaidOut("first-size-managed");
