@@ -14,6 +14,7 @@
 #include <wx/artprov.h>
 #include <wx/button.h>
 #include <wx/checkbox.h>
+#include <wx/display.h>
 #include <wx/sizer.h>
 #include <wx/statbmp.h>
 
@@ -164,10 +165,19 @@ TEST_F(MessageDialogTest, WideningLowersTheDialog)
 struct ShownBoxCase
 {
     const char* name;
-    const char* message;
+    std::string message;
     std::vector<TbqMessageButton> buttons;
     bool dontAskAgain;
 };
+
+// Lines enough for a text taller than the box lets it grow: it scrolls.
+std::string ManyLines()
+{
+    std::string text;
+    for (int line = 1; line <= 60; ++line)
+        text += "第 " + std::to_string(line) + " 行的图像未被找到\n";
+    return text + "最后一行";
+}
 
 const std::vector<ShownBoxCase>& ShownBoxCases()
 {
@@ -187,15 +197,18 @@ const std::vector<ShownBoxCase>& ShownBoxCases()
          "重新设定镜头设置和放置图像到初始状态，并尝试从头开始复位图像。\n\n是否要重新初始化方案并尝试再次优化吗?",
          {TbqMessageButton{wxID_YES, wxString::FromUTF8("是(&Y"), true}, TbqMessageButton{wxID_NO, wxString::FromUTF8("否(&")}},
          true},
+        {"text taller than the box may grow", ManyLines(), {kOk}, false},
+        {"word wider than the box may grow", "文件: " + std::string(60, 'x') + "/" + std::string(120, 'y') + ".orp", {kOk},
+         false},
     };
     return cases;
 }
 
 // What the shown box must hold of its text, measured with the text's own font independently of
 // its layout: each line that fits in 500 pixels on one line of the box, a longer one wrapped into
-// at most 750 pixels and as many lines as its extent needs, every word whole, and all of it
-// visible unless the text reached its 500 pixels of height and scrolls. The box's controls lie
-// inside it, none over another.
+// at most 750 pixels and as many lines as its extent needs, every word whole unless wider than
+// 750 pixels, and all of it visible unless the text reached its 500 pixels of height and
+// scrolls. The box's controls lie inside it, none over another, and the box on the display.
 void ExpectHoldsItsText(wxDialog& shown, const wxString& message)
 {
     TvkwxStaticHtml* text = dynamic_cast<TvkwxStaticHtml*>(shown.FindWindow(kMessageDialogTextId));
@@ -207,13 +220,19 @@ void ExpectHoldsItsText(wxDialog& shown, const wxString& message)
         return text->GetTextExtent(words).x - static_cast<int>(wxSplit(words, ' ', '\0').size());
     };
     EXPECT_LE(box.x, 750);
+    EXPECT_LE(box.y, 500);
+    // Beside the text: its own margin and those of its column and row, 5 pixels each.
+    EXPECT_LE(shown.GetClientSize().x, text->GetPosition().x + 750 + 15) << "the box is wider than its text may be";
+    const wxRect area = wxDisplay(&shown).GetClientArea();
+    EXPECT_LE(shown.GetSize().x, area.width);
+    EXPECT_LE(shown.GetSize().y, area.height);
     int lines = 0;
     for (const wxString& line : wxSplit(message, '\n', '\0'))
     {
         const int width = extent(line);
         EXPECT_TRUE(width > 500 || box.x >= width) << "the line \"" << line.utf8_string() << "\" is cut";
         for (const wxString& word : wxSplit(line, ' ', '\0'))
-            EXPECT_GE(box.x, extent(word)) << "the word \"" << word.utf8_string() << "\" is cut";
+            EXPECT_GE(box.x, std::min(extent(word), 750)) << "the word \"" << word.utf8_string() << "\" is cut";
         lines += std::max(1, (width + box.x - 1) / std::max(box.x, 1));
     }
     EXPECT_GE(box.y, std::min(lines * lineHeight, 500)) << lines << " lines of text";
