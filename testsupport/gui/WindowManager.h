@@ -62,6 +62,19 @@ inline void AwaitFramedProbe()
     PumpPending();
 }
 
+// Whether the environment entry steers the GoogleTest run of the program that starts the
+// process (its filter and shard, the files it writes and the marker of its end that it alone
+// may remove), which the one test run in that process must not follow.
+inline bool IsStartersOwn(const char* variable)
+{
+    if (std::strncmp(variable, "GTEST_", 6) == 0)
+        return true;
+    for (const char* name : {"TEST_PREMATURE_EXIT_FILE=", "TEST_SHARD_STATUS_FILE=", "XML_OUTPUT_FILE="})
+        if (std::strncmp(variable, name, std::strlen(name)) == 0)
+            return true;
+    return false;
+}
+
 // Runs the running test alone in a new process of the test program, marked as the one under
 // the manager and not sharded, and fails the test when that process fails (its report is in
 // the output).
@@ -72,7 +85,7 @@ inline void RunTestInChild()
     const std::string filter = std::string("--gtest_filter=") + test->test_suite_name() + "." + test->name();
     std::vector<std::string> variables{std::string(kChildVariable) + "=1"};
     for (char** variable = environ; *variable; ++variable)
-        if (std::strncmp(*variable, "GTEST_", 6) != 0)
+        if (!IsStartersOwn(*variable))
             variables.emplace_back(*variable);
     std::vector<char*> environment;
     for (std::string& variable : variables)
