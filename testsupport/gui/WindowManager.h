@@ -8,6 +8,7 @@
 #include <wx/frame.h>
 
 #include <signal.h>
+#include <sys/prctl.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -36,12 +37,20 @@ inline std::string MissingTools()
 }
 
 // Whether some window manager runs on the display: one that follows the desktop conventions
-// names its check window on the root window.
+// names its check window on the root window, and the check window names itself. The name on the
+// root outlives a manager that ended, so the window must still be there.
 inline bool ManagerRuns()
 {
-    const oracle::Outcome answer =
-        oracle::Execute({oracle::FindOnPath("xprop"), "-root", "-notype", "_NET_SUPPORTING_WM_CHECK"});
-    return answer.exitCode == 0 && answer.output.find("window id") != std::string::npos;
+    const std::string xprop = oracle::FindOnPath("xprop");
+    const std::string marker = "window id # ";
+    const oracle::Outcome root = oracle::Execute({xprop, "-root", "-notype", "_NET_SUPPORTING_WM_CHECK"});
+    const std::size_t at = root.output.find(marker);
+    if (root.exitCode != 0 || at == std::string::npos)
+        return false;
+    const std::size_t start = at + marker.size();
+    const std::string window = root.output.substr(start, root.output.find_first_of(" \n", start) - start);
+    const oracle::Outcome check = oracle::Execute({xprop, "-id", window, "-notype", "_NET_SUPPORTING_WM_CHECK"});
+    return check.exitCode == 0 && check.output.find(marker + window) != std::string::npos;
 }
 
 // The manager names itself before it manages windows: only a window it framed (it gives the
@@ -111,9 +120,18 @@ public:
             return;
         const std::string openbox = oracle::FindOnPath("openbox");
         char* arguments[] = {const_cast<char*>(openbox.c_str()), const_cast<char*>("--sm-disable"), nullptr};
-        if (posix_spawn(&m_Process, openbox.c_str(), nullptr, nullptr, arguments, environ) != 0)
+        // The manager ends with the process that started it, even one that crashed: the tests
+        // after it would otherwise run under a manager they did not ask for.
+        const pid_t starter = getpid();
+        m_Process = fork();
+        if (m_Process == 0)
         {
-            m_Process = -1;
+            if (prctl(PR_SET_PDEATHSIG, SIGTERM) == 0 && getppid() == starter)
+                execv(openbox.c_str(), arguments);
+            _exit(127);
+        }
+        if (m_Process < 0)
+        {
             m_Started = false;
             return;
         }

@@ -3,6 +3,7 @@
 #include "GuiTestMain.h"
 #include "WindowManager.h"
 
+#include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -54,5 +55,36 @@ TEST(WindowManagerTest, TheTestsOwnProcessLeavesTheShardsMarkerAlone)
     }
     EXPECT_TRUE(std::filesystem::exists(marker)) << "the test's own process removed " << marker;
     std::filesystem::remove(marker);
+}
+
+// A test under openbox takes the manager with it when it ends, passed or crashed: the tests
+// after it on the same display start one of their own and the others find none, as they expect.
+TEST(WindowManagerTest, NoManagerOutlivesTheTestUnderIt)
+{
+    if (const std::string missing = windowmanager::MissingTools(); !missing.empty())
+        GTEST_SKIP() << missing;
+    constexpr const char* kEnding = "ORVEX_TEST_ENDING";
+    if (std::getenv(windowmanager::kChildVariable))
+    {
+        ScopedWindowManager manager;
+        ASSERT_TRUE(manager.Started());
+        if (std::string(std::getenv(kEnding)) == "crashes")
+            std::_Exit(3);
+        return;
+    }
+    if (windowmanager::ManagerRuns())
+        GTEST_SKIP() << "a window manager runs on this display already";
+    for (const char* ending : {"passes", "crashes"})
+    {
+        SCOPED_TRACE(ending);
+        {
+            ScopedVariable variable(kEnding, ending);
+            if (std::string(ending) == "crashes")
+                EXPECT_NONFATAL_FAILURE(windowmanager::RunTestInChild(), "the test under openbox failed");
+            else
+                windowmanager::RunTestInChild();
+        }
+        EXPECT_TRUE(PumpUntil([] { return !windowmanager::ManagerRuns(); }, "no window manager on the display"));
+    }
 }
 } // namespace
