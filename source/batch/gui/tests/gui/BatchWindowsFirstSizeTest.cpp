@@ -18,9 +18,13 @@ namespace
 {
 constexpr int kListLines = 5;
 
-void ExpectLaidOut(wxTopLevelWindow& window, const std::string& picture)
+// A window manager frames, places and activates a window after it is first shown, and its
+// content is laid out at the size the manager gives it: managed, the checks wait for that.
+void ExpectLaidOut(wxTopLevelWindow& window, const std::string& picture, bool managed = false)
 {
     PumpUntil([&window] { return window.IsShownOnScreen(); }, "the window on screen");
+    if (managed)
+        PumpUntil([&window] { return window.IsActive(); }, "the window activated by the window manager");
     PumpPending();
     const wxRect area = wxDisplay(&window).GetClientArea();
     EXPECT_LE(window.GetSize().x, area.width);
@@ -52,7 +56,7 @@ TEST_F(BatchStitcherFirstSizeTest, TheWindowHoldsItsControlsUnderAWindowManager)
 {
     RUN_UNDER_WINDOW_MANAGER();
     Reopen();
-    ExpectLaidOut(*m_Frame, "batchstitcher-first-size-managed");
+    ExpectLaidOut(*m_Frame, "batchstitcher-first-size-managed", true);
 }
 
 class BatchBuilderFirstSizeTest : public DataUnitFixture
@@ -90,6 +94,6 @@ TEST_F(BatchBuilderFirstSizeTest, TheWindowHoldsItsControls)
 TEST_F(BatchBuilderFirstSizeTest, TheWindowHoldsItsControlsUnderAWindowManager)
 {
     RUN_UNDER_WINDOW_MANAGER();
-    ExpectLaidOut(*Open(), "batchbuilder-first-size-managed");
+    ExpectLaidOut(*Open(), "batchbuilder-first-size-managed", true);
 }
 } // namespace
