@@ -1,5 +1,6 @@
 // The fixture that runs a test under a window manager in a process of its own: that process
 // leaves the files and the display of the test program that started it as it found them.
+#include "FileTestSupport.h"
 #include "GuiTestMain.h"
 #include "WindowManager.h"
 
@@ -9,36 +10,10 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <optional>
 #include <string>
 
 namespace
 {
-// Sets an environment variable while it lives, then gives back what was there.
-class ScopedVariable
-{
-public:
-    ScopedVariable(const char* name, const std::string& value) : m_Name(name)
-    {
-        if (const char* old = std::getenv(name))
-            m_Old = old;
-        setenv(name, value.c_str(), 1);
-    }
-    ~ScopedVariable()
-    {
-        if (m_Old)
-            setenv(m_Name, m_Old->c_str(), 1);
-        else
-            unsetenv(m_Name);
-    }
-    ScopedVariable(const ScopedVariable&) = delete;
-    ScopedVariable& operator=(const ScopedVariable&) = delete;
-
-private:
-    const char* m_Name;
-    std::optional<std::string> m_Old;
-};
-
 // A shard of the test program is run with a marker file that GoogleTest removes when the whole
 // run has ended (cmake/OrvexRunShard.sh): the test's own process must not remove it after its
 // one test, or a program that ends early afterwards goes unnoticed.
@@ -50,7 +25,8 @@ TEST(WindowManagerTest, TheTestsOwnProcessLeavesTheShardsMarkerAlone)
         std::filesystem::temp_directory_path() / ("orvex-marker-" + std::to_string(getpid()));
     std::ofstream(marker).put('\n');
     {
-        ScopedVariable variable("TEST_PREMATURE_EXIT_FILE", marker.string());
+        ScopedEnvironment environment;
+        environment.Set("TEST_PREMATURE_EXIT_FILE", marker.string().c_str());
         windowmanager::RunTestInChild();
     }
     EXPECT_TRUE(std::filesystem::exists(marker)) << "the test's own process removed " << marker;
@@ -78,7 +54,8 @@ TEST(WindowManagerTest, NoManagerOutlivesTheTestUnderIt)
     {
         SCOPED_TRACE(ending);
         {
-            ScopedVariable variable(kEnding, ending);
+            ScopedEnvironment environment;
+            environment.Set(kEnding, ending);
             if (std::string(ending) == "crashes")
                 EXPECT_NONFATAL_FAILURE(windowmanager::RunTestInChild(), "the test under openbox failed");
             else
