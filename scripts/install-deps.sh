@@ -48,6 +48,8 @@ if ! $only_run; then
     dbus python3-gi
     # GUI tests under a virtual display
     xvfb xauth
+    # the window manager some window tests start on their display, and xprop to see it run
+    openbox x11-utils
     # keys pressed in the windows of a program the tests run as a process of its own
     xdotool
     # Chinese glyphs for the window tests (the small font; the full CJK set is 56 MB)

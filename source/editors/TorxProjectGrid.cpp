@@ -10,6 +10,7 @@
 #include "TvkTranslation.h"
 #include "TvkwxImprovedGrid.h"
 
+#include <wx/dcclient.h>
 #include <wx/thread.h>
 
 #include <algorithm>
@@ -21,6 +22,8 @@ namespace
 {
 // The thumbnail rows' height with the thumbnail level set.
 constexpr int kThumbnailRowHeight = 64;
+// Room beside a column label's text: the label draws it inset and a separator line.
+constexpr int kLabelMargins = 8;
 constexpr int kLensTypeCount = 5;
 
 // The grid's undo kinds count downwards, so they never meet the control links' upward ones.
@@ -173,9 +176,13 @@ void TorxProjectGrid::ApplyWidths(int rowHeight)
         return;
     if (auto* improved = dynamic_cast<TvkwxImprovedGrid*>(grid))
         improved->SetFlatLabels(true);
+    // A column is at least as wide as its label, whose text keeps a few pixels from each edge:
+    // narrower ones would run their captions into one another.
+    wxClientDC dc(grid);
+    dc.SetFont(grid->GetLabelFont());
     grid->BeginBatch();
     for (int col = 0; col < GetNumberCols(); ++col)
-        grid->SetColSize(col, m_Columns[col].width);
+        grid->SetColSize(col, std::max(m_Columns[col].width, dc.GetTextExtent(GetColLabelValue(col)).x + kLabelMargins));
     if (rowHeight > 0)
         grid->SetDefaultRowSize(rowHeight, true);
     grid->EndBatch();

@@ -9,6 +9,7 @@
 #include <wx/button.h>
 #include <wx/checkbox.h>
 #include <wx/sizer.h>
+#include <wx/settings.h>
 #include <wx/statbmp.h>
 
 #include <algorithm>
@@ -94,6 +95,9 @@ void TbqMessageDialog::CreateControls()
     m_Text = new TvkwxStaticHtml(this, kMessageDialogTextId, wxDefaultPosition, wxDefaultSize, wxBORDER_NONE,
                                  "StaticHtml");
     m_Text->SetMaxSize(kTextMaximum);
+    // The text wraps at its width and scrolls only downwards: a sideways bar would take the
+    // height of a line.
+    m_Text->ShowScrollbars(wxSHOW_SB_NEVER, wxSHOW_SB_DEFAULT);
     textColumn->Add(m_Text, 0, wxEXPAND | wxALL, 5);
     m_CheckBox = new wxCheckBox(this, kMessageDialogCheckBoxId, TranslateText(wxString::FromUTF8("不再询问")),
                                 wxDefaultPosition, wxDefaultSize, 0, wxDefaultValidator, "check");
@@ -159,10 +163,25 @@ void TbqMessageDialog::UpdateButtons()
 void TbqMessageDialog::FitToMessage()
 {
     const wxSize measured = m_Text->CalcLayoutSize(kMeasureWidth, true);
+    // A word wider than the box is cut rather than widening the box beyond it. A text taller
+    // than the box lets it grow scrolls: it takes the whole width, and its lines are laid out
+    // at what the scroll bar leaves of it, not at the width measured without the bar.
+    int width = std::min(measured.x, kTextMaximum.x);
+    if (measured.y > kTextMaximum.y)
+    {
+        width = kTextMaximum.x;
+        m_Text->SetLayoutWidth(width - wxSystemSettings::GetMetric(wxSYS_VSCROLL_X, this));
+    }
     const wxSize remembered = m_Text->GetMinSize();
-    m_Text->SetMinSize(wxSize(std::max(remembered.x, measured.x), remembered.y));
+    m_Text->SetMinSize(wxSize(std::max(remembered.x, width), remembered.y));
+    // The text's best height is that of its page laid out at its own width, so it gets the
+    // width first.
+    m_Text->SetSize(m_Text->GetMinSize().x, m_Text->GetSize().y);
+    // Not wxSizer::Fit: the toolkit fits a box that is not shown yet once more when it shows,
+    // after the text's minimum width is given back, and the box would open as narrow as its
+    // button row. A client size set outright is kept.
+    SetClientSize(m_MainSizer->ComputeFittingClientSize(this));
     Layout();
-    m_MainSizer->Fit(this);
     m_Text->SetMinSize(remembered);
 }
 

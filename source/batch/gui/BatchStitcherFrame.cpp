@@ -4,6 +4,7 @@
 
 #include "OrvexTestReport.h"
 #include "TbqConfig.h"
+#include "TbqContentFit.h"
 #include "TbqEmbeddedPictures.h"
 #include "TbqFileDropTarget.h"
 #include "TbqMenuUtilities.h"
@@ -45,6 +46,8 @@ BatchStitcherFrame::BatchStitcherFrame(TorxDataUnit& dataUnit, wxWindow* parent,
 {
     wxFrame::Create(parent, id, title, position, size, style, "frame");
     CreateControls();
+    // The size it is made with shows three lines of jobs: the content decides.
+    FitWindowToContent(*this);
     Centre(wxBOTH);
     // The batch stitcher shows no previews: its own collection keeps none.
     m_DataUnit.GetBitmaps().SetPreviewOptions(false, false, false);

@@ -6,6 +6,7 @@
 #include "TbqBalloon.h"
 #include "TbqBorder.h"
 #include "TbqConfig.h"
+#include "TbqContentFit.h"
 #include "TbqEmbeddedPictures.h"
 #include "TbqFileDropTarget.h"
 #include "TbqGridUtilities.h"
@@ -91,8 +92,10 @@ bool MainFrame::Create(wxWindow* parent, wxWindowID id, const wxString& title, c
         return false;
     m_Updates = std::make_unique<TorxDeferredUpdates>(*this);
     CreateControls();
-    Centre(wxBOTH);
     RunKindNow(UpdateKindAssistantStatus);
+    // 666 x 488 holds no page: the pages' content decides, the assistant's text included.
+    FitWindowToContent(*this);
+    Centre(wxBOTH);
     m_ImageListPopupMenu = CreateImageListPopupMenu();
     m_ImageListPopupMenu->SetEventHandler(this);
     m_Updater->AddPopupMenu(m_ImageListPopupMenu);

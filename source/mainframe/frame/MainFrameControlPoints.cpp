@@ -707,7 +707,12 @@ void MainFrame::SetListHeight(int height)
         }
     }
     const int most = page->GetClientSize().y - others;
-    height = std::max(std::min(height, most), sash->GetMinimumSizeY());
+    // Never lower than what the area holds: a fresh configuration stores no height (0), and the
+    // sash window's own minimum would hide the point tools and the list.
+    int least = sash->GetMinimumSizeY();
+    if (wxSizer* content = sash->GetSizer())
+        least = std::max(least, content->GetMinSize().y);
+    height = std::max(std::min(height, most), least);
     const wxSize size = sash->GetSize();
     if (height == size.y)
         return;

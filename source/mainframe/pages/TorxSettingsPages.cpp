@@ -107,7 +107,8 @@ void AddIndividualLensRow(wxWindow* area)
     auto* column = new wxBoxSizer(wxVERTICAL);
     row->Add(column, 0, wxALL, 0);
     column->Add(CreatePageLabel(area, 10403, TranslateUtf8("使用个别参数对于:")), 0, wxALL, 5);
-    column->Add(CreatePageGrid(area, 10190, wxSize(66, 24), wxVSCROLL | wxHSCROLL | wxNO_BORDER,
+    // 40 dialog units: its labels and three images' rows; 24 showed one row and a half.
+    column->Add(CreatePageGrid(area, 10190, wxSize(66, 40), wxVSCROLL | wxHSCROLL | wxNO_BORDER,
                                TorxPageGridSetUp{60, 10, 12, 20, 5, 3}),
                 0, wxALL, 5);
 }

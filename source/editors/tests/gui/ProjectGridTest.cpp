@@ -3,6 +3,7 @@
 // flag written to the project file, and a table over a project copy that is detached before
 // the copy goes.
 #include "EditorsTestSupport.h"
+#include "LayoutCheck.h"
 #include "Screenshot.h"
 #include "TbqNumberText.h"
 #include "TbqUndoHandler.h"
@@ -14,6 +15,7 @@
 #include "TorxSourceImagesGridTable.h"
 #include "TvkwxImprovedGrid.h"
 
+#include <wx/dcclient.h>
 #include <wx/frame.h>
 #include <wx/thread.h>
 
@@ -69,9 +71,9 @@ struct GridCase
     Columns columns;
 };
 
-TEST_F(ProjectGridTest, EachTableShowsItsCaptionsWidthsAndOneLabelledRowPerImage)
+const std::vector<GridCase>& GridCases()
 {
-    const std::vector<GridCase> cases = {
+    static const std::vector<GridCase> cases = {
         {"imageparams",
          [](TorxDataUnit& unit) {
              auto* table = new TImageParamsGridTable(&unit.GetProject(), &unit.GetBitmaps());
@@ -101,7 +103,12 @@ TEST_F(ProjectGridTest, EachTableShowsItsCaptionsWidthsAndOneLabelledRowPerImage
          },
          {{"控制点", 50}}},
     };
-    for (const GridCase& c : cases)
+    return cases;
+}
+
+TEST_F(ProjectGridTest, EachTableShowsItsCaptionsWidthsAndOneLabelledRowPerImage)
+{
+    for (const GridCase& c : GridCases())
     {
         SCOPED_TRACE(c.name);
         TorxProjectGrid* table = c.make(*m_Unit);
@@ -116,9 +123,31 @@ TEST_F(ProjectGridTest, EachTableShowsItsCaptionsWidthsAndOneLabelledRowPerImage
         for (int col = 0; col < grid->GetNumberCols(); ++col)
         {
             EXPECT_EQ(grid->GetColLabelValue(col).utf8_string(), c.columns[col].first) << col;
-            EXPECT_EQ(grid->GetColSize(col), c.columns[col].second) << col;
+            // A column whose label needs more is widened to it (EveryColumnHoldsItsLabel).
+            EXPECT_GE(grid->GetColSize(col), c.columns[col].second) << col;
+            wxClientDC dc(grid);
+            dc.SetFont(grid->GetLabelFont());
+            const bool labelFits = dc.GetTextExtent(grid->GetColLabelValue(col)).x + 8 <= c.columns[col].second;
+            EXPECT_TRUE(!labelFits || grid->GetColSize(col) == c.columns[col].second) << col;
         }
         TAKE_SCREENSHOT(frame, c.name);
+        frame->Destroy();
+        PumpPending();
+    }
+}
+
+TEST_F(ProjectGridTest, EveryColumnHoldsItsLabel)
+{
+    for (const GridCase& c : GridCases())
+    {
+        SCOPED_TRACE(c.name);
+        TorxProjectGrid* table = c.make(*m_Unit);
+        auto* frame = new wxFrame(nullptr, wxID_ANY, c.name, wxDefaultPosition, wxSize(640, 360));
+        Show(table, frame);
+        frame->Show();
+        c.setup(*table);
+        PumpUntil([frame] { return frame->IsShownOnScreen(); }, "the grid on screen");
+        EXPECT_TRUE(NothingFound(FindNarrowGridColumns(*frame)));
         frame->Destroy();
         PumpPending();
     }

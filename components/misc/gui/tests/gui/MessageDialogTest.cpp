@@ -2,21 +2,26 @@
 // the order and default of its buttons, the do-not-ask-again box and how it ends.
 #include "EventPump.h"
 #include "GuiTestMain.h"
+#include "LayoutCheck.h"
 #include "ModalDialogs.h"
 #include "Screenshot.h"
 #include "TbqMessageDialog.h"
 #include "TbqWebEncoding.h"
 #include "TvkwxStaticHtml.h"
+#include "WindowManager.h"
 
 #include <wx/app.h>
 #include <wx/artprov.h>
 #include <wx/button.h>
 #include <wx/checkbox.h>
+#include <wx/display.h>
 #include <wx/sizer.h>
 #include <wx/statbmp.h>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <string>
 #include <vector>
 
 namespace
@@ -154,6 +159,134 @@ TEST_F(MessageDialogTest, WideningLowersTheDialog)
     EXPECT_EQ(dialog->GetSize().x, before.x + 300);
     EXPECT_LT(dialog->GetSize().y, before.y);
     dialog->Destroy();
+}
+
+// Boxes as the program raises them, each checked once shown, as the user sees it.
+struct ShownBoxCase
+{
+    const char* name;
+    std::string message;
+    std::vector<TbqMessageButton> buttons;
+    bool dontAskAgain;
+};
+
+// Lines enough for a text taller than the box lets it grow: it scrolls.
+std::string ManyLines()
+{
+    std::string text;
+    for (int line = 1; line <= 60; ++line)
+        text += "第 " + std::to_string(line) + " 行的图像未被找到\n";
+    return text + "最后一行";
+}
+
+const std::vector<ShownBoxCase>& ShownBoxCases()
+{
+    static const std::vector<ShownBoxCase> cases = {
+        {"short text", "无效值", {kOk}, false},
+        {"long sentence",
+         "The project could not be saved because the folder it is kept in was removed while the program ran; "
+         "choose another folder in the dialog that follows, or cancel to keep working on the project as it is "
+         "now and save it later.",
+         {kOk, kCancel}, false},
+        {"long path without spaces",
+         "文件通过命令行参数，但它不是绝对的文件名称:\n"
+         "photographs/2026-12-17_harbour_at_dawn/row_A_bracketed_exposures/rowA-unaligned-copy.orp",
+         {kOk}, false},
+        {"Yes/No question",
+         "优化器不能完成图像的对准。可能当前图像未对准引起优化器受骗:\n此情况下，重新初始化方案可能会有帮助:\n\n"
+         "重新设定镜头设置和放置图像到初始状态，并尝试从头开始复位图像。\n\n是否要重新初始化方案并尝试再次优化吗?",
+         {TbqMessageButton{wxID_YES, wxString::FromUTF8("是(&Y"), true}, TbqMessageButton{wxID_NO, wxString::FromUTF8("否(&")}},
+         true},
+        {"text taller than the box may grow", ManyLines(), {kOk}, false},
+        {"word wider than the box may grow", "文件: " + std::string(60, 'x') + "/" + std::string(120, 'y') + ".orp", {kOk},
+         false},
+    };
+    return cases;
+}
+
+// What the shown box must hold of its text, measured with the text's own font independently of
+// its layout: each line that fits in 500 pixels on one line of the box, a longer one wrapped into
+// at most 750 pixels and as many lines as its extent needs, every word whole unless wider than
+// 750 pixels, and all of it visible unless the text reached its 500 pixels of height and
+// scrolls. The box's controls lie inside it, none over another, and the box on the display.
+void ExpectHoldsItsText(wxDialog& shown, const wxString& message)
+{
+    TvkwxStaticHtml* text = dynamic_cast<TvkwxStaticHtml*>(shown.FindWindow(kMessageDialogTextId));
+    ASSERT_NE(text, nullptr);
+    const wxSize box = text->GetClientSize();
+    const int lineHeight = text->GetTextExtent(wxString::FromUTF8("Ag文")).y;
+    // The control lays each word out one pixel narrower than measured.
+    auto extent = [text](const wxString& words) {
+        return text->GetTextExtent(words).x - static_cast<int>(wxSplit(words, ' ', '\0').size());
+    };
+    EXPECT_LE(box.x, 750);
+    EXPECT_LE(box.y, 500);
+    // Beside the text: its own margin and those of its column and row, 5 pixels each.
+    EXPECT_LE(shown.GetClientSize().x, text->GetPosition().x + 750 + 15) << "the box is wider than its text may be";
+    const wxRect area = wxDisplay(&shown).GetClientArea();
+    EXPECT_LE(shown.GetSize().x, area.width);
+    EXPECT_LE(shown.GetSize().y, area.height);
+    int lines = 0;
+    for (const wxString& line : wxSplit(message, '\n', '\0'))
+    {
+        const int width = extent(line);
+        EXPECT_TRUE(width > 500 || box.x >= width) << "the line \"" << line.utf8_string() << "\" is cut";
+        for (const wxString& word : wxSplit(line, ' ', '\0'))
+            EXPECT_GE(box.x, std::min(extent(word), 750)) << "the word \"" << word.utf8_string() << "\" is cut";
+        lines += std::max(1, (width + box.x - 1) / std::max(box.x, 1));
+    }
+    EXPECT_GE(box.y, std::min(lines * lineHeight, 500)) << lines << " lines of text";
+    EXPECT_GE(box.y, std::min(text->GetVirtualSize().y, 500)) << "the text's own layout is cut";
+    const wxRect client(shown.GetClientSize());
+    for (const wxWindow* child : shown.GetChildren())
+        EXPECT_TRUE(!child->IsShown() || client.Contains(child->GetRect())) << DescribeWindow(*child) << " leaves the box";
+    EXPECT_TRUE(NothingFound(FindOverlappingSiblings(shown)));
+}
+
+// Runs every case's box modally and checks it once it is drawn, with a picture of each. A
+// window manager frames, moves and activates a box after it is first drawn: managed, the
+// picture waits for the activation.
+void ExpectShownBoxesHoldTheirText(const std::string& picturePrefix, bool managed)
+{
+    for (const ShownBoxCase& c : ShownBoxCases())
+    {
+        SCOPED_TRACE(c.name);
+        const wxString message = wxString::FromUTF8(c.message);
+        TbqMessageDialog dialog(nullptr, message, true, wxICON_QUESTION);
+        if (c.dontAskAgain)
+            dialog.EnableDontAskAgain();
+        for (const TbqMessageButton& button : c.buttons)
+            dialog.AddButton(button);
+        const int answer = c.buttons.front().id;
+        const std::string picture = picturePrefix + "-" + std::to_string(&c - ShownBoxCases().data());
+        bool drawn = false;
+        dialog.FindWindow(kMessageDialogTextId)->Bind(wxEVT_PAINT, [&drawn](wxPaintEvent& event) {
+            drawn = true;
+            event.Skip();
+        });
+        ModalScript script({[&message, answer, picture, &drawn, managed](wxDialog& shown) {
+            PumpUntil([&drawn] { return drawn; }, "the box's text drawn");
+            PumpPending();
+            ExpectHoldsItsText(shown, message);
+            if (managed)
+                PumpUntil([&shown] { return shown.IsActive(); }, "the box activated by the window manager");
+            if (HaveScreenshotTools())
+                Screenshot(&shown, picture);
+            ClickButton(shown, answer);
+        }});
+        EXPECT_EQ(dialog.Execute(), answer);
+    }
+}
+
+TEST_F(MessageDialogTest, ShownBoxHoldsItsText)
+{
+    ExpectShownBoxesHoldTheirText("shown-box", false);
+}
+
+TEST_F(MessageDialogTest, ShownBoxUnderAWindowManagerHoldsItsText)
+{
+    RUN_UNDER_WINDOW_MANAGER();
+    ExpectShownBoxesHoldTheirText("shown-box-managed", true);
 }
 
 TEST_F(MessageDialogTest, ButtonsShowInPriorityOrderWithDefaultOnlyForOkOrSave)

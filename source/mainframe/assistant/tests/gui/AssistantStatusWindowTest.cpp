@@ -149,8 +149,7 @@ TEST_F(AssistantStatusWindowTest, AssistantPageOfAnUnoptimisedProjectShowsItsTex
     SetControlPoints({{0, 1}, {1, 2}, {2, 3}}, -1, false, false);
     ExpectStatus(kAssistantStatusId, kOptimise, "points not optimised");
     ASSERT_EQ(CurrentPage(), 10005);
-    // Tall enough for the whole page, the text under the step buttons included, and on the screen.
-    m_Frame->SetSize(0, 0, 800, 900);
+    // At the first size the whole page shows, the text under the step buttons included.
     wxWindow* page = m_Frame->FindWindow(10005);
     TvkwxStaticHtml* status = Html(kAssistantStatusId);
     PumpUntil([&] { return status->GetScreenRect().GetBottom() < page->GetScreenRect().GetBottom(); },

@@ -196,7 +196,6 @@ TEST_F(MainFramePagesTest, EveryPageIsCapturedWithRowAInAdvancedMode)
         GTEST_SKIP() << "ImageMagick's import and identify are missing";
     Project().SetBool(&Project().simpleProject, false);
     OpenFrame();
-    m_Frame->SetSize(1200, 900);
     wxBookCtrlBase& notebook = Notebook();
     for (size_t i = 0; i < notebook.GetPageCount(); ++i)
     {

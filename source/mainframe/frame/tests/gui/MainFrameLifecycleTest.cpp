@@ -112,33 +112,30 @@ TEST_F(MainFrameLifecycleTest, NotSavingStoresThePlaceAndDestroysTheFrame)
         EXPECT_TRUE(m_Unit->GetConfig().HasValue(key)) << key;
 }
 
-// A stored place wins over the centring; without one the frame is centred at its own size.
+// A stored place wins over the centring; without one the frame is centred at its own size,
+// which is at least the size it is made with and holds its pages (MainFrameFirstSizeTest).
 TEST_F(MainFrameLifecycleTest, AStoredPlaceWinsOverTheCentring)
 {
-    struct Case
-    {
-        bool stored;
-        wxRect expected;
-    };
     const wxRect area = wxDisplay(0u).GetClientArea();
-    const wxRect centred(area.x + (area.width - 666) / 2, area.y + (area.height - 488) / 2, 666, 488);
-    for (const Case& place : {Case{false, centred}, Case{true, wxRect(40, 50, 700, 500)}})
-    {
-        TbqConfig& config = m_Unit->GetConfig();
-        for (const char* key : kPlaceKeys)
-            config.RemoveValue(key);
-        if (place.stored)
-        {
-            config.SetValue(kPlaceKeys[0], TbqVariant(40));
-            config.SetValue(kPlaceKeys[1], TbqVariant(50));
-            config.SetValue(kPlaceKeys[2], TbqVariant(700));
-            config.SetValue(kPlaceKeys[3], TbqVariant(500));
-        }
-        OpenFrame();
-        EXPECT_EQ(m_Frame->GetRect(), place.expected) << place.stored;
-        m_Frame->Destroy();
-        PumpPending();
-    }
+    TbqConfig& config = m_Unit->GetConfig();
+    for (const char* key : kPlaceKeys)
+        config.RemoveValue(key);
+    OpenFrame();
+    const wxSize own = m_Frame->GetSize();
+    EXPECT_GE(own.x, 666);
+    EXPECT_GE(own.y, 488);
+    EXPECT_EQ(m_Frame->GetRect(),
+              wxRect(area.x + (area.width - own.x) / 2, area.y + (area.height - own.y) / 2, own.x, own.y));
+    m_Frame->Destroy();
+    PumpPending();
+
+    const wxRect stored(40, 50, own.x + 34, own.y + 12);
+    config.SetValue(kPlaceKeys[0], TbqVariant(stored.x));
+    config.SetValue(kPlaceKeys[1], TbqVariant(stored.y));
+    config.SetValue(kPlaceKeys[2], TbqVariant(stored.width));
+    config.SetValue(kPlaceKeys[3], TbqVariant(stored.height));
+    OpenFrame();
+    EXPECT_EQ(m_Frame->GetRect(), stored);
 }
 
 // Without a window manager the iconise events are posted as the toolkit would send them.

@@ -574,7 +574,6 @@ TEST_F(WindowOptionsTest, TheProjectSettingsPageIsCapturedWithRowA)
 {
     Project().SetBool(&Project().simpleProject, false);
     OpenFrame();
-    m_Frame->SetSize(1000, 760);
     auto* notebook = dynamic_cast<TvkExtNotebook*>(m_Frame->FindWindow(kMainNotebookId));
     ASSERT_TRUE(notebook->SelectPage(10637));
     PumpPending();
