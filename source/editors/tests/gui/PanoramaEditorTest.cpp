@@ -114,6 +114,8 @@ protected:
 
     void ShowOnlyShot(int shown)
     {
+        // The project before its images, as every writer takes them.
+        TbqUpdateLocker lock(&Project());
         for (int i = 0; i < Project().GetImageCount(); ++i)
             Project().images[i]->SetBool(&Project().images[i]->includeInPreview, i == shown);
     }
