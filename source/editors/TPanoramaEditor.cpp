@@ -38,7 +38,10 @@ TPanoramaEditor::TPanoramaEditor(wxFrame* parent, TorxDataUnit* dataUnit, long s
     CreateControls();
     m_FormPos.Attach(this, &m_DataUnit->GetConfig(), "PanoramaEditor", true, true);
     m_DataUnit->GetBitmaps().Bind(orxEVT_BITMAPCOLLECTION_PREVIEW_REFRESH, &TPanoramaEditor::OnPreviewRefresh, this);
-    Bind(wxEVT_SIZE, &TPanoramaEditor::OnSize, this);
+    // A new blend is told to the collection's observers, not by the refresh event.
+    m_DataUnit->GetBitmaps().AddObserver(this, &TPanoramaEditor::OnBitmapsChanged, true);
+    // The canvas's own size event: the frame's comes before its sizer has placed the canvas.
+    m_Canvas->Bind(wxEVT_SIZE, &TPanoramaEditor::OnCanvasSize, this);
     Bind(wxEVT_ACTIVATE, &TPanoramaEditor::OnActivate, this);
     Bind(wxEVT_TOOL, &TPanoramaEditor::OnTransform, this, kPanoramaEditorTransformToolId);
     Bind(wxEVT_TOOL, &TPanoramaEditor::OnShowInViewer, this, kPanoramaEditorViewerToolId);
@@ -48,9 +51,10 @@ TPanoramaEditor::TPanoramaEditor(wxFrame* parent, TorxDataUnit* dataUnit, long s
 
 TPanoramaEditor::~TPanoramaEditor()
 {
-    if (m_DataUnit)
-        m_DataUnit->GetBitmaps().Unbind(orxEVT_BITMAPCOLLECTION_PREVIEW_REFRESH, &TPanoramaEditor::OnPreviewRefresh,
-                                        this);
+    if (!m_DataUnit)
+        return;
+    m_DataUnit->GetBitmaps().RemoveObserver(this, &TPanoramaEditor::OnBitmapsChanged);
+    m_DataUnit->GetBitmaps().Unbind(orxEVT_BITMAPCOLLECTION_PREVIEW_REFRESH, &TPanoramaEditor::OnPreviewRefresh, this);
 }
 
 void TPanoramaEditor::CreateControls()
@@ -80,8 +84,10 @@ void TPanoramaEditor::LoadSettings()
 void TPanoramaEditor::SetActive(bool active)
 {
     m_Active = active;
-    if (m_Active)
-        RefreshPreview();
+    if (!m_Active)
+        return;
+    HandCanvasRoom();
+    RefreshPreview();
 }
 
 void TPanoramaEditor::ShowHelpBalloon(bool)
@@ -110,6 +116,20 @@ void TPanoramaEditor::RefreshPreview()
     }
 }
 
+void TPanoramaEditor::HandCanvasRoom()
+{
+    const wxSize room = m_Canvas->GetFitRoom();
+    if (room.x > 0 && room.y > 0)
+        m_DataUnit->SetEditorPreviewSize(room.x, room.y);
+}
+
+void TPanoramaEditor::OnBitmapsChanged(void* editor, int bitmapType, int, int, int collection)
+{
+    auto* self = static_cast<TPanoramaEditor*>(editor);
+    if (bitmapType == TorxProjectBitmapCollection::Blended && collection == kPreviewCollection && self->m_Active)
+        self->RefreshPreview();
+}
+
 void TPanoramaEditor::OnPreviewRefresh(wxThreadEvent& event)
 {
     // Other windows follow the same refresh.
@@ -118,15 +138,11 @@ void TPanoramaEditor::OnPreviewRefresh(wxThreadEvent& event)
         RefreshPreview();
 }
 
-void TPanoramaEditor::OnSize(wxSizeEvent& event)
+void TPanoramaEditor::OnCanvasSize(wxSizeEvent& event)
 {
+    // The canvas fits its bitmap to its new size itself.
     event.Skip();
-    if (!m_Canvas)
-        return;
-    m_Canvas->ZoomToFit();
-    const wxSize box = m_Canvas->GetClientSize();
-    if (box.x > 0 && box.y > 0)
-        m_DataUnit->SetEditorPreviewSize(box.x, box.y);
+    HandCanvasRoom();
 }
 
 void TPanoramaEditor::OnTransform(wxCommandEvent&)

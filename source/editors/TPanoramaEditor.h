@@ -58,8 +58,11 @@ public:
 private:
     void CreateControls();
     void RefreshPreview();
+    // Gives the collection the room the canvas has for a blend shown at full size.
+    void HandCanvasRoom();
+    static void OnBitmapsChanged(void* editor, int bitmapType, int firstImage, int endImage, int collection);
     void OnPreviewRefresh(wxThreadEvent& event);
-    void OnSize(wxSizeEvent& event);
+    void OnCanvasSize(wxSizeEvent& event);
     void OnTransform(wxCommandEvent& event);
     void OnShowInViewer(wxCommandEvent& event);
     void OnStayOnTop(wxCommandEvent& event);

@@ -130,6 +130,11 @@ void TvkBitmapScrollBox::ZoomToFit()
                        m_Geometry.rotation, false);
 }
 
+wxSize TvkBitmapScrollBox::GetFitRoom() const
+{
+    return FitRoom(GetSize(), m_Geometry.margin);
+}
+
 void TvkBitmapScrollBox::SetMargin(int margin)
 {
     if (margin == m_Geometry.margin)

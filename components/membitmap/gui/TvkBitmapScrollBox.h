@@ -59,6 +59,8 @@ public:
     void SetFitToWindow(bool fit);
     bool GetFitToWindow() const { return m_FitMode; }
     void ZoomToFit();
+    // The largest bitmap that fitting shows at full size.
+    wxSize GetFitRoom() const;
     void SetMargin(int margin);
     void SetDisplayMultipliers(float red, float green, float blue);
     void SetDisplayCurves(const TorxCurvePtr& responseCurve, const TorxCurvePtr& inverseCurve);

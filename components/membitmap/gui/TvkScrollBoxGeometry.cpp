@@ -238,10 +238,16 @@ TvkRectangleHit TvkScrollBoxGeometry::HitTestRectangle(const wxPoint& q) const
     return kHandles[row - 1][column - 1];
 }
 
+wxSize FitRoom(const wxSize& windowSize, int margin)
+{
+    return windowSize - wxSize(2 * margin + 4, 2 * margin + 4);
+}
+
 int FitZoom(const wxSize& windowSize, int margin, int width, int height, int rotation)
 {
-    const double availableWidth = windowSize.x - (2 * margin + 4);
-    const double availableHeight = windowSize.y - (2 * margin + 4);
+    const wxSize room = FitRoom(windowSize, margin);
+    const double availableWidth = room.x;
+    const double availableHeight = room.y;
     const bool odd = rotation % 2 != 0;
     const double shownWidth = odd ? height : width;
     const double shownHeight = odd ? width : height;

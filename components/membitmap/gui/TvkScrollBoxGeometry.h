@@ -64,6 +64,9 @@ struct TvkScrollBoxGeometry
     TvkRectangleHit HitTestRectangle(const wxPoint& q) const;
 };
 
+// The room a window of that full size has for a bitmap shown whole at full size.
+wxSize FitRoom(const wxSize& windowSize, int margin);
+
 // The largest reduction (as a zoom code) that shows the bitmap in a window of that full size;
 // never enlarges, at most 1/20.
 int FitZoom(const wxSize& windowSize, int margin, int width, int height, int rotation);

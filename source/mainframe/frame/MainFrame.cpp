@@ -109,6 +109,11 @@ bool MainFrame::Create(wxWindow* parent, wxWindowID id, const wxString& title, c
     SetImageCount(0);
     TorxProjectBitmapCollection& bitmaps = m_DataUnit->GetBitmaps();
     bitmaps.SetPreviewOptions(true, true, true);
+    // Collection 0 is the panorama editor's whole panorama, blended; collection 1 warps each
+    // image alone for the main window's preview cells.
+    bitmaps.SetPanoCollectionCount(2);
+    bitmaps.SetPanoCollectionUncropped(TPanoramaEditor::kPreviewCollection, true);
+    bitmaps.SetPanoCollectionState(TPanoramaEditor::kPreviewCollection, 1, -1);
     ConnectSources();
     CreateToolWindows();
     ConnectFrameHandlers();

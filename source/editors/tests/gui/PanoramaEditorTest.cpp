@@ -1,14 +1,19 @@
-// The panorama editor over rowA: its tools reach the main window's slots, the blend shows only
-// while active, the help texts follow ToolTipMode, the place round-trips, the main window's
-// shortcuts reach the main window, and the viewer tool writes and opens a temporary panorama.
+// The panorama editor over rowA: it shows the fast blend of the enabled shots fitted to its
+// window, where their yaws put them, and follows an edited yaw and a resize; its tools reach the
+// main window's slots, the blend shows only while active, the help texts follow ToolTipMode, the
+// place round-trips, the main window's shortcuts reach the main window, and the viewer tool
+// writes and opens a temporary panorama, and nothing without a blend.
 #include "BitmapCollectionInternals.h"
 #include "EditorsTestSupport.h"
 #include "FileTestSupport.h"
 #include "OrvexApp.h"
 #include "OutsideProgram.h"
+#include "PanoramaEditorView.h"
 #include "Screenshot.h"
+#include "TImageParamsGridTable.h"
 #include "TPanoramaEditor.h"
 #include "TbqConfig.h"
+#include "TbqNumberText.h"
 #include "TbqViewerApps.h"
 #include "TorxPanoramaInViewer.h"
 #include "TvkBitmapScrollBox.h"
@@ -16,6 +21,9 @@
 #include "TvkMemBitmap.h"
 #include "TvkMultiLevelProgress.h"
 #include "TvkVirtualMemoryManagerV2.h"
+#include "TvkwxImprovedGrid.h"
+
+#include <wx/toplevel.h>
 
 #include <gtest/gtest.h>
 
@@ -64,6 +72,53 @@ protected:
 
     TPanoramaEditor* m_Editor = nullptr;
     RecordingEditorObserver m_Observer;
+    TvkMemBitmap m_Blend;
+};
+
+// The editor as the main window shows it over rowA: its preview collection keeps the whole
+// panorama and blends it fast, the preview is on, and the editor is made active before it shows.
+class PanoramaEditorOnRowA : public PanoramaEditorTest
+{
+protected:
+    void SetUp() override
+    {
+        PanoramaEditorTest::SetUp();
+        if (IsSkipped())
+            return;
+        TorxProjectBitmapCollection& bitmaps = m_Unit->GetBitmaps();
+        bitmaps.SetPanoCollectionUncropped(TPanoramaEditor::kPreviewCollection, true);
+        bitmaps.SetPanoCollectionState(TPanoramaEditor::kPreviewCollection, 1, -1);
+        bitmaps.SetPreviewEnabled(true);
+        // The parent frame below the editor, not over it: the pictures are read from the screen.
+        m_Top->Get()->Move(0, 560);
+        m_Editor->Move(0, 0);
+        PumpUntil([&] { return !m_Top->Get()->GetScreenRect().Intersects(m_Editor->GetScreenRect()); },
+                  "the parent frame out of the editor's way");
+        m_Editor->SetActive(true);
+    }
+
+    TvkBitmapScrollBox& Canvas() { return *m_Editor->GetCanvas(); }
+
+    // Pumps until the canvas shows a blend fitted to it whose horizon the shots of the preview
+    // cover where their yaws put them: from the first one's left edge to the last one's right.
+    bool WaitForTheShots(int first, int last, const char* what)
+    {
+        return WaitForTheHorizon(
+            Canvas(),
+            [&](int width) {
+                return std::pair<int, int>{ExpectedHorizonSpan(Project(), first, width).first,
+                                           ExpectedHorizonSpan(Project(), last, width).second};
+            },
+            what);
+    }
+
+    void ShowOnlyShot(int shown)
+    {
+        // The project before its images, as every writer takes them.
+        TbqUpdateLocker lock(&Project());
+        for (int i = 0; i < Project().GetImageCount(); ++i)
+            Project().images[i]->SetBool(&Project().images[i]->includeInPreview, i == shown);
+    }
 };
 
 TEST_F(PanoramaEditorTest, ToolsReachTheirSlotsAndStayOnTopFollowsItsTool)
@@ -83,10 +138,35 @@ TEST_F(PanoramaEditorTest, ToolsReachTheirSlotsAndStayOnTopFollowsItsTool)
     PressTool(bar, kPanoramaEditorOnTopToolId, false);
     EXPECT_FALSE(m_Editor->HasFlag(wxSTAY_ON_TOP));
     EXPECT_EQ(m_Observer.slots, (std::vector<int>{0, 1, 1}));
-    // Without a blend there is nothing to show in the viewer.
-    PressTool(bar, kPanoramaEditorViewerToolId);
-    m_Editor->ShowHelpBalloon(true);
-    m_Editor->ShowHelpBalloon(false);
+}
+
+// Without a blend there is nothing to show in the viewer: no file is written, no viewer started;
+// and the editor has no help balloon to show.
+TEST_F(PanoramaEditorTest, ViewerToolWithoutABlendAndTheHelpBalloonShowNothing)
+{
+    ASSERT_TRUE(m_Unit->GetBitmaps().GetBitmap(TorxProjectBitmapCollection::Blended, 0,
+                                               TPanoramaEditor::kPreviewCollection, m_Blend));
+    ASSERT_TRUE(m_Blend.IsEmpty());
+    const std::string swap = m_Folder.Native("swap");
+    std::filesystem::create_directory(swap);
+    TvkVirtualMemoryManagerV2::Global().SetSwapFolders({m_Folder.Path("swap") + "/"}, {true});
+    m_Unit->GetConfig().SetValue("RectViewerApp", wxString("/bin/true"));
+    m_Unit->GetConfig().SetValue("PTViewerAppQuickTime", false);
+    const std::size_t windows = wxTopLevelWindows.size();
+    wxAppConsole* const testApp = wxAppConsole::GetInstance();
+    {
+        OrvexApp app;
+        PressTool(m_Editor->GetEditorToolBar(), kPanoramaEditorViewerToolId);
+        EXPECT_TRUE(std::filesystem::is_empty(swap));
+    }
+    wxApp::SetInstance(testApp);
+    TvkVirtualMemoryManagerV2::Global().SetSwapFolders({}, {});
+    for (bool show : {true, false})
+    {
+        m_Editor->ShowHelpBalloon(show);
+        PumpPending();
+        EXPECT_EQ(wxTopLevelWindows.size(), windows) << show;
+    }
 }
 
 TEST_F(PanoramaEditorTest, BlendShowsOnlyWhileActive)
@@ -104,6 +184,50 @@ TEST_F(PanoramaEditorTest, BlendShowsOnlyWhileActive)
     SendPreviewRefresh();
     EXPECT_EQ(m_Editor->GetCanvas()->GetBitmapSize(), wxSize(80, 40));
     TAKE_SCREENSHOT(m_Editor, "panorama_editor");
+}
+
+TEST_F(PanoramaEditorOnRowA, ShowsTheFastBlendOfTheShotsFittedToItsWindowAndFollowsAResize)
+{
+    ASSERT_TRUE(WaitForTheShots(0, 3, "the four shots fitted to the editor"));
+    const ShownPicture opened = ReadShownPicture(Canvas(), "panorama_editor_rowA");
+    // The shots cover about three fifths of the uncropped panorama's height.
+    EXPECT_GT(opened.pictureShare, 0.5) << opened.path;
+
+    const wxSize before = Canvas().GetBitmapSize();
+    m_Editor->SetSize(800, 500);
+    ASSERT_TRUE(PumpUntil([&] { return Canvas().GetSize().x > before.x + 100; }, "the canvas resized"));
+    ASSERT_TRUE(WaitForTheShots(0, 3, "the four shots fitted to the resized editor"));
+    EXPECT_GT(Canvas().GetBitmapSize().x, before.x + 100);
+    const ShownPicture resized = ReadShownPicture(Canvas(), "panorama_editor_rowA_resized");
+    EXPECT_GT(resized.pictureShare, 0.5) << resized.path;
+}
+
+// Each shot alone in the preview covers the horizon between its edges; a yaw typed into the
+// image-parameters grid moves them.
+TEST_F(PanoramaEditorOnRowA, EachShotLiesWhereItsYawPutsItAndAnEditedYawMovesIt)
+{
+    auto* grid = new TvkwxImprovedGrid(m_Top->Get(), wxID_ANY, wxDefaultPosition, wxSize(480, 200));
+    auto* table = new TImageParamsGridTable(&Project(), &m_Unit->GetBitmaps());
+    grid->SetTable(table, true);
+    table->SetUndoHandler(&m_Unit->GetUndoHandler());
+    constexpr int kYawColumn = 3;
+    for (int shot = 0; shot < Project().GetImageCount(); ++shot)
+    {
+        SCOPED_TRACE(shot);
+        ShowOnlyShot(shot);
+        ASSERT_TRUE(WaitForTheShots(shot, shot, "the shot alone"));
+        const double yaw = Project().images[shot]->yaw;
+        // Towards the middle, so that both edges stay inside the panorama and move.
+        const double moved = yaw > 0 ? yaw - 10 : yaw + 10;
+        const std::pair<int, int> before = HorizonSpan(Canvas().GetBitmap());
+        grid->SetCellValue(shot, kYawColumn, FormatGeneral(moved, 6));
+        ASSERT_EQ(Project().images[shot]->yaw, moved);
+        ASSERT_TRUE(WaitForTheShots(shot, shot, "the shot at its edited yaw"));
+        const std::pair<int, int> after = HorizonSpan(Canvas().GetBitmap());
+        const int tenDegrees = Canvas().GetBitmapSize().x / 10;
+        EXPECT_NEAR(after.first - before.first, moved > yaw ? tenDegrees : -tenDegrees, 2);
+    }
+    ReadShownPicture(Canvas(), "panorama_editor_rowA_last_shot_moved");
 }
 
 TEST_F(PanoramaEditorTest, HelpTextsFollowToolTipMode)

@@ -75,6 +75,9 @@ protected:
     void SetLinks(const std::vector<bool>& links)
     {
         TorxProject& project = Project();
+        // The project before its image, as every writer takes them: the preview's warp workers
+        // read the project and then an image.
+        TbqUpdateLocker lock(&project);
         for (size_t i = 0; i < links.size(); ++i)
             project.images[i]->SetBool(&project.images[i]->linkToPrevious, links[i]);
     }

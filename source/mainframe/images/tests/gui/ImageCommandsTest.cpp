@@ -236,8 +236,13 @@ TEST_F(ImageCommandsTest, RightClickSelectsTheRowUnlessItIsInTheSelection)
 TEST_F(ImageCommandsTest, FillYawSpreadsStartAndStepOverTheSelectedImages)
 {
     OpenWindow();
-    for (const auto& image : Project().images)
-        image->SetBool(&image->linkToPrevious, false);
+    {
+        // The project before its images, as every writer takes them: the preview's warp
+        // workers read the project and then an image.
+        TbqUpdateLocker lock(&Project());
+        for (const auto& image : Project().images)
+            image->SetBool(&image->linkToPrevious, false);
+    }
     SelectPage(kImageParamsPageId);
     SelectRows(kImageParamsGridId, {0, 1, 2});
     const double yawOfLast = Project().images[3]->yaw;
@@ -276,7 +281,10 @@ TEST_F(ImageCommandsTest, TheFirstImagesCropTellsTheCropFactorListeners)
     int heard = 0;
     const TbqListenerCallback count = [](void* counter, const void*) { ++*static_cast<int*>(counter); };
     project.AddListener(&project.lens.focalLengthMultiplier, count, &heard);
-    project.images[0]->SetDouble(&project.images[0]->yaw, 12.5);
+    {
+        TbqUpdateLocker lock(&project);
+        project.images[0]->SetDouble(&project.images[0]->yaw, 12.5);
+    }
     PumpPending();
     EXPECT_EQ(heard, 0);
     project.images[0]->SetCropPixelRect(TvkRect{10, 10, 500, 400});
@@ -296,7 +304,10 @@ TEST_F(ImageCommandsTest, RotationToolsTurnTheirPanesImage)
     for (double roll : {90.0, -90.0, 270.0})
     {
         if (crop.GetUprightRotation() != 270)
+        {
+            TbqUpdateLocker lock(&Project());
             crop.SetDouble(&crop.roll, roll);
+        }
     }
     ASSERT_EQ(crop.GetUprightRotation(), 270);
     const struct
@@ -308,8 +319,11 @@ TEST_F(ImageCommandsTest, RotationToolsTurnTheirPanesImage)
     for (const auto& c : cases)
     {
         SCOPED_TRACE(testing::Message() << "code " << c.startCode << " tool " << c.tool);
-        crop.SetInt(&crop.rotation, c.startCode);
-        left.SetInt(&left.rotation, 1);
+        {
+            TbqUpdateLocker lock(&Project());
+            crop.SetInt(&crop.rotation, c.startCode);
+            left.SetInt(&left.rotation, 1);
+        }
         Send(c.tool);
         EXPECT_EQ(crop.rotation, c.expected);
         EXPECT_EQ(left.rotation, 1) << "the other panes' images stay";
@@ -320,10 +334,14 @@ TEST_F(ImageCommandsTest, RotationToolsTurnTheirPanesImage)
     EXPECT_EQ(left.rotation, 2);
     EXPECT_EQ(Viewer(kLeftViewerId)->GetRotation(), 2);
     // A turn from elsewhere (grid, undo) reaches the viewer and the automatic tool as well.
-    crop.SetInt(&crop.rotation, 4);
-    PumpPending();
-    crop.SetInt(&crop.rotation, 1);
-    PumpPending();
+    for (int rotation : {4, 1})
+    {
+        {
+            TbqUpdateLocker lock(&Project());
+            crop.SetInt(&crop.rotation, rotation);
+        }
+        PumpPending();
+    }
     EXPECT_EQ(Viewer(kCropViewerId)->GetRotation(), 1);
     EXPECT_FALSE(CropToolBar()->GetToolState(10705));
 }
