@@ -76,7 +76,7 @@ const char* SearchQuestion(SearchState state)
     switch (state)
     {
     case SearchState::First:
-        return "一个或更多源图像被找到。你要定位该图像在不同的文件夹吗?";
+        return "一个或更多源图像未被找到。你要定位该图像在不同的文件夹吗?";
     case SearchState::FolderHeldNone:
         return "在给定的文件夹找不到图像。你要再试其它文件夹吗?";
     case SearchState::StillMissing:
@@ -140,7 +140,7 @@ bool TorxDataUnit::LocateSourceImages(TorxProject& project, bool failWhenMissing
             return relocated;
         wxString message = TranslateUtf8("未能加载图像: ") + missing.name + "\n\n";
         if (failWhenMissing)
-            throw TvkException(message + TranslateUtf8("一个或更多源图像被找到。"));
+            throw TvkException(message + TranslateUtf8("一个或更多源图像未被找到。"));
         if (!AskYes(message + TranslateUtf8(SearchQuestion(state))))
             return relocated;
         TbqFolderDialogRequest request;

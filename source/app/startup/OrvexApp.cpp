@@ -356,11 +356,7 @@ bool OrvexApp::OnInit()
     SetBatchStitcherSender(SendCommandLineOverIpc);
     try
     {
-        // A current folder that is gone has no path: a relative argument then stays as given
-        // rather than being read from the root, where it would name another file.
-        const wxString currentFolder = GetCurrentDir();
-        const OrvexCommandLine line = ReadCommandLine(ArgumentsAfterProgramName(argc, argv),
-                                                      currentFolder.empty() ? wxString() : IncludeTrailingBackslash(currentFolder));
+        const OrvexCommandLine line = ReadCommandLine(ArgumentsAfterProgramName(argc, argv), CommandLineBaseFolder());
         m_Arguments = line.arguments;
         if (g_Windowed)
             g_WindowedStart->install();

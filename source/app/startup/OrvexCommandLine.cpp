@@ -3,6 +3,7 @@
 
 #include "OrvexStartupRecord.h"
 #include "OrvexUsageError.h"
+#include "TbqFileSystem.h"
 #include "TbqPaths.h"
 #include "TvkException.h"
 
@@ -19,22 +20,6 @@ wxString SwitchName(const wxString& argument)
     for (const wxUniChar character : argument.Mid(1))
         name += character >= 'A' && character <= 'Z' ? wxUniChar(character.GetValue() + ('a' - 'A')) : character;
     return name;
-}
-
-// A path that cannot be resolved is used as it was given.
-wxString AbsoluteOrUnchanged(const wxString& path, const wxString& currentFolder)
-{
-    // The start reads the line before it knows the current folder: no exception for that.
-    if (currentFolder.empty())
-        return path;
-    try
-    {
-        return MakeAbsolutePath(path, currentFolder);
-    }
-    catch (const TvkException&)
-    {
-        return path;
-    }
 }
 
 void ReadArguments(OrvexCommandLine& line, const wxString& currentFolder)
@@ -87,6 +72,28 @@ OrvexMode ChooseMode(const OrvexCommandLine& line)
         return OrvexMode::ConsoleStitch;
     return OrvexMode::Normal;
 }
+}
+
+wxString CommandLineBaseFolder()
+{
+    const wxString currentFolder = GetCurrentDir();
+    return currentFolder.empty() ? wxString() : IncludeTrailingBackslash(currentFolder);
+}
+
+wxString AbsoluteOrUnchanged(const wxString& path, const wxString& baseFolder)
+{
+    // A folder that is gone has no path: a relative argument then stays as given rather than
+    // being read from the root, where it would name another file.
+    if (baseFolder.empty())
+        return path;
+    try
+    {
+        return MakeAbsolutePath(path, baseFolder);
+    }
+    catch (const TvkException&)
+    {
+        return path;
+    }
 }
 
 bool IsSwitchArgument(const wxString& argument)

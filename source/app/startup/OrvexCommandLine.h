@@ -36,6 +36,13 @@ struct OrvexCommandLine
 // is a file.
 bool IsSwitchArgument(const wxString& argument);
 
+// The folder relative arguments are read against: the current folder with a trailing '/', or
+// empty when the process has none (its folder was removed).
+wxString CommandLineBaseFolder();
+// The path made absolute against baseFolder (absolute, ending with '/'); unchanged when
+// baseFolder is empty or the path cannot be resolved.
+wxString AbsoluteOrUnchanged(const wxString& path, const wxString& baseFolder);
+
 // Start-up stages 4 to 8: trims the arguments, reads the switches and files, selects batch
 // mode for a command line of nothing but batch lists, and chooses the mode. currentFolder is
 // absolute and ends with '/', or empty when unknown: relative paths then stay as given.

@@ -23,16 +23,19 @@ namespace
 
 wxArrayString CheckedFiles(const std::vector<wxString>& arguments)
 {
+    // A shell hands the names as they were typed: a relative one is the current folder's.
+    const wxString baseFolder = CommandLineBaseFolder();
     wxArrayString files;
     for (const wxString& argument : arguments)
     {
         if (IsSwitchArgument(argument))
             Refuse("未被识别的命令行选项: %s", argument);
-        if (!FileExists(argument))
+        const wxString file = AbsoluteOrUnchanged(argument, baseFolder);
+        if (!FileExists(file))
             Refuse("文件通过命令行参数，但这个文件未被发现: %s", argument);
-        if (!IsAbsolutePath(argument))
+        if (!IsAbsolutePath(file))
             Refuse("文件通过命令行参数，但它不是绝对的文件名称: %s", argument);
-        files.Add(argument);
+        files.Add(file);
     }
     return files;
 }

@@ -8,7 +8,8 @@
 class TorxDataUnit;
 
 // Opens the arguments (those after the program name) through the data unit's dropped-files
-// command when every one is an existing file named by an absolute path; otherwise shows the
-// first problem as a warning and opens nothing. A switch that reached the window is an
-// unrecognised option. No arguments: nothing happens.
+// command when every one is an existing file; a relative name is made absolute against the
+// current folder first. Otherwise shows the first problem, naming the argument as given, as a
+// warning and opens nothing; a name that stays relative (no current folder) is refused. A
+// switch that reached the window is an unrecognised option. No arguments: nothing happens.
 void OpenCommandLineFiles(TorxDataUnit& dataUnit, const std::vector<wxString>& arguments);

@@ -16,7 +16,7 @@ namespace
 constexpr int kYes = wxID_YES;
 constexpr int kNo = wxID_NO;
 
-const char kFirstQuestion[] = "一个或更多源图像被找到。你要定位该图像在不同的文件夹吗?";
+const char kFirstQuestion[] = "一个或更多源图像未被找到。你要定位该图像在不同的文件夹吗?";
 const char kNoneThere[] = "在给定的文件夹找不到图像。你要再试其它文件夹吗?";
 const char kStillMissing[] = "仍有一个或更多图像错误。你要再试其它文件夹吗?";
 
@@ -137,7 +137,7 @@ TEST_F(SourceImagesTest, MissingFilesFailWhenAsked)
     FillProject(project);
     ChooserPresenter presenter;
     EXPECT_EQ(ThrownMessage([&] { m_Unit->LocateSourceImages(project, true); }),
-              U("未能加载图像: IMG_101.jpg\n\n一个或更多源图像被找到。"));
+              U("未能加载图像: IMG_101.jpg\n\n一个或更多源图像未被找到。"));
     EXPECT_TRUE(presenter.questions.empty());
 
     TorxProject complete(false);

@@ -219,8 +219,6 @@ TEST_F(EditorFixture, MemoryStatisticsAreReadWhenShown)
     // The figures move between two readings; the names of the lines stay.
     EXPECT_EQ(LineNames(shown), LineNames(expected));
     EXPECT_GT(LineNames(shown).size(), 4u);
-    EXPECT_EQ(frame->GetId(), 10625);
-    EXPECT_EQ(frame->GetTitle().utf8_string(), "内存状态");
     frame->GetFiguresText()->ChangeValue("");
     frame->Show(false);
     frame->Show(true);

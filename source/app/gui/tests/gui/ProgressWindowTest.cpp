@@ -19,6 +19,8 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <functional>
 #include <new>
 #include <optional>
 #include <stdexcept>
@@ -26,6 +28,9 @@
 
 namespace
 {
+// How long a job pumps for an event it waits for: as long as the event pumps' own bound.
+constexpr auto kJobPumpBound = std::chrono::seconds(10);
+
 TbqProgressWindow& Running()
 {
     TbqProgressWindow* window = TbqProgressWindow::GetRunning();
@@ -57,12 +62,20 @@ void PostEscape()
     wxQueueEvent(&Running(), key);
 }
 
-// Abort checks until one throws; a job that was never cancelled returns after the bound, which
-// the expected outcome then catches.
+// Abort checks, which let queued events through, while going on holds, for at most the event
+// pumps' bound.
+void CheckWhile(TvkMultiLevelProgress* progress, const std::function<bool()>& goingOn)
+{
+    const auto deadline = std::chrono::steady_clock::now() + kJobPumpBound;
+    while (goingOn() && std::chrono::steady_clock::now() < deadline)
+        progress->CheckAbort(true);
+}
+
+// Abort checks until one throws; a job that was never cancelled returns at the bound, which the
+// expected outcome then catches.
 void CheckUntilAborted(TvkMultiLevelProgress* progress)
 {
-    for (int check = 0; check < 200; ++check)
-        progress->CheckAbort(true);
+    CheckWhile(progress, [] { return true; });
 }
 
 enum class Ends
@@ -104,8 +117,9 @@ const ProgressCase kCases[] = {
     {"cancel_answered_no_goes_on", true, {wxID_NO},
      [](TvkMultiLevelProgress* progress) {
          PostCancel();
-         for (int check = 0; check < 20; ++check)
-             progress->CheckAbort(true);
+         // Until the click has been handled and its question answered; the job then goes on.
+         CheckWhile(progress, [] { return wxTheApp->HasPendingEvents(); });
+         progress->CheckAbort(true);
          EXPECT_TRUE(CancelButton().IsEnabled());
      },
      Ends::Normally, "", 1},

@@ -20,6 +20,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <new>
@@ -28,6 +29,9 @@
 
 namespace
 {
+// How long a job pumps for an event it waits for: as long as the event pumps' own bound.
+constexpr auto kJobPumpBound = std::chrono::seconds(10);
+
 wxDEFINE_EVENT(kTableEvent, wxCommandEvent);
 wxDEFINE_EVENT(kBoundEvent, wxCommandEvent);
 wxDEFINE_EVENT(kConnectedEvent, wxCommandEvent);
@@ -204,7 +208,8 @@ TEST_F(SafetyNetTest, AnErrorLoggedByAnEventDuringAProgressJobIsShownNotThrownIn
                 logged = true;
                 wxLogError(wxString::FromUTF8("磁盘已满"));
             });
-            for (int pump = 0; pump < 100 && !logged; ++pump)
+            const auto deadline = std::chrono::steady_clock::now() + kJobPumpBound;
+            while (!logged && std::chrono::steady_clock::now() < deadline)
                 progress->PumpMessages();
         },
         1, false, false));

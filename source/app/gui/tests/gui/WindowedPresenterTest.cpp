@@ -198,10 +198,20 @@ enum class Returns
     Abort,
 };
 
+// What a wrapper with an answer answered.
+Returns Answer(bool result)
+{
+    return result ? Returns::True : Returns::False;
+}
+
+// Not a button: the box is closed by its window's close box.
+constexpr int kCloseBox = wxID_NONE;
+
 struct WrapperCase
 {
     const char* name;
-    std::function<bool()> call;
+    // Calls the wrapper and tells what it gave back: its answer, or Nothing for one without.
+    std::function<Returns()> call;
     wxString art;
     std::vector<std::pair<int, const char*>> buttons; // id and label
     int press;
@@ -211,33 +221,41 @@ struct WrapperCase
 TEST_F(WindowedPresenterTest, EveryWrapperShowsItsButtonsIconAndAnswer)
 {
     const wxString text = "text";
+    const auto okCancel = std::vector<std::pair<int, const char*>>{{wxID_OK, "确定"}, {wxID_CANCEL, "取消"}};
+    const auto ok = std::vector<std::pair<int, const char*>>{{wxID_OK, "确定"}};
+    const auto yesNo = std::vector<std::pair<int, const char*>>{{wxID_YES, "是(&Y"}, {wxID_NO, "否(&"}};
+    const auto yesNoCancel =
+        std::vector<std::pair<int, const char*>>{{wxID_YES, "是(&Y"}, {wxID_NO, "否(&"}, {wxID_CANCEL, "取消"}};
+    const auto warning = [&] { return ShowWarningMessage(text), Returns::Nothing; };
+    const auto error = [&] { return ShowErrorMessage(text), Returns::Nothing; };
     const WrapperCase cases[] = {
-        {"AskOkCancel ok", [&] { return AskOkCancel(text); }, wxART_QUESTION, {{wxID_OK, "确定"}, {wxID_CANCEL, "取消"}},
-         wxID_OK, Returns::True},
-        {"AskOkCancel cancel", [&] { return AskOkCancel(text); }, wxART_QUESTION,
-         {{wxID_OK, "确定"}, {wxID_CANCEL, "取消"}}, wxID_CANCEL, Returns::False},
-        {"ShowWarningMessage", [&] { return ShowWarningMessage(text), false; }, wxART_WARNING, {{wxID_OK, "确定"}},
-         wxID_OK, Returns::Nothing},
-        {"ShowInfoMessage", [&] { return ShowInfoMessage(text), false; }, wxART_INFORMATION, {{wxID_OK, "确定"}},
-         wxID_OK, Returns::Nothing},
-        {"ShowInfoMessageEx", [&] { return ShowInfoMessageEx("<b>text</b>"), false; }, wxART_INFORMATION,
-         {{wxID_OK, "确定"}}, wxID_OK, Returns::Nothing},
-        {"ShowErrorMessage", [&] { return ShowErrorMessage(text), false; }, wxART_ERROR, {{wxID_OK, "确定"}}, wxID_OK,
+        {"AskOkCancel ok", [&] { return Answer(AskOkCancel(text)); }, wxART_QUESTION, okCancel, wxID_OK,
+         Returns::True},
+        {"AskOkCancel cancel", [&] { return Answer(AskOkCancel(text)); }, wxART_QUESTION, okCancel, wxID_CANCEL,
+         Returns::False},
+        {"ShowWarningMessage", warning, wxART_WARNING, ok, wxID_OK, Returns::Nothing},
+        {"ShowInfoMessage", [&] { return ShowInfoMessage(text), Returns::Nothing; }, wxART_INFORMATION, ok, wxID_OK,
          Returns::Nothing},
-        {"ShowErrorMessageEx", [&] { return ShowErrorMessageEx("<b>text</b>"), false; }, wxART_ERROR,
-         {{wxID_OK, "确定"}}, wxID_OK, Returns::Nothing},
-        {"AskOkCancelOrAbort cancel", [&] { return AskOkCancelOrAbort(text), false; }, wxART_QUESTION,
-         {{wxID_OK, "确定"}, {wxID_CANCEL, "取消"}}, wxID_CANCEL, Returns::Abort},
-        {"AskWarningOkCancel", [&] { return AskWarningOkCancel(text); }, wxART_WARNING,
-         {{wxID_OK, "确定"}, {wxID_CANCEL, "取消"}}, wxID_OK, Returns::True},
-        {"AskYesNoOrAbort no", [&] { return AskYesNoOrAbort(text); }, wxART_WARNING,
-         {{wxID_YES, "是(&Y"}, {wxID_NO, "否(&"}, {wxID_CANCEL, "取消"}}, wxID_NO, Returns::False},
-        {"AskYesNoOrAbort cancel", [&] { return AskYesNoOrAbort(text); }, wxART_WARNING,
-         {{wxID_YES, "是(&Y"}, {wxID_NO, "否(&"}, {wxID_CANCEL, "取消"}}, wxID_CANCEL, Returns::Abort},
-        {"AskYesNo yes", [&] { return AskYesNo(text, false); }, wxART_QUESTION, {{wxID_YES, "是(&Y"}, {wxID_NO, "否(&"}},
-         wxID_YES, Returns::True},
-        {"AskYesNo with cancel", [&] { return AskYesNo(text, true); }, wxART_QUESTION,
-         {{wxID_YES, "是(&Y"}, {wxID_NO, "否(&"}, {wxID_CANCEL, "取消"}}, wxID_CANCEL, Returns::Abort},
+        {"ShowInfoMessageEx", [&] { return ShowInfoMessageEx("<b>text</b>"), Returns::Nothing; }, wxART_INFORMATION,
+         ok, wxID_OK, Returns::Nothing},
+        {"ShowErrorMessage", error, wxART_ERROR, ok, wxID_OK, Returns::Nothing},
+        {"ShowErrorMessageEx", [&] { return ShowErrorMessageEx("<b>text</b>"), Returns::Nothing; }, wxART_ERROR, ok,
+         wxID_OK, Returns::Nothing},
+        // A box without an answer tells nothing however it was closed.
+        {"ShowWarningMessage closed", warning, wxART_WARNING, ok, kCloseBox, Returns::Nothing},
+        {"ShowErrorMessage closed", error, wxART_ERROR, ok, kCloseBox, Returns::Nothing},
+        {"AskOkCancelOrAbort cancel", [&] { return AskOkCancelOrAbort(text), Returns::Nothing; }, wxART_QUESTION,
+         okCancel, wxID_CANCEL, Returns::Abort},
+        {"AskWarningOkCancel", [&] { return Answer(AskWarningOkCancel(text)); }, wxART_WARNING, okCancel, wxID_OK,
+         Returns::True},
+        {"AskYesNoOrAbort no", [&] { return Answer(AskYesNoOrAbort(text)); }, wxART_WARNING, yesNoCancel, wxID_NO,
+         Returns::False},
+        {"AskYesNoOrAbort cancel", [&] { return Answer(AskYesNoOrAbort(text)); }, wxART_WARNING, yesNoCancel,
+         wxID_CANCEL, Returns::Abort},
+        {"AskYesNo yes", [&] { return Answer(AskYesNo(text, false)); }, wxART_QUESTION, yesNo, wxID_YES,
+         Returns::True},
+        {"AskYesNo with cancel", [&] { return Answer(AskYesNo(text, true)); }, wxART_QUESTION, yesNoCancel,
+         wxID_CANCEL, Returns::Abort},
     };
     for (const WrapperCase& c : cases)
     {
@@ -253,13 +271,15 @@ TEST_F(WindowedPresenterTest, EveryWrapperShowsItsButtonsIconAndAnswer)
             for (const auto& [id, label] : c.buttons)
                 if (wxWindow* button = shown.FindWindow(id))
                     shownButtons.emplace_back(id, button->GetLabel().utf8_string());
-            ClickButton(shown, c.press);
+            if (c.press == kCloseBox)
+                shown.Close();
+            else
+                ClickButton(shown, c.press);
         }});
         Returns returned = Returns::Abort;
         try
         {
-            const bool result = c.call();
-            returned = c.returns == Returns::Nothing ? Returns::Nothing : (result ? Returns::True : Returns::False);
+            returned = c.call();
         }
         catch (const TvkAbort&)
         {

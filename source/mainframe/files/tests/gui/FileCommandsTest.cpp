@@ -88,9 +88,10 @@ protected:
     TvkExtNotebook& Notebook() { return *dynamic_cast<TvkExtNotebook*>(m_Frame->FindWindow(kMainNotebookId)); }
 };
 
-// Options and relative names that reach the window are refused with one warning, and nothing of
-// the command line opens; an existing project named alone by its absolute path opens.
-TEST_F(FileCommandsTest, TheCommandLineOpensOnlyExistingAbsoluteFiles)
+// Options that reach the window are refused with one warning, and nothing of the command line
+// opens; an existing project opens by its absolute name or by one relative to the current
+// folder, as a shell hands it, and a name of nothing is told as given.
+TEST_F(FileCommandsTest, TheCommandLineOpensExistingFilesByAbsoluteOrRelativeNames)
 {
     struct Case
     {
@@ -100,16 +101,20 @@ TEST_F(FileCommandsTest, TheCommandLineOpensOnlyExistingAbsoluteFiles)
     };
     const wxString project = InRowA("rowA.orp");
     const wxString missing = InRowA("missing.orp");
+    const wxString rowAFolderName = wxString::FromUTF8(std::filesystem::path(RowAFolder()).filename().string());
     const std::string unknown = "未被识别的命令行选项: ";
+    const std::string notFound = "文件通过命令行参数，但这个文件未被发现: ";
     const Case cases[] = {
         {"none", {}, ""},
         {"project alone", {project}, ""},
+        {"relative name in the current folder", {"rowA.orp"}, ""},
+        {"relative name with ./", {"./rowA.orp"}, ""},
+        {"relative name through ..", {"../" + rowAFolderName + "/rowA.orp"}, ""},
         {"project then -x", {project, "-x"}, unknown + "-x"},
         {"switch word with a slash, any case", {"/X"}, unknown + "/X"},
         {"batch with a slash before the project", {"/bAtCh", project}, unknown + "/bAtCh"},
-        {"relative name in the working folder", {"rowA.orp"}, "文件通过命令行参数，但它不是绝对的文件名称: rowA.orp"},
-        {"missing file after the project", {project, missing},
-         "文件通过命令行参数，但这个文件未被发现: " + missing.utf8_string()},
+        {"missing file after the project", {project, missing}, notFound + missing.utf8_string()},
+        {"relative name of nothing, told as given", {"rowA.orp", "./missing.orp"}, notFound + "./missing.orp"},
         {"percent sign stays as given", {"-%s%d"}, unknown + "-%s%d"},
     };
     const std::filesystem::path folderBefore = std::filesystem::current_path();

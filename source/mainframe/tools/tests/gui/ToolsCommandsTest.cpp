@@ -279,8 +279,15 @@ TEST_F(ToolsCommandsTest, DeveloperItemsRunTheirChecks)
     EXPECT_EQ(Choose(9853), "");
     EXPECT_EQ(count(), before);
 
-    m_Frame->GetMemoryStatsFrame()->Hide();
+    auto* memory = m_Frame->GetMemoryStatsFrame();
+    memory->Hide();
     EXPECT_EQ(Choose(9854), "");
-    EXPECT_TRUE(m_Frame->GetMemoryStatsFrame()->IsShown());
+    EXPECT_TRUE(memory->IsShown());
+    // The window the main window made: its id, title, owner and frame.
+    EXPECT_EQ(memory->GetId(), 10625);
+    EXPECT_EQ(memory->GetTitle().utf8_string(), "内存状态");
+    EXPECT_EQ(memory->GetParent(), m_Frame.get());
+    const long style = wxCAPTION | wxCLOSE_BOX | wxSYSTEM_MENU | wxRESIZE_BORDER;
+    EXPECT_EQ(memory->GetWindowStyle() & (style | wxFRAME_NO_TASKBAR), style);
 }
 } // namespace
