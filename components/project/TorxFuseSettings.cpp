@@ -54,14 +54,15 @@ void TorxFuseSettings::Parse(const wxString& text)
     *this = read;
 }
 
-void TorxFuseSettings::Assign(const TorxFuseSettings& other, TbqLockableObservable& owner)
+bool TorxFuseSettings::Assign(const TorxFuseSettings& other, TbqLockableObservable& owner)
 {
     TbqUpdateLocker update(&owner);
-    AssignField(&owner, wellExposedMean, other.wellExposedMean);
-    AssignField(&owner, highlightParameter, other.highlightParameter);
-    AssignField(&owner, wellExposedWidth, other.wellExposedWidth);
-    AssignField(&owner, brighterRange, other.brighterRange);
-    AssignField(&owner, darkerRange, other.darkerRange);
+    bool changed = AssignField(&owner, wellExposedMean, other.wellExposedMean);
+    changed |= AssignField(&owner, highlightParameter, other.highlightParameter);
+    changed |= AssignField(&owner, wellExposedWidth, other.wellExposedWidth);
+    changed |= AssignField(&owner, brighterRange, other.brighterRange);
+    changed |= AssignField(&owner, darkerRange, other.darkerRange);
+    return changed;
 }
 
 void BuildFusionParams(const TorxFuseSettings& settings, TvkExposureFuser& fuser)

@@ -22,8 +22,9 @@ struct TorxFuseSettings
     // A missing required or a malformed word throws the number conversion's TvkException
     // and leaves the record as it was.
     void Parse(const wxString& text);
-    // Under the owner's write lock, each value in order, notified when it changes.
-    void Assign(const TorxFuseSettings& other, TbqLockableObservable& owner);
+    // Under the owner's write lock, each value in order, notified when it changes; whether any
+    // changed.
+    bool Assign(const TorxFuseSettings& other, TbqLockableObservable& owner);
 
     friend bool operator==(const TorxFuseSettings&, const TorxFuseSettings&) = default;
 };

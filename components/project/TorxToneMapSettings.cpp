@@ -63,16 +63,16 @@ void TorxToneMapSettings::Parse(const wxString& text)
     *this = read;
 }
 
-void TorxToneMapSettings::Assign(const TorxToneMapSettings& other, TbqLockableObservable& owner)
+bool TorxToneMapSettings::Assign(const TorxToneMapSettings& other, TbqLockableObservable& owner)
 {
-    owner.SetDouble(&compressionStrength, other.compressionStrength);
-    owner.SetDouble(&outputGain, other.outputGain);
-    owner.SetDouble(&detailScale, other.detailScale);
-    owner.SetBool(&dynamicRadius, other.dynamicRadius);
-    owner.SetDouble(&saturation, other.saturation);
-    owner.SetDouble(&adaptationCeiling, other.adaptationCeiling);
-    owner.SetDouble(&finalFilterAmount, other.finalFilterAmount);
-    owner.SetBool(&fullCircle, other.fullCircle);
+    bool changed = owner.SetDouble(&compressionStrength, other.compressionStrength);
+    changed |= owner.SetDouble(&outputGain, other.outputGain);
+    changed |= owner.SetDouble(&detailScale, other.detailScale);
+    changed |= owner.SetBool(&dynamicRadius, other.dynamicRadius);
+    changed |= owner.SetDouble(&saturation, other.saturation);
+    changed |= owner.SetDouble(&adaptationCeiling, other.adaptationCeiling);
+    changed |= owner.SetDouble(&finalFilterAmount, other.finalFilterAmount);
+    changed |= owner.SetBool(&fullCircle, other.fullCircle);
     // The projection mirrors the project's own and is set where the tone mapper runs.
     TbqUpdateLocker update(&owner);
     const bool redChanged = redWeight != other.redWeight;
@@ -87,6 +87,7 @@ void TorxToneMapSettings::Assign(const TorxToneMapSettings& other, TbqLockableOb
         owner.NotifyChanged(&greenWeight);
     if (blueChanged)
         owner.NotifyChanged(&blueWeight);
+    return changed || redChanged || greenChanged || blueChanged;
 }
 
 void BuildToneMapperParams(const TorxToneMapSettings& settings, TvkToneMapper& mapper, int width, int height)

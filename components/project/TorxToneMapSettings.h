@@ -34,8 +34,9 @@ struct TorxToneMapSettings
     // A missing required or a malformed word throws the number conversion's TvkException
     // and leaves the record as it was.
     void Parse(const wxString& text);
-    // Copies every field but the projection, each notified through the owner when it changes.
-    void Assign(const TorxToneMapSettings& other, TbqLockableObservable& owner);
+    // Copies every field but the projection, each notified through the owner when it changes;
+    // whether any changed.
+    bool Assign(const TorxToneMapSettings& other, TbqLockableObservable& owner);
 
     friend bool operator==(const TorxToneMapSettings&, const TorxToneMapSettings&) = default;
 };

@@ -321,7 +321,7 @@ void fusepreviewdialog::OnHelp(wxCommandEvent&)
     RequestHelpPage("fusedialog.htm");
 }
 
-void ShowFusePreviewDialog(wxWindow* parent, TorxDataUnit* dataUnit)
+bool ShowFusePreviewDialog(wxWindow* parent, TorxDataUnit* dataUnit)
 {
     fusepreviewdialog dialog;
     dialog.Create(parent, dataUnit, kFusePreviewId, TranslateUtf8("曝光融合"), wxDefaultPosition, wxSize(400, 300),
@@ -329,10 +329,12 @@ void ShowFusePreviewDialog(wxWindow* parent, TorxDataUnit* dataUnit)
     if (wxTheApp)
         dialog.GetEventHandler()->AddPendingEvent(wxCommandEvent(orxEVT_FUSEDIALOG_STARTUP, 0));
     dialog.UpdateControls();
+    bool changed = false;
     if (dialog.ShowModal() == wxID_OK)
     {
         TorxProject& project = dataUnit->GetProject();
-        project.hdrSettings.fuseSettings.Assign(dialog.GetSettings().values, project);
+        changed = project.hdrSettings.fuseSettings.Assign(dialog.GetSettings().values, project);
     }
     dialog.SaveFormPos();
+    return changed;
 }

@@ -111,4 +111,5 @@ private:
 };
 
 // Runs the dialog modally on the data unit's project; OK stores the settings in the project.
-void ShowFusePreviewDialog(wxWindow* parent, TorxDataUnit* dataUnit);
+// Whether that changed the project.
+bool ShowFusePreviewDialog(wxWindow* parent, TorxDataUnit* dataUnit);

@@ -387,7 +387,7 @@ void ToneMappingDialog::OnStartup(wxCommandEvent&)
     Startup();
 }
 
-void ShowToneMappingDialog(wxWindow* parent, TorxDataUnit* dataUnit, TorxProject* project)
+bool ShowToneMappingDialog(wxWindow* parent, TorxDataUnit* dataUnit, TorxProject* project)
 {
     ToneMappingDialog dialog;
     dialog.Create(parent, dataUnit, project, kToneMappingDialogId, TranslateUtf8("色调映射"), wxDefaultPosition,
@@ -399,7 +399,8 @@ void ShowToneMappingDialog(wxWindow* parent, TorxDataUnit* dataUnit, TorxProject
     }
     dialog.UpdateControls();
     const int result = dialog.ShowModal();
-    if (project && result == wxID_OK)
-        project->hdrSettings.toneMapSettings.Assign(dialog.GetSettings().values, *project);
+    const bool changed =
+        project && result == wxID_OK && project->hdrSettings.toneMapSettings.Assign(dialog.GetSettings().values, *project);
     dialog.GetFormPos().Save();
+    return changed;
 }

@@ -181,5 +181,5 @@ private:
 };
 
 // project null opens the stand-alone tool. OK in project mode copies the settings into the
-// project's tone-mapping settings.
-void ShowToneMappingDialog(wxWindow* parent, TorxDataUnit* dataUnit, TorxProject* project);
+// project's tone-mapping settings; whether that changed the project.
+bool ShowToneMappingDialog(wxWindow* parent, TorxDataUnit* dataUnit, TorxProject* project);

@@ -258,9 +258,12 @@ wxString TbqodControlLink::FormatValue(bool unfocused)
 
 bool TbqodControlLink::Report(bool ok, const wxString& error, bool showMessage)
 {
-    if (!ok && showMessage)
+    if (ok)
+        return true;
+    m_Refusal = error;
+    if (showMessage)
         ShowLinkError(error);
-    return ok;
+    return false;
 }
 
 bool TbqodControlLink::TransferText(const wxString& text, bool showMessage)

@@ -69,6 +69,8 @@ public:
 
     wxWindow* GetControl() const { return m_Control; }
     int GetFieldKind() const { return m_Kind; }
+    // The message of the last value refused, for a caller that transferred without showing it.
+    const wxString& GetRefusal() const { return m_Refusal; }
 
 protected:
     TbqodControlLink(wxWindow* control, TbqLockableObservable* object, int* member);
@@ -128,6 +130,7 @@ private:
     bool m_HasBlankValue = false;
     bool m_ShowWhenDisabled = false;
     TbqUndoHandler* m_UndoHandler = nullptr;
+    wxString m_Refusal;
     bool m_CompactNumbers = true;
     bool m_Enabled = true;
     bool m_WatchesEnabledState = false;

@@ -1,5 +1,7 @@
 #include "TbqodTextCtrlLink.h"
 
+#include "TbqValueLimits.h"
+
 #include <wx/textctrl.h>
 
 TbqodTextCtrlLink::TbqodTextCtrlLink(wxTextCtrl* control, TbqLockableObservable* object, int* member)
@@ -104,6 +106,20 @@ bool TbqodTextCtrlLink::TransferFromControl(bool showMessage)
     }
     m_Updating = false;
     return ok;
+}
+
+bool TbqodTextCtrlLink::CommitTypedText()
+{
+    if (!m_Modified || TransferFromControl(false))
+        return true;
+    // The stored value goes back before the message: the box loses the focus to the message
+    // box, and leaving a modified box would report the same text a second time.
+    UpdateControl();
+    ShowLinkError(GetRefusal());
+    wxTextCtrl* text = Text();
+    text->SetFocus();
+    text->SelectAll();
+    return false;
 }
 
 void TbqodTextCtrlLink::OnTextChanged(wxCommandEvent& event)

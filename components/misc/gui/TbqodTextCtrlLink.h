@@ -25,6 +25,10 @@ public:
 
     void UpdateControl() override;
     bool TransferFromControl(bool showMessage);
+    // For a command that runs while the box keeps the focus: stores what was typed and not yet
+    // taken, as leaving the box would. A refused text gets its message, as Enter gives it, and
+    // false: the box shows the stored value again, selected and focused, for the user to mend.
+    bool CommitTypedText();
     void SetTransferWhileTyping(bool transfer) { m_TransferWhileTyping = transfer; }
     bool IsModified() const { return m_Modified; }
 

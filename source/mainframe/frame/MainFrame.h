@@ -199,6 +199,12 @@ private:
     void RunAutomaticUpdateCheck();
     void RestoreControlPointView();
 
+    // The commands that save, close, replace, stitch or hand over the project first store what
+    // is still typed (MainFramePendingEdits.cpp); a refused text stops them.
+    bool TryBefore(wxEvent& event) override;
+    // The focused box's typed text and the image-parameters grid's open cell editor are stored;
+    // false when the box refused its text (its message shown, the focus left on it).
+    bool CommitPendingEdits();
     void PrepareClose();
     void OnClose(wxCloseEvent& event);
     void OnActivate(wxActivateEvent& event);

@@ -206,13 +206,15 @@ void MainFrame::OnToneMappingSettings(wxCommandEvent&)
 {
     TorxProject& project = m_DataUnit->GetProject();
     PrepareToneMapping(project);
-    ShowToneMappingDialog(this, m_DataUnit, &project);
+    // Without its own step, the next undo would take the dialog's settings back with the
+    // edit before it, and redo could not bring them again.
+    AddStepIfChanged(*m_DataUnit, ShowToneMappingDialog(this, m_DataUnit, &project), "色调映射设置");
     EnableToolWindows();
 }
 
 void MainFrame::OnFusionSettings(wxCommandEvent&)
 {
-    ShowFusePreviewDialog(this, m_DataUnit);
+    AddStepIfChanged(*m_DataUnit, ShowFusePreviewDialog(this, m_DataUnit), "融合设置");
     EnableToolWindows();
 }
 

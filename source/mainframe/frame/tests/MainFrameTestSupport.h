@@ -7,6 +7,7 @@
 #include "MainFrame.h"
 #include "TvkException.h"
 
+#include <wx/bookctrl.h>
 #include <wx/weakref.h>
 
 #include <string>
@@ -56,6 +57,18 @@ protected:
         }
         PumpPending();
         return outcome;
+    }
+
+    // Selects the notebook page that holds the window, so that it can take the focus.
+    void ShowPageOf(wxWindow* window)
+    {
+        auto* notebook = dynamic_cast<wxBookCtrlBase*>(m_Frame->FindWindow(kMainNotebookId));
+        for (wxWindow* w = window; w && notebook; w = w->GetParent())
+        {
+            if (w->GetParent() == notebook)
+                notebook->SetSelection(notebook->FindPage(w));
+        }
+        PumpPending();
     }
 
     wxWeakRef<MainFrame> m_Frame;

@@ -59,18 +59,6 @@ protected:
         return control;
     }
 
-    // Selects the notebook page that holds the window, so that it can take the focus.
-    void ShowPageOf(wxWindow* window)
-    {
-        auto* notebook = dynamic_cast<wxBookCtrlBase*>(m_Frame->FindWindow(kMainNotebookId));
-        for (wxWindow* w = window; w && notebook; w = w->GetParent())
-        {
-            if (w->GetParent() == notebook)
-                notebook->SetSelection(notebook->FindPage(w));
-        }
-        PumpPending();
-    }
-
     // Types the text into the box as a user does and leaves it with Tab; a message box that
     // this brings up is recorded.
     std::vector<RecordedMessage> TypeAndTab(wxTextCtrl* text, const wxString& typed)

@@ -6,12 +6,14 @@
 #include "ChooserPresenter.h"
 #include "DataUnitCommandSupport.h"
 #include "FileTestSupport.h"
+#include "FusePreviewDialog.h"
 #include "MainFrameTestSupport.h"
 #include "ModalDialogs.h"
 #include "PhotometricSettingsDialog.h"
 #include "Screenshot.h"
 #include "TbqConfig.h"
 #include "TbqVignettingGraph.h"
+#include "ToneMappingDialog.h"
 #include "TorxProject.h"
 #include "TvkException.h"
 #include "TvkExtNotebook.h"
@@ -336,6 +338,67 @@ TEST_F(OptimizerCommandsTest, ToneMappingDialogSeesTheClosedCircleAndProjectionW
         EXPECT_EQ(fullCircle, c.fullCircle);
         EXPECT_EQ(projection, c.projection);
         EXPECT_EQ(LastStep(), "");
+    }
+}
+
+// A changed setting of the fusion or the tone-mapping dialog is an undo step of its own: undoing
+// the edit made after it keeps the setting, undoing once more takes it back, redo brings it again.
+TEST_F(OptimizerCommandsTest, FusionAndToneMappingSettingsAreAnUndoStepOfTheirOwn)
+{
+    OpenFrame();
+    TorxProject& project = Project();
+    TorxHdrSettings& hdr = project.hdrSettings;
+    struct Case
+    {
+        const char* name;
+        int button;
+        ModalScript::Action changeAndOk;
+        double* setting;
+        double changed;
+        const char* step;
+    };
+    const Case cases[] = {
+        {"fusion", 10611,
+         [](wxDialog& dialog) {
+             TorxFuseWorkingSettings& settings = static_cast<fusepreviewdialog&>(dialog).GetSettings();
+             settings.SetDouble(&settings.values.wellExposedMean, 0.07);
+             ClickButton(dialog, wxID_OK);
+         },
+         &hdr.fuseSettings.wellExposedMean, 0.07, "融合设置"},
+        {"tone mapping", 10204,
+         [](wxDialog& dialog) {
+             TorxToneMapWorkingSettings& settings = static_cast<ToneMappingDialog&>(dialog).GetSettings();
+             settings.SetDouble(&settings.values.compressionStrength, 1.5);
+             ClickButton(dialog, wxID_OK);
+         },
+         &hdr.toneMapSettings.compressionStrength, 1.5, "色调映射设置"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        ClearSteps();
+        const double before = *c.setting;
+        const double exposure = project.wbExposure[2];
+        ASSERT_NE(before, c.changed);
+        {
+            // The dialogs' preview jobs run on this thread: the presenter keeps their progress
+            // out of a loop of its own.
+            CommandPresenter presenter;
+            ModalScript script({c.changeAndOk}, 60000);
+            EXPECT_EQ(Press(c.button), "");
+            EXPECT_EQ(script.Started(), 1);
+        }
+        ASSERT_EQ(*c.setting, c.changed);
+        EXPECT_EQ(LastStep(), c.step);
+        project.SetDouble(&project.wbExposure[2], exposure + 0.5);
+        m_Unit->GetUndoHandler().Add("曝光", 0, false);
+        EXPECT_EQ(SendCommand(wxEVT_MENU, 10397), "");
+        EXPECT_EQ(project.wbExposure[2], exposure);
+        EXPECT_EQ(*c.setting, c.changed) << "the first undo takes back only the later edit";
+        EXPECT_EQ(SendCommand(wxEVT_MENU, 10397), "");
+        EXPECT_EQ(*c.setting, before);
+        EXPECT_EQ(SendCommand(wxEVT_MENU, 10398), "");
+        EXPECT_EQ(*c.setting, c.changed) << "redo brings the dialog's setting back";
     }
 }
 

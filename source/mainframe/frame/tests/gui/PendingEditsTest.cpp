@@ -1,0 +1,268 @@
+// What is still typed when a command comes from the menu, the keyboard or a button: the focal
+// length over the lens page's box and a yaw in the open cell editor of the image-parameters
+// grid, neither left before the command. Saving, stitching and handing over work on the typed
+// value; closing, new and open ask first; a refused text stops the command with its message.
+#include "EventPump.h"
+#include "MainFrameTestSupport.h"
+#include "ModalDialogs.h"
+#include "TbqBatchStitcherLink.h"
+#include "TbqConfig.h"
+#include "TbqProgressWindow.h"
+#include "TbqodControlLinkList.h"
+#include "TorxProject.h"
+
+#include <wx/grid.h>
+#include <wx/textctrl.h>
+#include <wx/uiaction.h>
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <string>
+#include <vector>
+
+namespace
+{
+constexpr int kFocalLengthTextId = 10088;
+constexpr int kImageParamsGridId = 10119;
+constexpr int kYawColumn = 3;
+constexpr double kTypedFocalLength = 20.0;
+constexpr double kTypedYaw = 12.5;
+const char kSaveQuestion[] = "当前方案已被改变。保存改变到 rowA.orp 吗?";
+
+std::string FileBytes(const std::string& path)
+{
+    std::ifstream file(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+}
+
+// The windowed presenter whose save dialog names one file.
+class SaveAsPresenter : public AnsweringPresenter
+{
+public:
+    bool PresentFileDialog(const TbqFileDialogRequest&, TbqFileDialogAnswer& answer) override
+    {
+        answer.paths = {path};
+        answer.folder = path.BeforeLast('/');
+        return true;
+    }
+    wxString path;
+};
+
+// Where the typed value is left: in the focused text box, or in the grid's open cell editor.
+enum class Editor
+{
+    TextBox,
+    GridCell
+};
+
+class PendingEditsTest : public MainFrameFixture
+{
+protected:
+    // The frame over rowA saved in advanced mode, so that every page is there.
+    void OpenAdvancedFrame()
+    {
+        OpenFrame();
+        m_Unit->SetAdvancedMode(true);
+        m_Unit->SaveProject();
+        PumpPending();
+    }
+
+    std::string ProjectPath() const { return RowAFolder() + "/rowA.orp"; }
+
+    void ReopenProject(const std::string& path)
+    {
+        m_Unit->OpenProject(wxString::FromUTF8(path), false);
+        PumpPending();
+    }
+
+    wxTextCtrl* FocalLengthText() { return dynamic_cast<wxTextCtrl*>(m_Frame->FindWindow(kFocalLengthTextId)); }
+    wxGrid* Grid() { return dynamic_cast<wxGrid*>(m_Frame->FindWindow(kImageParamsGridId)); }
+
+    // Types into the focal length's box as a user does, and stays in it.
+    void TypeFocalLength(const char* typed)
+    {
+        wxTextCtrl* text = FocalLengthText();
+        ASSERT_TRUE(text);
+        ShowPageOf(text);
+        ASSERT_TRUE(FocusOn(text));
+        text->SelectAll();
+        wxUIActionSimulator().Text(typed);
+        PumpUntil([text, typed] { return text->GetValue() == typed; }, "the typed focal length");
+    }
+
+    // Opens the yaw cell of the first image and types into its editor, which stays open.
+    void TypeYaw()
+    {
+        wxGrid* grid = Grid();
+        ASSERT_TRUE(grid);
+        ShowPageOf(grid);
+        PumpUntil([grid] { return grid->IsShownOnScreen(); }, "the image parameters on screen");
+        grid->SetGridCursor(0, kYawColumn);
+        grid->EnableCellEditControl();
+        ASSERT_TRUE(grid->IsCellEditControlEnabled());
+        wxGridCellEditor* editor = grid->GetCellEditor(0, kYawColumn);
+        auto* text = dynamic_cast<wxTextCtrl*>(editor->GetControl());
+        editor->DecRef();
+        ASSERT_TRUE(text);
+        text->SetValue(wxString::FromCDouble(kTypedYaw));
+    }
+
+    void Type(Editor editor)
+    {
+        if (editor == Editor::TextBox)
+            TypeFocalLength("20");
+        else
+            TypeYaw();
+    }
+
+    // The value of the edited field in the project as it now is.
+    double ProjectValue(Editor editor)
+    {
+        if (editor == Editor::TextBox)
+            return FindControlLinkById(m_Frame->GetControlLinks(), kFocalLengthTextId)->GetDoubleValue();
+        double yaw = 0;
+        Grid()->GetTable()->GetValue(0, kYawColumn).ToCDouble(&yaw);
+        return yaw;
+    }
+
+    static double Typed(Editor editor) { return editor == Editor::TextBox ? kTypedFocalLength : kTypedYaw; }
+
+    // The value of the edited field in the project file.
+    double SavedValue(Editor editor, const std::string& path)
+    {
+        ReopenProject(path);
+        return ProjectValue(editor);
+    }
+};
+
+// How a command shows that it worked on the typed value: the value it saved or stitched, or
+// the question it asked before dropping it.
+struct CommandCase
+{
+    const char* name;
+    std::function<std::string()> run;
+    // The value the command worked on; unset for the commands that must ask.
+    std::function<double(Editor)> workedOn;
+};
+
+} // namespace
+
+TEST_F(PendingEditsTest, CommandsTakeWhatIsStillTypedOrAskBeforeDroppingIt)
+{
+    OpenAdvancedFrame();
+    SaveAsPresenter presenter;
+    presenter.path = wxString::FromUTF8(RowAFolder() + "/saved-as.orp");
+    {
+        TbqUpdateLocker lock(&Project());
+        Project().SetIntUnlocked(&Project().outputWidth, 600);
+        Project().SetIntUnlocked(&Project().outputHeight, 300);
+    }
+    // The hand-over keeps the project open.
+    Project().SetBool(&Project().defaults.batchAlign, false);
+    m_Unit->SaveProject();
+    m_Unit->GetConfig().SetValue("NumThreads", 1);
+    m_Unit->GetConfig().SetValue("WarnSendBatchStitcherCloseProject", false);
+    Editor editor = Editor::TextBox;
+    // The project the stitcher was given, read when its progress window opens; then cancelled.
+    double stitched = 0;
+    const auto stitchFrom = [&](int id) {
+        return [&, id] {
+            ModalScript script({[&](wxDialog& window) {
+                                   stitched = ProjectValue(editor);
+                                   ClickButton(window, kProgressCancelId);
+                               }},
+                               60000);
+            return SendCommand(wxEVT_BUTTON, id);
+        };
+    };
+    std::string sent;
+    SetBatchStitcherSender([&](const wxString& file, TvkMultiLevelProgress*) {
+        sent = file.AfterFirst('"').BeforeLast('"').utf8_string();
+        return 0;
+    });
+    const auto menu = [this](int id) { return [this, id] { return SendCommand(wxEVT_MENU, id); }; };
+    const auto saved = [this](std::function<std::string()> path) {
+        return [this, path](Editor e) { return SavedValue(e, path()); };
+    };
+    const CommandCase commands[] = {
+        {"save (Ctrl+S)", menu(5003), saved([this] { return ProjectPath(); })},
+        {"save as", menu(5004), saved([&] { return presenter.path.utf8_string(); })},
+        {"create panorama", stitchFrom(10177), [&](Editor) { return stitched; }},
+        {"preview", stitchFrom(10145), [&](Editor) { return stitched; }},
+        {"save and send to the batch stitcher", menu(10444), saved([&] { return sent; })},
+        {"close",
+         [this] {
+             const bool closed = m_Frame->Close(false);
+             PumpPending();
+             return std::string(closed ? "closed" : "cancelled");
+         },
+         {}},
+        {"exit (Ctrl+Q)", menu(wxID_EXIT), {}},
+        {"new", menu(5002), {}},
+        {"open", menu(5000), {}},
+    };
+    for (Editor e : {Editor::TextBox, Editor::GridCell})
+    {
+        editor = e;
+        for (const CommandCase& c : commands)
+        {
+            SCOPED_TRACE(std::string(c.name) + (e == Editor::TextBox ? ", focal length box" : ", yaw cell"));
+            ReopenProject(ProjectPath());
+            ASSERT_FALSE(m_Unit->IsModified());
+            stitched = 0;
+            sent.clear();
+            presenter.messages.clear();
+            Type(e);
+            const std::string outcome = c.run();
+            ASSERT_TRUE(m_Frame) << "the frame closed and dropped the typed value";
+            PumpPending();
+            if (c.workedOn)
+            {
+                for (const PresentedMessage& message : presenter.messages)
+                    ADD_FAILURE() << message.text.utf8_string();
+                EXPECT_NEAR(c.workedOn(e), Typed(e), 1e-9) << outcome;
+            }
+            else
+            {
+                // The question is cancelled: the frame and the typed value stay.
+                ASSERT_EQ(presenter.messages.size(), 1u);
+                EXPECT_EQ(presenter.messages[0].text.utf8_string(), kSaveQuestion);
+                EXPECT_NEAR(ProjectValue(e), Typed(e), 1e-9);
+            }
+        }
+    }
+    SetBatchStitcherSender({});
+}
+
+// A text the box refuses stops the command with the box's own message; nothing is written, the
+// frame stays open and the focus stays in the box.
+TEST_F(PendingEditsTest, ARefusedTextStopsTheCommandInTheBox)
+{
+    OpenAdvancedFrame();
+    const std::string before = FileBytes(ProjectPath());
+    struct Case
+    {
+        const char* name;
+        std::function<void()> run;
+    };
+    const Case cases[] = {
+        {"save", [&] { SendCommand(wxEVT_MENU, 5003); }},
+        {"close", [&] { EXPECT_FALSE(m_Frame->Close(false)); }},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        TypeFocalLength("20x");
+        std::vector<RecordedMessage> shown;
+        wxTEST_DIALOG(c.run(), RecordMessageBox(shown));
+        ASSERT_TRUE(m_Frame);
+        ASSERT_EQ(shown.size(), 1u);
+        EXPECT_EQ(shown[0].message.utf8_string(), "20x 是无效的数字");
+        EXPECT_EQ(FileBytes(ProjectPath()), before);
+        EXPECT_TRUE(m_Presenter.messages.empty()) << "no save question after a refused text";
+        EXPECT_EQ(wxWindow::FindFocus(), FocalLengthText());
+    }
+}
