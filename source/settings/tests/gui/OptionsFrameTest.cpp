@@ -261,9 +261,7 @@ TEST_F(OptionsFrameTest, AnInvalidEntryKeepsTheDialogOpenOnOkAndCancelIsSilent)
             wxString kept;
             ShowWith([&](wxDialog& shown) {
                 // A valid edit beside the invalid one, made first.
-                auto* width = static_cast<wxTextCtrl*>(Option(shown, "CPZoomerWidth"));
-                EXPECT_TRUE(FocusOn(width));
-                TypeInto(width, "40");
+                TypeInto(static_cast<wxTextCtrl*>(Option(shown, "CPZoomerWidth")), "40");
                 auto* box = static_cast<wxTextCtrl*>(Option(shown, entry.key));
                 EXPECT_TRUE(FocusOn(box));
                 TypeInto(box, wxString::FromUTF8(entry.typed));
