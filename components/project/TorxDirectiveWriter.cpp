@@ -4,6 +4,7 @@
 #include "TorxModeWords.h"
 #include "TorxProject.h"
 #include "TorxProjectCodes.h"
+#include "TorxProjectFile.h"
 #include "TorxIsoDateTime.h"
 #include "TorxScriptText.h"
 #include "TorxTextWords.h"
@@ -324,7 +325,7 @@ void WriteProjectDirectives(TorxScriptText& out, TorxProject& project, const wxS
 void WriteImageDirectives(TorxScriptText& out, TorxProject& project, TorxImage& image, const wxString& destinationPath)
 {
     // The path is checked as the user knows it, before it is made relative.
-    QuotedFileName(image.fileName.Get());
+    CheckStorableImagePath(image.fileName.Get());
     out.AddLine(wxString::Format("#-imgfile %d %d ", image.width, image.height) +
                 QuotedValue(StoredImagePath(project, image, destinationPath)));
     out.AddLine("#-metadata " + MetadataFields(image.metadata));

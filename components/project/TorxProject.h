@@ -238,8 +238,8 @@ public:
     // The first point with an end at (image, x, y); null when there is none.
     TorxControlPoint* FindControlPointAt(int image, int x, int y);
     // Reads the file's size and metadata again and renames the image; a changed size rescales
-    // the image's control points. A file that cannot be probed throws "未能打开文件 %s 对于读取"
-    // with nothing changed.
+    // the image's control points. A path the project could not save (CheckStorableImagePath)
+    // or a file that cannot be probed ("未能打开文件 %s 对于读取") throws with nothing changed.
     void RefreshImageFromFile(int index, const wxString& fileName, bool& aspectChanged, bool& sizeChanged);
 
     // Photometric tables, rebuilt only when their parameters changed. A rebuild replaces the

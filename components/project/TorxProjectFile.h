@@ -26,6 +26,10 @@ enum TorxScriptKind : int
 // the value; nothing is written.
 wxString WriteProjectFile(TorxProject& project, int kind, const wxString& destinationPath);
 
+// Refuses, with "无效值: " and the path, an image path that WriteProjectFile could not write;
+// every way a file enters a project checks it there, so that the project stays savable.
+void CheckStorableImagePath(const wxString& path);
+
 // Fills the project from the text under its write lock. With checkHeader, kinds 1 and 2
 // must start with "# orVex project file". orientationOnly leaves the lens values alone.
 // basePath is the file the text came from (empty: paths stay as they are).

@@ -2,6 +2,7 @@
 #include "TorxProject.h"
 
 #include "TorxImageInfo.h"
+#include "TorxProjectFile.h"
 #include "TvkException.h"
 #include "TvkTranslation.h"
 
@@ -89,6 +90,7 @@ TorxControlPoint* TorxProject::FindControlPointAt(int image, int x, int y)
 
 void TorxProject::RefreshImageFromFile(int index, const wxString& fileName, bool& aspectChanged, bool& sizeChanged)
 {
+    CheckStorableImagePath(fileName);
     TbqUpdateLocker update(this);
     TVK_ASSERT(IsImageIndex(index));
     TorxImage& image = *images[index];

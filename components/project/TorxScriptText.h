@@ -27,9 +27,6 @@ const wxString& CheckedValue(const wxString& value);
 // The value between double quotes; a value that holds '"' is refused like a line break,
 // since quoted texts have no escape.
 wxString QuotedValue(const wxString& value);
-// QuotedValue of an image's file name, which must not be empty either: the reader refuses an
-// image line without one.
-wxString QuotedFileName(const wxString& name);
 
 // The project directives in their fixed order (project files only).
 void WriteProjectDirectives(TorxScriptText& out, TorxProject& project, const wxString& destinationPath);

@@ -503,11 +503,12 @@ wxString QuotedValue(const wxString& value)
     return '"' + CheckedValue(value) + '"';
 }
 
-wxString QuotedFileName(const wxString& name)
+void CheckStorableImagePath(const wxString& path)
 {
-    if (name.empty())
-        ThrowInvalidValue(name);
-    return QuotedValue(name);
+    // The reader refuses an image line without a file name.
+    if (path.empty())
+        ThrowInvalidValue(path);
+    QuotedValue(path);
 }
 
 wxString WriteProjectScript(TorxProject& project, int kind, const wxString& destinationPath)

@@ -2,6 +2,7 @@
 // template and the lens the first image's camera data give.
 #include "TorxBatchProjectGeneration.h"
 
+#include "TbqFileSystem.h"
 #include "TbqMessageBoxes.h"
 #include "TbqTextFiles.h"
 #include "TorxCameraValues.h"
@@ -58,17 +59,30 @@ void GenerateBatchProjects(TvkMultiLevelProgress* progress, TorxBatchBuilderProj
         progress->SetText(TranslateUtf8("生成方案..."));
     std::map<wxString, double> cameraDiagonals;
     double lastFocalLength = -1;
-    for (int e = 0; e < count; ++e)
+    const std::size_t firstOfRun = writtenFiles.size();
+    try
     {
-        level.StepToItem(e);
-        TorxProject project(false);
-        BuildProjectFromTemplate(*proposals.Get(e), project, templateProject, fisheye, cameraDiagonals,
-                                 lastFocalLength);
-        const wxString base = GetDefaultProjectFileBase(project);
-        // Images are stored relative to the folder, which every numbered name shares.
-        const wxString text = WriteProjectFile(project, kProjectFile, NumberedProjectFileName(base, 0));
-        writtenFiles.push_back(WriteNewTextFile(
-            text, [&](int number) { return NumberedProjectFileName(base, number); }, wxConvUTF8));
+        for (int e = 0; e < count; ++e)
+        {
+            level.StepToItem(e);
+            TorxProject project(false);
+            BuildProjectFromTemplate(*proposals.Get(e), project, templateProject, fisheye, cameraDiagonals,
+                                     lastFocalLength);
+            const wxString base = GetDefaultProjectFileBase(project);
+            // Images are stored relative to the folder, which every numbered name shares.
+            const wxString text = WriteProjectFile(project, kProjectFile, NumberedProjectFileName(base, 0));
+            writtenFiles.push_back(WriteNewTextFile(
+                text, [&](int number) { return NumberedProjectFileName(base, number); }, wxConvUTF8));
+        }
+    }
+    catch (...)
+    {
+        // A run that ends early takes its files back: no batch list names them, and the next
+        // run, whose proposals are the same, would write them again under numbered names.
+        const std::vector<wxString> ofRun(writtenFiles.begin() + firstOfRun, writtenFiles.end());
+        DeleteFiles(ofRun);
+        writtenFiles.resize(firstOfRun);
+        throw;
     }
 }
 

@@ -19,7 +19,8 @@ using TorxFisheyeAssumptions = TorxFisheyeLimits;
 
 // Writes the proposals present at the start, in order, each under its default project file
 // name (the first free "%s.orp" or "%s (%d).orp", never replacing a file), and appends the
-// names to writtenFiles. Any failure ends the run; files written before stay.
+// names to writtenFiles. Any failure (a cancel included) ends the run and deletes the files
+// it wrote, whose names leave writtenFiles again.
 void GenerateBatchProjects(TvkMultiLevelProgress* progress, TorxBatchBuilderProjects& proposals,
                            TorxProject& templateProject, std::vector<wxString>& writtenFiles,
                            const TorxFisheyeAssumptions& fisheye);

@@ -4,6 +4,7 @@
 #include "TbqConfig.h"
 #include "TbqConfigControlLink.h"
 #include "TbqConfigLinkSet.h"
+#include "TbqValueLimits.h"
 #include "TorxDataUnit.h"
 #include "TorxOptionDefaults.h"
 #include "TorxTranslateUtf8.h"
@@ -158,6 +159,15 @@ void OptionsFrame::ApplySettings()
 
 void OptionsFrame::OnOk(wxCommandEvent&)
 {
+    // Every entry is checked before any is stored: a dialog that cannot be applied whole
+    // stays open on the entry to mend.
+    wxString error;
+    if (TbqConfigControlLink* invalid = m_Links->FindInvalidLink(error))
+    {
+        ShowLinkError(error);
+        invalid->GetControl()->SetFocus();
+        return;
+    }
     ApplySettings();
     EndModal(wxID_OK);
 }

@@ -1,5 +1,6 @@
 // The preferences dialog: one control per option of the main window and of the registered
-// defaults, each labelled with its key, stored only when the dialog is accepted.
+// defaults, each labelled with its key, stored only when the dialog is accepted with every
+// entry valid.
 #pragma once
 
 #include "TbqFormPos.h"

@@ -5,8 +5,10 @@
 #include "TbqNumberText.h"
 #include "TbqVariant.h"
 
+#include <wx/button.h>
 #include <wx/checkbox.h>
 #include <wx/choice.h>
+#include <wx/dialog.h>
 #include <wx/slider.h>
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
@@ -177,17 +179,19 @@ bool TbqConfigControlLink::Accept(bool ok, const wxString& error, bool showMessa
     return ok;
 }
 
-int TbqConfigControlLink::GetIntValue(bool showMessage)
+bool TbqConfigControlLink::ReadInt(int& value, wxString& error) const
 {
-    int value = 0;
-    wxString error;
+    value = 0;
     bool ok = true;
     if (auto* choice = dynamic_cast<wxChoice*>(m_Control))
     {
         // A stored value that names no item leaves the choice without a selection, which is
         // no value of its own: the stored one is kept.
         if (choice->GetSelection() == wxNOT_FOUND)
-            return m_IntValue;
+        {
+            value = m_IntValue;
+            return true;
+        }
         value = choice->GetSelection();
     }
     else if (auto* slider = dynamic_cast<wxSlider*>(m_Control))
@@ -196,17 +200,12 @@ int TbqConfigControlLink::GetIntValue(bool showMessage)
         value = box->GetValue() ? 1 : 0;
     else if (auto* text = dynamic_cast<wxTextCtrl*>(m_Control))
         ok = ParseLinkInt(text->GetValue(), value, error);
-    if (ok)
-        ok = m_Limits.Check(value, error);
-    if (Accept(ok, error, showMessage))
-        m_IntValue = value;
-    return m_IntValue;
+    return ok && m_Limits.Check(value, error);
 }
 
-double TbqConfigControlLink::GetDoubleValue(bool showMessage)
+bool TbqConfigControlLink::ReadDouble(double& value, wxString& error) const
 {
-    double value = 0;
-    wxString error;
+    value = 0;
     bool ok = true;
     if (auto* text = dynamic_cast<wxTextCtrl*>(m_Control))
     {
@@ -216,10 +215,50 @@ double TbqConfigControlLink::GetDoubleValue(bool showMessage)
             ok = ParseLinkDouble(text->GetValue(), value, error);
     }
     else if (dynamic_cast<wxChoice*>(m_Control) || dynamic_cast<wxSlider*>(m_Control))
-        value = GetIntValue(showMessage);
-    if (ok)
-        ok = m_Limits.Check(value, error);
-    if (Accept(ok, error, showMessage))
+    {
+        int whole = 0;
+        ok = ReadInt(whole, error);
+        value = whole;
+    }
+    return ok && m_Limits.Check(value, error);
+}
+
+bool TbqConfigControlLink::IsValid(wxString& error) const
+{
+    if (IsStaticText())
+        return true;
+    switch (m_Kind)
+    {
+    case bqclInteger:
+    case bqclCheckBox:
+    {
+        int value = 0;
+        return ReadInt(value, error);
+    }
+    case bqclNumber:
+    {
+        double value = 0;
+        return ReadDouble(value, error);
+    }
+    default:
+        return true;
+    }
+}
+
+int TbqConfigControlLink::GetIntValue(bool showMessage)
+{
+    int value = 0;
+    wxString error;
+    if (Accept(ReadInt(value, error), error, showMessage))
+        m_IntValue = value;
+    return m_IntValue;
+}
+
+double TbqConfigControlLink::GetDoubleValue(bool showMessage)
+{
+    double value = 0;
+    wxString error;
+    if (Accept(ReadDouble(value, error), error, showMessage))
         m_DoubleValue = value;
     return m_DoubleValue;
 }
@@ -241,6 +280,30 @@ void TbqConfigControlLink::OnTextUpdated(wxCommandEvent& event)
 
 void TbqConfigControlLink::OnKillFocus(wxFocusEvent& event)
 {
-    TransferFromControl(true, false, true);
+    // Where the focus went is known only once it is there: a click on a button takes the
+    // focus before the click itself arrives.
+    CallAfter(&TbqConfigControlLink::CheckLeftControl);
     event.Skip();
+}
+
+void TbqConfigControlLink::CheckLeftControl()
+{
+    if (MovedToAnotherControl(wxWindow::FindFocus()))
+        TransferFromControl(true, false, true);
+}
+
+bool TbqConfigControlLink::MovedToAnotherControl(wxWindow* focus) const
+{
+    // Back in the control, in another window (a message box among them) or nowhere: the user
+    // has not left the entry for another one of this window.
+    wxWindow* window = wxGetTopLevelParent(m_Control);
+    if (!focus || focus == m_Control || wxGetTopLevelParent(focus) != window)
+        return false;
+    // The buttons that end a dialog decide themselves: OK checks every entry, Cancel none.
+    const auto* button = dynamic_cast<const wxButton*>(focus);
+    const auto* dialog = dynamic_cast<const wxDialog*>(window);
+    if (!button || !dialog)
+        return true;
+    const int id = button->GetId();
+    return id != wxID_OK && id != wxID_CANCEL && id != dialog->GetAffirmativeId() && id != dialog->GetEscapeId();
 }

@@ -1,6 +1,7 @@
 // Binds one control of a settings dialog to one key of the options store: shows the stored
 // value, keeps the last valid entry, checks limits, puts the last valid value back with a
-// message when the control is left, and stores when the dialog is accepted.
+// message when the user leaves the control for another one of its window (not for the
+// buttons that end a dialog), and stores when the dialog is accepted.
 #pragma once
 
 #include "TbqValueLimits.h"
@@ -30,6 +31,10 @@ public:
 
     void SetLimits(const TbqValueLimits& limits) { m_Limits = limits; }
     int GetKind() const { return m_Kind; }
+    wxWindow* GetControl() const { return m_Control; }
+    // Whether the control's content is a value of the link's kind within its limits, else
+    // the message; nothing recorded, nothing shown.
+    bool IsValid(wxString& error) const;
 
     void UpdateControl();
     void TransferFromControl(bool showMessage, bool store, bool showAgain);
@@ -43,10 +48,16 @@ public:
 
 private:
     bool IsStaticText() const;
+    // The control's value by its class, checked against the limits; false with the message.
+    bool ReadInt(int& value, wxString& error) const;
+    bool ReadDouble(double& value, wxString& error) const;
     // The accepted value, or the previous one with the message shown when asked.
     bool Accept(bool ok, const wxString& error, bool showMessage);
     void OnTextUpdated(wxCommandEvent& event);
     void OnKillFocus(wxFocusEvent& event);
+    // The validating update, once the focus has arrived where the user moved it.
+    void CheckLeftControl();
+    bool MovedToAnotherControl(wxWindow* focus) const;
 
     wxWindow* m_Control;
     wxString m_Key;

@@ -34,3 +34,11 @@ void TbqConfigLinkSet::TransferFromControls()
     for (const auto& link : m_Links)
         link->TransferFromControl(true, true, false);
 }
+
+TbqConfigControlLink* TbqConfigLinkSet::FindInvalidLink(wxString& error) const
+{
+    for (const auto& link : m_Links)
+        if (!link->IsValid(error))
+            return link.get();
+    return nullptr;
+}

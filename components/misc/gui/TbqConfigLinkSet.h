@@ -6,6 +6,7 @@
 
 class TbqConfig;
 class TbqConfigControlLink;
+class wxString;
 class wxWindow;
 
 // One row of a dialog's table.
@@ -34,6 +35,9 @@ public:
     void AddLinks(const TbqConfigLinkDef* rows, int count, wxWindow* parent);
     // When the dialog is accepted: every value read, with messages, and stored.
     void TransferFromControls();
+    // The first link, in table order, whose control holds no valid value, with its message;
+    // null when all are valid. Nothing is shown or recorded.
+    TbqConfigControlLink* FindInvalidLink(wxString& error) const;
 
     TbqConfig& GetConfig() const { return m_Config; }
     const std::vector<std::unique_ptr<TbqConfigControlLink>>& GetLinks() const { return m_Links; }

@@ -307,7 +307,8 @@ public:
     // Image list commands: one undo step each, none when there is nothing to do.
     void AddImages(wxWindow* parent);
     // Adds the files, and on request the other files of a single file's series, sorted by
-    // their text; yaw and pitch in degrees for every new image.
+    // their text; yaw and pitch in degrees for every new image. One path the project could
+    // not save (CheckStorableImagePath) is refused by name, and nothing is added.
     void AutoAddRelatedImages(const std::vector<wxString>& paths, double yaw, double pitch);
     // One image at the end of the list; the caller holds the project's write lock. A file
     // that cannot be probed is added at 0 x 0.

@@ -11,6 +11,7 @@
 #include "TorxImageInfo.h"
 #include "TorxProject.h"
 #include "TorxProjectCodes.h"
+#include "TorxProjectFile.h"
 #include "TorxRelatedImages.h"
 #include "TorxTranslateUtf8.h"
 #include "TvkException.h"
@@ -92,10 +93,15 @@ void TorxDataUnit::AutoAddRelatedImages(const std::vector<wxString>& paths, doub
 {
     if (paths.empty())
         return;
+    // A file the project could not save is refused before it is offered with its series.
+    for (const wxString& path : paths)
+        CheckStorableImagePath(path);
     const int countBefore = GetImageCount();
     std::vector<wxString> list = paths;
     if (list.size() == 1 && m_Config->GetValue("AutoAddRelatedImages").AsBool())
         OfferRelatedImages(list);
+    for (auto related = list.begin() + paths.size(); related != list.end(); ++related)
+        CheckStorableImagePath(*related);
     std::sort(list.begin(), list.end(), TbqUtf16Less());
 
     TorxCameraValues camera;

@@ -4,6 +4,7 @@
 
 #include "DetectPanoramaSettingsDialog.h"
 #include "TbqConfig.h"
+#include "TbqFileSystem.h"
 #include "TbqFileUtilities.h"
 #include "TbqMessageBoxes.h"
 #include "TbqPaths.h"
@@ -346,9 +347,14 @@ void BatchBuilderFrame::GenerateProjectsJob(TvkMultiLevelProgress* progress)
 
 void BatchBuilderFrame::Generate()
 {
+    const wxString path = GetBatchListPath();
+    // Windows opened in the same minute propose the same name: a list already there goes
+    // only with the user's yes, asked before any project is written.
+    if (FileExists(path) &&
+        !AskWarningOkCancel(wxString::Format(TranslateUtf8("输出文件 %s 已经存在。你是否要覆写它?"), path)))
+        throw TvkAbort();
     RunWithProgressWindow(
         this, [this](TvkMultiLevelProgress* progress) { GenerateProjectsJob(progress); }, 1, false, false);
-    const wxString path = GetBatchListPath();
     TorxBatchQueue queue;
     AppendProjectFiles(queue, m_GeneratedFiles);
     SaveBatchList(queue, path);

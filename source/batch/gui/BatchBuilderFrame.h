@@ -61,7 +61,9 @@ public:
     void OnListRequest(int code, int index);
     // The engine's reports: 0 started, 1 finished, 2 progress.
     void OnBuilderCallback(int code, double value);
-    // Writes the projects and the batch list, then offers the list to the batch stitcher.
+    // Writes the projects and the batch list, then offers the list to the batch stitcher. A
+    // list of the same name is replaced only after the user's OK; Cancel throws TvkAbort with
+    // nothing written.
     void Generate();
     // The batch list file the name stands for.
     wxString GetBatchListPath();

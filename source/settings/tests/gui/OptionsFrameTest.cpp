@@ -2,12 +2,14 @@
 // of the option; accepted values stored, a cancelled dialog leaving the options file
 // byte-identical, and the reset turning the nine warnings on again.
 #include "OptionsFrame.h"
+#include "EventPump.h"
 #include "SettingsTestSupport.h"
 #include "TbqConfig.h"
 
 #include <wx/checkbox.h>
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
+#include <wx/uiaction.h>
 
 #include <gtest/gtest.h>
 
@@ -217,36 +219,150 @@ TEST_F(OptionsFrameTest, OkStoresEachOptionAsItsOwnKindAndTheFileKeepsIt)
     }
 }
 
-struct RefusedCase
+struct InvalidEntry
 {
-    const char* integer;
-    const char* number;
+    const char* key;
+    // Typed one character after the other: the valid starts are taken while typing.
+    const char* typed;
+    const char* message;
 };
 
-TEST_F(OptionsFrameTest, NumberTextThatIsNoNumberIsToldAndTheStoredValueStays)
+// Types the text as the user does, each start of it in turn.
+void TypeInto(wxTextCtrl* box, const wxString& text)
+{
+    box->Clear();
+    for (size_t length = 1; length <= text.length(); ++length)
+        box->SetValue(text.Left(length));
+}
+
+TEST_F(OptionsFrameTest, AnInvalidEntryKeepsTheDialogOpenOnOkAndCancelIsSilent)
+{
+    const InvalidEntry entries[] = {
+        {"CPZoomerZoom", "12x", "12x 是无效的数字"},
+        {"CPZoomerZoom", "4.5", "4.5 是无效的数字"},
+        {"CPZoomerZoom", "99999999999", "99999999999 是无效的数字"},
+        {"CPZoomerZoom", "abc", "abc 是无效的数字"},
+        {"CPZoomerZoom", "", " 是无效的数字"},
+        {"AssumeFisheyeMaxMultiplier", "2.5x", "2.5x 是无效的数字"},
+        {"AssumeFisheyeMaxMultiplier", "1e999", "1e999 是无效的数字"},
+        {"AssumeFisheyeMaxMultiplier", "nan", "nan 是无效的数字"},
+        {"AssumeFisheyeMaxMultiplier", "-", "- 是无效的数字"},
+    };
+    for (const InvalidEntry& entry : entries)
+        for (const int button : {wxID_OK, wxID_CANCEL})
+        {
+            SCOPED_TRACE(std::string(entry.key) + " \"" + entry.typed + "\" " + (button == wxID_OK ? "OK" : "Cancel"));
+            Config().SetValue("CPZoomerZoom", 4);
+            Config().SetValue("AssumeFisheyeMaxMultiplier", 1.75);
+            Config().SetValue("CPZoomerWidth", 31);
+            std::vector<RecordedMessage> told;
+            bool stayedOpen = false;
+            bool focusBack = false;
+            wxString kept;
+            ShowWith([&](wxDialog& shown) {
+                // A valid edit beside the invalid one, made first.
+                TypeInto(static_cast<wxTextCtrl*>(Option(shown, "CPZoomerWidth")), "40");
+                auto* box = static_cast<wxTextCtrl*>(Option(shown, entry.key));
+                EXPECT_TRUE(FocusOn(box));
+                TypeInto(box, wxString::FromUTF8(entry.typed));
+                // A click on a button takes the focus before the click arrives.
+                wxTEST_DIALOG(
+                    {
+                        FocusOn(shown.FindWindow(button));
+                        ClickButton(shown, button);
+                        PumpPending();
+                    },
+                    RecordMessageBox(told, wxID_OK, true), RecordMessageBox(told, wxID_OK, true));
+                stayedOpen = shown.IsModal();
+                focusBack = wxWindow::FindFocus() == box;
+                kept = box->GetValue();
+                if (stayedOpen)
+                    shown.EndModal(wxID_CANCEL);
+            });
+            if (button == wxID_OK)
+            {
+                ASSERT_EQ(told.size(), 1u);
+                EXPECT_EQ(Utf8(told[0].message), entry.message);
+                EXPECT_TRUE(stayedOpen);
+                EXPECT_TRUE(focusBack) << "the entry to mend has the focus";
+                EXPECT_EQ(Utf8(kept), entry.typed) << "the text stays to be mended";
+            }
+            else
+            {
+                EXPECT_TRUE(told.empty()) << Utf8(told.front().message);
+                EXPECT_FALSE(stayedOpen);
+            }
+            EXPECT_EQ(Config().GetValue("CPZoomerZoom").AsInt(), 4) << "nothing stored";
+            EXPECT_EQ(Config().GetValue("AssumeFisheyeMaxMultiplier").AsDouble(), 1.75);
+            EXPECT_EQ(Config().GetValue("CPZoomerWidth").AsInt(), 31) << "nor the valid edit";
+        }
+}
+
+// The mouse of the display: the button takes the focus before its click comes.
+TEST_F(OptionsFrameTest, ARealClickOnOkOrCancelActsAsTheButtonSays)
+{
+    for (const int button : {wxID_OK, wxID_CANCEL})
+    {
+        SCOPED_TRACE(button == wxID_OK ? "OK" : "Cancel");
+        Config().SetValue("CPZoomerZoom", 4);
+        std::vector<RecordedMessage> told;
+        bool stayedOpen = false;
+        bool focusBack = false;
+        ShowWith([&](wxDialog& shown) {
+            auto* box = static_cast<wxTextCtrl*>(Option(shown, "CPZoomerZoom"));
+            EXPECT_TRUE(FocusOn(box));
+            TypeInto(box, "12x");
+            wxWindow* target = shown.FindWindow(button);
+            wxUIActionSimulator simulator;
+            simulator.MouseMove(target->GetScreenRect().GetPosition() + target->GetSize() / 2);
+            PumpPending();
+            wxTEST_DIALOG(
+                {
+                    simulator.MouseClick();
+                    if (button == wxID_OK)
+                        PumpUntil([&] { return !told.empty() && wxWindow::FindFocus() == box; }, "the message");
+                    else
+                        PumpUntil([&] { return !shown.IsModal(); }, "the dialog's end");
+                    PumpPending();
+                },
+                RecordMessageBox(told, wxID_OK, true), RecordMessageBox(told, wxID_OK, true));
+            stayedOpen = shown.IsModal();
+            focusBack = wxWindow::FindFocus() == box;
+            if (stayedOpen)
+                shown.EndModal(wxID_CANCEL);
+        });
+        EXPECT_EQ(told.size(), button == wxID_OK ? 1u : 0u);
+        EXPECT_EQ(stayedOpen, button == wxID_OK);
+        if (button == wxID_OK)
+        {
+            EXPECT_TRUE(focusBack);
+        }
+        EXPECT_EQ(Config().GetValue("CPZoomerZoom").AsInt(), 4);
+    }
+}
+
+TEST_F(OptionsFrameTest, LeavingAnInvalidEntryForAnotherOneStillRestoresTheLastValidValue)
 {
     Config().SetValue("CPZoomerZoom", 4);
-    Config().SetValue("AssumeFisheyeMaxMultiplier", 1.75);
-    for (const RefusedCase& c : {RefusedCase{"nan", "nan"}, RefusedCase{"", ""}, RefusedCase{"99999999999", "1e999"},
-                                 RefusedCase{"abc", "inf"}, RefusedCase{"4.5", "-"}})
-    {
-        SCOPED_TRACE(std::string(c.integer) + " " + c.number);
-        std::vector<RecordedMessage> told;
-        ShowWith([&c, &told](wxDialog& shown) {
-            static_cast<wxTextCtrl*>(Option(shown, "CPZoomerZoom"))->SetValue(c.integer);
-            static_cast<wxTextCtrl*>(Option(shown, "AssumeFisheyeMaxMultiplier"))->SetValue(c.number);
-            static_cast<wxTextCtrl*>(Option(shown, "CPZoomerWidth"))->SetValue("40");
-            wxTEST_DIALOG(ClickButton(shown, wxID_OK), RecordMessageBox(told, wxID_OK, true),
-                          RecordMessageBox(told, wxID_OK, true));
-        });
-        EXPECT_EQ(told.size(), 2u);
-        EXPECT_EQ(Config().GetValue("CPZoomerZoom").GetKind(), TbqVariant::Int);
-        EXPECT_EQ(Config().GetValue("CPZoomerZoom").AsInt(), 4);
-        EXPECT_EQ(Config().GetValue("AssumeFisheyeMaxMultiplier").GetKind(), TbqVariant::Double);
-        EXPECT_EQ(Config().GetValue("AssumeFisheyeMaxMultiplier").AsDouble(), 1.75);
-        EXPECT_EQ(Config().GetValue("CPZoomerWidth").AsInt(), 40) << "the valid edits are kept";
-        Config().SetValue("CPZoomerWidth", 31);
-    }
+    std::vector<RecordedMessage> told;
+    wxString shownAfter;
+    ShowWith([&](wxDialog& shown) {
+        auto* box = static_cast<wxTextCtrl*>(Option(shown, "CPZoomerZoom"));
+        EXPECT_TRUE(FocusOn(box));
+        TypeInto(box, "12x");
+        wxTEST_DIALOG(
+            {
+                FocusOn(Option(shown, "CPZoomerWidth"));
+                PumpPending();
+            },
+            RecordMessageBox(told, wxID_OK, true));
+        shownAfter = box->GetValue();
+        ClickButton(shown, wxID_OK);
+    });
+    ASSERT_EQ(told.size(), 1u);
+    EXPECT_EQ(Utf8(told[0].message), "12x 是无效的数字");
+    EXPECT_EQ(Utf8(shownAfter), "12");
+    EXPECT_EQ(Config().GetValue("CPZoomerZoom").AsInt(), 12) << "what the box showed when OK was pressed";
 }
 
 TEST_F(OptionsFrameTest, Screenshot)

@@ -91,7 +91,13 @@ protected:
         EXPECT_TRUE(FocusOn(box));
         box->SetValue(typed);
         std::vector<RecordedMessage> shown;
-        wxTEST_DIALOG(FocusOn(box == text ? integer : text), RecordMessageBox(shown, wxID_OK, true));
+        // The link looks where the focus went once it is there, after the focus event.
+        wxTEST_DIALOG(
+            {
+                FocusOn(box == text ? integer : text);
+                PumpPending();
+            },
+            RecordMessageBox(shown, wxID_OK, true));
         return shown;
     }
 

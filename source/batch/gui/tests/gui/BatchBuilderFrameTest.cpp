@@ -32,6 +32,7 @@
 #include <filesystem>
 #include <functional>
 #include <mutex>
+#include <set>
 #include <thread>
 
 namespace
@@ -425,6 +426,82 @@ TEST_F(BatchBuilderFrameTest, FailuresKeepTheProposalsAndSendNothing)
     EXPECT_TRUE(presenter.questions.empty()) << "nothing offered";
     EXPECT_EQ(frame->GetBuilder().GetProjects().NumElements(), 1);
     EXPECT_EQ(Utf8(frame->GetData().batchListName), "blocked/list");
+}
+
+TEST_F(BatchBuilderFrameTest, ACancelledGenerationTakesItsFilesBackAndTheNextWritesNoNumberedCopies)
+{
+    std::filesystem::remove(GetDefaultProjectPath().utf8_string());
+    // No camera data in the second proposal's file: the camera dialog comes, and is cancelled.
+    WriteBytes(m_Shots.Native("notes.jpg"), "no image");
+    const std::set<std::string> shots = m_Shots.Names();
+    BatchBuilderFrame* frame = Open(false);
+    frame->GetList()->NewProject({Shot(100), Shot(101)});
+    frame->GetList()->NewProject({m_Shots.Path("notes.jpg")});
+    frame->GetList()->NewProject({Shot(102), Shot(103)});
+    const wxString listPath = frame->GetBatchListPath();
+    {
+        ChooserPresenter presenter;
+        EXPECT_THROW(frame->Generate(), TvkAbort);
+    }
+    EXPECT_EQ(m_Shots.Names(), shots) << "no project file left behind";
+    EXPECT_TRUE(frame->GetGeneratedFiles().empty());
+    EXPECT_FALSE(wxFileExists(listPath));
+    EXPECT_EQ(frame->GetBuilder().GetProjects().NumElements(), 3) << "the proposals stay";
+
+    frame->GetBuilder().GetProjects().Remove(1, 1);
+    ChooserPresenter presenter;
+    frame->Generate();
+    std::set<std::string> expected = shots;
+    expected.insert({"IMG_100 Panorama.orp", "IMG_102 Panorama.orp"});
+    EXPECT_EQ(m_Shots.Names(), expected) << "the same names again, no numbered copies";
+    const TorxBatchJobs jobs = ReadBatchList(listPath);
+    ASSERT_EQ(jobs.size(), 2u);
+    EXPECT_EQ(jobs[0]->fileName, m_Shots.Path("IMG_100 Panorama.orp"));
+    EXPECT_EQ(jobs[1]->fileName, m_Shots.Path("IMG_102 Panorama.orp"));
+}
+
+TEST_F(BatchBuilderFrameTest, ABatchListOfTheSameNameIsReplacedOnlyWithTheUsersOk)
+{
+    BatchBuilderFrame* frame = Open(false);
+    // A second window opened in the same minute proposes this name again; the test gives it
+    // the name itself, whatever the clock does meanwhile.
+    const wxString name = frame->GetData().batchListName;
+    const wxString listPath = frame->GetBatchListPath();
+    frame->GetList()->NewProject({Shot(100), Shot(101)});
+    {
+        ChooserPresenter presenter;
+        frame->Generate();
+        EXPECT_EQ(presenter.questions.size(), 1u) << "only the hand-over question";
+    }
+    CloseFrame();
+    const std::string firstList = ReadBytes(listPath.utf8_string());
+    ASSERT_FALSE(firstList.empty());
+
+    frame = Open(false);
+    frame->GetData().SetString(&frame->GetData().batchListName, name);
+    frame->GetList()->NewProject({Shot(102), Shot(103)});
+    const std::string question =
+        Utf8(wxString::Format(U("输出文件 %s 已经存在。你是否要覆写它?"), listPath));
+    {
+        ChooserPresenter presenter;
+        presenter.replies.push_back({wxID_CANCEL});
+        EXPECT_THROW(frame->Generate(), TvkAbort);
+        ASSERT_EQ(presenter.questions.size(), 1u);
+        EXPECT_EQ(Utf8(presenter.questions[0].message), question);
+        EXPECT_EQ(presenter.questions[0].icon, wxICON_WARNING);
+    }
+    EXPECT_EQ(ReadBytes(listPath.utf8_string()), firstList) << "the first window's list stays";
+    EXPECT_FALSE(wxFileExists(m_Shots.Path("IMG_102 Panorama.orp"))) << "nothing written before the answer";
+    EXPECT_EQ(frame->GetBuilder().GetProjects().NumElements(), 1);
+
+    ChooserPresenter presenter;
+    presenter.replies.push_back({wxID_OK});
+    frame->Generate();
+    ASSERT_EQ(presenter.questions.size(), 2u) << "the replacement, then the hand-over";
+    EXPECT_EQ(Utf8(presenter.questions[0].message), question);
+    const TorxBatchJobs jobs = ReadBatchList(listPath);
+    ASSERT_EQ(jobs.size(), 1u);
+    EXPECT_EQ(jobs[0]->fileName, m_Shots.Path("IMG_102 Panorama.orp"));
 }
 
 // A probe that holds the detection job inside its first call until the test lets it go.
