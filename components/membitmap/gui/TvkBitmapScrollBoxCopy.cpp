@@ -68,7 +68,7 @@ void TvkBitmapScrollBox::StartDisplayCopy()
         throw TvkException(TranslateText(wxString::FromUTF8("未能创建线程")));
     m_PendingZoom = zoom;
     m_PendingRotation = rotation;
-    if (worker->Run() != wxTHREAD_NO_ERROR)
+    if (hooks.failRun || worker->Run() != wxTHREAD_NO_ERROR)
         throw TvkException(TranslateText(wxString::FromUTF8("未能创建线程")));
     m_Worker = worker.release();
 }

@@ -57,6 +57,8 @@ struct TvkDisplayCopyHooks
     std::function<void(const TvkDisplayCopyStart&)> started;
     // The system thread is taken as not created.
     bool failCreation = false;
+    // Run() is taken as failed.
+    bool failRun = false;
     // Worker thread, before the work; may wait (checking the abort) or throw TvkException.
     std::function<void(TvkMultiLevelProgress&)> beforeWork;
 };

@@ -512,6 +512,30 @@ TEST_F(BitmapScrollBoxTest, ThreadCreationFailureThrowsAndKeepsThePlaceholder)
     EXPECT_EQ(viewer->GetDisplayCopy().GetWidth(), 0);
 }
 
+// A worker whose Run() fails leaves no thread behind: one made and never run would wait for
+// ever, on memory freed with its object.
+TEST_F(BitmapScrollBoxTest, AFailedRunThrowsAndLeavesNoThread)
+{
+    TvkDisplayCopyHooks hooks;
+    hooks.failRun = true;
+    const TvkDisplayCopyHooks previous = SetDisplayCopyHooks(hooks);
+    viewer->SetBitmap(Pattern(64, 48));
+    const int threadsBefore = ThreadCount();
+    try
+    {
+        viewer->SetZoom(-2, false);
+        ADD_FAILURE() << "no exception";
+    }
+    catch (const TvkException& failure)
+    {
+        EXPECT_EQ(failure.GetMessage(), wxString::FromUTF8("未能创建线程"));
+    }
+    SetDisplayCopyHooks(previous);
+    EXPECT_EQ(ThreadCount(), threadsBefore);
+    EXPECT_FALSE(viewer->IsCopyRunning());
+    EXPECT_EQ(viewer->GetDisplayCopy().GetWidth(), 0);
+}
+
 TEST_F(BitmapScrollBoxTest, AWorkerErrorIsShownInAMessageBox)
 {
     TvkDisplayCopyHooks hooks;
