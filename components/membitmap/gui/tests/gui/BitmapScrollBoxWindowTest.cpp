@@ -492,29 +492,9 @@ TEST_F(BitmapScrollBoxTest, DestroyingAViewerWithAGatedWorkerLeavesNoThread)
     PumpPending();
 }
 
-TEST_F(BitmapScrollBoxTest, ThreadCreationFailureThrowsAndKeepsThePlaceholder)
-{
-    TvkDisplayCopyHooks hooks;
-    hooks.failCreation = true;
-    const TvkDisplayCopyHooks previous = SetDisplayCopyHooks(hooks);
-    viewer->SetBitmap(Pattern(64, 48));
-    try
-    {
-        viewer->SetZoom(-2, false);
-        ADD_FAILURE() << "no exception";
-    }
-    catch (const TvkException& failure)
-    {
-        EXPECT_EQ(failure.GetMessage(), wxString::FromUTF8("未能创建线程"));
-    }
-    SetDisplayCopyHooks(previous);
-    EXPECT_FALSE(viewer->IsCopyRunning());
-    EXPECT_EQ(viewer->GetDisplayCopy().GetWidth(), 0);
-}
-
-// A worker whose Run() fails leaves no thread behind: one made and never run would wait for
-// ever, on memory freed with its object.
-TEST_F(BitmapScrollBoxTest, AFailedRunThrowsAndLeavesNoThread)
+// A worker whose Run() fails throws, keeps the placeholder and leaves no thread behind: one
+// made and never run would wait for ever, on memory freed with its object.
+TEST_F(BitmapScrollBoxTest, AFailedRunThrowsKeepsThePlaceholderAndLeavesNoThread)
 {
     TvkDisplayCopyHooks hooks;
     hooks.failRun = true;
