@@ -217,7 +217,10 @@ endfunction()
 function(orvex_register_tests exe)
   set(label ${ARGN})
   set(display "")
-  if(label STREQUAL "gui")
+  # Threads tests that start the GUI may show windows too, which must not take the focus from
+  # a window test running beside them.
+  get_target_property(links ${exe} LINK_LIBRARIES)
+  if(label STREQUAL "gui" OR (label STREQUAL "threads" AND "gui_testsupport" IN_LIST links))
     set(display RESOURCE_LOCK display)
   endif()
   if(NOT ORVEX_TEST_SHARDS)

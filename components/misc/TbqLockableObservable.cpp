@@ -3,6 +3,8 @@
 
 #include "TbqThreadSafeString.h"
 
+#include <algorithm>
+#include <functional>
 #include <vector>
 
 void TbqLockableObservable::BeginWrite()
@@ -19,44 +21,29 @@ void TbqLockableObservable::EndWrite()
 
 void TbqLockableObservable::AddListener(const void* key, TbqListenerCallback callback, void* userData)
 {
-    std::lock_guard<std::mutex> hold(m_ListenersLock);
-    // A multimap inserts behind the entries of an equal key.
-    m_Listeners.emplace(key, Listener{callback, userData});
+    m_Listeners.Add({key, callback, userData});
 }
 
 void TbqLockableObservable::RemoveListener(const void* key, TbqListenerCallback callback, void* userData)
 {
-    std::lock_guard<std::mutex> hold(m_ListenersLock);
-    const auto [first, last] = m_Listeners.equal_range(key);
-    for (auto entry = first; entry != last;)
-    {
-        if (entry->second.callback == callback && entry->second.userData == userData)
-            entry = m_Listeners.erase(entry);
-        else
-            ++entry;
-    }
+    m_Listeners.Remove({key, callback, userData});
 }
 
 // The callbacks run outside the table's lock, so that they may add and remove listeners.
-template <typename Select>
-void TbqLockableObservable::Notify(const void* passedKey, Select select)
+template <typename Choose>
+void TbqLockableObservable::Notify(const void* passedKey, Choose choose)
 {
-    std::vector<Listener> calls;
-    {
-        std::lock_guard<std::mutex> hold(m_ListenersLock);
-        select(calls);
-    }
-    for (const Listener& listener : calls)
-        listener.callback(listener.userData, passedKey);
+    m_Listeners.Notify(choose,
+                       [passedKey](const Listener& listener) { listener.callback(listener.userData, passedKey); });
 }
 
 void TbqLockableObservable::NotifyChanged(const void* key)
 {
-    Notify(key, [this, key](std::vector<Listener>& calls) {
+    Notify(key, [key](const std::vector<Listener>& entries, std::vector<Listener>& calls) {
         const auto appendKey = [&](const void* wanted) {
-            const auto [first, last] = m_Listeners.equal_range(wanted);
-            for (auto entry = first; entry != last; ++entry)
-                calls.push_back(entry->second);
+            for (const Listener& entry : entries)
+                if (entry.key == wanted)
+                    calls.push_back(entry);
         };
         appendKey(key);
         if (key != nullptr)
@@ -66,9 +53,12 @@ void TbqLockableObservable::NotifyChanged(const void* key)
 
 void TbqLockableObservable::NotifyAll()
 {
-    Notify(nullptr, [this](std::vector<Listener>& calls) {
-        for (const auto& entry : m_Listeners)
-            calls.push_back(entry.second);
+    Notify(nullptr, [](const std::vector<Listener>& entries, std::vector<Listener>& calls) {
+        // By key, then in registration order.
+        calls = entries;
+        std::stable_sort(calls.begin(), calls.end(), [](const Listener& a, const Listener& b) {
+            return std::less<const void*>()(a.key, b.key);
+        });
     });
 }
 

@@ -1,12 +1,10 @@
 // The base of every project-model record: a reader/writer lock and listeners per field.
 #pragma once
 
+#include "TbqListenerList.h"
 #include "TbqReadWriteLock.h"
 
 #include <wx/string.h>
-
-#include <map>
-#include <mutex>
 
 // key: the address of the member that changed, or null for "some field of the record".
 using TbqListenerCallback = void (*)(void* userData, const void* key);
@@ -33,11 +31,13 @@ public:
     // key: the address of the watched member, or null to hear every change of the record.
     // Entries of one key are called in registration order; a triple added twice is called twice.
     void AddListener(const void* key, TbqListenerCallback callback, void* userData);
-    // Removes every entry equal to the triple.
+    // Removes every entry equal to the triple, once no other thread calls it any more.
     void RemoveListener(const void* key, TbqListenerCallback callback, void* userData);
 
     // Calls the listeners of key, then (for a non-null key) those of null, passing key to all.
-    // A notification calls the entries present at its start, even those removed meanwhile.
+    // A notification calls the entries present at its start, even those removed meanwhile;
+    // RemoveListener on another thread returns only after such calls ended (TbqListenerList),
+    // so that a window may go as soon as it removed its listeners, whichever thread notifies.
     void NotifyChanged(const void* key);
     // Calls every listener, whatever its key, with null.
     void NotifyAll();
@@ -65,8 +65,10 @@ public:
 private:
     struct Listener
     {
+        const void* key;
         TbqListenerCallback callback;
         void* userData;
+        bool operator==(const Listener&) const = default;
     };
 
     template <typename Value>
@@ -77,12 +79,12 @@ private:
     static bool StoreIfDifferent(Value* field, const Value& value);
     template <typename Value>
     bool SetPairUnlocked(Value* fieldA, const Value& valueA, Value* fieldB, const Value& valueB);
-    template <typename Select>
-    void Notify(const void* passedKey, Select select);
+    template <typename Choose>
+    void Notify(const void* passedKey, Choose choose);
 
     int m_WriteNesting = 0;
-    std::mutex m_ListenersLock;
-    std::multimap<const void*, Listener> m_Listeners;
+    // In registration order; a notification orders its calls by key where it needs to.
+    TbqListenerList<Listener> m_Listeners;
     TbqReadWriteLock m_Lock;
 };
 

@@ -47,7 +47,8 @@ public:
 
     // Appends the pair; a pair added twice is called twice.
     void AddStructureListener(void* object, TorxStructureCallback callback);
-    // Removes every registration of the pair.
+    // Removes every registration of the pair; returns once no other thread is calling it,
+    // so that its owner may go at once whichever thread sends events (TbqListenerList).
     void RemoveStructureListener(void* object, TorxStructureCallback callback);
     // Events 3, 5, 6, 7 and 8 clear hasBeenOptimized of the live project, even while
     // suspended; unless suspended, every listener then hears the event in registration order.
@@ -294,7 +295,7 @@ public:
     int structureSuspendCount = 0;
     std::vector<std::unique_ptr<TorxImage>> images;
     std::vector<std::unique_ptr<TorxControlPoint>> controlPoints;
-    std::vector<StructureListener> structureListeners;
+    TbqListenerList<StructureListener> structureListeners;
     // Returned by the morph optimiser, written into stitcher scripts.
     wxString morphData;
     TorxOutputSettings outputSettings;

@@ -4,16 +4,14 @@
 #include "TvkException.h"
 #include "TvkTranslation.h"
 
-#include <algorithm>
-
 void TorxProject::AddStructureListener(void* object, TorxStructureCallback callback)
 {
-    structureListeners.push_back({object, callback});
+    structureListeners.Add({object, callback});
 }
 
 void TorxProject::RemoveStructureListener(void* object, TorxStructureCallback callback)
 {
-    std::erase(structureListeners, StructureListener{object, callback});
+    structureListeners.Remove({object, callback});
 }
 
 void TorxProject::NotifyStructureChanged(int event, int a, int b)
@@ -25,9 +23,11 @@ void TorxProject::NotifyStructureChanged(int event, int a, int b)
     if (structureSuspendCount != 0)
         return;
     // A listener may register or remove listeners; the ones present now are called.
-    const std::vector<StructureListener> listeners = structureListeners;
-    for (const StructureListener& listener : listeners)
+    const auto everyListener = [](const std::vector<StructureListener>& listeners,
+                                  std::vector<StructureListener>& calls) { calls = listeners; };
+    structureListeners.Notify(everyListener, [event, a, b](const StructureListener& listener) {
         listener.callback(listener.object, event, a, b);
+    });
 }
 
 void TorxProject::SuspendStructureNotifications()

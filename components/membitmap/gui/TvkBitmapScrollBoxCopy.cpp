@@ -64,12 +64,15 @@ void TvkBitmapScrollBox::StartDisplayCopy()
     worker->m_Source = source;
     worker->m_Angle = start.angle;
     worker->m_Zoom = start.zoom;
-    if (hooks.failCreation || worker->Create() != wxTHREAD_NO_ERROR)
+    // Run() makes the system thread and starts it in one step: when it fails there is no
+    // thread, and the object goes with the exception. A thread made by Create() first and
+    // then not run could not be ended: it waits to be run, and deleting its object leaves
+    // it waiting on freed memory (Delete() has it delete the object itself, never joined).
+    if (hooks.failRun || worker->Run() != wxTHREAD_NO_ERROR)
         throw TvkException(TranslateText(wxString::FromUTF8("未能创建线程")));
+    // The worker reports by a queued event, handled on this thread after these are set.
     m_PendingZoom = zoom;
     m_PendingRotation = rotation;
-    if (worker->Run() != wxTHREAD_NO_ERROR)
-        throw TvkException(TranslateText(wxString::FromUTF8("未能创建线程")));
     m_Worker = worker.release();
 }
 

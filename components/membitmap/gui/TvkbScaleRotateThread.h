@@ -55,8 +55,8 @@ struct TvkDisplayCopyHooks
 {
     // GUI thread, at every start.
     std::function<void(const TvkDisplayCopyStart&)> started;
-    // The system thread is taken as not created.
-    bool failCreation = false;
+    // Run() is taken as failed: no system thread is made.
+    bool failRun = false;
     // Worker thread, before the work; may wait (checking the abort) or throw TvkException.
     std::function<void(TvkMultiLevelProgress&)> beforeWork;
 };

@@ -11,7 +11,7 @@ TEST(ProjectDefaults, NewProjectFieldByField)
     const TorxProject p(false);
     EXPECT_TRUE(p.images.empty());
     EXPECT_TRUE(p.controlPoints.empty());
-    EXPECT_TRUE(p.structureListeners.empty());
+    EXPECT_TRUE(p.structureListeners.GetEntries().empty());
     EXPECT_TRUE(p.morphData.empty());
     EXPECT_TRUE(p.vignettingParams.empty());
     EXPECT_TRUE(p.imageIndexCache.empty());
@@ -57,10 +57,10 @@ TEST(ProjectCurves, ResponseTablesAreBuiltAndTheVignettingTableIsEmpty)
 TEST(ProjectListeners, OnlyTheLiveProjectRegistersItsOwn)
 {
     const TorxProject copy(false);
-    EXPECT_TRUE(copy.structureListeners.empty());
+    EXPECT_TRUE(copy.structureListeners.GetEntries().empty());
     const TorxProject live(true);
-    ASSERT_EQ(live.structureListeners.size(), 1u);
-    EXPECT_EQ(live.structureListeners[0].object, &live);
+    ASSERT_EQ(live.structureListeners.GetEntries().size(), 1u);
+    EXPECT_EQ(live.structureListeners.GetEntries()[0].object, &live);
     EXPECT_TRUE(live.ownListeners);
 }
 

@@ -283,7 +283,10 @@ void MainFrame::DisconnectBindingSources()
 void MainFrame::OnProjectStructure(void* frame, int event, int a, int field)
 {
     auto* self = static_cast<MainFrame*>(frame);
+    // The pair mapping lives on the window's thread: invalidated there, after the change, it
+    // can never be marked valid again by a Prepare that read the project before the change.
     self->OnUserInterfaceThread([self, event, a, field] {
+        self->m_PairMapping.Invalidate();
         self->SetImageCount(self->m_DataUnit->GetProject().GetImageCount());
         self->RemapShownImages(event, a);
         if (event == 0 || event == 1 || event == 3)
@@ -302,7 +305,6 @@ void MainFrame::OnProjectStructure(void* frame, int event, int a, int field)
     self->RequestUpdate(UpdateKindAssistantStatus);
     self->RequestOutputTextUpdates();
     self->RequestUpdate(UpdateKindOptimizerChoices);
-    self->m_PairMapping.Invalidate();
     self->RequestUpdate(UpdateKindAll);
 }
 
@@ -316,6 +318,7 @@ void MainFrame::OnProjectField(void* frame, const void* key)
     const bool lensSwitch = !key || key == &project.optimizeA || key == &project.optimizeB ||
                             key == &project.optimizeC || key == &project.optimizeD || key == &project.optimizeE;
     self->OnUserInterfaceThread([self, key, hdrSwitch, lensSwitch, &project] {
+        self->m_PairMapping.Invalidate();
         const auto& w = project.wbExposure;
         const bool exposure =
             !key || key == &w[0] || key == &w[1] || key == &w[2] || key == &project.hdrSettings.displayExposure;
@@ -344,7 +347,6 @@ void MainFrame::OnProjectField(void* frame, const void* key)
         self->RequestUpdate(UpdateKindVignettingGraph);
     if (!key || key == &project.cameraCurveParams)
         self->RequestUpdate(UpdateKindResponseCurveGraph);
-    self->m_PairMapping.Invalidate();
     self->RequestUpdate(UpdateKindAll);
 }
 

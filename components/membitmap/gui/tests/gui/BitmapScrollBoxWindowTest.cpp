@@ -492,12 +492,15 @@ TEST_F(BitmapScrollBoxTest, DestroyingAViewerWithAGatedWorkerLeavesNoThread)
     PumpPending();
 }
 
-TEST_F(BitmapScrollBoxTest, ThreadCreationFailureThrowsAndKeepsThePlaceholder)
+// A worker whose Run() fails throws, keeps the placeholder and leaves no thread behind: one
+// made and never run would wait for ever, on memory freed with its object.
+TEST_F(BitmapScrollBoxTest, AFailedRunThrowsKeepsThePlaceholderAndLeavesNoThread)
 {
     TvkDisplayCopyHooks hooks;
-    hooks.failCreation = true;
+    hooks.failRun = true;
     const TvkDisplayCopyHooks previous = SetDisplayCopyHooks(hooks);
     viewer->SetBitmap(Pattern(64, 48));
+    const int threadsBefore = ThreadCount();
     try
     {
         viewer->SetZoom(-2, false);
@@ -508,6 +511,7 @@ TEST_F(BitmapScrollBoxTest, ThreadCreationFailureThrowsAndKeepsThePlaceholder)
         EXPECT_EQ(failure.GetMessage(), wxString::FromUTF8("未能创建线程"));
     }
     SetDisplayCopyHooks(previous);
+    EXPECT_EQ(ThreadCount(), threadsBefore);
     EXPECT_FALSE(viewer->IsCopyRunning());
     EXPECT_EQ(viewer->GetDisplayCopy().GetWidth(), 0);
 }

@@ -1,0 +1,115 @@
+// A listener list notified by several threads: a removal waits for the removed listener's
+// calls under way on other threads, and adding, removing and notifying at once stay sound.
+#include "TbqListenerList.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+#include <vector>
+
+namespace
+{
+// How often a wait looks before it gives up: seconds, far beyond what the exchanges need.
+constexpr long kLooks = 10000000;
+
+struct Entry
+{
+    int id;
+    bool operator==(const Entry&) const = default;
+};
+
+void CallEvery(const std::vector<Entry>& entries, std::vector<Entry>& calls)
+{
+    calls = entries;
+}
+
+template <typename Condition>
+bool WaitFor(Condition condition)
+{
+    for (long i = 0; i < kLooks && !condition(); ++i)
+        std::this_thread::yield();
+    return condition();
+}
+
+TEST(ListenerListThreads, ARemovalReturnsOnlyAfterTheCallUnderWayOnAnotherThread)
+{
+    TbqListenerList<Entry> list;
+    list.Add({1});
+    list.Add({2});
+    std::atomic<bool> held{false};
+    std::atomic<bool> release{false};
+    std::atomic<bool> callEnded{false};
+    std::atomic<bool> endedBeforeRemoval{false};
+    std::jthread notifier([&] {
+        list.Notify(CallEvery, [&](const Entry& entry) {
+            if (entry.id != 2)
+                return;
+            held = true;
+            WaitFor([&] { return release.load(); });
+            callEnded = true;
+        });
+    });
+    ASSERT_TRUE(WaitFor([&] { return held.load(); }));
+    std::atomic<bool> removed{false};
+    std::jthread remover([&] {
+        list.Remove({2});
+        endedBeforeRemoval = callEnded.load();
+        removed = true;
+    });
+    EXPECT_TRUE(WaitFor([&] { return list.GetWaitingRemovals() == 1; }));
+    EXPECT_FALSE(removed.load());
+    release = true;
+    remover.join();
+    EXPECT_TRUE(endedBeforeRemoval.load());
+    EXPECT_EQ(list.GetEntries(), std::vector<Entry>{{1}});
+    EXPECT_EQ(list.GetWaitingRemovals(), 0);
+}
+
+TEST(ListenerListThreads, AnEntryAlreadyCalledOrNotChosenIsRemovedAtOnce)
+{
+    TbqListenerList<Entry> list;
+    list.Add({1});
+    list.Add({2});
+    std::atomic<bool> held{false};
+    std::atomic<bool> release{false};
+    std::jthread notifier([&] {
+        // Only 1 and 2 are chosen, and 2 holds the notification: 1 has been called.
+        list.Notify(CallEvery, [&](const Entry& entry) {
+            if (entry.id != 2)
+                return;
+            held = true;
+            WaitFor([&] { return release.load(); });
+        });
+    });
+    ASSERT_TRUE(WaitFor([&] { return held.load(); }));
+    list.Add({3});
+    list.Remove({1});
+    list.Remove({3});
+    EXPECT_EQ(list.GetEntries(), std::vector<Entry>{{2}});
+    release = true;
+}
+
+TEST(ListenerListThreads, NotifyingAddingAndRemovingAtOnce)
+{
+    TbqListenerList<Entry> list;
+    std::atomic<int> calls{0};
+    std::vector<std::jthread> threads;
+    for (int t = 0; t < 3; ++t)
+        threads.emplace_back([&] {
+            for (int round = 0; round < 2000; ++round)
+                list.Notify(CallEvery, [&](const Entry&) { ++calls; });
+        });
+    for (int t = 0; t < 2; ++t)
+        threads.emplace_back([&list, t] {
+            for (int round = 0; round < 2000; ++round)
+            {
+                list.Add({t});
+                list.Remove({t});
+            }
+        });
+    threads.clear();
+    EXPECT_TRUE(list.GetEntries().empty());
+    EXPECT_EQ(list.GetWaitingRemovals(), 0);
+}
+} // namespace
