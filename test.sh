@@ -62,10 +62,10 @@ run_suite() {
 
 if [[ "${CI:-}" == "true" ]]; then
   # The normal configuration is only built, without its test programs, and runs the main
-  # job as ./run.sh does; the suite runs once, under the stricter judge, last so that
-  # ctest's summary closes the output.
+  # job as ./run.sh does on a machine with only the packages ./run.sh installs; the suite
+  # runs once, under the stricter judge, last so that ctest's summary closes the output.
   configure_and_build build/test -DORVEX_TESTS=OFF
-  phase test/stitch ./scripts/stitch.sh build/test
+  phase test/stitch ./scripts/stitch-with-run-packages.sh build/test
   # The sanitizer pass is compiled by clang, so that a second compiler judges the code, and runs
   # each test program whole, cut into shards. CMake cannot change the compiler of a configured
   # folder: one left by another compiler (an earlier g++ pass) is removed first. The cached

@@ -10,35 +10,138 @@ pixels); covered areas lose a 2-pixel margin so that edge pixels of the warp do 
 Prints two numbers: the PSNR (dB) over every covered pixel, and over the pixels that only
 the shots of exposure factor 1.00 cover (where no exposure correction is needed).
 
+Images are read with PIL, TIFF files of 16-bit samples with libtiff: scripts/install-deps.sh
+--run installs both with numpy, so that the main job measures on a machine without the tests'
+tools. The 8-bit values and the reduction of the reference are ImageMagick's, with which the
+earlier figures were measured.
+
 usage: psnr_covered.py PANORAMA ROWA_FOLDER [REFERENCE]
 """
+import ctypes
 import math
-import subprocess
 import sys
 
 import numpy as np
+from PIL import Image
 
 SHOT_WIDTH = 1200
 SHOT_HEIGHT = 900
 PANORAMA_HFOV = 100.0
 MARGIN = 2
+LANCZOS_LOBES = 3
+TIFF_IMAGE_WIDTH = 256
+TIFF_IMAGE_LENGTH = 257
+TIFF_BITS_PER_SAMPLE = 258
+TIFF_SAMPLES_PER_PIXEL = 277
+TIFF_EXTRA_SAMPLES = 338
+TIFF_ASSOCIATED_ALPHA = 1
 
 
 def read_rgba(path, size=None):
-    """The image as an H x W x 4 float array of 0..255, through ImageMagick."""
-    command = ["convert", path]
-    if size:
-        command += ["-resize", "%dx%d!" % size]
-    command += ["-depth", "8", "rgba:-"]
-    width, height = size or identify(path)
-    data = subprocess.run(command, check=True, capture_output=True).stdout
-    return np.frombuffer(data, np.uint8).reshape(height, width, 4).astype(np.float64)
+    """The image as an H x W x 4 float array of 0..255, brought to size (width, height) when given."""
+    with Image.open(path) as image:
+        if image.format == "TIFF" and max(image.tag_v2.get(TIFF_BITS_PER_SAMPLE, (8,))) == 16:
+            associated = image.tag_v2.get(TIFF_EXTRA_SAMPLES) == (TIFF_ASSOCIATED_ALPHA,)
+            samples = eight_bit_rgba(read_tiff_samples(path), associated)
+        else:
+            samples = np.asarray(image.convert("RGBA"), np.float64)
+    if size and size != (samples.shape[1], samples.shape[0]):
+        samples = resized(samples, *size)
+    return samples
 
 
-def identify(path):
-    out = subprocess.run(["identify", "-format", "%w %h", path], check=True, capture_output=True).stdout
-    width, height = out.decode().split()
-    return int(width), int(height)
+# PIL keeps only the high byte of a 16-bit sample, where the earlier measurements took the
+# sample's whole 257ths (ImageMagick's 8-bit value); such TIFF files are read through libtiff.
+def read_tiff_samples(path):
+    """A strip-organised TIFF file's samples as stored (H x W x samples), of any compression."""
+    libtiff = ctypes.CDLL("libtiff.so.6")
+    libtiff.TIFFOpen.restype = ctypes.c_void_p
+    libtiff.TIFFOpen.argtypes = [ctypes.c_char_p, ctypes.c_char_p]
+    libtiff.TIFFScanlineSize.restype = ctypes.c_ssize_t
+    libtiff.TIFFScanlineSize.argtypes = [ctypes.c_void_p]
+    libtiff.TIFFReadScanline.argtypes = [ctypes.c_void_p, ctypes.c_void_p, ctypes.c_uint32, ctypes.c_uint16]
+    libtiff.TIFFClose.argtypes = [ctypes.c_void_p]
+    tiff = libtiff.TIFFOpen(path.encode(), b"r")
+    if not tiff:
+        raise OSError("libtiff cannot open " + path)
+    try:
+        fields = []
+        for tag, kind in ((TIFF_IMAGE_WIDTH, ctypes.c_uint32), (TIFF_IMAGE_LENGTH, ctypes.c_uint32),
+                          (TIFF_SAMPLES_PER_PIXEL, ctypes.c_uint16)):
+            value = kind()
+            libtiff.TIFFGetFieldDefaulted(ctypes.c_void_p(tiff), ctypes.c_uint32(tag), ctypes.byref(value))
+            fields.append(value.value)
+        width, height, channels = fields
+        line = ctypes.create_string_buffer(libtiff.TIFFScanlineSize(tiff))
+        rows = []
+        for row in range(height):
+            if libtiff.TIFFReadScanline(tiff, line, row, 0) < 0:
+                raise OSError("libtiff cannot read row %d of %s" % (row, path))
+            rows.append(line.raw)
+    finally:
+        libtiff.TIFFClose(tiff)
+    return np.frombuffer(b"".join(rows), np.uint16).reshape(height, width, channels)
+
+
+def eight_bit_rgba(samples, associated):
+    """16-bit samples (grey or colour, with or without alpha) as 8-bit RGBA floats, the colour
+    freed from associated alpha as ImageMagick frees it, in 16 bits."""
+    samples = samples.astype(np.float64)
+    colours = 1 if samples.shape[2] < 3 else 3
+    colour = samples[:, :, :colours]
+    alpha = samples[:, :, colours:colours + 1] if samples.shape[2] > colours else np.full(colour.shape[:2] + (1,), 65535.0)
+    if associated:
+        with np.errstate(divide="ignore", invalid="ignore"):
+            colour = np.where(alpha > 0, np.floor(np.clip(colour * 65535.0 / alpha, 0, 65535.0) + 0.5), colour)
+    rgba = np.concatenate([np.broadcast_to(colour, colour.shape[:2] + (3,)), alpha], axis=2)
+    return np.floor(rgba / 257.0)
+
+
+# The earlier measurements scaled the reference with ImageMagick's -resize, whose figures the
+# tests and the README quote; this reduction gives the same bytes: a Lanczos filter of three
+# lobes widened by the reduction, one axis after the other in ImageMagick's order, each pass
+# summed in the source's order and rounded to 16-bit samples, and 8-bit values taken as the
+# 16-bit ones' whole 257ths. (ImageMagick enlarges with another filter; nothing here enlarges.)
+def resized(samples, width, height):
+    rows, columns = samples.shape[:2]
+    sixteen = samples * 257.0
+    if width * (rows + height) > height * (columns + width):
+        sixteen = resampled(sixteen, 1, columns, width)
+        sixteen = resampled(sixteen, 0, rows, height)
+    else:
+        sixteen = resampled(sixteen, 0, rows, height)
+        sixteen = resampled(sixteen, 1, columns, width)
+    return np.floor(sixteen / 257.0)
+
+
+def resampled(samples, axis, source, target):
+    """The samples with the given axis resampled from source to target positions, in 16 bits."""
+    lines = np.moveaxis(samples, axis, 0)
+    indices, weights = lanczos_taps(source, target)
+    total = np.zeros((target,) + lines.shape[1:])
+    for tap in range(indices.shape[1]):
+        total += weights[:, tap, np.newaxis, np.newaxis] * lines[indices[:, tap]]
+    return np.moveaxis(np.floor(np.clip(total, 0.0, 65535.0) + 0.5), 0, axis)
+
+
+def lanczos_taps(source, target):
+    """For each target position the source positions it takes and their weights, which sum to 1;
+    positions beyond a short window repeat its first with weight 0."""
+    stretch = max(source / target, 1.0)
+    support = LANCZOS_LOBES * stretch
+    taps = int(2 * support) + 2
+    indices = np.zeros((target, taps), np.intp)
+    weights = np.zeros((target, taps))
+    for x in range(target):
+        centre = (x + 0.5) * source / target
+        start = int(max(centre - support + 0.5, 0.0))
+        stop = int(min(centre + support + 0.5, source))
+        offsets = (np.arange(start, stop) - centre + 0.5) / stretch
+        window = np.where(np.abs(offsets) < LANCZOS_LOBES, np.sinc(offsets) * np.sinc(offsets / LANCZOS_LOBES), 0.0)
+        indices[x, :] = start
+        indices[x, : stop - start] = np.arange(start, stop)
+        weights[x, : stop - start] = window / window.sum()
+    return indices, weights
 
 
 def read_truth(folder):

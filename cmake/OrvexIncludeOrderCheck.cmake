@@ -108,25 +108,44 @@ foreach(entry IN LISTS order)
 endforeach()
 
 # Between the top-level folders. An include that names an existing file relative to the
-# includer's folder reaches that file, as the compiler's quoted form does; any other is found by
-# its name among the tree's headers, the way the include directories resolve it, and reaches the
-# program folders only where no header of that name lives outside them.
+# includer's folder reaches that file, as the compiler's quoted form does; any other is found
+# among the tree's headers whose path ends with the included path (its leading "./" and "../"
+# dropped), the way the include directories resolve it, and reaches the program folders only
+# where no header outside them ends so: "app/X.h" is matched on its folder too, so that a
+# library's X.h does not hide the application's app/X.h, nor an application's string.h the
+# system's <wx/string.h>.
 set(program_folders source seamweave weftmaker orvexbatch)
-set(program_headers "")
-foreach(folder IN LISTS program_folders)
-  file(GLOB_RECURSE headers ${SOURCE}/${folder}/*.h ${SOURCE}/${folder}/*.hpp)
+foreach(folder IN LISTS program_folders ITEMS components testsupport)
+  file(GLOB_RECURSE headers RELATIVE ${SOURCE} ${SOURCE}/${folder}/*.h ${SOURCE}/${folder}/*.hpp)
+  if(folder IN_LIST program_folders)
+    set(layer program)
+  else()
+    set(layer library)
+  endif()
   foreach(header IN LISTS headers)
     get_filename_component(name ${header} NAME)
-    list(APPEND program_headers ${name})
+    list(APPEND ${layer}_headers_${name} /${header})
   endforeach()
 endforeach()
-file(GLOB_RECURSE library_headers ${SOURCE}/components/*.h ${SOURCE}/components/*.hpp
-     ${SOURCE}/testsupport/*.h ${SOURCE}/testsupport/*.hpp)
-set(library_header_names "")
-foreach(header IN LISTS library_headers)
-  get_filename_component(name ${header} NAME)
-  list(APPEND library_header_names ${name})
-endforeach()
+
+# Whether one of the paths ends with /<included> (a whole-folder match).
+function(ends_with_include paths included result)
+  set(tail "/${included}")
+  string(LENGTH "${tail}" tail_length)
+  foreach(path IN LISTS paths)
+    string(LENGTH "${path}" length)
+    if(length GREATER_EQUAL tail_length)
+      math(EXPR from "${length} - ${tail_length}")
+      string(SUBSTRING "${path}" ${from} -1 end)
+      if(end STREQUAL tail)
+        set(${result} TRUE PARENT_SCOPE)
+        return()
+      endif()
+    endif()
+  endforeach()
+  set(${result} FALSE PARENT_SCOPE)
+endfunction()
+
 list(JOIN program_folders "|" program_pattern)
 file(GLOB_RECURSE library_files RELATIVE ${SOURCE} ${SOURCE}/components/*.h ${SOURCE}/components/*.hpp
      ${SOURCE}/components/*.cpp)
@@ -141,8 +160,13 @@ foreach(file IN LISTS library_files)
       if(reached MATCHES "^(${program_pattern})/")
         list(APPEND violations "${file} includes ${included}, which is ${reached}, above components/")
       endif()
-    elseif(name IN_LIST program_headers AND NOT name IN_LIST library_header_names)
-      list(APPEND violations "${file} includes ${included}, which only the folders above components/ hold")
+    elseif(DEFINED program_headers_${name})
+      string(REGEX REPLACE "^((\\.|\\.\\.)/)+" "" tail "${included}")
+      ends_with_include("${program_headers_${name}}" "${tail}" in_programs)
+      ends_with_include("${library_headers_${name}}" "${tail}" in_libraries)
+      if(in_programs AND NOT in_libraries)
+        list(APPEND violations "${file} includes ${included}, which only the folders above components/ hold")
+      endif()
     endif()
   endforeach()
 endforeach()

@@ -52,6 +52,18 @@ file(WRITE ${bitmap}/PlantedDownward.cpp "#include \"../../../source/PlantedAppl
 expect_check(fails ${copy} "a components/ source including ../../../source/PlantedApplication.h")
 file(REMOVE ${bitmap}/PlantedDownward.cpp ${copy}/source/PlantedApplication.h)
 
+# An include with a folder is matched on the folder too: a library's header of the same name
+# does not hide the application's app/PlantedApplication.h, and the application's header does
+# not stand for a system header of its name that a library includes with the system's folder.
+file(WRITE ${copy}/source/app/PlantedApplication.h "#pragma once\n")
+file(WRITE ${bitmap}/PlantedApplication.h "#pragma once\n")
+file(WRITE ${bitmap}/PlantedDownward.cpp "#include \"app/PlantedApplication.h\"\n")
+expect_check(fails ${copy} "a components/ source including app/PlantedApplication.h, a name bitmap/ holds too")
+file(REMOVE ${bitmap}/PlantedApplication.h)
+file(WRITE ${bitmap}/PlantedDownward.cpp "#include <wx/PlantedApplication.h>\n")
+expect_check(passes ${copy} "a components/ source including <wx/PlantedApplication.h>, not the application's")
+file(REMOVE ${bitmap}/PlantedDownward.cpp ${copy}/source/app/PlantedApplication.h)
+
 # pyramid/ includes a name that its own tests/ and hdr/ both hold: the library's include path
 # holds hdr/ but not pyramid/tests/, so the compiler takes hdr's.
 file(WRITE ${pyramid}/PlantedAmbiguous.cpp "#include \"PlantedTwice.h\"\n")

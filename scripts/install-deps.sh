@@ -2,19 +2,23 @@
 # Installs the Debian packages Orvex needs: with --run only those that building and running
 # the four programs need (./run.sh), otherwise also those of the tests, benchmarks, peers and
 # sanitizer builds (./test.sh). Idempotent: only missing packages are installed, so a second
-# run changes nothing.
-# Usage: scripts/install-deps.sh [--run]
+# run changes nothing. With --list the packages are printed, one a line, and nothing is
+# installed.
+# Usage: scripts/install-deps.sh [--run] [--list]
 set -euo pipefail
 
 only_run=false
-case "${1:-}" in
-  "") ;;
-  --run) only_run=true ;;
-  *)
-    echo "Usage: scripts/install-deps.sh [--run]" >&2
-    exit 2
-    ;;
-esac
+list=false
+for argument in "$@"; do
+  case "$argument" in
+    --run) only_run=true ;;
+    --list) list=true ;;
+    *)
+      echo "Usage: scripts/install-deps.sh [--run] [--list]" >&2
+      exit 2
+      ;;
+  esac
+done
 
 packages=(
   # toolchain
@@ -75,6 +79,11 @@ if ! $only_run; then
     # outside stitchers the system can start, and PTmender as Weftmaker's test oracle
     libpano13-bin hugin-tools
   )
+fi
+
+if $list; then
+  printf '%s\n' "${packages[@]}"
+  exit 0
 fi
 
 missing=()

@@ -18,13 +18,10 @@ struct CoveredPsnr
     double unitExposure = 0;
 };
 
-// Why the measurement cannot run here; empty when numpy and ImageMagick's convert are there.
+// Why the measurement cannot run here; empty when Debian's Python has numpy and PIL.
 inline std::string CoveredPsnrMissingReason()
 {
-    std::string missing = NumpyMissingReason();
-    if (missing.empty() && FindOnPath("convert").empty())
-        missing = "convert is missing (scripts/install-deps.sh installs it)";
-    return missing;
+    return PythonModulesMissingReason("numpy, PIL");
 }
 
 // Measures the panorama against the reference rendering of rowAFolder (with its truth.txt),

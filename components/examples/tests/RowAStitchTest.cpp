@@ -1,6 +1,6 @@
 // The main job as ./run.sh runs it: orvex -stitchnogui on a copy of the rowA example, its
-// panorama read by ImageMagick and compared with the reference rendering where the shots
-// cover it.
+// panorama's size read by ImageMagick and the panorama compared with the reference rendering
+// where the shots cover it; scripts/stitch.sh around it.
 #include "CoveredPsnr.h"
 #include "FileTestSupport.h"
 #include "RowAExampleCopy.h"
@@ -157,12 +157,63 @@ TEST(RowAStitch, StitchScriptStitchesAProjectNamedFromAnotherFolder)
     const oracle::Outcome run = RunStitchScript(folder.Native(), {BuildFolder(), "copy of rowA/rowA.orp"});
     ASSERT_EQ(run.exitCode, 0) << run.output << run.errorOutput;
     const std::string panorama = copy + "/rowA-panorama.jpg";
-    EXPECT_NE(run.output.find("\nPanorama: " + panorama + "\n"), std::string::npos) << run.output;
-    EXPECT_NE(run.output.find("PSNR against " + copy + "/reference.jpg where the shots cover it: "),
+    // orvex's last line names the panorama, and nothing names it again.
+    EXPECT_NE(run.output.find("\n" + panorama + "\nPSNR against " + copy + "/reference.jpg where the shots cover it: "),
               std::string::npos)
         << run.output;
+    EXPECT_EQ(run.output.find(panorama), run.output.rfind(panorama)) << run.output;
     std::string size;
     EXPECT_EQ(RunTool({"identify", "-format", "%wx%h", panorama}, &size), 0);
     EXPECT_EQ(size, "480x240");
+}
+
+// A measurement that cannot run is told in one line after the panorama's path, and the main
+// job still succeeds: the stitch is what it is for.
+TEST(RowAStitch, StitchScriptTellsInOneLineWhyTheMeasurementCannotRun)
+{
+    struct Case
+    {
+        const char* name;
+        // The file the stand-in for orvex names as its panorama, beside the project.
+        std::string panoramaBytes;
+        // Python modules put in front of Debian's own, each failing at its import as a missing
+        // one does.
+        std::vector<std::string> brokenModules;
+        const char* reason;
+    };
+    const std::string reference = ReadBytes(oracle::SourcePath("examples/rowA/reference.jpg"));
+    const Case cases[] = {
+        {"a panorama that is no picture", "not a picture", {}, "cannot identify image file"},
+        {"a Python without PIL", reference, {"PIL"}, "No module named 'PIL'"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        TemporaryFolder folder;
+        const std::string copy = CopyExampleChanging(folder, "#-batchsettings_stitch ", "#-batchsettings_stitch 1");
+        const std::string panorama = copy + "/panorama.jpg";
+        WriteBytes(panorama, c.panoramaBytes);
+        const std::string fake = folder.Native("fake build");
+        std::filesystem::create_directories(fake + "/source");
+        WriteBytes(fake + "/source/orvex", "#!/bin/sh\necho Processing\necho \"$(dirname \"$2\")/panorama.jpg\"\n");
+        std::filesystem::permissions(fake + "/source/orvex", std::filesystem::perms::owner_all);
+        const std::string modules = folder.Native("modules");
+        for (const std::string& module : c.brokenModules)
+        {
+            std::filesystem::create_directories(modules + "/" + module);
+            WriteBytes(modules + "/" + module + "/__init__.py",
+                       "raise ModuleNotFoundError(\"No module named '" + module + "'\")\n");
+        }
+        ScopedEnvironment environment;
+        environment.Set("PYTHONPATH", modules.c_str());
+        const oracle::Outcome run = RunStitchScript(folder.Native(), {fake, "copy of rowA/rowA.orp"});
+        EXPECT_EQ(run.exitCode, 0) << run.output << run.errorOutput;
+        const std::string told = "Processing\n" + panorama + "\nThe PSNR against " + copy +
+                                 "/reference.jpg cannot be measured: ";
+        EXPECT_EQ(run.output.rfind(told, 0), 0u) << run.output;
+        EXPECT_NE(run.output.find(c.reason, told.size()), std::string::npos) << run.output;
+        EXPECT_EQ(run.output.find('\n', told.size()), run.output.size() - 1) << "more than one line: " << run.output;
+        EXPECT_EQ(run.errorOutput, "");
+    }
 }
 }
