@@ -92,7 +92,10 @@ TEST_F(AssistantCommandsWindowTest, SimpleModeAsksOnlyWhenAdvancedSettingsWouldB
     TorxProject& project = Project();
     for (const Row& row : rows)
     {
-        project.images[0]->SetBool(&project.images[0]->includeInPreview, !row.advancedSettings);
+        {
+            TbqUpdateLocker lock(&project);
+            project.images[0]->SetBool(&project.images[0]->includeInPreview, !row.advancedSettings);
+        }
         m_Unit->SetAdvancedMode(true);
         ASSERT_EQ(project.UsesAdvancedSettings(), row.advancedSettings) << row.name;
         CommandPresenter presenter(std::deque<CommandPresenter::Answer>{{row.answer}});

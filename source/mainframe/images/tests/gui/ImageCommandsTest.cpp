@@ -287,7 +287,11 @@ TEST_F(ImageCommandsTest, TheFirstImagesCropTellsTheCropFactorListeners)
     }
     PumpPending();
     EXPECT_EQ(heard, 0);
-    project.images[0]->SetCropPixelRect(TvkRect{10, 10, 500, 400});
+    {
+        // The project before its image, as the crop page's writers take them.
+        TbqUpdateLocker lock(&project);
+        project.images[0]->SetCropPixelRect(TvkRect{10, 10, 500, 400});
+    }
     PumpPending();
     EXPECT_GE(heard, 1);
     project.RemoveListener(&project.lens.focalLengthMultiplier, count, &heard);
@@ -549,7 +553,10 @@ TEST_F(ImageCommandsTest, PicturesOfTheCropAndImageParameterPages)
     ShowInPane(kCropTabBarId, 1);
     m_Unit->GetBitmaps().LoadAllSourceImages(nullptr);
     PumpUntil([&] { return !Viewer(kCropViewerId)->GetBitmap().IsEmpty(); }, "the crop viewer's bitmap");
-    Project().images[1]->SetCropPixelRect(TvkRect{100, 80, 400, 300});
+    {
+        TbqUpdateLocker lock(&Project());
+        Project().images[1]->SetCropPixelRect(TvkRect{100, 80, 400, 300});
+    }
     PumpPending();
     SelectPage(kCropPageId);
     TAKE_SCREENSHOT(m_Frame.get(), "crop-page-10009");

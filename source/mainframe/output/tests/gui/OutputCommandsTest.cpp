@@ -135,8 +135,11 @@ TEST_F(OutputCommandsTest, OutputTextsFollowTheProjectState)
          [](TorxProject& p) {
              p.SetBool(&p.hdrSettings.outputLayers, true);
              p.SetInt(&p.outputLayerMode, 1);
-             for (int i = 1; i < 4; ++i)
-                 p.images[i]->SetBool(&p.images[i]->includeInStitch, false);
+             {
+                 TbqUpdateLocker lock(&p);
+                 for (int i = 1; i < 4; ++i)
+                     p.images[i]->SetBool(&p.images[i]->includeInStitch, false);
+             }
              p.NotifyStructureChanged(4, -1, -1);
          },
          {{10433, "另存为 rowA-panorama0000.jpg"}, {10307, "图层将被另存为 rowA-panorama0000.jpg"}},
