@@ -98,46 +98,65 @@ def eight_bit_rgba(samples, associated):
 
 
 # The earlier measurements scaled the reference with ImageMagick's -resize, whose figures the
-# tests and the README quote; this reduction gives the same bytes: a Lanczos filter of three
-# lobes widened by the reduction, one axis after the other in ImageMagick's order, each pass
-# summed in the source's order and rounded to 16-bit samples, and 8-bit values taken as the
-# 16-bit ones' whole 257ths. (ImageMagick enlarges with another filter; nothing here enlarges.)
+# tests and the README quote; this resampling gives the same bytes: ImageMagick's filter (a
+# Lanczos filter of three lobes where the area shrinks, a Mitchell cubic where it grows), widened
+# along an axis that shrinks, one axis after the other in ImageMagick's order, each pass summed
+# in the source's order and rounded to 16-bit samples, and 8-bit values taken as the 16-bit
+# ones' whole 257ths.
 def resized(samples, width, height):
     rows, columns = samples.shape[:2]
     sixteen = samples * 257.0
+    kernel = MITCHELL if (width / columns) * (height / rows) > 1.0 else LANCZOS
     if width * (rows + height) > height * (columns + width):
-        sixteen = resampled(sixteen, 1, columns, width)
-        sixteen = resampled(sixteen, 0, rows, height)
+        sixteen = resampled(sixteen, 1, columns, width, kernel)
+        sixteen = resampled(sixteen, 0, rows, height, kernel)
     else:
-        sixteen = resampled(sixteen, 0, rows, height)
-        sixteen = resampled(sixteen, 1, columns, width)
+        sixteen = resampled(sixteen, 0, rows, height, kernel)
+        sixteen = resampled(sixteen, 1, columns, width, kernel)
     return np.floor(sixteen / 257.0)
 
 
-def resampled(samples, axis, source, target):
+def lanczos(offsets):
+    return np.where(np.abs(offsets) < LANCZOS_LOBES, np.sinc(offsets) * np.sinc(offsets / LANCZOS_LOBES), 0.0)
+
+
+def mitchell(offsets):
+    """The Mitchell-Netravali cubic of B = C = 1/3."""
+    x = np.abs(offsets)
+    near = (7.0 * x**3 - 12.0 * x**2 + 16.0 / 3.0) / 6.0
+    far = (-7.0 / 3.0 * x**3 + 12.0 * x**2 - 20.0 * x + 32.0 / 3.0) / 6.0
+    return np.where(x < 1.0, near, np.where(x < 2.0, far, 0.0))
+
+
+# A resampling kernel and the distance beyond which it is 0.
+LANCZOS = (lanczos, float(LANCZOS_LOBES))
+MITCHELL = (mitchell, 2.0)
+
+
+def resampled(samples, axis, source, target, kernel):
     """The samples with the given axis resampled from source to target positions, in 16 bits."""
     lines = np.moveaxis(samples, axis, 0)
-    indices, weights = lanczos_taps(source, target)
+    indices, weights = taps(source, target, kernel)
     total = np.zeros((target,) + lines.shape[1:])
     for tap in range(indices.shape[1]):
         total += weights[:, tap, np.newaxis, np.newaxis] * lines[indices[:, tap]]
     return np.moveaxis(np.floor(np.clip(total, 0.0, 65535.0) + 0.5), 0, axis)
 
 
-def lanczos_taps(source, target):
+def taps(source, target, kernel):
     """For each target position the source positions it takes and their weights, which sum to 1;
     positions beyond a short window repeat its first with weight 0."""
+    function, reach = kernel
     stretch = max(source / target, 1.0)
-    support = LANCZOS_LOBES * stretch
-    taps = int(2 * support) + 2
-    indices = np.zeros((target, taps), np.intp)
-    weights = np.zeros((target, taps))
+    support = reach * stretch
+    count = int(2 * support) + 2
+    indices = np.zeros((target, count), np.intp)
+    weights = np.zeros((target, count))
     for x in range(target):
         centre = (x + 0.5) * source / target
         start = int(max(centre - support + 0.5, 0.0))
         stop = int(min(centre + support + 0.5, source))
-        offsets = (np.arange(start, stop) - centre + 0.5) / stretch
-        window = np.where(np.abs(offsets) < LANCZOS_LOBES, np.sinc(offsets) * np.sinc(offsets / LANCZOS_LOBES), 0.0)
+        window = function((np.arange(start, stop) - centre + 0.5) / stretch)
         indices[x, :] = start
         indices[x, : stop - start] = np.arange(start, stop)
         weights[x, : stop - start] = window / window.sum()

@@ -216,4 +216,41 @@ TEST(RowAStitch, StitchScriptTellsInOneLineWhyTheMeasurementCannotRun)
         EXPECT_EQ(run.errorOutput, "");
     }
 }
+
+// The reference is read at the panorama's size as ImageMagick's -resize reads it, which the
+// earlier figures were measured with: a panorama that is the reference resized by ImageMagick
+// matches it, smaller or larger (ImageMagick enlarges with another filter than it reduces with).
+TEST(RowAStitch, MeasurementResizesTheReferenceAsImageMagickDoes)
+{
+    const std::string why = oracle::CoveredPsnrMissingReason();
+    if (!why.empty())
+        GTEST_SKIP() << why;
+    if (!ToolExists("convert"))
+        GTEST_SKIP() << "convert is missing (scripts/install-deps.sh installs it)";
+    struct Case
+    {
+        const char* name;
+        const char* panoramaSize;
+    };
+    const Case cases[] = {
+        {"a panorama smaller than the reference", "240x120!"},
+        {"a panorama larger than the reference", "360x180!"},
+    };
+    TemporaryFolder folder;
+    const std::string reference = folder.Native("reference.png");
+    ASSERT_EQ(RunTool({"convert", oracle::SourcePath("examples/rowA/reference.jpg"), "-resize", "300x150!", reference}), 0);
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        const std::string panorama = folder.Native("panorama.png");
+        ASSERT_EQ(RunTool({"convert", reference, "-resize", c.panoramaSize, panorama}), 0);
+        oracle::CoveredPsnr psnr;
+        const std::string failure =
+            oracle::MeasureCoveredPsnr(panorama, oracle::SourcePath("examples/rowA"), psnr, reference);
+        ASSERT_TRUE(failure.empty()) << failure;
+        // Equal but for a rounding step here and there ("inf" where equal).
+        EXPECT_GT(psnr.covered, 60.0);
+        EXPECT_GT(psnr.unitExposure, 60.0);
+    }
+}
 }
