@@ -460,6 +460,48 @@ TEST_F(BatchBuilderFrameTest, ACancelledGenerationTakesItsFilesBackAndTheNextWri
     EXPECT_EQ(jobs[1]->fileName, m_Shots.Path("IMG_102 Panorama.orp"));
 }
 
+// The run takes back only what it wrote: an entry already under a project's name, whatever
+// it is, was there before and stays, with what it points to.
+TEST_F(BatchBuilderFrameTest, ACancelledGenerationLeavesAFileItDidNotWrite)
+{
+    enum class Kind
+    {
+        File,
+        LinkToAFile,
+        DanglingLink
+    };
+    WriteBytes(m_Shots.Native("notes.jpg"), "no image");
+    TemporaryFolder elsewhere;
+    const std::string target = elsewhere.Native("kept.orp");
+    const std::string taken = m_Shots.Native("IMG_100 Panorama.orp");
+    for (const Kind kind : {Kind::File, Kind::LinkToAFile, Kind::DanglingLink})
+    {
+        SCOPED_TRACE(static_cast<int>(kind));
+        std::filesystem::remove(taken);
+        std::filesystem::remove(target);
+        if (kind == Kind::File)
+            WriteBytes(taken, "the photographer's own project");
+        else
+            std::filesystem::create_symlink(target, taken);
+        if (kind == Kind::LinkToAFile)
+            WriteBytes(target, "the photographer's own project");
+        const std::set<std::string> before = m_Shots.Names();
+        BatchBuilderFrame* frame = Open(false);
+        frame->GetList()->NewProject({Shot(100), Shot(101)});
+        frame->GetList()->NewProject({m_Shots.Path("notes.jpg")});
+        {
+            ChooserPresenter presenter;
+            EXPECT_THROW(frame->Generate(), TvkAbort);
+        }
+        EXPECT_EQ(m_Shots.Names(), before) << "the run's numbered copy gone, the entry there before kept";
+        EXPECT_EQ(std::filesystem::is_symlink(taken), kind != Kind::File);
+        EXPECT_EQ(ReadBytes(kind == Kind::File ? taken : target),
+                  kind == Kind::DanglingLink ? "" : "the photographer's own project")
+            << "nothing written through a link either";
+        CloseFrame();
+    }
+}
+
 TEST_F(BatchBuilderFrameTest, ABatchListOfTheSameNameIsReplacedOnlyWithTheUsersOk)
 {
     BatchBuilderFrame* frame = Open(false);

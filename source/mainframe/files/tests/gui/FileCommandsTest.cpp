@@ -140,6 +140,21 @@ TEST_F(FileCommandsTest, TheCommandLineOpensExistingFilesByAbsoluteOrRelativeNam
     std::filesystem::current_path(folderBefore);
 }
 
+// An image whose path no project file can hold is refused by name, with the others named
+// beside it: the project stays as it was and savable.
+TEST_F(FileCommandsTest, TheCommandLineRefusesAnImagePathWithAQuoteAndAddsNone)
+{
+    const wxString quoted = InRowA("IMG_\"100\".jpg");
+    std::filesystem::copy_file(RowAFolder() + "/IMG_100.jpg", quoted.utf8_string());
+    m_Unit->NewProject(false, false);
+    m_Presenter.messages.clear();
+    EXPECT_EQ(MessageOf([&] { OpenCommandLineFiles(*m_Unit, {InRowA("IMG_101.jpg"), quoted}); }),
+              "无效值: " + quoted.utf8_string());
+    EXPECT_EQ(Project().images.size(), 0u);
+    const wxString saved = InRowA("saved.orp");
+    EXPECT_EQ(MessageOf([&] { m_Unit->SaveProjectToFile(saved); }), "");
+}
+
 // Files handed to the running program wait for one deferred update, which empties the queue.
 TEST_F(FileCommandsTest, QueuedFilesOpenByTheNextUpdate)
 {
