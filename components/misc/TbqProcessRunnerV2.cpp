@@ -3,6 +3,7 @@
 
 #include "PosixClock.h"
 #include "PosixProcess.h"
+#include "TbqMessageBoxes.h"
 #include "TbqUtf8.h"
 #include "Tvk64BitStream.h"
 #include "TvkException.h"
@@ -12,8 +13,11 @@
 #include <climits>
 #include <cmath>
 #include <csignal>
+#include <functional>
 #include <string>
 #include <system_error>
+
+#include <wx/app.h>
 
 namespace
 {
@@ -431,12 +435,15 @@ wxString CombineOutputPieces(std::vector<TbqOutputPiece>& pieces, const wxMBConv
     return DecodeUtf8Leniently(bytes.data(), bytes.size(), true);
 }
 
-void RunDetached(const std::vector<wxString>& arguments)
+namespace
 {
-    // A viewer stays open after we end, so it is not the runner's.
+// A viewer stays open after we end, so it is not the runner's: it is reaped in the background,
+// which calls ended with its exit status.
+void StartDetached(const std::vector<wxString>& arguments, std::function<void(int exitCode)> ended)
+{
     try
     {
-        platform::ReapInBackground(platform::SpawnChild(ToNative(arguments), false, 0).pid);
+        platform::ReapInBackground(platform::SpawnChild(ToNative(arguments), false, 0).pid, std::move(ended));
     }
     catch (const std::system_error& error)
     {
@@ -444,17 +451,37 @@ void RunDetached(const std::vector<wxString>& arguments)
     }
 }
 
+// Runs on the thread that reaped the viewer; the box waits for the user-interface thread. A
+// program without one (the console modes) runs no viewer.
+void TellViewerFailure(const wxString& viewer, const wxString& file, int exitCode)
+{
+    if (exitCode == 0 || !wxTheApp)
+        return;
+    wxTheApp->CallAfter([viewer, file, exitCode] {
+        const wxString format = TranslateText(wxString::FromUTF8("未能在查看器中打开:\n%s\n\n%s 退出，错误代码 %d"));
+        ShowWarningMessage(wxString::Format(format, file, viewer, exitCode));
+    });
+}
+}
+
+void RunDetached(const std::vector<wxString>& arguments)
+{
+    StartDetached(arguments, nullptr);
+}
+
 void OpenWithViewer(const wxString& program, const wxString& file)
 {
+    const wxString viewer = program.empty() ? wxString("xdg-open") : program;
+    const auto ended = [viewer, file](int exitCode) { TellViewerFailure(viewer, file, exitCode); };
     if (!program.empty())
     {
-        RunDetached({program, file});
+        StartDetached({program, file}, ended);
         return;
     }
     try
     {
         const platform::ChildProcess child = platform::SpawnChild({"xdg-open", file.utf8_string()}, false, 0);
-        platform::ReapInBackground(child.pid);
+        platform::ReapInBackground(child.pid, ended);
     }
     catch (const std::system_error& error)
     {

@@ -120,5 +120,8 @@ wxString CombineOutputPieces(std::vector<TbqOutputPiece>& pieces, const wxMBConv
 // background when it ends.
 void RunDetached(const std::vector<wxString>& arguments);
 // Opens the file in the program (exactly two arguments), or, with no program, in the
-// desktop's default program through xdg-open.
+// desktop's default program through xdg-open, and returns once it started; one that cannot
+// start throws a TvkException naming the file. The viewer ends later on its own: when it ends
+// in failure (xdg-open does when nothing on the desktop opens the file) a warning naming the
+// file is shown on the user-interface thread.
 void OpenWithViewer(const wxString& program, const wxString& file);

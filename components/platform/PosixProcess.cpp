@@ -203,6 +203,11 @@ pid_t ForkChild(const ChildPlan& plan)
     ThrowCode(code, "spawn");
 }
 
+int ExitCodeOf(int status)
+{
+    return WIFSIGNALED(status) ? 128 + WTERMSIG(status) : WEXITSTATUS(status);
+}
+
 // An ignored SIGCHLD (or SA_NOCLDWAIT) survives exec from a parent that set it; the kernel
 // then reaps every child itself and waitpid never sees an exit code.
 void RestoreChildSignal()
@@ -334,7 +339,7 @@ bool TryReapChild(pid_t pid, int& exitCode)
             continue;
         if (result < 0)
             ThrowCode(errno, "waitpid");
-        exitCode = WIFSIGNALED(status) ? 128 + WTERMSIG(status) : WEXITSTATUS(status);
+        exitCode = ExitCodeOf(status);
         return true;
     }
 }
@@ -349,14 +354,17 @@ void KillChild(pid_t pid)
         ThrowCode(groupError == ESRCH ? errno : groupError, "kill");
 }
 
-void ReapInBackground(pid_t pid)
+void ReapInBackground(pid_t pid, std::function<void(int exitCode)> ended)
 {
-    std::thread([pid] {
+    std::thread([pid, ended = std::move(ended)] {
         const ThreadSignalStack signalStack;
         int status = 0;
-        while (::waitpid(pid, &status, 0) < 0 && errno == EINTR)
+        pid_t result;
+        while ((result = ::waitpid(pid, &status, 0)) < 0 && errno == EINTR)
         {
         }
+        if (ended && result == pid)
+            ended(ExitCodeOf(status));
         if (const ReapHook hook = g_ReapHook.load())
             hook(pid);
     }).detach();

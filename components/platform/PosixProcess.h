@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <string>
 #include <sys/types.h>
 #include <vector>
@@ -52,8 +53,10 @@ bool TryReapChild(pid_t pid, int& exitCode);
 // whatever it started that stayed in the group. Call it only before the child is reaped,
 // while its pid still names it.
 void KillChild(pid_t pid);
-// Waits for the child on a thread of its own, so that it never stays a zombie.
-void ReapInBackground(pid_t pid);
+// Waits for the child on a thread of its own, so that it never stays a zombie. ended, when
+// given, is called on that thread with the child's exit status (128 + the signal number when a
+// signal ended it), before the reap hook.
+void ReapInBackground(pid_t pid, std::function<void(int exitCode)> ended = nullptr);
 // Called on the reaping thread after each background reap (tests); null for none.
 using ReapHook = void (*)(pid_t pid);
 void SetBackgroundReapHook(ReapHook hook);

@@ -1,5 +1,6 @@
 // Child processes: a helper program started to end with its starter goes when the starter is
-// killed outright; one started on its own goes on.
+// killed outright; one started on its own goes on; a child reaped in the background tells how it
+// ended.
 #include "Orphans.h"
 #include "PosixProcess.h"
 
@@ -7,6 +8,8 @@
 
 #include <chrono>
 #include <csignal>
+#include <future>
+#include <memory>
 #include <string>
 
 namespace
@@ -53,6 +56,22 @@ TEST(SpawnChild, AChildEndsWithItsStarterKilledOutrightUnlessStartedAlone)
             EXPECT_EQ(::waitpid(child, &status, WNOHANG), 0);
             orphans::KillAndReap(child);
         }
+    }
+}
+
+// The exit status as waitpid gives it: the program's own, or 128 + the signal that ended it.
+TEST(ReapInBackground, TellsTheExitStatusOnTheReapingThread)
+{
+    const std::pair<const char*, int> cases[] = {{"exit 0", 0}, {"exit 3", 3}, {"kill -9 $$", 128 + SIGKILL}};
+    for (const auto& [script, status] : cases)
+    {
+        SCOPED_TRACE(script);
+        const auto ended = std::make_shared<std::promise<int>>();
+        std::future<int> told = ended->get_future();
+        platform::ReapInBackground(platform::SpawnChild({"/bin/sh", "-c", script}, false, 0).pid,
+                                   [ended](int exitCode) { ended->set_value(exitCode); });
+        ASSERT_EQ(told.wait_for(orphans::kWaitLimit), std::future_status::ready);
+        EXPECT_EQ(told.get(), status);
     }
 }
 }

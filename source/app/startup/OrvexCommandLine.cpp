@@ -9,6 +9,8 @@
 
 #include <algorithm>
 #include <array>
+#include <filesystem>
+#include <system_error>
 
 namespace
 {
@@ -20,6 +22,28 @@ wxString SwitchName(const wxString& argument)
     for (const wxUniChar character : argument.Mid(1))
         name += character >= 'A' && character <= 'Z' ? wxUniChar(character.GetValue() + ('a' - 'A')) : character;
     return name;
+}
+
+bool HasParentStep(const wxString& path)
+{
+    TbqPathComponents components;
+    SplitPathComponents(path, components);
+    return std::find(components.begin(), components.end(), "..") != components.end();
+}
+
+// A ".." after a linked folder leads to the parent of the folder the link names, as the system
+// reads it; taking it away in the text would name another file. The existing folders are read
+// as the system reads them, the file's own name stays as given.
+wxString PhysicallyAbsolute(const wxString& path)
+{
+    const std::filesystem::path native(NativePath(path));
+    if (native.empty())
+        return path;
+    std::error_code failure;
+    const std::filesystem::path folder = std::filesystem::weakly_canonical(native.parent_path(), failure);
+    if (failure)
+        return path;
+    return PathFromNative((folder / native.filename()).string());
 }
 
 void ReadArguments(OrvexCommandLine& line, const wxString& currentFolder)
@@ -88,6 +112,8 @@ wxString AbsoluteOrUnchanged(const wxString& path, const wxString& baseFolder)
         return path;
     try
     {
+        if (!IsAbsolutePath(path) && HasParentStep(path))
+            return PhysicallyAbsolute(baseFolder + path);
         return MakeAbsolutePath(path, baseFolder);
     }
     catch (const TvkException&)

@@ -39,8 +39,9 @@ bool IsSwitchArgument(const wxString& argument);
 // The folder relative arguments are read against: the current folder with a trailing '/', or
 // empty when the process has none (its folder was removed).
 wxString CommandLineBaseFolder();
-// The path made absolute against baseFolder (absolute, ending with '/'); unchanged when
-// baseFolder is empty or the path cannot be resolved.
+// The path made absolute against baseFolder (absolute, ending with '/'), naming the file the
+// system would open (a ".." after a linked folder leads out of the folder it names); unchanged
+// when baseFolder is empty or the path cannot be resolved.
 wxString AbsoluteOrUnchanged(const wxString& path, const wxString& baseFolder);
 
 // Start-up stages 4 to 8: trims the arguments, reads the switches and files, selects batch

@@ -178,17 +178,23 @@ protected:
         EXPECT_EQ(ProjectText(m_Unit->GetProject()), m_ProjectText);
     }
 
-    // Cancel clicked by the window's own progress reports, after a few of them.
+    // Cancel clicked by the window's own first progress report: the run has begun by then and
+    // cannot have ended, however fast it is.
     static void CancelFromTheProgressPump()
     {
-        static int s_Pumps = 0;
         if (!wxThread::IsMain())
             return;
-        if (TbqProgressWindow* window = TbqProgressWindow::GetRunning(); window && ++s_Pumps == 3)
+        if (TbqProgressWindow* window = TbqProgressWindow::GetRunning(); window && !s_Cancelled)
+        {
+            s_Cancelled = true;
             ClickButton(*window, kProgressCancelId);
+        }
         // What the window's own pump does: the run's posted results still arrive.
         wxTheApp->Yield(true);
     }
+
+    // Whether the pump has clicked Cancel; set again for each run it is to cancel.
+    static inline bool s_Cancelled = false;
 
     AnsweringPresenter m_Presenter;
 };
@@ -219,9 +225,11 @@ TEST_F(CPGenTestButtonTest, TextThatIsNoNumberIsToldOnceAndNothingRuns)
 TEST_F(CPGenTestButtonTest, CancelMidRunIsSilentAndTheNextRunSucceeds)
 {
     m_Dialog->GetSettingText(10)->SetValue("6");
+    s_Cancelled = false;
     SetProgressMessagePump(&CancelFromTheProgressPump);
     EXPECT_EQ(Press(), 1);
     SetProgressMessagePump(nullptr);
+    EXPECT_TRUE(s_Cancelled) << "the run made no progress report to cancel from";
     ExpectQuietAndOpen();
     EXPECT_TRUE(m_Dialog->GetResultText()->GetValue().empty());
     EXPECT_EQ(Press(), 1);

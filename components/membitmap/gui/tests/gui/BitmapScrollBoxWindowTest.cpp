@@ -22,6 +22,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -1108,34 +1109,46 @@ TEST_F(BitmapScrollBoxTest, AResizeSettlesWithinABoundedPump)
     // One scroll bar: the viewer nudges its size, and GTK reports the nudged sizes later.
     viewer->SetBitmap(Pattern(1000, 100));
     PumpPending();
-    // The count outlives the test body: a late fix can still arrive while the frame goes.
-    const auto fixes = std::make_shared<int>(0);
-    viewer->Bind(vkEVT_SCROLLBOX_SIZE_FIX, [fixes](wxCommandEvent& event) {
-        ++*fixes;
+    // What the size fixes found; it outlives the test body, as a late fix can still arrive while
+    // the frame goes.
+    struct Fixes
+    {
+        std::map<std::pair<int, int>, int> atSize; // fixes handled per viewer size
+        wxSize last{-1, -1};
+        int paintsAtLast = -1;
+    };
+    const auto fixes = std::make_shared<Fixes>();
+    viewer->Bind(vkEVT_SCROLLBOX_SIZE_FIX, [fixes, this](wxCommandEvent& event) {
+        const wxSize size = viewer->GetSize();
+        ++fixes->atSize[{size.x, size.y}];
+        fixes->last = size;
+        fixes->paintsAtLast = paints;
         event.Skip();
     });
     for (const wxSize size : {wxSize(500, 400), wxSize(360, 300), wxSize(420, 340)})
     {
         frame->SetSize(size);
-        // Settled once no fix comes for a quiet spell: on a loaded display the toolkit reports
-        // the nudged sizes late, and a viewer that kept nudging never falls quiet, so the
+        // Settled: the viewer has its laid-out size, its fix for that size has been handled, a
+        // frame has been painted since (the toolkit reports sizes in a frame's layout, before
+        // its paint), and nothing is queued. A viewer that kept nudging never settles, and the
         // pump's bound fails the test.
-        int seen = -1;
-        auto quietSince = std::chrono::steady_clock::now();
-        const std::string what = std::to_string(size.x) + "x" + std::to_string(size.y) + " to stop resizing";
-        PumpUntil(
+        const std::string what = std::to_string(size.x) + "x" + std::to_string(size.y) + " to settle";
+        ASSERT_TRUE(PumpUntil(
             [&] {
-                const auto now = std::chrono::steady_clock::now();
-                if (*fixes != seen)
+                const wxSize shown = viewer->GetSize();
+                if (shown != frame->GetClientSize() || fixes->last != shown)
+                    return false;
+                if (paints == fixes->paintsAtLast)
                 {
-                    seen = *fixes;
-                    quietSince = now;
+                    viewer->Refresh();
+                    return false;
                 }
-                return now - quietSince >= std::chrono::milliseconds(500);
+                return !wxTheApp->HasPendingEvents();
             },
-            what.c_str());
+            what.c_str()));
+        const wxSize shown = viewer->GetSize();
+        EXPECT_EQ((fixes->atSize[{shown.x, shown.y}]), 1) << what << ": a size the viewer did not cause is nudged once";
     }
-    EXPECT_GE(*fixes, 1) << "a size the viewer did not cause is nudged once";
 }
 
 namespace

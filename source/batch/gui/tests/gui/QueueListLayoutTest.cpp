@@ -245,18 +245,17 @@ TEST_F(QueueListLayoutTest, ScreenshotShowsFailedAndDoneJobsInTheirColours)
     list->SetProgress(60);
     list->SetSelectedItems({});
     // The toolkit places and draws the shown gauge in a later frame of its own: the picture is
-    // taken again until the gauge is in it, a bounded number of times.
+    // taken again, between rounds of events, until the gauge is in it.
     const wxRect gauge = list->GetGauge()->GetRect();
     const int gaugeArea = gauge.width * gauge.height;
     wxImage shot;
-    for (int attempt = 0; attempt < 10; ++attempt)
-    {
-        shot = LoadScreenshot(Screenshot(list, "queue_list_states"));
-        if (gaugeArea - CountPixels(shot, gauge, *wxWHITE) > gaugeArea / 8)
-            break;
-        int rounds = 0;
-        PumpUntil([&rounds] { return ++rounds > 5; });
-    }
+    PumpUntil(
+        [&] {
+            shot = LoadScreenshot(Screenshot(list, "queue_list_states"));
+            // Drawn where it stands: not the list's white there.
+            return gaugeArea - CountPixels(shot, gauge, *wxWHITE) > gaugeArea / 8;
+        },
+        "the gauge drawn in the list's picture");
     const wxColour failed(160, 0, 0), done(80, 120, 80), queued(0, 0, 0);
     const auto textArea = [&](int row) {
         const wxRect shown = ShownRow(row);
@@ -268,7 +267,5 @@ TEST_F(QueueListLayoutTest, ScreenshotShowsFailedAndDoneJobsInTheirColours)
     EXPECT_EQ(CountPixels(shot, textArea(1), failed), 0);
     EXPECT_GT(CountPixels(shot, textArea(2), queued), 0);
     EXPECT_EQ(CountPixels(shot, textArea(2), failed) + CountPixels(shot, textArea(2), done), 0);
-    // The gauge is drawn where it stands: not the list's white there.
-    EXPECT_GT(gaugeArea - CountPixels(shot, gauge, *wxWHITE), gaugeArea / 8);
 }
 }

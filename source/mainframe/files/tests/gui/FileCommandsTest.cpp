@@ -102,6 +102,10 @@ TEST_F(FileCommandsTest, TheCommandLineOpensExistingFilesByAbsoluteOrRelativeNam
     const wxString project = InRowA("rowA.orp");
     const wxString missing = InRowA("missing.orp");
     const wxString rowAFolderName = wxString::FromUTF8(std::filesystem::path(RowAFolder()).filename().string());
+    // A linked folder's ".." is the parent of the folder it leads to, as for the shell: here a
+    // folder without the project.
+    std::filesystem::create_directories(m_Folder.Native("elsewhere/deep"));
+    std::filesystem::create_directory_symlink(m_Folder.Native("elsewhere/deep"), RowAFolder() + "/hop");
     const std::string unknown = "未被识别的命令行选项: ";
     const std::string notFound = "文件通过命令行参数，但这个文件未被发现: ";
     const Case cases[] = {
@@ -115,6 +119,7 @@ TEST_F(FileCommandsTest, TheCommandLineOpensExistingFilesByAbsoluteOrRelativeNam
         {"batch with a slash before the project", {"/bAtCh", project}, unknown + "/bAtCh"},
         {"missing file after the project", {project, missing}, notFound + missing.utf8_string()},
         {"relative name of nothing, told as given", {"rowA.orp", "./missing.orp"}, notFound + "./missing.orp"},
+        {"through a linked folder's ..", {"hop/../rowA.orp"}, notFound + "hop/../rowA.orp"},
         {"percent sign stays as given", {"-%s%d"}, unknown + "-%s%d"},
     };
     const std::filesystem::path folderBefore = std::filesystem::current_path();
@@ -132,7 +137,12 @@ TEST_F(FileCommandsTest, TheCommandLineOpensExistingFilesByAbsoluteOrRelativeNam
             EXPECT_TRUE(m_Presenter.messages.empty());
             continue;
         }
-        ASSERT_EQ(m_Presenter.messages.size(), 1u);
+        if (m_Presenter.messages.size() != 1u)
+        {
+            // Going on keeps the current folder for the last line, which puts it back.
+            ADD_FAILURE() << m_Presenter.messages.size() << " messages";
+            continue;
+        }
         EXPECT_EQ(m_Presenter.messages[0].text.utf8_string(), c.warning);
         EXPECT_EQ(m_Presenter.messages[0].iconStyle, wxICON_WARNING);
         EXPECT_EQ(Project().images.size(), 0u);

@@ -4,6 +4,7 @@
 // view, the output file's drag, and pictures of the pages it fills.
 #include "MainFrameTestSupport.h"
 #include "ModalDialogs.h"
+#include "PosixProcess.h"
 #include "Screenshot.h"
 #include "TbqBatchStitcherLink.h"
 #include "TbqConfig.h"
@@ -25,6 +26,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -434,6 +436,77 @@ TEST_F(OutputCommandsTest, ViewOutputCommandsOpenTheFileOrItsFolder)
         }
         std::filesystem::remove_all(c.output);
     }
+}
+
+namespace
+{
+std::atomic<bool> g_ViewerReaped{false};
+
+void NoteViewerReaped(pid_t)
+{
+    g_ViewerReaped = true;
+}
+}
+
+// The Preview page hands its file to the desktop's opener (a movie) or to the configured viewer,
+// as the view-output commands do. A viewer that is missing or ends in failure is told, naming the
+// file; one that opens it is left alone.
+TEST_F(OutputCommandsTest, AViewerThatCannotOpenTheFileIsToldWithTheFile)
+{
+    struct Case
+    {
+        const char* name;
+        int id;
+        const char* viewerEnd; // the viewer's last command; null: no such program
+        bool told;
+    };
+    const Case cases[] = {
+        {"an opener that fails", 9850, "exit 3", true},
+        {"no opener", 9850, nullptr, true},
+        {"an opener that opens it", 9850, "exit 0", false},
+        {"a viewer that fails", 9851, "exit 1", true},
+        {"a missing viewer", 9851, nullptr, true},
+        {"a viewer that opens it", 9851, "exit 0", false},
+    };
+    const std::string bin = m_Folder.Native("bin");
+    std::filesystem::create_directories(bin);
+    const std::string record = m_Folder.Native("opened");
+    const std::string viewer = m_Folder.Native("viewer");
+    const std::string output = InRowA("rowA-panorama.jpg");
+    std::ofstream(output) << "jpeg";
+    m_Environment.Set("PATH", bin.c_str());
+    // Whatever the example's projection, its viewer is this one.
+    for (const char* key : {"RectViewerApp", "CylViewerApp", "PTViewerApp"})
+        m_Unit->GetConfig().SetValue(key, wxString::FromUTF8(viewer));
+    OpenFrame();
+    Project().SetString(&Project().outputSettings.outputFile, wxString::FromUTF8(output));
+    platform::SetBackgroundReapHook(&NoteViewerReaped);
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        const std::string program = c.id == 9850 ? bin + "/xdg-open" : viewer;
+        std::filesystem::remove(program);
+        std::filesystem::remove(record);
+        if (c.viewerEnd)
+            WriteExecutable(program, "#!/bin/sh\nprintf '%s' \"$1\" > '" + record + "'\n" + c.viewerEnd + "\n");
+        m_Presenter.messages.clear();
+        g_ViewerReaped = false;
+        std::string told = Choose(c.id);
+        if (c.viewerEnd)
+        {
+            EXPECT_EQ(told, "");
+            EXPECT_TRUE(PumpUntil([] { return g_ViewerReaped.load(); }, "the viewer's end"));
+            PumpPending();
+            EXPECT_EQ(FileBytes(record), output);
+        }
+        for (const PresentedMessage& message : m_Presenter.messages)
+            told += message.text.utf8_string();
+        if (c.told)
+            EXPECT_NE(told.find(output), std::string::npos) << told;
+        else
+            EXPECT_EQ(told, "");
+    }
+    platform::SetBackgroundReapHook(nullptr);
 }
 
 TEST_F(OutputCommandsTest, ExposureChoiceListsNegatedLevelsAndSelectsOneLevelsImages)
