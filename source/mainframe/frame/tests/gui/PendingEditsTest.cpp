@@ -9,6 +9,7 @@
 #include "TbqConfig.h"
 #include "TbqProgressWindow.h"
 #include "TbqodControlLinkList.h"
+#include "TbqodTextCtrlLink.h"
 #include "TorxProject.h"
 
 #include <wx/grid.h>
@@ -90,7 +91,11 @@ protected:
         ASSERT_TRUE(FocusOn(text));
         text->SelectAll();
         wxUIActionSimulator().Text(typed);
-        PumpUntil([text, typed] { return text->GetValue() == typed; }, "the typed focal length");
+        // The box may show the same text already: the link's own flag says the keys arrived.
+        auto* link = dynamic_cast<TbqodTextCtrlLink*>(FindControlLink(m_Frame->GetControlLinks(), text));
+        ASSERT_TRUE(link);
+        PumpUntil([text, typed, link] { return link->IsModified() && text->GetValue() == typed; },
+                  "the typed focal length");
     }
 
     // Opens the yaw cell of the first image and types into its editor, which stays open.
@@ -188,13 +193,8 @@ TEST_F(PendingEditsTest, CommandsTakeWhatIsStillTypedOrAskBeforeDroppingIt)
         return [this, path](Editor e) { return SavedValue(e, path()); };
     };
     const CommandCase commands[] = {
-        {"save (Ctrl+S)", menu(5003), saved([this] { return ProjectPath(); })},
-        {"save as", menu(5004), saved([&] { return presenter.path.utf8_string(); })},
-        {"create panorama", stitchFrom(10177), [&](Editor) { return stitched; }},
-        {"preview", stitchFrom(10145), [&](Editor) { return stitched; }},
-        {"save and send to the batch stitcher", menu(10444), saved([&] { return sent; })},
         {"close",
-         [this] {
+         [&] {
              const bool closed = m_Frame->Close(false);
              PumpPending();
              return std::string(closed ? "closed" : "cancelled");
@@ -203,6 +203,11 @@ TEST_F(PendingEditsTest, CommandsTakeWhatIsStillTypedOrAskBeforeDroppingIt)
         {"exit (Ctrl+Q)", menu(wxID_EXIT), {}},
         {"new", menu(5002), {}},
         {"open", menu(5000), {}},
+        {"save (Ctrl+S)", menu(5003), saved([this] { return ProjectPath(); })},
+        {"save as", menu(5004), saved([&] { return presenter.path.utf8_string(); })},
+        {"create panorama", stitchFrom(10177), [&](Editor) { return stitched; }},
+        {"preview", stitchFrom(10145), [&](Editor) { return stitched; }},
+        {"save and send to the batch stitcher", menu(10444), saved([&] { return sent; })},
     };
     for (Editor e : {Editor::TextBox, Editor::GridCell})
     {
