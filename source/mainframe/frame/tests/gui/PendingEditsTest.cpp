@@ -18,6 +18,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <fstream>
 #include <functional>
 #include <iterator>
@@ -72,6 +73,14 @@ protected:
     }
 
     std::string ProjectPath() const { return RowAFolder() + "/rowA.orp"; }
+
+    // The project file as it was before any case, for the next case to start from: a case that
+    // saved the typed value would leave nothing for the next one to type.
+    void RestoreProjectFile(const std::string& bytes)
+    {
+        std::ofstream(ProjectPath(), std::ios::binary | std::ios::trunc) << bytes;
+        ReopenProject(ProjectPath());
+    }
 
     void ReopenProject(const std::string& path)
     {
@@ -170,6 +179,7 @@ TEST_F(PendingEditsTest, CommandsTakeWhatIsStillTypedOrAskBeforeDroppingIt)
     m_Unit->SaveProject();
     m_Unit->GetConfig().SetValue("NumThreads", 1);
     m_Unit->GetConfig().SetValue("WarnSendBatchStitcherCloseProject", false);
+    const std::string untyped = FileBytes(ProjectPath());
     Editor editor = Editor::TextBox;
     // The project the stitcher was given, read when its progress window opens; then cancelled.
     double stitched = 0;
@@ -194,7 +204,7 @@ TEST_F(PendingEditsTest, CommandsTakeWhatIsStillTypedOrAskBeforeDroppingIt)
     };
     const CommandCase commands[] = {
         {"close",
-         [&] {
+         [this] {
              const bool closed = m_Frame->Close(false);
              PumpPending();
              return std::string(closed ? "closed" : "cancelled");
@@ -215,8 +225,9 @@ TEST_F(PendingEditsTest, CommandsTakeWhatIsStillTypedOrAskBeforeDroppingIt)
         for (const CommandCase& c : commands)
         {
             SCOPED_TRACE(std::string(c.name) + (e == Editor::TextBox ? ", focal length box" : ", yaw cell"));
-            ReopenProject(ProjectPath());
+            RestoreProjectFile(untyped);
             ASSERT_FALSE(m_Unit->IsModified());
+            ASSERT_GT(std::abs(ProjectValue(e) - Typed(e)), 1e-3) << "the project holds the typed value already";
             stitched = 0;
             sent.clear();
             presenter.messages.clear();
