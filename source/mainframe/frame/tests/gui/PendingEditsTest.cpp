@@ -7,6 +7,7 @@
 #include "ModalDialogs.h"
 #include "TbqBatchStitcherLink.h"
 #include "TbqConfig.h"
+#include "TbqFileDropTarget.h"
 #include "TbqProgressWindow.h"
 #include "TbqodControlLinkList.h"
 #include "TbqodTextCtrlLink.h"
@@ -280,5 +281,45 @@ TEST_F(PendingEditsTest, ARefusedTextStopsTheCommandInTheBox)
         EXPECT_EQ(FileBytes(ProjectPath()), before);
         EXPECT_TRUE(m_Presenter.messages.empty()) << "no save question after a refused text";
         EXPECT_EQ(wxWindow::FindFocus(), FocalLengthText());
+    }
+}
+
+// A project file dropped on the window or handed over by a second start replaces the project
+// as Open does: the typed value is taken first, so that the save question comes.
+TEST_F(PendingEditsTest, AProjectDroppedOrHandedOverAsksBeforeDroppingWhatIsTyped)
+{
+    OpenAdvancedFrame();
+    const wxString other = wxString::FromUTF8(RowAFolder() + "/other.orp");
+    m_Unit->SaveProjectToFile(other);
+    ReopenProject(ProjectPath());
+    struct Case
+    {
+        const char* name;
+        std::function<void()> open;
+    };
+    const Case cases[] = {
+        {"dropped",
+         [&] { static_cast<TbqFileDropTarget*>(m_Frame->GetDropTarget())->OnDropFiles(10, 10, wxArrayString(1, &other)); }},
+        {"handed over", [&] { m_Frame->QueueFilesToOpen({other}); }},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        ReopenProject(ProjectPath());
+        m_Presenter.messages.clear();
+        TypeFocalLength("20");
+        // The cancelled question aborts the opening, as the program's event loop expects.
+        EXPECT_THROW(
+            {
+                c.open();
+                PumpPending();
+            },
+            TvkAbort);
+        ASSERT_TRUE(m_Frame);
+        // The question is cancelled: the project and the typed value stay.
+        ASSERT_EQ(m_Presenter.messages.size(), 1u);
+        EXPECT_EQ(m_Presenter.messages[0].text.utf8_string(), kSaveQuestion);
+        EXPECT_EQ(m_Unit->GetProjectFileName().utf8_string(), ProjectPath());
+        EXPECT_NEAR(ProjectValue(Editor::TextBox), kTypedFocalLength, 1e-9);
     }
 }
