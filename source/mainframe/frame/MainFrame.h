@@ -199,8 +199,9 @@ private:
     void RunAutomaticUpdateCheck();
     void RestoreControlPointView();
 
-    // The commands that save, close, replace, stitch or hand over the project first store what
-    // is still typed (MainFramePendingEdits.cpp); a refused text stops them.
+    // The commands that save, close, replace, stitch or hand over the project, and the files
+    // dropped or handed over, first store what is still typed (MainFramePendingEdits.cpp); a
+    // refused text stops them.
     bool TryBefore(wxEvent& event) override;
     // The focused box's typed text and the image-parameters grid's open cell editor are stored;
     // false when the box refused its text (its message shown, the focus left on it).

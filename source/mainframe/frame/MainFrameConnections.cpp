@@ -157,7 +157,9 @@ void MainFrame::OnFilesDropped(wxCommandEvent&)
     wxPoint point;
     wxArrayString files;
     m_DropTarget->GetDrop(point, files);
-    m_DataUnit->OpenDroppedFiles(files);
+    // A dropped project replaces this one as Open does: what is still typed is taken first.
+    if (CommitPendingEdits())
+        m_DataUnit->OpenDroppedFiles(files);
 }
 
 void MainFrame::OnControlPointKey(wxKeyEvent& event)

@@ -79,7 +79,9 @@ void MainFrame::OpenQueuedFiles()
 {
     std::vector<wxString> files;
     files.swap(m_QueuedFiles);
-    m_DataUnit->OpenDroppedFiles(wxArrayString(files.size(), files.data()));
+    // As for a drop: a refused text keeps its box, and the files handed over are not opened.
+    if (CommitPendingEdits())
+        m_DataUnit->OpenDroppedFiles(wxArrayString(files.size(), files.data()));
 }
 
 void MainFrame::CheckCommandLineFiles()

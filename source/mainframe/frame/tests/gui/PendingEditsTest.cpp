@@ -7,8 +7,10 @@
 #include "ModalDialogs.h"
 #include "TbqBatchStitcherLink.h"
 #include "TbqConfig.h"
+#include "TbqFileDropTarget.h"
 #include "TbqProgressWindow.h"
 #include "TbqodControlLinkList.h"
+#include "TbqodTextCtrlLink.h"
 #include "TorxProject.h"
 
 #include <wx/grid.h>
@@ -17,6 +19,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <fstream>
 #include <functional>
 #include <iterator>
@@ -72,6 +75,14 @@ protected:
 
     std::string ProjectPath() const { return RowAFolder() + "/rowA.orp"; }
 
+    // The project file as it was before any case, for the next case to start from: a case that
+    // saved the typed value would leave nothing for the next one to type.
+    void RestoreProjectFile(const std::string& bytes)
+    {
+        std::ofstream(ProjectPath(), std::ios::binary | std::ios::trunc) << bytes;
+        ReopenProject(ProjectPath());
+    }
+
     void ReopenProject(const std::string& path)
     {
         m_Unit->OpenProject(wxString::FromUTF8(path), false);
@@ -90,7 +101,11 @@ protected:
         ASSERT_TRUE(FocusOn(text));
         text->SelectAll();
         wxUIActionSimulator().Text(typed);
-        PumpUntil([text, typed] { return text->GetValue() == typed; }, "the typed focal length");
+        // The box may show the same text already: the link's own flag says the keys arrived.
+        auto* link = dynamic_cast<TbqodTextCtrlLink*>(FindControlLink(m_Frame->GetControlLinks(), text));
+        ASSERT_TRUE(link);
+        PumpUntil([text, typed, link] { return link->IsModified() && text->GetValue() == typed; },
+                  "the typed focal length");
     }
 
     // Opens the yaw cell of the first image and types into its editor, which stays open.
@@ -165,6 +180,7 @@ TEST_F(PendingEditsTest, CommandsTakeWhatIsStillTypedOrAskBeforeDroppingIt)
     m_Unit->SaveProject();
     m_Unit->GetConfig().SetValue("NumThreads", 1);
     m_Unit->GetConfig().SetValue("WarnSendBatchStitcherCloseProject", false);
+    const std::string untyped = FileBytes(ProjectPath());
     Editor editor = Editor::TextBox;
     // The project the stitcher was given, read when its progress window opens; then cancelled.
     double stitched = 0;
@@ -188,11 +204,6 @@ TEST_F(PendingEditsTest, CommandsTakeWhatIsStillTypedOrAskBeforeDroppingIt)
         return [this, path](Editor e) { return SavedValue(e, path()); };
     };
     const CommandCase commands[] = {
-        {"save (Ctrl+S)", menu(5003), saved([this] { return ProjectPath(); })},
-        {"save as", menu(5004), saved([&] { return presenter.path.utf8_string(); })},
-        {"create panorama", stitchFrom(10177), [&](Editor) { return stitched; }},
-        {"preview", stitchFrom(10145), [&](Editor) { return stitched; }},
-        {"save and send to the batch stitcher", menu(10444), saved([&] { return sent; })},
         {"close",
          [this] {
              const bool closed = m_Frame->Close(false);
@@ -203,6 +214,11 @@ TEST_F(PendingEditsTest, CommandsTakeWhatIsStillTypedOrAskBeforeDroppingIt)
         {"exit (Ctrl+Q)", menu(wxID_EXIT), {}},
         {"new", menu(5002), {}},
         {"open", menu(5000), {}},
+        {"save (Ctrl+S)", menu(5003), saved([this] { return ProjectPath(); })},
+        {"save as", menu(5004), saved([&] { return presenter.path.utf8_string(); })},
+        {"create panorama", stitchFrom(10177), [&](Editor) { return stitched; }},
+        {"preview", stitchFrom(10145), [&](Editor) { return stitched; }},
+        {"save and send to the batch stitcher", menu(10444), saved([&] { return sent; })},
     };
     for (Editor e : {Editor::TextBox, Editor::GridCell})
     {
@@ -210,8 +226,9 @@ TEST_F(PendingEditsTest, CommandsTakeWhatIsStillTypedOrAskBeforeDroppingIt)
         for (const CommandCase& c : commands)
         {
             SCOPED_TRACE(std::string(c.name) + (e == Editor::TextBox ? ", focal length box" : ", yaw cell"));
-            ReopenProject(ProjectPath());
+            RestoreProjectFile(untyped);
             ASSERT_FALSE(m_Unit->IsModified());
+            ASSERT_GT(std::abs(ProjectValue(e) - Typed(e)), 1e-3) << "the project holds the typed value already";
             stitched = 0;
             sent.clear();
             presenter.messages.clear();
@@ -264,5 +281,45 @@ TEST_F(PendingEditsTest, ARefusedTextStopsTheCommandInTheBox)
         EXPECT_EQ(FileBytes(ProjectPath()), before);
         EXPECT_TRUE(m_Presenter.messages.empty()) << "no save question after a refused text";
         EXPECT_EQ(wxWindow::FindFocus(), FocalLengthText());
+    }
+}
+
+// A project file dropped on the window or handed over by a second start replaces the project
+// as Open does: the typed value is taken first, so that the save question comes.
+TEST_F(PendingEditsTest, AProjectDroppedOrHandedOverAsksBeforeDroppingWhatIsTyped)
+{
+    OpenAdvancedFrame();
+    const wxString other = wxString::FromUTF8(RowAFolder() + "/other.orp");
+    m_Unit->SaveProjectToFile(other);
+    ReopenProject(ProjectPath());
+    struct Case
+    {
+        const char* name;
+        std::function<void()> open;
+    };
+    const Case cases[] = {
+        {"dropped",
+         [&] { static_cast<TbqFileDropTarget*>(m_Frame->GetDropTarget())->OnDropFiles(10, 10, wxArrayString(1, &other)); }},
+        {"handed over", [&] { m_Frame->QueueFilesToOpen({other}); }},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        ReopenProject(ProjectPath());
+        m_Presenter.messages.clear();
+        TypeFocalLength("20");
+        // The cancelled question aborts the opening, as the program's event loop expects.
+        EXPECT_THROW(
+            {
+                c.open();
+                PumpPending();
+            },
+            TvkAbort);
+        ASSERT_TRUE(m_Frame);
+        // The question is cancelled: the project and the typed value stay.
+        ASSERT_EQ(m_Presenter.messages.size(), 1u);
+        EXPECT_EQ(m_Presenter.messages[0].text.utf8_string(), kSaveQuestion);
+        EXPECT_EQ(m_Unit->GetProjectFileName().utf8_string(), ProjectPath());
+        EXPECT_NEAR(ProjectValue(Editor::TextBox), kTypedFocalLength, 1e-9);
     }
 }
