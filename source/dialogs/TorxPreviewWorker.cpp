@@ -16,6 +16,17 @@ namespace
 {
 std::atomic<bool> g_FailCreate{false};
 std::atomic<bool> g_FailRun{false};
+std::atomic<int> g_LiveThreads{0};
+
+// Counts a thread's body as live from its start to its return.
+class LiveThread
+{
+public:
+    LiveThread() { ++g_LiveThreads; }
+    ~LiveThread() { --g_LiveThreads; }
+    LiveThread(const LiveThread&) = delete;
+    LiveThread& operator=(const LiveThread&) = delete;
+};
 }
 
 // Joinable rather than detached: the owner waits for the thread's end after the release, so no
@@ -53,6 +64,7 @@ public:
 protected:
     ExitCode Entry() override
     {
+        const LiveThread live;
         if (m_Cancelled)
             return 0;
         const platform::ThreadSignalStack signalStack;
@@ -91,6 +103,11 @@ void SetPreviewWorkerFailure(bool create, bool run)
 {
     g_FailCreate.store(create);
     g_FailRun.store(run);
+}
+
+int GetLivePreviewThreadCount()
+{
+    return g_LiveThreads.load();
 }
 
 TorxPreviewWorker::JobScope::JobScope(TorxPreviewWorker& worker) : m_Worker(worker)

@@ -107,3 +107,6 @@ private:
 // Makes the next thread creation (create) or thread start (run) fail, for tests of the
 // failure messages; both false in the program.
 void SetPreviewWorkerFailure(bool create, bool run);
+// Preview threads of every worker whose body has begun and not yet returned; for tests of what
+// closing a dialog waits for.
+int GetLivePreviewThreadCount();

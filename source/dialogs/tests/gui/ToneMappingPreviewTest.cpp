@@ -114,13 +114,17 @@ TEST_F(ToneMappingPreviewTest, AThreadThatCannotStartFailsTheChangeAndTheNextCha
     EXPECT_TRUE(SamePixels(*m_Dialog->GetPreviewResult(), direct));
 }
 
+// The run's thread has ended by the time the dialog is gone: nothing of it touches the dialog's
+// inputs afterwards.
 TEST_F(ToneMappingPreviewTest, ClosingDuringARunWaitsForTheWorker)
 {
     ORVEX_REQUIRE_TOOLS("convert");
     LoadPanorama();
+    ASSERT_EQ(GetLivePreviewThreadCount(), 0);
     SetCompression(1.0);
     ASSERT_TRUE(m_Dialog->GetWorker().IsRunning());
     DestroyDialog();
+    EXPECT_EQ(GetLivePreviewThreadCount(), 0) << "the dialog went while its run's thread went on";
 }
 
 // Acts once ready holds, polled on the GUI thread: a modal dialog's own loop must be up and its
