@@ -10,4 +10,6 @@ wrapper=()
 if command -v xvfb-run >/dev/null; then
   wrapper=(xvfb-run -a -s "-screen 0 1280x1024x24 -br")
 fi
-cd build/tsan && TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" "${wrapper[@]}" ctest --output-on-failure -L threads
+# The desktop libraries' own bookkeeping is not ours to check (scripts/tsan-suppressions.txt).
+suppressions="$PWD/scripts/tsan-suppressions.txt"
+cd build/tsan && TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 suppressions=$suppressions" "${wrapper[@]}" ctest --output-on-failure -L threads

@@ -64,3 +64,16 @@ void AttachPageGridTables(wxWindow& frame, TorxDataUnit& dataUnit)
             grid->SetLayoutKey(&dataUnit.GetConfig(), setup.layoutName, true);
     }
 }
+
+void DetachPageGridTables(wxWindow& frame)
+{
+    for (wxWindow* child : frame.GetChildren())
+    {
+        if (auto* grid = dynamic_cast<TvkwxImprovedGrid*>(child))
+        {
+            if (auto* table = dynamic_cast<TorxProjectGrid*>(grid->GetTable()))
+                table->SetSources(nullptr, nullptr);
+        }
+        DetachPageGridTables(*child);
+    }
+}

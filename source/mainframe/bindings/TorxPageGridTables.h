@@ -8,3 +8,7 @@ class wxWindow;
 // unit's undo handler and its column set-up; the image-parameter and source-image grids keep
 // their layouts under "ImageParams" and "SourceImages" in the data unit's options.
 void AttachPageGridTables(wxWindow& frame, TorxDataUnit& dataUnit);
+// The tables stop listening to the project and its bitmaps. A grid deletes its table inside
+// its own destruction, when the table's derived part is already gone: a worker still telling
+// the table of a change then would meet a half-destroyed object.
+void DetachPageGridTables(wxWindow& frame);

@@ -252,6 +252,7 @@ void MainFrame::DisconnectBindingSources()
     TorxProject& project = m_DataUnit->GetProject();
     project.RemoveStructureListener(this, &MainFrame::OnProjectStructure);
     project.RemoveListener(nullptr, &MainFrame::OnProjectField, this);
+    DetachPageGridTables(*this);
     if (auto* list = FindIn<TorxControlPointList>(*this, kControlPointListId))
         list->SetProject(nullptr, nullptr);
     // The viewers and tab bars outlive the frame's own part of the destruction.

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <functional>
 #include <thread>
 #include <vector>
 
@@ -88,6 +89,92 @@ TEST(ListenerListThreads, AnEntryAlreadyCalledOrNotChosenIsRemovedAtOnce)
     list.Remove({3});
     EXPECT_EQ(list.GetEntries(), std::vector<Entry>{{2}});
     release = true;
+}
+
+// A listener that changes what it listens to notifies again on the same thread: a removal on
+// another thread waits for the nested call and for the outer one still to come; a removal on
+// the nesting thread itself, from inside the nested call, returns at once.
+TEST(ListenerListThreads, NestedNotificationsOfOneThreadAreAllWaitedFor)
+{
+    TbqListenerList<Entry> list;
+    list.Add({1});
+    list.Add({2});
+    list.Add({3});
+    std::atomic<int> depth{0};
+    std::atomic<bool> held{false};
+    std::atomic<bool> release{false};
+    std::atomic<bool> removed{false};
+    std::atomic<int> callsOfTwo{0};
+    std::atomic<int> callsOfTwoAfterRemoval{0};
+    std::atomic<bool> selfRemovalReturned{false};
+    std::function<void(const Entry&)> call = [&](const Entry& entry) {
+        if (entry.id == 1 && depth == 0)
+        {
+            ++depth;
+            list.Notify(CallEvery, call);
+            --depth;
+        }
+        if (entry.id == 2)
+        {
+            ++callsOfTwo;
+            if (removed)
+                ++callsOfTwoAfterRemoval;
+            if (depth == 1 && !held.exchange(true))
+                WaitFor([&] { return release.load(); });
+        }
+        if (entry.id == 3 && depth == 1)
+        {
+            list.Remove({3});
+            selfRemovalReturned = true;
+        }
+    };
+    std::jthread notifier([&] { list.Notify(CallEvery, call); });
+    ASSERT_TRUE(WaitFor([&] { return held.load(); }));
+    std::jthread remover([&] {
+        list.Remove({2});
+        removed = true;
+    });
+    ASSERT_TRUE(WaitFor([&] { return list.GetWaitingRemovals() == 1; }));
+    release = true;
+    remover.join();
+    notifier.join();
+    EXPECT_EQ(callsOfTwo, 2) << "the nested call and the outer one";
+    EXPECT_EQ(callsOfTwoAfterRemoval, 0);
+    EXPECT_TRUE(selfRemovalReturned);
+    EXPECT_EQ(list.GetEntries(), std::vector<Entry>{{1}});
+}
+
+// A listener that removes another listener, which a second thread is calling, waits for that
+// call; so does a removal made from inside a call on a third thread.
+TEST(ListenerListThreads, ARemovalFromInsideACallWaitsForTheOtherThreadsCall)
+{
+    TbqListenerList<Entry> list;
+    list.Add({1});
+    list.Add({2});
+    std::atomic<bool> held{false};
+    std::atomic<bool> release{false};
+    std::atomic<bool> callOfTwoEnded{false};
+    std::atomic<bool> endedBeforeRemoval{false};
+    std::jthread holder([&] {
+        list.Notify([](const std::vector<Entry>&, std::vector<Entry>& calls) { calls = {{2}}; },
+                    [&](const Entry&) {
+                        held = true;
+                        WaitFor([&] { return release.load(); });
+                        callOfTwoEnded = true;
+                    });
+    });
+    ASSERT_TRUE(WaitFor([&] { return held.load(); }));
+    std::jthread remover([&] {
+        list.Notify([](const std::vector<Entry>&, std::vector<Entry>& calls) { calls = {{1}}; },
+                    [&](const Entry&) {
+                        list.Remove({2});
+                        endedBeforeRemoval = callOfTwoEnded.load();
+                    });
+    });
+    ASSERT_TRUE(WaitFor([&] { return list.GetWaitingRemovals() == 1; }));
+    release = true;
+    remover.join();
+    EXPECT_TRUE(endedBeforeRemoval);
 }
 
 TEST(ListenerListThreads, NotifyingAddingAndRemovingAtOnce)
