@@ -215,7 +215,8 @@ TEST(BitmapCollectionUpdate, LoadFinishingAfterTheRewriteShowsNothingOld)
 
 int CountStructureListeners(const TorxProject& project, Collection& bitmaps)
 {
-    return static_cast<int>(std::count(project.structureListeners.begin(), project.structureListeners.end(),
+    const std::vector<TorxProject::StructureListener> entries = project.structureListeners.GetEntries();
+    return static_cast<int>(std::count(entries.begin(), entries.end(),
                                        TorxProject::StructureListener{&bitmaps, &Collection::OnProjectStructureEvent}));
 }
 
