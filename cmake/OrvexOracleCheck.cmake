@@ -1,5 +1,6 @@
-# Reruns an oracle generator (SCRIPT) into OUTPUT and fails when the result differs
-# from the committed EXPECTED file. Run with cmake -P.
+# Reruns an oracle generator (SCRIPT) into OUTPUT and fails when the result differs from the
+# committed EXPECTED file by more than another processor's rounding of a library function
+# (cmake/OrvexOracleCompare.py says how values are compared). Run with cmake -P.
 set(python /usr/bin/python3)
 execute_process(COMMAND ${python} -c "import numpy, scipy" RESULT_VARIABLE missing OUTPUT_QUIET ERROR_QUIET)
 if(missing)
@@ -10,7 +11,9 @@ execute_process(COMMAND ${python} ${SCRIPT} ${OUTPUT} RESULT_VARIABLE failed)
 if(failed)
   message(FATAL_ERROR "${SCRIPT} failed")
 endif()
-execute_process(COMMAND ${CMAKE_COMMAND} -E compare_files ${OUTPUT} ${EXPECTED} RESULT_VARIABLE differs)
+execute_process(COMMAND ${python} ${CMAKE_CURRENT_LIST_DIR}/OrvexOracleCompare.py ${EXPECTED} ${OUTPUT}
+                RESULT_VARIABLE differs OUTPUT_VARIABLE difference)
 if(differs)
-  message(FATAL_ERROR "${EXPECTED} is not what ${SCRIPT} writes now; rerun it and commit the result")
+  string(STRIP "${difference}" difference)
+  message(FATAL_ERROR "${EXPECTED} is not what ${SCRIPT} writes now (${difference}); rerun it and commit the result")
 endif()

@@ -1,0 +1,55 @@
+# Runs cmake/OrvexOracleCheck.cmake with planted generators against a committed file, and fails
+# unless the check passes where only the last digits differ and fails, naming the line, where a
+# value moved beyond the tolerance, a text changed or a row went missing.
+# Run with cmake -DSOURCE=<source tree> -DWORK=<scratch folder> -P.
+cmake_minimum_required(VERSION 3.25)
+set(check ${SOURCE}/cmake/OrvexOracleCheck.cmake)
+file(REMOVE_RECURSE ${WORK})
+file(MAKE_DIRECTORY ${WORK})
+set(committed "kind,value,angle\nexp,1.6115092355943723,0\nexp,0.5,6.123233995736766e-17\ncos,-1.2500000000000002,90\n")
+file(WRITE ${WORK}/committed.csv "${committed}")
+
+# The planted generator writes TEXT as the oracle, as a generator writes its CSV.
+function(expect_check outcome text what)
+  file(WRITE ${WORK}/written.txt "${text}")
+  file(WRITE ${WORK}/generator.py "import shutil, sys\nshutil.copyfile('${WORK}/written.txt', sys.argv[1])\n")
+  execute_process(COMMAND ${CMAKE_COMMAND} -DSCRIPT=${WORK}/generator.py -DEXPECTED=${WORK}/committed.csv
+                          -DOUTPUT=${WORK}/written.csv -P ${check}
+                  RESULT_VARIABLE failed OUTPUT_VARIABLE out ERROR_VARIABLE out)
+  # CMake wraps a message's lines.
+  string(REGEX REPLACE "[ \n]+" " " out "${out}")
+  if(out MATCHES "ORACLE SKIPPED")
+    message("ORACLE SKIPPED: ${out}")
+    return()
+  endif()
+  if(outcome STREQUAL "passes" AND failed)
+    message(FATAL_ERROR "the check fails on ${what}:\n${out}")
+  elseif(NOT outcome STREQUAL "passes" AND NOT failed)
+    message(FATAL_ERROR "the check passes on ${what}:\n${out}")
+  elseif(NOT outcome STREQUAL "passes" AND NOT out MATCHES "${outcome}")
+    message(FATAL_ERROR "the check on ${what} does not say \"${outcome}\":\n${out}")
+  endif()
+endfunction()
+
+expect_check(passes "${committed}" "the same file")
+expect_check(passes "kind,value,angle\nexp,1.6115092355943721,0\nexp,0.50000000000000011,0\ncos,-1.25,90.000000000000014\n"
+             "last digits rounded otherwise, a noise value at zero")
+expect_check(passes "kind,value,angle\nexp,1.6115092355943723,0\nexp,0.5,-1.1e-16\ncos,-1.2500000000000002,90\n"
+             "a value that is noise around zero changing its sign")
+expect_check("line 2: field 2 is 1.6115092355943723, now 1.6115092355993723"
+             "kind,value,angle\nexp,1.6115092355993723,0\nexp,0.5,6.123233995736766e-17\ncos,-1.2500000000000002,90\n"
+             "a value moved by 3e-12 of itself")
+expect_check("line 3: field 3 is 6.123233995736766e-17, now 1e-09"
+             "kind,value,angle\nexp,1.6115092355943723,0\nexp,0.5,1e-09\ncos,-1.2500000000000002,90\n"
+             "a value near zero moved by 1e-9")
+expect_check("line 4: field 1 is cos, now sin"
+             "kind,value,angle\nexp,1.6115092355943723,0\nexp,0.5,6.123233995736766e-17\nsin,-1.2500000000000002,90\n"
+             "a text changed")
+expect_check("line 4: the file has 4 lines, now 3"
+             "kind,value,angle\nexp,1.6115092355943723,0\nexp,0.5,6.123233995736766e-17\n"
+             "a row missing")
+expect_check("line 3: field 2 is 0.5, now nan"
+             "kind,value,angle\nexp,1.6115092355943723,0\nexp,nan,6.123233995736766e-17\ncos,-1.2500000000000002,90\n"
+             "a number become nan")
+file(REMOVE_RECURSE ${WORK})
+message("The oracle check tells last digits from changed values")
