@@ -1,5 +1,6 @@
 // The sequential JPEG writer against libjpeg's own one-thread optimised encode of the same pixels: the same bytes.
 #include "ImageFileTestSupport.h"
+#include "JpegTestSupport.h"
 #include "ThrownMessage.h"
 #include "TvkExifWriteInfo.h"
 #include "TvkImageFileType.h"
@@ -21,6 +22,7 @@ namespace
 {
 using namespace bitmaptest;
 using namespace imagetest;
+using namespace jpegtest;
 
 enum class Picture
 {
@@ -242,27 +244,6 @@ int TallestLibjpegFileWrite(int width, int quality, bool progressive)
     }
     std::fclose(file);
     return fits;
-}
-
-// The symbols of the file's Huffman tables of the class: 0 DC, 1 AC.
-std::set<int> TableSymbols(const std::string& file, int tableClass)
-{
-    std::set<int> symbols;
-    for (std::size_t at = file.find("\xFF\xC4"); at != std::string::npos; at = file.find("\xFF\xC4", at + 2))
-    {
-        const std::size_t end = at + 2 + static_cast<std::uint8_t>(file[at + 2]) * 256u + static_cast<std::uint8_t>(file[at + 3]);
-        for (std::size_t table = at + 4; table + 17 <= end;)
-        {
-            std::size_t count = 0;
-            for (int bits = 1; bits <= 16; ++bits)
-                count += static_cast<std::uint8_t>(file[table + bits]);
-            if ((static_cast<std::uint8_t>(file[table]) >> 4) == tableClass)
-                for (std::size_t s = 0; s < count; ++s)
-                    symbols.insert(static_cast<std::uint8_t>(file[table + 17 + s]));
-            table += 17 + count;
-        }
-    }
-    return symbols;
 }
 
 // Whether an AC table of the file codes a value of that size.
