@@ -14,9 +14,11 @@ extern "C" void jpeg_gen_optimal_table(j_compress_ptr info, JHUFF_TBL* table, lo
 
 namespace
 {
-[[noreturn]] void ThrowJpegError(const char* prefix, j_common_ptr common)
+// The paged block memory's failure, when it stopped libjpeg, says more than libjpeg's message.
+[[noreturn]] void ThrowJpegError(const char* prefix, j_common_ptr common, const TvkJpegPagedBlocks& blocks)
 {
-    throw TvkException(TranslateText(wxString::FromUTF8(prefix)) + GetJpegErrorText(common));
+    const wxString& paging = blocks.GetFailure();
+    throw TvkException(TranslateText(wxString::FromUTF8(prefix)) + (paging.empty() ? GetJpegErrorText(common) : paging));
 }
 
 constexpr int kIccHeaderBytes = 14;
@@ -27,36 +29,12 @@ int LumaSampling(int quality)
     return quality >= 80 ? 1 : 2;
 }
 
-// A component's blocks along one side, padded to whole MCUs as libjpeg pads its block arrays.
-JDIMENSION PaddedBlocks(int pixels, int sampling, int lumaSampling)
-{
-    const std::int64_t blocks = (std::int64_t{pixels} * sampling + lumaSampling * DCTSIZE - 1) / (lumaSampling * DCTSIZE);
-    return static_cast<JDIMENSION>((blocks + sampling - 1) / sampling * sampling);
-}
-
-int ComponentSampling(int component, int quality)
-{
-    return component == 0 ? LumaSampling(quality) : 1;
-}
-
 void BuildTable(j_compress_ptr info, JHUFF_TBL*& table, long* counts)
 {
     if (!table)
         table = jpeg_alloc_huff_table(reinterpret_cast<j_common_ptr>(info));
     jpeg_gen_optimal_table(info, table, counts);
 }
-}
-
-std::int64_t JpegBlockBytes(int width, int height, int quality)
-{
-    const int luma = LumaSampling(quality);
-    std::int64_t blocks = 0;
-    for (int c = 0; c < 3; ++c)
-    {
-        const int sampling = ComponentSampling(c, quality);
-        blocks += std::int64_t{PaddedBlocks(width, sampling, luma)} * PaddedBlocks(height, sampling, luma);
-    }
-    return blocks * static_cast<std::int64_t>(sizeof(JBLOCK));
 }
 
 int JpegMcuHeight(int quality)
@@ -69,6 +47,7 @@ TvkJpegDecoder::TvkJpegDecoder(Tvk64BitStream& stream)
     m_Info.err = SetJpegErrorManager(m_Errors);
     Run([&] {
         jpeg_create_decompress(&m_Info);
+        m_Blocks.Install(reinterpret_cast<j_common_ptr>(&m_Info));
         SetJpegStreamSource(&m_Info, stream);
     });
 }
@@ -77,7 +56,7 @@ template <class Step>
 void TvkJpegDecoder::Run(Step step)
 {
     if (!RunJpegStep(m_Errors, step))
-        ThrowJpegError("错误读取 JPEG 文件: ", reinterpret_cast<j_common_ptr>(&m_Info));
+        ThrowJpegError("错误读取 JPEG 文件: ", reinterpret_cast<j_common_ptr>(&m_Info), m_Blocks);
 }
 
 void TvkJpegDecoder::Start()
@@ -116,6 +95,7 @@ TvkJpegEncoder::TvkJpegEncoder(Tvk64BitStream& stream)
     m_Info.err = SetJpegErrorManager(m_Errors);
     Run([&] {
         jpeg_create_compress(&m_Info);
+        m_Blocks.Install(reinterpret_cast<j_common_ptr>(&m_Info));
         SetJpegStreamDestination(&m_Info, stream);
     });
 }
@@ -124,7 +104,7 @@ template <class Step>
 void TvkJpegEncoder::Run(Step step)
 {
     if (!RunJpegStep(m_Errors, step))
-        ThrowJpegError("错误写入 JPEG 文件: ", reinterpret_cast<j_common_ptr>(&m_Info));
+        ThrowJpegError("错误写入 JPEG 文件: ", reinterpret_cast<j_common_ptr>(&m_Info), m_Blocks);
 }
 
 void TvkJpegEncoder::SetParameters(int width, int height, int quality, int xDensity, int yDensity)
