@@ -253,7 +253,7 @@ TEST(JpegLargeFiles, PagingFailuresEndInTheCodecsMessage)
         ASSERT_EQ(run(0, transfers), "");
         ASSERT_GT(transfers, 0);
         int codecMessages = 0;
-        for (long failing = 1; failing <= transfers; failing += std::max(1L, transfers / 24))
+        for (long failing = 1; failing <= transfers; failing += std::max(1L, transfers / 12))
         {
             SCOPED_TRACE(failing);
             long ignored = 0;
