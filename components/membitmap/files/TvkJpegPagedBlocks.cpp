@@ -6,20 +6,21 @@
 
 #include <jerror.h>
 
-// One block array: its rows are the rows of an 8-bit grey bitmap as wide as a row's blocks,
-// which read as zeros until written, so an array that libjpeg wants zeroed needs nothing more.
-// The bitmap's rows are 16-byte aligned, as libjpeg's SIMD code needs its blocks. The rows of
-// an access stay mapped under a bracket of its kind until the next access of the array, as
-// libjpeg expects of its arrays; a read leaves the rows clean, so that paging them out again
-// writes nothing.
+// One block array: its rows are the rows of a bitmap as wide as a row's blocks, which read as
+// zeros until written, so an array that libjpeg wants zeroed needs nothing more. Its pixels of
+// 16 bytes, eight to a block, keep a component's area at most an eighth of the image's, so
+// that a limit of bitmap areas that takes an image takes its blocks too; the bitmap's rows are
+// 16-byte aligned, as libjpeg's SIMD code needs its blocks. The rows of an access stay mapped
+// under a bracket of its kind until the next access of the array, as libjpeg expects of its
+// arrays; a read leaves the rows clean, so that paging them out again writes nothing.
 class TvkJpegPagedBlocks::Array
 {
 public:
     Array(JDIMENSION blocksPerRow, JDIMENSION rows, JDIMENSION maxAccess) : m_RowCount(rows), m_Window(maxAccess)
     {
+        static_assert(sizeof(JBLOCK) == 8 * kBlockPixel.BytesPerPixel());
         // libjpeg's largest image, 65500 pixels a side, keeps both well inside an int.
-        m_Bitmap.SetSizeAndFormat(static_cast<int>(blocksPerRow * sizeof(JBLOCK)), static_cast<int>(rows),
-                                  TvkPixelFormat(1, vkpf8BitInt), false);
+        m_Bitmap.SetSizeAndFormat(static_cast<int>(blocksPerRow * 8), static_cast<int>(rows), kBlockPixel, false);
     }
 
     bool Holds(JDIMENSION first, JDIMENSION count) const
@@ -41,6 +42,8 @@ public:
     }
 
 private:
+    static constexpr TvkPixelFormat kBlockPixel{4, vkpf32BitFloat};
+
     TvkMemBitmap m_Bitmap;
     JDIMENSION m_RowCount;
     std::vector<JBLOCKROW> m_Window;
