@@ -6,6 +6,8 @@
 
 #include <jerror.h>
 
+#include <algorithm>
+
 // One block array: its rows are the rows of a bitmap as wide as a row's blocks, which read as
 // zeros until written, so an array that libjpeg wants zeroed needs nothing more. Its pixels of
 // 16 bytes, eight to a block, keep a component's area at most an eighth of the image's, so
@@ -36,7 +38,11 @@ public:
         writable ? m_Bitmap.BeginWrite() : m_Bitmap.BeginRead();
         m_Open = true;
         m_Writing = writable;
-        for (JDIMENSION i = 0; i < count; ++i)
+        // libjpeg's output smoothing of a progressive file that lacks bits (one cut short) reads
+        // a block row past those it asks for at its second row of MCUs; its own memory holds at
+        // least maxAccess rows from the first one asked for, so a read maps them all.
+        const JDIMENSION mapped = writable ? count : std::min<JDIMENSION>(m_Window.size(), m_RowCount - first);
+        for (JDIMENSION i = 0; i < mapped; ++i)
             m_Window[i] = reinterpret_cast<JBLOCKROW>(m_Bitmap.GetLine(static_cast<int>(first + i)));
         return m_Window.data();
     }

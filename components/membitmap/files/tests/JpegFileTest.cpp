@@ -64,6 +64,8 @@ std::string TurnClockwise(const std::string& pixels, int& width, int& height, in
     return turned;
 }
 
+// A progressive file cut short lacks the later scans' bits, which libjpeg's output then guesses
+// from the neighbouring blocks, reading block rows around those it asked its memory for.
 TEST(JpegReader, DecodesByteForByteAsDjpeg)
 {
     ORVEX_REQUIRE_TOOLS("djpeg", "convert");
@@ -72,13 +74,17 @@ TEST(JpegReader, DecodesByteForByteAsDjpeg)
     WriteBytes(folder.Native("ours.jpg"), SmoothJpeg(61, 37));
     ASSERT_EQ(RunTool({"convert", folder.Native("ours.jpg"), "-interlace", "JPEG", folder.Native("progressive.jpg")}), 0);
     ASSERT_EQ(RunTool({"convert", folder.Native("ours.jpg"), "-type", "Grayscale", folder.Native("grey.jpg")}), 0);
-    for (const char* name : {"ours.jpg", "progressive.jpg", "grey.jpg"})
+    const std::string progressive = ReadBytes(folder.Native("progressive.jpg"));
+    WriteBytes(folder.Native("cut progressive.jpg"), progressive.substr(0, progressive.size() / 2));
+    for (const char* name : {"ours.jpg", "progressive.jpg", "grey.jpg", "cut progressive.jpg"})
     {
         SCOPED_TRACE(name);
-        const std::optional<std::string> ppm = ToolOutput({"djpeg", "-rgb", "-ppm", folder.Native(name)});
-        ASSERT_TRUE(ppm);
+        // djpeg ends with 2 when it warned, as of a cut file.
+        std::string ppm;
+        const int status = RunTool({"djpeg", "-rgb", "-ppm", folder.Native(name)}, &ppm);
+        ASSERT_TRUE(status == 0 || status == 2) << status;
         int width = 0, height = 0;
-        const std::string expected = PpmPixels(*ppm, width, height);
+        const std::string expected = PpmPixels(ppm, width, height);
         TvkMemBitmap bitmap;
         bitmap.LoadFromFile(folder.Path(name), false);
         EXPECT_EQ(bitmap.GetPixelFormat(), pf24bit);
