@@ -179,14 +179,15 @@ TEST(JpegLargeFiles, PanoramasPastLibjpegsMemoryLimitAreWrittenAndReadBack)
     }
 }
 
-// A shot resized to 9600 x 7200 and saved progressive by cjpeg without chroma sampling, as
-// ImageMagick saves from quality 90 on: 415 MB of blocks, which libjpeg's read keeps from the
-// first scan to the last. Read with a budget of 128 MiB.
+// A shot resized to 9600 x 4800 and saved progressive by cjpeg without chroma sampling, as
+// ImageMagick saves from quality 90 on: 276 MB of blocks, which libjpeg's read keeps from the
+// first scan to the last (a taller shot costs the suite time and shows nothing more). Read
+// with a budget of 128 MiB.
 TEST(JpegLargeFiles, ReadsALargeProgressiveFileOfCjpeg)
 {
     ORVEX_REQUIRE_TOOLS("cjpeg");
     const int width = 9600;
-    const int height = 7200;
+    const int height = 4800;
     TestMemory memory(kPhysicalBytes);
     TemporaryFolder folder;
     WriteRampsPpm(folder.Native("shot.ppm"), width, height);
