@@ -1,6 +1,7 @@
 // libjpeg's decompressor and compressor over a stream, every call behind a recovery point of its own.
 #include "TvkJpegCodec.h"
 
+#include "Tvk64BitStream.h"
 #include "TvkException.h"
 #include "TvkJpegBlockCapture.h"
 #include "TvkJpegPrecodedScan.h"
@@ -29,6 +30,23 @@ int LumaSampling(int quality)
     return quality >= 80 ? 1 : 2;
 }
 
+// The bytes from the stream's position to its end.
+std::int64_t BytesLeft(Tvk64BitStream& stream)
+{
+    const std::int64_t position = stream.Seek(0, 1);
+    return stream.GetSize() - position;
+}
+
+// Every block of a Huffman-coded image costs its scans at least one bit, the code of its DC
+// value, so the blocks that the header declares need at least this many bytes of data.
+std::int64_t LeastHuffmanBytes(const jpeg_decompress_struct& info)
+{
+    std::int64_t blocks = 0;
+    for (int c = 0; c < info.num_components; ++c)
+        blocks += std::int64_t{info.comp_info[c].width_in_blocks} * info.comp_info[c].height_in_blocks;
+    return blocks / 8;
+}
+
 void BuildTable(j_compress_ptr info, JHUFF_TBL*& table, long* counts)
 {
     if (!table)
@@ -42,7 +60,7 @@ int JpegMcuHeight(int quality)
     return LumaSampling(quality) * DCTSIZE;
 }
 
-TvkJpegDecoder::TvkJpegDecoder(Tvk64BitStream& stream)
+TvkJpegDecoder::TvkJpegDecoder(Tvk64BitStream& stream) : m_StreamBytes(BytesLeft(stream))
 {
     m_Info.err = SetJpegErrorManager(m_Errors);
     Run([&] {
@@ -65,6 +83,11 @@ void TvkJpegDecoder::Start()
         jpeg_save_markers(&m_Info, JPEG_APP0 + 2, 0xFFFF);
         m_Info.mem->max_memory_to_use = kJpegMemoryLimit;
         jpeg_read_header(&m_Info, TRUE);
+        // libjpeg makes up the blocks of data that ends early. A header declaring far more
+        // blocks than the rest of the stream could code, as hostile sizes do, would have it
+        // make up gigabytes for the image and a progressive file's block buffers.
+        if (!m_Info.arith_code && LeastHuffmanBytes(m_Info) > m_StreamBytes)
+            ERREXIT(&m_Info, JERR_INPUT_EOF);
         m_Info.out_color_space = JCS_RGB;
         jpeg_start_decompress(&m_Info);
     });

@@ -43,7 +43,9 @@ public:
     TvkJpegDecoder(const TvkJpegDecoder&) = delete;
     TvkJpegDecoder& operator=(const TvkJpegDecoder&) = delete;
 
-    // Keeps every APP2 segment, limits the memory, reads the header and starts RGB output.
+    // Keeps every APP2 segment, limits the memory, reads the header and starts RGB output. A
+    // Huffman-coded header whose blocks the rest of the stream cannot code fails with libjpeg's
+    // "Premature end of input file".
     void Start();
     // The next count output rows into rows, each rowBytes apart.
     void ReadRows(std::uint8_t* rows, int rowBytes, int count);
@@ -57,6 +59,8 @@ private:
     jpeg_decompress_struct m_Info{};
     TvkJpegErrorManager m_Errors;
     TvkJpegPagedBlocks m_Blocks;
+    // The bytes of the stream from where decoding starts.
+    std::int64_t m_StreamBytes;
 };
 
 // Owns a compressor writing to the stream (not owned), whose block buffers are paged. Every

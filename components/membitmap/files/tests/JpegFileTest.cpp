@@ -371,6 +371,34 @@ TEST(JpegReader, CutFilesLoadAndDamagedOnesFailWithLibjpegsMessage)
     }
 }
 
+// A header that claims a size its few bytes of data cannot code: libjpeg would make up every
+// block, which for a progressive file means whole-image block buffers as well as the image, and
+// a size of 65500 x 65500 would fill the disk with swap files. Refused before anything is made.
+TEST(JpegReader, RefusesSizesTheDataCannotHold)
+{
+    TestMemory memory;
+    TvkMemBitmap small;
+    FillSmooth(small, 64, 64);
+    for (const bool progressive : {false, true})
+    {
+        SCOPED_TRACE(progressive ? "progressive" : "sequential");
+        std::string file = JpegOf(small, 90, progressive);
+        // 4000 x 4000 in the frame header, the data cut 16 bytes into the first scan.
+        const std::size_t frame = file.find(progressive ? "\xFF\xC2" : "\xFF\xC0");
+        ASSERT_NE(frame, std::string::npos);
+        file.replace(frame + 5, 4, std::string("\x0F\xA0\x0F\xA0", 4));
+        const std::size_t scan = file.find("\xFF\xDA");
+        ASSERT_NE(scan, std::string::npos);
+        file.resize(scan + 2 + static_cast<std::uint8_t>(file[scan + 2]) * 256u + static_cast<std::uint8_t>(file[scan + 3]) + 16);
+        const std::int64_t allocated = memory.manager->GetStatistics().allocated;
+        TvkMemBitmap bitmap;
+        EXPECT_EQ(MessageOf([&] { LoadBytes(bitmap, file, vkifJPEG); }),
+                  "错误读取 JPEG 文件: Premature end of input file");
+        ExpectIdle(bitmap);
+        EXPECT_EQ(memory.manager->GetStatistics().allocated, allocated);
+    }
+}
+
 TEST(JpegReader, LeavesTheOtherFilePropertiesAsTheyWere)
 {
     TestMemory memory;
