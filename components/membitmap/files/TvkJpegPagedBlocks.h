@@ -1,6 +1,9 @@
 // libjpeg's whole-image block buffers kept in paged bitmaps, so that they page under the memory budget.
 #pragma once
 
+#include <cstddef>
+#include <cstdio>
+
 #include <jpeglib.h>
 #include <wx/string.h>
 
