@@ -131,7 +131,8 @@ void CreateOutputFileLinks(HandLinkMaker& make)
     if (auto* check = make.Find<wxCheckBox>(10650))
         make.Add(new TbqodCheckBoxLink(check, &p, GetUseDefaultOutputValue, SetUseDefaultOutputValue, dataUnit, 0),
                  {&p.outputSettings.outputFile});
-    make.Text(10174, GetOutputFileValue, SetOutputFileValue, dataUnit, 0);
+    // A name is taken whole: its beginnings are no names of the user's.
+    SetTransferWhileTyping(make.Text(10174, GetOutputFileValue, SetOutputFileValue, dataUnit, 0), false);
 }
 
 void CreateCropLinks(HandLinkMaker& make, int& cropImage)

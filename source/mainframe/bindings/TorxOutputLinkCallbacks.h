@@ -6,10 +6,11 @@
 
 class TbqLockableObservable;
 
-// The stored output file name, or, while it is empty and images exist, the default path.
+// The file Create writes (TorxDataUnit::GetOutputFilePath); empty while no name is stored and
+// the project has no images.
 void GetOutputFileValue(void* userData, int userValue, TbqLockableObservable* object, wxString& value);
-// The default path entered while the name is empty keeps it empty, so that the default keeps
-// following the project.
+// Stores the text as the name, the default path too: only the use-default box chooses the
+// default. An empty text leaves the name as it is.
 bool SetOutputFileValue(void* userData, int userValue, TbqLockableObservable* object, const wxString& value,
                         wxString& error);
 // 1 while the output file name is empty.

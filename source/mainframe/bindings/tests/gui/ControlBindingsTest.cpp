@@ -307,9 +307,9 @@ TEST_F(ControlBindingsTest, TheProjectionChoiceShowsAProjectionBeyondThePagesIte
     EXPECT_EQ(choice->GetSelection(), 4);
 }
 
-// An empty output name stands for the default path, which the text shows and which, entered, is
-// stored as the empty name again.
-TEST_F(ControlBindingsTest, TheOutputFileTextShowsAndTakesTheDefaultPath)
+// An empty output name stands for the default path, which the text shows; entered, the default
+// path is a name like any other: only the use-default box chooses the default.
+TEST_F(ControlBindingsTest, TheOutputFileTextShowsTheDefaultPathAndTakesItAsAName)
 {
     SKIP_WITHOUT_DISPLAY();
     OpenFrame();
@@ -325,9 +325,9 @@ TEST_F(ControlBindingsTest, TheOutputFileTextShowsAndTakesTheDefaultPath)
     TbqodControlLink* link = FindControlLinkById(m_Frame->GetControlLinks(), 10174);
     ASSERT_TRUE(link->TransferText(defaultPath, false));
     PumpPending();
-    EXPECT_EQ(p.outputSettings.outputFile, "");
+    EXPECT_EQ(p.outputSettings.outputFile, defaultPath);
     EXPECT_EQ(text->GetValue(), defaultPath);
-    EXPECT_TRUE(useDefault->GetValue());
+    EXPECT_FALSE(useDefault->GetValue());
     ASSERT_TRUE(link->TransferText("/tmp/other.jpg", false));
     PumpPending();
     EXPECT_EQ(p.outputSettings.outputFile, "/tmp/other.jpg");
