@@ -40,18 +40,25 @@ bool TorxDataUnit::SetLensFromExif(wxWindow* window, bool acceptExif, const Torx
         camera.focalMultiplier = 1;
     bool fisheye = false;
     bool result = true;
+    TorxProject& project = *m_Project;
     if (!acceptExif || !IsComplete(camera))
     {
-        result = ShowExifDialog(window, FirstImageAspect(*m_Project), camera.focalLength, camera.sensorDiagonal,
-                                camera.focalMultiplier, fisheye, limits.maxFocalLength, limits.maxMultiplier,
-                                limits.maxEquivFocalLength, camera.make, camera.model);
+        if (!ShowExifDialog(window, FirstImageAspect(project), camera.focalLength, camera.sensorDiagonal,
+                            camera.focalMultiplier, fisheye, limits.maxFocalLength, limits.maxMultiplier,
+                            limits.maxEquivFocalLength, camera.make, camera.model))
+        {
+            // Cancel changes nothing. Only the automatic set-up, which found too little in the
+            // file, ends with the camera data off: nothing of it is in use.
+            if (acceptExif)
+                project.SetBool(&project.useExif, false);
+            return false;
+        }
         // A dialog that confirms values nothing can be computed from has set no lens.
-        result = result && IsComplete(camera);
+        result = IsComplete(camera);
     }
     else
         fisheye = AssumeFisheyeLens(camera.focalLength, camera.focalMultiplier, camera.sensorDiagonal, limits);
 
-    TorxProject& project = *m_Project;
     TbqUpdateLocker update(&project);
     if (result)
         InitializeLensFromFocalLength(project, camera.focalLength * camera.focalMultiplier, fisheye,

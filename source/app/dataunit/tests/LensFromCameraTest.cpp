@@ -173,17 +173,21 @@ TEST_F(LensFromCameraTest, IncompleteOrUnconfirmedValuesGoThroughTheDialog)
         bool dialog;
         bool result;
         int lensType;
+        // "#-useexif" afterwards: a cancelled confirmation changes nothing, while the automatic
+        // set-up that ends without camera data turns it off.
+        bool useExif;
     };
     const Case cases[] = {
-        {"complete values accepted", true, {10.5, 28.4, 1, "M", "X"}, std::nullopt, false, true, 3},
-        {"confirmation asked", false, {10.5, 28.4, 1, "M", "X"}, Reply{20, kFullFrame, 1, false}, true, true, 0},
-        {"confirmation cancelled", false, {10.5, 28.4, 1, "M", "X"}, std::nullopt, true, false, -1},
-        {"no focal length", true, {-1, 28.4, 1, "M", "X"}, Reply{8, 28.4, 1, true}, true, true, 2},
-        {"a focal length of 0 counts as missing", true, {0, 28.4, 1, "M", "X"}, Reply{8, 28.4, 1, true}, true, true, 2},
-        {"a diagonal of 0 counts as missing", true, {8, 0, 1, "M", "X"}, std::nullopt, true, false, -1},
-        {"a focal length that is not a number", true, {nan, 28.4, 1, "M", "X"}, std::nullopt, true, false, -1},
+        {"complete values accepted", true, {10.5, 28.4, 1, "M", "X"}, std::nullopt, false, true, 3, true},
+        {"confirmation asked", false, {10.5, 28.4, 1, "M", "X"}, Reply{20, kFullFrame, 1, false}, true, true, 0, true},
+        {"confirmation cancelled", false, {10.5, 28.4, 1, "M", "X"}, std::nullopt, true, false, -1, true},
+        {"no focal length", true, {-1, 28.4, 1, "M", "X"}, Reply{8, 28.4, 1, true}, true, true, 2, true},
+        {"a focal length of 0 counts as missing", true, {0, 28.4, 1, "M", "X"}, Reply{8, 28.4, 1, true}, true, true, 2,
+         true},
+        {"a diagonal of 0 counts as missing", true, {8, 0, 1, "M", "X"}, std::nullopt, true, false, -1, false},
+        {"a focal length that is not a number", true, {nan, 28.4, 1, "M", "X"}, std::nullopt, true, false, -1, false},
         {"OK with the focal length still unknown sets nothing", true, {-1, 28.4, 1, "M", "X"}, Reply{-1, 28.4, 1, false},
-         true, false, -1},
+         true, false, -1, false},
     };
     for (const Case& c : cases)
     {
@@ -214,7 +218,7 @@ TEST_F(LensFromCameraTest, IncompleteOrUnconfirmedValuesGoThroughTheDialog)
             EXPECT_EQ(shown.make, "M");
             EXPECT_EQ(shown.model, "X");
         }
-        EXPECT_EQ(project.useExif, c.result);
+        EXPECT_EQ(project.useExif, c.useExif);
         if (c.result)
         {
             EXPECT_EQ(project.lens.lensType, c.lensType);
