@@ -137,7 +137,6 @@ void PhiloSphereDialog::SaveSettings()
     TbqConfig& config = m_DataUnit->GetConfig();
     config.SetValue(WidthKey(), m_Settings.outputWidth);
     config.SetValue(QualityKey(), m_Settings.jpegQuality);
-    m_FormPos.Save();
 }
 
 void PhiloSphereDialog::OnStart()
@@ -171,7 +170,7 @@ void PhiloSphereDialog::OnStart()
     }
     m_Image1.reset();
     m_Image2.reset();
-    EndModal(0);
+    EndModal(wxID_OK);
 }
 
 wxString PhiloSphereDialog::GetPartFileName(const wxString& path, int part)
@@ -208,14 +207,17 @@ void ShowPhiloSphereDialog(wxWindow* parent, TorxDataUnit* dataUnit)
 {
     PhiloSphereDialog dialog(parent, dataUnit);
     dialog.LoadSettings();
+    int result = wxID_CANCEL;
     try
     {
-        dialog.ShowModal();
+        result = dialog.ShowModal();
     }
     catch (...)
     {
-        dialog.SaveSettings();
+        dialog.SavePosition();
         throw;
     }
-    dialog.SaveSettings();
+    if (result == wxID_OK)
+        dialog.SaveSettings();
+    dialog.SavePosition();
 }

@@ -29,9 +29,11 @@ public:
     ~PhiloSphereDialog() override;
 
     void LoadSettings();
-    // Both keys, then the window position.
+    // Both keys.
     void SaveSettings();
-    // Start: choose, check, render, save both parts; a cancel or failure leaves the dialog open.
+    void SavePosition() { m_FormPos.Save(); }
+    // Start: choose, check, render, save both parts, then end the dialog with OK; a cancel or
+    // failure leaves the dialog open.
     void OnStart();
     static wxString GetPartFileName(const wxString& path, int part);
     // Asks where part n goes (TvkAbort unless OK) and writes it there at the quality.
@@ -56,5 +58,6 @@ private:
     TbqFormPos m_FormPos;
 };
 
-// Runs the dialog modally; the settings and the position are stored however it ends.
+// Runs the dialog modally. The settings are stored only when a Start finished it: Cancel and the
+// close box change nothing. The position is kept however it ends.
 void ShowPhiloSphereDialog(wxWindow* parent, TorxDataUnit* dataUnit);
