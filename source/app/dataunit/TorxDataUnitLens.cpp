@@ -3,6 +3,7 @@
 
 #include "TbqConfig.h"
 #include "TbqMessageBoxes.h"
+#include "TorxCameraMemory.h"
 #include "TorxCameraValues.h"
 #include "TorxLensFromFocalLength.h"
 #include "TorxProject.h"
@@ -38,6 +39,10 @@ bool TorxDataUnit::SetLensFromExif(wxWindow* window, bool acceptExif, const Torx
     // A file that tells no converter factor has none: 1, also as the dialog's starting value.
     if (!IsUsableCameraLength(camera.focalMultiplier))
         camera.focalMultiplier = 1;
+    // A file that tells no sensor size: the one the user gave for the camera before, if any.
+    const bool sensorUnknown = !IsUsableCameraLength(camera.sensorDiagonal);
+    if (const double kept = RecallCameraSensorDiagonal(config, camera); sensorUnknown && kept > 0)
+        camera.sensorDiagonal = kept;
     bool fisheye = false;
     bool result = true;
     TorxProject& project = *m_Project;
@@ -55,6 +60,8 @@ bool TorxDataUnit::SetLensFromExif(wxWindow* window, bool acceptExif, const Torx
         }
         // A dialog that confirms values nothing can be computed from has set no lens.
         result = IsComplete(camera);
+        if (sensorUnknown)
+            RememberCameraSensorDiagonal(config, camera, camera.sensorDiagonal);
     }
     else
         fisheye = AssumeFisheyeLens(camera.focalLength, camera.focalMultiplier, camera.sensorDiagonal, limits);

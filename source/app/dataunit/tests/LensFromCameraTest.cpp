@@ -302,3 +302,49 @@ TEST_F(LensFromCameraTest, OnlyTheFirstImageOfAnEmptyProjectSetsTheLens)
         EXPECT_TRUE(presenter.exifShown.empty());
     }
 }
+
+// The crop factor answered for a camera whose files tell no sensor size is kept with the user's
+// options: the next project of that camera, in this run or the next, is not asked again.
+// Another camera, a camera without a name and a cancelled question keep nothing.
+TEST_F(LensFromCameraTest, TheCropFactorAnsweredForACameraIsAskedOnce)
+{
+    using Reply = CommandPresenter::ExifReply;
+    const TorxCameraValues noSensor{24, -1, 1, "Orvex Test", "Camera One"};
+    const auto setLens = [this](const TorxCameraValues& camera, std::optional<Reply> reply) {
+        m_Unit->NewProject(false, false);
+        AddImages(Project(), 1);
+        CommandPresenter presenter;
+        presenter.exifReplies.push_back(reply);
+        const bool set = m_Unit->SetLensFromExif(nullptr, true, camera);
+        return std::pair{set, presenter.exifShown.size()};
+    };
+    // Cancelled: nothing kept, so the next project asks again.
+    EXPECT_EQ(setLens(noSensor, std::nullopt), std::pair(false, std::size_t{1}));
+    EXPECT_EQ(setLens(noSensor, Reply{24, kFullFrame / 1.5, 1, false}), std::pair(true, std::size_t{1}));
+    EXPECT_NEAR(Project().lens.focalLengthMultiplier, 1.5, 1e-12);
+    // The next project of the camera: no question, the answer's crop factor.
+    EXPECT_EQ(setLens(noSensor, std::nullopt), std::pair(true, std::size_t{0}));
+    EXPECT_NEAR(Project().lens.focalLengthMultiplier, 1.5, 1e-12);
+    // And after the program started again over the same options.
+    m_Unit.reset();
+    m_Unit = MakeDataUnit();
+    EXPECT_EQ(setLens(noSensor, std::nullopt), std::pair(true, std::size_t{0}));
+    EXPECT_NEAR(Project().lens.focalLengthMultiplier, 1.5, 1e-12);
+    // The focal length is the file's own, each time.
+    TorxCameraValues longer = noSensor;
+    longer.focalLength = 50;
+    EXPECT_EQ(setLens(longer, std::nullopt), std::pair(true, std::size_t{0}));
+    EXPECT_NEAR(Project().GetFocalLength(), 50, 1e-9);
+    // Another camera, and one whose files name none, are asked.
+    TorxCameraValues other = noSensor;
+    other.model = "Camera Two";
+    EXPECT_EQ(setLens(other, std::nullopt), std::pair(false, std::size_t{1}));
+    const TorxCameraValues unnamed{24, -1, 1, "", ""};
+    EXPECT_EQ(setLens(unnamed, Reply{24, kFullFrame / 2, 1, false}), std::pair(true, std::size_t{1}));
+    EXPECT_EQ(setLens(unnamed, std::nullopt), std::pair(false, std::size_t{1}));
+    // A sensor size the file tells wins over the kept answer.
+    TorxCameraValues told = noSensor;
+    told.sensorDiagonal = kFullFrame;
+    EXPECT_EQ(setLens(told, std::nullopt), std::pair(true, std::size_t{0}));
+    EXPECT_NEAR(Project().lens.focalLengthMultiplier, 1, 1e-12);
+}
