@@ -117,9 +117,10 @@ TEST_F(PresenterRoutesTest, LeavingTheExifDialogWithoutOkChangesNothing)
         {"取消", [](wxDialog& dialog) { ClickButton(dialog, wxID_CANCEL); }},
         {"the close box", [](wxDialog& dialog) { dialog.Close(); }},
     };
-    for (const auto& [name, leave] : exits)
+    for (const auto& exit : exits)
     {
-        SCOPED_TRACE(name);
+        SCOPED_TRACE(exit.first);
+        const ModalScript::Action& leave = exit.second;
         ModalScript script({[&leave](wxDialog& dialog) {
             EXPECT_NE(dynamic_cast<ExifDialog*>(&dialog), nullptr) << dialog.GetTitle();
             Type(&dialog, "focalLength", "20");
