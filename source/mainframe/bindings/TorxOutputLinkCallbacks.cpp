@@ -34,10 +34,15 @@ void GetOutputFileValue(void* userData, int, TbqLockableObservable* object, wxSt
     value = nothingToWrite ? wxString() : WrittenOutputPath(userData);
 }
 
-bool SetOutputFileValue(void*, int, TbqLockableObservable* object, const wxString& value, wxString&)
+bool SetOutputFileValue(void* userData, int userValue, TbqLockableObservable* object, const wxString& value,
+                        wxString&)
 {
-    // An empty box names no file: the name stays, and the default is chosen by its box alone.
-    if (TrimString(value).empty())
+    // An empty box names no file, and the file the box shows is no new name: the name stays. So
+    // Enter over the default path keeps the default following the project, and a name written
+    // relative to the project stays relative.
+    wxString shown;
+    GetOutputFileValue(userData, userValue, object, shown);
+    if (TrimString(value).empty() || value == shown)
         return true;
     TorxProject& project = ProjectOf(object);
     project.SetString(&project.outputSettings.outputFile, value);
@@ -57,6 +62,15 @@ bool SetUseDefaultOutputValue(void* userData, int, TbqLockableObservable* object
     const wxString name = value != 0 ? wxString() : WrittenOutputPath(userData);
     project.SetString(&project.outputSettings.outputFile, name);
     return true;
+}
+
+void LeaveDefaultOutput(void* userData, TbqLockableObservable* object)
+{
+    int useDefault = 0;
+    GetUseDefaultOutputValue(userData, 0, object, useDefault);
+    wxString error;
+    if (useDefault != 0)
+        SetUseDefaultOutputValue(userData, 0, object, 0, error);
 }
 
 wxString FormatPreviewExposure(double exposure)

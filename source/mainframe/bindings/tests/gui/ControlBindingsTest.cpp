@@ -307,9 +307,10 @@ TEST_F(ControlBindingsTest, TheProjectionChoiceShowsAProjectionBeyondThePagesIte
     EXPECT_EQ(choice->GetSelection(), 4);
 }
 
-// An empty output name stands for the default path, which the text shows; entered, the default
-// path is a name like any other: only the use-default box chooses the default.
-TEST_F(ControlBindingsTest, TheOutputFileTextShowsTheDefaultPathAndTakesItAsAName)
+// An empty output name stands for the default path, which the text shows and which, entered, is
+// stored as the empty name again. Entered while another name is stored, the default path is a
+// name like any other: only the use-default box chooses the default.
+TEST_F(ControlBindingsTest, TheOutputFileTextShowsAndTakesTheDefaultPath)
 {
     SKIP_WITHOUT_DISPLAY();
     OpenFrame();
@@ -325,12 +326,17 @@ TEST_F(ControlBindingsTest, TheOutputFileTextShowsTheDefaultPathAndTakesItAsANam
     TbqodControlLink* link = FindControlLinkById(m_Frame->GetControlLinks(), 10174);
     ASSERT_TRUE(link->TransferText(defaultPath, false));
     PumpPending();
-    EXPECT_EQ(p.outputSettings.outputFile, defaultPath);
+    EXPECT_EQ(p.outputSettings.outputFile, "");
     EXPECT_EQ(text->GetValue(), defaultPath);
-    EXPECT_FALSE(useDefault->GetValue());
+    EXPECT_TRUE(useDefault->GetValue());
     ASSERT_TRUE(link->TransferText("/tmp/other.jpg", false));
     PumpPending();
     EXPECT_EQ(p.outputSettings.outputFile, "/tmp/other.jpg");
+    EXPECT_FALSE(useDefault->GetValue());
+    ASSERT_TRUE(link->TransferText(defaultPath, false));
+    PumpPending();
+    EXPECT_EQ(p.outputSettings.outputFile, defaultPath);
+    EXPECT_EQ(text->GetValue(), defaultPath);
     EXPECT_FALSE(useDefault->GetValue());
 }
 

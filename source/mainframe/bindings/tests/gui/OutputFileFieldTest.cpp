@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace
@@ -52,8 +53,23 @@ protected:
         PumpPending();
     }
 
-    // Selects the box's text and types over it key by key as a user does; after every key the
-    // project and 使用默认 must be as they were, since nothing is committed yet.
+    // Clicks 使用默认 with the display's mouse: the box takes the focus when the button goes down
+    // and turns when it comes up.
+    void ClickUseDefaultWithTheMouse()
+    {
+        wxCheckBox* box = UseDefault();
+        wxUIActionSimulator simulator;
+        simulator.MouseMove(box->GetScreenPosition() + wxSize(box->GetSize().y / 2, box->GetSize().y / 2));
+        PumpPending();
+        simulator.MouseClick();
+        PumpUntil([box] { return box->HasFocus(); }, "the focus on 使用默认");
+        PumpPending();
+    }
+
+    // Selects the box's text and types over it key by key as a user does. No part of the typed
+    // text reaches the project before it is committed, and 使用默认 never ticks itself; typed over
+    // the default, an own name gives the default up at the first key, as unticking 使用默认 does:
+    // the path the box showed becomes the name.
     void TypeOver(const wxString& typed)
     {
         wxTextCtrl* text = Text();
@@ -61,21 +77,31 @@ protected:
         ASSERT_TRUE(FocusOn(text));
         text->SelectAll();
         const std::string before = Stored();
+        const std::string shown = Shown();
         const bool ticked = UseDefault()->GetValue();
+        const auto expectNothingTypedStored = [&](const wxString& sofar) {
+            ASSERT_TRUE(Stored() == before || Stored() == shown)
+                << "stored while typing " << sofar.utf8_string() << ": " << Stored();
+            if (!ticked)
+            {
+                ASSERT_FALSE(UseDefault()->GetValue()) << "使用默认 ticked itself while typing " << sofar.utf8_string();
+            }
+        };
         wxUIActionSimulator simulator;
         // BackSpace first: the box passes through the empty text.
         simulator.Char(WXK_BACK);
         PumpUntil([text] { return text->IsEmpty(); }, "the emptied box");
         PumpPending();
-        EXPECT_EQ(Stored(), before) << "the empty text was stored";
-        EXPECT_EQ(UseDefault()->GetValue(), ticked) << "使用默认 changed while the box was emptied";
+        expectNothingTypedStored("");
         for (const wxUniChar c : typed)
         {
             const wxString sofar = text->GetValue() + wxString(c);
             simulator.Text(wxString(c).utf8_str());
             PumpUntil([text, sofar] { return text->GetValue() == sofar; }, "the typed key");
-            ASSERT_EQ(Stored(), before) << "stored while typing " << sofar.utf8_string();
-            ASSERT_EQ(UseDefault()->GetValue(), ticked) << "使用默认 changed while typing " << sofar.utf8_string();
+            PumpPending();
+            expectNothingTypedStored(sofar);
+            if (HasFatalFailure())
+                return;
         }
     }
 
@@ -170,5 +196,73 @@ TEST_F(OutputFileFieldTest, TheBoxShowsTheFileCreateWrites)
     p.SetInt(&p.outputSettings.outputFileType, kOwnTypeJpeg);
     PumpPending();
     EXPECT_EQ(Shown(), Path("mine.jpg"));
+}
+
+// While 使用默认 is ticked the box shows the default path. A user who types an own name over it
+// sees 使用默认 unticked at the first key, so that a click on it does what the user sees: it ticks
+// it, and the default is back. Left ticked beside the own name, it invited the click meant to
+// untick it; the focus leaving the text stored the name and unticked it first, and the click
+// ticked it again, the typed name gone.
+TEST_F(OutputFileFieldTest, AnOwnNameTypedOverTheDefaultUnticksIt)
+{
+    OpenFrame();
+    m_Unit->SetAdvancedMode(true);
+    const wxString typed = wxString::FromUTF8(Path("own.jpg"));
+    const auto typeOverTheDefault = [&] {
+        Project().SetString(&Project().outputSettings.outputFile, "");
+        // As just saved: the first key then also marks the project modified.
+        m_Unit->SetModified(false);
+        PumpPending();
+        ASSERT_TRUE(UseDefault()->GetValue());
+        TypeOver(typed);
+        if (HasFatalFailure())
+            return;
+        EXPECT_FALSE(UseDefault()->GetValue()) << "使用默认 still ticked beside the own name";
+    };
+    for (const auto& [name, commit] : {std::pair{"Tab", Commit::Tab}, std::pair{"Enter", Commit::Enter},
+                                       std::pair{"saved while typed", Commit::SaveCommand}})
+    {
+        SCOPED_TRACE(name);
+        typeOverTheDefault();
+        if (HasFatalFailure())
+            return;
+        CommitBy(commit);
+        EXPECT_EQ(Stored(), typed.utf8_string());
+        EXPECT_EQ(Shown(), typed.utf8_string());
+        EXPECT_FALSE(UseDefault()->GetValue());
+    }
+    SCOPED_TRACE("a click on 使用默认");
+    typeOverTheDefault();
+    if (HasFatalFailure())
+        return;
+    const bool seen = UseDefault()->GetValue();
+    ClickUseDefaultWithTheMouse();
+    EXPECT_NE(UseDefault()->GetValue(), seen) << "the click did not turn 使用默认 as the user saw it";
+    EXPECT_EQ(Stored(), UseDefault()->GetValue() ? "" : typed.utf8_string());
+    EXPECT_EQ(Shown(), Written());
+}
+
+// Enter over the text as the box shows it is no new name: the default stays the default, which
+// keeps following the project, and a name stays as it was written, relative to the project.
+TEST_F(OutputFileFieldTest, TheTextAsShownEnteredChangesNothing)
+{
+    OpenFrame();
+    m_Unit->SetAdvancedMode(true);
+    for (const char* stored : {"", "mine.jpg"})
+    {
+        SCOPED_TRACE(stored);
+        Project().SetString(&Project().outputSettings.outputFile, stored);
+        PumpPending();
+        const bool ticked = UseDefault()->GetValue();
+        const std::string shown = Shown();
+        wxTextCtrl* text = Text();
+        ShowPageOf(text);
+        ASSERT_TRUE(FocusOn(text));
+        wxUIActionSimulator().Char(WXK_RETURN);
+        PumpPending();
+        EXPECT_EQ(Stored(), stored);
+        EXPECT_EQ(UseDefault()->GetValue(), ticked);
+        EXPECT_EQ(Shown(), shown);
+    }
 }
 } // namespace
