@@ -137,6 +137,7 @@ void PhiloSphereDialog::SaveSettings()
     TbqConfig& config = m_DataUnit->GetConfig();
     config.SetValue(WidthKey(), m_Settings.outputWidth);
     config.SetValue(QualityKey(), m_Settings.jpegQuality);
+    m_FormPos.Save();
 }
 
 void PhiloSphereDialog::OnStart()
@@ -170,7 +171,7 @@ void PhiloSphereDialog::OnStart()
     }
     m_Image1.reset();
     m_Image2.reset();
-    EndModal(wxID_OK);
+    EndModal(0);
 }
 
 wxString PhiloSphereDialog::GetPartFileName(const wxString& path, int part)
@@ -207,17 +208,14 @@ void ShowPhiloSphereDialog(wxWindow* parent, TorxDataUnit* dataUnit)
 {
     PhiloSphereDialog dialog(parent, dataUnit);
     dialog.LoadSettings();
-    int result = wxID_CANCEL;
     try
     {
-        result = dialog.ShowModal();
+        dialog.ShowModal();
     }
     catch (...)
     {
-        dialog.SavePosition();
+        dialog.SaveSettings();
         throw;
     }
-    if (result == wxID_OK)
-        dialog.SaveSettings();
-    dialog.SavePosition();
+    dialog.SaveSettings();
 }

@@ -29,11 +29,9 @@ public:
     ~PhiloSphereDialog() override;
 
     void LoadSettings();
-    // Both keys.
+    // Both keys, then the window position.
     void SaveSettings();
-    void SavePosition() { m_FormPos.Save(); }
-    // Start: choose, check, render, save both parts, then end the dialog with OK; a cancel or
-    // failure leaves the dialog open.
+    // Start: choose, check, render, save both parts; a cancel or failure leaves the dialog open.
     void OnStart();
     static wxString GetPartFileName(const wxString& path, int part);
     // Asks where part n goes (TvkAbort unless OK) and writes it there at the quality.
@@ -58,6 +56,5 @@ private:
     TbqFormPos m_FormPos;
 };
 
-// Runs the dialog modally. The settings are stored only when a Start finished it: Cancel and the
-// close box change nothing. The position is kept however it ends.
+// Runs the dialog modally; the settings and the position are stored however it ends.
 void ShowPhiloSphereDialog(wxWindow* parent, TorxDataUnit* dataUnit);
