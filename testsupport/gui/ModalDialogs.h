@@ -54,8 +54,8 @@ struct RecordedMessage
     long style;
 };
 
-// An expectation for wxTEST_DIALOG: a wxMessageDialog (wxMessageBox included), recorded and
-// answered with answer. An optional one may also not come.
+// An expectation for wxTEST_DIALOG: a wxMessageDialog (wxMessageBox included) or the program's
+// TbqMessageDialog, recorded and answered with answer. An optional one may also not come.
 class RecordMessageBox : public wxModalExpectation
 {
 public:

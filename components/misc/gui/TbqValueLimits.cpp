@@ -1,10 +1,11 @@
 #include "TbqValueLimits.h"
 
+#include "TbqMessageDialog.h"
 #include "TbqNumberText.h"
 #include "TvkTranslation.h"
 
 #include <wx/app.h>
-#include <wx/msgdlg.h>
+#include <wx/toplevel.h>
 
 #include <climits>
 #include <cmath>
@@ -88,5 +89,10 @@ int TruncateToLinkInt(double value)
 
 void ShowLinkError(const wxString& error)
 {
-    wxMessageBox(error, wxTheApp->GetAppName(), wxOK | wxICON_ERROR);
+    // Over the window that holds the refused entry, which has the focus.
+    wxWindow* focus = wxWindow::FindFocus();
+    wxWindow* parent = focus ? wxGetTopLevelParent(focus) : wxTheApp->GetTopWindow();
+    TbqMessageDialog box(parent, error, true, wxICON_ERROR);
+    box.AddButton(TranslateText(wxString::FromUTF8("确定")), wxID_OK);
+    box.Execute();
 }

@@ -26,5 +26,6 @@ bool ParseLinkDouble(const wxString& text, double& value, wxString& error);
 int RoundToLinkInt(double value);
 // x truncated, with the same saturation.
 int TruncateToLinkInt(double value);
-// An error box captioned with the application's name.
+// The program's error box (TbqMessageDialog, captioned with the application's name) with OK,
+// over the window of the focused control.
 void ShowLinkError(const wxString& error);

@@ -15,6 +15,7 @@
 #include <wx/button.h>
 #include <wx/checkbox.h>
 #include <wx/display.h>
+#include <wx/frame.h>
 #include <wx/sizer.h>
 #include <wx/statbmp.h>
 
@@ -118,7 +119,11 @@ TEST_F(MessageDialogTest, SizeFollowsTheMessage)
     for (int i = 0; i < 30; ++i)
         tall << paragraph;
 
+    // The program's own short name: a long title would widen the box beyond the line.
+    const wxString appName = wxTheApp->GetAppName();
+    wxTheApp->SetAppName("Orvex");
     TbqMessageDialog narrow(nullptr, shortLine, true, wxICON_INFORMATION);
+    wxTheApp->SetAppName(appName);
     narrow.AddButton(kOk);
     narrow.PrepareToShow();
     const int lineWidth = Text(narrow)->GetTextExtent(shortLine).x;
@@ -287,6 +292,67 @@ TEST_F(MessageDialogTest, ShownBoxUnderAWindowManagerHoldsItsText)
 {
     RUN_UNDER_WINDOW_MANAGER();
     ExpectShownBoxesHoldTheirText("shown-box-managed", true);
+}
+
+// However short the message, the box is as wide as its title needs beside the frame's icon and
+// buttons, each about a line high: the window manager cuts no title.
+TEST_F(MessageDialogTest, ABoxIsAtLeastAsWideAsItsTitle)
+{
+    for (const char* message : {" 是无效的数字", "x"})
+    {
+        SCOPED_TRACE(message);
+        TbqMessageDialog dialog(nullptr, wxString::FromUTF8(message), true, wxICON_ERROR);
+        dialog.AddButton(kOk);
+        dialog.PrepareToShow();
+        wxFont bold = dialog.GetFont().Bold();
+        int title = 0;
+        dialog.GetTextExtent(dialog.GetTitle(), &title, nullptr, nullptr, nullptr, &bold);
+        EXPECT_GE(dialog.GetClientSize().x, title + 4 * dialog.GetCharHeight()) << dialog.GetTitle().utf8_string();
+    }
+}
+
+// The box opens centred on the window it belongs to, the frame standing away from the
+// screen's corner; a picture of the box over it is taken.
+void ExpectBoxCentredOnItsParent(bool managed, const std::string& picture)
+{
+    auto* parent = new wxFrame(nullptr, wxID_ANY, "Orvex", wxPoint(350, 280), wxSize(640, 480));
+    parent->Show();
+    PumpUntil([parent] { return parent->IsShownOnScreen(); }, "the frame on screen");
+    if (managed)
+        PumpUntil([parent] { return parent->IsActive(); }, "the frame activated by the window manager");
+    PumpPending();
+    TbqMessageDialog dialog(parent, wxString::FromUTF8(" 是无效的数字"), true, wxICON_ERROR);
+    dialog.AddButton(kOk);
+    wxRect where;
+    ModalScript script({[&where, managed, &picture](wxDialog& shown) {
+        PumpUntil([&shown] { return shown.IsShownOnScreen(); }, "the box on screen");
+        if (managed)
+            PumpUntil([&shown] { return shown.IsActive(); }, "the box activated by the window manager");
+        PumpPending();
+        where = shown.GetScreenRect();
+        if (HaveScreenshotTools())
+            Screenshot(shown.GetParent(), picture);
+        ClickButton(shown, wxID_OK);
+    }});
+    EXPECT_EQ(dialog.Execute(), wxID_OK);
+    const wxRect frame = parent->GetScreenRect();
+    const wxPoint centre = where.GetPosition() + where.GetSize() / 2;
+    const wxPoint frameCentre = frame.GetPosition() + frame.GetSize() / 2;
+    // Within a title bar either way: the frames' decorations differ.
+    EXPECT_NEAR(centre.x, frameCentre.x, 30) << where.x << "," << where.y << " " << where.width << "x" << where.height;
+    EXPECT_NEAR(centre.y, frameCentre.y, 30) << where.x << "," << where.y << " " << where.width << "x" << where.height;
+    parent->Destroy();
+}
+
+TEST_F(MessageDialogTest, ABoxOpensCentredOnItsParent)
+{
+    ExpectBoxCentredOnItsParent(false, "box-over-parent");
+}
+
+TEST_F(MessageDialogTest, ABoxOpensCentredOnItsParentUnderAWindowManager)
+{
+    RUN_UNDER_WINDOW_MANAGER();
+    ExpectBoxCentredOnItsParent(true, "box-over-parent-managed");
 }
 
 TEST_F(MessageDialogTest, ButtonsShowInPriorityOrderWithDefaultOnlyForOkOrSave)
