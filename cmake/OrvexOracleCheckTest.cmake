@@ -9,12 +9,16 @@ file(REMOVE_RECURSE ${WORK})
 file(MAKE_DIRECTORY ${WORK})
 set(committed "kind,value,angle\nexp,1.6115092355943723,0\nexp,0.5,6.123233995736766e-17\ncos,-1.2500000000000002,90\n")
 
-# The planted generator writes TEXT as the oracle, as a generator writes its CSV; the committed
-# file is ${committed}.
+# The planted generator writes TEXT as the oracle, as a generator writes its CSV, unless a
+# fourth argument gives the generator's own code; the committed file is ${committed}.
 function(expect_check outcome text what)
   file(WRITE ${WORK}/committed.csv "${committed}")
   file(WRITE ${WORK}/written.txt "${text}")
-  file(WRITE ${WORK}/generator.py "import shutil, sys\nshutil.copyfile('${WORK}/written.txt', sys.argv[1])\n")
+  set(code "import shutil, sys\nshutil.copyfile('${WORK}/written.txt', sys.argv[1])\n")
+  if(ARGC GREATER 3)
+    set(code "${ARGV3}")
+  endif()
+  file(WRITE ${WORK}/generator.py "${code}")
   execute_process(COMMAND ${CMAKE_COMMAND} -DSCRIPT=${WORK}/generator.py -DEXPECTED=${WORK}/committed.csv
                           -DOUTPUT=${WORK}/written.csv -P ${check}
                   RESULT_VARIABLE failed OUTPUT_VARIABLE out ERROR_VARIABLE out)
@@ -77,5 +81,7 @@ set(committed "image,exposure\n1e5,0.5\n")
 expect_check("line 2: field 1 is 1e5, now 100000" "image,exposure\n100000,0.5\n" "an image named like a number renamed")
 set(committed "image,exposure\na,0\n")
 expect_check(passes "image,exposure\na,-0\n" "a zero that became a negative zero")
+file(WRITE ${WORK}/written.csv "${committed}")
+expect_check("wrote no" "" "a generator that writes nothing where an earlier run left the file" "pass\n")
 file(REMOVE_RECURSE ${WORK})
 message("The oracle check tells last digits from changed values")
