@@ -1,18 +1,24 @@
 # Runs cmake/OrvexOracleCheck.cmake with planted generators against a committed file, and fails
 # unless the check passes where only the last digits differ and fails, naming the line, where a
-# value moved beyond the tolerance, a text changed or a row went missing.
+# value moved beyond the tolerance, a text, a number's spelling or a line end changed, or a row
+# went missing.
 # Run with cmake -DSOURCE=<source tree> -DWORK=<scratch folder> -P.
 cmake_minimum_required(VERSION 3.25)
 set(check ${SOURCE}/cmake/OrvexOracleCheck.cmake)
 file(REMOVE_RECURSE ${WORK})
 file(MAKE_DIRECTORY ${WORK})
 set(committed "kind,value,angle\nexp,1.6115092355943723,0\nexp,0.5,6.123233995736766e-17\ncos,-1.2500000000000002,90\n")
-file(WRITE ${WORK}/committed.csv "${committed}")
 
-# The planted generator writes TEXT as the oracle, as a generator writes its CSV.
+# The planted generator writes TEXT as the oracle, as a generator writes its CSV, unless a
+# fourth argument gives the generator's own code; the committed file is ${committed}.
 function(expect_check outcome text what)
+  file(WRITE ${WORK}/committed.csv "${committed}")
   file(WRITE ${WORK}/written.txt "${text}")
-  file(WRITE ${WORK}/generator.py "import shutil, sys\nshutil.copyfile('${WORK}/written.txt', sys.argv[1])\n")
+  set(code "import shutil, sys\nshutil.copyfile('${WORK}/written.txt', sys.argv[1])\n")
+  if(ARGC GREATER 3)
+    set(code "${ARGV3}")
+  endif()
+  file(WRITE ${WORK}/generator.py "${code}")
   execute_process(COMMAND ${CMAKE_COMMAND} -DSCRIPT=${WORK}/generator.py -DEXPECTED=${WORK}/committed.csv
                           -DOUTPUT=${WORK}/written.csv -P ${check}
                   RESULT_VARIABLE failed OUTPUT_VARIABLE out ERROR_VARIABLE out)
@@ -51,5 +57,31 @@ expect_check("line 4: the file has 4 lines, now 3"
 expect_check("line 3: field 2 is 0.5, now nan"
              "kind,value,angle\nexp,1.6115092355943723,0\nexp,nan,6.123233995736766e-17\ncos,-1.2500000000000002,90\n"
              "a number become nan")
+# Only a number's digits may depend on the processor; how the generator spells and separates
+# its fields does not, and the C++ readers split lines at '\n' and fields at ','.
+expect_check("line 1: field 3 is angle, now 'angle"
+             "kind,value,angle\r\nexp,1.6115092355943723,0\r\nexp,0.5,6.123233995736766e-17\r\ncos,-1.2500000000000002,90\r\n"
+             "line ends become CRLF")
+expect_check("line 4: the file ends with a line break, now without"
+             "kind,value,angle\nexp,1.6115092355943723,0\nexp,0.5,6.123233995736766e-17\ncos,-1.2500000000000002,90"
+             "the last line break gone")
+expect_check("line 5: the file has 4 lines, now 5"
+             "${committed}\n"
+             "a blank line added at the end")
+expect_check("line 2: field 2 is 1.6115092355943723, now \"1.6115092355943723\""
+             "kind,value,angle\nexp,\"1.6115092355943723\",0\nexp,0.5,6.123233995736766e-17\ncos,-1.2500000000000002,90\n"
+             "a number quoted")
+expect_check("line 3: field 3 is 6.123233995736766e-17, now ' 6.123233995736766e-17'"
+             "kind,value,angle\nexp,1.6115092355943723,0\nexp,0.5, 6.123233995736766e-17\ncos,-1.2500000000000002,90\n"
+             "a number written after a space")
+expect_check("line 4: field 3 is 90, now 90.0"
+             "kind,value,angle\nexp,1.6115092355943723,0\nexp,0.5,6.123233995736766e-17\ncos,-1.2500000000000002,90.0\n"
+             "a number spelled otherwise")
+set(committed "image,exposure\n1e5,0.5\n")
+expect_check("line 2: field 1 is 1e5, now 100000" "image,exposure\n100000,0.5\n" "an image named like a number renamed")
+set(committed "image,exposure\na,0\n")
+expect_check(passes "image,exposure\na,-0\n" "a zero that became a negative zero")
+file(WRITE ${WORK}/written.csv "${committed}")
+expect_check("wrote no" "" "a generator that writes nothing where an earlier run left the file" "pass\n")
 file(REMOVE_RECURSE ${WORK})
 message("The oracle check tells last digits from changed values")
