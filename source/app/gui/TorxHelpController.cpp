@@ -105,7 +105,7 @@ bool TorxHelpController::OpenBook(const wxString& bookPath, const std::vector<wx
     if (wxHtmlHelpWindow* window = GetHelpWindow())
         window->GetHtmlWindow()->Bind(wxEVT_HTML_LINK_CLICKED, &TorxHelpController::OnHelpLinkClicked, this);
     if (!shown)
-        ShowErrorMessage(TranslateText(wxString::FromUTF8("未能显示特定的帮忙主题")));
+        ShowErrorMessage(TranslateText(wxString::FromUTF8("未能显示特定的帮助主题")));
     return shown;
 }
 

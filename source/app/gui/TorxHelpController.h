@@ -29,7 +29,7 @@ public:
 
     // Loads the book and shows the page named by the last of the arguments that is no switch,
     // or the contents when there is none or it is "introduction.htm". A page that cannot be
-    // shown gives the error "未能显示特定的帮忙主题"; the frame stays. Returns whether the page
+    // shown gives the error "未能显示特定的帮助主题"; the frame stays. Returns whether the page
     // was shown.
     bool OpenBook(const wxString& bookPath, const std::vector<wxString>& arguments);
 

@@ -195,7 +195,7 @@ const std::vector<ShownBoxCase>& ShownBoxCases()
         {"Yes/No question",
          "优化器不能完成图像的对准。可能当前图像未对准引起优化器受骗:\n此情况下，重新初始化方案可能会有帮助:\n\n"
          "重新设定镜头设置和放置图像到初始状态，并尝试从头开始复位图像。\n\n是否要重新初始化方案并尝试再次优化吗?",
-         {TbqMessageButton{wxID_YES, wxString::FromUTF8("是(&Y"), true}, TbqMessageButton{wxID_NO, wxString::FromUTF8("否(&")}},
+         {TbqMessageButton{wxID_YES, wxString::FromUTF8("是(&Y)"), true}, TbqMessageButton{wxID_NO, wxString::FromUTF8("否(&N)")}},
          true},
         {"text taller than the box may grow", ManyLines(), {kOk}, false},
         {"word wider than the box may grow", "文件: " + std::string(60, 'x') + "/" + std::string(120, 'y') + ".orp", {kOk},

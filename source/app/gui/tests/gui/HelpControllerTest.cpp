@@ -23,7 +23,7 @@
 
 namespace
 {
-const char kNotShown[] = "未能显示特定的帮忙主题";
+const char kNotShown[] = "未能显示特定的帮助主题";
 
 class HelpControllerTest : public testing::Test
 {
