@@ -41,6 +41,11 @@ public:
     // Disconnects and deletes the server's open connections.
     void CloseConnections();
 
+protected:
+    // The help frame as wxWidgets makes it, its page view given the parser that breaks Chinese
+    // text into lines (UseLineBreakingParser) before it shows a page.
+    wxWindow* CreateHelpWindow() override;
+
 private:
     // "introduction.htm" shows the contents; other bare page names the page; anything else
     // nothing. Returns whether it was shown.

@@ -5,6 +5,7 @@
 #include "LayoutCheck.h"
 #include "ModalDialogs.h"
 #include "Screenshot.h"
+#include "TbqLineBreaks.h"
 #include "TbqMessageDialog.h"
 #include "TbqWebEncoding.h"
 #include "TvkwxStaticHtml.h"
@@ -200,15 +201,38 @@ const std::vector<ShownBoxCase>& ShownBoxCases()
         {"text taller than the box may grow", ManyLines(), {kOk}, false},
         {"word wider than the box may grow", "文件: " + std::string(60, 'x') + "/" + std::string(120, 'y') + ".orp", {kOk},
          false},
+        {"Chinese sentence wider than the box may grow",
+         "因为要解决这问题，我们需要一些附加信息。如果你想帮助我们并提供附加信息，请在以下输入你的电子邮件地址。"
+         "如果你不想提供电子邮件地址，只需留空它。如果那样的话，报告将是匿名发送的。",
+         {kOk}, false},
     };
     return cases;
 }
 
+// The pieces of a line that a line break never cuts: its words between spaces, and a Chinese
+// sentence's characters with the marks that stay with them.
+std::vector<wxString> UnbreakablePieces(const wxString& line)
+{
+    std::vector<wxString> pieces;
+    for (const wxString& word : wxSplit(line, ' ', '\0'))
+    {
+        pieces.emplace_back();
+        for (std::size_t i = 0; i < word.length(); ++i)
+        {
+            if (i > 0 && MayBreakBetween(word[i - 1], word[i]))
+                pieces.emplace_back();
+            pieces.back() += word[i];
+        }
+    }
+    return pieces;
+}
+
 // What the shown box must hold of its text, measured with the text's own font independently of
 // its layout: each line that fits in 500 pixels on one line of the box, a longer one wrapped into
-// at most 750 pixels and as many lines as its extent needs, every word whole unless wider than
-// 750 pixels, and all of it visible unless the text reached its 500 pixels of height and
-// scrolls. The box's controls lie inside it, none over another, and the box on the display.
+// at most 750 pixels and as many lines as its extent needs, every word (a Chinese character) whole
+// unless wider than 750 pixels, and all of it visible unless the text reached its 500 pixels of
+// height and scrolls. No line of its layout runs past the box's edge. The box's controls lie
+// inside it, none over another, and the box on the display.
 void ExpectHoldsItsText(wxDialog& shown, const wxString& message)
 {
     TvkwxStaticHtml* text = dynamic_cast<TvkwxStaticHtml*>(shown.FindWindow(kMessageDialogTextId));
@@ -227,16 +251,24 @@ void ExpectHoldsItsText(wxDialog& shown, const wxString& message)
     EXPECT_LE(shown.GetSize().x, area.width);
     EXPECT_LE(shown.GetSize().y, area.height);
     int lines = 0;
+    int widestPiece = 0;
     for (const wxString& line : wxSplit(message, '\n', '\0'))
     {
         const int width = extent(line);
         EXPECT_TRUE(width > 500 || box.x >= width) << "the line \"" << line.utf8_string() << "\" is cut";
-        for (const wxString& word : wxSplit(line, ' ', '\0'))
+        for (const wxString& word : UnbreakablePieces(line))
+        {
             EXPECT_GE(box.x, std::min(extent(word), 750)) << "the word \"" << word.utf8_string() << "\" is cut";
+            widestPiece = std::max(widestPiece, extent(word));
+        }
         lines += std::max(1, (width + box.x - 1) / std::max(box.x, 1));
     }
     EXPECT_GE(box.y, std::min(lines * lineHeight, 500)) << lines << " lines of text";
     EXPECT_GE(box.y, std::min(text->GetVirtualSize().y, 500)) << "the text's own layout is cut";
+    if (widestPiece <= 750)
+    {
+        EXPECT_TRUE(NothingFound(FindOverflowingHtmlText(shown)));
+    }
     const wxRect client(shown.GetClientSize());
     for (const wxWindow* child : shown.GetChildren())
         EXPECT_TRUE(!child->IsShown() || client.Contains(child->GetRect())) << DescribeWindow(*child) << " leaves the box";

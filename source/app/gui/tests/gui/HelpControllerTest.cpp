@@ -4,6 +4,7 @@
 #include "EventPump.h"
 #include "FileTestSupport.h"
 #include "GuiTestMain.h"
+#include "LayoutCheck.h"
 #include "PrivateServiceSupport.h"
 #include "Screenshot.h"
 #include "TorxHelpController.h"
@@ -216,6 +217,27 @@ TEST_F(HelpControllerTest, TheContentsNameThePages)
     EXPECT_EQ(contents[6].name.utf8_string(), "镜头设置");
     for (std::size_t i = 0; i < contents.size(); ++i)
         EXPECT_FALSE(contents[i].name.empty()) << contents[i].page;
+}
+
+// The book's pages are Chinese, without spaces between words: each wraps inside the viewer at
+// its first size and at a narrower one, none running past the right edge.
+TEST_F(HelpControllerTest, EveryPageWrapsInsideTheViewer)
+{
+    ASSERT_TRUE(Open({"-help"}));
+    const wxHtmlHelpDataItems& contents = m_Controller->GetHelpWindow()->GetData()->GetContentsArray();
+    ASSERT_FALSE(contents.empty());
+    for (const wxSize size : {m_Controller->GetFrame()->GetSize(), wxSize(640, 480)})
+    {
+        m_Controller->GetFrame()->SetSize(size);
+        for (std::size_t i = 0; i < contents.size(); ++i)
+        {
+            const wxString page = contents[i].page;
+            SCOPED_TRACE(page.utf8_string() + wxString::Format(" at %d x %d", size.x, size.y).utf8_string());
+            ASSERT_TRUE(m_Controller->Display(page));
+            PumpPending();
+            EXPECT_TRUE(NothingFound(FindOverflowingHtmlText(*Html())));
+        }
+    }
 }
 
 TEST_F(HelpControllerTest, ScreenshotOfTheLensPage)
