@@ -17,6 +17,7 @@
 #include "TorxImageParamsPopupMenu.h"
 #include "TorxWarnings.h"
 #include "TorxWindowedPresenter.h"
+#include "TvkToolkitLanguage.h"
 
 #include <wx/filesys.h>
 #include <wx/fs_arc.h>
@@ -110,4 +111,5 @@ void InstallWindowedServices()
     delete wxLog::SetActiveTarget(wxTheApp->GetTraits()->CreateLogTarget());
     SetConfigMessageHook(&ShowConfigMessage);
     SetWarningFunction(&AskWarningOkCancel);
+    UseChineseToolkitTexts();
 }

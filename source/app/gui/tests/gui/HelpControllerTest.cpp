@@ -1,6 +1,7 @@
 // The help viewer's controller in this process with its server: the page it starts on, pages
 // asked for over the socket by another instance (BatchSendHelper.cpp), the links of the pages.
 #include "AnsweringPresenter.h"
+#include "ChineseToolkitTexts.h"
 #include "EventPump.h"
 #include "FileTestSupport.h"
 #include "GuiTestMain.h"
@@ -10,15 +11,20 @@
 #include "TorxHelpController.h"
 #include "WebPageRecorder.h"
 
+#include <wx/combobox.h>
 #include <wx/filesys.h>
+#include <wx/frame.h>
 #include <wx/fs_arc.h>
 #include <wx/html/helpwnd.h>
 #include <wx/html/htmlwin.h>
+#include <wx/notebook.h>
+#include <wx/statusbr.h>
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -238,6 +244,24 @@ TEST_F(HelpControllerTest, EveryPageWrapsInsideTheViewer)
             EXPECT_TRUE(NothingFound(FindOverflowingHtmlText(*Html())));
         }
     }
+}
+
+// wxWidgets' own labels of the viewer read Chinese, as the program's windowed start makes them.
+TEST_F(HelpControllerTest, TheViewersOwnLabelsReadChinese)
+{
+    std::optional<ScopedChineseToolkitTexts> chinese;
+    USE_CHINESE_TOOLKIT_TEXTS(chinese);
+    ASSERT_TRUE(Open({"-help", "main_lens.htm"}));
+    wxHtmlHelpWindow* window = m_Controller->GetHelpWindow();
+    auto* tabs = dynamic_cast<wxNotebook*>(window->FindWindow(wxID_HTML_NOTEBOOK));
+    ASSERT_NE(tabs, nullptr);
+    EXPECT_EQ(tabs->GetPageText(0).utf8_string(), "内容");
+    auto* bookmarks = dynamic_cast<wxComboBox*>(window->FindWindow(wxID_HTML_BOOKMARKSLIST));
+    ASSERT_NE(bookmarks, nullptr);
+    EXPECT_EQ(bookmarks->GetString(0).utf8_string(), "(书签)");
+    ASSERT_NE(m_Controller->GetFrame()->GetStatusBar(), nullptr);
+    EXPECT_EQ(m_Controller->GetFrame()->GetStatusBar()->GetStatusText().utf8_string(), "完成");
+    TAKE_SCREENSHOT(m_Controller->GetFrame(), "help_viewer_chinese");
 }
 
 TEST_F(HelpControllerTest, ScreenshotOfTheLensPage)

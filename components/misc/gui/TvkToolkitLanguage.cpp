@@ -1,0 +1,109 @@
+// wxWidgets' own texts in Simplified Chinese whatever the user's locale.
+#include "TvkToolkitLanguage.h"
+
+#include <wx/intl.h>
+#include <wx/translation.h>
+
+#include <dlfcn.h>
+
+#include <set>
+#include <string>
+
+namespace
+{
+// GTK's stock items, reached by name in the toolkit wxWidgets loaded: the program compiles
+// against no GTK header. The layout of GtkStockItem, which GTK 3 keeps stable.
+struct ToolkitStockItem
+{
+    char* stockId;
+    char* label;
+    int modifier;
+    unsigned keyval;
+    char* translationDomain;
+};
+using TranslateFunction = char* (*)(const char* label, void* data);
+using SetTranslateFunction = void (*)(const char* domain, TranslateFunction function, void* data,
+                                      void (*notify)(void*));
+using AddStockItems = void (*)(const ToolkitStockItem* items, unsigned count);
+using LookUpStockItem = int (*)(const char* stockId, ToolkitStockItem* item);
+
+// The translation domains of GTK 3's own stock items.
+constexpr const char* kStockDomains[] = {"gtk30", "gtk30-navigation", "gtk30-media"};
+
+template <typename Function> Function ToolkitFunction(const char* name)
+{
+    return reinterpret_cast<Function>(dlsym(RTLD_DEFAULT, name));
+}
+
+// The label with its mnemonic marker changed between GTK's '_' ("_OK") and wxWidgets' '&'
+// ("&OK"): a single from marks the mnemonic and becomes to, a doubled from is the character
+// itself, and a to of the text is doubled.
+wxString ChangeMnemonicMarker(const wxString& label, wxUniChar from, wxUniChar to)
+{
+    wxString converted;
+    for (std::size_t i = 0; i < label.length(); ++i)
+    {
+        if (label[i] == from && i + 1 < label.length() && label[i + 1] == from)
+        {
+            converted += from;
+            ++i;
+        }
+        else if (label[i] == from)
+            converted += to;
+        else if (label[i] == to)
+            converted << to << to;
+        else
+            converted += label[i];
+    }
+    return converted;
+}
+
+// GTK's label of a stock item as wxWidgets' catalogue translates it, GTK's own where it has
+// none. GTK keeps the pointer without owning it: every label given out lives as long as the
+// program, once. Called on the GUI thread only.
+char* TranslateStockLabel(const char* label, void*)
+{
+    static std::set<std::string> labels;
+    const wxString original = ChangeMnemonicMarker(wxString::FromUTF8(label), '_', '&');
+    const wxString translated = wxGetTranslation(original);
+    const std::string shown = translated == original ? std::string(label) : ChangeMnemonicMarker(translated, '&', '_').utf8_string();
+    return const_cast<char*>(labels.insert(shown).first->c_str());
+}
+
+void TranslateToolkitStockLabels()
+{
+    const auto add = ToolkitFunction<AddStockItems>("gtk_stock_add");
+    const auto setTranslate = ToolkitFunction<SetTranslateFunction>("gtk_stock_set_translate_func");
+    if (!add || !setTranslate)
+        return;
+    // GTK sets its own translations of its domains when it first registers its items, which
+    // adding no item brings about; set later, ours stay.
+    const ToolkitStockItem none{};
+    add(&none, 0);
+    for (const char* domain : kStockDomains)
+        setTranslate(domain, &TranslateStockLabel, nullptr, nullptr);
+}
+}
+
+bool UseChineseToolkitTexts()
+{
+    wxTranslations* translations = wxTranslations::Get();
+    if (!translations)
+    {
+        translations = new wxTranslations;
+        wxTranslations::Set(translations);
+    }
+    translations->SetLanguage(wxLANGUAGE_CHINESE_SIMPLIFIED);
+    const bool loaded = translations->AddStdCatalog();
+    TranslateToolkitStockLabels();
+    return loaded;
+}
+
+wxString ToolkitStockLabel(const char* stockId)
+{
+    const auto lookUp = ToolkitFunction<LookUpStockItem>("gtk_stock_lookup");
+    ToolkitStockItem item{};
+    if (!lookUp || !lookUp(stockId, &item) || !item.label)
+        return wxString();
+    return wxString::FromUTF8(item.label);
+}
