@@ -1,10 +1,10 @@
 #include "TbqValueLimits.h"
 
 #include "TbqNumberText.h"
+#include "TvkToolkitLanguage.h"
 #include "TvkTranslation.h"
 
 #include <wx/app.h>
-#include <wx/msgdlg.h>
 
 #include <climits>
 #include <cmath>
@@ -88,5 +88,5 @@ int TruncateToLinkInt(double value)
 
 void ShowLinkError(const wxString& error)
 {
-    wxMessageBox(error, wxTheApp->GetAppName(), wxOK | wxICON_ERROR);
+    ShowToolkitMessageBox(error, wxTheApp->GetAppName(), wxOK | wxICON_ERROR);
 }

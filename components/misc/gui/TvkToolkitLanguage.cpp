@@ -2,6 +2,7 @@
 #include "TvkToolkitLanguage.h"
 
 #include <wx/intl.h>
+#include <wx/msgdlg.h>
 #include <wx/translation.h>
 
 #include <dlfcn.h>
@@ -66,7 +67,8 @@ char* TranslateStockLabel(const char* label, void*)
     static std::set<std::string> labels;
     const wxString original = ChangeMnemonicMarker(wxString::FromUTF8(label), '_', '&');
     const wxString translated = wxGetTranslation(original);
-    const std::string shown = translated == original ? std::string(label) : ChangeMnemonicMarker(translated, '&', '_').utf8_string();
+    const std::string shown =
+        translated == original ? std::string(label) : ChangeMnemonicMarker(translated, '&', '_').utf8_string();
     return const_cast<char*>(labels.insert(shown).first->c_str());
 }
 
@@ -106,4 +108,26 @@ wxString ToolkitStockLabel(const char* stockId)
     if (!lookUp || !lookUp(stockId, &item) || !item.label)
         return wxString();
     return wxString::FromUTF8(item.label);
+}
+
+int ShowToolkitMessageBox(const wxString& message, const wxString& caption, long style, wxWindow* parent)
+{
+    wxMessageDialog box(parent, message, caption, style);
+    // Labels given as stock ids make the box add its buttons itself, as stock items.
+    box.SetYesNoCancelLabels(wxID_YES, wxID_NO, wxID_CANCEL);
+    box.SetOKLabel(wxID_OK);
+    box.SetHelpLabel(wxID_HELP);
+    switch (box.ShowModal())
+    {
+    case wxID_YES:
+        return wxYES;
+    case wxID_NO:
+        return wxNO;
+    case wxID_HELP:
+        return wxHELP;
+    case wxID_OK:
+        return wxOK;
+    default:
+        return wxCANCEL;
+    }
 }

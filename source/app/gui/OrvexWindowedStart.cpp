@@ -21,7 +21,6 @@
 
 #include <wx/filesys.h>
 #include <wx/fs_arc.h>
-#include <wx/msgdlg.h>
 
 namespace
 {
@@ -48,7 +47,7 @@ void ShowConfigMessage(const wxString& message, const wxString& caption)
             [message, caption]
             {
                 ReportTestEvent(message);
-                wxMessageBox(message, caption, wxOK | wxICON_ERROR);
+                ShowToolkitMessageBox(message, caption, wxOK | wxICON_ERROR);
             });
 }
 
@@ -111,5 +110,4 @@ void InstallWindowedServices()
     delete wxLog::SetActiveTarget(wxTheApp->GetTraits()->CreateLogTarget());
     SetConfigMessageHook(&ShowConfigMessage);
     SetWarningFunction(&AskWarningOkCancel);
-    UseChineseToolkitTexts();
 }

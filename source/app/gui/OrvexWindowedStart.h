@@ -15,8 +15,7 @@ const OrvexWindowedStart& GetOrvexWindowedStart();
 
 // What a windowed start installs once the command line is read (OrvexWindowedStart::install):
 // the presenter of the windows, the windows' log target, the option store's message hook
-// (a box on the GUI thread), AskWarningOkCancel as the warning question and wxWidgets' own
-// texts in Chinese (UseChineseToolkitTexts).
+// (a box on the GUI thread) and AskWarningOkCancel as the warning question.
 void InstallWindowedServices();
 
 // The presenter InstallWindowedServices installs: the program sets a factory whose presenter

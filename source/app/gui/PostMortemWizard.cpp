@@ -3,11 +3,11 @@
 
 #include "OrvexTestReport.h"
 #include "TorxCrashReport.h"
+#include "TvkToolkitLanguage.h"
 #include "TvkTranslation.h"
 #include "TvkwxStaticHtml.h"
 
 #include <wx/app.h>
-#include <wx/msgdlg.h>
 #include <wx/sizer.h>
 #include <wx/textctrl.h>
 #include <wx/utils.h>
@@ -125,7 +125,7 @@ void PostMortemWizard::OnPageChanging(wxWizardEvent& event)
     // Next then tries again with the same texts.
     event.Veto();
     ReportTestEvent(error);
-    wxMessageBox(error, Translated("错误发送报告"), wxOK | wxICON_ERROR);
+    ShowToolkitMessageBox(error, Translated("错误发送报告"), wxOK | wxICON_ERROR);
 }
 
 void PostMortemWizard::OnPageChanged(wxWizardEvent& event)

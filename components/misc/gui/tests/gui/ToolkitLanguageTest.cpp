@@ -1,14 +1,19 @@
-// wxWidgets' own texts in Chinese whatever the test's locale: its stock labels and the labels GTK
-// draws on stock buttons (and on the native message box's).
+// wxWidgets' own texts in Chinese whatever the test's locale: its stock labels, the labels GTK
+// draws on stock buttons and those of the toolkit's message boxes, the options' error box's too.
 #include "ChineseToolkitTexts.h"
 #include "GuiTestMain.h"
+#include "TbqValueLimits.h"
 
+#include <wx/testing.h>
+#include <wx/msgdlg.h>
 #include <wx/stockitem.h>
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace
 {
@@ -41,5 +46,91 @@ TEST(ToolkitLanguageTest, StockButtonsReadAsTheCatalogue)
         EXPECT_EQ(ToolkitStockLabel(stock.toolkitItem).utf8_string(), stock.drawn);
     }
     EXPECT_EQ(ToolkitStockLabel("no-such-item"), wxString());
+}
+// A message box of the toolkit, answered at once, and the labels GTK draws on its buttons: its
+// stock items' where the box names them, else its own, which follow the user's locale.
+class RecordDrawnButtons : public wxModalExpectation
+{
+public:
+    explicit RecordDrawnButtons(std::vector<std::string>& into) : m_Into(&into) {}
+    int Invoke(wxDialog* dialog) const override
+    {
+        auto* box = dynamic_cast<wxMessageDialog*>(dialog);
+        if (!box)
+            return wxID_NONE;
+        const long style = box->GetMessageDialogStyle();
+        auto drawn = [box](const wxString& label) {
+            return box->HasCustomLabels() ? ToolkitStockLabel(label.utf8_str()).utf8_string() : "GTK's own label";
+        };
+        if (style & wxYES_NO)
+        {
+            m_Into->push_back(drawn(box->GetYesLabel()));
+            m_Into->push_back(drawn(box->GetNoLabel()));
+        }
+        else
+            m_Into->push_back(drawn(box->GetOKLabel()));
+        if (style & wxCANCEL)
+            m_Into->push_back(drawn(box->GetCancelLabel()));
+        return style & wxYES_NO ? wxID_YES : wxID_OK;
+    }
+
+protected:
+    wxString GetDefaultDescription() const override { return "a message box"; }
+
+private:
+    std::vector<std::string>* m_Into;
+};
+
+TEST(ToolkitLanguageTest, MessageBoxesDrawTheirButtonsAsTheCatalogue)
+{
+    SKIP_WITHOUT_DISPLAY();
+    std::optional<ScopedChineseToolkitTexts> chinese;
+    USE_CHINESE_TOOLKIT_TEXTS(chinese);
+    struct Box
+    {
+        const char* name;
+        std::function<void()> show;
+        std::vector<std::string> drawn;
+    };
+    const wxString message = wxString::FromUTF8("12x 是无效的数字");
+    const Box boxes[] = {
+        {"the options' error box", [&] { ShowLinkError(message); }, {"确认(_O)"}},
+        {"OK", [&] { ShowToolkitMessageBox(message, "Orvex", wxOK | wxICON_ERROR); }, {"确认(_O)"}},
+        {"OK and Cancel", [&] { ShowToolkitMessageBox(message, "Orvex", wxOK | wxCANCEL); }, {"确认(_O)", "取消(_C)"}},
+        {"Yes and No", [&] { ShowToolkitMessageBox(message, "Orvex", wxYES_NO); }, {"是(_Y)", "否(_N)"}},
+        {"Yes, No and Cancel",
+         [&] { ShowToolkitMessageBox(message, "Orvex", wxYES_NO | wxCANCEL); },
+         {"是(_Y)", "否(_N)", "取消(_C)"}},
+    };
+    for (const Box& box : boxes)
+    {
+        SCOPED_TRACE(box.name);
+        std::vector<std::string> drawn;
+        wxTEST_DIALOG(box.show(), RecordDrawnButtons(drawn));
+        EXPECT_EQ(drawn, box.drawn);
+    }
+}
+
+TEST(ToolkitLanguageTest, MessageBoxesAnswerAsWxMessageBoxDoes)
+{
+    SKIP_WITHOUT_DISPLAY();
+    struct Answer
+    {
+        long style;
+        int button;
+        int answer;
+    };
+    const Answer answers[] = {{wxOK, wxID_OK, wxOK},
+                              {wxOK | wxCANCEL, wxID_CANCEL, wxCANCEL},
+                              {wxYES_NO, wxID_YES, wxYES},
+                              {wxYES_NO | wxCANCEL, wxID_NO, wxNO},
+                              {wxOK | wxHELP, wxID_HELP, wxHELP}};
+    for (const Answer& a : answers)
+    {
+        SCOPED_TRACE(a.button);
+        int answer = 0;
+        wxTEST_DIALOG(answer = ShowToolkitMessageBox("text", "caption", a.style), wxExpectModal<wxMessageDialog>(a.button));
+        EXPECT_EQ(answer, a.answer);
+    }
 }
 }

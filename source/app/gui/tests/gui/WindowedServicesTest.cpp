@@ -1,9 +1,7 @@
 // What a windowed start installs: the warning question that project operations ask reaches the
-// presenter; wxWidgets' own texts read Chinese; the data unit gets the two context menus; the
-// application deletes its registered temporary files when it goes, one that cannot be removed
-// stopping none of the others.
+// presenter; the data unit gets the two context menus; the application deletes its registered
+// temporary files when it goes, one that cannot be removed stopping none of the others.
 #include "AnsweringPresenter.h"
-#include "ChineseToolkitTexts.h"
 #include "DataUnitTestSupport.h"
 #include "GuiTestMain.h"
 #include "OrvexApp.h"
@@ -13,9 +11,6 @@
 #include "TorxImageParamsPopupMenu.h"
 #include "TorxWarnings.h"
 #include "TvkException.h"
-
-#include <wx/stockitem.h>
-#include <wx/translation.h>
 
 #include <gtest/gtest.h>
 
@@ -47,30 +42,6 @@ TEST(WindowedServicesTest, TheWarningQuestionReachesThePresenter)
     }
     SetWarningFunction(previous);
     SetConfigMessageHook(nullptr);
-    wxTranslations::Set(nullptr);
-}
-
-// The program's windows are Chinese whatever the user's locale: wxWidgets' windows and stock
-// buttons too, GTK's labels of stock buttons among them.
-TEST(WindowedServicesTest, WxWidgetsOwnTextsReadChinese)
-{
-    SKIP_WITHOUT_DISPLAY();
-    if (!ChineseCatalogueInstalled())
-        GTEST_SKIP() << kChineseCatalogueMissing;
-    TbqMessagePresenter* const before = SetMessagePresenter(nullptr);
-    SetMessagePresenter(before);
-    const TorxWarningFunction previous = SetWarningFunction(nullptr);
-    GetOrvexWindowedStart().install();
-    SetMessagePresenter(before);
-    SetWarningFunction(previous);
-    SetConfigMessageHook(nullptr);
-    const std::string cancel = wxGetStockLabel(wxID_CANCEL).utf8_string();
-    const std::string drawn = ToolkitStockLabel("gtk-cancel").utf8_string();
-    const std::string contents = wxGetTranslation("Contents").utf8_string();
-    wxTranslations::Set(nullptr);
-    EXPECT_EQ(cancel, "取消(&C)");
-    EXPECT_EQ(drawn, "取消(_C)");
-    EXPECT_EQ(contents, "内容");
 }
 
 class WindowedDataUnitTest : public DataUnitFixture
