@@ -44,7 +44,7 @@ void TvkLineBreakingHtmlParser::AddText(const wxString& text)
         m_LastChar = text.Last();
         return;
     }
-    // White space is wxWidgets' own break; a piece ends where a line may break after it.
+    // White space is wxWidgets' own break; a run of text ends where a line may break after it.
     auto mayBreak = [](wxUniChar before, wxUniChar after) {
         return before.GetValue() != 0 && !IsWhiteSpace(before) && !IsWhiteSpace(after) && MayBreakBetween(before, after);
     };

@@ -15,8 +15,8 @@ public:
     void InitParser(const wxString& source) override;
 
 protected:
-    // Hands the text to wxWidgets' parser piece by piece, cut where a line may break, and lets
-    // a line break before the first word of each piece.
+    // Hands the text to wxWidgets' parser in runs, cut where a line may break, and lets a line
+    // break before the first word of each run.
     void AddText(const wxString& text) override;
 
 private:

@@ -209,22 +209,22 @@ const std::vector<ShownBoxCase>& ShownBoxCases()
     return cases;
 }
 
-// The pieces of a line that a line break never cuts: its words between spaces, and a Chinese
+// The runs of a line that a line break never cuts: its words between spaces, and a Chinese
 // sentence's characters with the marks that stay with them.
-std::vector<wxString> UnbreakablePieces(const wxString& line)
+std::vector<wxString> UnbreakableRuns(const wxString& line)
 {
-    std::vector<wxString> pieces;
+    std::vector<wxString> runs;
     for (const wxString& word : wxSplit(line, ' ', '\0'))
     {
-        pieces.emplace_back();
+        runs.emplace_back();
         for (std::size_t i = 0; i < word.length(); ++i)
         {
             if (i > 0 && MayBreakBetween(word[i - 1], word[i]))
-                pieces.emplace_back();
-            pieces.back() += word[i];
+                runs.emplace_back();
+            runs.back() += word[i];
         }
     }
-    return pieces;
+    return runs;
 }
 
 // What the shown box must hold of its text, measured with the text's own font independently of
@@ -251,21 +251,21 @@ void ExpectHoldsItsText(wxDialog& shown, const wxString& message)
     EXPECT_LE(shown.GetSize().x, area.width);
     EXPECT_LE(shown.GetSize().y, area.height);
     int lines = 0;
-    int widestPiece = 0;
+    int widestRun = 0;
     for (const wxString& line : wxSplit(message, '\n', '\0'))
     {
         const int width = extent(line);
         EXPECT_TRUE(width > 500 || box.x >= width) << "the line \"" << line.utf8_string() << "\" is cut";
-        for (const wxString& word : UnbreakablePieces(line))
+        for (const wxString& word : UnbreakableRuns(line))
         {
             EXPECT_GE(box.x, std::min(extent(word), 750)) << "the word \"" << word.utf8_string() << "\" is cut";
-            widestPiece = std::max(widestPiece, extent(word));
+            widestRun = std::max(widestRun, extent(word));
         }
         lines += std::max(1, (width + box.x - 1) / std::max(box.x, 1));
     }
     EXPECT_GE(box.y, std::min(lines * lineHeight, 500)) << lines << " lines of text";
     EXPECT_GE(box.y, std::min(text->GetVirtualSize().y, 500)) << "the text's own layout is cut";
-    if (widestPiece <= 750)
+    if (widestRun <= 750)
     {
         EXPECT_TRUE(NothingFound(FindOverflowingHtmlText(shown)));
     }
