@@ -24,6 +24,17 @@ constexpr CodeRange kWideRanges[] = {
 // Ideographic punctuation, which sits among CJK characters like one of them.
 constexpr CodeRange kWidePunctuation[] = {{0x3000, 0x303F}, {0xFE30, 0xFE4F}};
 
+// What holds the characters on both its sides together: the no-break spaces ("&nbsp;"), the
+// non-breaking hyphen, the joiners.
+constexpr CodeRange kGlue[] = {{0x00A0, 0x00A0}, {0x2007, 0x2007}, {0x2011, 0x2011}, {0x200D, 0x200D},
+                               {0x202F, 0x202F}, {0x2060, 0x2060}, {0xFEFF, 0xFEFF}};
+
+// Marks drawn on or beside the character before them, which a line never begins with: the
+// combining diacritics, the kana voicing marks and the variation selectors.
+constexpr CodeRange kCombiningMarks[] = {{0x0300, 0x036F}, {0x1AB0, 0x1AFF}, {0x1DC0, 0x1DFF},
+                                         {0x20D0, 0x20FF}, {0x3099, 0x309A}, {0xFE00, 0xFE0F},
+                                         {0xFE20, 0xFE2F}, {0xE0100, 0xE01EF}};
+
 // What must not begin a line: closing brackets and quotes, stops, commas and colons, the
 // iteration marks and small kana, in both widths.
 const wxString& NoBreakBefore()
@@ -57,11 +68,18 @@ bool IsWide(wxUniChar ch)
     return InRanges(ch, std::begin(kWideRanges), std::end(kWideRanges)) ||
            InRanges(ch, std::begin(kWidePunctuation), std::end(kWidePunctuation));
 }
+
+bool IsGlue(wxUniChar ch)
+{
+    return InRanges(ch, std::begin(kGlue), std::end(kGlue));
+}
 }
 
 bool MayBreakBetween(wxUniChar before, wxUniChar after)
 {
     if (!IsWide(before) && !IsWide(after))
+        return false;
+    if (IsGlue(before) || IsGlue(after) || InRanges(after, std::begin(kCombiningMarks), std::end(kCombiningMarks)))
         return false;
     return NoBreakAfter().Find(before) == wxNOT_FOUND && NoBreakBefore().Find(after) == wxNOT_FOUND;
 }

@@ -7,5 +7,6 @@
 
 // Whether a line may end after before and the next begin with after, neither of them white
 // space: one of the two is a CJK character, before is no opening bracket or quote and after
-// no closing bracket, quote or punctuation that must not begin a line ("，", "。", ")", ...).
+// no closing bracket, quote or punctuation that must not begin a line ("，", "。", ")", ...),
+// neither is a no-break space or joiner, and after is no combining mark.
 bool MayBreakBetween(wxUniChar before, wxUniChar after);

@@ -1,5 +1,6 @@
 // Where a line may break besides at white space: between CJK characters and next to them, never
-// inside Latin words and numbers, never before closing or after opening punctuation.
+// inside Latin words and numbers, never before closing or after opening punctuation, never beside
+// a no-break space nor before a combining mark.
 #include "TbqLineBreaks.h"
 
 #include <gtest/gtest.h>
@@ -54,6 +55,13 @@ TEST(LineBreaks, BetweenTwoCharacters)
         {"𠀀", "中", true},   // an ideograph beyond the basic plane
         {"中", ":", false},
         {"%", "中", true},
+        {"中", "\u00A0", false}, // a no-break space holds its neighbours together
+        {"\u00A0", "中", false},
+        {"中", "\u2060", false}, // and so does a word joiner
+        {"\u2060", "中", false},
+        {"か", "\u3099", false}, // a combining mark stays with the character it marks
+        {"中", "\u0301", false},
+        {"葛", "\U000E0100", false}, // as does a variation selector
     };
     for (const Pair& pair : pairs)
     {
