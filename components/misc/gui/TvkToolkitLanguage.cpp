@@ -6,6 +6,7 @@
 #include <wx/translation.h>
 
 #include <dlfcn.h>
+#include <libintl.h>
 
 #include <set>
 #include <string>
@@ -28,8 +29,16 @@ using SetTranslateFunction = void (*)(const char* domain, TranslateFunction func
 using AddStockItems = void (*)(const ToolkitStockItem* items, unsigned count);
 using LookUpStockItem = int (*)(const char* stockId, ToolkitStockItem* item);
 
-// The translation domains of GTK 3's own stock items.
-constexpr const char* kStockDomains[] = {"gtk30", "gtk30-navigation", "gtk30-media"};
+// The translation domains of GTK 3's own stock items, each with the context under which GTK's
+// catalogue "gtk30" files its labels.
+struct StockDomain
+{
+    const char* name;
+    const char* context;
+};
+constexpr StockDomain kStockDomains[] = {{"gtk30", "Stock label"},
+                                         {"gtk30-navigation", "Stock label, navigation"},
+                                         {"gtk30-media", "Stock label, media"}};
 
 template <typename Function> Function ToolkitFunction(const char* name)
 {
@@ -59,16 +68,25 @@ wxString ChangeMnemonicMarker(const wxString& label, wxUniChar from, wxUniChar t
     return converted;
 }
 
+// The label as GTK itself translates it for the user's locale: its catalogue's entry under the
+// context (gettext joins the two with '\004'), the label itself where there is none.
+std::string ToolkitOwnLabel(const char* label, const char* context)
+{
+    const std::string key = std::string(context) + '\004' + label;
+    const char* translated = dgettext("gtk30", key.c_str());
+    return translated == key.c_str() ? std::string(label) : std::string(translated);
+}
+
 // GTK's label of a stock item as wxWidgets' catalogue translates it, GTK's own where it has
-// none. GTK keeps the pointer without owning it: every label given out lives as long as the
-// program, once. Called on the GUI thread only.
-char* TranslateStockLabel(const char* label, void*)
+// none (the catalogue missing too). GTK keeps the pointer without owning it: every label given
+// out lives as long as the program, once. Called on the GUI thread only.
+char* TranslateStockLabel(const char* label, void* context)
 {
     static std::set<std::string> labels;
     const wxString original = ChangeMnemonicMarker(wxString::FromUTF8(label), '_', '&');
     const wxString translated = wxGetTranslation(original);
-    const std::string shown =
-        translated == original ? std::string(label) : ChangeMnemonicMarker(translated, '&', '_').utf8_string();
+    const std::string shown = translated == original ? ToolkitOwnLabel(label, static_cast<const char*>(context))
+                                                     : ChangeMnemonicMarker(translated, '&', '_').utf8_string();
     return const_cast<char*>(labels.insert(shown).first->c_str());
 }
 
@@ -82,8 +100,8 @@ void TranslateToolkitStockLabels()
     // adding no item brings about; set later, ours stay.
     const ToolkitStockItem none{};
     add(&none, 0);
-    for (const char* domain : kStockDomains)
-        setTranslate(domain, &TranslateStockLabel, nullptr, nullptr);
+    for (const StockDomain& domain : kStockDomains)
+        setTranslate(domain.name, &TranslateStockLabel, const_cast<char*>(domain.context), nullptr);
 }
 }
 

@@ -7,8 +7,12 @@
 #include <wx/testing.h>
 #include <wx/msgdlg.h>
 #include <wx/stockitem.h>
+#include <wx/translation.h>
 
 #include <gtest/gtest.h>
+
+#include <libintl.h>
+#include <locale.h>
 
 #include <functional>
 #include <optional>
@@ -47,6 +51,52 @@ TEST(ToolkitLanguageTest, StockButtonsReadAsTheCatalogue)
     }
     EXPECT_EQ(ToolkitStockLabel("no-such-item"), wxString());
 }
+// Finds no catalogue, as where wxWidgets' translations are not installed.
+class NoCatalogues : public wxTranslationsLoader
+{
+public:
+    wxMsgCatalog* LoadCatalog(const wxString&, const wxString&) override { return nullptr; }
+    wxArrayString GetAvailableTranslations(const wxString&) const override { return {}; }
+};
+
+// The language of the messages of the C library, and so of GTK's catalogue, while it lives.
+class ScopedMessagesLocale
+{
+public:
+    explicit ScopedMessagesLocale(const char* locale) : m_Previous(setlocale(LC_MESSAGES, nullptr))
+    {
+        m_Set = setlocale(LC_MESSAGES, locale) != nullptr;
+    }
+    ~ScopedMessagesLocale() { setlocale(LC_MESSAGES, m_Previous.c_str()); }
+    ScopedMessagesLocale(const ScopedMessagesLocale&) = delete;
+    ScopedMessagesLocale& operator=(const ScopedMessagesLocale&) = delete;
+    bool Set() const { return m_Set; }
+
+private:
+    std::string m_Previous;
+    bool m_Set = false;
+};
+
+// Without wxWidgets' Chinese catalogue a stock button keeps the label GTK gives it in the user's
+// language (its catalogue's entry under the stock labels' context), not GTK's untranslated one.
+TEST(ToolkitLanguageTest, WithoutTheCatalogueStockButtonsKeepTheToolkitsOwnLabels)
+{
+    SKIP_WITHOUT_DISPLAY();
+    const ScopedMessagesLocale german("de_DE.UTF-8");
+    if (!german.Set())
+        GTEST_SKIP() << "the locale de_DE.UTF-8 is not installed";
+    // A context and the text it files, as gettext joins them.
+    const char key[] = "Stock label\004_Cancel";
+    const std::string toolkits = dgettext("gtk30", key);
+    if (toolkits == key)
+        GTEST_SKIP() << "GTK's catalogue has no German stock labels here";
+    wxTranslations::Set(new wxTranslations);
+    wxTranslations::Get()->SetLoader(new NoCatalogues);
+    EXPECT_FALSE(UseChineseToolkitTexts());
+    EXPECT_EQ(ToolkitStockLabel("gtk-cancel").utf8_string(), toolkits);
+    wxTranslations::Set(nullptr);
+}
+
 // A message box of the toolkit, answered at once, and the labels GTK draws on its buttons: its
 // stock items' where the box names them, else its own, which follow the user's locale.
 class RecordDrawnButtons : public wxModalExpectation
