@@ -35,6 +35,24 @@ bool ContinuesInTheNextCell(const wxHtmlWordCell& cell)
     return next && next->IsLinebreakAllowed() && !text.empty() && !IsWhiteSpace(text.Last());
 }
 
+// Whether the press's cell and the release's are of one word: the same cell, or two of a word cut
+// into a cell per character, so that a Chinese link clicks wherever on it both land.
+bool InOneWord(const wxHtmlCell* pressed, const wxHtmlCell* released)
+{
+    auto reaches = [](const wxHtmlCell* from, const wxHtmlCell* to) {
+        for (const wxHtmlCell* cell = from; cell; cell = cell->GetNext())
+        {
+            if (cell == to)
+                return true;
+            const auto* word = dynamic_cast<const wxHtmlWordCell*>(cell);
+            if (!word || !ContinuesInTheNextCell(*word))
+                return false;
+        }
+        return false;
+    };
+    return pressed && released && (reaches(pressed, released) || reaches(released, pressed));
+}
+
 // Every word one pixel narrower than measured, so that text measured at a width fits it; a
 // word of several cells loses its pixel at its end, its characters keep their spacing.
 void NarrowWordCells(wxHtmlContainerCell* container)
@@ -239,7 +257,7 @@ void TvkwxStaticHtml::OnMouse(wxMouseEvent& event)
         m_Pressed = false;
         if (HasCapture())
             ReleaseMouse();
-        clicked = cell && cell == m_PressedCell;
+        clicked = InOneWord(m_PressedCell, cell);
     }
     else if (!m_Pressed && event.GetEventType() == wxEVT_LEFT_DOWN && link)
     {

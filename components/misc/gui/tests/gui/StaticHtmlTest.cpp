@@ -269,6 +269,26 @@ TEST_F(StaticHtmlTest, PressesThatDoNotEndOnTheirCellSendNothing)
     EXPECT_EQ(clicked, std::vector<wxString>{"https://example.org/"});
 }
 
+// A Chinese link is one word drawn a cell per character: a press and a release on two of its
+// characters click it, while two links side by side stay two words.
+TEST_F(StaticHtmlTest, APressAndReleaseInsideOneChineseWordClickIt)
+{
+    std::vector<wxString> clicked;
+    panel->Bind(vkEVT_STATIC_HTML_LINK_CLICKED, [&](wxCommandEvent& event) { clicked.push_back(event.GetString()); });
+    html->SetPage(wxString::FromUTF8("<a href=\"gencp\">生成控制点</a><a href=\"image\">图像</a>"));
+    const wxPoint first = WordCentre("", wxString::FromUTF8("生"));
+    const wxPoint last = WordCentre(wxString::FromUTF8("生成控制"), wxString::FromUTF8("点"));
+    const wxPoint next = WordCentre(wxString::FromUTF8("生成控制点"), wxString::FromUTF8("图"));
+
+    Mouse(wxEVT_LEFT_DOWN, first);
+    Mouse(wxEVT_LEFT_UP, last);
+    EXPECT_EQ(clicked, std::vector<wxString>{"gencp"});
+
+    Mouse(wxEVT_LEFT_DOWN, last);
+    Mouse(wxEVT_LEFT_UP, next);
+    EXPECT_EQ(clicked, std::vector<wxString>{"gencp"}) << "a release on the next link clicks neither";
+}
+
 TEST_F(StaticHtmlTest, LinkClickReachesTheParentWithItsHref)
 {
     WebPageRecorder opened;
