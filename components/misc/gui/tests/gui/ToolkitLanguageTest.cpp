@@ -59,22 +59,30 @@ public:
     wxArrayString GetAvailableTranslations(const wxString&) const override { return {}; }
 };
 
-// The language of the messages of the C library, and so of GTK's catalogue, while it lives.
+// The language of the C library's messages on this thread, and so of GTK's catalogue for the
+// labels it looks up here, while it lives; the other threads keep theirs.
 class ScopedMessagesLocale
 {
 public:
-    explicit ScopedMessagesLocale(const char* locale) : m_Previous(setlocale(LC_MESSAGES, nullptr))
+    explicit ScopedMessagesLocale(const char* name) : m_Locale(newlocale(LC_MESSAGES_MASK, name, locale_t{}))
     {
-        m_Set = setlocale(LC_MESSAGES, locale) != nullptr;
+        if (m_Locale)
+            m_Previous = uselocale(m_Locale);
     }
-    ~ScopedMessagesLocale() { setlocale(LC_MESSAGES, m_Previous.c_str()); }
+    ~ScopedMessagesLocale()
+    {
+        if (!m_Locale)
+            return;
+        uselocale(m_Previous);
+        freelocale(m_Locale);
+    }
     ScopedMessagesLocale(const ScopedMessagesLocale&) = delete;
     ScopedMessagesLocale& operator=(const ScopedMessagesLocale&) = delete;
-    bool Set() const { return m_Set; }
+    bool Set() const { return m_Locale != locale_t{}; }
 
 private:
-    std::string m_Previous;
-    bool m_Set = false;
+    locale_t m_Locale;
+    locale_t m_Previous{};
 };
 
 // Without wxWidgets' Chinese catalogue a stock button keeps the label GTK gives it in the user's
