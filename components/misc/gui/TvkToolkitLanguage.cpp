@@ -3,11 +3,13 @@
 
 #include <wx/intl.h>
 #include <wx/msgdlg.h>
+#include <wx/stockitem.h>
 #include <wx/translation.h>
 
 #include <dlfcn.h>
 #include <libintl.h>
 
+#include <map>
 #include <set>
 #include <string>
 
@@ -77,14 +79,57 @@ std::string ToolkitOwnLabel(const char* label, const char* context)
     return translated == key.c_str() ? std::string(label) : std::string(translated);
 }
 
-// GTK's label of a stock item as wxWidgets' catalogue translates it, GTK's own where it has
-// none (the catalogue missing too). GTK keeps the pointer without owning it: every label given
-// out lives as long as the program, once. Called on the GUI thread only.
+// An item wxWidgets knows among GTK's stock items: its id and its label for a button before
+// any catalogue translated it.
+struct WxWidgetsItem
+{
+    wxWindowID id;
+    wxString untranslated;
+};
+
+// wxWidgets' items by GTK's untranslated label of the same item ("_Open" for wxWidgets'
+// "&Open..."), made once, on the GUI thread.
+std::map<std::string, WxWidgetsItem>& ItemsByToolkitLabel()
+{
+    static std::map<std::string, WxWidgetsItem> items;
+    return items;
+}
+
+// The wxWidgets item whose GTK item is looked up while ItemsByToolkitLabel is made: GTK hands
+// the translation function its untranslated label, which is recorded instead.
+wxWindowID g_ItemBeingRecorded = wxID_NONE;
+
+// wxWidgets' label of the toolkit's item, as its catalogue translates it for a button; empty
+// where the item is not one of wxWidgets' or the catalogue does not translate it.
+wxString TranslatedWxWidgetsLabel(const char* label)
+{
+    const auto found = ItemsByToolkitLabel().find(label);
+    if (found == ItemsByToolkitLabel().end())
+        return wxString();
+    const wxString translated = wxGetStockLabel(found->second.id, wxSTOCK_FOR_BUTTON);
+    return translated == found->second.untranslated ? wxString() : translated;
+}
+
+// GTK's label of a stock item as wxWidgets' catalogue translates it, or wxWidgets' label of the
+// same item as it does where the two labels differ, GTK's own where it translates neither (the
+// catalogue missing too). GTK keeps the pointer without owning it: every label given out lives
+// as long as the program, once. Called on the GUI thread only.
 char* TranslateStockLabel(const char* label, void* context)
 {
     static std::set<std::string> labels;
+    if (g_ItemBeingRecorded != wxID_NONE)
+    {
+        const wxString untranslated = wxGetStockLabel(g_ItemBeingRecorded, wxSTOCK_FOR_BUTTON);
+        ItemsByToolkitLabel().emplace(label, WxWidgetsItem{g_ItemBeingRecorded, untranslated});
+        return const_cast<char*>(label);
+    }
     const wxString original = ChangeMnemonicMarker(wxString::FromUTF8(label), '_', '&');
-    const wxString translated = wxGetTranslation(original);
+    wxString translated = wxGetTranslation(original);
+    if (translated == original)
+    {
+        if (const wxString item = TranslatedWxWidgetsLabel(label); !item.empty())
+            translated = item;
+    }
     const std::string shown = translated == original ? ToolkitOwnLabel(label, static_cast<const char*>(context))
                                                      : ChangeMnemonicMarker(translated, '&', '_').utf8_string();
     return const_cast<char*>(labels.insert(shown).first->c_str());
@@ -103,6 +148,24 @@ void TranslateToolkitStockLabels()
     for (const StockDomain& domain : kStockDomains)
         setTranslate(domain.name, &TranslateStockLabel, const_cast<char*>(domain.context), nullptr);
 }
+
+// Fills ItemsByToolkitLabel once, while no catalogue translates wxWidgets' labels yet.
+void RecordWxWidgetsItems()
+{
+    const auto lookUp = ToolkitFunction<LookUpStockItem>("gtk_stock_lookup");
+    if (!lookUp || !ItemsByToolkitLabel().empty())
+        return;
+    for (wxWindowID id = wxID_LOWEST; id <= wxID_HIGHEST; ++id)
+    {
+        const char* toolkitId = wxGetStockGtkID(id);
+        if (!toolkitId)
+            continue;
+        ToolkitStockItem item{};
+        g_ItemBeingRecorded = id;
+        lookUp(toolkitId, &item);
+        g_ItemBeingRecorded = wxID_NONE;
+    }
+}
 }
 
 bool UseChineseToolkitTexts()
@@ -114,9 +177,9 @@ bool UseChineseToolkitTexts()
         wxTranslations::Set(translations);
     }
     translations->SetLanguage(wxLANGUAGE_CHINESE_SIMPLIFIED);
-    const bool loaded = translations->AddStdCatalog();
     TranslateToolkitStockLabels();
-    return loaded;
+    RecordWxWidgetsItems();
+    return translations->AddStdCatalog();
 }
 
 wxString ToolkitStockLabel(const char* stockId)

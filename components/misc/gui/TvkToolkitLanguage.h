@@ -11,8 +11,10 @@ class wxWindow;
 // translations, made when no locale made them, and has the toolkit's stock buttons take their
 // labels from it: GTK draws a button whose label is wxWidgets' stock label (OK, Cancel, Yes,
 // Save, ...) with a label of its own, translated for the user's locale rather than the
-// program's language. A label the catalogue lacks (every one where it is missing) stays GTK's
-// own. Returns whether the catalogue was found. Starts no toolkit.
+// program's language. Where GTK labels an item otherwise than wxWidgets ("_Open" for
+// "&Open..."), it reads as the catalogue translates wxWidgets' label; a label the catalogue
+// lacks (every one where it is missing) stays GTK's own. Returns whether the catalogue was
+// found. Starts no toolkit.
 bool UseChineseToolkitTexts();
 
 // The label GTK shows on a button of the stock item ("gtk-ok"), mnemonic marked with '_';

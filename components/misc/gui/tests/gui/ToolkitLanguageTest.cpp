@@ -41,11 +41,16 @@ TEST(ToolkitLanguageTest, StockButtonsReadAsTheCatalogue)
         {wxID_YES, "gtk-yes", "是(&Y)", "是(_Y)"},       {wxID_NO, "gtk-no", "否(&N)", "否(_N)"},
         {wxID_SAVE, "gtk-save", "保存(&S)", "保存(_S)"}, {wxID_HELP, "gtk-help", "帮助(&H)", "帮助(_H)"},
         {wxID_CLOSE, "gtk-close", "关闭(&C)", "关闭(_C)"},
+        // GTK's labels of these differ from wxWidgets' ("_Open" and "&Open...", "_Add" and
+        // "Add"): they read as wxWidgets' label of the same item does.
+        {wxID_OPEN, "gtk-open", "打开(&O)", "打开(_O)"}, {wxID_SAVEAS, "gtk-save-as", "另存为(&A)", "另存为(_A)"},
+        {wxID_ADD, "gtk-add", "添加", "添加"},           {wxID_REMOVE, "gtk-remove", "移除", "移除"},
+        {wxID_PRINT, "gtk-print", "打印(&P)", "打印(_P)"}, {wxID_REFRESH, "gtk-refresh", "刷新", "刷新"},
     };
     for (const Stock& stock : stocks)
     {
         SCOPED_TRACE(stock.toolkitItem);
-        EXPECT_EQ(wxGetStockLabel(stock.id).utf8_string(), stock.label);
+        EXPECT_EQ(wxGetStockLabel(stock.id, wxSTOCK_FOR_BUTTON).utf8_string(), stock.label);
         EXPECT_EQ(wxGetStockGtkID(stock.id), std::string(stock.toolkitItem));
         EXPECT_EQ(ToolkitStockLabel(stock.toolkitItem).utf8_string(), stock.drawn);
     }
@@ -93,15 +98,19 @@ TEST(ToolkitLanguageTest, WithoutTheCatalogueStockButtonsKeepTheToolkitsOwnLabel
     const ScopedMessagesLocale german("de_DE.UTF-8");
     if (!german.Set())
         GTEST_SKIP() << "the locale de_DE.UTF-8 is not installed";
-    // A context and the text it files, as gettext joins them.
-    const char key[] = "Stock label\004_Cancel";
-    const std::string toolkits = dgettext("gtk30", key);
-    if (toolkits == key)
-        GTEST_SKIP() << "GTK's catalogue has no German stock labels here";
+    // A context and the text it files, as gettext joins them; Open is labelled otherwise by
+    // wxWidgets ("&Open...").
+    const char* const keys[][2] = {{"gtk-cancel", "Stock label\004_Cancel"}, {"gtk-open", "Stock label\004_Open"}};
+    for (const auto& [item, key] : keys)
+    {
+        if (dgettext("gtk30", key) == std::string(key))
+            GTEST_SKIP() << "GTK's catalogue has no German stock labels here";
+    }
     wxTranslations::Set(new wxTranslations);
     wxTranslations::Get()->SetLoader(new NoCatalogues);
     EXPECT_FALSE(UseChineseToolkitTexts());
-    EXPECT_EQ(ToolkitStockLabel("gtk-cancel").utf8_string(), toolkits);
+    for (const auto& [item, key] : keys)
+        EXPECT_EQ(ToolkitStockLabel(item).utf8_string(), dgettext("gtk30", key)) << item;
     wxTranslations::Set(nullptr);
 }
 
