@@ -31,7 +31,7 @@ int PresentWithoutPresenter(const wxString& message, const std::vector<TbqMessag
 // Yes and No keep their labels exactly as the dialogs have always shown them.
 bool AskYesNoButtons(const wxString& message, int iconStyle, bool withCancel)
 {
-    std::vector<TbqMessageButton> buttons{Button(wxID_YES, "是(&Y"), Button(wxID_NO, "否(&")};
+    std::vector<TbqMessageButton> buttons{Button(wxID_YES, "是(&Y)"), Button(wxID_NO, "否(&N)")};
     if (withCancel)
         buttons.push_back(Button(wxID_CANCEL, "取消"));
     const int pressed = PresentMessage(message, iconStyle, false, buttons);

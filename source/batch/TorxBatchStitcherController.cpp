@@ -220,7 +220,7 @@ void TorxBatchStitcherController::AskSaveList(bool ask)
         TbqMessageDialogQuestion question;
         question.text = Translated("是否要保存当前方案的列表到批量列表?这样的话，以后你可以继续这些任务。");
         question.iconStyle = wxICON_QUESTION;
-        question.buttons = {{kSaveButton, Translated("保存(&S")},
+        question.buttons = {{kSaveButton, Translated("保存(&S)")},
                             {wxID_NO, Translated("不保存(&D)")},
                             {wxID_CANCEL, Translated("取消(&C)")}};
         const int answer = AskMessageDialog(question).id;

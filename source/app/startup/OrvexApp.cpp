@@ -25,6 +25,7 @@
 #include "TvkDCRaw.h"
 #include "TvkExifWriteInfo.h"
 #include "TvkException.h"
+#include "TvkToolkitLanguage.h"
 #include "TvkTranslation.h"
 #include "TvkVirtualMemoryManagerV2.h"
 #include "TvkWxImageLoading.h"
@@ -34,7 +35,6 @@
 #include <wx/frame.h>
 #include <wx/intl.h>
 #include <wx/log.h>
-#include <wx/msgdlg.h>
 #include <wx/toplevel.h>
 #include <wx/uilocale.h>
 
@@ -344,9 +344,13 @@ bool OrvexApp::OnInit()
         // Without windows the user's locale is set alone: a wxLocale first builds wx's table
         // of languages to look the user's one up, a fifth of the console's start, for nothing
         // it shows. The C library's locale is the same, and with no catalogue loaded every
-        // text stays as it is either way.
+        // text stays as it is either way. With windows, wxWidgets' own texts are Chinese as
+        // the program's are, whatever the user's locale.
         if (g_Windowed)
+        {
             m_Locale.Init(wxLANGUAGE_DEFAULT, 0);
+            UseChineseToolkitTexts();
+        }
         else
             wxUILocale::UseDefault();
     }
@@ -384,7 +388,7 @@ void OrvexApp::EndStartup(const wxString& message, int exitStatus)
     SetStartupError(message);
     g_ExitStatus = exitStatus;
     ReportTestEvent(message);
-    wxMessageBox(message, GetAppName(), wxOK | wxICON_ERROR);
+    ShowToolkitMessageBox(message, GetAppName(), wxOK | wxICON_ERROR);
 }
 
 bool OrvexApp::StartMode(const OrvexCommandLine& line)

@@ -519,7 +519,7 @@ TEST_F(BatchController, OpeningAListReadsItBeforeAskingToSaveTheQueue)
     EXPECT_EQ(presenter.questions[0].message,
               wxString::FromUTF8("是否要保存当前方案的列表到批量列表?这样的话，以后你可以继续这些任务。"));
     EXPECT_EQ(presenter.questions[0].buttons,
-              (std::vector<TbqMessageButton>{{5003, wxString::FromUTF8("保存(&S")},
+              (std::vector<TbqMessageButton>{{5003, wxString::FromUTF8("保存(&S)")},
                                              {wxID_NO, wxString::FromUTF8("不保存(&D)")},
                                              {wxID_CANCEL, wxString::FromUTF8("取消(&C)")}}));
     EXPECT_EQ(Jobs().NumElements(), 2);
