@@ -128,4 +128,27 @@ TEST_F(StitchBracketedRowA, EveryCoveredChannelThatTheShotsHoldGetsARadiance)
     ASSERT_GT(covered, kPanoramaWidth * kPanoramaWidth / 4);
     EXPECT_EQ(dropped, 0) << "of " << covered << " covered pixels";
 }
+
+// The default tone mapping of a plain bracketed set gives a picture about as bright as its
+// middle exposure, with hardly a channel clipped.
+TEST_F(StitchBracketedRowA, TheDefaultToneMappingKeepsTheMiddleExposuresBrightness)
+{
+    double middleSum = 0;
+    double toneMappedSum = 0;
+    long channels = 0;
+    long clipped = 0;
+    ForEachCoveredPixel([&](const float*, const std::uint8_t* middle, const std::uint8_t* toneMapped) {
+        for (int c = 0; c < 3; ++c)
+        {
+            middleSum += middle[c];
+            toneMappedSum += toneMapped[c];
+            clipped += toneMapped[c] >= 250 ? 1 : 0;
+            ++channels;
+        }
+    });
+    ASSERT_GT(channels, 0);
+    EXPECT_NEAR(toneMappedSum / middleSum, 1.0, 0.15)
+        << "mean " << toneMappedSum / channels << " against " << middleSum / channels;
+    EXPECT_LT(static_cast<double>(clipped) / channels, 0.02);
+}
 }
