@@ -27,7 +27,7 @@ float EvaluateResponse(const TorxCurve* curve, double x)
 }
 
 // One input's thresholds. A side of the tent whose width is not a positive finite number
-// gives no weight, so a flat or falling response makes the pixel a fallback candidate
+// gives no weight, so a flat or falling response makes the channel a fallback candidate
 // instead of a NaN.
 struct Tent
 {
@@ -39,12 +39,12 @@ struct Tent
     float factor;
     float inverseFactor;
 
-    // The tent weight of a pixel whose largest colour is j; 0 where a side is missing.
-    float Weight(float j) const
+    // The tent weight of a channel value v; 0 where a side is missing.
+    float Weight(float v) const
     {
-        if (j > mid)
-            return hasUpSide ? 1.0f - (j - mid) * upSlope : 0.0f;
-        return hasDownSide ? 1.0f - (mid - j) * downSlope : 0.0f;
+        if (v > mid)
+            return hasUpSide ? 1.0f - (v - mid) * upSlope : 0.0f;
+        return hasDownSide ? 1.0f - (mid - v) * downSlope : 0.0f;
     }
 };
 
@@ -79,7 +79,49 @@ struct Layer
     const std::uint8_t* row = nullptr;
 };
 
-// Accumulates the inputs of one pixel in list order.
+// One colour channel of a pixel: its weighted sum over the inputs that hold it well exposed,
+// and the input that stands in when none does.
+class ChannelMerge
+{
+public:
+    // The input's value v of this channel, its tent weight m and alpha a.
+    void Add(const Tent& tent, float v, float m, float a)
+    {
+        if (m > 1e-10f)
+        {
+            const float w = a * m;
+            m_Sum += w;
+            m_Colour += w * v;
+            return;
+        }
+        // Too bright: the input of the largest factor (the darkest exposure) stands in; too
+        // dark: the one of the smallest (the brightest exposure).
+        const float key = v > tent.mid ? tent.factor : tent.inverseFactor;
+        if (m_HasFallback && !(m_BestKey < key))
+            return;
+        m_HasFallback = true;
+        m_Fallback = v;
+        m_BestKey = key * a;
+        m_FallbackAlpha = a;
+    }
+
+    bool IsWeighted() const { return m_Sum > 1e-10f; }
+    bool HasFallback() const { return m_HasFallback; }
+    float FallbackAlpha() const { return m_FallbackAlpha; }
+    float Value() const { return IsWeighted() ? m_Colour / m_Sum : m_HasFallback ? m_Fallback : 0.0f; }
+
+private:
+    float m_Sum = 0.0f;
+    float m_Colour = 0.0f;
+    bool m_HasFallback = false;
+    float m_Fallback = 0.0f;
+    float m_BestKey = 0.0f;
+    float m_FallbackAlpha = 0.0f;
+};
+
+// Accumulates the inputs of one pixel in list order, each colour channel on its own: a channel
+// too dark in the darker exposures comes from the brighter ones that hold it, also where
+// another channel of theirs clips.
 class PixelMerge
 {
 public:
@@ -93,57 +135,35 @@ public:
             m_MaxAlpha = std::max(m_MaxAlpha, a);
         // A grey input stands for red, green and blue alike.
         const bool grey = layer.format.NumChannels() < 3;
-        const float v[3] = {NormalisedSample(pixel, type, 0), NormalisedSample(pixel, type, grey ? 0 : 1),
-                            NormalisedSample(pixel, type, grey ? 0 : 2)};
-        const float j = std::max(std::max(v[0], v[1]), v[2]);
-        const float m = layer.tent.Weight(j);
-        if (m > 1e-10f)
+        for (int c = 0; c < 3; ++c)
         {
-            const float w = a * m;
-            m_Sum += w;
-            for (int c = 0; c < 3; ++c)
-                m_Colour[c] += w * v[c];
-            return;
+            const float v = NormalisedSample(pixel, type, grey ? 0 : c);
+            m_Channels[c].Add(layer.tent, v, layer.tent.Weight(v), a);
         }
-        const float key = j > layer.tent.mid ? layer.tent.factor : layer.tent.inverseFactor;
-        if (m_HasFallback && !(m_BestKey < key))
-            return;
-        m_HasFallback = true;
-        std::copy(v, v + 3, m_Fallback);
-        m_BestKey = key * a;
-        m_FallbackAlpha = a;
     }
 
-    // Colour and alpha of the merged pixel.
+    // Colour and alpha of the merged pixel: the largest alpha of the inputs where a channel is
+    // weighted, else the largest of the stand-ins' alphas.
     void Store(float* out, bool withAlpha) const
     {
-        float alpha = 0.0f;
-        if (m_Sum > 1e-10f)
+        bool weighted = false;
+        float fallbackAlpha = 0.0f;
+        for (int c = 0; c < 3; ++c)
         {
-            for (int c = 0; c < 3; ++c)
-                out[c] = m_Colour[c] / m_Sum;
-            alpha = m_MaxAlpha;
+            const ChannelMerge& channel = m_Channels[c];
+            out[c] = channel.Value();
+            weighted = weighted || channel.IsWeighted();
+            if (channel.HasFallback())
+                fallbackAlpha = std::max(fallbackAlpha, channel.FallbackAlpha());
         }
-        else if (m_HasFallback)
-        {
-            std::copy(m_Fallback, m_Fallback + 3, out);
-            alpha = m_FallbackAlpha;
-        }
-        else
-            std::fill(out, out + 3, 0.0f);
         if (withAlpha)
-            out[3] = alpha;
+            out[3] = weighted ? m_MaxAlpha : fallbackAlpha;
     }
 
 private:
     bool m_AnyAlpha;
-    float m_Sum = 0.0f;
-    float m_Colour[3] = {0.0f, 0.0f, 0.0f};
     float m_MaxAlpha = 0.0f;
-    bool m_HasFallback = false;
-    float m_Fallback[3] = {0.0f, 0.0f, 0.0f};
-    float m_BestKey = 0.0f;
-    float m_FallbackAlpha = 0.0f;
+    ChannelMerge m_Channels[3];
 };
 }
 

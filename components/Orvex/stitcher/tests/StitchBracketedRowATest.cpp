@@ -1,6 +1,6 @@
 // The bracketed rowA at its true orientations, merged to HDR and tone-mapped at the default
-// settings, beside its middle exposure stitched alone: every covered channel that the shots
-// hold gets a radiance, and the tone-mapped panorama keeps the middle exposure's brightness.
+// settings: every covered channel that some exposure holds gets a radiance, and the
+// tone-mapped panorama keeps the middle exposure's brightness.
 #include "RowABracketsSupport.h"
 #include "StitchTestSupport.h"
 
@@ -9,8 +9,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 namespace
 {
@@ -19,52 +21,39 @@ namespace
 constexpr int kShotWidth = 300;
 constexpr int kPanoramaWidth = 600;
 
-// The stitches that the tests look at, made once for the program.
+// The stitch that the tests look at, made once for the program.
 struct Stitches
 {
     TemporaryFolder folder;
-    // The middle exposure alone, HDR off: 8-bit RGBA.
-    TvkMemBitmap middle;
+    // The blend of each exposure, brightest first: 8-bit RGBA.
+    std::vector<TvkMemBitmap> planes;
     // The merged HDR panorama: float RGBA.
     TvkMemBitmap merged;
     // The tone-mapped panorama as written: 8-bit RGB.
     TvkMemBitmap toneMapped;
 };
 
-// The shots at their true orientations in rowA's panorama, under the response they were made
-// with and with no exposure of their own, written as JPEG under the name given.
-void MakeProject(TorxProject& project, const rowa::BracketedRowA& example, const std::vector<rowa::Shot>& shots,
-                 const std::string& output)
-{
-    rowa::AddBracketedShots(project, example, shots);
-    rowa::SetTrueOrientations(project, shots);
-    rowa::SetReferencePanorama(project, kPanoramaWidth);
-    rowa::SetShotResponse(project);
-    project.outputSettings.outputFile = wxString::FromUTF8(output);
-    project.outputSettings.outputFileType = kOwnTypeJpeg;
-    project.hdrSettings.fileFormat = kHdrFormatRadiance;
-}
-
 class StitchBracketedRowA : public testing::Test
 {
 protected:
+    // The shots at their true orientations in rowA's panorama, under the response they were
+    // made with and with no exposure of their own; the blend of each exposure and the merge
+    // handed over, the tone-mapped panorama written as JPEG.
     static void SetUpTestSuite()
     {
         stitches = std::make_unique<Stitches>();
         const rowa::BracketedRowA& example = rowa::BracketedShots(kShotWidth);
+        TorxProject project(false);
+        rowa::AddBracketedShots(project, example);
+        rowa::SetTrueOrientations(project, example.shots);
+        rowa::SetReferencePanorama(project, kPanoramaWidth);
+        rowa::SetShotResponse(project);
+        project.outputSettings.outputFile = stitches->folder.Path("bracketed.jpg");
+        project.outputSettings.outputFileType = kOwnTypeJpeg;
+        project.hdrSettings.fileFormat = kHdrFormatRadiance;
+        stitchtest::SetHdrOutputs(project, kTrueHdr, false, false, true, true, false, true);
         TbqStitcherSettings settings = stitchtest::MakeSettings(nullptr, 2);
-
-        TorxProject middle(false);
-        MakeProject(middle, example, rowa::MiddleExposureShots(example), stitches->folder.Native("middle.jpg"));
-        std::vector<TvkMemBitmap> planes;
-        settings.StitchProject(middle, "", false, nullptr, &planes);
-        ASSERT_EQ(planes.size(), 1u);
-        stitches->middle = planes[0];
-
-        TorxProject bracketed(false);
-        MakeProject(bracketed, example, example.shots, stitches->folder.Native("bracketed.jpg"));
-        stitchtest::SetHdrOutputs(bracketed, kTrueHdr, false, false, true, true, false, false);
-        settings.StitchProject(bracketed, "", false, &stitches->merged, nullptr);
+        settings.StitchProject(project, "", false, &stitches->merged, &stitches->planes);
         stitches->toneMapped.LoadFromFile(stitches->folder.Path("bracketed.jpg"), true);
     }
     static void TearDownTestSuite() { stitches.reset(); }
@@ -72,36 +61,55 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(stitches);
-        for (TvkMemBitmap* bitmap : {&stitches->middle, &stitches->merged, &stitches->toneMapped})
+        ASSERT_EQ(stitches->planes.size(), rowa::Brackets().size());
+        for (TvkMemBitmap& plane : stitches->planes)
+            ASSERT_EQ(plane.GetPixelFormat(), (TvkPixelFormat{4, vkpf8BitInt}));
+        ASSERT_EQ(stitches->merged.GetPixelFormat(), (TvkPixelFormat{4, vkpf32BitFloat}));
+        ASSERT_EQ(stitches->toneMapped.GetPixelFormat(), (TvkPixelFormat{3, vkpf8BitInt}));
+        for (TvkMemBitmap* bitmap : Bitmaps())
         {
             ASSERT_EQ(bitmap->GetWidth(), kPanoramaWidth);
             ASSERT_EQ(bitmap->GetHeight(), kPanoramaWidth / 2);
         }
-        ASSERT_EQ(stitches->merged.GetPixelFormat(), (TvkPixelFormat{4, vkpf32BitFloat}));
-        ASSERT_EQ(stitches->middle.GetPixelFormat(), (TvkPixelFormat{4, vkpf8BitInt}));
-        ASSERT_EQ(stitches->toneMapped.GetPixelFormat(), (TvkPixelFormat{3, vkpf8BitInt}));
     }
 
-    // Calls visit(merged, middle, toneMapped) with the pixels of every row where both the
-    // merge and the middle exposure cover the panorama whole.
+    static std::vector<TvkMemBitmap*> Bitmaps()
+    {
+        std::vector<TvkMemBitmap*> bitmaps{&stitches->merged, &stitches->toneMapped};
+        for (TvkMemBitmap& plane : stitches->planes)
+            bitmaps.push_back(&plane);
+        return bitmaps;
+    }
+
+    // Calls visit(merged, planes, toneMapped) for every pixel that the merge and every
+    // exposure cover whole; planes[k] is the pixel of the k-th exposure's blend.
     template <class Visit>
     static void ForEachCoveredPixel(Visit visit)
     {
         Stitches& s = *stitches;
-        for (TvkMemBitmap* bitmap : {&s.middle, &s.merged, &s.toneMapped})
+        const std::vector<TvkMemBitmap*> bitmaps = Bitmaps();
+        for (TvkMemBitmap* bitmap : bitmaps)
             bitmap->BeginRead();
+        std::vector<const std::uint8_t*> planes(s.planes.size());
         for (int y = 0; y < kPanoramaWidth / 2; ++y)
         {
-            for (TvkMemBitmap* bitmap : {&s.middle, &s.merged, &s.toneMapped})
+            for (TvkMemBitmap* bitmap : bitmaps)
                 bitmap->KeepLineMapped(y);
             const auto* merged = reinterpret_cast<const float*>(s.merged.GetLine(y));
-            const std::uint8_t* middle = s.middle.GetLine(y);
             const std::uint8_t* toneMapped = s.toneMapped.GetLine(y);
             for (int x = 0; x < kPanoramaWidth; ++x)
-                if (merged[x * 4 + 3] >= 0.999f && middle[x * 4 + 3] == 255)
-                    visit(merged + x * 4, middle + x * 4, toneMapped + x * 3);
+            {
+                bool covered = merged[x * 4 + 3] >= 0.999f;
+                for (size_t k = 0; k < planes.size(); ++k)
+                {
+                    planes[k] = s.planes[k].GetLine(y) + x * 4;
+                    covered = covered && planes[k][3] == 255;
+                }
+                if (covered)
+                    visit(merged + x * 4, planes, toneMapped + x * 3);
+            }
         }
-        for (TvkMemBitmap* bitmap : {&s.middle, &s.merged, &s.toneMapped})
+        for (TvkMemBitmap* bitmap : bitmaps)
             bitmap->EndRead();
     }
 
@@ -110,20 +118,24 @@ protected:
 
 std::unique_ptr<Stitches> StitchBracketedRowA::stitches;
 
-// A channel that the middle exposure holds at 10 of 255 or more is lit in every shot but the
-// darkest, and gets a radiance above 0.
-TEST_F(StitchBracketedRowA, EveryCoveredChannelThatTheShotsHoldGetsARadiance)
+// A channel that some exposure holds at 10 of 255 or more gets a radiance above 0: the
+// brighter exposures' where the darker are too dark, also where another channel of theirs
+// clips.
+TEST_F(StitchBracketedRowA, EveryCoveredChannelThatSomeExposureHoldsGetsARadiance)
 {
     int covered = 0;
     int dropped = 0;
-    ForEachCoveredPixel([&](const float* merged, const std::uint8_t* middle, const std::uint8_t*) {
+    ForEachCoveredPixel([&](const float* merged, const std::vector<const std::uint8_t*>& planes, const std::uint8_t*) {
         ++covered;
         for (int c = 0; c < 3; ++c)
-            if (middle[c] >= 10 && !(merged[c] > 0))
+        {
+            const bool held = std::any_of(planes.begin(), planes.end(), [&](const std::uint8_t* p) { return p[c] >= 10; });
+            if (held && !(merged[c] > 0))
             {
                 ++dropped;
                 break;
             }
+        }
     });
     ASSERT_GT(covered, kPanoramaWidth * kPanoramaWidth / 4);
     EXPECT_EQ(dropped, 0) << "of " << covered << " covered pixels";
@@ -137,10 +149,11 @@ TEST_F(StitchBracketedRowA, TheDefaultToneMappingKeepsTheMiddleExposuresBrightne
     double toneMappedSum = 0;
     long channels = 0;
     long clipped = 0;
-    ForEachCoveredPixel([&](const float*, const std::uint8_t* middle, const std::uint8_t* toneMapped) {
+    const size_t middle = rowa::Brackets().size() / 2;
+    ForEachCoveredPixel([&](const float*, const std::vector<const std::uint8_t*>& planes, const std::uint8_t* toneMapped) {
         for (int c = 0; c < 3; ++c)
         {
-            middleSum += middle[c];
+            middleSum += planes[middle][c];
             toneMappedSum += toneMapped[c];
             clipped += toneMapped[c] >= 250 ? 1 : 0;
             ++channels;

@@ -87,6 +87,12 @@ TEST(HDRMerger, PixelCases)
          {0.5, 0.5, 0.5}},
         {"flat response, brighter pixel: larger factor", {{kRGB32F, {0.9, 0, 0}}, {kRGB32F, {1.5, 0, 0}}}, {1, 2}, true,
          {1.5, 0, 0}},
+        // Each channel on its own: the darker exposure's black red does not count where the
+        // brighter one holds red well exposed, though that one's blue clips.
+        {"a channel too dark in one input comes from another that holds it",
+         {{kRGB32F, {0.2, 0.3, 0.99}}, {kRGB32F, {0, 0.3, 1.2}}}, {1, 2}, false, {0.2, 0.3, 1.2}},
+        {"a channel too dark in every input comes from the brightest exposure",
+         {{kRGB32F, {0.05, 0.5, 0.5}}, {kRGB32F, {0, 0.5, 0.5}}}, {1, 2}, false, {0.05, 0.5, 0.5}},
     };
     const TorxCurve flat = FlatCurve();
     for (const MergeCase& c : cases)
@@ -261,14 +267,13 @@ TEST(HDRMerger, ImageMagickBracketGivesThePhotographBack)
         if (bright[i] < 0.25f)
             estimates = std::max(estimates, std::abs(bright[i] - truth));
     }
-    for (std::size_t p = 0; p < merged.size(); p += 3)
+    // A channel the bright layer clips takes no part: it merges as without that layer.
+    for (std::size_t i = 0; i < merged.size(); ++i)
     {
-        const bool brightClipped = std::max({bright[p], bright[p + 1], bright[p + 2]}) == 0.25f;
-        if (!brightClipped)
+        if (bright[i] != 0.25f)
             continue;
         ++clipped;
-        for (int c = 0; c < 3; ++c)
-            ASSERT_EQ(merged[p + c], darker[p + c]) << "pixel " << p / 3;
+        ASSERT_EQ(merged[i], darker[i]) << "pixel " << i / 3 << ", channel " << i % 3;
     }
     EXPECT_LE(estimates, 3.01 / 255);
     EXPECT_LE(worst, estimates + 1e-6);
