@@ -95,8 +95,9 @@ public:
             return;
         }
         // Too bright: the input of the largest factor (the darkest exposure) stands in; too
-        // dark: the one of the smallest (the brightest exposure).
-        const float key = v > tent.mid ? tent.factor : tent.inverseFactor;
+        // dark: the one of the smallest (the brightest exposure); black, which holds nothing,
+        // only where every input is black.
+        const float key = v > tent.mid ? tent.factor : v > 0 ? tent.inverseFactor : 0.0f;
         if (m_HasFallback && !(m_BestKey < key))
             return;
         m_HasFallback = true;

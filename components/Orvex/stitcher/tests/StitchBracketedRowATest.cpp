@@ -118,9 +118,9 @@ protected:
 
 std::unique_ptr<Stitches> StitchBracketedRowA::stitches;
 
-// A channel that some exposure holds at 10 of 255 or more gets a radiance above 0: the
-// brighter exposures' where the darker are too dark, also where another channel of theirs
-// clips.
+// A channel that some exposure holds gets a radiance above 0: the brighter exposures' where
+// the darker are too dark, also where another channel of theirs clips; a channel is 0 only
+// where every exposure is black.
 TEST_F(StitchBracketedRowA, EveryCoveredChannelThatSomeExposureHoldsGetsARadiance)
 {
     int covered = 0;
@@ -129,7 +129,7 @@ TEST_F(StitchBracketedRowA, EveryCoveredChannelThatSomeExposureHoldsGetsARadianc
         ++covered;
         for (int c = 0; c < 3; ++c)
         {
-            const bool held = std::any_of(planes.begin(), planes.end(), [&](const std::uint8_t* p) { return p[c] >= 10; });
+            const bool held = std::any_of(planes.begin(), planes.end(), [&](const std::uint8_t* p) { return p[c] > 0; });
             if (held && !(merged[c] > 0))
             {
                 ++dropped;

@@ -93,6 +93,8 @@ TEST(HDRMerger, PixelCases)
          {{kRGB32F, {0.2, 0.3, 0.99}}, {kRGB32F, {0, 0.3, 1.2}}}, {1, 2}, false, {0.2, 0.3, 1.2}},
         {"a channel too dark in every input comes from the brightest exposure",
          {{kRGB32F, {0.05, 0.5, 0.5}}, {kRGB32F, {0, 0.5, 0.5}}}, {1, 2}, false, {0.05, 0.5, 0.5}},
+        {"a black channel stands in only where every input is black",
+         {{kRGB32F, {0, 0.5, 0.5}}, {kRGB32F, {0.1, 0.5, 0.5}}}, {1, 2}, false, {0.1, 0.5, 0.5}},
     };
     const TorxCurve flat = FlatCurve();
     for (const MergeCase& c : cases)

@@ -71,7 +71,7 @@ def check_merge(parameters, bitmaps):
         w = (a3 * m).astype(F)
         total = np.where(weighted, total + w, total).astype(F)
         colour = np.where(weighted, colour + w * v, colour).astype(F)
-        key = np.where(above, e, inverse).astype(F)
+        key = np.where(above, e, np.where(v > 0, inverse, F(0))).astype(F)
         replace = ~weighted & (~has_fallback | (best_key < key))
         has_fallback |= replace
         fallback = np.where(replace, v, fallback)
