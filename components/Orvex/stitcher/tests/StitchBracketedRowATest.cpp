@@ -5,6 +5,7 @@
 #include "StitchTestSupport.h"
 
 #include "TorxProjectCodes.h"
+#include "TvkEmorResponse.h"
 #include "TvkMemBitmap.h"
 
 #include <gtest/gtest.h>
@@ -31,30 +32,54 @@ struct Stitches
     TvkMemBitmap merged;
     // The tone-mapped panorama as written: 8-bit RGB.
     TvkMemBitmap toneMapped;
+    // The middle exposure stitched alone, HDR off: 8-bit RGBA.
+    TvkMemBitmap middle;
+    // The merge alone, no other output asked for (the all-float route), under the project's
+    // default camera curve: float RGBA.
+    TvkMemBitmap mergedAlone;
 };
+
+// The shots at their true orientations in rowA's panorama, under the response they were made
+// with and with no exposure of their own, written as JPEG under the name given.
+void MakeProject(TorxProject& project, const rowa::BracketedRowA& example, const std::vector<rowa::Shot>& shots,
+                 const wxString& output)
+{
+    rowa::AddBracketedShots(project, example, shots);
+    rowa::SetTrueOrientations(project, shots);
+    rowa::SetReferencePanorama(project, kPanoramaWidth);
+    rowa::SetShotResponse(project);
+    project.outputSettings.outputFile = output;
+    project.outputSettings.outputFileType = kOwnTypeJpeg;
+}
 
 class StitchBracketedRowA : public testing::Test
 {
 protected:
-    // The shots at their true orientations in rowA's panorama, under the response they were
-    // made with and with no exposure of their own; the blend of each exposure and the merge
-    // handed over, the tone-mapped panorama written as JPEG.
+    // The blend of each exposure and the merge handed over, the tone-mapped panorama written
+    // as JPEG; the middle exposure's shots stitched alone as a plain panorama; the merge alone
+    // as a new project's camera curve gives it.
     static void SetUpTestSuite()
     {
         stitches = std::make_unique<Stitches>();
         const rowa::BracketedRowA& example = rowa::BracketedShots(kShotWidth);
+        TbqStitcherSettings settings = stitchtest::MakeSettings(nullptr, 2);
         TorxProject project(false);
-        rowa::AddBracketedShots(project, example);
-        rowa::SetTrueOrientations(project, example.shots);
-        rowa::SetReferencePanorama(project, kPanoramaWidth);
-        rowa::SetShotResponse(project);
-        project.outputSettings.outputFile = stitches->folder.Path("bracketed.jpg");
-        project.outputSettings.outputFileType = kOwnTypeJpeg;
+        MakeProject(project, example, example.shots, stitches->folder.Path("bracketed.jpg"));
         project.hdrSettings.fileFormat = kHdrFormatRadiance;
         stitchtest::SetHdrOutputs(project, kTrueHdr, false, false, true, true, false, true);
-        TbqStitcherSettings settings = stitchtest::MakeSettings(nullptr, 2);
         settings.StitchProject(project, "", false, &stitches->merged, &stitches->planes);
         stitches->toneMapped.LoadFromFile(stitches->folder.Path("bracketed.jpg"), true);
+        TorxProject middle(false);
+        MakeProject(middle, example, rowa::MiddleExposureShots(example), stitches->folder.Path("middle.jpg"));
+        std::vector<TvkMemBitmap> planes;
+        settings.StitchProject(middle, "", false, nullptr, &planes);
+        if (planes.size() == 1)
+            stitches->middle = planes[0];
+        TorxProject merge(false);
+        MakeProject(merge, example, example.shots, stitches->folder.Path("merged.jpg"));
+        SetDefaultEmorCoefficients(merge.cameraCurveParams, 5);
+        stitchtest::SetHdrOutputs(merge, kTrueHdr, false, false, true, false, false, false);
+        settings.StitchProject(merge, "", false, &stitches->mergedAlone, nullptr);
     }
     static void TearDownTestSuite() { stitches.reset(); }
 
@@ -66,6 +91,8 @@ protected:
             ASSERT_EQ(plane.GetPixelFormat(), (TvkPixelFormat{4, vkpf8BitInt}));
         ASSERT_EQ(stitches->merged.GetPixelFormat(), (TvkPixelFormat{4, vkpf32BitFloat}));
         ASSERT_EQ(stitches->toneMapped.GetPixelFormat(), (TvkPixelFormat{3, vkpf8BitInt}));
+        ASSERT_EQ(stitches->middle.GetPixelFormat(), (TvkPixelFormat{4, vkpf8BitInt}));
+        ASSERT_EQ(stitches->mergedAlone.GetPixelFormat(), (TvkPixelFormat{4, vkpf32BitFloat}));
         for (TvkMemBitmap* bitmap : Bitmaps())
         {
             ASSERT_EQ(bitmap->GetWidth(), kPanoramaWidth);
@@ -75,7 +102,8 @@ protected:
 
     static std::vector<TvkMemBitmap*> Bitmaps()
     {
-        std::vector<TvkMemBitmap*> bitmaps{&stitches->merged, &stitches->toneMapped};
+        std::vector<TvkMemBitmap*> bitmaps{&stitches->merged, &stitches->toneMapped, &stitches->middle,
+                                           &stitches->mergedAlone};
         for (TvkMemBitmap& plane : stitches->planes)
             bitmaps.push_back(&plane);
         return bitmaps;
@@ -137,6 +165,42 @@ TEST_F(StitchBracketedRowA, EveryCoveredChannelThatSomeExposureHoldsGetsARadianc
             }
         }
     });
+    ASSERT_GT(covered, kPanoramaWidth * kPanoramaWidth / 4);
+    EXPECT_EQ(dropped, 0) << "of " << covered << " covered pixels";
+}
+
+// Beside the middle exposure stitched alone, which blends its shots in their encoding: a
+// channel that it holds at 10 or more (lit in every shot but the darkest) gets a radiance
+// above 0 in the merge alone, also at the seams between differently exposed shots, where a
+// blend in linear light falls below 0.
+TEST_F(StitchBracketedRowA, EveryCoveredChannelThatThePlainStitchHoldsGetsARadiance)
+{
+    Stitches& s = *stitches;
+    int covered = 0;
+    int dropped = 0;
+    s.mergedAlone.BeginRead();
+    s.middle.BeginRead();
+    for (int y = 0; y < kPanoramaWidth / 2; ++y)
+    {
+        s.mergedAlone.KeepLineMapped(y);
+        s.middle.KeepLineMapped(y);
+        const auto* merged = reinterpret_cast<const float*>(s.mergedAlone.GetLine(y));
+        const std::uint8_t* middle = s.middle.GetLine(y);
+        for (int x = 0; x < kPanoramaWidth; ++x)
+        {
+            if (merged[x * 4 + 3] < 0.999f || middle[x * 4 + 3] != 255)
+                continue;
+            ++covered;
+            for (int c = 0; c < 3; ++c)
+                if (middle[x * 4 + c] >= 10 && !(merged[x * 4 + c] > 0))
+                {
+                    ++dropped;
+                    break;
+                }
+        }
+    }
+    s.middle.EndRead();
+    s.mergedAlone.EndRead();
     ASSERT_GT(covered, kPanoramaWidth * kPanoramaWidth / 4);
     EXPECT_EQ(dropped, 0) << "of " << covered << " covered pixels";
 }
