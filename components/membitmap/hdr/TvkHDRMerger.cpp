@@ -27,7 +27,7 @@ float EvaluateResponse(const TorxCurve* curve, double x)
 }
 
 // One input's thresholds. A side of the tent whose width is not a positive finite number
-// gives no weight, so a flat or falling response makes the channel a fallback candidate
+// gives no weight, so a flat or falling response makes the pixel a fallback candidate
 // instead of a NaN.
 struct Tent
 {
@@ -39,12 +39,12 @@ struct Tent
     float factor;
     float inverseFactor;
 
-    // The tent weight of a channel value v; 0 where a side is missing.
-    float Weight(float v) const
+    // The tent weight of a pixel whose largest colour is j; 0 where a side is missing.
+    float Weight(float j) const
     {
-        if (v > mid)
-            return hasUpSide ? 1.0f - (v - mid) * upSlope : 0.0f;
-        return hasDownSide ? 1.0f - (mid - v) * downSlope : 0.0f;
+        if (j > mid)
+            return hasUpSide ? 1.0f - (j - mid) * upSlope : 0.0f;
+        return hasDownSide ? 1.0f - (mid - j) * downSlope : 0.0f;
     }
 };
 
@@ -79,25 +79,26 @@ struct Layer
     const std::uint8_t* row = nullptr;
 };
 
-// One colour channel of a pixel: its weighted sum over the inputs that hold it well exposed,
-// and the input that stands in when none does.
+// One colour channel of a pixel: its weighted sum over the inputs that hold it, and the input
+// that stands in when none does.
 class ChannelMerge
 {
 public:
-    // The input's value v of this channel, its tent weight m and alpha a.
-    void Add(const Tent& tent, float v, float m, float a)
+    // The input's value v of this channel, the pixel's tent weight m and alpha a; key ranks the
+    // input as a stand-in.
+    void Add(float v, float m, float a, float key)
     {
-        if (m > 1e-10f)
+        // A black channel holds nothing: it takes no part in the sum, and stands in only
+        // where every input is black.
+        if (m > 1e-10f && v > 0)
         {
             const float w = a * m;
             m_Sum += w;
             m_Colour += w * v;
             return;
         }
-        // Too bright: the input of the largest factor (the darkest exposure) stands in; too
-        // dark: the one of the smallest (the brightest exposure); black, which holds nothing,
-        // only where every input is black.
-        const float key = v > tent.mid ? tent.factor : v > 0 ? tent.inverseFactor : 0.0f;
+        if (!(v > 0))
+            key = 0.0f;
         if (m_HasFallback && !(m_BestKey < key))
             return;
         m_HasFallback = true;
@@ -120,9 +121,9 @@ private:
     float m_FallbackAlpha = 0.0f;
 };
 
-// Accumulates the inputs of one pixel in list order, each colour channel on its own: a channel
-// too dark in the darker exposures comes from the brighter ones that hold it, also where
-// another channel of theirs clips.
+// Accumulates the inputs of one pixel in list order. Every input weighs its whole pixel by its
+// largest colour, so that exposures whose estimates disagree a little mix in one proportion and
+// the colour stays; a channel that an input holds black is taken from the inputs that hold it.
 class PixelMerge
 {
 public:
@@ -136,11 +137,15 @@ public:
             m_MaxAlpha = std::max(m_MaxAlpha, a);
         // A grey input stands for red, green and blue alike.
         const bool grey = layer.format.NumChannels() < 3;
+        const float v[3] = {NormalisedSample(pixel, type, 0), NormalisedSample(pixel, type, grey ? 0 : 1),
+                            NormalisedSample(pixel, type, grey ? 0 : 2)};
+        const float j = std::max(std::max(v[0], v[1]), v[2]);
+        const float m = layer.tent.Weight(j);
+        // Too bright: the input of the largest factor (the darkest exposure) stands in; too
+        // dark: the one of the smallest (the brightest exposure).
+        const float key = j > layer.tent.mid ? layer.tent.factor : layer.tent.inverseFactor;
         for (int c = 0; c < 3; ++c)
-        {
-            const float v = NormalisedSample(pixel, type, grey ? 0 : c);
-            m_Channels[c].Add(layer.tent, v, layer.tent.Weight(v), a);
-        }
+            m_Channels[c].Add(v[c], m, a, key);
     }
 
     // Colour and alpha of the merged pixel: the largest alpha of the inputs where a channel is

@@ -11,6 +11,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
+#include <cstdio>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -227,5 +229,32 @@ TEST_F(StitchBracketedRowA, TheDefaultToneMappingKeepsTheMiddleExposuresBrightne
     EXPECT_NEAR(toneMappedSum / middleSum, 1.0, 0.15)
         << "mean " << toneMappedSum / channels << " against " << middleSum / channels;
     EXPECT_LT(static_cast<double>(clipped) / channels, 0.02);
+}
+// The merge keeps the colours of the shots: where the middle exposure holds every channel well
+// exposed, the merged channels keep its proportions in linear light, also where the brightest
+// exposure clips one channel, though the exposures' stored values do not scale exactly as their
+// exposure times say (as a camera's seldom do).
+TEST_F(StitchBracketedRowA, TheMergeKeepsTheMiddleExposuresColours)
+{
+    const double power = 1.25; // the shots' response, as examples/rowA/README.md gives it
+    const size_t middle = rowa::Brackets().size() / 2;
+    double spreadSum = 0;
+    int compared = 0;
+    ForEachCoveredPixel([&](const float* merged, const std::vector<const std::uint8_t*>& planes, const std::uint8_t*) {
+        double lowest = 0, highest = 0;
+        for (int c = 0; c < 3; ++c)
+        {
+            const int stored = planes[middle][c];
+            if (stored < 50 || stored > 200)
+                return;
+            const double ratio = merged[c] / std::pow(stored / 255.0, power);
+            lowest = c == 0 ? ratio : std::min(lowest, ratio);
+            highest = c == 0 ? ratio : std::max(highest, ratio);
+        }
+        spreadSum += highest / lowest - 1;
+        ++compared;
+    });
+    ASSERT_GT(compared, kPanoramaWidth * kPanoramaWidth / 8);
+    EXPECT_LT(spreadSum / compared, 0.05) << "mean spread of the channels' ratios over " << compared << " pixels";
 }
 }

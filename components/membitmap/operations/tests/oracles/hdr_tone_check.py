@@ -48,7 +48,8 @@ def check_merge(parameters, bitmaps):
     inputs, result = bitmaps[:-1], bitmaps[-1]
     any_alpha = any(b.has_alpha() for b in inputs)
     height, width = inputs[0].pixels.shape[:2]
-    # Every colour channel is weighted and stands in on its own.
+    # One weight per pixel from its largest colour; a black channel takes no part and stands in
+    # only where every input is black.
     total = np.zeros((height, width, 3), F)
     colour = np.zeros((height, width, 3), F)
     max_alpha = np.zeros((height, width), F)
@@ -63,15 +64,17 @@ def check_merge(parameters, bitmaps):
         max_alpha = np.maximum(max_alpha, a) if any_alpha else max_alpha
         v = values[..., :3] if bitmap.channels >= 3 else np.repeat(values[..., :1], 3, axis=2)
         a3 = np.repeat(a[..., None], 3, axis=2)
-        above = v > mid
+        j = v.max(axis=2)
+        above = j > mid
         with np.errstate(invalid="ignore", over="ignore"):
-            m = np.where(above, F(1) - (v - mid) * up if has_up else F(0),
-                         F(1) - (mid - v) * down if has_down else F(0)).astype(F)
-        weighted = m > F(1e-10)
-        w = (a3 * m).astype(F)
+            m = np.where(above, F(1) - (j - mid) * up if has_up else F(0),
+                         F(1) - (mid - j) * down if has_down else F(0)).astype(F)
+        held = v > 0
+        weighted = (m > F(1e-10))[..., None] & held
+        w = (a * m).astype(F)[..., None]
         total = np.where(weighted, total + w, total).astype(F)
         colour = np.where(weighted, colour + w * v, colour).astype(F)
-        key = np.where(above, e, np.where(v > 0, inverse, F(0))).astype(F)
+        key = np.where(held, np.where(above, e, inverse)[..., None], F(0)).astype(F)
         replace = ~weighted & (~has_fallback | (best_key < key))
         has_fallback |= replace
         fallback = np.where(replace, v, fallback)
