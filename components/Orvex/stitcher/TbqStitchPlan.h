@@ -100,10 +100,10 @@ std::vector<TbqWorkValues> AssignImageWorkValues(const std::vector<TbqExposureGr
 void NormaliseBlendWeights(std::vector<double>& weights);
 
 // HDR merge without LDR layers or planes, warped by the own warper and blended, if at all, by
-// the own blender: everything can stay linear float from the warp on.
+// the own blender: linear data can stay linear float from the warp on.
 bool IsAllFloatCase(const TbqStitchDecisions& decisions, const TorxStitchOutputFlags& flags);
-// Every group and image works in float data; each image's exposure factor moves into its
-// red, green and blue multipliers and becomes 1.
+// Every group and image that works in float works in float data; each such image's exposure
+// factor moves into its red, green and blue multipliers and becomes 1.
 void ApplyAllFloatCase(std::vector<TbqWorkValues>& groupValues, std::vector<TbqWorkValues>& imageValues,
                        std::vector<TvkPhotometricTransform>& transforms);
 

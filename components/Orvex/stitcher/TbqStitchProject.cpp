@@ -89,8 +89,12 @@ void StitchRun::Plan()
     vignetting = project.GetVignettingTable();
     const bool vignettingPresent = vignetting && vignetting->GetValues() != nullptr;
 
+    // Relative to the middle of the exposures, as the project statistics give them: merged
+    // radiance is then the middle exposure's linear light, white near 1, which the tone mapper
+    // reads (the camera's own values would scale it by the middle exposure's 1 / time, 250
+    // for 1/250 s, and the default tone mapping would turn the panorama white).
     std::vector<double> projectEvs;
-    project.GetImageExposureValues(projectEvs, false);
+    project.GetImageExposureValues(projectEvs, true);
     std::vector<double> evs;
     for (const int index : stitched)
         evs.push_back(projectEvs[index]);

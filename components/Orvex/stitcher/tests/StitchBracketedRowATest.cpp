@@ -1,0 +1,260 @@
+// The bracketed rowA at its true orientations, merged to HDR and tone-mapped at the default
+// settings: every covered channel that some exposure holds gets a radiance, and the
+// tone-mapped panorama keeps the middle exposure's brightness.
+#include "RowABracketsSupport.h"
+#include "StitchTestSupport.h"
+
+#include "TorxProjectCodes.h"
+#include "TvkEmorResponse.h"
+#include "TvkMemBitmap.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+namespace
+{
+// Small enough for the sanitizer's run; the blend across the seams of differently exposed
+// shots still shows at this size.
+constexpr int kShotWidth = 300;
+constexpr int kPanoramaWidth = 600;
+
+// The stitch that the tests look at, made once for the program.
+struct Stitches
+{
+    TemporaryFolder folder;
+    // The blend of each exposure, brightest first: 8-bit RGBA.
+    std::vector<TvkMemBitmap> planes;
+    // The merged HDR panorama: float RGBA.
+    TvkMemBitmap merged;
+    // The tone-mapped panorama as written: 8-bit RGB.
+    TvkMemBitmap toneMapped;
+    // The middle exposure stitched alone, HDR off: 8-bit RGBA.
+    TvkMemBitmap middle;
+    // The merge alone, no other output asked for (the all-float route), under the project's
+    // default camera curve: float RGBA.
+    TvkMemBitmap mergedAlone;
+};
+
+// The shots at their true orientations in rowA's panorama, under the response they were made
+// with and with no exposure of their own, written as JPEG under the name given.
+void MakeProject(TorxProject& project, const rowa::BracketedRowA& example, const std::vector<rowa::Shot>& shots,
+                 const wxString& output)
+{
+    rowa::AddBracketedShots(project, example, shots);
+    rowa::SetTrueOrientations(project, shots);
+    rowa::SetReferencePanorama(project, kPanoramaWidth);
+    rowa::SetShotResponse(project);
+    project.outputSettings.outputFile = output;
+    project.outputSettings.outputFileType = kOwnTypeJpeg;
+}
+
+class StitchBracketedRowA : public testing::Test
+{
+protected:
+    // The blend of each exposure and the merge handed over, the tone-mapped panorama written
+    // as JPEG; the middle exposure's shots stitched alone as a plain panorama; the merge alone
+    // as a new project's camera curve gives it.
+    static void SetUpTestSuite()
+    {
+        stitches = std::make_unique<Stitches>();
+        const rowa::BracketedRowA& example = rowa::BracketedShots(kShotWidth);
+        TbqStitcherSettings settings = stitchtest::MakeSettings(nullptr, 2);
+        TorxProject project(false);
+        MakeProject(project, example, example.shots, stitches->folder.Path("bracketed.jpg"));
+        project.hdrSettings.fileFormat = kHdrFormatRadiance;
+        stitchtest::SetHdrOutputs(project, kTrueHdr, false, false, true, true, false, true);
+        settings.StitchProject(project, "", false, &stitches->merged, &stitches->planes);
+        stitches->toneMapped.LoadFromFile(stitches->folder.Path("bracketed.jpg"), true);
+        TorxProject middle(false);
+        MakeProject(middle, example, rowa::MiddleExposureShots(example), stitches->folder.Path("middle.jpg"));
+        std::vector<TvkMemBitmap> planes;
+        settings.StitchProject(middle, "", false, nullptr, &planes);
+        if (planes.size() == 1)
+            stitches->middle = planes[0];
+        TorxProject merge(false);
+        MakeProject(merge, example, example.shots, stitches->folder.Path("merged.jpg"));
+        SetDefaultEmorCoefficients(merge.cameraCurveParams, 5);
+        stitchtest::SetHdrOutputs(merge, kTrueHdr, false, false, true, false, false, false);
+        settings.StitchProject(merge, "", false, &stitches->mergedAlone, nullptr);
+    }
+    static void TearDownTestSuite() { stitches.reset(); }
+
+    void SetUp() override
+    {
+        ASSERT_TRUE(stitches);
+        ASSERT_EQ(stitches->planes.size(), rowa::Brackets().size());
+        for (TvkMemBitmap& plane : stitches->planes)
+            ASSERT_EQ(plane.GetPixelFormat(), (TvkPixelFormat{4, vkpf8BitInt}));
+        ASSERT_EQ(stitches->merged.GetPixelFormat(), (TvkPixelFormat{4, vkpf32BitFloat}));
+        ASSERT_EQ(stitches->toneMapped.GetPixelFormat(), (TvkPixelFormat{3, vkpf8BitInt}));
+        ASSERT_EQ(stitches->middle.GetPixelFormat(), (TvkPixelFormat{4, vkpf8BitInt}));
+        ASSERT_EQ(stitches->mergedAlone.GetPixelFormat(), (TvkPixelFormat{4, vkpf32BitFloat}));
+        for (TvkMemBitmap* bitmap : Bitmaps())
+        {
+            ASSERT_EQ(bitmap->GetWidth(), kPanoramaWidth);
+            ASSERT_EQ(bitmap->GetHeight(), kPanoramaWidth / 2);
+        }
+    }
+
+    static std::vector<TvkMemBitmap*> Bitmaps()
+    {
+        std::vector<TvkMemBitmap*> bitmaps{&stitches->merged, &stitches->toneMapped, &stitches->middle,
+                                           &stitches->mergedAlone};
+        for (TvkMemBitmap& plane : stitches->planes)
+            bitmaps.push_back(&plane);
+        return bitmaps;
+    }
+
+    // Calls visit(merged, planes, toneMapped) for every pixel that the merge and every
+    // exposure cover whole; planes[k] is the pixel of the k-th exposure's blend.
+    template <class Visit>
+    static void ForEachCoveredPixel(Visit visit)
+    {
+        Stitches& s = *stitches;
+        const std::vector<TvkMemBitmap*> bitmaps = Bitmaps();
+        for (TvkMemBitmap* bitmap : bitmaps)
+            bitmap->BeginRead();
+        std::vector<const std::uint8_t*> planes(s.planes.size());
+        for (int y = 0; y < kPanoramaWidth / 2; ++y)
+        {
+            for (TvkMemBitmap* bitmap : bitmaps)
+                bitmap->KeepLineMapped(y);
+            const auto* merged = reinterpret_cast<const float*>(s.merged.GetLine(y));
+            const std::uint8_t* toneMapped = s.toneMapped.GetLine(y);
+            for (int x = 0; x < kPanoramaWidth; ++x)
+            {
+                bool covered = merged[x * 4 + 3] >= 0.999f;
+                for (size_t k = 0; k < planes.size(); ++k)
+                {
+                    planes[k] = s.planes[k].GetLine(y) + x * 4;
+                    covered = covered && planes[k][3] == 255;
+                }
+                if (covered)
+                    visit(merged + x * 4, planes, toneMapped + x * 3);
+            }
+        }
+        for (TvkMemBitmap* bitmap : bitmaps)
+            bitmap->EndRead();
+    }
+
+    static std::unique_ptr<Stitches> stitches;
+};
+
+std::unique_ptr<Stitches> StitchBracketedRowA::stitches;
+
+// A channel that some exposure holds gets a radiance above 0: the brighter exposures' where
+// the darker are too dark, also where another channel of theirs clips; a channel is 0 only
+// where every exposure is black.
+TEST_F(StitchBracketedRowA, EveryCoveredChannelThatSomeExposureHoldsGetsARadiance)
+{
+    int covered = 0;
+    int dropped = 0;
+    ForEachCoveredPixel([&](const float* merged, const std::vector<const std::uint8_t*>& planes, const std::uint8_t*) {
+        ++covered;
+        for (int c = 0; c < 3; ++c)
+        {
+            const bool held = std::any_of(planes.begin(), planes.end(), [&](const std::uint8_t* p) { return p[c] > 0; });
+            if (held && !(merged[c] > 0))
+            {
+                ++dropped;
+                break;
+            }
+        }
+    });
+    ASSERT_GT(covered, kPanoramaWidth * kPanoramaWidth / 4);
+    EXPECT_EQ(dropped, 0) << "of " << covered << " covered pixels";
+}
+
+// Beside the middle exposure stitched alone, which blends its shots in their encoding: a
+// channel that it holds at 10 or more (lit in every shot but the darkest) gets a radiance
+// above 0 in the merge alone, also at the seams between differently exposed shots, where a
+// blend in linear light falls below 0.
+TEST_F(StitchBracketedRowA, EveryCoveredChannelThatThePlainStitchHoldsGetsARadiance)
+{
+    Stitches& s = *stitches;
+    int covered = 0;
+    int dropped = 0;
+    s.mergedAlone.BeginRead();
+    s.middle.BeginRead();
+    for (int y = 0; y < kPanoramaWidth / 2; ++y)
+    {
+        s.mergedAlone.KeepLineMapped(y);
+        s.middle.KeepLineMapped(y);
+        const auto* merged = reinterpret_cast<const float*>(s.mergedAlone.GetLine(y));
+        const std::uint8_t* middle = s.middle.GetLine(y);
+        for (int x = 0; x < kPanoramaWidth; ++x)
+        {
+            if (merged[x * 4 + 3] < 0.999f || middle[x * 4 + 3] != 255)
+                continue;
+            ++covered;
+            for (int c = 0; c < 3; ++c)
+                if (middle[x * 4 + c] >= 10 && !(merged[x * 4 + c] > 0))
+                {
+                    ++dropped;
+                    break;
+                }
+        }
+    }
+    s.middle.EndRead();
+    s.mergedAlone.EndRead();
+    ASSERT_GT(covered, kPanoramaWidth * kPanoramaWidth / 4);
+    EXPECT_EQ(dropped, 0) << "of " << covered << " covered pixels";
+}
+
+// The default tone mapping of a plain bracketed set gives a picture about as bright as its
+// middle exposure, with hardly a channel clipped.
+TEST_F(StitchBracketedRowA, TheDefaultToneMappingKeepsTheMiddleExposuresBrightness)
+{
+    double middleSum = 0;
+    double toneMappedSum = 0;
+    long channels = 0;
+    long clipped = 0;
+    const size_t middle = rowa::Brackets().size() / 2;
+    ForEachCoveredPixel([&](const float*, const std::vector<const std::uint8_t*>& planes, const std::uint8_t* toneMapped) {
+        for (int c = 0; c < 3; ++c)
+        {
+            middleSum += planes[middle][c];
+            toneMappedSum += toneMapped[c];
+            clipped += toneMapped[c] >= 250 ? 1 : 0;
+            ++channels;
+        }
+    });
+    ASSERT_GT(channels, 0);
+    EXPECT_NEAR(toneMappedSum / middleSum, 1.0, 0.15)
+        << "mean " << toneMappedSum / channels << " against " << middleSum / channels;
+    EXPECT_LT(static_cast<double>(clipped) / channels, 0.02);
+}
+// The merge keeps the colours of the shots: where the middle exposure holds every channel well
+// exposed, the merged channels keep its proportions in linear light, also where the brightest
+// exposure clips one channel, though the exposures' stored values do not scale exactly as their
+// exposure times say (as a camera's seldom do).
+TEST_F(StitchBracketedRowA, TheMergeKeepsTheMiddleExposuresColours)
+{
+    const double power = 1.25; // the shots' response, as examples/rowA/README.md gives it
+    const size_t middle = rowa::Brackets().size() / 2;
+    double spreadSum = 0;
+    int compared = 0;
+    ForEachCoveredPixel([&](const float* merged, const std::vector<const std::uint8_t*>& planes, const std::uint8_t*) {
+        double lowest = 0, highest = 0;
+        for (int c = 0; c < 3; ++c)
+        {
+            const int stored = planes[middle][c];
+            if (stored < 50 || stored > 200)
+                return;
+            const double ratio = merged[c] / std::pow(stored / 255.0, power);
+            lowest = c == 0 ? ratio : std::min(lowest, ratio);
+            highest = c == 0 ? ratio : std::max(highest, ratio);
+        }
+        spreadSum += highest / lowest - 1;
+        ++compared;
+    });
+    ASSERT_GT(compared, kPanoramaWidth * kPanoramaWidth / 8);
+    EXPECT_LT(spreadSum / compared, 0.05) << "mean spread of the channels' ratios over " << compared << " pixels";
+}
+}
