@@ -16,6 +16,7 @@
 
 namespace
 {
+constexpr int kExitJobFailed = 1;
 constexpr int kExitInterrupted = 130;
 
 // The host the signal handlers reach; they run from the event loop, not in signal context.
@@ -73,7 +74,10 @@ void TorxBatchConsoleHost::SetTitle(const wxString&) {}
 
 void TorxBatchConsoleHost::RequestClose()
 {
-    End(m_Interrupted ? kExitInterrupted : 0);
+    if (m_Interrupted)
+        End(kExitInterrupted);
+    else
+        End(m_Controller && m_Controller->CountFailedJobs() > 0 ? kExitJobFailed : 0);
 }
 
 void TorxBatchConsoleHost::RefreshCommands()

@@ -20,13 +20,14 @@ public:
     void Attach(TorxBatchStitcherController& controller) { m_Controller = &controller; }
     // Switches processing off; the host ends with 130 once no job runs.
     void Interrupt();
-    // 0 after a close request, 130 after an interrupt.
+    // After a close request 0, or 1 when any job failed; 130 after an interrupt.
     int GetExitStatus() const { return m_ExitStatus; }
 
     void AppendLog(const wxString& text, bool replacesPlaceholder, bool showLog) override;
     void ClearLog(const wxString& placeholder) override;
     void SetTitle(const wxString& title) override;
     void RequestClose() override;
+    bool StaysOpenAfterFailure() const override { return false; }
     void RefreshCommands() override;
     void RefreshRecentLists() override;
 

@@ -112,7 +112,8 @@ void TorxBatchStitcherController::OnJobFinished(wxThreadEvent&)
     if (!aborted)
     {
         SetJobStates(jobindex, jobindex + 1, failed ? TorxBatchListItem::Failed : TorxBatchListItem::Done);
-        closeNow = !failed && m_CloseWhenDone && FindNextQueuedJob(0) == -1;
+        m_FailedJobCount += failed ? 1 : 0;
+        closeNow = (!failed || !m_Host.StaysOpenAfterFailure()) && m_CloseWhenDone && FindNextQueuedJob(0) == -1;
     }
     if (m_Active)
         StartNextJob();

@@ -17,6 +17,9 @@ public:
     virtual void SetTitle(const wxString& title) = 0;
     // Asks the host to close, with the host's own close rules (not forced).
     virtual void RequestClose() = 0;
+    // Whether close-when-done waits after a failed last job: a window stays open on the
+    // failure it shows; a console, which nobody watches, ends and tells it by its status.
+    virtual bool StaysOpenAfterFailure() const = 0;
     // The controller's flags, the queue or the open list changed: the host refreshes its
     // commands and status line.
     virtual void RefreshCommands() = 0;

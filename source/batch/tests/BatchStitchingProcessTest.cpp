@@ -158,6 +158,27 @@ TEST_F(BatchStitchingProcess, AListHandedOverFromAnotherFolderIsStitchedAndThenI
     ExpectRowAPanorama(m_Folder.Native("generated/IMG_100 Panorama.jpg"), kUnderSanitizer ? 13.4 : 14.9);
 }
 
+// A queue with a project whose images are missing: the good one is stitched whatever the
+// order, the bad one's error is logged, and with -x the batch ends after its queue with 1.
+TEST_F(BatchStitchingProcess, AFailedJobEndsTheQueueWithStatusOne)
+{
+    const std::string good = CopyRowA(m_Folder.Native("good"));
+    ASSERT_FALSE(HasFatalFailure());
+    std::filesystem::create_directories(m_Folder.Native("bad"));
+    const std::string bad = m_Folder.Native("bad/rowA.orp");
+    std::filesystem::copy_file(good, bad);
+    for (const auto& order : {std::vector<std::string>{bad, good}, std::vector<std::string>{good, bad}})
+    {
+        SCOPED_TRACE(order.front());
+        std::filesystem::remove(m_Folder.Native("good/rowA-panorama.jpg"));
+        BatchProcess batch({"-batch", "-x", order[0], order[1]});
+        EXPECT_EQ(batch.Wait(), 1) << batch.output << batch.errors;
+        EXPECT_TRUE(std::filesystem::exists(m_Folder.Native("good/rowA-panorama.jpg"))) << batch.output;
+        EXPECT_NE(batch.output.find("错误: "), std::string::npos) << batch.output;
+        EXPECT_NE(batch.output.find(bad), std::string::npos) << batch.output;
+    }
+}
+
 // The blender the project asks for is a script that says its process id through a pipe and
 // then waits as long as a blend of a large panorama might.
 TEST_F(BatchStitchingProcess, ABlenderStillRunningKeepsNoPlaceWhenItsBatchStitcherIsKilled)
