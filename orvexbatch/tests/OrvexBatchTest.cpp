@@ -1,6 +1,6 @@
-// The launcher beside a stand-in orvex, started through a link from a third folder: the
-// stand-in gets "/batch" and the arguments exactly; without an orvex the launcher still ends
-// with 0 and says why on standard error.
+// The launcher beside a stand-in orvex, started through a link from a third folder, and in a
+// build tree's layout: the stand-in gets "/batch" and the arguments exactly; without an orvex
+// the launcher names the one it could not start on standard error and ends with 1.
 #include "OutsideProgram.h"
 #include "TestPaths.h"
 
@@ -85,12 +85,41 @@ TEST_F(OrvexBatchTest, HandsItsArgumentsUnchangedAfterBatch)
     }
 }
 
-TEST_F(OrvexBatchTest, WithoutOrvexItStillEndsWithZero)
+// As the build puts them: build/orvexbatch/orvexbatch starts build/source/orvex; an orvex
+// beside the launcher, as installed, comes first.
+TEST_F(OrvexBatchTest, FindsOrvexInTheBuildTree)
+{
+    fs::create_directories(m_Root / "build" / "orvexbatch");
+    fs::create_directories(m_Root / "build" / "source");
+    fs::copy_file(ORVEX_BATCH_LAUNCHER, m_Root / "build" / "orvexbatch" / "orvexbatch");
+    fs::create_symlink(ORVEX_FAKE_ORVEX, m_Root / "build" / "source" / "orvex");
+    const oracle::Outcome built = oracle::Execute({(m_Root / "build" / "orvexbatch" / "orvexbatch").string(), "-x"});
+    EXPECT_EQ(built.exitCode, 0) << built.errorOutput;
+    EXPECT_EQ(Reported(), (std::vector<std::string>{"/batch", "-x"}));
+
+    // A folder named orvex beside the launcher is no program: the build tree's still serves.
+    fs::remove(m_Root / "report");
+    fs::create_directories(m_Root / "build" / "orvexbatch" / "orvex");
+    const oracle::Outcome past = oracle::Execute({(m_Root / "build" / "orvexbatch" / "orvexbatch").string(), "a.orp"});
+    EXPECT_EQ(past.exitCode, 0) << past.errorOutput;
+    EXPECT_EQ(Reported(), (std::vector<std::string>{"/batch", "a.orp"}));
+}
+
+TEST_F(OrvexBatchTest, WithoutOrvexItNamesItAndFails)
 {
     const oracle::Outcome outcome = Launch({"-x"});
-    EXPECT_EQ(outcome.exitCode, 0);
-    EXPECT_NE(outcome.errorOutput.find((m_Root / "install" / "orvex").string()), std::string::npos)
-        << outcome.errorOutput;
+    EXPECT_EQ(outcome.exitCode, 1);
+    EXPECT_EQ(outcome.errorOutput,
+              "orvexbatch: " + (m_Root / "install" / "orvex").string() + ": No such file or directory\n");
     EXPECT_FALSE(fs::exists(m_Root / "report"));
+
+    // A file that cannot be started is named the same way.
+    std::ofstream(m_Root / "install" / "orvex") << "not a program";
+    fs::permissions(m_Root / "install" / "orvex", fs::perms::owner_all);
+    const oracle::Outcome broken = Launch({"-x"});
+    EXPECT_EQ(broken.exitCode, 1);
+    EXPECT_NE(broken.errorOutput.find("orvexbatch: " + (m_Root / "install" / "orvex").string() + ": "),
+              std::string::npos)
+        << broken.errorOutput;
 }
 }

@@ -20,6 +20,7 @@
 #include "TvkTranslation.h"
 #include "TvkVirtualMemoryManagerV2.h"
 
+#include <cstdio>
 #include <dirent.h>
 #include <memory>
 #include <sys/stat.h>
@@ -177,6 +178,24 @@ bool ResultWritten(const wxString& file, bool reserved)
     return ::stat(file.utf8_string().c_str(), &status) == 0 && S_ISREG(status.st_mode) && status.st_size > 0;
 }
 
+// The stitcher is given the name without its extension and adds its own, in its own case
+// ("rowA-panorama.JPG" for a JPEG), which names another file where cases differ: that file is
+// moved to the name the project or the preview asks for.
+void TakeResultInOtherCase(const wxString& file)
+{
+    const wxString extension = GetDottedExtension(file);
+    for (const wxString& variant : {extension.Upper(), extension.Lower()})
+    {
+        const wxString written = ReplaceFileExtension(file, variant);
+        // A preview's name is reserved by an empty file of its own.
+        if (written == file || ResultWritten(file, true) || !FileExists(written))
+            continue;
+        // A failed move leaves the file missing, which the caller reports.
+        if (::rename(NativePath(written).c_str(), NativePath(file).c_str()) != 0)
+            return;
+    }
+}
+
 void DeleteOldResults(const wxString& output, bool layered)
 {
     if (!layered)
@@ -279,6 +298,8 @@ wxString TbqPanoramaToolsBridge::Stitch(TorxProject& project, const wxString& pr
         for (const wxString& folder : leftoverFolders)
             RemoveStitcherLeftovers(folder);
         leftoverFolders.clear();
+        if (!layered)
+            TakeResultInOtherCase(output);
         if (!ResultWritten(layered ? InsertFileNumber(output, 0) : output, preview))
             throw TvkException(Text("拼接器没有生成全景图。可能你取消了它，又或者发生了一些错误。"));
         if (!layers.empty())
