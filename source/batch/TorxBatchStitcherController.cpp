@@ -113,7 +113,7 @@ void TorxBatchStitcherController::OnJobFinished(wxThreadEvent&)
     {
         SetJobStates(jobindex, jobindex + 1, failed ? TorxBatchListItem::Failed : TorxBatchListItem::Done);
         m_FailedJobCount += failed ? 1 : 0;
-        closeNow = (!failed || !m_Host.StaysOpenAfterFailure()) && m_CloseWhenDone && FindNextQueuedJob(0) == -1;
+        closeNow = (!failed || !m_Host.WaitsForItsUser()) && m_CloseWhenDone && FindNextQueuedJob(0) == -1;
     }
     if (m_Active)
         StartNextJob();

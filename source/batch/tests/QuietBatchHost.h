@@ -10,7 +10,7 @@ struct QuietBatchHost : TorxBatchStitcherHost
     void ClearLog(const wxString&) override {}
     void SetTitle(const wxString&) override {}
     void RequestClose() override {}
-    bool StaysOpenAfterFailure() const override { return true; }
+    bool WaitsForItsUser() const override { return true; }
     void RefreshCommands() override {}
     void RefreshRecentLists() override {}
 };

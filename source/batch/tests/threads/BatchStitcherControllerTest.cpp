@@ -36,7 +36,7 @@ struct RecordingHost : TorxBatchStitcherHost
     void ClearLog(const wxString& placeholder) override { log = placeholder.utf8_string(); }
     void SetTitle(const wxString& text) override { title = text.utf8_string(); }
     void RequestClose() override { ++closeRequests; }
-    bool StaysOpenAfterFailure() const override { return staysOpenAfterFailure; }
+    bool WaitsForItsUser() const override { return waitsForItsUser; }
     void RefreshCommands() override {}
     void RefreshRecentLists() override { ++recentListRefreshes; }
 
@@ -46,7 +46,7 @@ struct RecordingHost : TorxBatchStitcherHost
     int closeRequests = 0;
     int recentListRefreshes = 0;
     // As a window does; a console host does not.
-    bool staysOpenAfterFailure = true;
+    bool waitsForItsUser = true;
 };
 
 // How long the test waits for a worker: every wait is bounded, so that a job that never
@@ -344,7 +344,7 @@ TEST_F(BatchController, ClosesWhenDoneOnlyAfterASuccessWithNothingLeft)
     struct Case
     {
         std::vector<std::string> files;
-        bool staysOpenAfterFailure;
+        bool waitsForItsUser;
         // Close requests after each job's end.
         std::vector<int> closes;
         int failed;
@@ -361,8 +361,8 @@ TEST_F(BatchController, ClosesWhenDoneOnlyAfterASuccessWithNothingLeft)
     int failedBefore = 0;
     for (const Case& c : cases)
     {
-        SCOPED_TRACE(c.staysOpenAfterFailure ? "window" : "console");
-        m_Host.staysOpenAfterFailure = c.staysOpenAfterFailure;
+        SCOPED_TRACE(c.waitsForItsUser ? "window" : "console");
+        m_Host.waitsForItsUser = c.waitsForItsUser;
         m_Controller->SetActive(false, false);
         m_Controller->RemoveAllJobs();
         m_Controller->SetCloseWhenDone(true);
