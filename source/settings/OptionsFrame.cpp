@@ -58,8 +58,8 @@ struct OptionRange
 constexpr int kLargestColour = 0xFFFFFF;
 
 constexpr OptionRange kOptionRanges[] = {
-    // 0 none, 1 menu and tool help, 2 also the tooltips.
-    {"ToolTipMode", 0, 2},
+    // 0 none, 1 menu and tool help, 2 and above also the tooltips.
+    {"ToolTipMode", 0, 0, false},
     // The magnifier: its area in bitmap pixels and its magnification (the views' largest zoom).
     {"CPZoomerWidth", 1, 1000},
     {"CPZoomerHeight", 1, 1000},

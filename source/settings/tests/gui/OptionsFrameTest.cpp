@@ -385,7 +385,8 @@ struct NumberRange
 };
 
 const NumberRange kNumberRanges[] = {
-    {"ToolTipMode", "0", "-1", "值应该不少于 0", "2", "3", "值应该不大于 2"},
+    // 2 and above show the tooltips too.
+    {"ToolTipMode", "0", "-1", "值应该不少于 0", "2147483647", "2147483648", "2147483648 是无效的数字"},
     {"CPZoomerWidth", "1", "-5", "值应该不少于 1", "1000", "1001", "值应该不大于 1000"},
     {"CPZoomerHeight", "1", "0", "值应该不少于 1", "1000", "1001", "值应该不大于 1000"},
     {"CPZoomerZoom", "1", "0", "值应该不少于 1", "20", "21", "值应该不大于 20"},
