@@ -179,6 +179,35 @@ TEST_F(BatchStitchingProcess, AFailedJobEndsTheQueueWithStatusOne)
     }
 }
 
+// Without windows nobody answers a job's question: its Cancel fails the job, which is neither
+// started again and again nor taken for done, and with -x the batch still ends after its queue.
+TEST_F(BatchStitchingProcess, AJobCancelledAtItsQuestionFailsOnTheConsole)
+{
+    const std::string project = CopyRowA(m_Folder.Native("asks"));
+    ASSERT_FALSE(HasFatalFailure());
+    // A colour reference, which a stitcher that tells no version is asked about.
+    std::string text = ReadBytes(project);
+    text.replace(text.find("#-stitcher orvex"), 16, "#-stitcher weftmaker");
+    text.replace(text.find("\np w"), 4, "\np k0 w");
+    // The Panorama Tools route takes no exposure corrections.
+    for (std::size_t at = text.find("#-exposureparams "); at != std::string::npos;
+         at = text.find("#-exposureparams ", at + 1))
+        text.replace(at, text.find('\r', at) - at, "#-exposureparams 0 0 0 0");
+    WriteBytes(project, text);
+    const std::string stitcher = m_Folder.Native("stitcher");
+    WriteBytes(stitcher, "#!/bin/sh\nexit 1\n");
+    std::filesystem::permissions(stitcher, std::filesystem::perms::owner_all);
+    std::filesystem::create_directories(m_Folder.Native("config/Orvex"));
+    WriteConfigFile(std::make_unique<Tvk64BitFileStream>(m_Folder.Path("config/Orvex/配置.xml"), 4),
+                    {{"WeftmakerApp", wxString::FromUTF8(stitcher)}});
+
+    BatchProcess batch({"-batch", "-x", project});
+    EXPECT_EQ(batch.Wait(std::chrono::seconds(20)), 1) << batch.output << batch.errors;
+    EXPECT_NE(batch.errors.find("颜色修正"), std::string::npos) << batch.output << batch.errors;
+    EXPECT_NE(batch.output.find("错误: "), std::string::npos) << batch.output;
+    EXPECT_FALSE(std::filesystem::exists(m_Folder.Native("asks/rowA-panorama.jpg")));
+}
+
 // The blender the project asks for is a script that says its process id through a pipe and
 // then waits as long as a blend of a large panorama might.
 TEST_F(BatchStitchingProcess, ABlenderStillRunningKeepsNoPlaceWhenItsBatchStitcherIsKilled)

@@ -85,6 +85,8 @@ enum class Outcome
     SucceedsWithoutChecks,
     // Succeeds, cancelled by the user just after its last abort check.
     CancelledAfterItsLastCheck,
+    // Cancels itself, as a job does whose question is answered Cancel.
+    CancelsItself,
 };
 
 const std::map<std::string, Outcome>& Outcomes()
@@ -99,6 +101,7 @@ const std::map<std::string, Outcome>& Outcomes()
         {"block.orp", Outcome::BlocksTillAborted},
         {"late.orp", Outcome::CancelledAfterItsLastCheck},
         {"quiet.orp", Outcome::SucceedsWithoutChecks},
+        {"asks.orp", Outcome::CancelsItself},
     };
     return outcomes;
 }
@@ -164,6 +167,8 @@ protected:
         case Outcome::CancelledAfterItsLastCheck:
             m_Controller->GetPool().AbortRunningJobs();
             return;
+        case Outcome::CancelsItself:
+            throw TvkAbort();
         case Outcome::Warns:
             TorxBatchStitcherThreadPool::PostJobMessage(&m_Controller->GetPool(), wxString::FromUTF8("注意"), true);
             return;
@@ -357,6 +362,9 @@ TEST_F(BatchController, ClosesWhenDoneOnlyAfterASuccessWithNothingLeft)
         {{"/p/fail.orp", "/p/ok.orp"}, false, {0, 1}, 1},
         {{"/p/ok.orp", "/p/fail.orp"}, false, {0, 1}, 1},
         {{"/p/warn.orp", "/p/memory.orp"}, false, {0, 1}, 1},
+        // Nobody answers a console's questions: a job cancelled at one failed.
+        {{"/p/asks.orp", "/p/ok.orp"}, false, {0, 1}, 1},
+        {{"/p/ok.orp", "/p/asks.orp"}, false, {0, 1}, 1},
     };
     int failedBefore = 0;
     for (const Case& c : cases)
