@@ -83,6 +83,6 @@ int RecordMessageBox::Invoke(wxDialog* dialog) const
     auto* box = dynamic_cast<wxMessageDialog*>(dialog);
     if (!box)
         return wxID_NONE;
-    m_Into->push_back({box->GetMessage(), box->GetTitle(), box->GetMessageDialogStyle()});
+    m_Into->push_back({box->GetMessage(), box->GetTitle(), box->GetMessageDialogStyle(), box->GetOKLabel()});
     return m_Answer;
 }

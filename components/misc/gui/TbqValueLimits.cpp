@@ -94,5 +94,8 @@ int TruncateToLinkInt(double value)
 
 void ShowLinkError(const wxString& error)
 {
-    wxMessageBox(error, wxTheApp->GetAppName(), wxOK | wxICON_ERROR);
+    wxMessageDialog box(nullptr, error, wxTheApp->GetAppName(), wxOK | wxCENTRE | wxICON_ERROR);
+    // The stock label speaks the system's language, not the program's.
+    box.SetOKLabel(TranslateText(wxString::FromUTF8("确定")));
+    box.ShowModal();
 }
