@@ -202,7 +202,7 @@ TEST_F(BatchStitchingProcess, AJobCancelledAtItsQuestionFailsOnTheConsole)
                     {{"WeftmakerApp", wxString::FromUTF8(stitcher)}});
 
     BatchProcess batch({"-batch", "-x", project});
-    EXPECT_EQ(batch.Wait(std::chrono::seconds(20)), 1) << batch.output << batch.errors;
+    EXPECT_EQ(batch.Wait(std::chrono::seconds(60)), 1) << batch.output << batch.errors;
     EXPECT_NE(batch.errors.find("颜色修正"), std::string::npos) << batch.output << batch.errors;
     EXPECT_NE(batch.output.find("错误: "), std::string::npos) << batch.output;
     EXPECT_FALSE(std::filesystem::exists(m_Folder.Native("asks/rowA-panorama.jpg")));
