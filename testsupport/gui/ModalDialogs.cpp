@@ -84,14 +84,15 @@ int RecordMessageBox::Invoke(wxDialog* dialog) const
 {
     if (auto* box = dynamic_cast<wxMessageDialog*>(dialog))
     {
-        m_Into->push_back({box->GetMessage(), box->GetTitle(), box->GetMessageDialogStyle()});
+        m_Into->push_back({box->GetMessage(), box->GetTitle(), box->GetMessageDialogStyle(), box->GetOKLabel()});
         return m_Answer;
     }
     // The program's own box: its OK button counts as the toolkit's OK style.
     if (auto* box = dynamic_cast<TbqMessageDialog*>(dialog))
     {
-        const long ok = box->FindWindow(wxID_OK) ? wxOK : 0;
-        m_Into->push_back({box->GetMessage(), box->GetTitle(), box->GetIconStyle() | ok});
+        wxWindow* ok = box->FindWindow(wxID_OK);
+        m_Into->push_back({box->GetMessage(), box->GetTitle(), box->GetIconStyle() | (ok ? wxOK : 0),
+                           ok ? ok->GetLabel() : wxString()});
         return m_Answer;
     }
     return wxID_NONE;

@@ -52,6 +52,8 @@ struct RecordedMessage
     wxString message;
     wxString caption;
     long style;
+    // The label of its OK button.
+    wxString okLabel;
 };
 
 // An expectation for wxTEST_DIALOG: a wxMessageDialog (wxMessageBox included) or the program's

@@ -12,6 +12,8 @@ struct TbqValueLimits
     double maximum = 0;
     bool hasMaximum = false;
     bool maximumInclusive = false;
+    // With both limits inclusive, the message also names the whole range on a second line.
+    bool namesRange = false;
 
     // False with the message naming the first limit broken, the lower one tested first.
     bool Check(double value, wxString& error) const;

@@ -11,6 +11,7 @@
 #include "OrvexUsageError.h"
 #include "OrvexVersion.h"
 #include "PosixClock.h"
+#include "ShippedPrograms.h"
 #include "TbqBatchStitcherLink.h"
 #include "TbqConfig.h"
 #include "TbqFileSystem.h"
@@ -80,17 +81,6 @@ void MaskFloatingPointExceptions()
 {
     std::feclearexcept(FE_ALL_EXCEPT);
     _mm_setcsr(kDefaultMxcsr);
-}
-
-// The executable itself: argv[0] may be a bare name found on PATH.
-wxString ReadRunningProgramPath()
-{
-    std::string buffer(4096, '\0');
-    const ssize_t length = readlink("/proc/self/exe", buffer.data(), buffer.size());
-    if (length <= 0 || static_cast<size_t>(length) >= buffer.size())
-        return wxString();
-    buffer.resize(static_cast<size_t>(length));
-    return PathFromNative(buffer);
 }
 
 std::vector<wxString> ArgumentsAfterProgramName(int argc, wxChar** argv)
@@ -337,7 +327,8 @@ bool OrvexApp::OnInit()
     // them it is the windows' log target of the traits.
     delete wxLog::SetActiveTarget(g_Windowed ? GetTraits()->CreateLogTarget() : new wxLogStderr);
     SetStartupStage(1);
-    SetProgramPath(ReadRunningProgramPath());
+    // The executable itself: argv[0] may be a bare name found on PATH.
+    SetProgramPath(PathFromNative(platform::RunningProgramPath()));
     {
         // A language the system cannot set is not worth a message.
         wxLogNull quiet;
