@@ -3,7 +3,7 @@
 // linked, against the truth; and its true HDR merge at the true orientations on rowA's
 // 2400 x 1200 canvas, at the default settings: the covered pixels with a channel at 0 in the
 // merge, and the tone-mapped panorama's mean and clipped channels against the middle
-// exposure's.
+// exposure's, under the camera curve the shots were made with and under a new project's.
 #include "FileTestSupport.h"
 #include "OutsideProgram.h"
 #include "RowABracketsSupport.h"
@@ -12,6 +12,7 @@
 #include "TestPaths.h"
 #include "TorxProjectCodes.h"
 #include "TorxProjectFile.h"
+#include "TvkEmorResponse.h"
 #include "TvkMemBitmap.h"
 
 #include <benchmark/benchmark.h>
@@ -145,16 +146,21 @@ Figures Measure(TvkMemBitmap& merged, std::vector<TvkMemBitmap>& planes, TvkMemB
 }
 
 // The true HDR merge and its tone mapping at the default settings, the shots at their true
-// orientations under the response they were made with, no exposure of their own.
+// orientations with no exposure of their own, under the response they were made with
+// (argument 0) or under the default camera curve of a new project (1).
 void MergeBracketedRowA(benchmark::State& state)
 {
+    const bool defaultCurve = state.range(0) != 0;
     TemporaryFolder folder;
     const rowa::BracketedRowA example = rowa::WriteBracketedRowA(folder.Native() + "/", kShotWidth);
     TorxProject project(false);
     rowa::AddBracketedShots(project, example);
     rowa::SetTrueOrientations(project, example.shots);
     rowa::SetReferencePanorama(project, kPanoramaWidth);
-    rowa::SetShotResponse(project);
+    if (defaultCurve)
+        SetDefaultEmorCoefficients(project.cameraCurveParams, 5);
+    else
+        rowa::SetShotResponse(project);
     project.outputSettings.outputFile = folder.Path("merged.jpg");
     project.outputSettings.outputFileType = kOwnTypeJpeg;
     TorxHdrSettings& hdr = project.hdrSettings;
@@ -171,14 +177,17 @@ void MergeBracketedRowA(benchmark::State& state)
     toneMapped.LoadFromFile(folder.Path("merged.jpg"), true);
     const Figures f = Measure(merged, planes, toneMapped);
     const double channels = 3.0 * static_cast<double>(std::max(f.covered, 1L));
-    std::printf("Bracketed rowA merged at the true orientations, 2400 x 1200, %ld covered pixels: a channel at 0 "
-                "in %.4f %% of them, all three in %.4f %%, a channel at 0 that some exposure holds at 10 or more "
-                "in %.4f %% (goal 0)\n",
-                f.covered, 100.0 * f.withZero / std::max(f.covered, 1L), 100.0 * f.black / std::max(f.covered, 1L),
+    const char* curve = defaultCurve ? "a new project's default camera curve" : "the shots' own camera curve";
+    std::printf("Bracketed rowA merged at the true orientations under %s, 2400 x 1200, %ld covered pixels: a "
+                "channel at 0 in %.4f %% of them, all three in %.4f %%, a channel at 0 that some exposure holds at "
+                "10 or more in %.4f %% (goal 0)\n",
+                curve, f.covered, 100.0 * f.withZero / std::max(f.covered, 1L),
+                100.0 * f.black / std::max(f.covered, 1L),
                 100.0 * f.droppedHeld / std::max(f.covered, 1L));
-    std::printf("Bracketed rowA tone-mapped at the default settings: mean %.1f against the middle exposure's %.1f "
-                "(%+.1f %%, goal within 15 %%), channels at 250 or more %.2f %% against %.2f %% (goal below 2 %%)\n",
-                f.toneMappedSum / channels, f.middleSum / channels,
+    std::printf("Bracketed rowA tone-mapped at the default settings under %s: mean %.1f against the middle "
+                "exposure's %.1f (%+.1f %%, goal within 15 %%), channels at 250 or more %.2f %% against %.2f %% (goal "
+                "below 2 %%)\n",
+                curve, f.toneMappedSum / channels, f.middleSum / channels,
                 100.0 * (f.toneMappedSum / std::max(f.middleSum, 1.0) - 1), 100.0 * f.toneMappedClipped / channels,
                 100.0 * f.middleClipped / channels);
     state.counters["zero channel %"] = 100.0 * f.withZero / std::max(f.covered, 1L);
@@ -187,4 +196,4 @@ void MergeBracketedRowA(benchmark::State& state)
 }
 
 BENCHMARK(AlignBracketedRowA)->Unit(benchmark::kMillisecond)->Iterations(1);
-BENCHMARK(MergeBracketedRowA)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(MergeBracketedRowA)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(1);

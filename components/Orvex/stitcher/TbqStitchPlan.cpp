@@ -5,6 +5,7 @@
 
 #include "TbqPaths.h"
 #include "TorxProject.h"
+#include "TvkCurveLookup.h"
 #include "TvkException.h"
 #include "TvkPhotometricTransform.h"
 #include "TvkTranslation.h"
@@ -114,6 +115,17 @@ TbqWorkValues ComputeGroupWorkValues(double ev, const std::vector<TbqGroupMember
         values.workingType = std::min(maximumSourceType, decisions.ldrBitDepth);
     values.sourcesLinearFloat = allLinearFloat && values.workingType == 2;
     return values;
+}
+
+double DisplayMidGreyEv(const TorxCurvePtr& response)
+{
+    constexpr float kMidGrey = 0.5f;
+    const TvkCurveView table = LookupTableOf(response);
+    // A curve of fewer than two samples is the identity, as the merge reads it.
+    const double radiance = table.count >= 2 ? LookUpCurve<false>(table, kMidGrey) : kMidGrey;
+    if (!(radiance > 0) || !std::isfinite(radiance))
+        return 0.0;
+    return std::log2(std::pow(kMidGrey, kDisplayGamma) / radiance);
 }
 
 std::vector<TbqWorkValues> AssignImageWorkValues(const std::vector<TbqExposureGroup>& groups,

@@ -3,6 +3,7 @@
 // how the progress bar is shared between the stages.
 #pragma once
 
+#include "TorxCurve.h"
 #include "TorxStitchOutputFlags.h"
 #include "TvkRect.h"
 
@@ -89,6 +90,16 @@ double MaximumChannelGainEv(const std::array<double, 4>& imageParams, const std:
 
 TbqWorkValues ComputeGroupWorkValues(double ev, const std::vector<TbqGroupMember>& members,
                                      const TbqStitchDecisions& decisions, bool vignettingPresent);
+
+// The gamma of the display that the tone mapper encodes for.
+constexpr double kDisplayGamma = 2.2;
+
+// The EV that a merge of shots linearised through the response adds to every exposure group's:
+// the middle exposure's mid-grey (a stored 0.5) then gets the radiance that the display gamma
+// shows as mid-grey, whatever curve linearised it, and the tone mapper, which encodes its
+// output in that gamma, keeps the middle exposure's brightness. 0 where the response gives
+// mid-grey no positive radiance.
+double DisplayMidGreyEv(const TorxCurvePtr& response);
 
 // Each stitched image takes its group's values; an image in no group takes the first group's
 // (it is not rendered).

@@ -1,6 +1,7 @@
 // The bracketed rowA at its true orientations, merged to HDR and tone-mapped at the default
 // settings: every covered channel that some exposure holds gets a radiance, and the
-// tone-mapped panorama keeps the middle exposure's brightness.
+// tone-mapped panorama keeps the middle exposure's brightness under the camera curve the shots
+// were made with as under the one a new project starts with.
 #include "RowABracketsSupport.h"
 #include "StitchTestSupport.h"
 
@@ -14,7 +15,9 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdint>
+#include <iterator>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace
@@ -24,6 +27,21 @@ namespace
 constexpr int kShotWidth = 300;
 constexpr int kPanoramaWidth = 600;
 
+// A camera curve that a project of the shots may hold.
+struct CameraCurve
+{
+    const char* name;
+    void (*set)(TorxProject& project);
+};
+
+// The power law the shots were made under, and the default curve of a new project, which
+// linearises their mid-tones more steeply: a stored 0.5 becomes 0.14 where the power law gives
+// 0.42 and a display gamma of 2.2 reads 0.22.
+const CameraCurve kCameraCurves[] = {
+    {"the shots' own", rowa::SetShotResponse},
+    {"a new project's default", [](TorxProject& project) { SetDefaultEmorCoefficients(project.cameraCurveParams, 5); }},
+};
+
 // The stitch that the tests look at, made once for the program.
 struct Stitches
 {
@@ -32,8 +50,8 @@ struct Stitches
     std::vector<TvkMemBitmap> planes;
     // The merged HDR panorama: float RGBA.
     TvkMemBitmap merged;
-    // The tone-mapped panorama as written: 8-bit RGB.
-    TvkMemBitmap toneMapped;
+    // The tone-mapped panorama as written under each of kCameraCurves: 8-bit RGB.
+    std::vector<TvkMemBitmap> toneMapped;
     // The middle exposure stitched alone, HDR off: 8-bit RGBA.
     TvkMemBitmap middle;
     // The merge alone, no other output asked for (the all-float route), under the project's
@@ -57,9 +75,9 @@ void MakeProject(TorxProject& project, const rowa::BracketedRowA& example, const
 class StitchBracketedRowA : public testing::Test
 {
 protected:
-    // The blend of each exposure and the merge handed over, the tone-mapped panorama written
-    // as JPEG; the middle exposure's shots stitched alone as a plain panorama; the merge alone
-    // as a new project's camera curve gives it.
+    // The blend of each exposure and the merge handed over; the tone-mapped panorama alone,
+    // written as JPEG, under each camera curve; the middle exposure's shots stitched alone as a
+    // plain panorama; the merge alone as a new project's camera curve gives it.
     static void SetUpTestSuite()
     {
         stitches = std::make_unique<Stitches>();
@@ -68,9 +86,19 @@ protected:
         TorxProject project(false);
         MakeProject(project, example, example.shots, stitches->folder.Path("bracketed.jpg"));
         project.hdrSettings.fileFormat = kHdrFormatRadiance;
-        stitchtest::SetHdrOutputs(project, kTrueHdr, false, false, true, true, false, true);
+        stitchtest::SetHdrOutputs(project, kTrueHdr, false, false, true, false, false, true);
         settings.StitchProject(project, "", false, &stitches->merged, &stitches->planes);
-        stitches->toneMapped.LoadFromFile(stitches->folder.Path("bracketed.jpg"), true);
+        for (const CameraCurve& curve : kCameraCurves)
+        {
+            TorxProject toneMapped(false);
+            const std::string name = "toneMapped" + std::to_string(stitches->toneMapped.size()) + ".jpg";
+            const wxString file = stitches->folder.Path(name);
+            MakeProject(toneMapped, example, example.shots, file);
+            curve.set(toneMapped);
+            stitchtest::SetHdrOutputs(toneMapped, kTrueHdr, false, false, false, true, false, false);
+            settings.StitchProject(toneMapped, "", false, nullptr, nullptr);
+            stitches->toneMapped.emplace_back().LoadFromFile(file, true);
+        }
         TorxProject middle(false);
         MakeProject(middle, example, rowa::MiddleExposureShots(example), stitches->folder.Path("middle.jpg"));
         std::vector<TvkMemBitmap> planes;
@@ -92,7 +120,9 @@ protected:
         for (TvkMemBitmap& plane : stitches->planes)
             ASSERT_EQ(plane.GetPixelFormat(), (TvkPixelFormat{4, vkpf8BitInt}));
         ASSERT_EQ(stitches->merged.GetPixelFormat(), (TvkPixelFormat{4, vkpf32BitFloat}));
-        ASSERT_EQ(stitches->toneMapped.GetPixelFormat(), (TvkPixelFormat{3, vkpf8BitInt}));
+        ASSERT_EQ(stitches->toneMapped.size(), std::size(kCameraCurves));
+        for (TvkMemBitmap& toneMapped : stitches->toneMapped)
+            ASSERT_EQ(toneMapped.GetPixelFormat(), (TvkPixelFormat{3, vkpf8BitInt}));
         ASSERT_EQ(stitches->middle.GetPixelFormat(), (TvkPixelFormat{4, vkpf8BitInt}));
         ASSERT_EQ(stitches->mergedAlone.GetPixelFormat(), (TvkPixelFormat{4, vkpf32BitFloat}));
         for (TvkMemBitmap* bitmap : Bitmaps())
@@ -104,15 +134,17 @@ protected:
 
     static std::vector<TvkMemBitmap*> Bitmaps()
     {
-        std::vector<TvkMemBitmap*> bitmaps{&stitches->merged, &stitches->toneMapped, &stitches->middle,
-                                           &stitches->mergedAlone};
+        std::vector<TvkMemBitmap*> bitmaps{&stitches->merged, &stitches->middle, &stitches->mergedAlone};
         for (TvkMemBitmap& plane : stitches->planes)
             bitmaps.push_back(&plane);
+        for (TvkMemBitmap& toneMapped : stitches->toneMapped)
+            bitmaps.push_back(&toneMapped);
         return bitmaps;
     }
 
     // Calls visit(merged, planes, toneMapped) for every pixel that the merge and every
-    // exposure cover whole; planes[k] is the pixel of the k-th exposure's blend.
+    // exposure cover whole; planes[k] is the pixel of the k-th exposure's blend, toneMapped[k]
+    // that of the tone-mapped panorama under the k-th camera curve.
     template <class Visit>
     static void ForEachCoveredPixel(Visit visit)
     {
@@ -121,12 +153,12 @@ protected:
         for (TvkMemBitmap* bitmap : bitmaps)
             bitmap->BeginRead();
         std::vector<const std::uint8_t*> planes(s.planes.size());
+        std::vector<const std::uint8_t*> toneMapped(s.toneMapped.size());
         for (int y = 0; y < kPanoramaWidth / 2; ++y)
         {
             for (TvkMemBitmap* bitmap : bitmaps)
                 bitmap->KeepLineMapped(y);
             const auto* merged = reinterpret_cast<const float*>(s.merged.GetLine(y));
-            const std::uint8_t* toneMapped = s.toneMapped.GetLine(y);
             for (int x = 0; x < kPanoramaWidth; ++x)
             {
                 bool covered = merged[x * 4 + 3] >= 0.999f;
@@ -135,8 +167,11 @@ protected:
                     planes[k] = s.planes[k].GetLine(y) + x * 4;
                     covered = covered && planes[k][3] == 255;
                 }
-                if (covered)
-                    visit(merged + x * 4, planes, toneMapped + x * 3);
+                if (!covered)
+                    continue;
+                for (size_t k = 0; k < toneMapped.size(); ++k)
+                    toneMapped[k] = s.toneMapped[k].GetLine(y) + x * 3;
+                visit(merged + x * 4, planes, toneMapped);
             }
         }
         for (TvkMemBitmap* bitmap : bitmaps)
@@ -155,7 +190,8 @@ TEST_F(StitchBracketedRowA, EveryCoveredChannelThatSomeExposureHoldsGetsARadianc
 {
     int covered = 0;
     int dropped = 0;
-    ForEachCoveredPixel([&](const float* merged, const std::vector<const std::uint8_t*>& planes, const std::uint8_t*) {
+    ForEachCoveredPixel([&](const float* merged, const std::vector<const std::uint8_t*>& planes,
+                            const std::vector<const std::uint8_t*>&) {
         ++covered;
         for (int c = 0; c < 3; ++c)
         {
@@ -208,27 +244,36 @@ TEST_F(StitchBracketedRowA, EveryCoveredChannelThatThePlainStitchHoldsGetsARadia
 }
 
 // The default tone mapping of a plain bracketed set gives a picture about as bright as its
-// middle exposure, with hardly a channel clipped.
+// middle exposure, with hardly a channel clipped, whichever camera curve linearised the shots.
 TEST_F(StitchBracketedRowA, TheDefaultToneMappingKeepsTheMiddleExposuresBrightness)
 {
+    const size_t curves = std::size(kCameraCurves);
     double middleSum = 0;
-    double toneMappedSum = 0;
+    std::vector<double> toneMappedSums(curves);
+    std::vector<long> clipped(curves);
     long channels = 0;
-    long clipped = 0;
     const size_t middle = rowa::Brackets().size() / 2;
-    ForEachCoveredPixel([&](const float*, const std::vector<const std::uint8_t*>& planes, const std::uint8_t* toneMapped) {
+    ForEachCoveredPixel([&](const float*, const std::vector<const std::uint8_t*>& planes,
+                            const std::vector<const std::uint8_t*>& toneMapped) {
         for (int c = 0; c < 3; ++c)
         {
             middleSum += planes[middle][c];
-            toneMappedSum += toneMapped[c];
-            clipped += toneMapped[c] >= 250 ? 1 : 0;
+            for (size_t k = 0; k < curves; ++k)
+            {
+                toneMappedSums[k] += toneMapped[k][c];
+                clipped[k] += toneMapped[k][c] >= 250 ? 1 : 0;
+            }
             ++channels;
         }
     });
     ASSERT_GT(channels, 0);
-    EXPECT_NEAR(toneMappedSum / middleSum, 1.0, 0.15)
-        << "mean " << toneMappedSum / channels << " against " << middleSum / channels;
-    EXPECT_LT(static_cast<double>(clipped) / channels, 0.02);
+    for (size_t k = 0; k < curves; ++k)
+    {
+        SCOPED_TRACE(kCameraCurves[k].name + std::string(" camera curve"));
+        EXPECT_NEAR(toneMappedSums[k] / middleSum, 1.0, 0.15)
+            << "mean " << toneMappedSums[k] / channels << " against " << middleSum / channels;
+        EXPECT_LT(static_cast<double>(clipped[k]) / channels, 0.02);
+    }
 }
 // The merge keeps the colours of the shots: where the middle exposure holds every channel well
 // exposed, the merged channels keep its proportions in linear light, also where the brightest
