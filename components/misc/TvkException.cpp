@@ -54,12 +54,15 @@ wxString GetSystemErrorText(int code)
         return wxString();
     char buffer[256];
     const char* text = strerror_r(code, buffer, sizeof buffer);
-    return wxString(text, wxConvLibc) + "\n";
+    return wxString(text, wxConvLibc);
 }
 
 wxString GetErrorCodeText(int code)
 {
-    return GetSystemErrorText(code) + wxString::Format("0x%X", static_cast<unsigned>(code));
+    // One line with the message it ends: a console prints each message on a line of its own.
+    const wxString systemText = GetSystemErrorText(code);
+    const wxString codeText = wxString::Format("0x%X", static_cast<unsigned>(code));
+    return systemText.empty() ? codeText : systemText + " " + codeText;
 }
 
 wxString GetLastErrorText()

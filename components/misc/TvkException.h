@@ -32,9 +32,9 @@ wxString FormatAssertionFailure(const char* expression, const char* sourceFile, 
 [[noreturn]] void ThrowAssertionFailureText(const char* expression, const char* sourceFile, int line,
                                             const wxString& extraText);
 
-// The system's message for an errno code followed by a line feed; empty when the system knows no such code.
+// The system's message for an errno code; empty when the system knows no such code.
 wxString GetSystemErrorText(int code);
-// GetSystemErrorText of the code, then the code as "0x%X".
+// GetSystemErrorText of the code, a blank and the code as "0x%X", on one line.
 wxString GetErrorCodeText(int code);
 // GetErrorCodeText of the current errno (read first).
 wxString GetLastErrorText();

@@ -14,11 +14,6 @@ extern "C" void jpeg_gen_optimal_table(j_compress_ptr info, JHUFF_TBL* table, lo
 
 namespace
 {
-[[noreturn]] void ThrowJpegError(const char* prefix, j_common_ptr common)
-{
-    throw TvkException(TranslateText(wxString::FromUTF8(prefix)) + GetJpegErrorText(common));
-}
-
 constexpr int kIccHeaderBytes = 14;
 
 // Luma keeps libjpeg's default 2x2 sampling below quality 80; chroma is never sampled finer.
@@ -77,7 +72,7 @@ template <class Step>
 void TvkJpegDecoder::Run(Step step)
 {
     if (!RunJpegStep(m_Errors, step))
-        ThrowJpegError("错误读取 JPEG 文件: ", reinterpret_cast<j_common_ptr>(&m_Info));
+        ThrowJpegFailure(reinterpret_cast<j_common_ptr>(&m_Info), "错误读取 JPEG 文件: ");
 }
 
 void TvkJpegDecoder::Start()
@@ -124,7 +119,7 @@ template <class Step>
 void TvkJpegEncoder::Run(Step step)
 {
     if (!RunJpegStep(m_Errors, step))
-        ThrowJpegError("错误写入 JPEG 文件: ", reinterpret_cast<j_common_ptr>(&m_Info));
+        ThrowJpegFailure(reinterpret_cast<j_common_ptr>(&m_Info), "错误写入 JPEG 文件: ");
 }
 
 void TvkJpegEncoder::SetParameters(int width, int height, int quality, int xDensity, int yDensity)

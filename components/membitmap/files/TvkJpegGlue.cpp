@@ -37,8 +37,24 @@ struct StreamDestination
     JOCTET* buffer;
 };
 
+// The stream's message, kept for the caller that throws once libjpeg has given up.
+void KeepStreamFailure(j_common_ptr common)
+{
+    try
+    {
+        throw;
+    }
+    catch (const TvkException& error)
+    {
+        reinterpret_cast<TvkJpegErrorManager*>(common->err)->streamFailure = error.GetMessage();
+    }
+    catch (...)
+    {
+    }
+}
+
 // Stream calls may throw; no exception may cross libjpeg's frames, so failures become counts.
-int ReadSome(Tvk64BitStream& stream, JOCTET* buffer, int count)
+int ReadSome(j_common_ptr common, Tvk64BitStream& stream, JOCTET* buffer, int count)
 {
     try
     {
@@ -46,11 +62,12 @@ int ReadSome(Tvk64BitStream& stream, JOCTET* buffer, int count)
     }
     catch (...)
     {
+        KeepStreamFailure(common);
         return -1;
     }
 }
 
-bool WriteAll(Tvk64BitStream& stream, const JOCTET* buffer, int count)
+bool WriteAll(j_common_ptr common, Tvk64BitStream& stream, const JOCTET* buffer, int count)
 {
     try
     {
@@ -58,8 +75,14 @@ bool WriteAll(Tvk64BitStream& stream, const JOCTET* buffer, int count)
     }
     catch (...)
     {
+        KeepStreamFailure(common);
         return false;
     }
+}
+
+j_common_ptr Common(j_compress_ptr compressor)
+{
+    return reinterpret_cast<j_common_ptr>(compressor);
 }
 
 void OutputMessage(j_common_ptr common)
@@ -75,7 +98,7 @@ void JpegInitSource(j_decompress_ptr decompressor)
 boolean JpegFillInputBuffer(j_decompress_ptr decompressor)
 {
     auto* source = reinterpret_cast<StreamSource*>(decompressor->src);
-    int count = ReadSome(*source->stream, source->buffer, kSourceBytes);
+    int count = ReadSome(reinterpret_cast<j_common_ptr>(decompressor), *source->stream, source->buffer, kSourceBytes);
     if (count < 0)
         ERREXIT(decompressor, JERR_FILE_READ);
     if (count == 0)
@@ -121,7 +144,7 @@ void JpegInitDestination(j_compress_ptr compressor)
 boolean JpegEmptyOutputBuffer(j_compress_ptr compressor)
 {
     auto* destination = reinterpret_cast<StreamDestination*>(compressor->dest);
-    if (!WriteAll(*destination->stream, destination->buffer, kDestinationBytes))
+    if (!WriteAll(Common(compressor), *destination->stream, destination->buffer, kDestinationBytes))
         ERREXIT(compressor, JERR_FILE_WRITE);
     destination->pub.next_output_byte = destination->buffer;
     destination->pub.free_in_buffer = kDestinationBytes;
@@ -132,11 +155,11 @@ void JpegTermDestination(j_compress_ptr compressor)
 {
     auto* destination = reinterpret_cast<StreamDestination*>(compressor->dest);
     const int count = kDestinationBytes - static_cast<int>(destination->pub.free_in_buffer);
-    if (count > 0 && !WriteAll(*destination->stream, destination->buffer, count))
+    if (count > 0 && !WriteAll(Common(compressor), *destination->stream, destination->buffer, count))
         ERREXIT(compressor, JERR_FILE_WRITE);
 }
 
-// The frame size, with the setjmp in a frame that holds no object with a destructor; false
+// The frame size, with the setjmp in this frame, so that the jump skips no destructor; false
 // with libjpeg's message in message on failure.
 bool ReadJpegFrameSize(Tvk64BitStream& stream, int& width, int& height, char (&message)[JMSG_LENGTH_MAX])
 {
@@ -179,6 +202,14 @@ wxString GetJpegErrorText(j_common_ptr common)
     return LocalTextToString(message);
 }
 
+void ThrowJpegFailure(j_common_ptr common, const char* prefix)
+{
+    const wxString streamFailure = reinterpret_cast<TvkJpegErrorManager*>(common->err)->streamFailure;
+    if (!streamFailure.empty())
+        throw TvkException(streamFailure);
+    throw TvkException(TranslateText(wxString::FromUTF8(prefix)) + GetJpegErrorText(common));
+}
+
 void SetJpegStreamSource(j_decompress_ptr decompressor, Tvk64BitStream& stream)
 {
     if (!decompressor->src)
@@ -217,7 +248,7 @@ void WriteJpegStreamBytes(j_compress_ptr compressor, const JOCTET* bytes, std::s
 {
     auto* destination = reinterpret_cast<StreamDestination*>(compressor->dest);
     const int held = kDestinationBytes - static_cast<int>(destination->pub.free_in_buffer);
-    if (held > 0 && !WriteAll(*destination->stream, destination->buffer, held))
+    if (held > 0 && !WriteAll(Common(compressor), *destination->stream, destination->buffer, held))
         ERREXIT(compressor, JERR_FILE_WRITE);
     destination->pub.next_output_byte = destination->buffer;
     destination->pub.free_in_buffer = kDestinationBytes;
@@ -226,7 +257,7 @@ void WriteJpegStreamBytes(j_compress_ptr compressor, const JOCTET* bytes, std::s
     for (std::size_t done = 0; done < count; done += kMostPerWrite)
     {
         const auto part = static_cast<int>(std::min(count - done, kMostPerWrite));
-        if (!WriteAll(*destination->stream, bytes + done, part))
+        if (!WriteAll(Common(compressor), *destination->stream, bytes + done, part))
             ERREXIT(compressor, JERR_FILE_WRITE);
     }
 }

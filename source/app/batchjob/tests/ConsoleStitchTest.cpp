@@ -184,8 +184,8 @@ TEST_F(ConsoleStitch, WrongCommandLinesAndWindowedModesWithoutADisplayEndTheStar
         {{"-stitchnogui", Project(), "-savepts"}, usage, 2, false},
         {{"-stitchnogui", Project(), "-savepts", "-x"}, usage, 2, false},
         {{Project(), "-savepts"}, usage, 2, false},
-        {{"-stitchnogui"}, "Usage: Orvex Pro -stitchnogui <filename.orp>", 2, true},
-        {{"-stitchnogui", Project(), Project()}, "Usage: Orvex Pro -stitchnogui <filename.orp>", 2, true},
+        {{"-stitchnogui"}, "Usage: Orvex Pro -stitchnogui <filename.orp>\n", 2, true},
+        {{"-stitchnogui", Project(), Project()}, "Usage: Orvex Pro -stitchnogui <filename.orp>\n", 2, true},
     };
     for (const Case& c : cases)
     {
@@ -270,7 +270,8 @@ TEST_F(ConsoleStitch, WarningsAreStatusTextsAndAFailedStitchWritesNothing)
     const std::string warning = "控制点已经被修改，但方案仍未被优化。\n你或许应该马上按下取消，并在处理之前首先运行优化。\n"
                                 "象优化对准图像那样，控制点匹配得越紧密越好。";
     EXPECT_NE(run.output.find(kUp + warning + "\n\n" + EmptyBar()), std::string::npos) << run.output;
-    EXPECT_EQ(run.errorOutput.rfind("未能读取文件: " + m_Folder.Native("rowA/gone.jpg"), 0), 0u) << run.errorOutput;
+    // The system's text shares the line of the message, and the line ends.
+    EXPECT_EQ(run.errorOutput, "未能读取文件: " + m_Folder.Native("rowA/gone.jpg") + ": No such file or directory 0x2\n");
     ExpectNothingWritten();
 }
 
