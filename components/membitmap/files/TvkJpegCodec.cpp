@@ -81,7 +81,8 @@ void TvkJpegDecoder::Start()
         jpeg_save_markers(&m_Info, JPEG_APP0 + 2, 0xFFFF);
         m_Info.mem->max_memory_to_use = kJpegMemoryLimit;
         jpeg_read_header(&m_Info, TRUE);
-        m_Info.out_color_space = JCS_RGB;
+        // A space without RGB is asked for as RGB: libjpeg then refuses it with its message.
+        m_Info.out_color_space = JpegOutputColourSpace(m_Info) == JCS_CMYK ? JCS_CMYK : JCS_RGB;
         jpeg_start_decompress(&m_Info);
     });
 }

@@ -42,7 +42,8 @@ public:
     TvkJpegDecoder(const TvkJpegDecoder&) = delete;
     TvkJpegDecoder& operator=(const TvkJpegDecoder&) = delete;
 
-    // Keeps every APP2 segment, limits the memory, reads the header and starts RGB output.
+    // Keeps every APP2 segment, limits the memory, reads the header and starts RGB output, or
+    // CMYK output for the print colour spaces (JpegOutputColourSpace).
     void Start();
     // The next count output rows into rows, each rowBytes apart.
     void ReadRows(std::uint8_t* rows, int rowBytes, int count);

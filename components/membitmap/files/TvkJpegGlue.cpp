@@ -160,7 +160,8 @@ void JpegTermDestination(j_compress_ptr compressor)
 }
 
 // The frame size, with the setjmp in this frame, so that the jump skips no destructor; false
-// with libjpeg's message in message on failure.
+// with libjpeg's message in message on failure. A colour space no reader can turn into RGB
+// fails as the reader would fail on it.
 bool ReadJpegFrameSize(Tvk64BitStream& stream, int& width, int& height, char (&message)[JMSG_LENGTH_MAX])
 {
     jpeg_decompress_struct decompressor{};
@@ -175,6 +176,8 @@ bool ReadJpegFrameSize(Tvk64BitStream& stream, int& width, int& height, char (&m
     jpeg_create_decompress(&decompressor);
     SetJpegStreamSource(&decompressor, stream);
     jpeg_read_header(&decompressor, TRUE);
+    if (JpegOutputColourSpace(decompressor) == JCS_UNKNOWN)
+        ERREXIT(&decompressor, JERR_CONVERSION_NOTIMPL);
     width = static_cast<int>(decompressor.image_width);
     height = static_cast<int>(decompressor.image_height);
     jpeg_destroy_decompress(&decompressor);
@@ -200,6 +203,22 @@ wxString GetJpegErrorText(j_common_ptr common)
     char message[JMSG_LENGTH_MAX];
     (*common->err->format_message)(common, message);
     return LocalTextToString(message);
+}
+
+J_COLOR_SPACE JpegOutputColourSpace(const jpeg_decompress_struct& info)
+{
+    switch (info.jpeg_color_space)
+    {
+    case JCS_CMYK:
+    case JCS_YCCK:
+        return JCS_CMYK;
+    case JCS_GRAYSCALE:
+    case JCS_YCbCr:
+    case JCS_RGB:
+        return JCS_RGB;
+    default:
+        return JCS_UNKNOWN;
+    }
 }
 
 void ThrowJpegFailure(j_common_ptr common, const char* prefix)

@@ -32,6 +32,11 @@ wxString GetJpegErrorText(j_common_ptr common);
 // prefix followed by libjpeg's message.
 [[noreturn]] void ThrowJpegFailure(j_common_ptr common, const char* prefix);
 
+// The colour space a reader asks libjpeg for once the header is read: CMYK for the print
+// files (CMYK, and YCCK, which libjpeg turns into CMYK), which the reader turns into RGB
+// itself; RGB for every other space libjpeg turns into RGB; JCS_UNKNOWN for the rest.
+J_COLOR_SPACE JpegOutputColourSpace(const jpeg_decompress_struct& info);
+
 // Reads the compressed data from the stream's position (not owned). A stream that ends early
 // gets a fake end-of-image marker and a warning; an empty one fails with JERR_INPUT_EMPTY.
 void SetJpegStreamSource(j_decompress_ptr decompressor, Tvk64BitStream& stream);
