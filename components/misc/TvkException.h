@@ -28,6 +28,9 @@ public:
 // The text of an assertion failure: "声明失败: <file>，行 <line>:\n<expression>".
 wxString FormatAssertionFailure(const char* expression, const char* sourceFile, int line);
 
+// Whether the message holds the text of a failed assertion, alone or after other text.
+bool HoldsAssertionFailure(const wxString& message);
+
 [[noreturn]] void ThrowAssertionFailure(const char* expression, const char* sourceFile, int line);
 [[noreturn]] void ThrowAssertionFailureText(const char* expression, const char* sourceFile, int line,
                                             const wxString& extraText);
