@@ -103,7 +103,8 @@ TEST_F(GenerateCommandTest, AnUnreadableShotIsNamedOnEveryRun)
     TemporaryFolder folder;
     WriteBytes(folder.Native("broken.jpg"), "no picture");
     const wxString broken = folder.Path("broken.jpg");
-    project.images[2]->fileName.Set(broken);
+    // Set as the commands set it, so that the collection hears of the new name.
+    project.images[2]->SetFileName(broken);
     const std::string before = ProjectText(project);
     for (int run = 0; run < 2; ++run)
     {
