@@ -256,7 +256,7 @@ wxString TbqConfig::CreateTemporaryFile(std::unique_ptr<Tvk64BitFileStream>& str
         const wxString name = wxString::Format("%sConfig%d_%d_%d.tmp", folder, static_cast<int>(getpid() % 1000),
                                                static_cast<int>(gettid() % 1000), RandomInt(10000));
         // A name that exists, whatever it is (even a planted link), is left alone.
-        stream = Tvk64BitFileStream::CreateExclusive(name);
+        stream = Tvk64BitFileStream::CreateExclusive(name, m_FilePath);
         if (stream)
             return name;
     }

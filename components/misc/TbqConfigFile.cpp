@@ -2,6 +2,8 @@
 #include "TbqConfigFile.h"
 
 #include "TbqFileSystem.h"
+#include "TbqNumberText.h"
+#include "TbqTextFiles.h"
 #include "Tvk64BitFileStream.h"
 #include "TvkException.h"
 #include "TvkTranslation.h"
@@ -12,6 +14,7 @@
 #include <wx/xml/xml.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 namespace
@@ -120,10 +123,30 @@ TbqVariant ValueOfKind(int kind, const wxString& text)
     }
 }
 
+// What the walk found wrong: a broken element, and the first number that is no number.
+struct ConfigDamage
+{
+    bool damaged = false;
+    wxString firstNumberFailure;
+};
+
+// A Double option whose value is no finite number is left out, so that its default holds:
+// every control bound to it would otherwise work with "nan" or "inf". The failure names the
+// option's line.
+bool IsUsableValue(int kind, const TbqVariant& value, const wxString& text, const wxString& path, int line,
+                   ConfigDamage& damage)
+{
+    if (kind != TbqVariant::Double || std::isfinite(value.AsDouble()))
+        return true;
+    if (damage.firstNumberFailure.empty())
+        damage.firstNumberFailure = FormatTextLineFailure(path, line, InvalidDoubleText(text));
+    return false;
+}
+
 // Walks one level of the tree. A broken element marks the file damaged and ends its own
 // level only; the enclosing levels go on with their next elements.
-void ReadConfigElement(const wxXmlNode* parent, const wxString& prefix, int depth, TbqConfigValues& values,
-                       bool& damaged)
+void ReadConfigElement(const wxXmlNode* parent, const wxString& prefix, int depth, const wxString& path,
+                       TbqConfigValues& values, ConfigDamage& damage)
 {
     static const wxString kName = "Name";
     static const wxString kKind = Utf8("类型");
@@ -137,10 +160,10 @@ void ReadConfigElement(const wxXmlNode* parent, const wxString& prefix, int dept
         {
             if (!node->GetAttribute(kName, &name) || depth >= kMaxGroupDepth)
             {
-                damaged = true;
+                damage.damaged = true;
                 return;
             }
-            ReadConfigElement(node, prefix + UnescapeConfigText(name) + "/", depth + 1, values, damaged);
+            ReadConfigElement(node, prefix + UnescapeConfigText(name) + "/", depth + 1, path, values, damage);
         }
         else if (node->GetName() == "Option")
         {
@@ -151,10 +174,13 @@ void ReadConfigElement(const wxXmlNode* parent, const wxString& prefix, int dept
             const int kind = complete ? KindOfWord(kindWord) : -1;
             if (kind < 0)
             {
-                damaged = true;
+                damage.damaged = true;
                 return;
             }
-            values[prefix + UnescapeConfigText(name)] = ValueOfKind(kind, UnescapeConfigText(value));
+            const wxString text = UnescapeConfigText(value);
+            const TbqVariant read = ValueOfKind(kind, text);
+            if (IsUsableValue(kind, read, text, path, node->GetLineNumber(), damage))
+                values[prefix + UnescapeConfigText(name)] = read;
         }
     }
 }
@@ -227,10 +253,12 @@ void ParseConfigBytes(const std::string& bytes, const wxString& path, TbqConfigV
         if (!document.Load(input, "UTF-8") || !document.GetRoot() || document.GetRoot()->GetName() != "Config")
             ThrowDamaged(path);
     }
-    bool damaged = false;
-    ReadConfigElement(document.GetRoot(), wxString(), 0, values, damaged);
-    if (damaged)
+    ConfigDamage damage;
+    ReadConfigElement(document.GetRoot(), wxString(), 0, path, values, damage);
+    if (damage.damaged)
         ThrowDamaged(path);
+    if (!damage.firstNumberFailure.empty())
+        throw TvkException(damage.firstNumberFailure);
 }
 
 void WriteConfigFile(std::unique_ptr<Tvk64BitStream> stream, const TbqConfigValues& values)

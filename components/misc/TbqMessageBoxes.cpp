@@ -28,6 +28,17 @@ int PresentWithoutPresenter(const wxString& message, const std::vector<TbqMessag
     return buttons.size() == 1 && buttons[0].id == wxID_OK ? wxID_OK : wxID_CANCEL;
 }
 
+// A failed internal check tells a user nothing they can act on: a box shows what to do,
+// and the check's own text goes to standard error for whoever looks into it.
+wxString ShownText(const wxString& message)
+{
+    if (!HoldsAssertionFailure(message))
+        return message;
+    std::fprintf(stderr, "%s\n", message.utf8_str().data());
+    return TranslateText(
+        wxString::FromUTF8("此操作因 Orvex 的一项内部检查失败而停止。请保存你的方案，重新启动 Orvex 后再试一次。"));
+}
+
 // Yes and No keep their labels exactly as the dialogs have always shown them.
 bool AskYesNoButtons(const wxString& message, int iconStyle, bool withCancel)
 {
@@ -54,7 +65,7 @@ bool HasMessagePresenter()
 int PresentMessage(const wxString& message, int iconStyle, bool html, const std::vector<TbqMessageButton>& buttons)
 {
     if (TbqMessagePresenter* presenter = InstalledPresenter().load())
-        return presenter->Present(message, iconStyle, html, buttons);
+        return presenter->Present(ShownText(message), iconStyle, html, buttons);
     return PresentWithoutPresenter(message, buttons);
 }
 
@@ -65,7 +76,7 @@ int ShowMessageWithCheckBox(const wxString& message, int iconStyle, const std::v
     if (checkBoxLabel.empty())
         return PresentMessage(message, iconStyle, false, buttons);
     if (TbqMessagePresenter* presenter = InstalledPresenter().load())
-        return presenter->PresentWithCheckBox(message, iconStyle, buttons, checkBoxLabel, checked);
+        return presenter->PresentWithCheckBox(ShownText(message), iconStyle, buttons, checkBoxLabel, checked);
     return PresentWithoutPresenter(message, buttons);
 }
 
@@ -141,9 +152,10 @@ TbqMessageDialogAnswer AskMessageDialog(const TbqMessageDialogQuestion& question
     TbqMessageDialogAnswer answer;
     if (TbqMessagePresenter* presenter = InstalledPresenter().load())
     {
+        const wxString text = ShownText(question.text);
         answer.id = question.checkBoxLabel.empty()
-                        ? presenter->Present(question.text, question.iconStyle, false, question.buttons)
-                        : presenter->PresentWithCheckBox(question.text, question.iconStyle, question.buttons,
+                        ? presenter->Present(text, question.iconStyle, false, question.buttons)
+                        : presenter->PresentWithCheckBox(text, question.iconStyle, question.buttons,
                                                          question.checkBoxLabel, answer.ticked);
         return answer;
     }

@@ -39,19 +39,17 @@ std::optional<std::string> ToAscii(const wxString& text)
     return ascii;
 }
 
-[[noreturn]] void ThrowInvalid(const char* format, const wxString& text)
+wxString InvalidText(const char* format, const wxString& text)
 {
-    throw TvkException(wxString::Format(TranslateText(wxString::FromUTF8(format)), text));
+    // A blank text shows nothing in its message: the message says what is missing instead.
+    if (TrimString(text).empty())
+        return TranslateText(wxString::FromUTF8("缺少数值"));
+    return wxString::Format(TranslateText(wxString::FromUTF8(format)), text);
 }
 
 [[noreturn]] void ThrowInvalidInt(const wxString& text)
 {
-    ThrowInvalid("%s 是不正确的整数值", text);
-}
-
-[[noreturn]] void ThrowInvalidDouble(const wxString& text)
-{
-    ThrowInvalid("%s 是不正确的浮点值", text);
+    throw TvkException(InvalidText("%s 是不正确的整数值", text));
 }
 
 // Splits at blanks (several in a row act as one) and hands each token on.
@@ -77,6 +75,16 @@ void ForEachBlankSeparatedToken(const wxString& text, Consume consume)
         rest = rest.substr(start);
     }
 }
+}
+
+wxString InvalidDoubleText(const wxString& text)
+{
+    return InvalidText("%s 是不正确的浮点值", text);
+}
+
+void ThrowInvalidDouble(const wxString& text)
+{
+    throw TvkException(InvalidDoubleText(text));
 }
 
 wxString DoubleToString(double value)
@@ -174,8 +182,9 @@ double StringToDouble(const wxString& text)
     if (end != ascii->c_str() + ascii->size())
         ThrowInvalidDouble(text);
     // Overflow and underflow to zero are range errors; a subnormal result is kept so
-    // that every text DoubleToString writes reads back.
-    if (errno == ERANGE && (std::isinf(value) || value == 0.0))
+    // that every text DoubleToString writes reads back. "nan" and "inf" are words the C
+    // library reads, but no field of the system can work with what they stand for.
+    if ((errno == ERANGE && value == 0.0) || !std::isfinite(value))
         ThrowInvalidDouble(text);
     return value;
 }

@@ -17,10 +17,15 @@ wxString IntToString(int value);
 wxString BoolToString(bool flag);
 wxString DoubleListToString(const std::vector<double>& values);
 
-// Each throws TvkException naming the text passed in when it is not a whole valid number.
+// Each throws TvkException naming the text passed in when it is not a whole valid number
+// ("缺少数值" when it is blank). StringToDouble takes finite numbers only: "nan" and "inf"
+// are refused as the texts they are.
 int StringToInt(const wxString& text);
 bool StringToBool(const wxString& text);
 double StringToDouble(const wxString& text);
+// StringToDouble's failure for the text: its message, and the message thrown.
+wxString InvalidDoubleText(const wxString& text);
+[[noreturn]] void ThrowInvalidDouble(const wxString& text);
 // Blank-separated lists; on an invalid token the container holds the values before it.
 void StringToIntSet(const wxString& text, std::set<int>& values);
 void StringToDoubleList(const wxString& text, std::vector<double>& values);

@@ -297,3 +297,9 @@ wxString WriteNewTextFile(const wxString& text, const std::function<wxString(int
     }
     ThrowCannotWrite(first);
 }
+
+wxString FormatTextLineFailure(const wxString& path, int line, const wxString& message)
+{
+    const wxString where = wxString::Format(TranslateText(wxString::FromUTF8("第 %d 行")), line);
+    return (path.empty() ? where : path + wxString::FromUTF8("，") + where) + ": " + message;
+}

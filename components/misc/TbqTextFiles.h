@@ -36,3 +36,7 @@ wxString WriteNewTextFile(const wxString& text, const std::function<wxString(int
 std::string ReadTextFileBytes(const wxString& path);
 // The bytes decoded with conversion; throws "无效的文件格式: <path>" when it rejects them.
 wxString DecodeTextBytes(const char* bytes, std::size_t count, const wxMBConv& conversion, const wxString& path);
+
+// A failure found at a line of a text file, so that the user can find it:
+// "<path>，第 <line> 行: <message>", or "第 <line> 行: <message>" for a text without a file.
+wxString FormatTextLineFailure(const wxString& path, int line, const wxString& message);

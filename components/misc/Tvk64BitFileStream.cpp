@@ -41,15 +41,14 @@ const AccessMode& CheckedAccessMode(int mode)
                        GetErrorCodeText(error.code().value()));
 }
 
-[[noreturn]] void ThrowOperationFailure(const char* operation, const std::system_error& error)
-{
-    throw TvkException(wxString(operation) + ": " + GetErrorCodeText(error.code().value()));
-}
+const char kReadFailure[] = "未能读取文件";
+const char kWriteFailure[] = "未能写入文件";
 }
 
-Tvk64BitFileStream::Tvk64BitFileStream(const wxString& path, int mode)
+Tvk64BitFileStream::Tvk64BitFileStream(const wxString& path, int mode) : m_ShownName(path)
 {
     const AccessMode& access = CheckedAccessMode(mode);
+    m_AccessFailureText = access.failureText;
     try
     {
         m_File = platform::OpenFile(NativePath(path), access.access);
@@ -87,7 +86,7 @@ void Tvk64BitFileStream::SetSize(std::int64_t size)
     }
     catch (const std::system_error& error)
     {
-        ThrowOperationFailure("SetSize", error);
+        ThrowFileFailure(kWriteFailure, m_ShownName, error);
     }
     if (position < size)
         Seek(position, 0);
@@ -103,7 +102,7 @@ int Tvk64BitFileStream::Read(void* buffer, int count)
     }
     catch (const std::system_error& error)
     {
-        ThrowOperationFailure("ReadFile", error);
+        ThrowFileFailure(kReadFailure, m_ShownName, error);
     }
 }
 
@@ -118,7 +117,7 @@ int Tvk64BitFileStream::Write(const void* buffer, int count)
     }
     catch (const std::system_error& error)
     {
-        ThrowOperationFailure("WriteFile", error);
+        ThrowFileFailure(kWriteFailure, m_ShownName, error);
     }
 }
 
@@ -130,22 +129,24 @@ std::int64_t Tvk64BitFileStream::Seek(std::int64_t offset, int origin)
     }
     catch (const std::system_error& error)
     {
-        ThrowOperationFailure("SetFilePointer", error);
+        ThrowFileFailure(m_AccessFailureText, m_ShownName, error);
     }
 }
 
-std::unique_ptr<Tvk64BitFileStream> Tvk64BitFileStream::CreateExclusive(const wxString& path)
+std::unique_ptr<Tvk64BitFileStream> Tvk64BitFileStream::CreateExclusive(const wxString& path,
+                                                                        const wxString& shownName)
 {
+    const wxString shown = shownName.empty() ? path : shownName;
     try
     {
         const int fd = platform::CreateExclusiveFile(NativePath(path));
         if (fd < 0)
             return nullptr;
-        return std::unique_ptr<Tvk64BitFileStream>(new Tvk64BitFileStream(fd));
+        return std::unique_ptr<Tvk64BitFileStream>(new Tvk64BitFileStream(fd, shown));
     }
     catch (const std::system_error& error)
     {
-        ThrowFileFailure("未能写入文件", path, error);
+        ThrowFileFailure(kWriteFailure, shown, error);
     }
 }
 

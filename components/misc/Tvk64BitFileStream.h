@@ -25,14 +25,21 @@ public:
     std::int64_t Seek(std::int64_t offset, int origin) override;
 
     // A new file of mode 0600 for writing a temporary copy; a link planted at the name is
-    // never followed. Null when the name is taken, so the caller tries another name.
-    static std::unique_ptr<Tvk64BitFileStream> CreateExclusive(const wxString& path);
+    // never followed. Null when the name is taken, so the caller tries another name. Failures,
+    // the stream's later ones included, name shownName, the file the copy stands for (path
+    // itself when empty): the user never saw the copy's name.
+    static std::unique_ptr<Tvk64BitFileStream> CreateExclusive(const wxString& path,
+                                                               const wxString& shownName = wxString());
     // Moves a finished, closed temporary file over the target durably; a crash at any
     // moment leaves either the old or the new target.
     static void CommitReplace(const wxString& temporaryPath, const wxString& targetPath);
 
 private:
-    explicit Tvk64BitFileStream(int fd) : m_File(fd) {}
+    Tvk64BitFileStream(int fd, const wxString& shownName) : m_File(fd), m_ShownName(shownName) {}
 
     int m_File = -1;
+    // The file that failure messages name.
+    wxString m_ShownName;
+    // What could not be done when a seek fails: the open's purpose.
+    const char* m_AccessFailureText = "未能写入文件";
 };

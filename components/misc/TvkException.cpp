@@ -30,10 +30,22 @@ TvkException& TvkException::operator=(const TvkException& other)
 
 TvkAbort::TvkAbort() : TvkException(TranslateText(wxString::FromUTF8("中止"))) {}
 
+namespace
+{
+// The first words of both assertion texts, never translated.
+const char kAssertionStart[] = "声明失败: ";
+const char kAssertionTextStart[] = "Assertion failed: ";
+}
+
 wxString FormatAssertionFailure(const char* expression, const char* sourceFile, int line)
 {
-    return wxString::Format(wxString::FromUTF8("声明失败: %s，行 %d:\n%s"), wxString::FromUTF8(sourceFile), line,
-                            wxString::FromUTF8(expression));
+    return wxString::Format(wxString::FromUTF8(kAssertionStart) + wxString::FromUTF8("%s，行 %d:\n%s"),
+                            wxString::FromUTF8(sourceFile), line, wxString::FromUTF8(expression));
+}
+
+bool HoldsAssertionFailure(const wxString& message)
+{
+    return message.Contains(wxString::FromUTF8(kAssertionStart)) || message.Contains(kAssertionTextStart);
 }
 
 void ThrowAssertionFailure(const char* expression, const char* sourceFile, int line)
@@ -43,8 +55,8 @@ void ThrowAssertionFailure(const char* expression, const char* sourceFile, int l
 
 void ThrowAssertionFailureText(const char* expression, const char* sourceFile, int line, const wxString& extraText)
 {
-    throw TvkException(wxString::Format("Assertion failed: %s, line %d:\n%s\n%s", wxString::FromUTF8(sourceFile),
-                                        line, wxString::FromUTF8(expression), extraText));
+    throw TvkException(wxString::Format(wxString(kAssertionTextStart) + "%s, line %d:\n%s\n%s",
+                                        wxString::FromUTF8(sourceFile), line, wxString::FromUTF8(expression), extraText));
 }
 
 wxString GetSystemErrorText(int code)
@@ -54,12 +66,15 @@ wxString GetSystemErrorText(int code)
         return wxString();
     char buffer[256];
     const char* text = strerror_r(code, buffer, sizeof buffer);
-    return wxString(text, wxConvLibc) + "\n";
+    return wxString(text, wxConvLibc);
 }
 
 wxString GetErrorCodeText(int code)
 {
-    return GetSystemErrorText(code) + wxString::Format("0x%X", static_cast<unsigned>(code));
+    // One line with the message it ends: a console prints each message on a line of its own.
+    const wxString systemText = GetSystemErrorText(code);
+    const wxString codeText = wxString::Format("0x%X", static_cast<unsigned>(code));
+    return systemText.empty() ? codeText : systemText + " " + codeText;
 }
 
 wxString GetLastErrorText()

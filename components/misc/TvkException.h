@@ -28,13 +28,16 @@ public:
 // The text of an assertion failure: "声明失败: <file>，行 <line>:\n<expression>".
 wxString FormatAssertionFailure(const char* expression, const char* sourceFile, int line);
 
+// Whether the message holds the text of a failed assertion, alone or after other text.
+bool HoldsAssertionFailure(const wxString& message);
+
 [[noreturn]] void ThrowAssertionFailure(const char* expression, const char* sourceFile, int line);
 [[noreturn]] void ThrowAssertionFailureText(const char* expression, const char* sourceFile, int line,
                                             const wxString& extraText);
 
-// The system's message for an errno code followed by a line feed; empty when the system knows no such code.
+// The system's message for an errno code; empty when the system knows no such code.
 wxString GetSystemErrorText(int code);
-// GetSystemErrorText of the code, then the code as "0x%X".
+// GetSystemErrorText of the code, a blank and the code as "0x%X", on one line.
 wxString GetErrorCodeText(int code);
 // GetErrorCodeText of the current errno (read first).
 wxString GetLastErrorText();

@@ -29,7 +29,7 @@ wxString CreateTemporaryBeside(const wxString& target, std::unique_ptr<Tvk64BitF
     for (int attempt = 0; attempt < kTemporaryNameTries; ++attempt)
     {
         const wxString name = wxString::Format("%s.~%06d.tmp", folder, RandomInt(1000000));
-        stream = Tvk64BitFileStream::CreateExclusive(name);
+        stream = Tvk64BitFileStream::CreateExclusive(name, target);
         if (stream)
             return name;
     }

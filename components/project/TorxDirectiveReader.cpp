@@ -47,6 +47,16 @@ bool HasMoreWords(const wxString& rest)
     return !TrimString(rest).empty();
 }
 
+// The numbers of an index list.
+std::vector<int> ReadIndexList(const wxString& value)
+{
+    std::vector<int> indices;
+    wxString rest = value;
+    while (HasMoreWords(rest))
+        indices.push_back(StringToInt(NextArgument(rest)));
+    return indices;
+}
+
 template <size_t N>
 void ReadNumbers(const wxString& value, std::array<double, N>& numbers)
 {
@@ -253,7 +263,7 @@ const DirectiveRow kDirectives[] = {
     {"#-exrparameters", 15, false, [](Reader& r, const wxString& v) { Hdr(r).exrParams.Parse(v); }},
     {"#-tonemapsettings", 17, false, [](Reader& r, const wxString& v) { Hdr(r).toneMapSettings.Parse(v); }},
     {"#-fusesettings ", 15, false, [](Reader& r, const wxString& v) { Hdr(r).fuseSettings.Parse(v); }},
-    {"#-linktoprevious", 16, false, [](Reader& r, const wxString& v) { r.linkToPrevious = v; }},
+    {"#-linktoprevious", 16, false, [](Reader& r, const wxString& v) { r.linkToPrevious = ReadIndexList(v); }},
     // The one character after these keywords is the writer's blank.
     {"#-cameracurve", 14, false, [](Reader& r, const wxString& v) { StringToDoubleList(v, P(r).cameraCurveParams); }},
     {"#-vignettingparams", 19, false, [](Reader& r, const wxString& v) { StringToDoubleList(v, P(r).vignettingParams); }},
@@ -269,7 +279,7 @@ const DirectiveRow kDirectives[] = {
     {"#-pmoptcameracurvemode ", 23, false, [](Reader& r, const wxString& v) { P(r).pmOptCameraCurveMode = ParseCameraCurveMode(v); }},
     {"#-exposurecorrection ", 21, false, [](Reader& r, const wxString& v) { P(r).exposureCorrection = StringToBool(v); }},
     {"#-nopmimages ", 13, false, [](Reader& r, const wxString& v) { StringToIntSet(v, r.noPhotometricImages); }},
-    {"#-blendweight ", 14, false, [](Reader& r, const wxString& v) { r.blendWeights = v; }},
+    {"#-blendweight ", 14, false, [](Reader& r, const wxString& v) { StringToDoubleList(v, r.blendWeights); }},
     {"#-optviewpoint ", 15, false, [](Reader& r, const wxString& v) { r.optimizeViewpoints = v; }},
     {"#-viewpoint ", 12, false, ReadViewpoint},
     {"#-exposureparams ", 17, false, [](Reader& r, const wxString& v) { ReadNumbers(v, r.pending.exposureParams); }},
@@ -289,11 +299,11 @@ const DirectiveRow kDirectives[] = {
     {"#-useexif", 9, true, [](Reader& r, const wxString& v) { P(r).useExif = StringToBool(v); }},
     {"#-autocpdone", 12, true, [](Reader& r, const wxString&) { P(r).autoControlPointsDone = true; }},
     {"#-templateapplied", 17, true, [](Reader& r, const wxString&) { P(r).templateApplied = true; }},
-    {"#-nooptcp", 9, true, [](Reader& r, const wxString& v) { r.noOptimizeControlPoints = v; }},
-    {"#-morphcp", 9, true, [](Reader& r, const wxString& v) { r.morphControlPoints = v; }},
-    {"#-cpinactive", 12, true, [](Reader& r, const wxString& v) { r.controlPointsInactive = v; }},
-    {"#-imginactive", 13, true, [](Reader& r, const wxString& v) { r.imagesInactive = v; }},
-    {"#-previewinactive", 17, true, [](Reader& r, const wxString& v) { r.previewInactive = v; }},
+    {"#-nooptcp", 9, true, [](Reader& r, const wxString& v) { r.noOptimizeControlPoints = ReadIndexList(v); }},
+    {"#-morphcp", 9, true, [](Reader& r, const wxString& v) { r.morphControlPoints = ReadIndexList(v); }},
+    {"#-cpinactive", 12, true, [](Reader& r, const wxString& v) { r.controlPointsInactive = ReadIndexList(v); }},
+    {"#-imginactive", 13, true, [](Reader& r, const wxString& v) { r.imagesInactive = ReadIndexList(v); }},
+    {"#-previewinactive", 17, true, [](Reader& r, const wxString& v) { r.previewInactive = ReadIndexList(v); }},
     {"#-hasbeenoptimized", 18, true, [](Reader& r, const wxString& v) { r.hasBeenOptimized = StringToBool(v); }},
     {"#-outputfile ", 13, true, [](Reader& r, const wxString& v) { Output(r).outputFile = TrimString(v); }},
     {"#-imgfile ", 10, true, ReadImageFile},

@@ -2,6 +2,8 @@
 #include "TorxImageInfo.h"
 
 #include "TorxImageMetadata.h"
+#include "TvkException.h"
+#include "TvkTranslation.h"
 
 #include <atomic>
 
@@ -34,6 +36,14 @@ bool GetImageInfo(const wxString& path, int* width, int* height, int* rotation, 
     {
         return false;
     }
+}
+
+TorxImageFileFacts GetReadableImageInfo(const wxString& path, bool applyExifRotation)
+{
+    TorxImageFileFacts facts;
+    if (!GetImageInfo(path, &facts.width, &facts.height, &facts.rotation, applyExifRotation, &facts.metadata))
+        throw TvkException(wxString::Format(TranslateText(wxString::FromUTF8("未能打开文件 %s 对于读取")), path));
+    return facts;
 }
 
 double RollForRotation(int rotation)

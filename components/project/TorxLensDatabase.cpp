@@ -135,15 +135,23 @@ wxString FormatLensDatabaseText(const TorxLensDatabase& database)
     return text;
 }
 
-void ParseLensDatabaseText(const wxString& text, TorxLensDatabase& database)
+void ParseLensDatabaseText(const wxString& text, TorxLensDatabase& database, const wxString& path)
 {
     TorxLensDatabase parsed;
     size_t position = 0;
-    while (position < text.length())
+    for (int number = 1; position < text.length(); ++number)
     {
         const wxString line = ReadLine(text, position);
-        if (!line.empty())
+        if (line.empty())
+            continue;
+        try
+        {
             ParseEntryLine(line, parsed.Append());
+        }
+        catch (const TvkException& error)
+        {
+            throw TvkException(FormatTextLineFailure(path, number, error.GetMessage()));
+        }
     }
     database.TakeEntriesFrom(parsed);
 }
@@ -154,7 +162,7 @@ void TorxLensDatabase::LoadFile(const wxString& path)
         return;
     try
     {
-        ParseLensDatabaseText(ReadTextFile(path, StrictUtf8Conversion()), *this);
+        ParseLensDatabaseText(ReadTextFile(path, StrictUtf8Conversion()), *this, path);
     }
     catch (const TvkException& error)
     {

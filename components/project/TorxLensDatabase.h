@@ -67,5 +67,6 @@ private:
 // quotes), field of view, lens type, a, b, c, d, e, g, t; each line ends with CR LF.
 wxString FormatLensDatabaseText(const TorxLensDatabase& database);
 // One entry per non-empty line, appended only when every line converts: a conversion
-// failure throws its message and leaves the database as it was.
-void ParseLensDatabaseText(const wxString& text, TorxLensDatabase& database);
+// failure throws its message, after the file path (when given) and the line's number, and
+// leaves the database as it was.
+void ParseLensDatabaseText(const wxString& text, TorxLensDatabase& database, const wxString& path = wxString());

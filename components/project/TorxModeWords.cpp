@@ -163,6 +163,9 @@ void ParseOptionalDouble(const wxString& text, double& value, bool& isSet)
     const std::from_chars_result result = std::from_chars(ascii.data(), end, number);
     if (ascii.empty() || result.ec != std::errc() || result.ptr != end)
         return;
+    // "nan" and "inf" read as numbers but stand for none: the file holds garbage here.
+    if (!std::isfinite(number))
+        ThrowInvalidDouble(text);
     value = number;
     isSet = true;
 }
@@ -191,8 +194,9 @@ void ParseMetadataPixelFormat(const wxString& word, TvkPixelFormat& format)
     int bits = 0;
     if (!TryStringToInt(word.substr(0, star), channels) || !TryStringToInt(word.substr(star + 1), bits))
         return;
-    // The line converters take at most four channels; more would reach them unchecked.
-    TVK_ASSERT(channels <= 4);
+    // The line converters take one to four channels; others would reach them unchecked.
+    if (channels < 1 || channels > 4)
+        throw TvkException(TranslateText(wxString::FromUTF8("无效的文件格式")));
     TvkPixelFormat parsed = format;
     parsed.SetNumChannels(channels);
     parsed.SetDataType(bits == 16 ? vkpf16BitInt : bits == 32 ? vkpf32BitFloat : vkpf8BitInt);

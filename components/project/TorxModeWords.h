@@ -51,7 +51,7 @@ bool StripPrefixAndTrim(wxString& text, const wxString& prefix);
 // DoubleToString of the value when set, otherwise "*".
 wxString FormatOptionalDouble(double value, bool isSet);
 // "*" and every text that is not one whole number with '.' as decimal point (in any locale)
-// give (0, not set).
+// give (0, not set); "nan" and "inf" throw the number conversion's message.
 void ParseOptionalDouble(const wxString& text, double& value, bool& isSet);
 
 // floor(number + 0.5). A text that is no number throws the number conversion's message; a
@@ -65,6 +65,6 @@ int ParseTruncatedInt(const wxString& text, bool nonNegative);
 wxString FormatMetadataPixelFormat(const TvkPixelFormat& format);
 // The word split at its first '*'; when both parts are base-10 integers the format takes
 // them (16 bits 16-bit integers, 32 bits float, any other number 8-bit integers), else it
-// stays as it was. A channel count outside 1 to 4 fails the pixel format's assertion and
-// leaves the format unchanged.
+// stays as it was. A channel count outside 1 to 4 throws "无效的文件格式" and leaves the
+// format unchanged.
 void ParseMetadataPixelFormat(const wxString& word, TvkPixelFormat& format);

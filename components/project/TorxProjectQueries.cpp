@@ -96,12 +96,10 @@ void TorxProject::RefreshImageFromFile(int index, const wxString& fileName, bool
     TorxImage& image = *images[index];
     aspectChanged = false;
     sizeChanged = false;
-    int width = 0, height = 0;
-    TorxImageMetadata metadata;
     // A file that cannot be probed would resize the image to 0 x 0 and collapse its points.
-    if (!GetImageInfo(fileName, &width, &height, nullptr, honorExifOrientation, &metadata))
-        throw TvkException(
-            wxString::Format(TranslateText(wxString::FromUTF8("未能打开文件 %s 对于读取")), fileName));
+    const TorxImageFileFacts facts = GetReadableImageInfo(fileName, honorExifOrientation);
+    const int width = facts.width;
+    const int height = facts.height;
     sizeChanged = width != image.width || height != image.height;
     if (sizeChanged)
     {
@@ -109,7 +107,7 @@ void TorxProject::RefreshImageFromFile(int index, const wxString& fileName, bool
         aspectChanged = ratio < 1 - kAspectTolerance || ratio > 1 + kAspectTolerance;
         ResizeImage(index, width, height, true);
     }
-    image.metadata.Assign(metadata, &image);
+    image.metadata.Assign(facts.metadata, &image);
     image.fileName.Set(fileName);
     image.NotifyChanged(&image.fileName);
 }

@@ -86,7 +86,10 @@ void TorxScriptReader::ReadScriptLine(const wxString& line)
     if (word == "*")
         m_InResults = true;
     else if (word == "v")
+    {
         m_OptimizerVariables = rest;
+        m_OptimizerVariablesLine = m_LineNumber;
+    }
     else if (word == "c" && kind == kProjectFile && !m_InResults)
         ReadControlPointLine(rest);
     else if (word == "m")
@@ -182,6 +185,7 @@ void TorxScriptReader::ReadControlPointLine(wxString rest)
         }
     }
     project.AddControlPoint(&point);
+    m_PointLines[project.controlPoints.size() - 1] = m_LineNumber;
 }
 
 TorxImage* TorxScriptReader::TakeImageLine()

@@ -6,6 +6,7 @@
 #include "TbqNumberText.h"
 #include "TbqPaths.h"
 #include "TbqStringSplitting.h"
+#include "TbqTextFiles.h"
 #include "TorxImageInfo.h"
 #include "TorxModeWords.h"
 #include "TorxProject.h"
@@ -16,6 +17,10 @@
 #include "TvkTranslation.h"
 
 #include <sys/stat.h>
+
+#include <charconv>
+#include <cmath>
+#include <string>
 
 namespace
 {
@@ -34,9 +39,27 @@ const wxString kDistanceComment = wxString::FromUTF8("# 控制点编号") + wxSt
 const wxString kOptimizerDistanceComment = "# Control Point No ";
 const wxString kOptimizerComment = wxString::FromUTF8("# 优化器:");
 
-[[noreturn]] void ThrowInvalidFormat()
+wxString InvalidFormatText()
 {
-    throw TvkException(TranslateText(wxString::FromUTF8("无效的文件格式")));
+    return TranslateText(wxString::FromUTF8("无效的文件格式"));
+}
+
+// Runs the step of one line; its failure names the file and the line.
+template <class Step>
+void ReadAtLine(const wxString& path, int line, Step step)
+{
+    try
+    {
+        step();
+    }
+    catch (const TvkAbort&)
+    {
+        throw;
+    }
+    catch (const TvkException& error)
+    {
+        throw TvkException(FormatTextLineFailure(path, line, error.GetMessage()));
+    }
 }
 
 bool IsRegularFile(const wxString& path)
@@ -45,19 +68,13 @@ bool IsRegularFile(const wxString& path)
     return stat(NativePath(path).c_str(), &status) == 0 && S_ISREG(status.st_mode);
 }
 
-// Every index of the blank-separated list that lies in [0, count).
+// Every index of the list that lies in [0, count).
 template <class Apply>
-void ForEachIndex(const wxString& list, int count, Apply apply)
+void ForEachIndex(const std::vector<int>& list, int count, Apply apply)
 {
-    wxString rest = list;
-    while (!TrimString(rest).empty())
-    {
-        wxString word;
-        ExtractFirstArgument(rest, word);
-        const int index = StringToInt(word);
+    for (const int index : list)
         if (index >= 0 && index < count)
             apply(index);
-    }
 }
 
 // Whether the optimiser script holds the point.
@@ -65,6 +82,19 @@ bool IsOptimizedPoint(TorxProject& project, const TorxControlPoint& point)
 {
     return point.active && project.IsImageIndex(point.image1) && project.IsImageIndex(point.image2) &&
            project.images[point.image1]->useControlPoints && project.images[point.image2]->useControlPoints;
+}
+
+// The distance of a control point's comment. Older files hold "nan" or "inf" where the
+// optimiser could not measure a point: that reads as unknown, as the writer now writes it,
+// so that such a project still opens.
+double CommentDistance(const wxString& text)
+{
+    const std::string ascii = TrimString(text).utf8_string();
+    double value = 0.0;
+    const auto [end, error] = std::from_chars(ascii.data(), ascii.data() + ascii.size(), value);
+    if (error == std::errc() && end == ascii.data() + ascii.size() && !std::isfinite(value))
+        return -1.0;
+    return StringToDouble(text);
 }
 
 bool IsWindowsPath(const wxString& path)
@@ -86,22 +116,26 @@ void TorxScriptReader::Read(const wxString& text, bool checkHeader)
     size_t position = 0;
     const bool headerChecked = checkHeader && (kind == kOptimizerScript || kind == kProjectFile);
     if (headerChecked)
+    {
         CheckHeader(::ReadLine(text, position));
+        m_LineNumber = 1;
+    }
     if (kind == kOptimizerScript || kind == kProjectFile)
         ResetStatedValues();
     while (position < text.length())
-        ReadOneLine(::ReadLine(text, position));
+    {
+        const wxString line = ::ReadLine(text, position);
+        ReadAtLine(m_BasePath, ++m_LineNumber, [&] { ReadOneLine(line); });
+    }
 
     if (headerChecked && kind == kProjectFile && fileVersion >= 31)
         CheckComplete(text);
-    for (const auto& point : project.controlPoints)
-        if (!project.IsImageIndex(point->image1) || !project.IsImageIndex(point->image2))
-            ThrowInvalidFormat();
+    CheckControlPointImages();
     const bool optimizerOrProject = kind == kOptimizerScript || kind == kProjectFile;
     if (optimizerOrProject)
     {
         ApplyCollectedLists();
-        ApplyOptimizerVariables();
+        ReadAtLine(m_BasePath, m_OptimizerVariablesLine, [&] { ApplyOptimizerVariables(); });
     }
     project.SyncLinkedImageValues();
     if (optimizerOrProject)
@@ -204,7 +238,7 @@ void TorxScriptReader::ReadDistanceComment(const wxString& line)
     const size_t colon = line.find(": ");
     if (!taken || colon == wxString::npos)
         return;
-    const double distance = StringToDouble(line.substr(colon + 2));
+    const double distance = CommentDistance(line.substr(colon + 2));
     const int count = static_cast<int>(project.controlPoints.size());
     // Optimiser results count only the points that the optimiser script held.
     while (kind == kStitcherScript && m_DistanceCounter < count &&
@@ -219,7 +253,22 @@ void TorxScriptReader::CheckComplete(const wxString& text) const
 {
     // The writer ends every project file so; anything else was cut short.
     if (!m_SawOptimizerComment || !text.EndsWith("\n") || pending.fileName)
-        ThrowInvalidFormat();
+        throw TvkException(m_BasePath.empty() ? InvalidFormatText() : InvalidFormatText() + ": " + m_BasePath);
+}
+
+void TorxScriptReader::CheckControlPointImages() const
+{
+    const auto& points = project.controlPoints;
+    for (std::size_t i = 0; i < points.size(); ++i)
+    {
+        if (project.IsImageIndex(points[i]->image1) && project.IsImageIndex(points[i]->image2))
+            continue;
+        // A point of the text names its line; the images it names are known only now.
+        const auto line = m_PointLines.find(i);
+        if (line == m_PointLines.end())
+            throw TvkException(InvalidFormatText());
+        throw TvkException(FormatTextLineFailure(m_BasePath, line->second, InvalidFormatText()));
+    }
 }
 
 void TorxScriptReader::ApplyCollectedLists()
@@ -235,10 +284,8 @@ void TorxScriptReader::ApplyCollectedLists()
     for (const auto& image : images)
         image->linkToPrevious = false;
     ForEachIndex(linkToPrevious, imageCount, [&](int i) { images[i]->linkToPrevious = i != 0; });
-    std::vector<double> weights;
-    StringToDoubleList(blendWeights, weights);
-    for (size_t i = 0; i < std::min(weights.size(), images.size()); ++i)
-        images[i]->blendWeight = weights[i];
+    for (size_t i = 0; i < std::min(blendWeights.size(), images.size()); ++i)
+        images[i]->blendWeight = blendWeights[i];
     const wxString viewpoints = TrimString(optimizeViewpoints);
     for (size_t i = 0; i < std::min(viewpoints.length(), images.size()); ++i)
         images[i]->optimizeViewpoint = viewpoints[i] != '0';

@@ -45,14 +45,15 @@ public:
     int fileVersion = 0;
     PendingImage pending;
     std::set<int> noPhotometricImages;
-    // Lists and per-image texts applied after the last line.
-    wxString noOptimizeControlPoints;
-    wxString morphControlPoints;
-    wxString controlPointsInactive;
-    wxString imagesInactive;
-    wxString linkToPrevious;
-    wxString previewInactive;
-    wxString blendWeights;
+    // Lists and per-image texts applied after the last line; their numbers are read with
+    // their lines, so that a bad one names its line.
+    std::vector<int> noOptimizeControlPoints;
+    std::vector<int> morphControlPoints;
+    std::vector<int> controlPointsInactive;
+    std::vector<int> imagesInactive;
+    std::vector<int> linkToPrevious;
+    std::vector<int> previewInactive;
+    std::vector<double> blendWeights;
     wxString optimizeViewpoints;
     wxString rotations;
     std::optional<wxChar> pathSeparator;
@@ -98,6 +99,7 @@ private:
     void ReadOneLine(const wxString& line);
     void ReadDistanceComment(const wxString& line);
     void CheckComplete(const wxString& text) const;
+    void CheckControlPointImages() const;
     void ApplyCollectedLists();
     void ApplyRotations();
     void ConvertVersionBelow5();
@@ -109,6 +111,12 @@ private:
 
     const bool m_OrientationOnly;
     const wxString m_BasePath;
+    // The one-based number of the line being read; failures name it.
+    int m_LineNumber = 0;
+    // The line of each control point the text added, by the point's index.
+    std::map<std::size_t, int> m_PointLines;
+    // The line of the optimizer-variable text that counts (the last).
+    int m_OptimizerVariablesLine = 0;
     bool m_InResults = false;
     // The next image line is the dummy image; and one was announced at all.
     bool m_DummyNext = false;

@@ -12,6 +12,7 @@
 #include "TvkTranslation.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <vector>
 
@@ -393,9 +394,11 @@ void ScriptWriter::WriteControlPoints()
         }
         m_Out.AddLine("c" + Item('n', ScriptNumber(point.image1)) + Item('N', ScriptNumber(point.image2)) +
                       Item('x', x1) + Item('y', y1) + Item('X', x2) + Item('Y', y2) + Item('t', point.type));
+        // The reader refuses what is no number; a distance the optimiser could not measure
+        // is written as unknown, so that the project always reads back.
         if (m_Kind == kProjectFile)
             m_Out.AddLine(wxString::FromUTF8("# 控制点编号") + wxString(' ', 12) + wxString::Format("%d: ", index) +
-                          DoubleToString(point.distance));
+                          DoubleToString(std::isfinite(point.distance) ? point.distance : -1.0));
     }
 }
 

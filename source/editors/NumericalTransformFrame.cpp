@@ -5,17 +5,13 @@
 #include "TorxDataUnit.h"
 #include "TorxProject.h"
 #include "TorxTranslateUtf8.h"
-#include "TvkException.h"
 #include "TvkMatrix4.h"
-#include "TvkTranslation.h"
 
 #include <wx/button.h>
 #include <wx/panel.h>
 #include <wx/sizer.h>
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
-
-#include <cmath>
 
 wxIMPLEMENT_DYNAMIC_CLASS(NumericalTransformFrame, wxFrame);
 
@@ -84,10 +80,8 @@ void NumericalTransformFrame::Apply()
     for (int i = 0; i < 3; ++i)
     {
         const wxString text = static_cast<wxTextCtrl*>(FindWindow(kAxes[i].id))->GetValue();
+        // Refuses "nan" and "inf" too, which would leave every image without an orientation.
         angles[i] = StringToDouble(text);
-        // "nan" and "inf" read as numbers, but would leave every image without an orientation.
-        if (!std::isfinite(angles[i]))
-            throw TvkException(wxString::Format(TranslateText(wxString::FromUTF8("%s 是不正确的浮点值")), text));
     }
     // The project turns the view to the orientation it is given; the images take the typed
     // orientation's own turn instead, so that an image looking straight ahead ends at the typed

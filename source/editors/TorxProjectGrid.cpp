@@ -15,7 +15,6 @@
 
 #include <algorithm>
 #include <atomic>
-#include <cmath>
 #include <utility>
 
 namespace
@@ -276,12 +275,10 @@ bool TorxProjectGrid::Store(TorxImage& image, const TorxGridColumn& column, cons
         }
         catch (const TvkException&)
         {
-            // The cell shows its old value again: what was typed is no number.
+            // The cell shows its old value again: what was typed is no number ("nan" and
+            // "inf" included, which no image field may hold).
             return false;
         }
-        // "nan" and "inf" read as numbers, but no image field may hold them.
-        if (!std::isfinite(number))
-            return false;
         return image.SetDouble(column.number(image), number);
     }
     case TorxGridCellKind::Bool:

@@ -98,11 +98,13 @@ void TacpGenerator::GenerateControlPoints(TorxProject& project, TorxSourceBitmap
     {
         TvkProgressLevelScope collect(m_Progress, 1);
         TbqReadLocker read(&project);
-        int numimagestoload = 0;
+        // Every source must be in memory: one that could not be read is named, with what
+        // the user can do about it.
         for (int i = 0; i < project.GetImageCount(); ++i)
-            numimagestoload += sources.GetSourceBitmap(i).IsEmpty() ? 1 : 0;
-        if (numimagestoload != 0)
-            ThrowAssertionFailure("numimagestoload == 0", __FILE__, __LINE__);
+            if (sources.GetSourceBitmap(i).IsEmpty())
+                throw TvkException(
+                    wxString::Format(TranslateText(wxString::FromUTF8("未能加载源图像 %s。请替换或移除这个图像，然后再试。")),
+                                     project.images[i]->fileName.Get()));
         for (std::size_t k = 0; k < images.size(); ++k)
         {
             const int i = images[k];

@@ -520,9 +520,12 @@ void OutputWriter::WriteSeparateFile(const wxString& name, OutputItem& item, boo
     const int projection = p.outputSettings.projection;
     double sensorWidth = 0.0;
     double sensorHeight = 0.0;
+    // The focal length of a camera with a 35 mm film frame of the panorama's shape: it is
+    // its own 35 mm equivalent.
     if ((projection == 0 || projection == 3 || projection == 4) &&
         SensorSizeFromMultiplier(1.0, m_Width, m_Height, sensorWidth, sensorHeight))
-        exif.focalLength = FocalLengthPixelsFromHfov(projection != 0, p.outputSettings.hfov, sensorWidth);
+        exif.focalLength = exif.focalLength35mm =
+            FocalLengthPixelsFromHfov(projection != 0, p.outputSettings.hfov, sensorWidth);
 
     TvkProgressLoan loan(*bitmap, progress);
     switch (format)

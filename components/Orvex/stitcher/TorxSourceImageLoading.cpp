@@ -33,10 +33,10 @@ void RefuseNonRegularFile(const wxString& fileName)
         throw TvkException(TranslateText(wxString::FromUTF8("无效的文件格式")) + ": " + fileName);
 }
 
-void LoadSourceImage(const wxString& fileName, TvkMemBitmap& bitmap, bool reduceTo8Bit, bool honorExifOrientation)
+namespace
 {
-    const TvkProfilerScope section("LoadSourceImage", __FILE__, __LINE__);
-    RefuseNonRegularFile(fileName);
+void LoadSourceImageFile(const wxString& fileName, TvkMemBitmap& bitmap, bool reduceTo8Bit, bool honorExifOrientation)
+{
     bitmap.SetHonorExifOrientation(honorExifOrientation);
     if (IsEXRFile(fileName))
     {
@@ -54,6 +54,27 @@ void LoadSourceImage(const wxString& fileName, TvkMemBitmap& bitmap, bool reduce
     if (format.DataType() == vkpf32BitFloat)
         reduceTo8Bit = false;
     bitmap.LoadFromFile(fileName, reduceTo8Bit);
+}
+}
+
+void LoadSourceImage(const wxString& fileName, TvkMemBitmap& bitmap, bool reduceTo8Bit, bool honorExifOrientation)
+{
+    const TvkProfilerScope section("LoadSourceImage", __FILE__, __LINE__);
+    RefuseNonRegularFile(fileName);
+    try
+    {
+        LoadSourceImageFile(fileName, bitmap, reduceTo8Bit, honorExifOrientation);
+    }
+    catch (const TvkAbort&)
+    {
+        throw;
+    }
+    catch (const TvkException& error)
+    {
+        if (error.GetMessage().Contains(fileName))
+            throw;
+        throw TvkException(fileName + ": " + error.GetMessage());
+    }
 }
 
 void ApplyPhotometricCorrection(TorxProject& project, int imageIndex, TvkMemBitmap& bitmap)

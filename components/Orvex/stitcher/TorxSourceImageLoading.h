@@ -13,8 +13,9 @@ class TvkMemBitmap;
 // as 16-bit RGB whatever reduceTo8Bit says; floating-point images are never reduced; other
 // 16-bit TIFF and PNG files come as 8-bit RGB or RGBA with reduceTo8Bit. The bitmap's progress
 // object, when set, is reported to and checked. Anything but a regular file (a FIFO, a
-// device, a folder) is refused with "无效的文件格式: <path>" before a reader opens it; the
-// readers' failures pass unchanged.
+// device, a folder) is refused with "无效的文件格式: <path>" before a reader opens it; a
+// reader's failure that does not name the file comes after its path and ": ", since a
+// project holds many photos.
 void LoadSourceImage(const wxString& fileName, TvkMemBitmap& bitmap, bool reduceTo8Bit, bool honorExifOrientation);
 
 // Refuses anything but a regular file with "无效的文件格式: <path>" without waiting: a FIFO

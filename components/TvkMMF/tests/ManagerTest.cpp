@@ -221,7 +221,7 @@ TEST(SwapFileCreation, EveryFailedFolderIsListedWithTheDefaultFolderLast)
         rest.erase(0, name.size() - folder.size() - 2);
         ASSERT_TRUE(TakeFront(rest, "\nError: Failed to create a temporary file. Please make sure that the destination "
                                     "folder is writable.\n\nFile name: " +
-                                        name + "\nError: No such file or directory\n0x2"))
+                                        name + "\nError: No such file or directory 0x2"))
             << all;
     }
     EXPECT_TRUE(rest.empty()) << all;

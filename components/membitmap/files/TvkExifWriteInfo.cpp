@@ -30,6 +30,12 @@ void AddInteger(TvkEXIFIFD& directory, int tag, TvkEXIFFieldType type, std::int3
     directory.AddEntry(TvkEXIFEntry(&directory, tag, value, type));
 }
 
+// A positive value rounded to whole units, as far as a SHORT holds.
+std::int32_t WholeShort(double value)
+{
+    return static_cast<std::int32_t>(std::min(std::floor(value + 0.5), 65535.0));
+}
+
 TbqThreadSafeString& SoftwareText()
 {
     static TbqThreadSafeString text;
@@ -58,15 +64,16 @@ void WriteExifTags(TvkEXIFReader& tree, const TvkExifWriteInfo& info)
         AddText(*main(), 271, info.make);
     if (!info.model.empty())
         AddText(*main(), 272, info.model);
+    // The EXIF standard's types, which other readers insist on (they skip a tag of another
+    // type): FocalLengthIn35mmFilm whole millimetres in a SHORT, FocalLength a RATIONAL.
+    if (info.focalLength35mm > 0)
+        AddInteger(*exif(), 41989, kExifShort, WholeShort(info.focalLength35mm));
     if (info.focalLength > 0)
-    {
-        AddReal(*exif(), 41989, kExifRational, info.focalLength);
-        AddReal(*exif(), 37386, kExifSRational, info.focalLength);
-    }
+        AddReal(*exif(), 37386, kExifRational, info.focalLength);
     if (info.exposureTime > 0)
         AddReal(*exif(), 33434, kExifRational, info.exposureTime);
     if (info.iso > 0)
-        AddInteger(*exif(), 34855, kExifShort, static_cast<std::int32_t>(std::min(std::floor(info.iso + 0.5), 65535.0)));
+        AddInteger(*exif(), 34855, kExifShort, WholeShort(info.iso));
     if (info.fNumber > 0)
         AddReal(*exif(), 33437, kExifRational, info.fNumber);
     if (info.captureTime != kNoDate)

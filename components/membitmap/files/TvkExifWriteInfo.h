@@ -18,6 +18,7 @@ struct TvkExifWriteInfo
     std::int64_t captureTime;
     std::int64_t digitizedTime;
     double focalLength; // millimetres, written when above 0
+    double focalLength35mm; // the 35 mm film equivalent in millimetres, written when above 0
     wxString make;
     wxString model;
     double exposureTime; // seconds
@@ -37,7 +38,8 @@ private:
     {
     };
     explicit TvkExifWriteInfo(ResetTag)
-        : captureTime(-1), digitizedTime(-1), focalLength(-1.0), exposureTime(-1.0), iso(-1.0), fNumber(-1.0),
+        : captureTime(-1), digitizedTime(-1), focalLength(-1.0), focalLength35mm(-1.0), exposureTime(-1.0), iso(-1.0),
+          fNumber(-1.0),
           colorSpace(-1), interoperability(-1), longitude(0), longitudeValid(false), latitude(0),
           latitudeValid(false), altitude(0), altitudeValid(false)
     {

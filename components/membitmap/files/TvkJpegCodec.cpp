@@ -19,7 +19,9 @@ namespace
 [[noreturn]] void ThrowJpegError(const char* prefix, j_common_ptr common, const TvkJpegPagedBlocks& blocks)
 {
     const wxString& paging = blocks.GetFailure();
-    throw TvkException(TranslateText(wxString::FromUTF8(prefix)) + (paging.empty() ? GetJpegErrorText(common) : paging));
+    if (!paging.empty())
+        throw TvkException(TranslateText(wxString::FromUTF8(prefix)) + paging);
+    ThrowJpegFailure(common, prefix);
 }
 
 constexpr int kIccHeaderBytes = 14;
@@ -88,7 +90,8 @@ void TvkJpegDecoder::Start()
         // make up gigabytes for the image and a progressive file's block buffers.
         if (!m_Info.arith_code && LeastHuffmanBytes(m_Info) > m_StreamBytes)
             ERREXIT(&m_Info, JERR_INPUT_EOF);
-        m_Info.out_color_space = JCS_RGB;
+        // A space without RGB is asked for as RGB: libjpeg then refuses it with its message.
+        m_Info.out_color_space = JpegOutputColourSpace(m_Info) == JCS_CMYK ? JCS_CMYK : JCS_RGB;
         jpeg_start_decompress(&m_Info);
     });
 }

@@ -43,9 +43,10 @@ public:
     TvkJpegDecoder(const TvkJpegDecoder&) = delete;
     TvkJpegDecoder& operator=(const TvkJpegDecoder&) = delete;
 
-    // Keeps every APP2 segment, limits the memory, reads the header and starts RGB output. A
-    // Huffman-coded header whose blocks the rest of the stream cannot code fails with libjpeg's
-    // "Premature end of input file".
+    // Keeps every APP2 segment, limits the memory, reads the header and starts RGB output, or
+    // CMYK output for the print colour spaces (JpegOutputColourSpace). A Huffman-coded header
+    // whose blocks the rest of the stream cannot code fails with libjpeg's "Premature end of
+    // input file".
     void Start();
     // The next count output rows into rows, each rowBytes apart.
     void ReadRows(std::uint8_t* rows, int rowBytes, int count);

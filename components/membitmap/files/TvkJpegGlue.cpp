@@ -36,8 +36,24 @@ struct StreamDestination
     JOCTET* buffer;
 };
 
+// The stream's message, kept for the caller that throws once libjpeg has given up.
+void KeepStreamFailure(j_common_ptr common)
+{
+    try
+    {
+        throw;
+    }
+    catch (const TvkException& error)
+    {
+        reinterpret_cast<TvkJpegErrorManager*>(common->err)->streamFailure = error.GetMessage();
+    }
+    catch (...)
+    {
+    }
+}
+
 // Stream calls may throw; no exception may cross libjpeg's frames, so failures become counts.
-int ReadSome(Tvk64BitStream& stream, JOCTET* buffer, int count)
+int ReadSome(j_common_ptr common, Tvk64BitStream& stream, JOCTET* buffer, int count)
 {
     try
     {
@@ -45,11 +61,12 @@ int ReadSome(Tvk64BitStream& stream, JOCTET* buffer, int count)
     }
     catch (...)
     {
+        KeepStreamFailure(common);
         return -1;
     }
 }
 
-bool WriteAll(Tvk64BitStream& stream, const JOCTET* buffer, int count)
+bool WriteAll(j_common_ptr common, Tvk64BitStream& stream, const JOCTET* buffer, int count)
 {
     try
     {
@@ -57,8 +74,14 @@ bool WriteAll(Tvk64BitStream& stream, const JOCTET* buffer, int count)
     }
     catch (...)
     {
+        KeepStreamFailure(common);
         return false;
     }
+}
+
+j_common_ptr Common(j_compress_ptr compressor)
+{
+    return reinterpret_cast<j_common_ptr>(compressor);
 }
 
 void OutputMessage(j_common_ptr common)
@@ -74,7 +97,7 @@ void JpegInitSource(j_decompress_ptr decompressor)
 boolean JpegFillInputBuffer(j_decompress_ptr decompressor)
 {
     auto* source = reinterpret_cast<StreamSource*>(decompressor->src);
-    int count = ReadSome(*source->stream, source->buffer, kSourceBytes);
+    int count = ReadSome(reinterpret_cast<j_common_ptr>(decompressor), *source->stream, source->buffer, kSourceBytes);
     if (count < 0)
         ERREXIT(decompressor, JERR_FILE_READ);
     if (count == 0)
@@ -120,7 +143,7 @@ void JpegInitDestination(j_compress_ptr compressor)
 boolean JpegEmptyOutputBuffer(j_compress_ptr compressor)
 {
     auto* destination = reinterpret_cast<StreamDestination*>(compressor->dest);
-    if (!WriteAll(*destination->stream, destination->buffer, kDestinationBytes))
+    if (!WriteAll(Common(compressor), *destination->stream, destination->buffer, kDestinationBytes))
         ERREXIT(compressor, JERR_FILE_WRITE);
     destination->pub.next_output_byte = destination->buffer;
     destination->pub.free_in_buffer = kDestinationBytes;
@@ -131,12 +154,13 @@ void JpegTermDestination(j_compress_ptr compressor)
 {
     auto* destination = reinterpret_cast<StreamDestination*>(compressor->dest);
     const int count = kDestinationBytes - static_cast<int>(destination->pub.free_in_buffer);
-    if (count > 0 && !WriteAll(*destination->stream, destination->buffer, count))
+    if (count > 0 && !WriteAll(Common(compressor), *destination->stream, destination->buffer, count))
         ERREXIT(compressor, JERR_FILE_WRITE);
 }
 
-// The frame size, with the setjmp in a frame that holds no object with a destructor; false
-// with libjpeg's message in message on failure.
+// The frame size, with the setjmp in this frame, so that the jump skips no destructor; false
+// with libjpeg's message in message on failure. A colour space no reader can turn into RGB
+// fails as the reader would fail on it.
 bool ReadJpegFrameSize(Tvk64BitStream& stream, int& width, int& height, char (&message)[JMSG_LENGTH_MAX])
 {
     jpeg_decompress_struct decompressor{};
@@ -151,6 +175,8 @@ bool ReadJpegFrameSize(Tvk64BitStream& stream, int& width, int& height, char (&m
     jpeg_create_decompress(&decompressor);
     SetJpegStreamSource(&decompressor, stream);
     jpeg_read_header(&decompressor, TRUE);
+    if (JpegOutputColourSpace(decompressor) == JCS_UNKNOWN)
+        ERREXIT(&decompressor, JERR_CONVERSION_NOTIMPL);
     width = static_cast<int>(decompressor.image_width);
     height = static_cast<int>(decompressor.image_height);
     jpeg_destroy_decompress(&decompressor);
@@ -176,6 +202,30 @@ wxString GetJpegErrorText(j_common_ptr common)
     char message[JMSG_LENGTH_MAX];
     (*common->err->format_message)(common, message);
     return LocalTextToString(message);
+}
+
+J_COLOR_SPACE JpegOutputColourSpace(const jpeg_decompress_struct& info)
+{
+    switch (info.jpeg_color_space)
+    {
+    case JCS_CMYK:
+    case JCS_YCCK:
+        return JCS_CMYK;
+    case JCS_GRAYSCALE:
+    case JCS_YCbCr:
+    case JCS_RGB:
+        return JCS_RGB;
+    default:
+        return JCS_UNKNOWN;
+    }
+}
+
+void ThrowJpegFailure(j_common_ptr common, const char* prefix)
+{
+    const wxString streamFailure = reinterpret_cast<TvkJpegErrorManager*>(common->err)->streamFailure;
+    if (!streamFailure.empty())
+        throw TvkException(streamFailure);
+    throw TvkException(TranslateText(wxString::FromUTF8(prefix)) + GetJpegErrorText(common));
 }
 
 void SetJpegStreamSource(j_decompress_ptr decompressor, Tvk64BitStream& stream)
@@ -216,7 +266,7 @@ void WriteJpegStreamBytes(j_compress_ptr compressor, const JOCTET* bytes, std::s
 {
     auto* destination = reinterpret_cast<StreamDestination*>(compressor->dest);
     const int held = kDestinationBytes - static_cast<int>(destination->pub.free_in_buffer);
-    if (held > 0 && !WriteAll(*destination->stream, destination->buffer, held))
+    if (held > 0 && !WriteAll(Common(compressor), *destination->stream, destination->buffer, held))
         ERREXIT(compressor, JERR_FILE_WRITE);
     destination->pub.next_output_byte = destination->buffer;
     destination->pub.free_in_buffer = kDestinationBytes;
@@ -225,7 +275,7 @@ void WriteJpegStreamBytes(j_compress_ptr compressor, const JOCTET* bytes, std::s
     for (std::size_t done = 0; done < count; done += kMostPerWrite)
     {
         const auto part = static_cast<int>(std::min(count - done, kMostPerWrite));
-        if (!WriteAll(*destination->stream, bytes + done, part))
+        if (!WriteAll(Common(compressor), *destination->stream, bytes + done, part))
             ERREXIT(compressor, JERR_FILE_WRITE);
     }
 }

@@ -17,6 +17,9 @@ struct TvkJpegErrorManager
 {
     jpeg_error_mgr pub;
     std::jmp_buf jump;
+    // The stream's own message when a read or write of the stream failed: it names the file
+    // and the system's reason, where libjpeg would only guess at one in English.
+    wxString streamFailure;
 };
 
 // Installs the standard routines with JpegErrorExit and the wx-log message output.
@@ -25,6 +28,14 @@ jpeg_error_mgr* SetJpegErrorManager(TvkJpegErrorManager& manager);
 [[noreturn]] void JpegErrorExit(j_common_ptr common);
 // libjpeg's message of the last error, decoded from the local 8-bit text.
 wxString GetJpegErrorText(j_common_ptr common);
+// Throws the stream's failure when a stream call made libjpeg fail, else the translated
+// prefix followed by libjpeg's message.
+[[noreturn]] void ThrowJpegFailure(j_common_ptr common, const char* prefix);
+
+// The colour space a reader asks libjpeg for once the header is read: CMYK for the print
+// files (CMYK, and YCCK, which libjpeg turns into CMYK), which the reader turns into RGB
+// itself; RGB for every other space libjpeg turns into RGB; JCS_UNKNOWN for the rest.
+J_COLOR_SPACE JpegOutputColourSpace(const jpeg_decompress_struct& info);
 
 // Reads the compressed data from the stream's position (not owned). A stream that ends early
 // gets a fake end-of-image marker and a warning; an empty one fails with JERR_INPUT_EMPTY.

@@ -1,9 +1,10 @@
-// Reading a JPEG stream into a pf24bit bitmap: bands of rows, the ICC profile of its APP2 chunks and the EXIF turn.
+// Reading a JPEG stream into a pf24bit bitmap: bands of rows (print inks turned into RGB), the ICC profile of its APP2 chunks and the EXIF turn.
 #include "TvkMemBitmap.h"
 
 #include "TvkEXIFStreamIO.h"
 #include "TvkImageFileType.h"
 #include "TvkJpegCodec.h"
+#include "TvkJpegInks.h"
 #include "TvkMemBitmapImpl.h"
 #include "TvkMultiLevelProgress.h"
 #include "TvkTranslation.h"
@@ -85,14 +86,15 @@ void TvkMemBitmap::LoadJPEG(Tvk64BitStream& stream)
     TvkJpegDecoder decoder(stream);
     decoder.Start();
     const jpeg_decompress_struct& info = decoder.Info();
-    if (info.output_components != 1 && info.output_components != 3)
+    const bool inks = info.out_color_space == JCS_CMYK;
+    if (info.output_components != (inks ? 4 : 3) && (inks || info.output_components != 1))
         throw TvkException(
             wxString::Format(TranslateText(wxString::FromUTF8("不被支持的组件数: %d")), info.output_components));
     const int width = static_cast<int>(info.output_width);
     const int height = static_cast<int>(info.output_height);
     SetSizeAndFormat(width, height, pf24bit, false);
     TvkBitmapAccess access(*this, TvkBitmapAccess::Write);
-    const int rowBytes = 3 * width;
+    const int rowBytes = info.output_components * width;
     const int bandRows = std::clamp(kBandBytes / rowBytes / 8 * 8, 1, std::max(height, 1));
     std::vector<std::uint8_t> band(static_cast<std::size_t>(rowBytes) * bandRows);
     for (int first = 0; first < height; first += bandRows)
@@ -106,11 +108,19 @@ void TvkMemBitmap::LoadJPEG(Tvk64BitStream& stream)
         for (int y = first; y < end; ++y)
         {
             KeepLineMapped(y);
-            std::memcpy(GetLine(y), band.data() + static_cast<std::size_t>(y - first) * rowBytes, rowBytes);
+            const std::uint8_t* decoded = band.data() + static_cast<std::size_t>(y - first) * rowBytes;
+            if (inks)
+                JpegInksToRgb(decoded, GetLine(y), width, info.saw_Adobe_marker != 0);
+            else
+                std::memcpy(GetLine(y), decoded, rowBytes);
         }
     }
     access.Close();
-    ReadIccProfile(info.marker_list, m_Data->m_ICCProfile);
+    // A print file's profile describes its inks, not the RGB it was turned into.
+    if (inks)
+        m_Data->m_ICCProfile.Clear();
+    else
+        ReadIccProfile(info.marker_list, m_Data->m_ICCProfile);
     decoder.Finish();
     if (angle != 0)
         TurnUpright(angle);

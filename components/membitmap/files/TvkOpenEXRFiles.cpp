@@ -33,25 +33,17 @@ constexpr std::int64_t kSaveBandBytes = 100000;
 constexpr const char* kReadFailure = "Error reading EXR file";
 constexpr const char* kWriteFailure = "Failed to write EXR file";
 
-// The bytes a stream call moved; -1 when it threw, which ends the transfer all the same.
-template <class Transfer>
-int Transferred(Transfer transfer)
-{
-    try
-    {
-        return transfer();
-    }
-    catch (const TvkException&)
-    {
-        return -1;
-    }
-}
-
-// An adapter remembers its own failure, so the caller can report the adapter's text.
+// An adapter remembers its own failure, so the caller can report the adapter's text, or the
+// stream's own message (which names the file and the system's reason) when a stream call
+// threw.
 class AdapterFailure
 {
 public:
     bool Failed() const { return m_Failed; }
+    wxString FailureText(const char* adapterText) const
+    {
+        return m_StreamFailure.empty() ? wxString(adapterText, wxConvLocal) : m_StreamFailure;
+    }
 
 protected:
     template <class Exception>
@@ -61,8 +53,24 @@ protected:
         throw Exception(text);
     }
 
+    // The bytes a stream call moved; -1 when it threw, which ends the transfer all the same.
+    template <class Transfer>
+    int Transferred(Transfer transfer)
+    {
+        try
+        {
+            return transfer();
+        }
+        catch (const TvkException& error)
+        {
+            m_StreamFailure = error.GetMessage();
+            return -1;
+        }
+    }
+
 private:
     bool m_Failed = false;
+    wxString m_StreamFailure;
 };
 
 // OpenEXR reads through the system's stream. A short read ends the load; OpenEXR prefixes the
@@ -214,7 +222,7 @@ void TranslateExrErrors(const Adapter& adapter, const char* adapterText, Body bo
     }
     catch (const Iex::BaseExc& e)
     {
-        throw TvkException(wxString(adapter.Failed() ? adapterText : e.what(), wxConvLocal));
+        throw TvkException(adapter.Failed() ? adapter.FailureText(adapterText) : wxString(e.what(), wxConvLocal));
     }
 }
 
@@ -413,7 +421,7 @@ void SaveEXRFile(TvkMemBitmap& bitmap, const wxString& name, bool noAlpha)
         });
         // The file's destructor writes the line offsets and swallows its own errors.
         if (output.Failed())
-            throw TvkException(kWriteFailure);
+            throw TvkException(output.FailureText(kWriteFailure));
     });
     access.Close();
 }

@@ -243,4 +243,25 @@ TEST(ConfigFile, LaterDuplicateReplacesEarlierAndOtherElementsAreSkipped)
     ASSERT_EQ(values.size(), 1u);
     EXPECT_EQ(values["a"].AsInt(), 2);
 }
+
+// A number option whose value is no number would reach every control bound to it: the option
+// is left out, so its default holds, the options around it are read, and the message names the
+// line.
+TEST(ConfigFile, ANumberThatIsNoNumberIsLeftOutAndNamed)
+{
+    for (const char* word : {"nan", "-inf", "Infinity"})
+    {
+        TemporaryFolder folder;
+        WriteBytes(folder.Native("c.xml"), std::string("<Config>\n") + Option("a", "1") + "\n<Group Name=\"g\">\n" +
+                                               "<Option Name=\"d\" 类型=\"Double\" Value=\"" + word + "\"/>\n" +
+                                               Option("b", "2") + "\n</Group>\n" + Option("c", "3") + "\n</Config>\n");
+        TbqConfigValues values;
+        EXPECT_EQ(MessageOf([&] { ReadConfigFile(folder.Path("c.xml"), values); }),
+                  folder.Native("c.xml") + "，第 4 行: " + word + " 是不正确的浮点值");
+        std::vector<std::pair<std::string, int>> kept;
+        for (const auto& [key, value] : values)
+            kept.emplace_back(key.utf8_string(), value.AsInt());
+        EXPECT_EQ(kept, (std::vector<std::pair<std::string, int>>{{"a", 1}, {"c", 3}, {"g/b", 2}})) << word;
+    }
+}
 }

@@ -225,7 +225,7 @@ TEST_F(ConfigTest, FailedSaveKeepsTheStoreDirtyAndRemovesItsTemporary)
     TbqConfig config("Orvex", false, true);
     config.SetValue("k", TbqVariant(1));
     std::filesystem::create_directories(FilePath());  // a folder where the file belongs
-    EXPECT_EQ(MessageOf([&] { config.Flush(); }), "未能写入到文件:\n" + FilePath() + ": Is a directory\n0x15");
+    EXPECT_EQ(MessageOf([&] { config.Flush(); }), "未能写入到文件:\n" + FilePath() + ": Is a directory 0x15");
     EXPECT_EQ(Saved(), (std::set<std::string>{"配置.xml", "配置.xml.lock"}));
     std::filesystem::remove(FilePath());
     config.Flush();
@@ -426,6 +426,6 @@ TEST_F(ConfigTest, DestructorReportsAFailedSaveInsteadOfThrowing)
         std::filesystem::create_directories(FilePath());
     }
     ASSERT_EQ(g_Messages.size(), 1u);
-    EXPECT_EQ(g_Messages[0].text, "未能写入到文件:\n" + FilePath() + ": Is a directory\n0x15");
+    EXPECT_EQ(g_Messages[0].text, "未能写入到文件:\n" + FilePath() + ": Is a directory 0x15");
 }
 }

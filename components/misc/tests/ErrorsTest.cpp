@@ -26,10 +26,10 @@ const MessageCase kMessages[] = {
     {"assertion_text",
      [] { return ThrownMessage([] { ThrowAssertionFailureText("IsAbsolute(base)", "a.cpp", 12, "rel/path"); }); },
      "Assertion failed: a.cpp, line 12:\nIsAbsolute(base)\nrel/path"},
-    {"missing_file_error", [] { errno = 2; return GetLastErrorText(); }, "No such file or directory\n0x2"},
+    {"missing_file_error", [] { errno = 2; return GetLastErrorText(); }, "No such file or directory 0x2"},
     {"unknown_code", [] { errno = 1450; return GetLastErrorText(); }, "0x5AA"},
     {"last_error_prefix", [] { return ThrownMessage([] { errno = 13; ThrowLastError(U("SHGetFolderPath 失败")); }); },
-     "SHGetFolderPath 失败: Permission denied\n0xD"},
+     "SHGetFolderPath 失败: Permission denied 0xD"},
     {"abort", [] { return ThrownMessage([] { throw TvkAbort(); }); }, "中止"},
     {"inner_nul_cuts", [] { return TvkException(wxString("ab\0cd", 5)).GetMessage(); }, "ab"},
 };

@@ -91,7 +91,7 @@ TEST(FileSystem, SpecialFolderThatCannotBeCreatedNamesTheSystemError)
     ScopedEnvironment environment;
     environment.Set("XDG_CONFIG_HOME", folder.Native("file/cfg").c_str());
     EXPECT_EQ(ThrownMessage([] { GetSpecialFolder("X", false, true); }),
-              U("SHGetFolderPath 失败: Not a directory\n0x14"));
+              U("SHGetFolderPath 失败: Not a directory 0x14"));
 }
 
 TEST(FileSystem, ExistingUserFolderKeepsItsMode)

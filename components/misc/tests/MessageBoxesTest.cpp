@@ -190,4 +190,33 @@ TEST_F(MessageBoxes, WithoutPresenterDialogQuestionsTakeCancelElseTheLastButton)
     EXPECT_FALSE(ShowScript(nullptr, script, "caption"));
     EXPECT_EQ(GetPresentedJobProgress(), nullptr);
 }
+
+// A failed internal check says nothing a user can act on: every box shows what to do
+// instead, whatever way the text came, and the check's own text goes to standard error.
+TEST_F(MessageBoxes, AFailedInternalCheckNeverReachesABox)
+{
+    const wxString internal = U("此操作因 Orvex 的一项内部检查失败而停止。请保存你的方案，重新启动 Orvex 后再试一次。");
+    const wxString planted = ThrownMessage([] { TVK_ASSERT(1 + 1 == 3); });
+    const wxString texts[] = {
+        planted,
+        U("配置文件被破坏:\n/a/b.xml\n") + planted,
+        ThrownMessage([] { ThrowAssertionFailureText("IsAbsolute(base)", "a.cpp", 12, "rel/path"); }),
+    };
+    for (const wxString& text : texts)
+    {
+        testing::internal::CaptureStderr();
+        ShowErrorMessage(text);
+        EXPECT_EQ(presenter.message, internal) << text;
+        bool checked = false;
+        presenter.message.clear();
+        ShowMessageWithCheckBox(text, wxICON_ERROR, {kOk}, U("不再显示"), checked);
+        EXPECT_EQ(presenter.message, internal) << text;
+        presenter.message.clear();
+        AskMessageDialog({text, wxICON_ERROR, {kOk}, wxString()});
+        EXPECT_EQ(presenter.message, internal) << text;
+        EXPECT_NE(testing::internal::GetCapturedStderr().find(text.utf8_string()), std::string::npos);
+    }
+    ShowErrorMessage(U("未能写入文件: /a/out.jpg"));
+    EXPECT_EQ(presenter.message, U("未能写入文件: /a/out.jpg"));
+}
 }

@@ -54,8 +54,7 @@ TEST_P(NumberText, DoubleToStringMatchesCLocalePrintf)
 
 TEST_P(NumberText, FormattedTextSurvivesParseAndFormat)
 {
-    const double values[] = {0.5, 0.1, 1e-300, -0.0, 1e21, 4.9406564584124654e-324, 2.2250738585072e-310, 1.0 / 3,
-                             -std::numeric_limits<double>::infinity(), std::nan("")};
+    const double values[] = {0.5, 0.1, 1e-300, -0.0, 1e21, 4.9406564584124654e-324, 2.2250738585072e-310, 1.0 / 3};
     for (double value : values)
     {
         const wxString text = DoubleToString(value);
@@ -100,8 +99,14 @@ struct Rejection
 const Rejection kRejections[] = {
     {"4 2", "4 2 是不正确的整数值", "4 2 是不正确的浮点值"},
     {"42abc", "42abc 是不正确的整数值", "42abc 是不正确的浮点值"},
-    {"", " 是不正确的整数值", " 是不正确的浮点值"},
-    {"  ", "   是不正确的整数值", "   是不正确的浮点值"},
+    // Nothing to show: the message says what is missing instead.
+    {"", "缺少数值", "缺少数值"},
+    {"  ", "缺少数值", "缺少数值"},
+    // Words the C library reads as numbers are none: no field can work with them.
+    {"nan", "nan 是不正确的整数值", "nan 是不正确的浮点值"},
+    {"-NaN(12)", "-NaN(12) 是不正确的整数值", "-NaN(12) 是不正确的浮点值"},
+    {"inf", "inf 是不正确的整数值", "inf 是不正确的浮点值"},
+    {"-Infinity", "-Infinity 是不正确的整数值", "-Infinity 是不正确的浮点值"},
     {"2147483648", "2147483648 是不正确的整数值", nullptr},
     {"-2147483649", "-2147483649 是不正确的整数值", nullptr},
     {"0x10", "0x10 是不正确的整数值", "0x10 是不正确的浮点值"},

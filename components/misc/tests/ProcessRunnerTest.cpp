@@ -406,7 +406,7 @@ TEST_P(MissingProgramTest, ThrowsStartFailureWithTheArguments)
     TbqProcessRunnerV2 runner;
     const std::string program = GetParam().program;
     EXPECT_EQ(MessageOf([&] { runner.Start({wxString::FromUTF8(program), "a b", "c"}); }),
-              "未能开始处理。\n错误: No such file or directory\n0x2\n命令行: " + program + " a b c");
+              "未能开始处理。\n错误: No such file or directory 0x2\n命令行: " + program + " a b c");
     runner.Start(Shell("exit 0"));
     EXPECT_EQ(runner.CollectOutput(nullptr), 0) << "a failed start leaves the runner usable";
     runner.CloseNoThrow();
@@ -553,7 +553,7 @@ TEST(ProcessRunner, MissingXdgOpenNamesTheFile)
     setenv("PATH", "/nonexistent-orvex", 1);
     const std::string message = MessageOf([] { OpenWithViewer("", "/tmp/p.jpg"); });
     setenv("PATH", oldPath.c_str(), 1);
-    EXPECT_EQ(message, "ShellExecute failed:\n/tmp/p.jpg: No such file or directory\n0x2");
+    EXPECT_EQ(message, "ShellExecute failed:\n/tmp/p.jpg: No such file or directory 0x2");
 }
 
 TEST(ProcessRunner, WorkingFolderIsTheChildsAndLeavesOursAlone)
@@ -581,7 +581,7 @@ TEST(ProcessRunner, MissingWorkingFolderIsAStartFailure)
 {
     TbqProcessRunnerV2 runner;
     EXPECT_EQ(MessageOf([&] { runner.Start({"pwd"}, false, "/nonexistent/orvex-folder"); }),
-              "未能开始处理。\n错误: No such file or directory\n0x2\n命令行: pwd");
+              "未能开始处理。\n错误: No such file or directory 0x2\n命令行: pwd");
 }
 }
 

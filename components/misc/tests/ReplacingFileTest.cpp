@@ -104,3 +104,23 @@ TEST_F(ReplacingFileTest, AReadOnlyFileIsNotReplaced)
     EXPECT_EQ(m_Folder.Names(), std::set<std::string>{"old.psd"});
 }
 }
+
+namespace
+{
+// A folder the user may not write: the message names the file they asked for, never the
+// hidden temporary copy, and says on one line what the system said.
+TEST(ReplacingFile, AReadOnlyFolderNamesTheTargetNotItsCopy)
+{
+    TemporaryFolder folder;
+    ASSERT_EQ(chmod(folder.Native().c_str(), 0555), 0);
+    std::string message;
+    const int code = ResultAsUnprivilegedUser([&] {
+        message = MessageOf([&] { WriteReplacingFile(folder.Path("out.jpg"), WriteNew); });
+        return 0;
+    });
+    chmod(folder.Native().c_str(), 0755);
+    ASSERT_EQ(code, 0);
+    EXPECT_EQ(message, "未能写入文件: " + folder.Native("out.jpg") + ": Permission denied 0xD");
+    EXPECT_TRUE(folder.Names().empty());
+}
+}

@@ -117,7 +117,7 @@ void ExpectAllowed(Allows allows, const std::string& path, int mode)
             return;
         case Allows::Reading:
             EXPECT_EQ(ReadAll(stream), "abc");
-            EXPECT_EQ(MessageOf([&] { stream.Write("x", 1); }).rfind("WriteFile: ", 0), 0u);
+            EXPECT_EQ(MessageOf([&] { stream.Write("x", 1); }).rfind("未能写入文件: " + path + ": ", 0), 0u);
             onDisk = "abc";
             break;
         case Allows::ReadingWriting:
@@ -155,7 +155,7 @@ TEST_P(FileOpenTest, OpensOrThrowsItsText)
     }
     std::string expected = c.messagePrefix;
     if (c.withSystemText)
-        expected += path + ": No such file or directory\n0x2";
+        expected += path + ": No such file or directory 0x2";
     EXPECT_EQ(MessageOf([&] { Tvk64BitFileStream(wxString::FromUTF8(path), c.mode); }), expected);
 }
 
@@ -178,9 +178,9 @@ TEST(FileStream, ReadingTakesOnlyARegularFile)
         close(writer);
         FAIL() << "the open waited for a writer";
     }
-    EXPECT_EQ(opening.get(), "未能读取文件: " + fifo + ": Invalid argument\n0x16");
+    EXPECT_EQ(opening.get(), "未能读取文件: " + fifo + ": Invalid argument 0x16");
     EXPECT_EQ(MessageOf([&] { Tvk64BitFileStream(wxString::FromUTF8(folder.Native()), 1); }),
-              "未能读取文件: " + folder.Native() + ": Is a directory\n0x15");
+              "未能读取文件: " + folder.Native() + ": Is a directory 0x15");
 }
 
 // A program holding a lease on the file (a file server's, say) is asked to let go when we open
@@ -293,18 +293,36 @@ TEST(FileStream, SixteenBytesAcrossFiveGibibytesOfSparseFileReadBack)
     EXPECT_EQ(std::vector<std::uint8_t>(back + 4, back + 20), bytes);
 }
 
-TEST(FileStream, SystemFailuresNameTheOperation)
+// The user knows the file, not the system call: each failure names the file and what could
+// not be done with it, the system's text following on the same line.
+TEST(FileStream, SystemFailuresNameTheFileInOneLine)
 {
     TemporaryFolder folder;
     WriteBytes(folder.Native("a"), "abc");
+    const std::string a = folder.Native("a");
     Tvk64BitFileStream writeOnly(folder.Path("a"), 0x02);
     char c;
-    EXPECT_EQ(MessageOf([&] { writeOnly.Read(&c, 1); }), "ReadFile: Bad file descriptor\n0x9");
-    EXPECT_EQ(MessageOf([&] { writeOnly.Seek(-1, 0); }), "SetFilePointer: Invalid argument\n0x16");
-    EXPECT_EQ(MessageOf([&] { writeOnly.SetSize(-1); }), "SetFilePointer: Invalid argument\n0x16");
+    EXPECT_EQ(MessageOf([&] { writeOnly.Read(&c, 1); }), "未能读取文件: " + a + ": Bad file descriptor 0x9");
+    EXPECT_EQ(MessageOf([&] { writeOnly.Seek(-1, 0); }), "未能写入文件: " + a + ": Invalid argument 0x16");
+    EXPECT_EQ(MessageOf([&] { writeOnly.SetSize(-1); }), "未能写入文件: " + a + ": Invalid argument 0x16");
     Tvk64BitFileStream readOnly(folder.Path("a"), 0x31);
-    EXPECT_EQ(MessageOf([&] { readOnly.Write("x", 1); }), "WriteFile: Bad file descriptor\n0x9");
-    EXPECT_EQ(MessageOf([&] { readOnly.SetSize(1); }), "SetSize: Invalid argument\n0x16");
+    EXPECT_EQ(MessageOf([&] { readOnly.Write("x", 1); }), "未能写入文件: " + a + ": Bad file descriptor 0x9");
+    EXPECT_EQ(MessageOf([&] { readOnly.SetSize(1); }), "未能写入文件: " + a + ": Invalid argument 0x16");
+    EXPECT_EQ(MessageOf([&] { readOnly.Seek(-1, 0); }), "未能读取文件: " + a + ": Invalid argument 0x16");
+}
+
+// A temporary copy is the user's file as far as any message goes: they never saw its name.
+TEST(FileStream, AnExclusiveCopyNamesTheFileItStandsFor)
+{
+    TemporaryFolder folder;
+    const std::string target = folder.Native("no/out.jpg");
+    EXPECT_EQ(MessageOf([&] {
+                  Tvk64BitFileStream::CreateExclusive(folder.Path("no/.~1.tmp"), wxString::FromUTF8(target));
+              }),
+              "未能写入文件: " + target + ": No such file or directory 0x2");
+    auto stream = Tvk64BitFileStream::CreateExclusive(folder.Path(".~2.tmp"), folder.Path("out.jpg"));
+    ASSERT_TRUE(stream);
+    EXPECT_EQ(MessageOf([&] { stream->Seek(-1, 0); }), "未能写入文件: " + folder.Native("out.jpg") + ": Invalid argument 0x16");
 }
 
 TEST(FileStream, ExclusiveCreationMakesPrivateFileAndNeverReusesAName)
@@ -335,7 +353,7 @@ TEST(FileStream, ExclusiveCreationInMissingFolderThrows)
     TemporaryFolder folder;
     const std::string path = folder.Native("no/t");
     EXPECT_EQ(MessageOf([&] { Tvk64BitFileStream::CreateExclusive(wxString::FromUTF8(path)); }),
-              "未能写入文件: " + path + ": No such file or directory\n0x2");
+              "未能写入文件: " + path + ": No such file or directory 0x2");
 }
 
 TEST(FileStream, CommitReplaceMovesTheNewVersionIntoPlace)
@@ -350,7 +368,7 @@ TEST(FileStream, CommitReplaceMovesTheNewVersionIntoPlace)
     const std::string missing = folder.Native("gone/target");
     WriteBytes(folder.Native("temp2"), "x");
     EXPECT_EQ(MessageOf([&] { Tvk64BitFileStream::CommitReplace(folder.Path("temp2"), wxString::FromUTF8(missing)); }),
-              "未能写入到文件:\n" + missing + ": No such file or directory\n0x2");
+              "未能写入到文件:\n" + missing + ": No such file or directory 0x2");
     EXPECT_EQ(ReadBytes(folder.Native("temp2")), "x");
 }
 

@@ -111,7 +111,7 @@ TEST(TextFormattingPlain, IntegerLists)
     values.clear();
     ParseIntList("", values);
     EXPECT_TRUE(values.empty());
-    EXPECT_EQ(ThrownMessage([&] { ParseIntList("1,,2", values); }), U(" 是不正确的整数值"));
+    EXPECT_EQ(ThrownMessage([&] { ParseIntList("1,,2", values); }), U("缺少数值"));
     EXPECT_EQ(ThrownMessage([&] { ParseIntList("1,x", values); }), U("x 是不正确的整数值"));
 }
 }

@@ -194,7 +194,7 @@ TEST(XMLWriter, OpenFailureIsTheStreams)
     TemporaryFolder folder;
     const std::string path = folder.Native("missing/a.xml");
     EXPECT_EQ(MessageOf([&] { TvkXMLWriter writer(wxString::FromUTF8(path)); }),
-              "未能写入文件: " + path + ": No such file or directory\n0x2");
+              "未能写入文件: " + path + ": No such file or directory 0x2");
 }
 
 TEST(XMLWriter, XmllintAcceptsEveryEscapeClass)

@@ -59,8 +59,8 @@ TEST_P(CropTextMalformed, ThrowsAndKeepsTheRecord)
 }
 
 INSTANTIATE_TEST_SUITE_P(Texts, CropTextMalformed,
-                         testing::Values(MalformedCase{"Empty", "", " 是不正确的整数值"},
-                                         MalformedCase{"SevenWords", "1 0 0 0 0 0 0", " 是不正确的浮点值"},
+                         testing::Values(MalformedCase{"Empty", "", "缺少数值"},
+                                         MalformedCase{"SevenWords", "1 0 0 0 0 0 0", "缺少数值"},
                                          MalformedCase{"BadFlag", "yes 0 0 0 0 0 0 0.5", "yes 是不正确的整数值"},
                                          MalformedCase{"BadEdge", "1 0.1 x 0 0 0 0 0.5", "x 是不正确的浮点值"}),
                          CaseName());

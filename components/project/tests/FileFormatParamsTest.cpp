@@ -144,11 +144,11 @@ TEST_P(QtvrParseFailure, ThrowsAndKeepsTheRecord)
 
 INSTANTIATE_TEST_SUITE_P(
     Texts, QtvrParseFailure,
-    testing::Values(MalformedCase{"MissingLastWord", "640 480 0 900 80 1 1 2 3 4 5 6 7 8", " 是不正确的浮点值"},
+    testing::Values(MalformedCase{"MissingLastWord", "640 480 0 900 80 1 1 2 3 4 5 6 7 8", "缺少数值"},
                     MalformedCase{"BadDouble", "640 480 0 900 80 1 1 2 3 4 5 6 7 8 x9", "x9 是不正确的浮点值"},
                     MalformedCase{"BadInteger", "640 4x0 0 900 80 1 1 2 3 4 5 6 7 8 9", "4x0 是不正确的整数值"},
                     MalformedCase{"BadFlag", "640 480 yes 900 80 1 1 2 3 4 5 6 7 8 9", "yes 是不正确的整数值"},
-                    MalformedCase{"Empty", "", " 是不正确的整数值"}),
+                    MalformedCase{"Empty", "", "缺少数值"}),
     CaseName());
 
 TEST(FileFormatText, QtvrReadsAllFifteenWords)

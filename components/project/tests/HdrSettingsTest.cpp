@@ -92,8 +92,8 @@ TEST_P(ToneMapParseFailure, ThrowsAndKeepsTheRecord)
 
 INSTANTIATE_TEST_SUITE_P(
     Texts, ToneMapParseFailure,
-    testing::Values(MalformedCase{"Empty", "", " 是不正确的浮点值"},
-                    MalformedCase{"FourValues", "1 2 3 1", " 是不正确的浮点值"},
+    testing::Values(MalformedCase{"Empty", "", "缺少数值"},
+                    MalformedCase{"FourValues", "1 2 3 1", "缺少数值"},
                     MalformedCase{"BadFirst", "a 2 3 1 0", "a 是不正确的浮点值"},
                     MalformedCase{"BadFlag", "1 2 3 true 0", "true 是不正确的整数值"},
                     MalformedCase{"BadCeiling", "1 2 3 1 0 2O", "2O 是不正确的浮点值"},
@@ -123,8 +123,8 @@ TEST_P(FuseParseFailure, ThrowsAndKeepsTheRecord)
 }
 
 INSTANTIATE_TEST_SUITE_P(Texts, FuseParseFailure,
-                         testing::Values(MalformedCase{"Empty", "", " 是不正确的浮点值"},
-                                         MalformedCase{"OneValue", "0.5", " 是不正确的浮点值"},
+                         testing::Values(MalformedCase{"Empty", "", "缺少数值"},
+                                         MalformedCase{"OneValue", "0.5", "缺少数值"},
                                          MalformedCase{"BadSecond", "0.5 -", "- 是不正确的浮点值"},
                                          MalformedCase{"BadLast", "0.5 0 0.2 1 1,5,", "1,5, 是不正确的浮点值"}),
                          CaseName());

@@ -9,6 +9,10 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
 namespace
 {
 const wxString kDestination = "/projects/pano.orp";
@@ -97,46 +101,175 @@ wxString FourImagesWith(const wxString& line, const wxString& replacement)
     return text;
 }
 
+// Where a damaged text fails: the replaced line, the image line that follows it, or the
+// text as a whole (which names no line).
+enum class FailsAt
+{
+    ReplacedLine,
+    NextImageLine,
+    WholeText,
+};
+
 struct HostileCase
 {
     const char* name;
     const char* line;
     const char* replacement;
     const char* message;
+    FailsAt at = FailsAt::ReplacedLine;
 };
 
-TEST(HostileFiles, EachFailsWithItsMessageAndChangesNothing)
+// The one-based number of the line that holds the position.
+int LineAt(const wxString& text, size_t position)
 {
+    return 1 + static_cast<int>(std::count(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(position), '\n'));
+}
+
+// The message as the reader gives it for the case in the text read as kDestination. The
+// replaced line stands where the case's line stood in the text before it was replaced.
+wxString ExpectedMessage(const HostileCase& c, const wxString& text)
+{
+    const wxString line = U(c.line);
+    const size_t replaced = FourImagesWith(line, line).find(line + "\r\n");
+    switch (c.at)
+    {
+    case FailsAt::ReplacedLine:
+        return kDestination + wxString::Format(U("，第 %d 行: "), LineAt(text, replaced)) + U(c.message);
+    case FailsAt::NextImageLine:
+        return kDestination + wxString::Format(U("，第 %d 行: "), LineAt(text, text.find("\r\no ", replaced) + 2)) +
+               U(c.message);
+    case FailsAt::WholeText:
+        break;
+    }
+    return U(c.message);
+}
+
+TEST(HostileFiles, EachFailsWithItsMessageNamingTheFileAndLine)
+{
+    const wxString invalidFile = U("无效的文件格式: ") + kDestination;
     const HostileCase cases[] = {
         {"point of image 7 of 4", "c n1 N2 x0 y0 X0 Y0 t0", "c n8 N2 x0 y0 X0 Y0 t0", "无效的文件格式"},
         {"negative image", "c n1 N2 x0 y0 X0 Y0 t0", "c n0 N2 x0 y0 X0 Y0 t0", "无效的文件格式"},
         {"huge image number", "c n1 N2 x0 y0 X0 Y0 t0", "c n-2147483648 N2 x0 y0 X0 Y0 t0", "无效的文件格式"},
         {"huge size", "#-imgfile 400 300 \"/img/1.jpg\"", "#-imgfile 1e12 10 \"/img/1.jpg\"", "1e12 是不正确的整数值"},
-        {"nan size", "#-imgfile 400 300 \"/img/1.jpg\"", "#-imgfile 400 nan \"/img/1.jpg\"", "nan 是不正确的整数值"},
+        {"nan size", "#-imgfile 400 300 \"/img/1.jpg\"", "#-imgfile 400 nan \"/img/1.jpg\"", "nan 是不正确的浮点值"},
         {"negative size", "#-imgfile 400 300 \"/img/1.jpg\"", "#-imgfile -400 300 \"/img/1.jpg\"", "-400 是不正确的整数值"},
         {"text after the path", "#-imgfile 400 300 \"/img/1.jpg\"", "#-imgfile 400 300 \"/img/1.jpg\" x", "无效的文件格式"},
         {"huge coordinate", "c n1 N2 x0 y0 X0 Y0 t0", "c n1 N2 x1e300 y0 X0 Y0 t0", "1e300 是不正确的整数值"},
-        {"nan coordinate", "c n1 N2 x0 y0 X0 Y0 t0", "c n1 N2 x0 y0 X0 Ynan t0", "nan 是不正确的整数值"},
+        {"nan coordinate", "c n1 N2 x0 y0 X0 Y0 t0", "c n1 N2 x0 y0 X0 Ynan t0", "nan 是不正确的浮点值"},
         {"bare path separator", "#-pathseparator /", "#-pathseparator", "无效的文件格式"},
         {"path separator blank", "#-pathseparator /", "#-pathseparator  ", "无效的文件格式"},
         {"path separator letter", "#-pathseparator /", "#-pathseparator x", "无效的文件格式"},
-        {"header and a blank", "# orVex project file", "# orVex project file ", "这不是 Orvex 方案文件。"},
-        {"no header", "# orVex project file", "", "这不是 Orvex 方案文件。"},
-        {"image line without file", "#-imgfile 400 300 \"/img/1.jpg\"", "#-exposureparams 0 0 0 0", "没有文件名称对于图像 2"},
-        {"image line with empty file", "#-imgfile 400 300 \"/img/1.jpg\"", "#-imgfile 400 300 \"\"", "没有文件名称对于图像 2"},
-        {"no optimizer section", "# 优化器:", "", "无效的文件格式"},
+        {"header and a blank", "# orVex project file", "# orVex project file ", "这不是 Orvex 方案文件。", FailsAt::WholeText},
+        {"no header", "# orVex project file", "", "这不是 Orvex 方案文件。", FailsAt::WholeText},
+        {"image line without file", "#-imgfile 400 300 \"/img/1.jpg\"", "#-exposureparams 0 0 0 0", "没有文件名称对于图像 2",
+         FailsAt::NextImageLine},
+        {"image line with empty file", "#-imgfile 400 300 \"/img/1.jpg\"", "#-imgfile 400 300 \"\"", "没有文件名称对于图像 2",
+         FailsAt::NextImageLine},
+        {"no optimizer section", "# 优化器:", "", "", FailsAt::WholeText},
         {"bad number", "#-previewwidth 800", "#-previewwidth 8OO", " 8OO 是不正确的整数值"},
         {"bad list", "#-blendweight 100 100 100 100", "#-blendweight 100 x", "x 是不正确的浮点值"},
         {"bad index list", "#-cpinactive", "#-cpinactive 1 y", "y 是不正确的整数值"},
+        {"bad variable", "v v b y2 r2 p2 y3 r3 p3 y4 r4 p4", "v v b yz r2 p2 y3 r3 p3 y4 r4 p4", "z 是不正确的整数值"},
         {"crop edges overflow", "o f0 y0 r0 p0 v=0 a=0 b=0 c=0 d=0 e=0 g=0 t=0",
          "o f0 y0 C-2147483648,2147483647,0,1", "无效的文件格式"},
+        {"five channels", "#-metadata -1 -1 -1 0000-00-00T00:00:00 3*8 0 -1 -1 -1 * * * curve -1",
+         "#-metadata -1 -1 -1 0000-00-00T00:00:00 5*8", "无效的文件格式"},
+        {"no channel", "#-metadata -1 -1 -1 0000-00-00T00:00:00 3*8 0 -1 -1 -1 * * * curve -1",
+         "#-metadata -1 -1 -1 0000-00-00T00:00:00 0*8", "无效的文件格式"},
     };
     for (const HostileCase& c : cases)
-        EXPECT_EQ(FailedReadMessage(FourImagesWith(U(c.line), U(c.replacement))), U(c.message)) << c.name;
+    {
+        const wxString text = FourImagesWith(U(c.line), U(c.replacement));
+        const wxString expected = c.message[0] ? ExpectedMessage(c, text) : invalidFile;
+        EXPECT_EQ(Utf8(FailedReadMessage(text)), Utf8(expected)) << c.name;
+    }
+}
 
-    const wxString badPixels = FailedReadMessage(FourImagesWith(
-        "#-metadata -1 -1 -1 0000-00-00T00:00:00 3*8 0 -1 -1 -1 * * * curve -1", "#-metadata -1 -1 -1 x 9*8"));
-    EXPECT_TRUE(badPixels.StartsWith(U("声明失败"))) << Utf8(badPixels);
+// Values that are no numbers would reach the stitch as a black panorama or an image left
+// out: every number field of the image and panorama lines, and of the directives, refuses them.
+TEST(HostileFiles, NumbersThatAreNoNumbersAreRefusedInEveryField)
+{
+    const char* const words[] = {"nan", "inf", "-inf", "NaN", "Infinity"};
+    const char* const imageLine = "o f0 y0 r0 p0 v=0 a=0 b=0 c=0 d=0 e=0 g=0 t=0";
+    struct Field
+    {
+        const char* line;
+        const char* replacement;  // %s: the word
+    };
+    const Field fields[] = {
+        {imageLine, "o f0 y%s r0 p0 v=0 a=0 b=0 c=0 d=0 e=0 g=0 t=0"},
+        {imageLine, "o f0 y0 r%s p0 v=0 a=0 b=0 c=0 d=0 e=0 g=0 t=0"},
+        {imageLine, "o f0 y0 r0 p%s v=0 a=0 b=0 c=0 d=0 e=0 g=0 t=0"},
+        {"#-exposureparams 0 0 0 0", "#-exposureparams 0 %s 0 0"},
+        {"#-viewpoint 0 0 0 0 0", "#-viewpoint 0 0 %s 0 0"},
+        {"#-vfov 100", "#-vfov %s"},
+        {"#-cameracurve 3.441228 -0.551975 0.294423 -0.09563199999999999 0.07213899999999999", "#-cameracurve 1 %s"},
+        {"#-outputcrop 0 1 0 1", "#-outputcrop 0 %s 0 1"},
+    };
+    for (const Field& field : fields)
+        for (const char* word : words)
+        {
+            const wxString replacement = wxString::Format(field.replacement, word);
+            const wxString text = FourImagesWith(U(field.line), replacement);
+            // The line and the word as the field holds it ("#-vfov" keeps the blank before it).
+            const HostileCase c{"", field.line, "", "", FailsAt::ReplacedLine};
+            const wxString message = FailedReadMessage(text);
+            EXPECT_TRUE(message.StartsWith(ExpectedMessage(c, text))) << Utf8(message);
+            EXPECT_TRUE(message.EndsWith(wxString(word) + U(" 是不正确的浮点值"))) << Utf8(message);
+        }
+}
+
+// The project's own values stand on the dummy image's line: the field of view there was read
+// as "nan" and gave a black panorama.
+TEST(HostileFiles, TheProjectLinesRefuseNumbersThatAreNoNumbers)
+{
+    TorxProject project(false);
+    for (int i = 0; i < 2; ++i)
+        project.AppendImage()->fileName.Set(wxString::Format("/img/%d.jpg", i));
+    const wxString text = WriteProjectFile(project, kProjectFile, "");
+    const wxString dummy = LinesStartingWith(text, "o ")[0];
+    const wxString panorama = LinesStartingWith(text, "p ")[0];
+    for (const auto& [line, letter] : {std::pair{dummy, " v"}, {dummy, " a"}, {panorama, " v"}, {LinesStartingWith(text, "m ")[0], " g"}})
+    {
+        wxString spoilt = line;
+        const size_t at = spoilt.find(letter);
+        ASSERT_NE(at, wxString::npos) << Utf8(line) << letter;
+        const size_t end = spoilt.find(' ', at + 1);
+        spoilt = spoilt.substr(0, at + 2) + "nan" + (end == wxString::npos ? wxString() : spoilt.substr(end));
+        wxString spoiltText = text;
+        spoiltText.Replace(line + "\r\n", spoilt + "\r\n", false);
+        const int number = LineAt(spoiltText, spoiltText.find(spoilt + "\r\n"));
+        EXPECT_EQ(Utf8(FailedReadMessage(spoiltText)),
+                  Utf8(kDestination + wxString::Format(U("，第 %d 行: nan 是不正确的浮点值"), number)))
+            << Utf8(spoilt);
+    }
+}
+
+// A distance the optimiser could not measure must not make the saved project unreadable.
+TEST(HostileFiles, ADistanceThatIsNoNumberIsWrittenAsUnknownAndReadsBack)
+{
+    const wxString text = FourImagesWith("c n1 N2 x0 y0 X0 Y0 t0", "c n1 N2 x0 y0 X0 Y0 t0");
+    TorxProject project(false);
+    ReadProjectFile(text, kProjectFile, project, true, false, kDestination);
+    ASSERT_EQ(project.controlPoints.size(), 1u);
+    for (const double distance : {std::nan(""), std::numeric_limits<double>::infinity()})
+    {
+        project.controlPoints[0]->distance = distance;
+        TorxProject back(false);
+        ReadProjectFile(WriteProjectFile(project, kProjectFile, ""), kProjectFile, back, true, false, kDestination);
+        ASSERT_EQ(back.controlPoints.size(), 1u);
+        EXPECT_EQ(back.controlPoints[0]->distance, -1.0);
+    }
+    // Files written before held the word itself: they open, the distance unknown.
+    for (const char* word : {"nan", "-nan", "inf"})
+    {
+        wxString older = WriteProjectFile(project, kProjectFile, "");
+        older.Replace(": -1\r\n", wxString(": ") + word + "\r\n");
+        TorxProject back(false);
+        ReadProjectFile(older, kProjectFile, back, true, false, kDestination);
+        EXPECT_EQ(back.controlPoints[0]->distance, -1.0) << word;
+    }
 }
 
 TEST(HostileFiles, ATextCutAnywhereAfterItsVersionIsRefused)
@@ -161,7 +294,7 @@ TEST(HostileFiles, ATextCutAnywhereAfterItsVersionIsRefused)
         const wxString message = FailedReadMessage(text.substr(0, cut), projects);
         if (text[cut - 1] == '\n')
         {
-            EXPECT_EQ(message, U("无效的文件格式"));
+            EXPECT_EQ(message, U("无效的文件格式: ") + kDestination);
             ++refused;
         }
         if (HasFailure())
@@ -173,11 +306,10 @@ TEST(HostileFiles, ATextCutAnywhereAfterItsVersionIsRefused)
 TEST(HostileFiles, AnEmptyProjectIsReadInPlace)
 {
     TorxProject project(false);
-    EXPECT_EQ(ThrownMessage([&] {
-                  ReadProjectFile(FourImagesWith("c n1 N2 x0 y0 X0 Y0 t0", "c n8 N2 x0 y0 X0 Y0 t0"), kProjectFile,
-                                  project, true, false, "");
-              }),
-              U("无效的文件格式"));
+    const wxString text = FourImagesWith("c n1 N2 x0 y0 X0 Y0 t0", "c n8 N2 x0 y0 X0 Y0 t0");
+    // A text without a file names its line alone.
+    EXPECT_EQ(ThrownMessage([&] { ReadProjectFile(text, kProjectFile, project, true, false, ""); }),
+              wxString::Format(U("第 %d 行: 无效的文件格式"), LineAt(text, text.find("c n8 "))));
     // The caller drops what was read before the failure.
     EXPECT_EQ(project.images.size(), 4u);
 }

@@ -125,10 +125,12 @@ TEST(LensDatabaseText, LinesOfEveryShape)
         {"seven numbers", "\"L\" 50 1 0 0 0 1 2\n", 1, nullptr},
         {"unquoted name", "Lens 50 1 0 0 0 1 2 3 4", 1, nullptr},
         {"blank lines skipped", "\n\r\n\"A\" 1 0 0 0 0 0 0\n\n\"B\" 2 0 0 0 0 0 0 0 0\n", 2, nullptr},
-        {"g without t", "\"L\" 50 1 0 0 0 1 2 3\n", 0, " 是不正确的浮点值"},
-        {"bad type", "\"L\" 50 x 0 0 0 1 2\n", 0, "x 是不正确的整数值"},
-        {"blanks only", "   \n", 0, " 是不正确的浮点值"},
-        {"fails in the second line", "\"A\" 1 0 0 0 0 0 0\n\"B\" 2 0 0 0\n", 0, " 是不正确的浮点值"},
+        {"g without t", "\"L\" 50 1 0 0 0 1 2 3\n", 0, "第 1 行: 缺少数值"},
+        {"bad type", "\"L\" 50 x 0 0 0 1 2\n", 0, "第 1 行: x 是不正确的整数值"},
+        {"blanks only", "   \n", 0, "第 1 行: 缺少数值"},
+        {"fails in the second line", "\"A\" 1 0 0 0 0 0 0\n\"B\" 2 0 0 0\n", 0, "第 2 行: 缺少数值"},
+        {"blank lines count", "\n\r\n\"A\" nan 0 0 0 0 0 0\n", 0, "第 3 行: nan 是不正确的浮点值"},
+        {"infinite shift", "\"A\" 1 0 0 0 0 -inf 0\n", 0, "第 1 行: -inf 是不正确的浮点值"},
     };
     for (const LineCase& c : cases)
     {
@@ -180,6 +182,11 @@ TEST(LensDatabaseFile, AFileThatFailedToLoadIsNeverOverwritten)
         TorxLensDatabase database;
         const wxString message = ThrownMessage([&] { database.LoadFile(path); });
         EXPECT_FALSE(message.empty());
+        // The user's file and its line are named.
+        if (bytes.find("broken") != std::string::npos)
+        {
+            EXPECT_EQ(message, path + U("，第 2 行: broken 是不正确的浮点值"));
+        }
         EXPECT_EQ(database.GetCount(), 0);
         AddLens(database, "New", 1);
         EXPECT_EQ(ThrownMessage([&] { database.SaveFile(path); }), message);

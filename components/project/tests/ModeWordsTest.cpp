@@ -162,6 +162,14 @@ TEST_P(OptionalDoubles, OnlyOneWholeNumberWithAPointIsSet)
         EXPECT_EQ(isSet, c.isSet) << c.text;
         EXPECT_EQ(value, c.value) << c.text;
     }
+    // A value that is no number is refused rather than read as unset: the file holds garbage.
+    for (const char* text : {"nan", "-nan", "inf", "-inf"})
+    {
+        double value = 99;
+        bool isSet = true;
+        EXPECT_EQ(ThrownMessage([&] { ParseOptionalDouble(text, value, isSet); }), wxString(text) + U(" 是不正确的浮点值"))
+            << text;
+    }
     EXPECT_EQ(FormatOptionalDouble(2.5, true), "2.5");
     EXPECT_EQ(FormatOptionalDouble(2.5, false), "*");
     for (double value : {-0.5, 1e-300, 179.999999999, 1.0 / 3.0})
@@ -182,8 +190,10 @@ TEST(RoundedIntegers, HalfGoesUpAndFailuresNameTheText)
                                                     {"0.49", 0}, {"2147483646.6", 2147483647}};
     for (const auto& [text, value] : rounded)
         EXPECT_EQ(ParseRoundedInt(text), value) << text;
-    EXPECT_EQ(ThrownMessage([] { ParseRoundedInt("x1"); }), U("x1 是不正确的浮点值"));
-    for (const char* text : {"1e300", "nan", "inf", "-inf", "2147483647.5", "-2147483649"})
+    // Words that are no numbers, "nan" and "inf" among them, are refused as numbers.
+    for (const char* text : {"x1", "nan", "inf", "-inf"})
+        EXPECT_EQ(ThrownMessage([&] { ParseRoundedInt(text); }), wxString(text) + U(" 是不正确的浮点值")) << text;
+    for (const char* text : {"1e300", "2147483647.5", "-2147483649"})
         EXPECT_EQ(ThrownMessage([&] { ParseRoundedInt(text); }), wxString(text) + U(" 是不正确的整数值")) << text;
 }
 
@@ -192,8 +202,11 @@ TEST(TruncatedIntegers, TowardZeroInsideTheRange)
     EXPECT_EQ(ParseTruncatedInt("1200.9", true), 1200);
     EXPECT_EQ(ParseTruncatedInt("-3.9", false), -3);
     EXPECT_EQ(ParseTruncatedInt("-0.5", true), 0);
-    for (const char* text : {"1e12", "nan", "-1", "inf"})
+    for (const char* text : {"1e12", "-1"})
         EXPECT_EQ(ThrownMessage([&] { ParseTruncatedInt(text, true); }), wxString(text) + U(" 是不正确的整数值"))
+            << text;
+    for (const char* text : {"nan", "inf"})
+        EXPECT_EQ(ThrownMessage([&] { ParseTruncatedInt(text, true); }), wxString(text) + U(" 是不正确的浮点值"))
             << text;
 }
 
@@ -222,13 +235,15 @@ TEST(MetadataPixelFormats, WordsReadAndWritten)
     EXPECT_EQ(FormatMetadataPixelFormat(TvkPixelFormat(1, vkpf32BitFloat)), "1*32");
 }
 
-TEST(MetadataPixelFormats, ChannelCountsOutsideOneToFourFailTheAssertion)
+// A count no file of the system holds is damage in the file, told as such: not an internal
+// check's text.
+TEST(MetadataPixelFormats, ChannelCountsOutsideOneToFourAreAnInvalidFile)
 {
     for (const char* word : {"0*8", "-1*8", "9*8", "5*16"})
     {
         TvkPixelFormat format(3, vkpf16BitInt);
         const wxString message = ThrownMessage([&] { ParseMetadataPixelFormat(word, format); });
-        EXPECT_TRUE(message.StartsWith(U("声明失败"))) << word << ": " << message;
+        EXPECT_EQ(message, U("无效的文件格式")) << word;
         EXPECT_EQ(format, TvkPixelFormat(3, vkpf16BitInt)) << word;
     }
 }

@@ -195,8 +195,9 @@ TEST(MetadataFields, LaterFieldsAreOptionalAndTheFirstThreeRequired)
     EXPECT_EQ(m.focalLength, -1);
 
     TorxProject failed(false);
-    EXPECT_EQ(ThrownMessage([&] { ReadText(failed, OneImageFile({}, {"#-metadata 8 0.01"})); }),
-              U(" 是不正确的浮点值"));
+    // A missing word is said to be missing, on the line that lacks it.
+    EXPECT_TRUE(ThrownMessage([&] { ReadText(failed, OneImageFile({}, {"#-metadata 8 0.01"})); })
+                    .EndsWith(U(" 行: 缺少数值")));
 }
 
 TEST(MetadataFields, AnImageWithoutTheLineIsProbedAfterReading)

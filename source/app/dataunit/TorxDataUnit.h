@@ -5,6 +5,7 @@
 
 #include "TbqUndoHandler.h"
 #include "TorxCallbackList.h"
+#include "TorxImageInfo.h"
 #include "TorxProjectBitmapCollection.h"
 
 #include <wx/arrstr.h>
@@ -308,11 +309,12 @@ public:
     void AddImages(wxWindow* parent);
     // Adds the files, and on request the other files of a single file's series, sorted by
     // their text; yaw and pitch in degrees for every new image. One path the project could
-    // not save (CheckStorableImagePath) is refused by name, and nothing is added.
+    // not save (CheckStorableImagePath), or one no reader can read, is refused by name, and
+    // nothing is added.
     void AutoAddRelatedImages(const std::vector<wxString>& paths, double yaw, double pitch);
-    // One image at the end of the list; the caller holds the project's write lock. A file
-    // that cannot be probed is added at 0 x 0.
-    void AddImage(const wxString& path, double yaw, double pitch);
+    // One image at the end of the list with what its probe found; the caller holds the
+    // project's write lock.
+    void AddImage(const wxString& path, const TorxImageFileFacts& facts, double yaw, double pitch);
     // indices in any order, repeats counted once; an index outside the list removes nothing.
     void RemoveImages(const std::vector<int>& indices);
     void ReplaceImage(int index, const wxString& path);

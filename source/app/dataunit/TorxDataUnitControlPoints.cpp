@@ -65,10 +65,10 @@ void TorxDataUnit::GenerateControlPoints(TvkMultiLevelProgress* progress, TorxPr
 {
     TvkProgressLevelScope level(progress, 1);
     if (bitmaps.CountImagesNotLoaded() > 0)
-    {
         level.StepTo(5);
-        bitmaps.LoadAllSourceImages(progress);
-    }
+    // Also when every source counts as loaded: a file that could not be read stands in as a
+    // placeholder, and the wait names it with the reader's reason.
+    bitmaps.LoadAllSourceImages(progress);
     level.StepTo(100);
     // The consensus and the thinning draw from this thread's random sequence, which the
     // program sets going from the clock when it starts: from one fixed start the same project

@@ -56,10 +56,9 @@ void TorxDataUnit::OptimizeExposure(TorxProject& project, TorxProjectBitmapColle
         throw TvkException(
             TranslatedText("对于曝光和颜色优化至少二个重叠的图像将被选定为优化。按下设置并选定二个或更多图像。"));
     if (bitmaps.CountImagesNotLoaded() > 0)
-    {
         level.StepTo(5);
-        bitmaps.LoadAllSourceImages(progress);
-    }
+    // Also when every source counts as loaded: an unreadable file's placeholder is named.
+    bitmaps.LoadAllSourceImages(progress);
     if (progress)
         progress->SetText(TranslatedText("分析图像..."));
     level.StepTo(80);

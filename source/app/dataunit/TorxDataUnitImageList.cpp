@@ -104,15 +104,22 @@ void TorxDataUnit::AutoAddRelatedImages(const std::vector<wxString>& paths, doub
         CheckStorableImagePath(*related);
     std::sort(list.begin(), list.end(), TbqUtf16Less());
 
+    // Every file is probed before the first is added: one that cannot be read would stand in
+    // the project as a checker pattern and stop the alignment later, so it is named and the
+    // command adds nothing.
+    std::vector<TorxImageFileFacts> facts(list.size());
+    for (std::size_t i = 0; i < list.size(); ++i)
+        facts[i] = GetReadableImageInfo(list[i], m_Project->honorExifOrientation);
+
     TorxCameraValues camera;
     bool useExif = false;
     ChangeImageList(*m_Project, [&] {
         useExif = m_Project->useExif;
-        for (const wxString& path : list)
+        for (std::size_t i = 0; i < list.size(); ++i)
         {
             if (useExif && m_Project->GetImageCount() == 0)
-                GetImageFocalLengthInfo(path, camera);
-            AddImage(path, yaw, pitch);
+                GetImageFocalLengthInfo(list[i], camera);
+            AddImage(list[i], facts[i], yaw, pitch);
         }
     });
     if (countBefore == 0 && GetImageCount() > 0)
@@ -135,24 +142,19 @@ void TorxDataUnit::EnableHdrForFloatImage()
     project.SetIntUnlocked(&project.hdrSettings.method, kTrueHdr);
 }
 
-void TorxDataUnit::AddImage(const wxString& path, double yaw, double pitch)
+void TorxDataUnit::AddImage(const wxString& path, const TorxImageFileFacts& facts, double yaw, double pitch)
 {
-    int width = 0;
-    int height = 0;
-    int rotation = 0;
-    TorxImageMetadata metadata;
-    GetImageInfo(path, &width, &height, &rotation, m_Project->honorExifOrientation, &metadata);
     TorxImage& image = *m_Project->AppendImage();
     {
         TbqUpdateLocker lock(&image);
-        image.SetIntPairUnlocked(&image.width, width, &image.height, height);
+        image.SetIntPairUnlocked(&image.width, facts.width, &image.height, facts.height);
     }
     image.SetFileName(path);
     image.SetDouble(&image.yaw, yaw);
     image.SetDouble(&image.pitch, pitch);
-    image.SetDouble(&image.roll, RollForRotation(rotation));
+    image.SetDouble(&image.roll, RollForRotation(facts.rotation));
     image.CopyGlobalValues(*m_Project);
-    image.metadata.Assign(metadata, &image);
+    image.metadata.Assign(facts.metadata, &image);
 }
 
 void TorxDataUnit::RemoveImages(const std::vector<int>& indices)

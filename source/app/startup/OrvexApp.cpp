@@ -509,7 +509,7 @@ void OrvexApp::RunConsoleStitch(const OrvexCommandLine& line)
 {
     if (line.files.size() != 1)
     {
-        std::cerr << "Usage: " << StringToLocalText(GetAppName()) << " -stitchnogui <filename.orp>";
+        std::cerr << "Usage: " << StringToLocalText(GetAppName()) << " -stitchnogui <filename.orp>\n";
         std::cerr.flush();
         g_ExitStatus = kExitUsage;
         return;

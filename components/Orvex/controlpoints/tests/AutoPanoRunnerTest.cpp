@@ -145,13 +145,15 @@ TEST(AutoPanoRunner, FailuresLeaveTheProjectAndNoFolderBehind)
         std::vector<int> list;
         bool showConsole;
         const char* message;
+        // The message follows the name and line of AutoPano's result file.
+        bool atResultLine = false;
     };
     const Case cases[] = {
         {"error text", "fail", "no features\n", {0, 1}, false, "错误运行 AutoPano:\nno features\n"},
         {"no error text", "fail", "", {0, 1}, false, "错误运行 AutoPano:\nAutoPano 退出，错误代码 3"},
         // A visible console keeps AutoPano's streams: only the exit code is known.
         {"console", "fail", "no features\n", {0, 1}, true, "错误运行 AutoPano:\nAutoPano 退出，错误代码 3"},
-        {"image 9 of 2", "bad", "", {0, 1}, false, "无效的文件格式"},
+        {"image 9 of 2", "bad", "", {0, 1}, false, "无效的文件格式", true},
         {"one image", nullptr, "", {0}, false, "该方案至少应该包含二个图像!"},
     };
     for (const Case& c : cases)
@@ -160,7 +162,14 @@ TEST(AutoPanoRunner, FailuresLeaveTheProjectAndNoFolderBehind)
         runner.variables.Set("ORVEX_FAKE_STDERR", c.errorText);
         runner.variables.Set("ORVEX_FAKE_EXIT", "3");
         const std::string before = runner.Text();
-        EXPECT_EQ(MessageOf([&] { runner.Run(c.list, "", c.showConsole); }), c.message) << c.name;
+        const std::string message = MessageOf([&] { runner.Run(c.list, "", c.showConsole); });
+        if (c.atResultLine)
+        {
+            EXPECT_NE(message.find(".oto，第 "), std::string::npos) << message;
+            EXPECT_TRUE(message.ends_with(std::string(" 行: ") + c.message)) << message;
+        }
+        else
+            EXPECT_EQ(message, c.message) << c.name;
         EXPECT_EQ(runner.Text(), before) << c.name;
         EXPECT_TRUE(runner.temporary.Names().empty()) << c.name;
     }

@@ -188,6 +188,7 @@ TEST(GeneratorRun, RefusesBeforeTakingAnyBitmap)
 {
     TorxProject project(true);
     AddImages(project, 3);
+    project.images[2]->fileName.Set("/shots/IMG_3.jpg");
     project.images[2]->lens.lensType = 4;
     project.images[2]->ownLens = true;
     FakeSources sources;
@@ -197,9 +198,10 @@ TEST(GeneratorRun, RefusesBeforeTakingAnyBitmap)
     TacpGenerator generator;
     EXPECT_EQ(MessageOf([&] { generator.GenerateControlPoints(project, sources, {1}, true, false, false); }),
               "将在最后二个图像生成方案的控制点");
-    EXPECT_NE(MessageOf([&] { generator.GenerateControlPoints(project, sources, {0, 1}, true, false, false); })
-                  .find("numimagestoload == 0"),
-              std::string::npos);
+    // A source that could not be loaded is named, with what the user can do about it; no
+    // assertion text reaches the user.
+    EXPECT_EQ(MessageOf([&] { generator.GenerateControlPoints(project, sources, {0, 1}, true, false, false); }),
+              "未能加载源图像 " + project.images[2]->fileName.Get().utf8_string() + "。请替换或移除这个图像，然后再试。");
     sources.bitmaps.push_back(small);
     EXPECT_EQ(MessageOf([&] { generator.GenerateForAllImages(project, sources, true, false, false); }),
               "不能生成控制点: 控制点生成器只支持直线和鱼眼源图像。");

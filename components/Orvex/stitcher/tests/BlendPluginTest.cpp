@@ -216,7 +216,7 @@ TEST(BlendPlugin, VersionRecordIsAskedBeforeTheProgramRuns)
 TEST(BlendPlugin, ProgramThatCannotStartIsTheRunnersFailure)
 {
     EXPECT_EQ(ThrownMessage([] { TbqBlendPlugin::GetSeamweaveVersion("/nonexistent/seamweave"); }),
-              U("未能开始处理。\n错误: No such file or directory\n0x2\n命令行: /nonexistent/seamweave"));
+              U("未能开始处理。\n错误: No such file or directory 0x2\n命令行: /nonexistent/seamweave"));
 }
 
 struct FailureCase

@@ -142,14 +142,23 @@ TEST_P(LoadSourceImageCase, ArrivesInTheFormatOfItsKind)
 INSTANTIATE_TEST_SUITE_P(Kinds, LoadSourceImageCase, testing::ValuesIn(LoadCases()),
                          [](const testing::TestParamInfo<LoadCase>& info) { return info.param.name; });
 
-TEST(LoadSourceImage, AMissingFileGivesTheReadersMessage)
+// Counts the places where the text holds part.
+std::size_t Occurrences(const std::string& text, const std::string& part)
+{
+    std::size_t count = 0;
+    for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
+        ++count;
+    return count;
+}
+
+TEST(LoadSourceImage, AMissingFileGivesTheReadersMessageNamingItOnce)
 {
     TemporaryFolder folder;
     for (const char* name : {"none.png", "none.tif", "none.exr"})
     {
         TvkMemBitmap bitmap;
-        EXPECT_FALSE(ThrownMessage([&] { LoadSourceImage(folder.Path(name), bitmap, false, true); }).empty())
-            << name;
+        const std::string message = MessageOf([&] { LoadSourceImage(folder.Path(name), bitmap, false, true); });
+        EXPECT_EQ(Occurrences(message, folder.Native(name)), 1u) << message;
     }
 }
 
@@ -211,7 +220,9 @@ TEST_P(LoadSourceImageHostile, EndsInTheReadersMessage)
     const std::string path = folder.Native(c.fileName);
     WriteBytes(path, bytes);
     TvkMemBitmap bitmap;
-    EXPECT_FALSE(ThrownMessage([&] { LoadSourceImage(wxString::FromUTF8(path), bitmap, false, true); }).empty());
+    // The user has many photos: the message says which one could not be read, once.
+    const std::string message = MessageOf([&] { LoadSourceImage(wxString::FromUTF8(path), bitmap, false, true); });
+    EXPECT_EQ(Occurrences(message, path), 1u) << message;
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, LoadSourceImageHostile,

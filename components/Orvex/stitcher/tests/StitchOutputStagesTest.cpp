@@ -215,45 +215,73 @@ TEST(BuildOutputExifData, KeepsWhatTheImagesAgreeOnAndAveragesPositionsOnTheCirc
     }
 }
 
-TEST_F(OutputStages, ExiftoolReadsTheCommonCameraDataOfAPanorama)
+// Other programs read the panorama's camera data: exiftool finds every common value and
+// the focal lengths in their standard formats, without a warning, and libtiff reads them
+// from a TIFF without calling their types wrong.
+TEST_F(OutputStages, ExiftoolAndTiffinfoReadTheCommonCameraDataOfAPanorama)
 {
-    if (!ToolExists("exiftool"))
-        GTEST_SKIP() << "exiftool is not installed (scripts/install-deps.sh installs libimage-exiftool-perl)";
+    ORVEX_REQUIRE_TOOLS("exiftool", "tiffinfo");
     // A rectilinear panorama of 90 degrees, 60 x 30: the 36 x 24 frame's diagonal at 2:1 is
     // 38.70 mm wide, so the 35 mm-equivalent focal length is 19.35 mm.
     project.outputSettings.projection = 0;
     project.outputSettings.hfov = 90;
     project.outputSettings.vfov = 50;
-    Prepare(2, {0.0});
-    const std::int64_t may2026 = 1779624000000; // 2026-05-24 12:00:00
-    for (int i = 0; i < 2; ++i)
+    for (const auto& [type, name] : {std::pair{kOwnTypeJpeg, "pano.jpg"}, {kOwnTypeTiff, "pano.tif"}})
     {
-        TorxImageMetadata& m = project.images[i]->metadata;
-        m.exposureTime = 0.004;
-        m.aperture = 5.6;
-        m.iso = i == 0 ? 100 : 200;
-        m.captureTime = may2026 - i * 3600000;
-        m.gpsLongitudeValid = m.gpsLatitudeValid = true;
-        m.gpsLongitude = i == 0 ? 179 : -179;
-        m.gpsLatitude = 40;
+        SCOPED_TRACE(name);
+        for (const std::string& file : Files())
+            std::filesystem::remove(Native(file));
+        project.ClearImagesAndControlPoints();
+        project.outputSettings.outputFileType = type;
+        project.outputSettings.outputFile = folder.Path(name);
+        Prepare(2, {0.0});
+        const std::int64_t may2026 = 1779624000000; // 2026-05-24 12:00:00
+        for (int i = 0; i < 2; ++i)
+        {
+            TorxImageMetadata& m = project.images[i]->metadata;
+            m.exposureTime = 0.004;
+            m.aperture = 5.6;
+            m.iso = i == 0 ? 100 : 200;
+            m.captureTime = may2026 - i * 3600000;
+            m.gpsLongitudeValid = m.gpsLatitudeValid = true;
+            m.gpsLongitude = i == 0 ? 179 : -179;
+            m.gpsLatitude = 40;
+        }
+        RunStages();
+        ASSERT_EQ(Files(), std::set<std::string>{name});
+        const std::string tags = Tool({"exiftool", "-n", "-s", "-ExposureTime", "-FNumber", "-ISO", "-DateTimeOriginal",
+                                       "-GPSLongitude", "-GPSLatitude", "-FocalLength", "-FocalLengthIn35mmFormat", "{}"},
+                                      name);
+        // The number after "Tag : ", NaN when the tag is missing.
+        auto number = [&](const std::string& tag) {
+            const std::size_t at = tags.find(tag + " ");
+            return at == std::string::npos ? std::nan("") : std::atof(tags.c_str() + tags.find(':', at) + 1);
+        };
+        EXPECT_NEAR(number("ExposureTime"), 0.004, 1e-9) << tags;
+        EXPECT_NEAR(number("FNumber"), 5.6, 1e-6) << tags;
+        EXPECT_EQ(tags.find("ISO"), std::string::npos) << tags;
+        EXPECT_NE(tags.find("DateTimeOriginal                : 2026:05:24 11:00:00"), std::string::npos) << tags;
+        EXPECT_NEAR(number("GPSLongitude"), 180, 1e-6) << tags;
+        EXPECT_NEAR(number("GPSLatitude"), 40, 1e-6) << tags;
+        EXPECT_NEAR(number("FocalLength"), 19.35, 0.01) << tags;
+        EXPECT_EQ(number("FocalLengthIn35mmFormat"), 19) << tags;
+        // The formats as written: FocalLength a RATIONAL (rational64u), the 35 mm one a SHORT (int16u).
+        const std::string verbose = Tool({"exiftool", "-v2", "{}"}, name);
+        EXPECT_NE(verbose.find("Tag 0x920a (8 bytes, rational64u[1])"), std::string::npos) << verbose;
+        EXPECT_NE(verbose.find("Tag 0xa405 (2 bytes, int16u[1])"), std::string::npos) << verbose;
+        // exiftool's validation finds nothing wrong with them (values at odd offsets are the
+        // writer's layout, allowed by TIFF, and warned of for every tag alike).
+        std::istringstream warnings(oracle::Execute({"exiftool", "-validate", "-warning", "-a", Native(name)}).output);
+        for (std::string line; std::getline(warnings, line);)
+            EXPECT_TRUE(line.find("FocalLength") == std::string::npos || line.find("Odd offset") != std::string::npos)
+                << line;
+        if (type == kOwnTypeTiff)
+        {
+            const oracle::Outcome tiffinfo = oracle::Execute({"tiffinfo", Native(name)});
+            EXPECT_EQ(tiffinfo.exitCode, 0);
+            EXPECT_EQ(tiffinfo.errorOutput.find("Wrong data type"), std::string::npos) << tiffinfo.errorOutput;
+        }
     }
-    RunStages();
-    ASSERT_EQ(Files(), std::set<std::string>{"pano.jpg"});
-    const std::string tags = Tool({"exiftool", "-n", "-s", "-ExposureTime", "-FNumber", "-ISO", "-DateTimeOriginal",
-                                   "-GPSLongitude", "-GPSLatitude", "-FocalLengthIn35mmFormat", "{}"},
-                                  "pano.jpg");
-    // The number after "Tag : ", NaN when the tag is missing.
-    auto number = [&](const std::string& tag) {
-        const std::size_t at = tags.find(tag + " ");
-        return at == std::string::npos ? std::nan("") : std::atof(tags.c_str() + tags.find(':', at) + 1);
-    };
-    EXPECT_NEAR(number("ExposureTime"), 0.004, 1e-9) << tags;
-    EXPECT_NEAR(number("FNumber"), 5.6, 1e-6) << tags;
-    EXPECT_EQ(tags.find("ISO"), std::string::npos) << tags;
-    EXPECT_NE(tags.find("DateTimeOriginal                : 2026:05:24 11:00:00"), std::string::npos) << tags;
-    EXPECT_NEAR(number("GPSLongitude"), 180, 1e-6) << tags;
-    EXPECT_NEAR(number("GPSLatitude"), 40, 1e-6) << tags;
-    EXPECT_NEAR(number("FocalLengthIn35mmFormat"), 19.35, 0.01) << tags;
 }
 
 namespace

@@ -255,7 +255,8 @@ TEST(StitchProjectEdges, ATruncatedSourceFailsWithTheReadersMessageAndWritesNoth
     TbqStitcherSettings settings = MakeSettings(nullptr);
     const wxString message =
         ThrownMessage([&] { settings.StitchProject(project, "", false, nullptr, nullptr); });
-    EXPECT_TRUE(message.StartsWith("Error loading TIFF file: ")) << message;
+    // The photo is named before the reader's reason.
+    EXPECT_TRUE(message.StartsWith(folder.Path("IMG_101.tif") + ": Error loading TIFF file: ")) << message;
     EXPECT_TRUE(folder.Names("out").empty());
 }
 

@@ -159,6 +159,7 @@ TvkExifWriteInfo FullInfo()
     info.make = "NIKON CORPORATION";
     info.model = wxString::FromUTF8("NIKON D90 全景");
     info.focalLength = 24;
+    info.focalLength35mm = 36;
     info.exposureTime = 0.004;
     info.iso = 99.5;
     info.fNumber = 8;
@@ -177,7 +178,7 @@ void CheckWrittenValues(const ToolValues& values)
     EXPECT_EQ(values.at("IFD0:Make"), "NIKON CORPORATION");
     EXPECT_EQ(values.at("IFD0:Model"), "NIKON D90 全景");
     EXPECT_EQ(Number(values, "ExifIFD:FocalLength"), 24);
-    EXPECT_EQ(Number(values, "ExifIFD:FocalLengthIn35mmFormat"), 24);
+    EXPECT_EQ(Number(values, "ExifIFD:FocalLengthIn35mmFormat"), 36);
     EXPECT_EQ(Number(values, "ExifIFD:ExposureTime"), 0.004);
     EXPECT_EQ(Number(values, "ExifIFD:ISO"), 100);
     EXPECT_EQ(Number(values, "ExifIFD:FNumber"), 8);
@@ -194,8 +195,8 @@ void CheckWrittenValues(const ToolValues& values)
 }
 
 // exiftool's validation warnings, except those this writer causes on purpose: values at odd
-// offsets, the focal length's two formats, the image tags it leaves to the image writers and
-// the Interoperability directory it writes into TIFF files too.
+// offsets, the image tags it leaves to the image writers and the Interoperability directory
+// it writes into TIFF files too.
 std::vector<std::string> UnexpectedWarnings(const std::string& path)
 {
     std::string output;
@@ -205,7 +206,6 @@ std::vector<std::string> UnexpectedWarnings(const std::string& path)
     for (std::string line; std::getline(lines, line);)
     {
         const bool tolerated = line.find("Odd offset") != std::string::npos ||
-                               line.find("FocalLength") != std::string::npos ||
                                line.find("Missing required") != std::string::npos ||
                                line.find("InteropIndex is not allowed in TIFF") != std::string::npos ||
                                line.find("Validate") != std::string::npos;

@@ -1,5 +1,6 @@
 // The EXIF tags of saved images: which entries an info adds, in which directories, and the Software text.
 #include "ExifTestSupport.h"
+#include "TvkCameraMetadata.h"
 #include "TvkEXIFReader.h"
 #include "TvkExifWriteInfo.h"
 
@@ -63,8 +64,10 @@ TEST(ExifWriteInfo, EachFieldGoesToItsDirectory)
         {"Interoperability1", with([](TvkExifWriteInfo& i) { i.interoperability = 1; }),
          "App1Marker: bigendian=0\n  IFD: type=Main\n    IFD: type=Sub\n      IFD: type=Interoperability\n"
          "        0x1: \"R98\"\n"},
-        {"FocalLengthTwice", with([](TvkExifWriteInfo& i) { i.focalLength = 24; }),
-         "App1Marker: bigendian=0\n  IFD: type=Main\n    IFD: type=Sub\n      FocalLengthIn35mmFilm:        24\n"
+        {"FocalLengthAlone", with([](TvkExifWriteInfo& i) { i.focalLength = 24; }),
+         "App1Marker: bigendian=0\n  IFD: type=Main\n    IFD: type=Sub\n      FocalLength:        24\n"},
+        {"FocalLengthAndIts35mmValue", with([](TvkExifWriteInfo& i) { i.focalLength = 24, i.focalLength35mm = 35.6; }),
+         "App1Marker: bigendian=0\n  IFD: type=Main\n    IFD: type=Sub\n      FocalLengthIn35mmFilm:        36\n"
          "      FocalLength:        24\n"},
         {"Camera", with([](TvkExifWriteInfo& i) { i.make = "Canon", i.model = "EOS 5D", i.fNumber = 8, i.exposureTime = 0.004, i.colorSpace = 1; }),
          "App1Marker: bigendian=0\n  IFD: type=Main\n    Make: \"Canon\"\n    Model: \"EOS 5D\"\n    IFD: type=Sub\n"
@@ -75,6 +78,50 @@ TEST(ExifWriteInfo, EachFieldGoesToItsDirectory)
     };
     for (const auto& c : cases)
         EXPECT_EQ(c.dump, c.expected) << c.name;
+}
+
+// The types of the EXIF standard, which other readers insist on: FocalLength an unsigned
+// RATIONAL, FocalLengthIn35mmFilm a SHORT of whole millimetres.
+TEST(ExifWriteInfo, FocalLengthsHaveTheStandardTypes)
+{
+    TvkExifWriteInfo info;
+    info.focalLength = 24.5;
+    info.focalLength35mm = 70000;
+    TvkEXIFReader tree;
+    WriteExifTags(tree, info);
+    const TvkEXIFEntry* focal = tree.GetEntry(kIfdExif, 37386);
+    const TvkEXIFEntry* in35mm = tree.GetEntry(kIfdExif, 41989);
+    ASSERT_TRUE(focal && in35mm);
+    EXPECT_EQ(focal->GetType(), kExifRational);
+    EXPECT_NEAR(focal->GetDouble(), 24.5, 1e-6);
+    EXPECT_EQ(in35mm->GetType(), kExifShort);
+    EXPECT_EQ(in35mm->GetInt(), 65535);
+}
+
+// Panoramas written before carry FocalLength as SRATIONAL and the focal length itself as a
+// RATIONAL FocalLengthIn35mmFilm: they read as they always did.
+TEST(ExifWriteInfo, TheFocalLengthTypesOfOlderPanoramasStillRead)
+{
+    for (const bool older : {true, false})
+    {
+        SCOPED_TRACE(older ? "older" : "standard");
+        TvkEXIFReader tree;
+        TvkEXIFIFD& exif = *tree.GetIFD(kIfdExif, true);
+        TvkEXIFEntry focal(&exif, 37386, older ? kExifSRational : kExifRational, 1u);
+        focal.SetRationalFromDouble(0, 24);
+        exif.AddEntry(std::move(focal));
+        if (older)
+        {
+            TvkEXIFEntry in35mm(&exif, 41989, kExifRational, 1u);
+            in35mm.SetRationalFromDouble(0, 24);
+            exif.AddEntry(std::move(in35mm));
+        }
+        else
+            exif.AddEntry(TvkEXIFEntry(&exif, 41989, 24, kExifShort));
+        EXPECT_EQ(tree.GetFocalLength(), 24);
+        // The same 35 mm value: the full frame's diagonal.
+        EXPECT_NEAR(GetSensorDiagonal(tree), 43.2666, 1e-4);
+    }
 }
 
 TEST(ExifWriteInfo, SoftwareTextIsWhatTheApplicationSet)

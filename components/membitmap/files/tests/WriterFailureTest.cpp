@@ -110,6 +110,25 @@ TEST(WriterFailure, AFullDiskAtAnyByteLeavesTheOldTarget)
     });
 }
 
+// A full disk is told as the failure to write the user's file, whichever writer met it: no
+// hidden temporary name, no system call's or library's English sentence, and the system's
+// own text on the message's line.
+TEST(WriterFailure, AFullDiskNamesTheTargetOnOneLine)
+{
+    TestMemory memory;
+    TemporaryFolder folder;
+    ForEachWriter([&](const Writer& writer, TvkMemBitmap& bitmap) {
+        std::string message;
+        {
+            FileSizeLimit limit(10);
+            ASSERT_TRUE(limit.Set());
+            message = MessageOf([&] { writer.save(bitmap, folder.Path("out")); });
+        }
+        EXPECT_EQ(message, "未能写入文件: " + folder.Native("out") + ": File too large 0x1B");
+        EXPECT_TRUE(folder.Names().empty());
+    });
+}
+
 TEST(WriterFailure, CancellingAtAnyRowLeavesTheOldTarget)
 {
     TestMemory memory;

@@ -132,7 +132,7 @@ TEST_F(ConsoleAlign, ASourceThatCannotBeReadFailsBeforeAnythingIsWritten)
     const Case cases[] = {
         {"missing", "", "文件不存在: " + shot},
         // Cut inside its header; the reader takes a picture cut short in its data as it is.
-        {"truncated", whole.substr(0, 100), "错误读取 JPEG 文件: JPEG datastream contains no image\n"},
+        {"truncated", whole.substr(0, 100), shot + ": 错误读取 JPEG 文件: JPEG datastream contains no image\n"},
     };
     const std::string before = ReadBytes(Project());
     for (const Case& c : cases)

@@ -7,6 +7,7 @@
 #include "TbqConfigFile.h"
 #include "Tvk64BitFileStream.h"
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <memory>
@@ -184,8 +185,8 @@ TEST_F(ConsoleStitch, WrongCommandLinesAndWindowedModesWithoutADisplayEndTheStar
         {{"-stitchnogui", Project(), "-savepts"}, usage, 2, false},
         {{"-stitchnogui", Project(), "-savepts", "-x"}, usage, 2, false},
         {{Project(), "-savepts"}, usage, 2, false},
-        {{"-stitchnogui"}, "Usage: Orvex Pro -stitchnogui <filename.orp>", 2, true},
-        {{"-stitchnogui", Project(), Project()}, "Usage: Orvex Pro -stitchnogui <filename.orp>", 2, true},
+        {{"-stitchnogui"}, "Usage: Orvex Pro -stitchnogui <filename.orp>\n", 2, true},
+        {{"-stitchnogui", Project(), Project()}, "Usage: Orvex Pro -stitchnogui <filename.orp>\n", 2, true},
     };
     for (const Case& c : cases)
     {
@@ -259,6 +260,52 @@ TEST_F(ConsoleStitch, FailuresEndWithStatus1AndWriteNothing)
     ExpectNothingWritten();
 }
 
+// The one-based number of the first line of the text that begins with prefix; the last line
+// for an empty prefix.
+int LineNumberOf(const std::string& text, const std::string& prefix)
+{
+    if (prefix.empty())
+        return 1 + static_cast<int>(std::count(text.begin(), text.end(), '\n'));
+    const std::size_t at = text.find("\n" + prefix);
+    EXPECT_NE(at, std::string::npos) << prefix;
+    return 2 + static_cast<int>(std::count(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(at), '\n'));
+}
+
+// Values that are no numbers gave a black panorama (the field of view of the project's line)
+// or dropped a shot (its yaw), with status 0; a cut file and a point on a missing image named
+// no line. Each is refused naming the project and its line, and nothing is written.
+TEST_F(ConsoleStitch, AProjectThatHoldsNoNumberIsRefusedNamingItsLine)
+{
+    const std::string text = ReadBytes(Project());
+    const std::string point = "c n9 N1 x600 y450 X100 Y450 t0\r\n";
+    struct Case
+    {
+        std::string name;
+        std::string spoilt;
+        // The start of the failing line and the reason given for it.
+        std::string line;
+        std::string reason;
+    };
+    const Case cases[] = {
+        {"field of view", Replaced(text, "o w1 h1 y0 r0 p0 v40 ", "o w1 h1 y0 r0 p0 vnan "), "o w1 h1", "nan 是不正确的浮点值"},
+        {"yaw", Replaced(text, "o f0 y-10 ", "o f0 ynan "), "o f0 ynan", "nan 是不正确的浮点值"},
+        {"infinite yaw", Replaced(text, "o f0 y10 ", "o f0 yinf "), "o f0 yinf", "inf 是不正确的浮点值"},
+        {"cut inside a number", text.substr(0, text.find("#-exposureparams 0 0 0 0.4") + 22), "", "缺少数值"},
+        {"point on image 9 of 4", Replaced(text, "\r\n# 优化器:", point + "\r\n# 优化器:"), "c n9", "无效的文件格式"},
+    };
+    for (const Case& c : cases)
+    {
+        WriteBytes(Project(), c.spoilt);
+        const oracle::Outcome run = Run({"-stitchnogui", Project()});
+        EXPECT_EQ(run.exitCode, 1) << c.name;
+        EXPECT_EQ(run.errorOutput,
+                  Project() + "，第 " + std::to_string(LineNumberOf(c.spoilt, c.line)) + " 行: " + c.reason + "\n")
+            << c.name;
+        EXPECT_EQ(ReadBytes(Project()), c.spoilt) << c.name;
+        ExpectNothingWritten();
+    }
+}
+
 TEST_F(ConsoleStitch, WarningsAreStatusTextsAndAFailedStitchWritesNothing)
 {
     // Control points the optimiser has not seen give a warning; the last shot is missing.
@@ -270,7 +317,8 @@ TEST_F(ConsoleStitch, WarningsAreStatusTextsAndAFailedStitchWritesNothing)
     const std::string warning = "控制点已经被修改，但方案仍未被优化。\n你或许应该马上按下取消，并在处理之前首先运行优化。\n"
                                 "象优化对准图像那样，控制点匹配得越紧密越好。";
     EXPECT_NE(run.output.find(kUp + warning + "\n\n" + EmptyBar()), std::string::npos) << run.output;
-    EXPECT_EQ(run.errorOutput.rfind("未能读取文件: " + m_Folder.Native("rowA/gone.jpg"), 0), 0u) << run.errorOutput;
+    // The system's text shares the line of the message, and the line ends.
+    EXPECT_EQ(run.errorOutput, "未能读取文件: " + m_Folder.Native("rowA/gone.jpg") + ": No such file or directory 0x2\n");
     ExpectNothingWritten();
 }
 

@@ -82,7 +82,7 @@ TEST(BitmapCollectionPoolSources, UnreadableSourcesEndTheWaitAndAreNeverServed)
     {
         const char* what;
         std::string file;
-        // Empty: the reader's own message.
+        // Empty: the reader's own message after the file's path.
         std::string message;
     };
     const std::vector<Case> cases = {
@@ -95,7 +95,7 @@ TEST(BitmapCollectionPoolSources, UnreadableSourcesEndTheWaitAndAreNeverServed)
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.what);
-        const std::string message = c.message.empty() ? ReaderMessage(c.file) : c.message;
+        const std::string message = c.message.empty() ? c.file + ": " + ReaderMessage(c.file) : c.message;
         ASSERT_FALSE(message.empty()) << "the reader accepts the file";
         PoolFixture f({wxString::FromUTF8(RowA("IMG_100.jpg")), wxString::FromUTF8(c.file),
                        wxString::FromUTF8(RowA("IMG_102.jpg"))});

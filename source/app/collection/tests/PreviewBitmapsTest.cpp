@@ -154,7 +154,7 @@ TEST(PreviewSourceLoading, TruncatedFilePostsWhatTheReaderSays)
     ASSERT_FALSE(readerMessage.empty()) << "the reader accepts a truncated file";
     const TorxPreviewSource source = LoadPreviewSource(nullptr, folder.Path("IMG_102.jpg"), 1200, 900, true, true);
     EXPECT_TRUE(source.post);
-    EXPECT_EQ(source.failure, readerMessage);
+    EXPECT_EQ(source.failure, folder.Path("IMG_102.jpg") + ": " + readerMessage);
 }
 
 struct FitCase

@@ -112,8 +112,9 @@ TEST(RowACollectionStitch, ACutShotEndsTheStitchWithTheReadersMessageAndNoPanora
     ASSERT_FALSE(readerMessage.empty()) << "the reader accepts the cut shot";
     const auto before = copy.folder.Names();
 
-    EXPECT_EQ(copy.Stitch("collection.tif", true), "failed: " + readerMessage);
-    EXPECT_EQ(copy.waitFailure, readerMessage);
+    // The photo is named before the reader's reason.
+    EXPECT_EQ(copy.Stitch("collection.tif", true), "failed: " + shot + ": " + readerMessage);
+    EXPECT_EQ(copy.waitFailure, shot + ": " + readerMessage);
     EXPECT_EQ(copy.folder.Names(), before) << "the failed stitch left a file";
 }
 } // namespace

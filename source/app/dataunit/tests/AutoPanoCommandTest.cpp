@@ -75,6 +75,8 @@ TEST_F(AutoPanoCommandTest, MissingProgramsAndFailuresChangeNothing)
         std::string program;  // empty: the stand-in
         const char* mode;
         std::string message;
+        // The message follows the name and line of AutoPano's result file.
+        bool atResultLine = false;
     };
     const Case cases[] = {
         {"empty option", "-", nullptr,
@@ -82,7 +84,7 @@ TEST_F(AutoPanoCommandTest, MissingProgramsAndFailuresChangeNothing)
         {"missing program", missing, nullptr,
          "未能找到文件 '" + missing + "'。\n请转到工具/选项/插件，并配置正确的路径到 Autopano 可执行的。"},
         {"failing program", "", "fail", "错误运行 AutoPano:\nAutoPano 退出，错误代码 2"},
-        {"bad result", "", "bad", "无效的文件格式"},
+        {"bad result", "", "bad", "无效的文件格式", true},
     };
     for (const Case& c : cases)
     {
@@ -93,7 +95,14 @@ TEST_F(AutoPanoCommandTest, MissingProgramsAndFailuresChangeNothing)
             unit->GetConfig().SetValue("AutoPanoApp", wxString::FromUTF8(c.program));
         const std::string text = ProjectText(unit->GetProject());
         CommandPresenter presenter;
-        EXPECT_EQ(MessageOf([&] { unit->RunAutopano(nullptr, {0, 1}); }), c.message) << c.name;
+        const std::string message = MessageOf([&] { unit->RunAutopano(nullptr, {0, 1}); });
+        if (c.atResultLine)
+        {
+            EXPECT_NE(message.find(".oto，第 "), std::string::npos) << message;
+            EXPECT_TRUE(message.ends_with(" 行: " + c.message)) << message;
+        }
+        else
+            EXPECT_EQ(message, c.message) << c.name;
         EXPECT_EQ(ProjectText(unit->GetProject()), text) << c.name;
         EXPECT_EQ(unit->GetUndoHandler().GetEntryCount(), 1) << c.name;
         EXPECT_TRUE(presenter.asked.empty()) << c.name;

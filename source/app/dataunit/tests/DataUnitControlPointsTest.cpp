@@ -95,6 +95,26 @@ TEST_F(GenerateCommandTest, LinkedImagesAloneNeverReachTheGenerator)
     ExpectFlags(true);
 }
 
+// A shot that cannot be read stands in the collection as a placeholder, which counts as
+// loaded; each run names the file and says why, the second as the first, and no internal
+// check's text reaches the user.
+TEST_F(GenerateCommandTest, AnUnreadableShotIsNamedOnEveryRun)
+{
+    TemporaryFolder folder;
+    WriteBytes(folder.Native("broken.jpg"), "no picture");
+    const wxString broken = folder.Path("broken.jpg");
+    // Set as the commands set it, so that the collection hears of the new name.
+    project.images[2]->SetFileName(broken);
+    const std::string before = ProjectText(project);
+    for (int run = 0; run < 2; ++run)
+    {
+        SCOPED_TRACE(run);
+        const wxString message = ThrownMessage([&] { Generate(nullptr); });
+        EXPECT_TRUE(message.StartsWith(broken + U(": 错误读取 JPEG 文件: "))) << message;
+        EXPECT_EQ(ProjectText(project), before);
+    }
+}
+
 TEST_F(GenerateCommandTest, AFailureOrACancelLeavesTheProjectAsItWas)
 {
     project.lens.lensType = 1;

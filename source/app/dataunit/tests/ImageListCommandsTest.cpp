@@ -241,7 +241,6 @@ TEST_F(ImageListCommandsTest, ANewImageTakesSizeRollAndDirectionFromItsFile)
     const std::string turned = m_Folder.Native("turned/IMG_100.jpg");
     std::filesystem::copy_file(m_Folder.Native("rowA/IMG_100.jpg"), turned);
     ASSERT_EQ(RunTool({"exiftool", "-q", "-overwrite_original", "-n", "-Orientation=6", turned}), 0);
-    WriteBytes(m_Folder.Native("turned/broken.jpg"), "no picture");
     struct Case
     {
         const char* name;
@@ -253,7 +252,6 @@ TEST_F(ImageListCommandsTest, ANewImageTakesSizeRollAndDirectionFromItsFile)
     const Case cases[] = {
         {"orientation 6 as a roll", "IMG_100.jpg", false, 1200, 900, 90},
         {"orientation 6 applied", "IMG_100.jpg", true, 900, 1200, 0},
-        {"an unreadable file", "broken.jpg", true, 0, 0, 0},
     };
     for (const Case& c : cases)
     {
@@ -271,6 +269,18 @@ TEST_F(ImageListCommandsTest, ANewImageTakesSizeRollAndDirectionFromItsFile)
         EXPECT_EQ(image.pitch, -20);
         EXPECT_EQ(UndoLabel(Undo()), U("添加图像"));
     }
+}
+
+// A file no reader can read would stand in the project as a checker pattern and stop the
+// alignment later: the command names it and adds nothing, the readable shots included.
+TEST_F(ImageListCommandsTest, AnUnreadableImageIsNamedAndNothingIsAdded)
+{
+    WriteBytes(m_Folder.Native("rowA/broken.jpg"), "no picture");
+    m_Unit->GetConfig().SetValue("AutoAddRelatedImages", false);
+    const wxString broken = Shot("broken.jpg");
+    EXPECT_EQ(ThrownMessage([&] { Add({Shot("IMG_100.jpg"), broken}); }), U("未能打开文件 ") + broken + U(" 对于读取"));
+    EXPECT_EQ(Project().GetImageCount(), 0);
+    EXPECT_EQ(UndoLabel(Undo()), wxString());
 }
 
 TEST_F(ImageListCommandsTest, AFloatTiffAsFirstImageSwitchesTrueHdrOn)

@@ -128,7 +128,8 @@ TEST_F(CPGenTestDialogTest, HostileNumbersEndInAMessageOrAResult)
         const char* message;
     };
     const Case cases[] = {
-        {3, "nan", "半径应该是正数"},
+        // "nan" is no number: the reader refuses it before the generator sees it.
+        {3, "nan", "nan 是不正确的浮点值"},
         {5, "-1e12", "半径应该是正数"},
         {5, "1e12", "位图尺寸太大"},
         {10, "-1", nullptr},

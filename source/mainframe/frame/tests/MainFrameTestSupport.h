@@ -5,6 +5,8 @@
 
 #include "EditorsTestSupport.h"
 #include "MainFrame.h"
+#include "TorxImageFileProbe.h"
+#include "TorxImageInfo.h"
 #include "TvkException.h"
 
 #include <wx/bookctrl.h>
@@ -21,6 +23,17 @@ protected:
             m_Frame->Destroy();
         PumpPending();
         RowAWindowFixture::TearDown();
+        if (m_ProbeInstalled)
+            SetImageInfoFunction(m_PreviousProbe);
+    }
+
+    // Files added from now on are probed as the program probes them (it installs the probe
+    // when it starts): one that cannot be read is refused.
+    void InstallTheProgramsImageProbe()
+    {
+        m_PreviousProbe = SetImageInfoFunction(nullptr);
+        m_ProbeInstalled = true;
+        InstallImageInfoProbe();
     }
 
     // The frame, shown, with the events of its creation handled.
@@ -72,4 +85,8 @@ protected:
     }
 
     wxWeakRef<MainFrame> m_Frame;
+
+private:
+    TorxImageInfoFunction m_PreviousProbe = nullptr;
+    bool m_ProbeInstalled = false;
 };

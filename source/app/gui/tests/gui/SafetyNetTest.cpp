@@ -139,6 +139,9 @@ const FailureCase kFailures[] = {
     {"standard_exception", [] { throw std::runtime_error("\xB4\xED\xCE\xF3"); }, {"错误"}, false},
     {"logged_error", [] { wxLogError(wxString::FromUTF8("无法打开文件 \"%s\""), "/nope"); }, {"无法打开文件 \"/nope\""}, false},
     {"logged_warning", [] { wxLogWarning("only a warning"); }, {}, true},
+    // A failed internal check shows what to do, never the check's own text.
+    {"assertion", [] { TVK_ASSERT(1 + 1 == 3); },
+     {"此操作因 Orvex 的一项内部检查失败而停止。请保存你的方案，重新启动 Orvex 后再试一次。"}, false},
 };
 
 TEST_F(SafetyNetTest, EveryHandlerKindShowsItsFailureOnceAndClearsTheCrashWindow)

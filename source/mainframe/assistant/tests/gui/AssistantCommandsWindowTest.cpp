@@ -125,6 +125,7 @@ TEST_F(AssistantCommandsWindowTest, StepAndModeButtonsRunTheirCommands)
     EXPECT_EQ(PressButton(10053), "");
     EXPECT_EQ(CurrentPage(), 10014);
 
+    InstallTheProgramsImageProbe();
     const std::string extra = RowAFolder() + "/extra.jpg";
     std::filesystem::copy_file(RowAFolder() + "/IMG_101.jpg", extra);
     ChooserPresenter chooser;

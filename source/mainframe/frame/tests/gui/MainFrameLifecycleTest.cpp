@@ -293,6 +293,7 @@ TEST_F(MainFrameLifecycleTest, AnErrorArrivingWhileTheBoxIsUpGetsTheNextBox)
 TEST_F(MainFrameLifecycleTest, DroppedImagesAreOpenedTogether)
 {
     OpenFrame();
+    InstallTheProgramsImageProbe();
     const std::size_t before = m_Unit->GetProject().images.size();
     const std::filesystem::path folder = m_Folder.Native("dropped");
     std::filesystem::create_directories(folder);
