@@ -275,6 +275,7 @@ TEST_F(StitchBracketedRowA, TheDefaultToneMappingKeepsTheMiddleExposuresBrightne
         EXPECT_LT(static_cast<double>(clipped[k]) / channels, 0.02);
     }
 }
+
 // The merge keeps the colours of the shots: where the middle exposure holds every channel well
 // exposed, the merged channels keep its proportions in linear light, also where the brightest
 // exposure clips one channel, though the exposures' stored values do not scale exactly as their
@@ -285,7 +286,8 @@ TEST_F(StitchBracketedRowA, TheMergeKeepsTheMiddleExposuresColours)
     const size_t middle = rowa::Brackets().size() / 2;
     double spreadSum = 0;
     int compared = 0;
-    ForEachCoveredPixel([&](const float* merged, const std::vector<const std::uint8_t*>& planes, const std::uint8_t*) {
+    ForEachCoveredPixel([&](const float* merged, const std::vector<const std::uint8_t*>& planes,
+                            const std::vector<const std::uint8_t*>&) {
         double lowest = 0, highest = 0;
         for (int c = 0; c < 3; ++c)
         {
