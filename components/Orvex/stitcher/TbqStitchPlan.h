@@ -98,7 +98,7 @@ constexpr double kDisplayGamma = 2.2;
 // the middle exposure's mid-grey (a stored 0.5) then gets the radiance that the display gamma
 // shows as mid-grey, whatever curve linearised it, and the tone mapper, which encodes its
 // output in that gamma, keeps the middle exposure's brightness. 0 where the response gives
-// mid-grey no positive radiance.
+// mid-grey no positive finite radiance; never more than 32 EV either way.
 double DisplayMidGreyEv(const TorxCurvePtr& response);
 
 // Each stitched image takes its group's values; an image in no group takes the first group's
