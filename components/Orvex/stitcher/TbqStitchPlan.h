@@ -91,7 +91,8 @@ double MaximumChannelGainEv(const std::array<double, 4>& imageParams, const std:
 TbqWorkValues ComputeGroupWorkValues(double ev, const std::vector<TbqGroupMember>& members,
                                      const TbqStitchDecisions& decisions, bool vignettingPresent);
 
-// The gamma of the display that the tone mapper encodes for.
+// The gamma of the display that every tone mapping encodes for, the stitcher's and the
+// tone-mapping dialog's preview and saved image alike: the merge's mid-grey shift reads it.
 constexpr double kDisplayGamma = 2.2;
 
 // The EV that a merge of shots linearised through the response adds to every exposure group's:
