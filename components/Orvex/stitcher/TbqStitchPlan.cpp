@@ -120,12 +120,16 @@ TbqWorkValues ComputeGroupWorkValues(double ev, const std::vector<TbqGroupMember
 double DisplayMidGreyEv(const TorxCurvePtr& response)
 {
     constexpr float kMidGrey = 0.5f;
+    // Far beyond what any camera curve asks for; a project's curve that reads mid-grey as a
+    // denormal or as nearly the largest float would otherwise make the groups' float factors
+    // infinite or 0, and the merge NaN.
+    constexpr double kLargestShift = 32;
     const TvkCurveView table = LookupTableOf(response);
     // A curve of fewer than two samples is the identity, as the merge reads it.
     const double radiance = table.count >= 2 ? LookUpCurve<false>(table, kMidGrey) : kMidGrey;
     if (!(radiance > 0) || !std::isfinite(radiance))
         return 0.0;
-    return std::log2(std::pow(kMidGrey, kDisplayGamma) / radiance);
+    return std::clamp(std::log2(std::pow(kMidGrey, kDisplayGamma) / radiance), -kLargestShift, kLargestShift);
 }
 
 std::vector<TbqWorkValues> AssignImageWorkValues(const std::vector<TbqExposureGroup>& groups,

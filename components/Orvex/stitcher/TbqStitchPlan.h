@@ -91,14 +91,15 @@ double MaximumChannelGainEv(const std::array<double, 4>& imageParams, const std:
 TbqWorkValues ComputeGroupWorkValues(double ev, const std::vector<TbqGroupMember>& members,
                                      const TbqStitchDecisions& decisions, bool vignettingPresent);
 
-// The gamma of the display that the tone mapper encodes for.
+// The gamma of the display that every tone mapping encodes for, the stitcher's and the
+// tone-mapping dialog's preview and saved image alike: the merge's mid-grey shift reads it.
 constexpr double kDisplayGamma = 2.2;
 
 // The EV that a merge of shots linearised through the response adds to every exposure group's:
 // the middle exposure's mid-grey (a stored 0.5) then gets the radiance that the display gamma
 // shows as mid-grey, whatever curve linearised it, and the tone mapper, which encodes its
 // output in that gamma, keeps the middle exposure's brightness. 0 where the response gives
-// mid-grey no positive radiance.
+// mid-grey no positive finite radiance; never more than 32 EV either way.
 double DisplayMidGreyEv(const TorxCurvePtr& response);
 
 // Each stitched image takes its group's values; an image in no group takes the first group's

@@ -1,7 +1,8 @@
 // The bracketed rowA at its true orientations, merged to HDR and tone-mapped at the default
 // settings: every covered channel that some exposure holds gets a radiance, and the
 // tone-mapped panorama keeps the middle exposure's brightness under the camera curve the shots
-// were made with as under the one a new project starts with.
+// were made with as under the one a new project starts with; shots that hold linear light are
+// merged as they stand.
 #include "RowABracketsSupport.h"
 #include "StitchTestSupport.h"
 
@@ -275,6 +276,46 @@ TEST_F(StitchBracketedRowA, TheDefaultToneMappingKeepsTheMiddleExposuresBrightne
         EXPECT_LT(static_cast<double>(clipped[k]) / channels, 0.02);
     }
 }
+
+// Sources that hold linear light already are merged as they stand, whatever camera curve the
+// project holds: the middle exposure's shots taken as linear and merged alone under a new
+// project's default curve give their own values where the plain stitch holds them well exposed.
+TEST_F(StitchBracketedRowA, LinearSourcesAreMergedAsTheyStand)
+{
+    const rowa::BracketedRowA& example = rowa::BracketedShots(kShotWidth);
+    TorxProject project(false);
+    MakeProject(project, example, rowa::MiddleExposureShots(example), stitches->folder.Path("linear.jpg"));
+    SetDefaultEmorCoefficients(project.cameraCurveParams, 5);
+    for (const auto& image : project.images)
+        image->metadata.linear = true;
+    stitchtest::SetHdrOutputs(project, kTrueHdr, false, false, true, false, false, false);
+    TbqStitcherSettings settings = stitchtest::MakeSettings(nullptr, 2);
+    TvkMemBitmap merged;
+    settings.StitchProject(project, "", false, &merged, nullptr);
+    ASSERT_EQ(merged.GetPixelFormat(), (TvkPixelFormat{4, vkpf32BitFloat}));
+    ASSERT_EQ(merged.GetWidth(), kPanoramaWidth);
+    std::vector<double> ratios;
+    merged.BeginRead();
+    stitches->middle.BeginRead();
+    for (int y = 0; y < kPanoramaWidth / 2; ++y)
+    {
+        merged.KeepLineMapped(y);
+        stitches->middle.KeepLineMapped(y);
+        const auto* m = reinterpret_cast<const float*>(merged.GetLine(y));
+        const std::uint8_t* plain = stitches->middle.GetLine(y);
+        for (int x = 0; x < kPanoramaWidth; ++x)
+            for (int c = 0; c < 3; ++c)
+                if (m[x * 4 + 3] >= 0.999f && plain[x * 4 + 3] == 255 && plain[x * 4 + c] >= 50 &&
+                    plain[x * 4 + c] <= 200)
+                    ratios.push_back(m[x * 4 + c] * 255.0 / plain[x * 4 + c]);
+    }
+    stitches->middle.EndRead();
+    merged.EndRead();
+    ASSERT_GT(ratios.size(), static_cast<size_t>(kPanoramaWidth * kPanoramaWidth / 8));
+    std::nth_element(ratios.begin(), ratios.begin() + ratios.size() / 2, ratios.end());
+    EXPECT_NEAR(ratios[ratios.size() / 2], 1.0, 0.02) << "median of the merged values over the stored ones";
+}
+
 // The merge keeps the colours of the shots: where the middle exposure holds every channel well
 // exposed, the merged channels keep its proportions in linear light, also where the brightest
 // exposure clips one channel, though the exposures' stored values do not scale exactly as their
@@ -285,7 +326,8 @@ TEST_F(StitchBracketedRowA, TheMergeKeepsTheMiddleExposuresColours)
     const size_t middle = rowa::Brackets().size() / 2;
     double spreadSum = 0;
     int compared = 0;
-    ForEachCoveredPixel([&](const float* merged, const std::vector<const std::uint8_t*>& planes, const std::uint8_t*) {
+    ForEachCoveredPixel([&](const float* merged, const std::vector<const std::uint8_t*>& planes,
+                            const std::vector<const std::uint8_t*>&) {
         double lowest = 0, highest = 0;
         for (int c = 0; c < 3; ++c)
         {

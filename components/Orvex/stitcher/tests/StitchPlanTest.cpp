@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <functional>
 
 namespace
@@ -242,6 +243,62 @@ TEST(GroupWorkValues, FollowSourcesMergeAndOutputDepth)
         EXPECT_EQ(values.workingType, c.values.workingType);
         EXPECT_EQ(values.worksInFloat, c.values.worksInFloat);
         EXPECT_EQ(values.sourcesLinearFloat, c.values.sourcesLinearFloat);
+    }
+}
+
+// A response of two samples, 0 and 2 x mid, reads mid at a stored 0.5.
+TorxCurvePtr ResponseWithMidGrey(float mid)
+{
+    TorxCurvePtr curve = NewSharedCurve();
+    curve->Resize(2);
+    curve->GetValues()[0] = 0.0f;
+    curve->GetValues()[1] = 2.0f * mid;
+    return curve;
+}
+
+// The shift moves mid-grey to the display's where the curve gives it a usable radiance; a curve
+// without a positive finite mid-grey moves nothing, and whatever the curve gives, a merge's
+// group factors stay positive finite floats, also for the darkest and brightest of a wide
+// bracket.
+TEST(DisplayMidGreyEv, MovesMidGreyToTheDisplaysAndKeepsTheFactorsFinite)
+{
+    const double display = std::pow(0.5, kDisplayGamma);
+    struct ShiftCase
+    {
+        const char* name;
+        TorxCurvePtr response;
+        double shift; // NaN: any, as long as the factors stay finite
+    };
+    const double any = std::nan("");
+    const std::vector<ShiftCase> cases = {
+        {"no curve: the identity", TorxCurvePtr(), std::log2(display / 0.5)},
+        {"the display's own gamma", ResponseWithMidGrey(static_cast<float>(display)), 0.0},
+        {"a steep curve", ResponseWithMidGrey(0.137f), std::log2(display / 0.137f)},
+        {"mid-grey at 1", ResponseWithMidGrey(1.0f), std::log2(display)},
+        {"mid-grey above 1", ResponseWithMidGrey(4.0f), std::log2(display / 4.0)},
+        {"mid-grey at 0", ResponseWithMidGrey(0.0f), 0.0},
+        {"mid-grey below 0", ResponseWithMidGrey(-0.25f), 0.0},
+        {"mid-grey not a number", ResponseWithMidGrey(std::nanf("")), 0.0},
+        {"mid-grey infinite", ResponseWithMidGrey(HUGE_VALF), 0.0},
+        {"mid-grey a tiny positive", ResponseWithMidGrey(1e-42f), any},
+        {"mid-grey near the largest float", ResponseWithMidGrey(1e38f), any},
+    };
+    TbqStitchDecisions decisions;
+    decisions.needsHdrMerge = true;
+    for (const ShiftCase& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        const double shift = DisplayMidGreyEv(c.response);
+        ASSERT_TRUE(std::isfinite(shift)) << shift;
+        if (!std::isnan(c.shift))
+        {
+            EXPECT_NEAR(shift, c.shift, 1e-5);
+        }
+        for (const double ev : {-4.0, 0.0, 4.0})
+        {
+            const float factor = ComputeGroupWorkValues(ev + shift, {{false, 0, 0}}, decisions, false).exposureFactor;
+            EXPECT_TRUE(std::isnormal(factor)) << "EV " << ev << " + " << shift << ": factor " << factor;
+        }
     }
 }
 
