@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -25,6 +26,21 @@
 namespace
 {
 namespace fs = std::filesystem;
+
+// The stand-in ends at once, the real batch stitcher after two small stitches (some 10 s
+// here, more under a sanitizer and a loaded machine); a run past its limit is a hang, which
+// fails the test and is killed with the orvex that the launcher started.
+constexpr std::chrono::seconds kStandInLimit{30};
+constexpr std::chrono::seconds kStitchLimit = kUnderSanitizer ? std::chrono::seconds(1200) : std::chrono::seconds(300);
+
+// Runs the command, which ends when the orvex that a launcher started has ended as well: the
+// orvex inherits the launcher's standard output.
+oracle::Outcome RunWithin(const std::vector<std::string>& command, std::chrono::seconds limit)
+{
+    oracle::Outcome run = oracle::Execute(command, {}, {}, false, limit);
+    EXPECT_FALSE(run.timedOut) << run.errorOutput;
+    return run;
+}
 
 std::string ReadText(const fs::path& path)
 {
@@ -54,13 +70,12 @@ protected:
         fs::remove_all(m_Root, ignored);
     }
 
-    // Runs the launcher through the link. The stand-in inherits the launcher's standard
-    // output, so the run's end is also the stand-in's.
+    // Runs the launcher through the link, with the stand-in or no orvex.
     oracle::Outcome Launch(const std::vector<std::string>& arguments)
     {
         std::vector<std::string> command = {(m_Root / "elsewhere" / "launch").string()};
         command.insert(command.end(), arguments.begin(), arguments.end());
-        return oracle::Execute(command);
+        return RunWithin(command, kStandInLimit);
     }
 
     std::vector<std::string> Reported() const
@@ -124,14 +139,16 @@ TEST_F(OrvexBatchTest, FindsOrvexInTheBuildTree)
     fs::create_directories(m_Root / "build" / "source");
     fs::copy_file(ORVEX_BATCH_LAUNCHER, m_Root / "build" / "orvexbatch" / "orvexbatch");
     fs::create_symlink(ORVEX_FAKE_ORVEX, m_Root / "build" / "source" / "orvex");
-    const oracle::Outcome built = oracle::Execute({(m_Root / "build" / "orvexbatch" / "orvexbatch").string(), "-x"});
+    const oracle::Outcome built =
+        RunWithin({(m_Root / "build" / "orvexbatch" / "orvexbatch").string(), "-x"}, kStandInLimit);
     EXPECT_EQ(built.exitCode, 0) << built.errorOutput;
     EXPECT_EQ(Reported(), (std::vector<std::string>{"/batch", "-x"}));
 
     // A folder named orvex beside the launcher is no program: the build tree's still serves.
     fs::remove(m_Root / "report");
     fs::create_directories(m_Root / "build" / "orvexbatch" / "orvex");
-    const oracle::Outcome past = oracle::Execute({(m_Root / "build" / "orvexbatch" / "orvexbatch").string(), "a.orp"});
+    const oracle::Outcome past =
+        RunWithin({(m_Root / "build" / "orvexbatch" / "orvexbatch").string(), "a.orp"}, kStandInLimit);
     EXPECT_EQ(past.exitCode, 0) << past.errorOutput;
     EXPECT_EQ(Reported(), (std::vector<std::string>{"/batch", "a.orp"}));
 }
@@ -198,7 +215,7 @@ TEST_F(OrvexBatchTest, StartsTheShippedOrvexWhichFindsTheShippedSeamweaveAndWeft
 
         // The launcher ends at once; the batch stitcher it started writes on the same output,
         // which ends when the stitcher has closed after its queue.
-        const oracle::Outcome run = oracle::Execute({launcher, "-x", blended, stitched});
+        const oracle::Outcome run = RunWithin({launcher, "-x", blended, stitched}, kStitchLimit);
         EXPECT_EQ(run.exitCode, 0) << run.errorOutput;
         EXPECT_EQ(run.output.find("错误"), std::string::npos) << run.output;
 

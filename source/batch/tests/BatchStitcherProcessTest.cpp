@@ -48,8 +48,10 @@ TEST_F(BatchStitcherProcess, LaterStartsHandTheirJobsOverAndSigtermEndsIt)
     std::filesystem::create_symlink(ORVEX_PROGRAM, installed + "/orvex");
     std::filesystem::copy_file(ORVEX_BATCH_LAUNCHER, installed + "/orvexbatch");
     // The launcher does not wait, but its orvex shares its standard output, whose end the
-    // run waits for.
-    EXPECT_EQ(oracle::Execute({installed + "/orvexbatch", m_Folder.Native("probe.orp")}).exitCode, 0);
+    // run waits for, as long as a start that hands its job over may take.
+    const oracle::Outcome launched = oracle::Execute({installed + "/orvexbatch", m_Folder.Native("probe.orp")}, {},
+                                                      {}, false, std::chrono::minutes(2));
+    EXPECT_EQ(launched.exitCode, 0) << launched.errorOutput;
     EXPECT_TRUE(first.ReadUntil(m_Folder.Native("probe.orp"))) << first.output;
 
     first.Signal(SIGTERM);
