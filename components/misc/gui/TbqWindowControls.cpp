@@ -77,6 +77,15 @@ void RestoreAndRaise(wxTopLevelWindow* window)
     window->Raise();
 }
 
+void HideOnClose(wxTopLevelWindow* window)
+{
+    window->Bind(wxEVT_CLOSE_WINDOW, [window](wxCloseEvent& event) {
+        if (event.CanVeto())
+            event.Veto();
+        window->Hide();
+    });
+}
+
 void SendSizeEvent(wxWindow* window)
 {
     if (wxTheApp == nullptr)

@@ -325,6 +325,27 @@ TEST_F(WindowControlsTest, OwnerIsTheTransientParent)
     dialog->Destroy();
 }
 
+// A kept window survives every close request, the one it may refuse and a forced one: it only
+// hides, and shows again.
+TEST_F(WindowControlsTest, KeptWindowOnlyHidesOnClose)
+{
+    auto* tool = new wxFrame(frame, wxID_ANY, "tool");
+    HideOnClose(tool);
+    const wxWeakRef<wxFrame> kept(tool);
+    for (const bool force : {false, true})
+    {
+        // Mapped first: a window hidden before the toolkit mapped it is shown again by the map.
+        tool->Show();
+        PumpPending();
+        ASSERT_TRUE(kept && kept->IsShown()) << force;
+        EXPECT_EQ(tool->Close(force), force) << "a close it may refuse is refused";
+        PumpPending();
+        ASSERT_TRUE(kept) << force;
+        EXPECT_FALSE(tool->IsShown()) << force;
+        EXPECT_FALSE(wxPendingDelete.Member(tool)) << force;
+    }
+}
+
 TEST_F(WindowControlsTest, DialogTakesTheHeightItsSizerNeeds)
 {
     auto* dialog = new wxDialog(frame, wxID_ANY, "fit");
