@@ -1,17 +1,21 @@
 // The built program started as a real process on the test display: its main window ends the
-// process with 0 on Ctrl+Q over an unmodified project and checks the command line's files
-// itself; without a display the start fails with one line on standard error. The report (ProgramReport.h) is the latch.
+// process with 0 on Ctrl+Q over an unmodified project, checks the command line's files itself
+// and opens in its stored place under a window manager; without a display the start fails with
+// one line on standard error. The report (ProgramReport.h) is the latch.
 #include "AcceptedLicence.h"
 #include "FileTestSupport.h"
 #include "GuiTestMain.h"
 #include "OutsideProgram.h"
 #include "ProgramReport.h"
 #include "RowAExampleCopy.h"
+#include "WindowManager.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <csignal>
+#include <cstdio>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -150,6 +154,82 @@ TEST_F(MainWindowProgramTest, CommandLineFilesAreCheckedAndOpenedOnce)
         std::vector<std::string> lines{"splash"};
         lines.insert(lines.end(), c.lines.begin(), c.lines.end());
         EXPECT_EQ(report.lines, lines);
+    }
+}
+
+// Where xdotool finds the window's client area on the screen; (-1, -1) when it cannot tell.
+std::pair<int, int> ClientPosition(const std::string& window)
+{
+    const oracle::Outcome geometry = RunXdotool({"getwindowgeometry", "--shell", window});
+    std::pair<int, int> position{-1, -1};
+    std::sscanf(geometry.output.c_str(), "WINDOW=%*d X=%d Y=%d", &position.first, &position.second);
+    return position;
+}
+
+// The main window opens where it was closed, with and without the missing-images question
+// first: the first window the program shows is placed by openbox, which put it at the top left
+// once the toolkit resized it to its stored outer size.
+TEST_F(MainWindowProgramTest, TheStoredPlaceHoldsUnderAWindowManagerAlsoWithAMissingImage)
+{
+    SKIP_WITHOUT_DISPLAY();
+    if (oracle::FindOnPath("xdotool").empty())
+        GTEST_SKIP() << "xdotool is missing (scripts/install-deps.sh installs it)";
+    RUN_UNDER_WINDOW_MANAGER();
+    for (const char* folder : {"rowA", "missing"})
+    {
+        std::filesystem::create_directory(m_Folder.Native(folder));
+        oracle::CopyRowAExample(m_Folder.Native(folder));
+    }
+    std::filesystem::remove(m_Folder.Native("missing/IMG_103.jpg"));
+    const int stored[] = {300, 60, 900, 860};
+    for (const char* folder : {"rowA", "missing"})
+    {
+        SCOPED_TRACE(folder);
+        AcceptLicenceIn(m_Folder.Native("config"), {{"FormPos/MainWindow/Left", TbqVariant(stored[0])},
+                                                    {"FormPos/MainWindow/Top", TbqVariant(stored[1])},
+                                                    {"FormPos/MainWindow/Width", TbqVariant(stored[2])},
+                                                    {"FormPos/MainWindow/Height", TbqVariant(stored[3])}});
+        ProgramReport report;
+        const platform::ChildProcess program = platform::SpawnChild(
+            {ORVEX_PROGRAM, m_Folder.Native(std::string(folder) + "/rowA.orp")}, true, 65536);
+        report.Follow(program.stdOutFd);
+        const std::string pid = std::to_string(program.pid);
+        if (report.WaitFor("ready"))
+        {
+            if (std::string(folder) == "missing")
+            {
+                // The question, typed as a user answers it: the second button, "no", keeps the
+                // project without the image.
+                const oracle::Outcome box = RunXdotool({"search", "--sync", "--all", "--onlyvisible", "--pid", pid,
+                                                        "--name", "^Orvex Pro$", "windowfocus", "--sync"});
+                EXPECT_EQ(box.exitCode, 0) << box.errorOutput;
+                EXPECT_EQ(RunXdotool({"key", "Tab", "Return"}).exitCode, 0);
+            }
+            const oracle::Outcome found = RunXdotool(
+                {"search", "--sync", "--all", "--onlyvisible", "--pid", pid, "--name", " - Orvex Pro$"});
+            const std::string window = found.output.substr(0, found.output.find('\n'));
+            // The client area lies inside the stored outer rectangle, below the title bar.
+            const auto inPlace = [&] {
+                const auto [x, y] = ClientPosition(window);
+                return x >= stored[0] && x <= stored[0] + 20 && y >= stored[1] && y <= stored[1] + 80;
+            };
+            const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+            while (!inPlace() && std::chrono::steady_clock::now() < deadline)
+                platform::WaitForInput(nullptr, 0, 50);
+            const auto [x, y] = ClientPosition(window);
+            EXPECT_TRUE(inPlace()) << "the client area lies at " << x << ", " << y;
+            const oracle::Outcome quit = RunXdotool({"windowfocus", "--sync", window, "key", "ctrl+q"});
+            EXPECT_EQ(quit.exitCode, 0) << quit.errorOutput;
+            EXPECT_TRUE(report.WaitForEnd());
+        }
+        else
+        {
+            ADD_FAILURE() << "the program never reported ready";
+            kill(program.pid, SIGKILL);
+        }
+        platform::ClosePipe(program.stdOutFd);
+        platform::ClosePipe(program.stdErrFd);
+        ExpectWindowedExitStatus(ReapProgram(program.pid), 0);
     }
 }
 
