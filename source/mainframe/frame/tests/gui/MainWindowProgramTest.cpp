@@ -17,6 +17,7 @@
 #include <csignal>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -55,6 +56,33 @@ protected:
         AcceptLicenceIn(m_Folder.Native("config"));
     }
 
+    // Starts the program with the arguments, waits for the report's line awaited, lets act drive
+    // its windows (given the program's process id), then waits for its end with status 0; returns
+    // the report's lines.
+    std::vector<std::string> RunProgram(const std::vector<std::string>& arguments, const std::string& awaited,
+                                        const std::function<void(const std::string& pid)>& act)
+    {
+        ProgramReport report;
+        std::vector<std::string> command{ORVEX_PROGRAM};
+        command.insert(command.end(), arguments.begin(), arguments.end());
+        const platform::ChildProcess program = platform::SpawnChild(command, true, 65536);
+        report.Follow(program.stdOutFd);
+        if (report.WaitFor(awaited))
+        {
+            act(std::to_string(program.pid));
+            EXPECT_TRUE(report.WaitForEnd());
+        }
+        else
+        {
+            ADD_FAILURE() << "the program never reported " << awaited;
+            kill(program.pid, SIGKILL);
+        }
+        platform::ClosePipe(program.stdOutFd);
+        platform::ClosePipe(program.stdErrFd);
+        ExpectWindowedExitStatus(ReapProgram(program.pid), 0);
+        return report.lines;
+    }
+
     TemporaryFolder m_Folder;
     ScopedEnvironment m_Environment;
 };
@@ -64,33 +92,18 @@ TEST_F(MainWindowProgramTest, CtrlQOnAnUnmodifiedProjectEndsTheProgramWithZero)
     SKIP_WITHOUT_DISPLAY();
     if (oracle::FindOnPath("xdotool").empty())
         GTEST_SKIP() << "xdotool is missing (scripts/install-deps.sh installs it)";
-    ProgramReport report;
-    const platform::ChildProcess program = platform::SpawnChild({ORVEX_PROGRAM}, true, 65536);
-    report.Follow(program.stdOutFd);
-    const bool ready = report.WaitFor("ready");
-    if (ready)
-    {
+    const std::vector<std::string> lines = RunProgram({}, "ready", [](const std::string& pid) {
         // Only the started program's window: other windows of the display may carry the name too.
-        const oracle::Outcome focus = RunXdotool(
-            {"search", "--sync", "--all", "--pid", std::to_string(program.pid), "--name", "Orvex Pro", "windowfocus",
-             "--sync"});
+        const oracle::Outcome focus =
+            RunXdotool({"search", "--sync", "--all", "--pid", pid, "--name", "Orvex Pro", "windowfocus", "--sync"});
         EXPECT_EQ(focus.exitCode, 0) << focus.errorOutput;
         // Typed as a keyboard would, to the focused window: keys sent to the window itself fail
         // once the window is gone, and Ctrl+Q can close it before the key releases are sent.
         const oracle::Outcome keys = RunXdotool({"key", "ctrl+q"});
         EXPECT_EQ(keys.exitCode, 0) << keys.errorOutput;
-        EXPECT_TRUE(report.WaitForEnd());
-    }
-    else
-    {
-        ADD_FAILURE() << "the program never reported ready";
-        kill(program.pid, SIGKILL);
-    }
-    platform::ClosePipe(program.stdOutFd);
-    platform::ClosePipe(program.stdErrFd);
-    ExpectWindowedExitStatus(ReapProgram(program.pid), 0);
+    });
     // A fresh store keeps the splash on.
-    EXPECT_EQ(report.lines, (std::vector<std::string>{"splash", "ready"}));
+    EXPECT_EQ(lines, (std::vector<std::string>{"splash", "ready"}));
 }
 
 // The files of the command line are the window's: a missing one is told once, in one box, and
@@ -117,13 +130,7 @@ TEST_F(MainWindowProgramTest, CommandLineFilesAreCheckedAndOpenedOnce)
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.argument);
-        ProgramReport report;
-        const platform::ChildProcess program = platform::SpawnChild({ORVEX_PROGRAM, c.argument}, true, 65536);
-        report.Follow(program.stdOutFd);
-        const bool ready = report.WaitFor(c.lines.back());
-        if (ready)
-        {
-            const std::string pid = std::to_string(program.pid);
+        const auto act = [&c](const std::string& pid) {
             const oracle::Outcome found = RunXdotool({"search", "--sync", "--all", "--pid", pid, "--name", c.title});
             EXPECT_EQ(found.exitCode, 0) << found.errorOutput;
             if (c.lines.size() > 1)
@@ -141,19 +148,11 @@ TEST_F(MainWindowProgramTest, CommandLineFilesAreCheckedAndOpenedOnce)
             EXPECT_EQ(focus.exitCode, 0) << focus.errorOutput;
             const oracle::Outcome quit = RunXdotool({"key", "ctrl+q"});
             EXPECT_EQ(quit.exitCode, 0) << quit.errorOutput;
-            EXPECT_TRUE(report.WaitForEnd());
-        }
-        else
-        {
-            ADD_FAILURE() << "the program never reported " << c.lines.back();
-            kill(program.pid, SIGKILL);
-        }
-        platform::ClosePipe(program.stdOutFd);
-        platform::ClosePipe(program.stdErrFd);
-        ExpectWindowedExitStatus(ReapProgram(program.pid), 0);
+        };
+        const std::vector<std::string> reported = RunProgram({c.argument}, c.lines.back(), act);
         std::vector<std::string> lines{"splash"};
         lines.insert(lines.end(), c.lines.begin(), c.lines.end());
-        EXPECT_EQ(report.lines, lines);
+        EXPECT_EQ(reported, lines);
     }
 }
 
@@ -189,13 +188,8 @@ TEST_F(MainWindowProgramTest, TheStoredPlaceHoldsUnderAWindowManagerAlsoWithAMis
                                                     {"FormPos/MainWindow/Top", TbqVariant(stored[1])},
                                                     {"FormPos/MainWindow/Width", TbqVariant(stored[2])},
                                                     {"FormPos/MainWindow/Height", TbqVariant(stored[3])}});
-        ProgramReport report;
-        const platform::ChildProcess program = platform::SpawnChild(
-            {ORVEX_PROGRAM, m_Folder.Native(std::string(folder) + "/rowA.orp")}, true, 65536);
-        report.Follow(program.stdOutFd);
-        const std::string pid = std::to_string(program.pid);
-        if (report.WaitFor("ready"))
-        {
+        const std::string project = m_Folder.Native(std::string(folder) + "/rowA.orp");
+        RunProgram({project}, "ready", [&](const std::string& pid) {
             if (std::string(folder) == "missing")
             {
                 // The question, typed as a user answers it: the second button, "no", keeps the
@@ -205,8 +199,8 @@ TEST_F(MainWindowProgramTest, TheStoredPlaceHoldsUnderAWindowManagerAlsoWithAMis
                 EXPECT_EQ(box.exitCode, 0) << box.errorOutput;
                 EXPECT_EQ(RunXdotool({"key", "Tab", "Return"}).exitCode, 0);
             }
-            const oracle::Outcome found = RunXdotool(
-                {"search", "--sync", "--all", "--onlyvisible", "--pid", pid, "--name", " - Orvex Pro$"});
+            const oracle::Outcome found =
+                RunXdotool({"search", "--sync", "--all", "--onlyvisible", "--pid", pid, "--name", " - Orvex Pro$"});
             const std::string window = found.output.substr(0, found.output.find('\n'));
             // The client area lies inside the stored outer rectangle, below the title bar.
             const auto inPlace = [&] {
@@ -220,16 +214,7 @@ TEST_F(MainWindowProgramTest, TheStoredPlaceHoldsUnderAWindowManagerAlsoWithAMis
             EXPECT_TRUE(inPlace()) << "the client area lies at " << x << ", " << y;
             const oracle::Outcome quit = RunXdotool({"windowfocus", "--sync", window, "key", "ctrl+q"});
             EXPECT_EQ(quit.exitCode, 0) << quit.errorOutput;
-            EXPECT_TRUE(report.WaitForEnd());
-        }
-        else
-        {
-            ADD_FAILURE() << "the program never reported ready";
-            kill(program.pid, SIGKILL);
-        }
-        platform::ClosePipe(program.stdOutFd);
-        platform::ClosePipe(program.stdErrFd);
-        ExpectWindowedExitStatus(ReapProgram(program.pid), 0);
+        });
     }
 }
 
