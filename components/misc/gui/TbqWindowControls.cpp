@@ -84,6 +84,25 @@ void HideOnClose(wxTopLevelWindow* window)
             event.Veto();
         window->Hide();
     });
+    // X reports a map later than it happens: the report of the last showing may arrive after the
+    // close hid the window again, and the toolkit then takes the hidden window for shown (and
+    // tells so), so that the next Show() would do nothing. The toolkit's own widget still says
+    // hidden: the window is hidden again.
+    using IsVisible = int (*)(void* widget);
+    static const auto isVisible = FindGtkFunction<IsVisible>("gtk_widget_get_visible");
+    if (isVisible == nullptr)
+        return;
+    const auto shownByTheToolkitOnly = [window] {
+        return window->IsShown() && window->GetHandle() != nullptr && !isVisible(window->GetHandle());
+    };
+    window->Bind(wxEVT_SHOW, [window, shownByTheToolkitOnly](wxShowEvent& event) {
+        event.Skip();
+        if (event.IsShown() && shownByTheToolkitOnly())
+            window->CallAfter([window, shownByTheToolkitOnly] {
+                if (shownByTheToolkitOnly())
+                    window->Hide();
+            });
+    });
 }
 
 void SendSizeEvent(wxWindow* window)
