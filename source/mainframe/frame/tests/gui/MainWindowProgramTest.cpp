@@ -2,97 +2,30 @@
 // process with 0 on Ctrl+Q over an unmodified project, checks the command line's files itself
 // and opens in its stored place under a window manager; without a display the start fails with
 // one line on standard error. The report (ProgramReport.h) is the latch.
-#include "AcceptedLicence.h"
-#include "FileTestSupport.h"
 #include "GuiTestMain.h"
-#include "OutsideProgram.h"
-#include "ProgramReport.h"
+#include "ProgramTestSupport.h"
 #include "RowAExampleCopy.h"
 #include "WindowManager.h"
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <filesystem>
-#include <functional>
 #include <string>
 #include <vector>
 
 namespace
 {
-// xdotool walks the display's window tree; a window that closes meanwhile (the warning box
-// after its Return) ends the walk with X's BadWindow, which says nothing of the program: walk again.
-// Keys are typed once: their window may have gone because they took effect, and a repeat would
-// reach whatever window has the focus then.
-oracle::Outcome RunXdotool(const std::vector<std::string>& words)
-{
-    std::vector<std::string> command{"timeout", "30", "xdotool"};
-    command.insert(command.end(), words.begin(), words.end());
-    const bool typesKeys = std::find(words.begin(), words.end(), "key") != words.end();
-    oracle::Outcome outcome;
-    for (int attempt = 0; attempt < 3; ++attempt)
-    {
-        outcome = oracle::Execute(command);
-        if (outcome.exitCode == 0 || typesKeys || outcome.errorOutput.find("BadWindow") == std::string::npos)
-            break;
-    }
-    return outcome;
-}
-
-class MainWindowProgramTest : public testing::Test
-{
-protected:
-    void SetUp() override
-    {
-        for (const char* folder : {"run", "config", "tmp", "data"})
-            std::filesystem::create_directory(m_Folder.Native(folder));
-        m_Environment.Set("XDG_RUNTIME_DIR", m_Folder.Native("run").c_str());
-        m_Environment.Set("XDG_CONFIG_HOME", m_Folder.Native("config").c_str());
-        m_Environment.Set("XDG_DATA_HOME", m_Folder.Native("data").c_str());
-        m_Environment.Set("TMPDIR", m_Folder.Native("tmp").c_str());
-        AcceptLicenceIn(m_Folder.Native("config"));
-    }
-
-    // Starts the program with the arguments, waits for the report's line awaited, lets act drive
-    // its windows (given the program's process id), then waits for its end with status 0; returns
-    // the report's lines.
-    std::vector<std::string> RunProgram(const std::vector<std::string>& arguments, const std::string& awaited,
-                                        const std::function<void(const std::string& pid)>& act)
-    {
-        ProgramReport report;
-        std::vector<std::string> command{ORVEX_PROGRAM};
-        command.insert(command.end(), arguments.begin(), arguments.end());
-        const platform::ChildProcess program = platform::SpawnChild(command, true, 65536);
-        report.Follow(program.stdOutFd);
-        if (report.WaitFor(awaited))
-        {
-            act(std::to_string(program.pid));
-            EXPECT_TRUE(report.WaitForEnd());
-        }
-        else
-        {
-            ADD_FAILURE() << "the program never reported " << awaited;
-            kill(program.pid, SIGKILL);
-        }
-        platform::ClosePipe(program.stdOutFd);
-        platform::ClosePipe(program.stdErrFd);
-        ExpectWindowedExitStatus(ReapProgram(program.pid), 0);
-        return report.lines;
-    }
-
-    TemporaryFolder m_Folder;
-    ScopedEnvironment m_Environment;
-};
+using MainWindowProgramTest = ProgramTest;
 
 TEST_F(MainWindowProgramTest, CtrlQOnAnUnmodifiedProjectEndsTheProgramWithZero)
 {
     SKIP_WITHOUT_DISPLAY();
     if (oracle::FindOnPath("xdotool").empty())
         GTEST_SKIP() << "xdotool is missing (scripts/install-deps.sh installs it)";
-    const std::vector<std::string> lines = RunProgram({}, "ready", [](const std::string& pid) {
+    const ProgramRun run = RunProgram({}, "ready", [](const std::string& pid) {
         // Only the started program's window: other windows of the display may carry the name too.
         const oracle::Outcome focus =
             RunXdotool({"search", "--sync", "--all", "--pid", pid, "--name", "Orvex Pro", "windowfocus", "--sync"});
@@ -103,7 +36,7 @@ TEST_F(MainWindowProgramTest, CtrlQOnAnUnmodifiedProjectEndsTheProgramWithZero)
         EXPECT_EQ(keys.exitCode, 0) << keys.errorOutput;
     });
     // A fresh store keeps the splash on.
-    EXPECT_EQ(lines, (std::vector<std::string>{"splash", "ready"}));
+    EXPECT_EQ(run.lines, (std::vector<std::string>{"splash", "ready"}));
 }
 
 // The files of the command line are the window's: a missing one is told once, in one box, and
@@ -149,7 +82,7 @@ TEST_F(MainWindowProgramTest, CommandLineFilesAreCheckedAndOpenedOnce)
             const oracle::Outcome quit = RunXdotool({"key", "ctrl+q"});
             EXPECT_EQ(quit.exitCode, 0) << quit.errorOutput;
         };
-        const std::vector<std::string> reported = RunProgram({c.argument}, c.lines.back(), act);
+        const std::vector<std::string> reported = RunProgram({c.argument}, c.lines.back(), act).lines;
         std::vector<std::string> lines{"splash"};
         lines.insert(lines.end(), c.lines.begin(), c.lines.end());
         EXPECT_EQ(reported, lines);
