@@ -1,14 +1,18 @@
 // Checks of a shown window as a whole, for the window tests: visible controls drawn over one
-// another or cut off by their parent, lists too low to show several lines, grid columns narrower than their labels. Each
-// returns what it found wrong, one readable line each, empty when sound. Header-only.
+// another or cut off by their parent, lists too low to show several lines, grid columns narrower than their labels,
+// tool bars smaller than their tools and HTML text wider than its view. Each returns what it found wrong, one
+// readable line each, empty when sound. Header-only.
 #pragma once
 
 #include "TvkSmartListCtrl.h"
+#include "TvkwxStaticHtml.h"
 
 #include <wx/bookctrl.h>
 #include <wx/dcclient.h>
 #include <wx/frame.h>
 #include <wx/grid.h>
+#include <wx/html/htmlcell.h>
+#include <wx/html/htmlwin.h>
 #include <wx/listbase.h>
 #include <wx/listbox.h>
 #include <wx/scrolwin.h>
@@ -19,6 +23,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -151,6 +156,84 @@ inline std::vector<std::string> FindNarrowGridColumns(const wxWindow& top)
                                                  width, needed)
                                     .utf8_string());
         }
+    });
+    return found;
+}
+
+// Shown tool bars below top smaller than their tools need: the toolkit draws a tool bar's
+// tools in the size it asks for (its best size), so a lower one cuts every tool and a narrower
+// one hides the last tools. A frame's own tool bar counts as well.
+inline std::vector<std::string> FindCutToolBars(const wxWindow& top)
+{
+    std::vector<std::string> found;
+    layoutcheck::ForEachShownWindow(top, [&](const wxWindow& window) {
+        auto* bar = dynamic_cast<const wxToolBar*>(&window);
+        if (!bar || bar->GetToolsCount() == 0)
+            return;
+        const wxSize shown = bar->GetSize();
+        const wxSize needed = bar->GetBestSize();
+        if (shown.x >= needed.x && shown.y >= needed.y)
+            return;
+        wxString tools;
+        for (size_t i = 0; i < bar->GetToolsCount(); ++i)
+        {
+            const wxToolBarToolBase* tool = bar->GetToolByPos(static_cast<int>(i));
+            if (tool && !tool->IsSeparator())
+                tools += wxString::Format(" %d \"%s\"", tool->GetId(), tool->GetLabel());
+        }
+        found.push_back(DescribeWindow(window) +
+                        wxString::Format(" shows %d x %d pixels of tools that need %d x %d:%s", shown.x, shown.y,
+                                         needed.x, needed.y, tools)
+                            .utf8_string());
+    });
+    return found;
+}
+
+namespace layoutcheck
+{
+// The words of an HTML page whose right edge lies beyond width, in the page's coordinates,
+// with their text and where they end.
+inline void CollectWideCells(const wxHtmlCell& cell, int width, std::vector<std::string>& found)
+{
+    for (const wxHtmlCell* child = cell.GetFirstChild(); child; child = child->GetNext())
+    {
+        if (child->GetFirstChild())
+        {
+            CollectWideCells(*child, width, found);
+            continue;
+        }
+        const int right = child->GetAbsPos().x + child->GetWidth();
+        if (right > width)
+            found.push_back(wxString::Format("\"%s\" ends at %d", child->ConvertToText(nullptr), right).utf8_string());
+    }
+}
+}
+
+// Shown HTML views below top (the toolkit's HTML window and the program's static HTML label)
+// whose text reaches past the view's client width, where it cannot be read: the toolkit's
+// view names each word that runs over, the label its widest line.
+inline std::vector<std::string> FindWideHtmlText(const wxWindow& top)
+{
+    std::vector<std::string> found;
+    layoutcheck::ForEachShownWindow(top, [&](const wxWindow& window) {
+        const int width = window.GetClientSize().x;
+        std::vector<std::string> words;
+        if (auto* html = dynamic_cast<const wxHtmlWindow*>(&window))
+        {
+            if (const wxHtmlContainerCell* root = html->GetInternalRepresentation())
+                layoutcheck::CollectWideCells(*root, width, words);
+        }
+        else if (auto* label = dynamic_cast<const TvkwxStaticHtml*>(&window))
+        {
+            // The width the page's lines take when laid out at the label's width, the room of
+            // a vertical scroll bar left aside when the page is higher than the label.
+            const int widest = const_cast<TvkwxStaticHtml*>(label)->CalcLayoutSize(width, true).x;
+            if (widest > width)
+                words.push_back(wxString::Format("its widest line ends at %d", widest).utf8_string());
+        }
+        for (const std::string& word : words)
+            found.push_back(DescribeWindow(window) + wxString::Format(" is %d pixels wide: ", width).utf8_string() +
+                            word);
     });
     return found;
 }
