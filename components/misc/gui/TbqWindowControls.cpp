@@ -105,6 +105,22 @@ void HideOnClose(wxTopLevelWindow* window)
     });
 }
 
+void KeepTitleReadable(wxTopLevelWindow* window)
+{
+    const wxFont bold = window->GetFont().Bold();
+    int title = 0;
+    int line = 0;
+    window->GetTextExtent(window->GetTitle(), &title, &line, nullptr, nullptr, &bold);
+    // The buttons, the icon and the frame's padding: five lines.
+    const int wanted = title + 5 * (line + 4);
+    const wxSize minimum = window->GetMinSize();
+    if (minimum.x >= wanted)
+        return;
+    window->SetMinSize(wxSize(wanted, minimum.y));
+    if (window->GetSize().x < wanted)
+        window->SetSize(wxSize(wanted, window->GetSize().y));
+}
+
 void SendSizeEvent(wxWindow* window)
 {
     if (wxTheApp == nullptr)

@@ -35,6 +35,11 @@ void RestoreAndRaise(wxTopLevelWindow* window);
 // may be, so that the owner's pointer never outlives the window. The owner destroys it.
 void HideOnClose(wxTopLevelWindow* window);
 
+// Widens a window whose content is narrower than its title: the window manager draws the title
+// in bold beside its icon and buttons (about five, each about a line of text wide) and cuts the
+// rest.
+void KeepTitleReadable(wxTopLevelWindow* window);
+
 // Lets the window lay itself out again by sending it a size event of its current size;
 // nothing while no application object exists.
 void SendSizeEvent(wxWindow* window);
