@@ -211,12 +211,14 @@ void TvkwxImprovedGrid::OnLabelLeftClick(wxGridEvent& event)
 {
     const int row = event.GetRow();
     const int col = event.GetCol();
+    // Shift extends the selection from the cursor to the clicked label: the cursor stays.
+    const bool extends = event.ShiftDown();
     if (col == -1)
     {
-        if (row >= 0 && row != GetGridCursorRow())
+        if (!extends && row >= 0 && row != GetGridCursorRow())
             SetGridCursor(row, GetGridCursorCol());
     }
-    else if (col != GetGridCursorCol())
+    else if (!extends && col != GetGridCursorCol())
         SetGridCursor(GetGridCursorRow(), col);
     SetFocus();
     event.Skip();
