@@ -290,6 +290,30 @@ TEST_F(ImprovedGridTest, ShiftClickOnARowLabelSelectsTheRange)
     }
 }
 
+// A value wider than its text column is never cut mid-character: it ends in an ellipsis and
+// the pointer over it shows it whole in the tooltip; a value that fits has no tooltip.
+TEST_F(ImprovedGridTest, AValueWiderThanItsColumnEndsInAnEllipsisAndShowsWholeInItsTooltip)
+{
+    table->values[1][3] = "59.9604";
+    table->values[2][3] = "1";
+    grid->SetColSize(3, 30);
+    Show();
+    const wxGridFitMode fit = grid->GetCellFitMode(1, 3);
+    EXPECT_EQ(fit.GetEllipsizeMode(), wxELLIPSIZE_END) << "the value is clipped where the column ends";
+    wxWindow* cells = grid->GetGridWindow();
+    const auto pointAt = [&](int row, int col) {
+        const wxRect cell = grid->CellToRect(row, col);
+        wxMouseEvent motion(wxEVT_MOTION);
+        motion.SetEventObject(cells);
+        motion.SetPosition(grid->CalcScrolledPosition(cell.GetPosition()) + wxPoint(2, 2));
+        cells->GetEventHandler()->ProcessEvent(motion);
+        return cells->GetToolTipText().utf8_string();
+    };
+    EXPECT_EQ(pointAt(1, 3), "59.9604");
+    EXPECT_EQ(pointAt(2, 3), "");
+    EXPECT_EQ(pointAt(1, 3), "59.9604");
+}
+
 // A table of check-box columns without rows, which logs every cell it is asked about that it
 // does not have: the program's tables index their items with the row.
 class EmptyTable : public TvkwxImprovedGridTable
