@@ -53,6 +53,17 @@ protected:
         return viewers.empty() ? std::pair<pid_t, std::vector<std::string>>{} : viewers.front();
     }
 
+    // Closes the viewer the test started by its window and expects its end with 0.
+    static void CloseViewer(const platform::ChildProcess& viewer, ProgramReport& report)
+    {
+        ASSERT_TRUE(WaitForWindowOf(viewer.pid));
+        EXPECT_EQ(CloseTopWindowsOf(viewer.pid), 1);
+        EXPECT_TRUE(report.WaitForEnd());
+        platform::ClosePipe(viewer.stdOutFd);
+        platform::ClosePipe(viewer.stdErrFd);
+        ExpectWindowedExitStatus(ReapProgram(viewer.pid), 0);
+    }
+
     // The toolkit maps a window shown at start-up a little later.
     static bool WaitForWindowOf(pid_t pid)
     {
@@ -122,12 +133,7 @@ TEST_F(WindowedStartTest, AHelpStartHandsThePageToTheRunningViewer)
     EXPECT_TRUE(report.WaitFor("shown introduction.htm"));
     EXPECT_EQ(report.lines, (std::vector<std::string>{"shown main_lens.htm", "ready", "shown main_hdr.htm",
                                                       "shown introduction.htm"}));
-    ASSERT_TRUE(WaitForWindowOf(viewer.pid));
-    EXPECT_EQ(CloseTopWindowsOf(viewer.pid), 1);
-    EXPECT_TRUE(report.WaitForEnd());
-    platform::ClosePipe(viewer.stdOutFd);
-    platform::ClosePipe(viewer.stdErrFd);
-    ExpectWindowedExitStatus(ReapProgram(viewer.pid), 0);
+    CloseViewer(viewer, report);
 }
 
 // A name that is no page of the book is shown nowhere: no viewer starts with it as an argument.
@@ -147,12 +153,7 @@ TEST_F(WindowedStartTest, ClosingTheViewerEndsItWithZero)
     EXPECT_TRUE(report.WaitFor("shown introduction.htm"));
     ASSERT_TRUE(report.WaitFor("ready"));
     EXPECT_TRUE(std::filesystem::exists(SocketPath()));
-    ASSERT_TRUE(WaitForWindowOf(viewer.pid));
-    EXPECT_EQ(CloseTopWindowsOf(viewer.pid), 1);
-    EXPECT_TRUE(report.WaitForEnd());
-    platform::ClosePipe(viewer.stdOutFd);
-    platform::ClosePipe(viewer.stdErrFd);
-    ExpectWindowedExitStatus(ReapProgram(viewer.pid), 0);
+    CloseViewer(viewer, report);
     EXPECT_FALSE(std::filesystem::exists(SocketPath()));
     EXPECT_EQ(report.lines, (std::vector<std::string>{"shown introduction.htm", "ready"}));
 }
