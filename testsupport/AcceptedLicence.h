@@ -11,11 +11,13 @@
 #include <memory>
 #include <string>
 
-// configHome is the folder XDG_CONFIG_HOME names for the program.
-inline void AcceptLicenceIn(const std::string& configHome)
+// configHome is the folder XDG_CONFIG_HOME names for the program; the store holds the options
+// given as well.
+inline void AcceptLicenceIn(const std::string& configHome, TbqConfigValues options = {})
 {
     const std::filesystem::path folder = std::filesystem::path(configHome) / "Orvex";
     std::filesystem::create_directories(folder);
+    options[kLicenceAcceptedOption] = TbqVariant(kLicenceVersion);
     WriteConfigFile(std::make_unique<Tvk64BitFileStream>(wxString::FromUTF8((folder / "配置.xml").string()), 4),
-                    {{kLicenceAcceptedOption, kLicenceVersion}});
+                    options);
 }

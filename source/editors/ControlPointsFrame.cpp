@@ -77,7 +77,6 @@ ControlPointsFrame::ControlPointsFrame(TorxDataUnit* dataUnit, wxWindow* parent,
     UpdateAssistant();
     m_FormPos.Attach(this, &m_DataUnit->GetConfig(), "ControlPointsFrame", true, true);
     ApplyToolTipMode();
-    Bind(wxEVT_CLOSE_WINDOW, &ControlPointsFrame::OnClose, this);
 }
 
 ControlPointsFrame::~ControlPointsFrame()
@@ -222,16 +221,4 @@ void ControlPointsFrame::OnLink(wxCommandEvent& event)
                         group.push_back(image);
     }
     m_Observer->OnShowImagePair(a, b, group);
-}
-
-void ControlPointsFrame::OnClose(wxCloseEvent& event)
-{
-    // A tool window only hides: the main window keeps it for the whole run.
-    if (event.CanVeto())
-    {
-        event.Veto();
-        Hide();
-        return;
-    }
-    event.Skip();
 }

@@ -60,7 +60,6 @@ private:
     void OnTool(wxCommandEvent& event);
     void OnUpdateTool(wxUpdateUIEvent& event);
     void OnLink(wxCommandEvent& event);
-    void OnClose(wxCloseEvent& event);
     // The first selected point, -1 when none.
     int FirstSelectedPoint() const;
 

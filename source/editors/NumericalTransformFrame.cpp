@@ -2,6 +2,7 @@
 #include "NumericalTransformFrame.h"
 
 #include "TbqNumberText.h"
+#include "TbqWindowControls.h"
 #include "TorxDataUnit.h"
 #include "TorxProject.h"
 #include "TorxTranslateUtf8.h"
@@ -56,6 +57,7 @@ void NumericalTransformFrame::CreateControls()
     auto* frameSizer = new wxBoxSizer(wxVERTICAL);
     frameSizer->Add(panel, 1, wxEXPAND);
     SetSizerAndFit(frameSizer);
+    KeepTitleReadable(this);
 }
 
 void NumericalTransformFrame::SaveSettings()

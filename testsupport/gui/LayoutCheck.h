@@ -1,7 +1,7 @@
 // Checks of a shown window as a whole, for the window tests: visible controls drawn over one
 // another or cut off by their parent, lists too low to show several lines, grid columns narrower than their labels,
-// HTML text running past its view's right edge. Each returns what it found wrong, one readable line each, empty when
-// sound. Header-only.
+// tool bars smaller than their tools, HTML text running past its view's right edge. Each returns what it found
+// wrong, one readable line each, empty when sound. Header-only.
 #pragma once
 
 #include "TvkSmartListCtrl.h"
@@ -23,6 +23,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -215,6 +216,35 @@ inline std::vector<std::string> FindOverflowingHtmlText(const wxWindow& top)
     if (top.IsShown())
         check(top);
     layoutcheck::ForEachShownWindow(top, check);
+    return found;
+}
+
+// Shown tool bars below top smaller than their tools need: the toolkit draws a tool bar's
+// tools in the size it asks for (its best size), so a lower one cuts every tool and a narrower
+// one hides the last tools. A frame's own tool bar counts as well.
+inline std::vector<std::string> FindCutToolBars(const wxWindow& top)
+{
+    std::vector<std::string> found;
+    layoutcheck::ForEachShownWindow(top, [&](const wxWindow& window) {
+        auto* bar = dynamic_cast<const wxToolBar*>(&window);
+        if (!bar || bar->GetToolsCount() == 0)
+            return;
+        const wxSize shown = bar->GetSize();
+        const wxSize needed = bar->GetBestSize();
+        if (shown.x >= needed.x && shown.y >= needed.y)
+            return;
+        wxString tools;
+        for (size_t i = 0; i < bar->GetToolsCount(); ++i)
+        {
+            const wxToolBarToolBase* tool = bar->GetToolByPos(static_cast<int>(i));
+            if (tool && !tool->IsSeparator())
+                tools += wxString::Format(" %d \"%s\"", tool->GetId(), tool->GetLabel());
+        }
+        found.push_back(DescribeWindow(window) +
+                        wxString::Format(" shows %d x %d pixels of tools that need %d x %d:%s", shown.x, shown.y,
+                                         needed.x, needed.y, tools)
+                            .utf8_string());
+    });
     return found;
 }
 

@@ -50,6 +50,10 @@ TvkwxImprovedGrid::TvkwxImprovedGrid(wxWindow* parent, wxWindowID id, const wxPo
     // low end of their range.
     SetColMinimalAcceptableWidth(kMinColumnWidth);
     SetRowMinimalAcceptableHeight(kMinRowHeight);
+    // A value wider than its column ends in an ellipsis rather than mid-character, and shows
+    // whole in the tooltip of the pointer over it.
+    SetDefaultCellFitMode(wxGridFitMode::Ellipsize(wxELLIPSIZE_END));
+    GetGridWindow()->Bind(wxEVT_MOTION, &TvkwxImprovedGrid::OnCellsMotion, this);
 }
 
 TvkwxImprovedGrid::~TvkwxImprovedGrid()
@@ -211,15 +215,38 @@ void TvkwxImprovedGrid::OnLabelLeftClick(wxGridEvent& event)
 {
     const int row = event.GetRow();
     const int col = event.GetCol();
+    // Shift extends the selection from the cursor to the clicked label: the cursor stays.
+    const bool extends = event.ShiftDown();
     if (col == -1)
     {
-        if (row >= 0 && row != GetGridCursorRow())
+        if (!extends && row >= 0 && row != GetGridCursorRow())
             SetGridCursor(row, GetGridCursorCol());
     }
-    else if (col != GetGridCursorCol())
+    else if (!extends && col != GetGridCursorCol())
         SetGridCursor(GetGridCursorRow(), col);
     SetFocus();
     event.Skip();
+}
+
+void TvkwxImprovedGrid::OnCellsMotion(wxMouseEvent& event)
+{
+    event.Skip();
+    const wxPoint point = CalcUnscrolledPosition(event.GetPosition());
+    const int row = YToRow(point.y);
+    const int col = XToCol(point.x);
+    wxString whole;
+    if (row != wxNOT_FOUND && col != wxNOT_FOUND && !GetBoolCellState(row, col).isBool)
+    {
+        const wxString value = GetCellValue(row, col);
+        // The renderer keeps a few pixels each side of the text.
+        if (GetTextExtent(value).x > GetColSize(col) - 4)
+            whole = value;
+    }
+    wxWindow* cells = GetGridWindow();
+    if (whole.empty())
+        cells->UnsetToolTip();
+    else if (cells->GetToolTipText() != whole)
+        cells->SetToolTip(whole);
 }
 
 void TvkwxImprovedGrid::OnLabelLeftDoubleClick(wxGridEvent& event)

@@ -58,6 +58,7 @@ private:
     void OnCellLeftClick(wxGridEvent& event);
     void OnLabelLeftClick(wxGridEvent& event);
     void OnLabelLeftDoubleClick(wxGridEvent& event);
+    void OnCellsMotion(wxMouseEvent& event);
     void OnChar(wxKeyEvent& event);
     // The gradient, the edges and the text of one label.
     void DrawLabel(wxDC& dc, const wxRect& rect, const wxString& text, bool topEdge, bool leftEdge,

@@ -8,11 +8,33 @@
 #include <wx/toplevel.h>
 
 #include <algorithm>
+#include <memory>
 
 namespace
 {
 // X11 keeps window sizes in 16-bit signed fields.
 constexpr int kLargestExtent = 32767;
+
+// Gives a window not yet shown its place again at each move or resize until it is activated.
+// The first window of a kind is shown only once the window manager has told the toolkit the
+// size of its frame; the toolkit then resizes it to keep the outer size given here, and openbox
+// places that window anew, at the top left.
+void KeepPlaceWhenShown(wxTopLevelWindow& window, const wxPoint& place)
+{
+    auto pending = std::make_shared<bool>(true);
+    const auto keep = [&window, place, pending](wxEvent& event) {
+        event.Skip();
+        if (*pending && window.IsShown() && window.GetPosition() != place)
+            window.Move(place);
+    };
+    window.Bind(wxEVT_MOVE, keep);
+    window.Bind(wxEVT_SIZE, keep);
+    // From its activation on the window is the user's.
+    window.Bind(wxEVT_ACTIVATE, [pending](wxActivateEvent& event) {
+        event.Skip();
+        *pending = false;
+    });
+}
 }
 
 void TbqFormPos::Attach(wxTopLevelWindow* window, TbqConfig* config, const wxString& formName, bool keepPosition,
@@ -78,5 +100,9 @@ void TbqFormPos::Restore()
         ReadExtent("/Width", r.width);
         ReadExtent("/Height", r.height);
     }
-    m_Window->SetSize(FitRectToDisplays(r.x, r.y, r.width, r.height), wxSIZE_AUTO);
+    const wxRect placed = FitRectToDisplays(r.x, r.y, r.width, r.height);
+    m_Window->SetSize(placed, wxSIZE_AUTO);
+    if (!m_Window->IsShown())
+        KeepPlaceWhenShown(*m_Window, placed.GetPosition());
 }
+

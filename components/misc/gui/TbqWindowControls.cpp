@@ -77,6 +77,50 @@ void RestoreAndRaise(wxTopLevelWindow* window)
     window->Raise();
 }
 
+void HideOnClose(wxTopLevelWindow* window)
+{
+    window->Bind(wxEVT_CLOSE_WINDOW, [window](wxCloseEvent& event) {
+        if (event.CanVeto())
+            event.Veto();
+        window->Hide();
+    });
+    // X reports a map later than it happens: the report of the last showing may arrive after the
+    // close hid the window again, and the toolkit then takes the hidden window for shown (and
+    // tells so), so that the next Show() would do nothing. The toolkit's own widget still says
+    // hidden: the window is hidden again.
+    using IsVisible = int (*)(void* widget);
+    static const auto isVisible = FindGtkFunction<IsVisible>("gtk_widget_get_visible");
+    if (isVisible == nullptr)
+        return;
+    const auto shownByTheToolkitOnly = [window] {
+        return window->IsShown() && window->GetHandle() != nullptr && !isVisible(window->GetHandle());
+    };
+    window->Bind(wxEVT_SHOW, [window, shownByTheToolkitOnly](wxShowEvent& event) {
+        event.Skip();
+        if (event.IsShown() && shownByTheToolkitOnly())
+            window->CallAfter([window, shownByTheToolkitOnly] {
+                if (shownByTheToolkitOnly())
+                    window->Hide();
+            });
+    });
+}
+
+void KeepTitleReadable(wxTopLevelWindow* window)
+{
+    const wxFont bold = window->GetFont().Bold();
+    int title = 0;
+    int line = 0;
+    window->GetTextExtent(window->GetTitle(), &title, &line, nullptr, nullptr, &bold);
+    // The buttons, the icon and the frame's padding: five lines.
+    const int wanted = title + 5 * (line + 4);
+    const wxSize minimum = window->GetMinSize();
+    if (minimum.x >= wanted)
+        return;
+    window->SetMinSize(wxSize(wanted, minimum.y));
+    if (window->GetSize().x < wanted)
+        window->SetSize(wxSize(wanted, window->GetSize().y));
+}
+
 void SendSizeEvent(wxWindow* window)
 {
     if (wxTheApp == nullptr)

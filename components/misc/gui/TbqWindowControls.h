@@ -30,6 +30,16 @@ void SetOwnerWindow(wxTopLevelWindow* window, wxTopLevelWindow* owner, bool owne
 // Restores a minimised window, then raises it.
 void RestoreAndRaise(wxTopLevelWindow* window);
 
+// For a window that its owner makes once and shows again and again: the close that the window
+// manager asks for (the title bar's close box, Alt+F4) only hides it, and is refused where it
+// may be, so that the owner's pointer never outlives the window. The owner destroys it.
+void HideOnClose(wxTopLevelWindow* window);
+
+// Widens a window whose content is narrower than its title: the window manager draws the title
+// in bold beside its icon and buttons (about five, each about a line of text wide) and cuts the
+// rest.
+void KeepTitleReadable(wxTopLevelWindow* window);
+
 // Lets the window lay itself out again by sending it a size event of its current size;
 // nothing while no application object exists.
 void SendSizeEvent(wxWindow* window);

@@ -2,12 +2,12 @@
 // which other instances have pages shown, and the links of the pages.
 #include "TorxHelpController.h"
 
-#include "OrvexCommandLine.h"
 #include "OrvexTestReport.h"
 #include "PrivateSocket.h"
 #include "TbqFileSystem.h"
 #include "TbqMessageBoxes.h"
 #include "TbqWebPageOpener.h"
+#include "TorxShowHelpPage.h"
 #include "TvkException.h"
 #include "TvkLineBreakingHtmlParser.h"
 #include "TvkTranslation.h"
@@ -32,7 +32,6 @@ namespace
 {
 // Toolbar, contents, favourites and printing over merged books; no index and no search.
 constexpr int kHelpStyle = wxHF_TOOLBAR | wxHF_CONTENTS | wxHF_BOOKMARKS | wxHF_PRINT | wxHF_MERGE_BOOKS;
-constexpr char kContentsPage[] = "introduction.htm";
 
 bool IsWebAddress(const wxString& target)
 {
@@ -96,11 +95,7 @@ void TorxHelpController::CloseConnections()
 bool TorxHelpController::OpenBook(const wxString& bookPath, const std::vector<wxString>& arguments)
 {
     AddBook(wxFileName(bookPath));
-    wxString page;
-    for (const wxString& argument : arguments)
-        if (!IsSwitchArgument(argument))
-            page = argument;
-    const bool shown = ShowPage(page.empty() ? wxString(kContentsPage) : page);
+    const bool shown = ShowPage(HelpPageOfCommandLine(arguments));
     // The frame is the viewer's window also when the page could not be shown.
     CreateHelpWindow();
     if (wxHtmlHelpWindow* window = GetHelpWindow())
@@ -133,7 +128,7 @@ void TorxHelpController::PostShowPage(const wxString& page)
 bool TorxHelpController::ShowPage(const wxString& page)
 {
     bool shown = false;
-    if (page == kContentsPage)
+    if (page == kHelpContentsPage)
         shown = DisplayContents();
     else if (IsHelpPageName(page))
         shown = Display(page);

@@ -1,6 +1,7 @@
 // Showing a page of the help book: in this user's running help viewer, else in a new one.
 #include "TorxShowHelpPage.h"
 
+#include "OrvexCommandLine.h"
 #include "TbqHelpViewerIpc.h"
 #include "TbqProcessRunnerV2.h"
 #include "TbqProgramInfo.h"
@@ -9,13 +10,27 @@
 #include <cstdint>
 #include <exception>
 
+wxString HelpPageOfCommandLine(const std::vector<wxString>& arguments)
+{
+    wxString page;
+    for (const wxString& argument : arguments)
+        if (!IsSwitchArgument(argument))
+            page = argument;
+    return page.empty() ? wxString(kHelpContentsPage) : page;
+}
+
+bool HandHelpPageToRunningViewer(const wxString& page)
+{
+    std::int32_t answer = -1;
+    return IsHelpPageName(page) && RequestHelpViewer(GetHelpViewerSocketPath(), page, answer) && answer == 0;
+}
+
 int ShowHelpPage(const wxString& page)
 {
     if (!IsHelpPageName(page))
         return -1;
-    std::int32_t answer = -1;
-    if (RequestHelpViewer(GetHelpViewerSocketPath(), page, answer) && answer != -1)
-        return answer;
+    if (HandHelpPageToRunningViewer(page))
+        return 0;
     const wxString program = GetProgramPath();
     if (program.empty())
         return -1;

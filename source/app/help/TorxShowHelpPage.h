@@ -3,6 +3,17 @@
 
 #include <wx/string.h>
 
+#include <vector>
+
+// The page a viewer started without one shows: the book's contents.
+inline constexpr char kHelpContentsPage[] = "introduction.htm";
+
+// The page a viewer's command line names: its last argument that is no switch, else the contents.
+wxString HelpPageOfCommandLine(const std::vector<wxString>& arguments);
+
+// Asks this user's running help viewer to show the page: true when one took it.
+bool HandHelpPageToRunningViewer(const wxString& page);
+
 // Asks the running help viewer to show the page and returns its answer (0); when none
 // answers, starts the program (GetProgramPath) as a new viewer with "-help" and the page and
 // returns 1, or -1 when that fails too. A page that is not a bare name of the book

@@ -23,6 +23,7 @@
 #include "TorxCrashReport.h"
 #include "TorxDataUnit.h"
 #include "TorxImageFileProbe.h"
+#include "TorxShowHelpPage.h"
 #include "TvkDCRaw.h"
 #include "TvkExifWriteInfo.h"
 #include "TvkException.h"
@@ -407,6 +408,13 @@ bool OrvexApp::StartMode(const OrvexCommandLine& line)
         return false;
     case OrvexMode::ConsoleStitch:
         break;
+    }
+    // A help start whose page this user's running viewer took ends here, as the windows' help
+    // requests do: one viewer serves them all.
+    if (line.mode == OrvexMode::HelpViewer && HandHelpPageToRunningViewer(HelpPageOfCommandLine(line.arguments)))
+    {
+        g_ExitStatus = 0;
+        return false;
     }
     // A batch start whose jobs a running batch stitcher took ends here.
     OrvexBatchClaim claim;

@@ -122,9 +122,6 @@ bool MainFrame::Create(wxWindow* parent, wxWindowID id, const wxString& title, c
     RunKindNow(UpdateKindOutputFileTexts);
     RunKindNow(UpdateKindFileFormatTexts);
     bitmaps.SetPreviewEnabled(true);
-    m_Balloon = new TbqBalloon(this, wxID_ANY, TranslateText(wxString::FromUTF8("点击这里返回到方案助手")), 300,
-                               bqBalloonBottom, bqBalloonLeft);
-    m_Balloon->SetAnchorPoint(wxPoint(30, 0));
     ConnectPageHandlers();
     PrepareGrids();
     BuildAcceleratorTable();
@@ -199,6 +196,13 @@ void MainFrame::CreateToolWindows()
     m_PanoramaEditor->Hide();
     m_ControlPointsFrame->Hide();
     m_NumericalTransformFrame->Hide();
+    m_Balloon = new TbqBalloon(this, wxID_ANY, TranslateText(wxString::FromUTF8("点击这里返回到方案助手")), 300,
+                               bqBalloonBottom, bqBalloonLeft);
+    m_Balloon->SetAnchorPoint(wxPoint(30, 0));
+    // The frame holds these windows until it goes itself: the window manager's close hides them.
+    for (wxTopLevelWindow* window : std::initializer_list<wxTopLevelWindow*>{
+             m_PanoramaEditor, m_ControlPointsFrame, m_NumericalTransformFrame, m_MemoryStatsFrame, m_Balloon})
+        HideOnClose(window);
 }
 
 void MainFrame::PrepareGrids()

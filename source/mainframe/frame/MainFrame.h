@@ -499,6 +499,9 @@ private:
     static void OnControlPointTypes(void* frame, int what);
     void RefreshGenerateMenuLabels(const std::vector<int>& images);
     void SetListHeight(int height);
+    // Controls shown or hidden: the control-point page's lower area, whose height the user
+    // sets, grows to hold what it now shows, whichever page is in front.
+    void FitListAreaToContent();
     // After images were inserted or removed (structure events 0, 1 and 3) the panes show afresh.
     void RemapShownImages(int event, int a);
     TorxPairMapping m_PairMapping;

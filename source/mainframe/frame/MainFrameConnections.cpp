@@ -6,6 +6,7 @@
 #include "TbqFileDropTarget.h"
 #include "TbqMessageBoxes.h"
 #include "TbqWindowControls.h"
+#include "TorxControlPointList.h"
 #include "TorxDataUnit.h"
 #include "TorxOutputFileCheck.h"
 #include "TorxProject.h"
@@ -13,6 +14,7 @@
 #include "TvkExtNotebook.h"
 
 #include <wx/dnd.h>
+#include <wx/listctrl.h>
 #include <wx/utils.h>
 
 #include <initializer_list>
@@ -24,7 +26,8 @@ constexpr int kOutputIconId = 10325;
 constexpr int kThumbnailStripId = 10045;
 constexpr int kSourceImagesPageId = 10006;
 constexpr int kSourceImagesGridId = 10191;
-constexpr std::initializer_list<int> kControlPointKeyWindows{10112, 10113, 10117};
+constexpr int kControlPointListId = 10112;
+constexpr std::initializer_list<int> kControlPointKeyWindows{kControlPointListId, 10113, 10117};
 
 // Delete or Backspace with neither Ctrl nor Alt: Shift does not matter.
 bool IsDeleteKey(const wxKeyEvent& event)
@@ -107,6 +110,9 @@ void MainFrame::ConnectPageHandlers()
         if (wxWindow* window = FindWindow(id))
             window->Bind(wxEVT_CHAR, &MainFrame::OnControlPointKey, this);
     }
+    // The point list's rows take the keys, and its list control hears them: not its panel.
+    if (auto* list = dynamic_cast<TorxControlPointList*>(FindWindow(kControlPointListId)))
+        list->GetListCtrl()->Bind(wxEVT_CHAR, &MainFrame::OnControlPointKey, this);
     if (wxWindow* grid = FindWindow(kSourceImagesGridId))
         grid->Bind(wxEVT_CHAR, &MainFrame::OnSourceImagesKey, this);
 }

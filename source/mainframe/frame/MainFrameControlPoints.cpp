@@ -723,6 +723,12 @@ void MainFrame::SetListHeight(int height)
     m_DataUnit->GetConfig().SetValue("CPTabSplitterHeight", height);
 }
 
+void MainFrame::FitListAreaToContent()
+{
+    if (wxWindow* area = FindWindow(kListSashId))
+        SetListHeight(area->GetSize().y);
+}
+
 void MainFrame::RestoreControlPointView()
 {
     SetZoomCode(kPointsZoomChoiceId, m_DataUnit->GetConfig().GetValue("CPZoom").AsInt());

@@ -172,6 +172,7 @@ void MainFrame::RunStartupTasks()
 
 void MainFrame::LayoutCurrentPage()
 {
+    FitListAreaToContent();
     auto* notebook = dynamic_cast<wxBookCtrlBase*>(FindWindow(kMainNotebookId));
     if (wxWindow* page = notebook ? notebook->GetCurrentPage() : nullptr)
         LayoutRecursively(page);

@@ -19,6 +19,8 @@
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
 
+#include <algorithm>
+
 TvkExtNotebook* CreatePageNotebook(wxWindow* frame)
 {
     return new TvkExtNotebook(frame, 10004, wxDefaultPosition, wxDefaultSize,
@@ -94,7 +96,10 @@ wxScrolledWindow* CreateScrolledArea(wxWindow* page, int id, long style, wxSizer
 
 void FinishScrolledArea(wxScrolledWindow* area)
 {
-    area->SetScrollbars(1, 1, 0, 0);
+    // The toolkit moves a page three scroll units per notch of the mouse wheel: a third of a
+    // line of text each, so that a notch moves about a line.
+    const int unit = std::max(1, area->GetCharHeight() / 3);
+    area->SetScrollbars(unit, unit, 0, 0);
     area->FitInside();
 }
 

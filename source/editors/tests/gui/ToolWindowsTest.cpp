@@ -169,6 +169,19 @@ TEST_F(NumericalTransformTest, AngleThatIsNotFiniteTurnsNothing)
     }
 }
 
+// The window opens wide enough for the window manager to draw its title whole beside its
+// buttons: openbox showed only "…" in a window as narrow as its three fields.
+TEST_F(NumericalTransformTest, TheFirstSizeHoldsTheTitle)
+{
+    const wxFont bold = m_Frame->GetFont().Bold();
+    int title = 0;
+    int line = 0;
+    m_Frame->GetTextExtent(m_Frame->GetTitle(), &title, &line, nullptr, nullptr, &bold);
+    // Four buttons and the icon, each about a line wide.
+    EXPECT_GE(m_Frame->GetSize().x, title + 5 * line) << "the title \"" << m_Frame->GetTitle() << "\" is cut";
+    EXPECT_GE(m_Frame->GetMinSize().x, title + 5 * line) << "the window can be made narrower than its title";
+}
+
 TEST_F(NumericalTransformTest, PlaceRoundTripsAndScreenshot)
 {
     m_Frame->Move(60, 70);

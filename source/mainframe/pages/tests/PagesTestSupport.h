@@ -21,9 +21,18 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <string>
 #include <vector>
+
+// The scroll unit of a long page: a third of a line of its text, so that the three units of a
+// wheel notch move a line (PageBuildingTest turns the wheel).
+inline wxSize LineScrollUnit(const wxWindow& area)
+{
+    const int third = std::max(1, area.GetCharHeight() / 3);
+    return wxSize(third, third);
+}
 
 // The frame and notebook for building pages into; shown, so that hidden controls are told apart from those of a
 // hidden frame.

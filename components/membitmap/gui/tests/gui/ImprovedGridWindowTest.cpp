@@ -18,6 +18,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <set>
 #include <string>
@@ -243,6 +244,74 @@ TEST_F(ImprovedGridTest, LabelDoubleClickTogglesAndLabelClickMovesTheCursor)
     EXPECT_EQ(grid->GetGridCursorCol(), 2);
     SendGrid(wxEVT_GRID_LABEL_LEFT_CLICK, -1, -1);
     EXPECT_EQ(grid->GetGridCursorRow(), 3) << "the corner";
+}
+
+// Real clicks on the row labels: a click chooses a row, Shift+click adds the rows up to the
+// clicked one (it chose the clicked row alone).
+TEST_F(ImprovedGridTest, ShiftClickOnARowLabelSelectsTheRange)
+{
+    grid->SetSelectionMode(wxGrid::wxGridSelectRows);
+    Show();
+    wxWindow* labels = grid->GetGridRowLabelWindow();
+    const auto clickRow = [&](int row, int modifiers) {
+        wxUIActionSimulator simulator;
+        const wxRect cell = grid->CellToRect(row, 0);
+        const wxPoint middle(labels->GetSize().x / 2, cell.y + cell.height / 2);
+        simulator.MouseMove(labels->ClientToScreen(middle));
+        PumpPending();
+        if (modifiers != wxMOD_NONE)
+            simulator.KeyDown(0, modifiers);
+        simulator.MouseClick();
+        if (modifiers != wxMOD_NONE)
+            simulator.KeyUp(0, modifiers);
+        PumpUntil([&] { return grid->IsInSelection(row, 0); }, "the clicked row selected");
+        PumpPending();
+    };
+    struct Case
+    {
+        int row;
+        int modifiers;
+        std::vector<int> selected;
+    };
+    const Case cases[] = {
+        {1, wxMOD_NONE, {1}},
+        {3, wxMOD_SHIFT, {1, 2, 3}},
+        {0, wxMOD_NONE, {0}},
+        {2, wxMOD_SHIFT, {0, 1, 2}},
+    };
+    for (const Case& c : cases)
+    {
+        clickRow(c.row, c.modifiers);
+        std::vector<int> selected;
+        for (const int row : grid->GetSelectedRows())
+            selected.push_back(row);
+        std::sort(selected.begin(), selected.end());
+        EXPECT_EQ(selected, c.selected) << "row " << c.row << (c.modifiers == wxMOD_SHIFT ? " with Shift" : "");
+    }
+}
+
+// A value wider than its text column is never cut mid-character: it ends in an ellipsis and
+// the pointer over it shows it whole in the tooltip; a value that fits has no tooltip.
+TEST_F(ImprovedGridTest, AValueWiderThanItsColumnEndsInAnEllipsisAndShowsWholeInItsTooltip)
+{
+    table->values[1][3] = "59.9604";
+    table->values[2][3] = "1";
+    grid->SetColSize(3, 30);
+    Show();
+    const wxGridFitMode fit = grid->GetCellFitMode(1, 3);
+    EXPECT_EQ(fit.GetEllipsizeMode(), wxELLIPSIZE_END) << "the value is clipped where the column ends";
+    wxWindow* cells = grid->GetGridWindow();
+    const auto pointAt = [&](int row, int col) {
+        const wxRect cell = grid->CellToRect(row, col);
+        wxMouseEvent motion(wxEVT_MOTION);
+        motion.SetEventObject(cells);
+        motion.SetPosition(grid->CalcScrolledPosition(cell.GetPosition()) + wxPoint(2, 2));
+        cells->GetEventHandler()->ProcessEvent(motion);
+        return cells->GetToolTipText().utf8_string();
+    };
+    EXPECT_EQ(pointAt(1, 3), "59.9604");
+    EXPECT_EQ(pointAt(2, 3), "");
+    EXPECT_EQ(pointAt(1, 3), "59.9604");
 }
 
 // A table of check-box columns without rows, which logs every cell it is asked about that it

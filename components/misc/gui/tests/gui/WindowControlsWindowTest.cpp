@@ -325,6 +325,50 @@ TEST_F(WindowControlsTest, OwnerIsTheTransientParent)
     dialog->Destroy();
 }
 
+// A kept window survives every close request, the one it may refuse and a forced one: it only
+// hides, and shows again.
+TEST_F(WindowControlsTest, KeptWindowOnlyHidesOnClose)
+{
+    auto* tool = new wxFrame(frame, wxID_ANY, "tool");
+    HideOnClose(tool);
+    const wxWeakRef<wxFrame> kept(tool);
+    for (const bool force : {false, true})
+    {
+        // Mapped first: a window hidden before the toolkit mapped it is shown again by the map.
+        tool->Show();
+        PumpPending();
+        ASSERT_TRUE(kept && kept->IsShown()) << force;
+        EXPECT_EQ(tool->Close(force), force) << "a close it may refuse is refused";
+        PumpPending();
+        ASSERT_TRUE(kept) << force;
+        EXPECT_FALSE(tool->IsShown()) << force;
+        EXPECT_FALSE(wxPendingDelete.Member(tool)) << force;
+    }
+}
+
+// A close that comes before the display reported the window's showing (a quick Alt+F4, or a
+// command and a close typed together): the late report must not leave the hidden window taken
+// for shown, which would make its next showing do nothing.
+TEST_F(WindowControlsTest, KeptWindowClosedBeforeItsShowingWasReportedShowsAgain)
+{
+    using IsMapped = int (*)(void* widget);
+    const auto isMapped = reinterpret_cast<IsMapped>(dlsym(RTLD_DEFAULT, "gtk_widget_get_mapped"));
+    ASSERT_NE(isMapped, nullptr);
+    auto* tool = new wxFrame(frame, wxID_ANY, "tool");
+    HideOnClose(tool);
+    for (int round = 0; round < 2; ++round)
+    {
+        tool->Show();
+        tool->Close();
+        PumpPending();
+        EXPECT_FALSE(tool->IsShown()) << round;
+        tool->Show();
+        EXPECT_TRUE(PumpUntil([&] { return isMapped(tool->GetHandle()) != 0; }, "the tool shown again")) << round;
+        tool->Close();
+        PumpPending();
+    }
+}
+
 TEST_F(WindowControlsTest, DialogTakesTheHeightItsSizerNeeds)
 {
     auto* dialog = new wxDialog(frame, wxID_ANY, "fit");

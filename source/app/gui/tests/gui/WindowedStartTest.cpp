@@ -57,6 +57,17 @@ protected:
         return viewers.empty() ? std::pair<pid_t, std::vector<std::string>>{} : viewers.front();
     }
 
+    // Closes the viewer the test started by its window and expects its end with 0.
+    static void CloseViewer(const platform::ChildProcess& viewer, ProgramReport& report)
+    {
+        ASSERT_TRUE(WaitForWindowOf(viewer.pid));
+        EXPECT_EQ(CloseTopWindowsOf(viewer.pid), 1);
+        EXPECT_TRUE(report.WaitForEnd());
+        platform::ClosePipe(viewer.stdOutFd);
+        platform::ClosePipe(viewer.stdErrFd);
+        ExpectWindowedExitStatus(ReapProgram(viewer.pid), 0);
+    }
+
     // The toolkit maps a window shown at start-up a little later.
     static bool WaitForWindowOf(pid_t pid)
     {
@@ -99,6 +110,36 @@ TEST_F(WindowedStartTest, ShowHelpPageStartsOneViewerAndThenUsesIt)
     }
 }
 
+// "orvex -help" while a viewer runs hands the page to it and ends with 0, with or without a
+// page named: one viewer serves the user, as for the windows' help requests.
+TEST_F(WindowedStartTest, AHelpStartHandsThePageToTheRunningViewer)
+{
+    ProgramReport report;
+    const platform::ChildProcess viewer = platform::SpawnChild({ORVEX_PROGRAM, "-help", "main_lens.htm"}, true, 65536);
+    report.Follow(viewer.stdOutFd);
+    ASSERT_TRUE(report.WaitFor("ready"));
+    for (const std::vector<std::string>& line : {std::vector<std::string>{ORVEX_PROGRAM, "-help", "main_hdr.htm"},
+                                                 std::vector<std::string>{ORVEX_PROGRAM, "-help"}})
+    {
+        ProgramReport second;
+        const platform::ChildProcess start = platform::SpawnChild(line, true, 65536);
+        second.Follow(start.stdOutFd);
+        if (!second.WaitForEnd())
+        {
+            ADD_FAILURE() << "the second start did not end: it opened a viewer of its own";
+            kill(start.pid, SIGKILL);
+        }
+        platform::ClosePipe(start.stdOutFd);
+        platform::ClosePipe(start.stdErrFd);
+        ExpectWindowedExitStatus(ReapProgram(start.pid), 0);
+        EXPECT_EQ(second.lines, std::vector<std::string>{}) << "the second start opened a viewer of its own";
+    }
+    EXPECT_TRUE(report.WaitFor("shown introduction.htm"));
+    EXPECT_EQ(report.lines, (std::vector<std::string>{"shown main_lens.htm", "ready", "shown main_hdr.htm",
+                                                      "shown introduction.htm"}));
+    CloseViewer(viewer, report);
+}
+
 // A name that is no page of the book is shown nowhere: no viewer starts with it as an argument.
 TEST_F(WindowedStartTest, ANameThatIsNoPageStartsNothing)
 {
@@ -116,12 +157,7 @@ TEST_F(WindowedStartTest, ClosingTheViewerEndsItWithZero)
     EXPECT_TRUE(report.WaitFor("shown introduction.htm"));
     ASSERT_TRUE(report.WaitFor("ready"));
     EXPECT_TRUE(std::filesystem::exists(SocketPath()));
-    ASSERT_TRUE(WaitForWindowOf(viewer.pid));
-    EXPECT_EQ(CloseTopWindowsOf(viewer.pid), 1);
-    EXPECT_TRUE(report.WaitForEnd());
-    platform::ClosePipe(viewer.stdOutFd);
-    platform::ClosePipe(viewer.stdErrFd);
-    ExpectWindowedExitStatus(ReapProgram(viewer.pid), 0);
+    CloseViewer(viewer, report);
     EXPECT_FALSE(std::filesystem::exists(SocketPath()));
     EXPECT_EQ(report.lines, (std::vector<std::string>{"shown introduction.htm", "ready"}));
 }

@@ -1,6 +1,6 @@
 // The batch stitcher's and the batch builder's windows at the size they open with on a fresh
-// configuration: no two shown controls drawn over one another, lists several lines high,
-// with and without a window manager.
+// configuration: no two shown controls drawn over one another, lists several lines high, tool
+// bars that hold their tools and HTML text inside its view, with and without a window manager.
 #include "BatchBuilderFrame.h"
 #include "BatchStitcherFrameTestSupport.h"
 #include "LayoutCheck.h"
@@ -32,6 +32,8 @@ void ExpectLaidOut(wxTopLevelWindow& window, const std::string& picture, bool ma
     EXPECT_TRUE(NothingFound(FindOverlappingSiblings(window)));
     EXPECT_TRUE(NothingFound(FindCutWindows(window)));
     EXPECT_TRUE(NothingFound(FindLowLists(window, kListLines)));
+    EXPECT_TRUE(NothingFound(FindCutToolBars(window)));
+    EXPECT_TRUE(NothingFound(FindOverflowingHtmlText(window)));
     if (HaveScreenshotTools())
         Screenshot(&window, picture);
 }

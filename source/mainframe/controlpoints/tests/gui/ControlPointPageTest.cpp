@@ -7,6 +7,7 @@
 #include "Screenshot.h"
 #include "TbqConfig.h"
 #include "TbqUndoHandler.h"
+#include "TorxControlPointList.h"
 #include "TorxProject.h"
 #include "TorxProjectBitmapCollection.h"
 #include "TvkBitmapScrollBox.h"
@@ -15,6 +16,7 @@
 #include "TvkwxTabBar.h"
 
 #include <wx/choice.h>
+#include <wx/listctrl.h>
 #include <wx/menu.h>
 #include <wx/timer.h>
 
@@ -292,6 +294,38 @@ TEST_F(ControlPointPageTest, DeleteInTheListDeletesAndCtrlDeleteDoesNot)
         EXPECT_EQ(ctrl ? 2u : 1u, Project().controlPoints.size()) << ctrl;
     }
     EXPECT_EQ(80, Project().controlPoints[0]->x1);
+}
+
+// The keys typed where the user is: on a selected row the list's rows have the focus, not the
+// list's panel, and both keys delete the selected point there too.
+TEST_F(ControlPointPageTest, DeleteAndBackSpaceOnTheListsRowsDelete)
+{
+    OpenPage(false, false);
+    for (int point = 0; point < 3; ++point)
+    {
+        Click(0, {40 + 20 * point, 50});
+        Click(1, {60 + 20 * point, 70});
+    }
+    ASSERT_EQ(3u, Project().controlPoints.size());
+    auto* list = dynamic_cast<TorxControlPointList*>(m_Frame->FindWindow(10112));
+    ASSERT_NE(list, nullptr);
+    // The list control's window of rows, which takes the keys.
+    wxWindow* focused = nullptr;
+    for (wxWindow* child : list->GetListCtrl()->GetChildren())
+        if (child->AcceptsFocus())
+            focused = child;
+    ASSERT_NE(focused, nullptr);
+    for (const int code : {WXK_DELETE, WXK_BACK})
+    {
+        const std::size_t before = Project().controlPoints.size();
+        m_Unit->GetControlPointSelection().selectedControlPoints = {0};
+        wxKeyEvent key(wxEVT_CHAR);
+        key.SetEventObject(focused);
+        key.m_keyCode = code;
+        focused->GetEventHandler()->ProcessEvent(key);
+        PumpPending();
+        EXPECT_EQ(before - 1, Project().controlPoints.size()) << code;
+    }
 }
 
 TEST_F(ControlPointPageTest, GenerateLabelsNameTheShownPair)

@@ -1,8 +1,8 @@
 // The main window at the size it opens with on a fresh configuration, as the program makes it:
 // on every page no two shown controls are drawn over one another, the lists show several lines,
-// the grids' columns hold their labels and the assistant's and tips' texts wrap inside their
-// views, with and without a window manager, and the same at the smallest size the window takes.
-// A stored place and size: MainFrameLifecycleTest.
+// the grids' columns hold their labels, the tool bars their tools and the assistant's and tips'
+// texts wrap inside their views, with and without a window manager, and the same at the smallest
+// size the window takes. A stored place and size: MainFrameLifecycleTest.
 #include "EventPump.h"
 #include "LayoutCheck.h"
 #include "MainFrameStart.h"
@@ -57,6 +57,7 @@ protected:
             EXPECT_TRUE(NothingFound(FindCutWindows(*page)));
             EXPECT_TRUE(NothingFound(FindLowLists(*page, kListLines)));
             EXPECT_TRUE(NothingFound(FindNarrowGridColumns(*page)));
+            EXPECT_TRUE(NothingFound(FindCutToolBars(*page)));
             EXPECT_TRUE(NothingFound(FindOverflowingHtmlText(*page)));
             if (!picturePrefix.empty() && HaveScreenshotTools())
                 Screenshot(page, picturePrefix + "-page-" + std::to_string(i + 1));
@@ -87,5 +88,25 @@ TEST_F(MainFrameFirstSizeTest, EveryPageFitsTheSmallestSize)
     m_Frame->SetSize(100, 100);
     PumpPending();
     ExpectEveryPageLaidOut("");
+}
+// A project that turns advanced after the window opened shows the point type row above the
+// pair tools: the lower area of the control-point page grows to hold both, and keeps its list
+// several lines high.
+TEST_F(MainFrameFirstSizeTest, TheControlPointAreaHoldsWhatAnAdvancedProjectShows)
+{
+    Project().SetBool(&Project().simpleProject, true);
+    OpenAsTheProgramDoes();
+    Project().SetBool(&Project().simpleProject, false);
+    PumpPending();
+    wxWindow* page = m_Frame->FindWindow(10011);
+    ASSERT_NE(page, nullptr);
+    ShowPageOf(page);
+    ASSERT_TRUE(m_Frame->FindWindow(10103)->IsShown()) << "the point type row shows in an advanced project";
+    EXPECT_TRUE(NothingFound(FindCutToolBars(*page)));
+    EXPECT_TRUE(NothingFound(FindCutWindows(*page)));
+    EXPECT_TRUE(NothingFound(FindOverlappingSiblings(*page)));
+    EXPECT_TRUE(NothingFound(FindLowLists(*page, kListLines)));
+    if (HaveScreenshotTools())
+        Screenshot(page, "control-points-advanced");
 }
 } // namespace

@@ -22,6 +22,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <functional>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -386,6 +387,53 @@ TEST_F(MainFrameLifecycleTest, TheEditorsNumericalTransformToolShowsItsWindow)
     ASSERT_FALSE(m_Frame->GetNumericalTransformFrame()->IsShown());
     m_Frame->OnNumericalTransformRequested(m_Frame->GetPanoramaEditor());
     EXPECT_TRUE(m_Frame->GetNumericalTransformFrame()->IsShown());
+}
+
+// Every window the frame makes once and shows again survives the close its title bar asks
+// for (the toolkit's close request, as the window manager's close box and Alt+F4 send it): it
+// hides, the frame's pointer to it stays good, its command shows the same window again, and the
+// frame's later uses of it (the options, the close) find it.
+TEST_F(MainFrameLifecycleTest, KeptWindowsHideOnTheWindowManagersCloseAndComeBackOnTheirCommands)
+{
+    OpenFrame();
+    struct Case
+    {
+        const char* name;
+        std::function<wxTopLevelWindow*(MainFrame&)> window;
+        std::function<void()> open;
+    };
+    const auto command = [this](int id) { return [this, id] { SendCommand(wxEVT_MENU, id); }; };
+    const Case cases[] = {
+        {"panorama editor", [](MainFrame& f) -> wxTopLevelWindow* { return f.GetPanoramaEditor(); }, command(10042)},
+        {"control points", [](MainFrame& f) -> wxTopLevelWindow* { return f.GetControlPointsFrame(); }, command(10043)},
+        {"numerical transform", [](MainFrame& f) -> wxTopLevelWindow* { return f.GetNumericalTransformFrame(); },
+         command(10361)},
+        {"memory statistics", [](MainFrame& f) -> wxTopLevelWindow* { return f.GetMemoryStatsFrame(); },
+         command(9854)},
+        {"balloon", [](MainFrame& f) -> wxTopLevelWindow* { return f.GetBalloon(); },
+         [this] { m_Frame->GetBalloon()->ShowFor(60000); }},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        const wxWeakRef<wxTopLevelWindow> window(c.window(*m_Frame));
+        for (int round = 0; round < 2; ++round)
+        {
+            c.open();
+            ASSERT_TRUE(PumpUntil([&] { return window && window->IsShown(); }, "the window shown by its command"));
+            window->Close();
+            PumpPending();
+            ASSERT_TRUE(window) << "the close destroyed the window the frame holds";
+            EXPECT_FALSE(window->IsShown()) << round;
+            EXPECT_FALSE(wxPendingDelete.Member(window.get())) << round;
+            EXPECT_EQ(c.window(*m_Frame), window.get()) << round;
+        }
+    }
+    m_Frame->LoadSaveSettings();
+    m_Unit->SetModified(false);
+    EXPECT_TRUE(m_Frame->Close(false));
+    PumpPending();
+    EXPECT_FALSE(m_Frame);
 }
 
 TEST_F(MainFrameLifecycleTest, FrameWithRowAIsCapturedForReview)

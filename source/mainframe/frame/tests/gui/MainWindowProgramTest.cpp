@@ -1,92 +1,42 @@
 // The built program started as a real process on the test display: its main window ends the
-// process with 0 on Ctrl+Q over an unmodified project and checks the command line's files
-// itself; without a display the start fails with one line on standard error. The report (ProgramReport.h) is the latch.
-#include "AcceptedLicence.h"
-#include "FileTestSupport.h"
+// process with 0 on Ctrl+Q over an unmodified project, checks the command line's files itself
+// and opens in its stored place under a window manager; without a display the start fails with
+// one line on standard error. The report (ProgramReport.h) is the latch.
 #include "GuiTestMain.h"
-#include "OutsideProgram.h"
-#include "ProgramReport.h"
+#include "ProgramTestSupport.h"
 #include "RowAExampleCopy.h"
+#include "WindowManager.h"
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
+#include <chrono>
 #include <csignal>
+#include <cstdio>
 #include <filesystem>
 #include <string>
 #include <vector>
 
 namespace
 {
-// xdotool walks the display's window tree; a window that closes meanwhile (the warning box
-// after its Return) ends the walk with X's BadWindow, which says nothing of the program: walk again.
-// Keys are typed once: their window may have gone because they took effect, and a repeat would
-// reach whatever window has the focus then.
-oracle::Outcome RunXdotool(const std::vector<std::string>& words)
-{
-    std::vector<std::string> command{"timeout", "30", "xdotool"};
-    command.insert(command.end(), words.begin(), words.end());
-    const bool typesKeys = std::find(words.begin(), words.end(), "key") != words.end();
-    oracle::Outcome outcome;
-    for (int attempt = 0; attempt < 3; ++attempt)
-    {
-        outcome = oracle::Execute(command);
-        if (outcome.exitCode == 0 || typesKeys || outcome.errorOutput.find("BadWindow") == std::string::npos)
-            break;
-    }
-    return outcome;
-}
-
-class MainWindowProgramTest : public testing::Test
-{
-protected:
-    void SetUp() override
-    {
-        for (const char* folder : {"run", "config", "tmp", "data"})
-            std::filesystem::create_directory(m_Folder.Native(folder));
-        m_Environment.Set("XDG_RUNTIME_DIR", m_Folder.Native("run").c_str());
-        m_Environment.Set("XDG_CONFIG_HOME", m_Folder.Native("config").c_str());
-        m_Environment.Set("XDG_DATA_HOME", m_Folder.Native("data").c_str());
-        m_Environment.Set("TMPDIR", m_Folder.Native("tmp").c_str());
-        AcceptLicenceIn(m_Folder.Native("config"));
-    }
-
-    TemporaryFolder m_Folder;
-    ScopedEnvironment m_Environment;
-};
+using MainWindowProgramTest = ProgramTest;
 
 TEST_F(MainWindowProgramTest, CtrlQOnAnUnmodifiedProjectEndsTheProgramWithZero)
 {
     SKIP_WITHOUT_DISPLAY();
     if (oracle::FindOnPath("xdotool").empty())
         GTEST_SKIP() << "xdotool is missing (scripts/install-deps.sh installs it)";
-    ProgramReport report;
-    const platform::ChildProcess program = platform::SpawnChild({ORVEX_PROGRAM}, true, 65536);
-    report.Follow(program.stdOutFd);
-    const bool ready = report.WaitFor("ready");
-    if (ready)
-    {
+    const ProgramRun run = RunProgram({}, "ready", [](const std::string& pid) {
         // Only the started program's window: other windows of the display may carry the name too.
-        const oracle::Outcome focus = RunXdotool(
-            {"search", "--sync", "--all", "--pid", std::to_string(program.pid), "--name", "Orvex Pro", "windowfocus",
-             "--sync"});
+        const oracle::Outcome focus =
+            RunXdotool({"search", "--sync", "--all", "--pid", pid, "--name", "Orvex Pro", "windowfocus", "--sync"});
         EXPECT_EQ(focus.exitCode, 0) << focus.errorOutput;
         // Typed as a keyboard would, to the focused window: keys sent to the window itself fail
         // once the window is gone, and Ctrl+Q can close it before the key releases are sent.
         const oracle::Outcome keys = RunXdotool({"key", "ctrl+q"});
         EXPECT_EQ(keys.exitCode, 0) << keys.errorOutput;
-        EXPECT_TRUE(report.WaitForEnd());
-    }
-    else
-    {
-        ADD_FAILURE() << "the program never reported ready";
-        kill(program.pid, SIGKILL);
-    }
-    platform::ClosePipe(program.stdOutFd);
-    platform::ClosePipe(program.stdErrFd);
-    ExpectWindowedExitStatus(ReapProgram(program.pid), 0);
+    });
     // A fresh store keeps the splash on.
-    EXPECT_EQ(report.lines, (std::vector<std::string>{"splash", "ready"}));
+    EXPECT_EQ(run.lines, (std::vector<std::string>{"splash", "ready"}));
 }
 
 // The files of the command line are the window's: a missing one is told once, in one box, and
@@ -113,13 +63,7 @@ TEST_F(MainWindowProgramTest, CommandLineFilesAreCheckedAndOpenedOnce)
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.argument);
-        ProgramReport report;
-        const platform::ChildProcess program = platform::SpawnChild({ORVEX_PROGRAM, c.argument}, true, 65536);
-        report.Follow(program.stdOutFd);
-        const bool ready = report.WaitFor(c.lines.back());
-        if (ready)
-        {
-            const std::string pid = std::to_string(program.pid);
+        const auto act = [&c](const std::string& pid) {
             const oracle::Outcome found = RunXdotool({"search", "--sync", "--all", "--pid", pid, "--name", c.title});
             EXPECT_EQ(found.exitCode, 0) << found.errorOutput;
             if (c.lines.size() > 1)
@@ -137,19 +81,73 @@ TEST_F(MainWindowProgramTest, CommandLineFilesAreCheckedAndOpenedOnce)
             EXPECT_EQ(focus.exitCode, 0) << focus.errorOutput;
             const oracle::Outcome quit = RunXdotool({"key", "ctrl+q"});
             EXPECT_EQ(quit.exitCode, 0) << quit.errorOutput;
-            EXPECT_TRUE(report.WaitForEnd());
-        }
-        else
-        {
-            ADD_FAILURE() << "the program never reported " << c.lines.back();
-            kill(program.pid, SIGKILL);
-        }
-        platform::ClosePipe(program.stdOutFd);
-        platform::ClosePipe(program.stdErrFd);
-        ExpectWindowedExitStatus(ReapProgram(program.pid), 0);
+        };
+        const std::vector<std::string> reported = RunProgram({c.argument}, c.lines.back(), act).lines;
         std::vector<std::string> lines{"splash"};
         lines.insert(lines.end(), c.lines.begin(), c.lines.end());
-        EXPECT_EQ(report.lines, lines);
+        EXPECT_EQ(reported, lines);
+    }
+}
+
+// Where xdotool finds the window's client area on the screen; (-1, -1) when it cannot tell.
+std::pair<int, int> ClientPosition(const std::string& window)
+{
+    const oracle::Outcome geometry = RunXdotool({"getwindowgeometry", "--shell", window});
+    std::pair<int, int> position{-1, -1};
+    std::sscanf(geometry.output.c_str(), "WINDOW=%*d X=%d Y=%d", &position.first, &position.second);
+    return position;
+}
+
+// The main window opens where it was closed, with and without the missing-images question
+// first: the first window the program shows is placed by openbox, which put it at the top left
+// once the toolkit resized it to its stored outer size.
+TEST_F(MainWindowProgramTest, TheStoredPlaceHoldsUnderAWindowManagerAlsoWithAMissingImage)
+{
+    SKIP_WITHOUT_DISPLAY();
+    if (oracle::FindOnPath("xdotool").empty())
+        GTEST_SKIP() << "xdotool is missing (scripts/install-deps.sh installs it)";
+    RUN_UNDER_WINDOW_MANAGER();
+    for (const char* folder : {"rowA", "missing"})
+    {
+        std::filesystem::create_directory(m_Folder.Native(folder));
+        oracle::CopyRowAExample(m_Folder.Native(folder));
+    }
+    std::filesystem::remove(m_Folder.Native("missing/IMG_103.jpg"));
+    const int stored[] = {300, 60, 900, 860};
+    for (const char* folder : {"rowA", "missing"})
+    {
+        SCOPED_TRACE(folder);
+        AcceptLicenceIn(m_Folder.Native("config"), {{"FormPos/MainWindow/Left", TbqVariant(stored[0])},
+                                                    {"FormPos/MainWindow/Top", TbqVariant(stored[1])},
+                                                    {"FormPos/MainWindow/Width", TbqVariant(stored[2])},
+                                                    {"FormPos/MainWindow/Height", TbqVariant(stored[3])}});
+        const std::string project = m_Folder.Native(std::string(folder) + "/rowA.orp");
+        RunProgram({project}, "ready", [&](const std::string& pid) {
+            if (std::string(folder) == "missing")
+            {
+                // The question, typed as a user answers it: the second button, "no", keeps the
+                // project without the image.
+                const oracle::Outcome box = RunXdotool({"search", "--sync", "--all", "--onlyvisible", "--pid", pid,
+                                                        "--name", "^Orvex Pro$", "windowfocus", "--sync"});
+                EXPECT_EQ(box.exitCode, 0) << box.errorOutput;
+                EXPECT_EQ(RunXdotool({"key", "Tab", "Return"}).exitCode, 0);
+            }
+            const oracle::Outcome found =
+                RunXdotool({"search", "--sync", "--all", "--onlyvisible", "--pid", pid, "--name", " - Orvex Pro$"});
+            const std::string window = found.output.substr(0, found.output.find('\n'));
+            // The client area lies inside the stored outer rectangle, below the title bar.
+            const auto inPlace = [&] {
+                const auto [x, y] = ClientPosition(window);
+                return x >= stored[0] && x <= stored[0] + 20 && y >= stored[1] && y <= stored[1] + 80;
+            };
+            const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+            while (!inPlace() && std::chrono::steady_clock::now() < deadline)
+                platform::WaitForInput(nullptr, 0, 50);
+            const auto [x, y] = ClientPosition(window);
+            EXPECT_TRUE(inPlace()) << "the client area lies at " << x << ", " << y;
+            const oracle::Outcome quit = RunXdotool({"windowfocus", "--sync", window, "key", "ctrl+q"});
+            EXPECT_EQ(quit.exitCode, 0) << quit.errorOutput;
+        });
     }
 }
 

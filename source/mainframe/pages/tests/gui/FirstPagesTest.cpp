@@ -239,8 +239,7 @@ TEST_F(FirstPagesTest, ParentsStretchingAndScrolledAreas)
         ASSERT_NE(area, nullptr) << id;
         int x = 0, y = 0;
         area->GetScrollPixelsPerUnit(&x, &y);
-        EXPECT_EQ(x, 1) << id;
-        EXPECT_EQ(y, 1) << id;
+        EXPECT_EQ(wxSize(x, y), LineScrollUnit(*area)) << id;
     }
     // The border's class name is its base's; the table cannot tell it from a plain panel.
     EXPECT_NE(dynamic_cast<TbqBorder*>(Find(10100)), nullptr);

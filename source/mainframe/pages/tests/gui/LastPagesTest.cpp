@@ -174,7 +174,7 @@ TEST_F(LastPagesTest, OutputRowsHideWholeAndTheNamingNoteHidesAlone)
     EXPECT_TRUE(Find(10620)->IsShown());
 }
 
-// Each page scrolls one area by single pixels; page 10's area carries wxID_STATIC, so its controls are
+// Each page scrolls one area by thirds of a line; page 10's area carries wxID_STATIC, so its controls are
 // found below the page only. The project file's fixed extension is a label beside its field.
 TEST_F(LastPagesTest, ScrolledAreasAndTheFixedExtension)
 {
@@ -195,7 +195,7 @@ TEST_F(LastPagesTest, ScrolledAreasAndTheFixedExtension)
         int x = 0;
         int y = 0;
         area->GetScrollPixelsPerUnit(&x, &y);
-        EXPECT_EQ(wxSize(x, y), wxSize(1, 1)) << expected.pageId;
+        EXPECT_EQ(wxSize(x, y), LineScrollUnit(*area)) << expected.pageId;
         wxSizerItem* item = page->GetSizer()->GetItem(area);
         ASSERT_NE(item, nullptr) << expected.pageId;
         EXPECT_EQ(item->GetProportion(), 1) << expected.pageId;

@@ -256,8 +256,7 @@ TEST_F(MiddlePagesTest, OptimizerAndExposurePagesHoldTheirGridsGraphsAndSpans)
     int unitX = 0;
     int unitY = 0;
     area->GetScrollPixelsPerUnit(&unitX, &unitY);
-    EXPECT_EQ(unitX, 1);
-    EXPECT_EQ(unitY, 1);
+    EXPECT_EQ(wxSize(unitX, unitY), LineScrollUnit(*area));
 
     // The fine tuning: the white balance label spans three columns, its reset button three rows.
     auto* red = Find<wxSlider>(10579);

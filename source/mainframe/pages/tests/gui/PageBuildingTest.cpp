@@ -1,5 +1,6 @@
 // The building blocks of the notebook pages: the header's sizer tree, dialog-unit sizes, toolbars and the
 // starting state of plain controls.
+#include "OutsideProgram.h"
 #include "PagesTestSupport.h"
 #include "TorxPageBuilding.h"
 
@@ -9,8 +10,11 @@
 #include <wx/choice.h>
 #include <wx/panel.h>
 #include <wx/scrolwin.h>
+#include <wx/sizer.h>
 #include <wx/statline.h>
 #include <wx/stattext.h>
+
+#include <string>
 
 namespace
 {
@@ -105,12 +109,32 @@ TEST_F(PageBuildingTest, PlainControlsStartEmptyUntickedAndUnselected)
     wxTextCtrl* text = CreatePageText(m_Frame, 10125, 50);
     EXPECT_TRUE(text->GetValue().empty());
     EXPECT_EQ(text->GetSize().x, DialogUnitSize(m_Frame, 50, -1).x);
+}
 
-    auto* area = new wxScrolledWindow(m_Frame, 10070);
+// A long page moves about a line of its text per notch of the mouse wheel (it moved 3 pixels).
+TEST_F(PageBuildingTest, AWheelNotchScrollsALongPageByAboutALine)
+{
+    auto* area = new wxScrolledWindow(m_Notebook, 10070);
+    auto* sizer = new wxBoxSizer(wxVERTICAL);
+    sizer->Add(new wxPanel(area, wxID_ANY, wxDefaultPosition, wxSize(100, 5000)));
+    area->SetSizer(sizer);
+    m_Notebook->AddPage(area, "long", true);
     FinishScrolledArea(area);
-    int x = 0, y = 0;
-    area->GetScrollPixelsPerUnit(&x, &y);
-    EXPECT_EQ(x, 1);
-    EXPECT_EQ(y, 1);
+    PumpPending();
+    // A real notch, which the toolkit's scrolled window handles itself.
+    if (oracle::FindOnPath("xdotool").empty())
+        GTEST_SKIP() << "xdotool is missing (scripts/install-deps.sh installs it)";
+    const wxPoint middle = area->ClientToScreen(wxPoint(50, 50));
+    ASSERT_EQ(oracle::Execute({"xdotool", "mousemove", "--sync", std::to_string(middle.x), std::to_string(middle.y),
+                               "click", "5"})
+                  .exitCode,
+              0);
+    PumpUntil([area] { return area->GetViewStart().y > 0; }, "the page scrolled");
+    int unit = 0;
+    area->GetScrollPixelsPerUnit(nullptr, &unit);
+    const int moved = area->GetViewStart().y * unit;
+    const int line = area->GetCharHeight();
+    EXPECT_GE(moved, line * 2 / 3) << "a line is " << line << " pixels";
+    EXPECT_LE(moved, line * 3 / 2) << "a line is " << line << " pixels";
 }
 }

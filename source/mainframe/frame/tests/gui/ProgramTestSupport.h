@@ -1,0 +1,105 @@
+// The built program run as a real process on the test display with a private configuration
+// (licence accepted), driven with xdotool as a user drives it: the fixture of the program tests.
+#pragma once
+
+#include "AcceptedLicence.h"
+#include "FileTestSupport.h"
+#include "OutsideProgram.h"
+#include "PosixProcess.h"
+#include "ProgramReport.h"
+
+#include <gtest/gtest.h>
+
+#include <poll.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <csignal>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+// xdotool walks the display's window tree; a window that closes meanwhile (the warning box
+// after its Return) ends the walk with X's BadWindow, which says nothing of the program: walk again.
+// Keys are typed once: their window may have gone because they took effect, and a repeat would
+// reach whatever window has the focus then.
+inline oracle::Outcome RunXdotool(const std::vector<std::string>& words)
+{
+    std::vector<std::string> command{"timeout", "30", "xdotool"};
+    command.insert(command.end(), words.begin(), words.end());
+    const bool typesKeys = std::find(words.begin(), words.end(), "key") != words.end();
+    oracle::Outcome outcome;
+    for (int attempt = 0; attempt < 3; ++attempt)
+    {
+        outcome = oracle::Execute(command);
+        if (outcome.exitCode == 0 || typesKeys || outcome.errorOutput.find("BadWindow") == std::string::npos)
+            break;
+    }
+    return outcome;
+}
+
+// What a run of the program left: the report's lines and its standard error.
+struct ProgramRun
+{
+    std::vector<std::string> lines;
+    std::string errors;
+};
+
+class ProgramTest : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        for (const char* folder : {"run", "config", "tmp", "data"})
+            std::filesystem::create_directory(m_Folder.Native(folder));
+        m_Environment.Set("XDG_RUNTIME_DIR", m_Folder.Native("run").c_str());
+        m_Environment.Set("XDG_CONFIG_HOME", m_Folder.Native("config").c_str());
+        m_Environment.Set("XDG_DATA_HOME", m_Folder.Native("data").c_str());
+        m_Environment.Set("TMPDIR", m_Folder.Native("tmp").c_str());
+        AcceptLicenceIn(m_Folder.Native("config"));
+    }
+
+    // Starts the program with the arguments, waits for the report's line awaited, lets act drive
+    // its windows (given the program's process id), then waits for its end with status 0.
+    ProgramRun RunProgram(const std::vector<std::string>& arguments, const std::string& awaited,
+                          const std::function<void(const std::string& pid)>& act)
+    {
+        ProgramReport report;
+        std::vector<std::string> command{ORVEX_PROGRAM};
+        command.insert(command.end(), arguments.begin(), arguments.end());
+        const platform::ChildProcess program = platform::SpawnChild(command, true, 65536);
+        report.Follow(program.stdOutFd);
+        if (!report.WaitFor(awaited))
+        {
+            ADD_FAILURE() << "the program never reported " << awaited;
+            kill(program.pid, SIGKILL);
+        }
+        else
+        {
+            act(std::to_string(program.pid));
+            if (!report.WaitForEnd())
+            {
+                ADD_FAILURE() << "the program did not end";
+                kill(program.pid, SIGKILL);
+            }
+        }
+        ProgramRun run{report.lines, {}};
+        // What the ended program left in the pipe.
+        char buffer[4096];
+        for (pollfd ready{program.stdErrFd, POLLIN, 0}; poll(&ready, 1, 0) == 1;)
+        {
+            const ssize_t n = read(program.stdErrFd, buffer, sizeof buffer);
+            if (n <= 0)
+                break;
+            run.errors.append(buffer, static_cast<std::size_t>(n));
+        }
+        platform::ClosePipe(program.stdOutFd);
+        platform::ClosePipe(program.stdErrFd);
+        ExpectWindowedExitStatus(ReapProgram(program.pid), 0);
+        return run;
+    }
+
+    TemporaryFolder m_Folder;
+    ScopedEnvironment m_Environment;
+};

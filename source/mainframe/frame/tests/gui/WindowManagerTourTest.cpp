@@ -1,0 +1,189 @@
+// The built program toured as a user tours it, under openbox: over rowA every window it opens
+// from its keys and menus is opened, closed with the window manager's close (Alt+F4), opened
+// and closed again; then the project is saved and the program quits. It ends with 0, leaves no
+// crash dump and starts no crash report. Pictures of the windows go beside the test program.
+#include "GuiTestMain.h"
+#include "ProgramTestSupport.h"
+#include "RowAExampleCopy.h"
+#include "SanitizerBuild.h"
+#include "WindowManager.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace
+{
+// A window of the tour: how the user opens it (keys typed to the main window) and the titles
+// of the windows that then open, closed in this order. Some belong to a program of their own
+// (the help viewer, the batch stitcher), which closing ends.
+struct TourStop
+{
+    const char* name;
+    std::vector<std::string> keys;
+    std::vector<std::string> titles;
+    bool ownProcess = true;
+};
+
+// The keys that choose an item of the menu bar: F10 opens the first menu, Right moves to the
+// menu, each Down to the next item that can be chosen.
+std::vector<std::string> MenuKeys(int menu, int item)
+{
+    std::vector<std::string> keys{"F10"};
+    keys.insert(keys.end(), static_cast<std::size_t>(menu), "Right");
+    keys.insert(keys.end(), static_cast<std::size_t>(item + 1), "Down");
+    keys.push_back("Return");
+    return keys;
+}
+
+constexpr int kToolsMenu = 5;
+constexpr int kProjectMenu = 6;
+constexpr int kHelpMenu = 7;
+
+std::vector<TourStop> TourStops()
+{
+    return {
+        {"panorama-editor", {"ctrl+e"}, {"^全景图编辑器$"}},
+        {"control-points", {"ctrl+b"}, {"^控制点$"}},
+        {"control-point-assistant", {"ctrl+shift+a"}, {"^控制点$"}},
+        {"numerical-transform", {"ctrl+shift+n"}, {"^数字转换$"}},
+        {"memory-statistics", MenuKeys(kHelpMenu, 10), {"^内存状态$"}},
+        {"options", {"ctrl+p"}, {"^选项$"}},
+        {"help-viewer", {"shift+F1"}, {"Orvex 帮助$"}, false},
+        {"about", MenuKeys(kHelpMenu, 7), {"^关于 Orvex Pro$"}},
+        {"system-information", MenuKeys(kHelpMenu, 6), {"^系统信息$"}},
+        {"philosphere", MenuKeys(kToolsMenu, 1), {"^创建 PhiloSphere$"}},
+        {"qtvr", MenuKeys(kToolsMenu, 2), {"^转换到 QTVR / 立方体$"}},
+        // The tone mapping asks for its picture first.
+        {"tone-mapping", MenuKeys(kToolsMenu, 3), {"^添加图像$", "^色调映射$"}},
+        // rowA holds no control points: both optimisations say so in a box.
+        {"optimise", {"F5"}, {"^Orvex Pro$"}},
+        {"initialise-and-optimise", MenuKeys(kProjectMenu, 2), {"^Orvex Pro$"}},
+        {"temporary-space", MenuKeys(kProjectMenu, 7), {"^Orvex Pro$"}},
+        {"batch-stitcher", {"ctrl+shift+b"}, {"^Orvex 批量拼接器$"}, false},
+        {"batch-builder", {"alt+shift+b"}, {"^批量构造器$"}},
+    };
+}
+
+class WindowManagerTourTest : public ProgramTest
+{
+protected:
+    // The search words for a shown window of the title: the program's own, or any of the display.
+    static std::vector<std::string> Search(const std::string& pid, const TourStop& stop, const std::string& title)
+    {
+        if (!stop.ownProcess)
+            return {"search", "--onlyvisible", "--name", title};
+        return {"search", "--all", "--onlyvisible", "--pid", pid, "--name", title};
+    }
+
+    // Types the keys to the program's main window, activated first. The window is found by a
+    // search of its own: keys after a search in the same command are sent to the found window
+    // as synthetic events, which the toolkit ignores.
+    static void TypeToMainWindow(const std::string& pid, const std::vector<std::string>& keys)
+    {
+        const oracle::Outcome found =
+            RunXdotool({"search", "--sync", "--all", "--onlyvisible", "--pid", pid, "--name", " - Orvex Pro$"});
+        ASSERT_EQ(found.exitCode, 0) << "the main window is gone: " << found.errorOutput;
+        std::vector<std::string> words{"windowactivate", "--sync", found.output.substr(0, found.output.find('\n')),
+                                       "key", "--delay", "80"};
+        words.insert(words.end(), keys.begin(), keys.end());
+        const oracle::Outcome typed = RunXdotool(words);
+        EXPECT_EQ(typed.exitCode, 0) << typed.errorOutput;
+    }
+
+    // The first shown window of the title, waited for; empty when none came, and then a picture
+    // of the screen tells what came instead.
+    static std::string AwaitWindow(const std::string& pid, const TourStop& stop, const std::string& title)
+    {
+        std::vector<std::string> words = Search(pid, stop, title);
+        words.insert(words.begin() + 1, "--sync");
+        const oracle::Outcome found = RunXdotool(words);
+        if (found.exitCode != 0)
+        {
+            ADD_FAILURE() << "no window \"" << title << "\" opened: " << found.errorOutput;
+            TakePicture("root", std::string(stop.name) + "-missing");
+        }
+        return found.output.substr(0, found.output.find('\n'));
+    }
+
+    // Closes the window as the user does: activated, Alt+F4, which openbox turns into its close
+    // request. Waits until no window of the title is shown any more.
+    static void CloseWithWindowManager(const std::string& pid, const TourStop& stop, const std::string& title,
+                                       const std::string& window)
+    {
+        const oracle::Outcome closed = RunXdotool({"windowactivate", "--sync", window, "key", "alt+F4"});
+        EXPECT_EQ(closed.exitCode, 0) << closed.errorOutput;
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (RunXdotool(Search(pid, stop, title)).exitCode == 0)
+        {
+            if (std::chrono::steady_clock::now() > deadline)
+            {
+                ADD_FAILURE() << "the window manager's close left \"" << title << "\" open";
+                return;
+            }
+            platform::WaitForInput(nullptr, 0, 50);
+        }
+    }
+
+    // A picture of the window (or of the whole screen, "root") for the developer, beside the test
+    // program.
+    static void TakePicture(const std::string& window, const std::string& name)
+    {
+        const std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe");
+        const std::filesystem::path folder = exe.parent_path() / "screenshots" / exe.filename();
+        std::filesystem::create_directories(folder);
+        const oracle::Outcome shot = oracle::Execute(
+            {oracle::FindOnPath("import"), "-window", window, (folder / ("tour-" + name + ".png")).string()});
+        EXPECT_EQ(shot.exitCode, 0) << shot.errorOutput;
+    }
+
+    std::vector<std::string> CrashDumps() const
+    {
+        std::vector<std::string> dumps;
+        for (const auto& entry : std::filesystem::directory_iterator(m_Folder.Native("tmp")))
+            if (entry.path().filename().string().rfind("dump", 0) == 0)
+                dumps.push_back(entry.path().string());
+        return dumps;
+    }
+};
+
+TEST_F(WindowManagerTourTest, EveryWindowSurvivesTheWindowManagersCloseAndTheProgramEndsWell)
+{
+    SKIP_WITHOUT_DISPLAY();
+    if (oracle::FindOnPath("xdotool").empty() || oracle::FindOnPath("import").empty())
+        GTEST_SKIP() << "xdotool or ImageMagick's import is missing (scripts/install-deps.sh installs them)";
+    RUN_UNDER_WINDOW_MANAGER();
+    // The memory statistics are a developer's item of the Help menu.
+    AcceptLicenceIn(m_Folder.Native("config"), {{"ShowSplash", TbqVariant(false)}, {"__DEBUG", TbqVariant(true)}});
+    std::filesystem::create_directory(m_Folder.Native("rowA"));
+    oracle::CopyRowAExample(m_Folder.Native("rowA"));
+    const ProgramRun run = RunProgram({m_Folder.Native("rowA/rowA.orp")}, "ready", [](const std::string& pid) {
+        for (const TourStop& stop : TourStops())
+        {
+            SCOPED_TRACE(stop.name);
+            for (int round = 0; round < 2; ++round)
+            {
+                SCOPED_TRACE(round == 0 ? "opened the first time" : "opened again");
+                TypeToMainWindow(pid, stop.keys);
+                for (const std::string& title : stop.titles)
+                {
+                    const std::string window = AwaitWindow(pid, stop, title);
+                    if (window.empty())
+                        return;
+                    if (round == 0)
+                        TakePicture(window, stop.name + std::string(title == stop.titles.back() ? "" : "-first"));
+                    CloseWithWindowManager(pid, stop, title, window);
+                }
+            }
+        }
+        TypeToMainWindow(pid, {"ctrl+s"});
+        TypeToMainWindow(pid, {"ctrl+q"});
+    });
+    EXPECT_EQ(run.errors.find("ERROR: AddressSanitizer"), std::string::npos) << run.errors;
+    EXPECT_TRUE(CrashDumps().empty()) << "the program crashed and wrote " << CrashDumps().front();
+    EXPECT_NE(RunXdotool({"search", "--name", "^事后剖析向导$"}).exitCode, 0) << "a crash report opened";
+}
+} // namespace
