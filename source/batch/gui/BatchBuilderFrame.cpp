@@ -341,7 +341,7 @@ void BatchBuilderFrame::GenerateProjectsJob(TvkMultiLevelProgress* progress)
     fisheye.maxFocalLength = config.GetValue("AssumeFisheyeMaxFocalLength").AsInt();
     fisheye.maxEquivFocalLength = config.GetValue("AssumeFisheyeMaxEquivFocalLength").AsInt();
     fisheye.maxMultiplier = config.GetValue("AssumeFisheyeMaxMultiplier").AsDouble();
-    m_GeneratedFiles.clear();
+    m_GeneratedFiles.Clear();
     m_Builder.GenerateProjects(progress, templateProject, m_GeneratedFiles, fisheye);
 }
 
@@ -356,7 +356,7 @@ void BatchBuilderFrame::Generate()
     RunWithProgressWindow(
         this, [this](TvkMultiLevelProgress* progress) { GenerateProjectsJob(progress); }, 1, false, false);
     TorxBatchQueue queue;
-    AppendProjectFiles(queue, m_GeneratedFiles);
+    AppendProjectFiles(queue, m_GeneratedFiles.GetPaths());
     SaveBatchList(queue, path);
     if (AskOkCancel(TranslateUtf8("是否要立即发送生成的批量列表到批量拼接器? 如果批量拼接器当前已激活，这将替换任务列表。")))
         m_DataUnit->HandToBatchStitcher(path, false);
@@ -364,7 +364,7 @@ void BatchBuilderFrame::Generate()
     // became project files, the first ones, go.
     m_Data.SetString(&m_Data.batchListName, wxString());
     TorxBatchBuilderProjects& projects = m_Builder.GetProjects();
-    const int generated = std::min(static_cast<int>(m_GeneratedFiles.size()), projects.NumElements());
+    const int generated = std::min(static_cast<int>(m_GeneratedFiles.GetCount()), projects.NumElements());
     if (generated > 0)
         projects.Remove(0, generated);
 }

@@ -5,6 +5,7 @@
 #include "TbqFormPos.h"
 #include "TbqLockableObservable.h"
 #include "TbqodControlLinkList.h"
+#include "TbqWrittenFiles.h"
 #include "TorxBatchBuilder.h"
 
 #include <wx/dialog.h>
@@ -72,7 +73,7 @@ public:
     TorxBatchBuilder& GetBuilder() { return m_Builder; }
     BatchBuilderFrameData& GetData() { return m_Data; }
     const std::vector<wxString>& GetTemplateFiles() const { return m_TemplateFiles; }
-    const std::vector<wxString>& GetGeneratedFiles() const { return m_GeneratedFiles; }
+    const std::vector<wxString>& GetGeneratedFiles() const { return m_GeneratedFiles.GetPaths(); }
     int GetOtherIndex() const { return m_OtherIndex; }
 
 private:
@@ -104,7 +105,7 @@ private:
     BatchBuilderFrameData m_Data;
     TbqodControlLinkList m_Links;
     TbqFormPos m_FormPos;
-    std::vector<wxString> m_GeneratedFiles;
+    TbqWrittenFiles m_GeneratedFiles;
 
     wxDECLARE_DYNAMIC_CLASS_NO_COPY(BatchBuilderFrame);
 };

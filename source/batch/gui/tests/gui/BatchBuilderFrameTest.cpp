@@ -502,6 +502,40 @@ TEST_F(BatchBuilderFrameTest, ACancelledGenerationLeavesAFileItDidNotWrite)
     }
 }
 
+// Runs a step of the test when the camera dialog comes, then cancels it.
+class CameraDialogHookPresenter : public ChooserPresenter
+{
+public:
+    bool ShowExifDialog(wxWindow*, double, double&, double&, double&, bool&, int, double, int, const wxString&,
+                        const wxString&) override
+    {
+        onCameraDialog();
+        return false;
+    }
+    std::function<void()> onCameraDialog;
+};
+
+// Another program puts its own file in place of a project the run wrote, before the run is
+// cancelled: the run takes back only the file it wrote, so the other program's file stays.
+TEST_F(BatchBuilderFrameTest, ACancelledGenerationLeavesAFileThatReplacedOneItWrote)
+{
+    WriteBytes(m_Shots.Native("notes.jpg"), "no image");
+    const std::string written = m_Shots.Native("IMG_100 Panorama.orp");
+    BatchBuilderFrame* frame = Open(false);
+    frame->GetList()->NewProject({Shot(100), Shot(101)});
+    frame->GetList()->NewProject({m_Shots.Path("notes.jpg")});
+    CameraDialogHookPresenter presenter;
+    presenter.onCameraDialog = [&] {
+        ASSERT_TRUE(std::filesystem::exists(written)) << "the first project is written";
+        // As an editor saves: a new file renamed over the name.
+        WriteBytes(m_Shots.Native("replacement"), "another program's project");
+        std::filesystem::rename(m_Shots.Native("replacement"), written);
+    };
+    EXPECT_THROW(frame->Generate(), TvkAbort);
+    EXPECT_EQ(ReadBytes(written), "another program's project");
+    EXPECT_TRUE(frame->GetGeneratedFiles().empty());
+}
+
 TEST_F(BatchBuilderFrameTest, ABatchListOfTheSameNameIsReplacedOnlyWithTheUsersOk)
 {
     BatchBuilderFrame* frame = Open(false);
