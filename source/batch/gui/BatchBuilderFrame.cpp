@@ -357,7 +357,17 @@ void BatchBuilderFrame::Generate()
         this, [this](TvkMultiLevelProgress* progress) { GenerateProjectsJob(progress); }, 1, false, false);
     TorxBatchQueue queue;
     AppendProjectFiles(queue, m_GeneratedFiles.GetPaths());
-    SaveBatchList(queue, path);
+    try
+    {
+        SaveBatchList(queue, path);
+    }
+    catch (...)
+    {
+        // No list names the projects: the next run, whose proposals are the same, would write
+        // them again under numbered names.
+        m_GeneratedFiles.TakeBack();
+        throw;
+    }
     if (AskOkCancel(TranslateUtf8("是否要立即发送生成的批量列表到批量拼接器? 如果批量拼接器当前已激活，这将替换任务列表。")))
         m_DataUnit->HandToBatchStitcher(path, false);
     // A running detection appends while the job and the question wait: only the proposals that

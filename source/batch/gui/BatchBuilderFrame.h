@@ -64,7 +64,7 @@ public:
     void OnBuilderCallback(int code, double value);
     // Writes the projects and the batch list, then offers the list to the batch stitcher. A
     // list of the same name is replaced only after the user's OK; Cancel throws TvkAbort with
-    // nothing written.
+    // nothing written. A list that cannot be written takes its projects back, as a cancel does.
     void Generate();
     // The batch list file the name stands for.
     wxString GetBatchListPath();

@@ -426,6 +426,13 @@ TEST_F(BatchBuilderFrameTest, FailuresKeepTheProposalsAndSendNothing)
     EXPECT_TRUE(presenter.questions.empty()) << "nothing offered";
     EXPECT_EQ(frame->GetBuilder().GetProjects().NumElements(), 1);
     EXPECT_EQ(Utf8(frame->GetData().batchListName), "blocked/list");
+    // The projects written for the list are taken back, as a cancel does: the next run writes
+    // them under the same names, not as numbered copies.
+    EXPECT_FALSE(std::filesystem::exists(m_Shots.Native("IMG_100 Panorama.orp")));
+    EXPECT_TRUE(frame->GetGeneratedFiles().empty());
+    EnterText(frame->FindWindow(kBatchBuilderListNameId), "list");
+    frame->Generate();
+    EXPECT_EQ(frame->GetGeneratedFiles(), (std::vector<wxString>{m_Shots.Path("IMG_100 Panorama.orp")}));
 }
 
 TEST_F(BatchBuilderFrameTest, ACancelledGenerationTakesItsFilesBackAndTheNextWritesNoNumberedCopies)
