@@ -248,7 +248,12 @@ void BatchBuilderFrame::OnListRequest(int code, int index)
         std::vector<wxString> chosen;
         m_DataUnit->ChooseSourceImages(this, chosen, false, folder);
         std::sort(chosen.begin(), chosen.end(), TbqUtf16Less());
-        m_List->AddImages(chosen);
+        wxString refusals;
+        LeaveOutUnstorableImages(chosen, refusals);
+        if (!chosen.empty())
+            m_List->AddImages(chosen);
+        if (!refusals.empty())
+            throw TvkException(refusals);
     }
     else if (code == 1)
     {

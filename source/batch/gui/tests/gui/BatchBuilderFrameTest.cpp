@@ -543,6 +543,41 @@ TEST_F(BatchBuilderFrameTest, ACancelledGenerationLeavesAFileThatReplacedOneItWr
     EXPECT_TRUE(frame->GetGeneratedFiles().empty());
 }
 
+// A scanned or chosen image whose name a project file cannot hold is refused by its name; the
+// other images stay proposed, and their project is generated.
+TEST_F(BatchBuilderFrameTest, AnImageWhoseNameHoldsAQuoteIsRefusedByNameAndTheRestKept)
+{
+    TemporaryFolder tree;
+    std::filesystem::create_directory(tree.Native("A"));
+    const std::string quoted = "A/IMG_\"101\".jpg";
+    for (const std::string& name : {std::string("A/IMG_100.jpg"), quoted, std::string("A/IMG_102.jpg")})
+        std::filesystem::copy_file(Shot(100).utf8_string(), tree.Native(name));
+    const std::string refusal = "无效值: " + tree.Native(quoted);
+    BatchBuilderFrame* frame = Open(false);
+    TorxBatchBuilderProjects& projects = frame->GetBuilder().GetProjects();
+    ChooserPresenter presenter;
+    TorxBatchFinderSettings& settings = frame->GetBuilder().GetSettings();
+    settings.mode = 0;
+    settings.sourceFolder = tree.Path();
+    frame->GetBuilder().Start();
+    PumpUntil([frame] { return !frame->GetBuilder().IsRunning(); }, "the detection's end");
+    ASSERT_EQ(projects.NumElements(), 1);
+    EXPECT_EQ(projects.Get(0)->Files(), (std::vector<wxString>{tree.Path("A/IMG_100.jpg"), tree.Path("A/IMG_102.jpg")}));
+    ASSERT_EQ(presenter.questions.size(), 1u);
+    EXPECT_EQ(Utf8(presenter.questions[0].message), refusal);
+
+    presenter.Choose({tree.Path(quoted), Shot(101)}, tree.Path("A"));
+    frame->GetList()->SetFocusedItem(0, false);
+    EXPECT_EQ(MessageOf([&] { frame->OnListRequest(0, 0); }), refusal);
+    EXPECT_EQ(projects.Get(0)->Files(),
+              (std::vector<wxString>{tree.Path("A/IMG_100.jpg"), tree.Path("A/IMG_102.jpg"), Shot(101)}));
+
+    presenter.questions.clear();
+    frame->Generate();
+    ASSERT_EQ(frame->GetGeneratedFiles().size(), 1u);
+    EXPECT_TRUE(std::filesystem::exists(tree.Native("A/IMG_100 Panorama.orp")));
+}
+
 TEST_F(BatchBuilderFrameTest, ABatchListOfTheSameNameIsReplacedOnlyWithTheUsersOk)
 {
     BatchBuilderFrame* frame = Open(false);
