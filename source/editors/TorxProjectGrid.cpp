@@ -2,6 +2,7 @@
 
 #include "TbqNumberText.h"
 #include "TbqUndoHandler.h"
+#include "TbqValueLimits.h"
 #include "TorxProject.h"
 #include "TorxProjectBitmapCollection.h"
 #include "TorxProjectionTable.h"
@@ -49,6 +50,21 @@ int LensTypeCode(const wxString& name)
         if (LensTypeName(code) == name)
             return code;
     return -1;
+}
+
+// The cell's text as a number an image field may hold: "nan" and "inf" read as numbers, but
+// are refused as texts that are no number are.
+bool ParseCellNumber(const wxString& text, double& number)
+{
+    try
+    {
+        number = StringToDouble(text);
+    }
+    catch (const TvkException&)
+    {
+        return false;
+    }
+    return std::isfinite(number);
 }
 
 wxString LensTypeChoices()
@@ -269,19 +285,14 @@ bool TorxProjectGrid::Store(TorxImage& image, const TorxGridColumn& column, cons
     {
     case TorxGridCellKind::Number:
     {
+        const wxString typed = value.Strip(wxString::both);
         double number = 0.0;
-        try
+        if (!ParseCellNumber(typed, number))
         {
-            number = StringToDouble(value.Strip(wxString::both));
-        }
-        catch (const TvkException&)
-        {
-            // The cell shows its old value again: what was typed is no number.
+            // The cell shows its old value again; a command that closed its editor tells why.
+            m_Refusal = InvalidNumberMessage(typed);
             return false;
         }
-        // "nan" and "inf" read as numbers, but no image field may hold them.
-        if (!std::isfinite(number))
-            return false;
         return image.SetDouble(column.number(image), number);
     }
     case TorxGridCellKind::Bool:
@@ -331,6 +342,22 @@ void TorxProjectGrid::EndEdit()
         m_UndoKind = 0;
         AddUndoStep(-1, -1);
     }
+}
+
+bool TorxProjectGrid::CommitCellEditor()
+{
+    wxGrid* grid = GetView();
+    if (!grid || !grid->IsCellEditControlEnabled())
+        return true;
+    m_Refusal.clear();
+    grid->DisableCellEditControl();
+    if (m_Refusal.empty())
+        return true;
+    // As a text box does: the stored value is back before the message, which takes the focus.
+    ShowLinkError(m_Refusal);
+    grid->MakeCellVisible(grid->GetGridCursorRow(), grid->GetGridCursorCol());
+    grid->SetFocus();
+    return false;
 }
 
 bool TorxProjectGrid::IsEmptyCell(int /*row*/, int /*col*/)

@@ -18,13 +18,6 @@ wxString LimitMessage(const char* format, double limit)
     return text;
 }
 
-wxString NotANumber(const wxString& text)
-{
-    wxString message = TranslateText(wxString::FromUTF8("%s 是无效的数字"));
-    message.Replace("%s", text);
-    return message;
-}
-
 int SaturateToInt(double value)
 {
     if (std::isnan(value))
@@ -35,6 +28,13 @@ int SaturateToInt(double value)
         return INT_MAX;
     return static_cast<int>(value);
 }
+}
+
+wxString InvalidNumberMessage(const wxString& text)
+{
+    wxString message = TranslateText(wxString::FromUTF8("%s 是无效的数字"));
+    message.Replace("%s", text);
+    return message;
 }
 
 bool TbqValueLimits::Check(double value, wxString& error) const
@@ -57,7 +57,7 @@ bool ParseLinkInt(const wxString& text, int& value, wxString& error)
     long parsed = 0;
     if (!text.ToCLong(&parsed, 10) || parsed < INT_MIN || parsed > INT_MAX)
     {
-        error = NotANumber(text);
+        error = InvalidNumberMessage(text);
         return false;
     }
     value = static_cast<int>(parsed);
@@ -69,7 +69,7 @@ bool ParseLinkDouble(const wxString& text, double& value, wxString& error)
     double parsed = 0;
     if (!text.ToCDouble(&parsed) || !std::isfinite(parsed))
     {
-        error = NotANumber(text);
+        error = InvalidNumberMessage(text);
         return false;
     }
     value = parsed;

@@ -203,8 +203,9 @@ private:
     // dropped or handed over, first store what is still typed (MainFramePendingEdits.cpp); a
     // refused text stops them.
     bool TryBefore(wxEvent& event) override;
-    // The focused box's typed text and the image-parameters grid's open cell editor are stored;
-    // false when the box refused its text (its message shown, the focus left on it).
+    // The focused box's typed text and a project grid's open cell editor are stored; false when
+    // the box or the cell refused it: its message shown, its stored value back and the focus
+    // left on it, so that the next call finds nothing pending.
     bool CommitPendingEdits();
     void PrepareClose();
     void OnClose(wxCloseEvent& event);

@@ -1,20 +1,17 @@
 // MainFrame's gate before the commands that save, close, replace, stitch or hand over the
-// project: what is still typed in the focused box or in the open cell editor of the
-// image-parameters grid is stored first, so that the command works on what the user sees.
+// project: what is still typed in the focused box or in the open cell editor of a project grid
+// is stored first, so that the command works on what the user sees.
 #include "MainFrame.h"
 
 #include "TbqodTextCtrlLink.h"
+#include "TorxPageGridTables.h"
 #include "TorxRecentMenu.h"
-
-#include <wx/grid.h>
 
 #include <algorithm>
 #include <array>
 
 namespace
 {
-constexpr int kImageParamsGridId = 10119;
-
 // New, open, save, save as, export, save as template; preview, create panorama, the two
 // hand-overs to the batch stitcher, each as menu item or tool and as page button.
 constexpr std::array kCommandsTakingTypedValues{5002,  5000,  5003,  5004,  10020, 10685, 10038, 10145,
@@ -37,8 +34,8 @@ bool MainFrame::TryBefore(wxEvent& event)
 {
     if (TakesTypedValues(event) && !CommitPendingEdits())
     {
-        // The box refused its text and said why: the command does not run. A close that cannot
-        // be refused goes on without the text.
+        // The box or the cell refused its text and said why: the command does not run. A
+        // close that cannot be refused goes on without the text.
         auto* close = dynamic_cast<wxCloseEvent*>(&event);
         if (!close)
             return true;
@@ -58,8 +55,5 @@ bool MainFrame::CommitPendingEdits()
     auto* link = dynamic_cast<TbqodTextCtrlLink*>(FindControlLink(m_Links, wxWindow::FindFocus()));
     if (link && !link->CommitTypedText())
         return false;
-    auto* grid = dynamic_cast<wxGrid*>(FindWindow(kImageParamsGridId));
-    if (grid && grid->IsCellEditControlEnabled())
-        grid->DisableCellEditControl();
-    return true;
+    return CommitPageGridEditors(*this);
 }

@@ -109,7 +109,7 @@ protected:
     }
 
     // Opens the yaw cell of the first image and types into its editor, which stays open.
-    void TypeYaw()
+    void TypeYaw(const wxString& typed = wxString::FromCDouble(kTypedYaw))
     {
         wxGrid* grid = Grid();
         ASSERT_TRUE(grid);
@@ -122,7 +122,7 @@ protected:
         auto* text = dynamic_cast<wxTextCtrl*>(editor->GetControl());
         editor->DecRef();
         ASSERT_TRUE(text);
-        text->SetValue(wxString::FromCDouble(kTypedYaw));
+        text->SetValue(typed);
     }
 
     void Type(Editor editor)
@@ -254,12 +254,25 @@ TEST_F(PendingEditsTest, CommandsTakeWhatIsStillTypedOrAskBeforeDroppingIt)
     SetBatchStitcherSender({});
 }
 
-// A text the box refuses stops the command with the box's own message; nothing is written, the
-// frame stays open and the focus stays in the box.
-TEST_F(PendingEditsTest, ARefusedTextStopsTheCommandInTheBox)
+// A text the box or the cell refuses stops the command with its message; nothing is written,
+// the frame stays open and the focus stays in the box, or on the cell, whose editor shows the
+// stored value again.
+TEST_F(PendingEditsTest, ARefusedTextStopsTheCommandWhereItWasTyped)
 {
     OpenAdvancedFrame();
     const std::string before = FileBytes(ProjectPath());
+    const double storedYaw = ProjectValue(Editor::GridCell);
+    struct Typing
+    {
+        Editor editor;
+        const char* typed;
+        const char* message;
+    };
+    const Typing typings[] = {
+        {Editor::TextBox, "20x", "20x 是无效的数字"},
+        {Editor::GridCell, "abc", "abc 是无效的数字"},
+        {Editor::GridCell, "inf", "inf 是无效的数字"},
+    };
     struct Case
     {
         const char* name;
@@ -269,18 +282,34 @@ TEST_F(PendingEditsTest, ARefusedTextStopsTheCommandInTheBox)
         {"save", [&] { SendCommand(wxEVT_MENU, 5003); }},
         {"close", [&] { EXPECT_FALSE(m_Frame->Close(false)); }},
     };
-    for (const Case& c : cases)
+    for (const Typing& t : typings)
     {
-        SCOPED_TRACE(c.name);
-        TypeFocalLength("20x");
-        std::vector<RecordedMessage> shown;
-        wxTEST_DIALOG(c.run(), RecordMessageBox(shown));
-        ASSERT_TRUE(m_Frame);
-        ASSERT_EQ(shown.size(), 1u);
-        EXPECT_EQ(shown[0].message.utf8_string(), "20x 是无效的数字");
-        EXPECT_EQ(FileBytes(ProjectPath()), before);
-        EXPECT_TRUE(m_Presenter.messages.empty()) << "no save question after a refused text";
-        EXPECT_EQ(wxWindow::FindFocus(), FocalLengthText());
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(std::string(c.name) + ", " + t.typed);
+            if (t.editor == Editor::TextBox)
+                TypeFocalLength(t.typed);
+            else
+                TypeYaw(t.typed);
+            std::vector<RecordedMessage> shown;
+            wxTEST_DIALOG(c.run(), RecordMessageBox(shown));
+            ASSERT_TRUE(m_Frame);
+            ASSERT_EQ(shown.size(), 1u);
+            EXPECT_EQ(shown[0].message.utf8_string(), t.message);
+            EXPECT_EQ(FileBytes(ProjectPath()), before);
+            EXPECT_TRUE(m_Presenter.messages.empty()) << "no save question after a refused text";
+            wxWindow* focus = wxWindow::FindFocus();
+            if (t.editor == Editor::TextBox)
+            {
+                EXPECT_EQ(focus, FocalLengthText());
+                continue;
+            }
+            EXPECT_FALSE(Grid()->IsCellEditControlEnabled());
+            EXPECT_EQ(ProjectValue(Editor::GridCell), storedYaw);
+            EXPECT_EQ(Grid()->GetGridCursorRow(), 0);
+            EXPECT_EQ(Grid()->GetGridCursorCol(), kYawColumn);
+            EXPECT_TRUE(focus == Grid() || Grid()->IsDescendant(focus)) << "the focus left the grid";
+        }
     }
 }
 
