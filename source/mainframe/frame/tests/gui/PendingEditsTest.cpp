@@ -398,6 +398,30 @@ TEST_F(PendingEditsTest, ARefusedTextStopsTheCommandWhereItWasTyped)
     }
 }
 
+// Files a second start hands over while the box holds a text it refuses: the refusal is told,
+// and the files open once it is answered instead of being dropped.
+TEST_F(PendingEditsTest, FilesHandedOverWaitForARefusedTextAndThenOpen)
+{
+    OpenAdvancedFrame();
+    const wxString other = wxString::FromUTF8(RowAFolder() + "/other.orp");
+    m_Unit->SaveProjectToFile(other);
+    ReopenProject(ProjectPath());
+    m_Presenter.messages.clear();
+    TypeFocalLength("20x");
+    std::vector<RecordedMessage> shown;
+    wxTEST_DIALOG(
+        {
+            m_Frame->QueueFilesToOpen({other});
+            PumpPending();
+        },
+        RecordMessageBox(shown));
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0].message.utf8_string(), "20x 是无效的数字");
+    EXPECT_EQ(m_Unit->GetProjectFileName(), other);
+    EXPECT_TRUE(m_Frame->GetQueuedFiles().empty());
+    EXPECT_TRUE(m_Presenter.messages.empty()) << "nothing was left to save";
+}
+
 // A project file dropped on the window or handed over by a second start replaces the project
 // as Open does: the typed value is taken first, so that the save question comes.
 TEST_F(PendingEditsTest, AProjectDroppedOrHandedOverAsksBeforeDroppingWhatIsTyped)
