@@ -12,12 +12,14 @@ the shots of exposure factor 1.00 cover (where no exposure correction is needed)
 
 Images are read with PIL, TIFF files of 16-bit samples with libtiff: scripts/install-deps.sh
 --run installs both with numpy, so that the main job measures on a machine without the tests'
-tools. The 8-bit values and the reduction of the reference are ImageMagick's, with which the
+tools. TIFF samples other than unsigned integers are refused, the reason in the error's last
+line. The 8-bit values and the reduction of the reference are ImageMagick's, with which the
 earlier figures were measured.
 
 usage: psnr_covered.py PANORAMA ROWA_FOLDER [REFERENCE]
 """
 import ctypes
+import ctypes.util
 import math
 import sys
 
@@ -34,12 +36,16 @@ TIFF_IMAGE_LENGTH = 257
 TIFF_BITS_PER_SAMPLE = 258
 TIFF_SAMPLES_PER_PIXEL = 277
 TIFF_EXTRA_SAMPLES = 338
+TIFF_SAMPLE_FORMAT = 339
 TIFF_ASSOCIATED_ALPHA = 1
+TIFF_UNSIGNED_INTEGER = 1
 
 
 def read_rgba(path, size=None):
     """The image as an H x W x 4 float array of 0..255, brought to size (width, height) when given."""
     with Image.open(path) as image:
+        if image.format == "TIFF":
+            refuse_signed_or_floating_samples(image, path)
         if image.format == "TIFF" and max(image.tag_v2.get(TIFF_BITS_PER_SAMPLE, (8,))) == 16:
             associated = image.tag_v2.get(TIFF_EXTRA_SAMPLES) == (TIFF_ASSOCIATED_ALPHA,)
             samples = eight_bit_rgba(read_tiff_samples(path), associated)
@@ -50,11 +56,24 @@ def read_rgba(path, size=None):
     return samples
 
 
+def refuse_signed_or_floating_samples(image, path):
+    """Both readers would take other samples as unsigned integers (libtiff) or clip them (PIL)."""
+    formats = image.tag_v2.get(TIFF_SAMPLE_FORMAT, (TIFF_UNSIGNED_INTEGER,))
+    for sample_format in formats if isinstance(formats, tuple) else (formats,):
+        if sample_format != TIFF_UNSIGNED_INTEGER:
+            raise ValueError("%s holds TIFF samples of SampleFormat %d; only unsigned integers (SampleFormat 1) "
+                             "are read" % (path, sample_format))
+
+
 # PIL keeps only the high byte of a 16-bit sample, where the earlier measurements took the
 # sample's whole 257ths (ImageMagick's 8-bit value); such TIFF files are read through libtiff.
 def read_tiff_samples(path):
     """A strip-organised TIFF file's samples as stored (H x W x samples), of any compression."""
-    libtiff = ctypes.CDLL("libtiff.so.6")
+    # By its name: the file's version differs between systems.
+    name = ctypes.util.find_library("tiff")
+    if not name:
+        raise OSError("libtiff is missing: 16-bit TIFF files are read through it")
+    libtiff = ctypes.CDLL(name)
     libtiff.TIFFOpen.restype = ctypes.c_void_p
     libtiff.TIFFOpen.argtypes = [ctypes.c_char_p, ctypes.c_char_p]
     libtiff.TIFFScanlineSize.restype = ctypes.c_ssize_t

@@ -110,6 +110,15 @@ void DeleteFiles(const std::vector<wxString>& paths)
         RemoveFileIfExists(path);
 }
 
+void RemoveFileIfSame(const wxString& path, const TbqFileIdentity& identity)
+{
+    const std::string native = NativePath(path);
+    struct stat info{};
+    if (!native.empty() && lstat(native.c_str(), &info) == 0 &&
+        TbqFileIdentity{static_cast<std::uint64_t>(info.st_dev), static_cast<std::uint64_t>(info.st_ino)} == identity)
+        unlink(native.c_str());
+}
+
 std::int64_t GetFileTimeMicroseconds(const wxString& path)
 {
     struct stat info{};

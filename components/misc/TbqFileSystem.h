@@ -36,6 +36,17 @@ wxString GetCurrentDir();
 void RemoveFileIfExists(const wxString& path);
 void DeleteFiles(const std::vector<wxString>& paths);
 
+// Which file a name holds: the device and the inode the system gives it.
+struct TbqFileIdentity
+{
+    std::uint64_t device = 0;
+    std::uint64_t inode = 0;
+    bool operator==(const TbqFileIdentity&) const = default;
+};
+// Deletes what the name itself holds (a link is not followed) only while it is the file of
+// that identity: whatever else another program put there stays. A failed deletion is ignored.
+void RemoveFileIfSame(const wxString& path, const TbqFileIdentity& identity);
+
 // Microseconds since 1 January 1601 UTC, the scale both functions share so that file times
 // and the clock can be compared. A file whose time cannot be read gives 0.
 std::int64_t GetFileTimeMicroseconds(const wxString& path);

@@ -2,6 +2,9 @@
 // calls of the removed listener under way on other threads.
 #pragma once
 
+#include "TvkException.h"
+
+#include <algorithm>
 #include <condition_variable>
 #include <cstddef>
 #include <list>
@@ -14,26 +17,55 @@
 // start, in its order, even those removed meanwhile. Remove returns only when no other thread
 // is calling a removed entry or still has one to call, so that whoever registered it may go
 // at once, with its windows and its memory. On a notifying thread itself Remove returns at
-// once: a listener may remove itself or others while it is called. A listener that another
-// thread may call must therefore never wait for a thread that removes listeners of its list.
+// once: a listener may remove itself or others while it is called.
+//
+// Rules for its users, since a removal waits:
+// - A listener that another thread may call never waits for a thread that removes listeners of
+//   this list: neither for a lock that thread holds while it removes, nor for that thread's own
+//   removal. Two breaches are caught when the removal would have to wait, and refused with an
+//   assertion failure, the entry kept (thrown inside a call, it ends that notification):
+//   a removal whose caller says it holds a lock the calls may need (the project's records pass
+//   whether their own lock is held), and a removal that would close a circle of removals
+//   waiting for one another's calls in this list. A wait for any other lock or event, or a
+//   circle through another list, is not seen and would last for ever.
+// - A listener never destroys the list that calls it (the record that notifies it): the list's
+//   destruction while a notification is under way ends the process with an assertion failure
+//   rather than letting the calls go on in freed memory.
 template <typename Entry>
 class TbqListenerList
 {
 public:
+    TbqListenerList() = default;
+    TbqListenerList(const TbqListenerList&) = delete;
+    TbqListenerList& operator=(const TbqListenerList&) = delete;
+    ~TbqListenerList()
+    {
+        // The calls under way would return into freed memory.
+        std::lock_guard<std::mutex> hold(m_Lock);
+        if (!m_UnderWay.empty())
+            AbortOnAssertionFailure("m_UnderWay.empty()", __FILE__, __LINE__);
+    }
+
     void Add(const Entry& entry)
     {
         std::lock_guard<std::mutex> hold(m_Lock);
         m_Entries.push_back(entry);
     }
 
-    // Removes every entry equal to entry.
-    void Remove(const Entry& entry)
+    // Removes every entry equal to entry. lockHeld: the removing thread holds a lock that the
+    // calls may need, so it must not wait for them.
+    void Remove(const Entry& entry, bool lockHeld = false)
     {
         std::unique_lock<std::mutex> hold(m_Lock);
+        const std::thread::id self = std::this_thread::get_id();
+        if (lockHeld && !CallersElsewhere(entry, self).empty())
+            ThrowAssertionFailure("!lockHeld", __FILE__, __LINE__);
+        if (ClosesACircle(self, entry))
+            ThrowAssertionFailure("!ClosesACircle(self, entry)", __FILE__, __LINE__);
         std::erase(m_Entries, entry);
-        ++m_WaitingRemovals;
-        m_CallEnded.wait(hold, [&] { return !IsCalledElsewhere(entry); });
-        --m_WaitingRemovals;
+        const auto waiting = m_Waiting.insert(m_Waiting.end(), Waiting{self, entry});
+        m_CallEnded.wait(hold, [&] { return CallersElsewhere(entry, self).empty(); });
+        m_Waiting.erase(waiting);
     }
 
     // choose(entries, calls) appends the entries to call, in order, under the list's lock;
@@ -58,7 +90,7 @@ public:
             call(underWay->calls[i]);
             std::lock_guard<std::mutex> hold(m_Lock);
             underWay->next = i + 1;
-            if (m_WaitingRemovals > 0)
+            if (!m_Waiting.empty())
                 m_CallEnded.notify_all();
         }
     }
@@ -74,7 +106,7 @@ public:
     int GetWaitingRemovals() const
     {
         std::lock_guard<std::mutex> hold(m_Lock);
-        return m_WaitingRemovals;
+        return static_cast<int>(m_Waiting.size());
     }
 
 private:
@@ -84,6 +116,13 @@ private:
         std::thread::id thread;
         std::vector<Entry> calls;
         std::size_t next;
+    };
+
+    // A removal waiting for the calls of its entry on other threads.
+    struct Waiting
+    {
+        std::thread::id thread;
+        Entry entry;
     };
 
     // Leaves the record of a notification when it ends, returning or throwing.
@@ -96,22 +135,49 @@ private:
         {
             std::lock_guard<std::mutex> hold(list.m_Lock);
             list.m_UnderWay.erase(underWay);
-            if (list.m_WaitingRemovals > 0)
+            if (!list.m_Waiting.empty())
                 list.m_CallEnded.notify_all();
         }
     };
 
-    // Under the lock.
-    bool IsCalledElsewhere(const Entry& entry) const
+    // Under the lock: the threads other than remover that are calling entry or still have it
+    // to call.
+    std::vector<std::thread::id> CallersElsewhere(const Entry& entry, std::thread::id remover) const
     {
-        const std::thread::id self = std::this_thread::get_id();
+        std::vector<std::thread::id> callers;
         for (const UnderWay& underWay : m_UnderWay)
         {
-            if (underWay.thread == self)
+            if (underWay.thread == remover)
                 continue;
-            for (std::size_t i = underWay.next; i < underWay.calls.size(); ++i)
-                if (underWay.calls[i] == entry)
-                    return true;
+            const auto rest = underWay.calls.begin() + static_cast<std::ptrdiff_t>(underWay.next);
+            if (std::find(rest, underWay.calls.end(), entry) != underWay.calls.end())
+                callers.push_back(underWay.thread);
+        }
+        return callers;
+    }
+
+    // Under the lock: whether a removal of entry by remover would wait for a thread that,
+    // through the removals waiting here, waits for remover itself.
+    bool ClosesACircle(std::thread::id remover, const Entry& entry) const
+    {
+        std::vector<std::thread::id> awaited = CallersElsewhere(entry, remover);
+        std::vector<std::thread::id> seen;
+        while (!awaited.empty())
+        {
+            const std::thread::id thread = awaited.back();
+            awaited.pop_back();
+            if (thread == remover)
+                return true;
+            if (std::find(seen.begin(), seen.end(), thread) != seen.end())
+                continue;
+            seen.push_back(thread);
+            for (const Waiting& waiting : m_Waiting)
+            {
+                if (waiting.thread != thread)
+                    continue;
+                const std::vector<std::thread::id> further = CallersElsewhere(waiting.entry, thread);
+                awaited.insert(awaited.end(), further.begin(), further.end());
+            }
         }
         return false;
     }
@@ -120,5 +186,5 @@ private:
     std::condition_variable m_CallEnded;
     std::vector<Entry> m_Entries;
     std::list<UnderWay> m_UnderWay;
-    int m_WaitingRemovals = 0;
+    std::list<Waiting> m_Waiting;
 };

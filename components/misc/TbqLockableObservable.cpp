@@ -26,7 +26,12 @@ void TbqLockableObservable::AddListener(const void* key, TbqListenerCallback cal
 
 void TbqLockableObservable::RemoveListener(const void* key, TbqListenerCallback callback, void* userData)
 {
-    m_Listeners.Remove({key, callback, userData});
+    m_Listeners.Remove({key, callback, userData}, IsLockHeldByCallingThread());
+}
+
+bool TbqLockableObservable::IsLockHeldByCallingThread() const
+{
+    return m_Lock.IsHeldByCallingThread();
 }
 
 // The callbacks run outside the table's lock, so that they may add and remove listeners.

@@ -31,7 +31,9 @@ public:
     // key: the address of the watched member, or null to hear every change of the record.
     // Entries of one key are called in registration order; a triple added twice is called twice.
     void AddListener(const void* key, TbqListenerCallback callback, void* userData);
-    // Removes every entry equal to the triple, once no other thread calls it any more.
+    // Removes every entry equal to the triple, once no other thread calls it any more. A thread
+    // holding this record's lock, which those calls may need, is refused where it would wait
+    // (TbqListenerList).
     void RemoveListener(const void* key, TbqListenerCallback callback, void* userData);
 
     // Calls the listeners of key, then (for a non-null key) those of null, passing key to all.
@@ -61,6 +63,10 @@ public:
     // A string other threads read: compared and assigned under the process-wide string
     // lock rather than the record's lock, then notified when it changed.
     bool SetThreadSafeString(TbqThreadSafeString* field, const wxString& value);
+
+protected:
+    // Whether the calling thread holds a read or the write level of this record's lock.
+    bool IsLockHeldByCallingThread() const;
 
 private:
     struct Listener

@@ -149,3 +149,11 @@ TbqReadWriteLock::Counts TbqReadWriteLock::GetCounts() const
     TbqSpinLockHolder hold(m_Spin);
     return {m_WaitingWriters, m_WaitingReaders, m_ActiveReaders, m_WriteDepth};
 }
+
+bool TbqReadWriteLock::IsHeldByCallingThread() const
+{
+    if (HeldReadCount(this) > 0)
+        return true;
+    TbqSpinLockHolder hold(m_Spin);
+    return IsWriter(platform::CurrentThreadId());
+}

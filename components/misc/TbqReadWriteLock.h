@@ -35,6 +35,8 @@ public:
     void End(bool wasWrite);
 
     Counts GetCounts() const;
+    // Whether the calling thread holds a read or the write level of this lock.
+    bool IsHeldByCallingThread() const;
 
 private:
     // Whether the thread holds the write lock; the spin word must be held.

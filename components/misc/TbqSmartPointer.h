@@ -2,16 +2,13 @@
 #pragma once
 
 #include "TbqSpinLock.h"
+#include "TvkException.h"
 
 #include <cstdint>
 #include <utility>
 
 // Guards the counts of every TbqSmartPointer and TbqSmartArray in the process.
 TbqSpinWord& SmartPointerLock();
-
-// Prints the assertion text of a broken count and ends the process: the check sits in a
-// destructor, which must not throw.
-[[noreturn]] void AbortOnBrokenCount(const char* expression, const char* header, int line);
 
 template <class T>
 class TbqSmartPointer
@@ -79,7 +76,7 @@ private:
         ~Block()
         {
             if (refCount != 0)
-                AbortOnBrokenCount("m_RefCount == 0", "components\\misc\\TbqSmartPointer", 202);
+                AbortOnAssertionFailure("m_RefCount == 0", "components\\misc\\TbqSmartPointer", 202);
             if (object && owns)
                 delete object;
         }
@@ -175,7 +172,7 @@ private:
         if (newCount != 0)
             return;
         if (block->refCount != 0)
-            AbortOnBrokenCount("m_RefCount == 0", "components\\misc\\TbqSmartPointer", 340);
+            AbortOnAssertionFailure("m_RefCount == 0", "components\\misc\\TbqSmartPointer", 340);
         delete[] block->elements;
         delete block;
     }

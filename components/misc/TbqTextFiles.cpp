@@ -167,7 +167,17 @@ public:
         return true;
     }
 
-    bool Write(const std::string& bytes) { return WriteAll(m_Fd.Get(), bytes.data(), bytes.size()) && m_Fd.Close(); }
+    bool Write(const std::string& bytes)
+    {
+        struct stat written{};
+        if (!WriteAll(m_Fd.Get(), bytes.data(), bytes.size()) || fstat(m_Fd.Get(), &written) != 0)
+            return false;
+        m_Identity = {static_cast<std::uint64_t>(written.st_dev), static_cast<std::uint64_t>(written.st_ino)};
+        return m_Fd.Close();
+    }
+
+    // After Write: the file's identity, which a commit's rename or link keeps.
+    const TbqFileIdentity& GetIdentity() const { return m_Identity; }
 
     // After Write: false when a file of that name exists; throws std::system_error on failure.
     bool CommitNew(const std::string& target)
@@ -179,6 +189,7 @@ public:
 private:
     FileDescriptor m_Fd;
     std::string m_Name;
+    TbqFileIdentity m_Identity;
     bool m_Committed = false;
 };
 
@@ -268,7 +279,8 @@ void WriteTextFile(const wxString& text, const wxString& path, const wxMBConv& c
         ThrowCannotWrite(path);
 }
 
-wxString WriteNewTextFile(const wxString& text, const std::function<wxString(int)>& name, const wxMBConv& conversion)
+wxString WriteNewTextFile(const wxString& text, const std::function<wxString(int)>& name, const wxMBConv& conversion,
+                          TbqFileIdentity* written)
 {
     wxLogNull noLibraryErrors;
     const wxString first = name(0);
@@ -288,8 +300,11 @@ wxString WriteNewTextFile(const wxString& text, const std::function<wxString(int
             const std::string target = NativePath(candidate);
             if (target.empty())
                 ThrowCannotWrite(candidate);
-            if (temporary.CommitNew(target))
-                return candidate;
+            if (!temporary.CommitNew(target))
+                continue;
+            if (written)
+                *written = temporary.GetIdentity();
+            return candidate;
         }
     }
     catch (const std::system_error&)

@@ -8,6 +8,7 @@
 #include <string>
 
 class wxMBConv;
+struct TbqFileIdentity;
 
 // Larger files are not text files of this system and are refused as invalid.
 const std::size_t kMaxTextFileBytes = 256u << 20;
@@ -28,9 +29,11 @@ void WriteTextFile(const wxString& text, const wxString& path, const wxMBConv& c
 
 // Writes the text as WriteTextFile does, under the first of name(0), name(1), ... that no file,
 // folder or link holds, and never replaces one, also when another writer takes a name
-// meanwhile. Every name lies in the folder of name(0). Returns the name written; throws
-// "不能打开文件 <name> 写入" on failure.
-wxString WriteNewTextFile(const wxString& text, const std::function<wxString(int)>& name, const wxMBConv& conversion);
+// meanwhile. Every name lies in the folder of name(0). Returns the name written, and fills
+// written, when given, with the identity of the file it wrote; throws "不能打开文件 <name> 写入"
+// on failure.
+wxString WriteNewTextFile(const wxString& text, const std::function<wxString(int)>& name, const wxMBConv& conversion,
+                          TbqFileIdentity* written = nullptr);
 
 // The bytes of ReadTextFile before decoding, up to the first zero byte; same failures.
 std::string ReadTextFileBytes(const wxString& path);

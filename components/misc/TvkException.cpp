@@ -4,6 +4,8 @@
 #include "TvkTranslation.h"
 
 #include <cerrno>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 namespace
@@ -51,6 +53,12 @@ bool HoldsAssertionFailure(const wxString& message)
 void ThrowAssertionFailure(const char* expression, const char* sourceFile, int line)
 {
     throw TvkException(FormatAssertionFailure(expression, sourceFile, line));
+}
+
+void AbortOnAssertionFailure(const char* expression, const char* sourceFile, int line) noexcept
+{
+    std::fprintf(stderr, "%s\n", FormatAssertionFailure(expression, sourceFile, line).utf8_str().data());
+    std::abort();
 }
 
 void ThrowAssertionFailureText(const char* expression, const char* sourceFile, int line, const wxString& extraText)

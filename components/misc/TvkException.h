@@ -32,6 +32,9 @@ wxString FormatAssertionFailure(const char* expression, const char* sourceFile, 
 bool HoldsAssertionFailure(const wxString& message);
 
 [[noreturn]] void ThrowAssertionFailure(const char* expression, const char* sourceFile, int line);
+// For a broken rule where nothing may throw (a destructor): the assertion's text on standard
+// error, then the process ends (and the crash handler reports it).
+[[noreturn]] void AbortOnAssertionFailure(const char* expression, const char* sourceFile, int line) noexcept;
 [[noreturn]] void ThrowAssertionFailureText(const char* expression, const char* sourceFile, int line,
                                             const wxString& extraText);
 

@@ -48,7 +48,9 @@ public:
     // Appends the pair; a pair added twice is called twice.
     void AddStructureListener(void* object, TorxStructureCallback callback);
     // Removes every registration of the pair; returns once no other thread is calling it,
-    // so that its owner may go at once whichever thread sends events (TbqListenerList).
+    // so that its owner may go at once whichever thread sends events (TbqListenerList). A
+    // thread holding the project's lock, which those calls may need, is refused where it would
+    // wait.
     void RemoveStructureListener(void* object, TorxStructureCallback callback);
     // Events 3, 5, 6, 7 and 8 clear hasBeenOptimized of the live project, even while
     // suspended; unless suspended, every listener then hears the event in registration order.

@@ -11,7 +11,7 @@ void TorxProject::AddStructureListener(void* object, TorxStructureCallback callb
 
 void TorxProject::RemoveStructureListener(void* object, TorxStructureCallback callback)
 {
-    structureListeners.Remove({object, callback});
+    structureListeners.Remove({object, callback}, IsLockHeldByCallingThread());
 }
 
 void TorxProject::NotifyStructureChanged(int event, int a, int b)

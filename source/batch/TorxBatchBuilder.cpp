@@ -84,7 +84,7 @@ void TorxBatchBuilder::GetResult(bool& aborted, bool& failed, wxString& message)
 }
 
 void TorxBatchBuilder::GenerateProjects(TvkMultiLevelProgress* progress, TorxProject& templateProject,
-                                        std::vector<wxString>& writtenFiles, const TorxFisheyeAssumptions& fisheye)
+                                        TbqWrittenFiles& writtenFiles, const TorxFisheyeAssumptions& fisheye)
 {
     GenerateBatchProjects(progress, m_Projects, templateProject, writtenFiles, fisheye);
 }

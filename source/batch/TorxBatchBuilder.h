@@ -43,8 +43,8 @@ public:
     // The outcome of the last job that ended.
     void GetResult(bool& aborted, bool& failed, wxString& message);
     // GenerateBatchProjects over the proposals, between jobs.
-    void GenerateProjects(TvkMultiLevelProgress* progress, TorxProject& templateProject,
-                          std::vector<wxString>& writtenFiles, const TorxFisheyeAssumptions& fisheye);
+    void GenerateProjects(TvkMultiLevelProgress* progress, TorxProject& templateProject, TbqWrittenFiles& writtenFiles,
+                          const TorxFisheyeAssumptions& fisheye);
 
 private:
     void OnNotify(wxThreadEvent& event);

@@ -26,3 +26,8 @@ private:
 };
 
 using TorxBatchBuilderProjects = TvkObservableArray<TorxBatchBuilderProject>;
+
+// Leaves out of paths every image whose name a project file could not hold
+// (CheckStorableImagePath), which would make every generation fail, and appends the refusal
+// naming it to refusals, one a line.
+void LeaveOutUnstorableImages(std::vector<wxString>& paths, wxString& refusals);

@@ -81,8 +81,11 @@ void TorxBatchBuilderThreadPool::DoJob(const int&, TvkMultiLevelProgress* progre
             if (m_StopRequested)
                 throw TvkAbort();
         }
-        TorxScannedFolders scanned;
-        ScanSourceFolder(progress, m_Settings, m_Found, m_Settings.sourceFolder, 0, m_Lock, scanned);
+        TorxFolderScanState scan;
+        ScanSourceFolder(progress, m_Settings, m_Found, m_Settings.sourceFolder, 0, m_Lock, scan);
+        // The other images are proposed; the job ends with the refusals as its failure.
+        if (!scan.refusals.empty())
+            throw TvkException(scan.refusals);
     }
     catch (...)
     {

@@ -41,7 +41,7 @@ struct FolderEntries
 };
 
 // false when the folder was entered before.
-bool ReadFolder(const wxString& folder, const TorxBatchFinderSettings& settings, TorxScannedFolders& scanned,
+bool ReadFolder(const wxString& folder, const TorxBatchFinderSettings& settings, TorxFolderScanState& scan,
                 FolderEntries& entries)
 {
     const std::string native = NativePath(folder);
@@ -49,7 +49,7 @@ bool ReadFolder(const wxString& folder, const TorxBatchFinderSettings& settings,
     struct stat self{};
     if (!directory || fstat(dirfd(directory.get()), &self) != 0)
         ThrowCannotReadFolder(folder);
-    if (!scanned.insert({self.st_dev, self.st_ino}).second)
+    if (!scan.enteredFolders.insert({self.st_dev, self.st_ino}).second)
         return false;
     for (;;)
     {
@@ -75,6 +75,7 @@ bool ReadFolder(const wxString& folder, const TorxBatchFinderSettings& settings,
         ThrowCannotReadFolder(folder);
     std::sort(entries.subfolders.begin(), entries.subfolders.end(), TbqUtf16Less());
     std::sort(entries.images.begin(), entries.images.end(), TbqUtf16Less());
+    LeaveOutUnstorableImages(entries.images, scan.refusals);
     return true;
 }
 
@@ -166,12 +167,12 @@ Groups GroupByCaptureTime(TvkMultiLevelProgress* progress, const TorxBatchFinder
 
 void ScanSourceFolder(TvkMultiLevelProgress* progress, const TorxBatchFinderSettings& settings,
                       TorxBatchBuilderProjects& found, wxString folder, int depth, std::recursive_mutex& lock,
-                      TorxScannedFolders& scanned)
+                      TorxFolderScanState& scan)
 {
     wxLogNull noLibraryMessages;
     folder = IncludeTrailingBackslash(folder);
     FolderEntries entries;
-    if (!ReadFolder(folder, settings, scanned, entries))
+    if (!ReadFolder(folder, settings, scan, entries))
         return;
     const bool hasImages = !entries.images.empty();
     const int count = static_cast<int>(entries.subfolders.size()) + (hasImages ? 1 : 0);
@@ -186,7 +187,7 @@ void ScanSourceFolder(TvkMultiLevelProgress* progress, const TorxBatchFinderSett
     for (std::size_t i = 0; i < entries.subfolders.size(); ++i)
     {
         level.StepToItem(static_cast<int>(i) + (hasImages ? 1 : 0));
-        ScanSourceFolder(progress, settings, found, entries.subfolders[i], depth + 1, lock, scanned);
+        ScanSourceFolder(progress, settings, found, entries.subfolders[i], depth + 1, lock, scan);
     }
 }
 

@@ -15,16 +15,21 @@
 
 class TvkMultiLevelProgress;
 
-// The folders a scan has entered, by device and inode: a folder that links lead to again is
-// scanned once.
-using TorxScannedFolders = std::set<std::pair<std::uint64_t, std::uint64_t>>;
+// What one scan has met so far: the folders it entered, by device and inode (a folder that
+// links lead to again is scanned once), and the refusals of the images it left out because a
+// project file could not hold their names, one a line.
+struct TorxFolderScanState
+{
+    std::set<std::pair<std::uint64_t, std::uint64_t>> enteredFolders;
+    wxString refusals;
+};
 
 // Groups the images of folder, then scans its subfolders, each list in UTF-16 code-unit order
 // of the paths; projects are appended to found under lock. A folder that cannot be read
 // throws "未能读取文件夹: " followed by the folder with its trailing '/'.
 void ScanSourceFolder(TvkMultiLevelProgress* progress, const TorxBatchFinderSettings& settings,
                       TorxBatchBuilderProjects& found, wxString folder, int depth, std::recursive_mutex& lock,
-                      TorxScannedFolders& scanned);
+                      TorxFolderScanState& scan);
 
 // Appends the projects the settings' mode makes of one folder's sorted images to found.
 void GroupImagesIntoProjects(TvkMultiLevelProgress* progress, const TorxBatchFinderSettings& settings,

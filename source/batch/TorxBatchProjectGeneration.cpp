@@ -2,7 +2,6 @@
 // template and the lens the first image's camera data give.
 #include "TorxBatchProjectGeneration.h"
 
-#include "TbqFileSystem.h"
 #include "TbqMessageBoxes.h"
 #include "TbqTextFiles.h"
 #include "TorxCameraValues.h"
@@ -49,7 +48,7 @@ wxWindow* TopWindow()
 }
 
 void GenerateBatchProjects(TvkMultiLevelProgress* progress, TorxBatchBuilderProjects& proposals,
-                           TorxProject& templateProject, std::vector<wxString>& writtenFiles,
+                           TorxProject& templateProject, TbqWrittenFiles& writtenFiles,
                            const TorxFisheyeAssumptions& fisheye)
 {
     // Proposals the engine adds meanwhile wait for the next run.
@@ -59,7 +58,7 @@ void GenerateBatchProjects(TvkMultiLevelProgress* progress, TorxBatchBuilderProj
         progress->SetText(TranslateUtf8("生成方案..."));
     std::map<wxString, double> cameraDiagonals;
     double lastFocalLength = -1;
-    const std::size_t firstOfRun = writtenFiles.size();
+    const std::size_t firstOfRun = writtenFiles.GetCount();
     try
     {
         for (int e = 0; e < count; ++e)
@@ -71,17 +70,17 @@ void GenerateBatchProjects(TvkMultiLevelProgress* progress, TorxBatchBuilderProj
             const wxString base = GetDefaultProjectFileBase(project);
             // Images are stored relative to the folder, which every numbered name shares.
             const wxString text = WriteProjectFile(project, kProjectFile, NumberedProjectFileName(base, 0));
-            writtenFiles.push_back(WriteNewTextFile(
-                text, [&](int number) { return NumberedProjectFileName(base, number); }, wxConvUTF8));
+            TbqFileIdentity identity;
+            const wxString path = WriteNewTextFile(
+                text, [&](int number) { return NumberedProjectFileName(base, number); }, wxConvUTF8, &identity);
+            writtenFiles.Add(path, identity);
         }
     }
     catch (...)
     {
         // A run that ends early takes its files back: no batch list names them, and the next
         // run, whose proposals are the same, would write them again under numbered names.
-        const std::vector<wxString> ofRun(writtenFiles.begin() + firstOfRun, writtenFiles.end());
-        DeleteFiles(ofRun);
-        writtenFiles.resize(firstOfRun);
+        writtenFiles.TakeBack(firstOfRun);
         throw;
     }
 }

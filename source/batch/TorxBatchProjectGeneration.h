@@ -2,6 +2,7 @@
 // template and the lens the first image's camera data give.
 #pragma once
 
+#include "TbqWrittenFiles.h"
 #include "TorxBatchBuilderProject.h"
 #include "TorxLensFromFocalLength.h"
 
@@ -18,11 +19,11 @@ class TvkMultiLevelProgress;
 using TorxFisheyeAssumptions = TorxFisheyeLimits;
 
 // Writes the proposals present at the start, in order, each under its default project file
-// name (the first free "%s.orp" or "%s (%d).orp", never replacing a file), and appends the
-// names to writtenFiles. Any failure (a cancel included) ends the run and deletes the files
-// it wrote, whose names leave writtenFiles again.
+// name (the first free "%s.orp" or "%s (%d).orp", never replacing a file), and adds the files
+// to writtenFiles. Any failure (a cancel included) ends the run and takes back the files it
+// wrote (TbqWrittenFiles::TakeBack).
 void GenerateBatchProjects(TvkMultiLevelProgress* progress, TorxBatchBuilderProjects& proposals,
-                           TorxProject& templateProject, std::vector<wxString>& writtenFiles,
+                           TorxProject& templateProject, TbqWrittenFiles& writtenFiles,
                            const TorxFisheyeAssumptions& fisheye);
 
 // Fills the empty target with the files as images, then the template's settings and the lens

@@ -2,6 +2,7 @@
 
 #include "TbqNumberText.h"
 #include "TbqUndoHandler.h"
+#include "TbqValueLimits.h"
 #include "TorxProject.h"
 #include "TorxProjectBitmapCollection.h"
 #include "TorxProjectionTable.h"
@@ -48,6 +49,21 @@ int LensTypeCode(const wxString& name)
         if (LensTypeName(code) == name)
             return code;
     return -1;
+}
+
+// The cell's text as a number an image field may hold; false for a text that is no number,
+// "nan" and "inf" included.
+bool ParseCellNumber(const wxString& text, double& number)
+{
+    try
+    {
+        number = StringToDouble(text);
+    }
+    catch (const TvkException&)
+    {
+        return false;
+    }
+    return true;
 }
 
 wxString LensTypeChoices()
@@ -268,15 +284,12 @@ bool TorxProjectGrid::Store(TorxImage& image, const TorxGridColumn& column, cons
     {
     case TorxGridCellKind::Number:
     {
+        const wxString typed = value.Strip(wxString::both);
         double number = 0.0;
-        try
+        if (!ParseCellNumber(typed, number))
         {
-            number = StringToDouble(value.Strip(wxString::both));
-        }
-        catch (const TvkException&)
-        {
-            // The cell shows its old value again: what was typed is no number ("nan" and
-            // "inf" included, which no image field may hold).
+            // The cell shows its old value again; a command that closed its editor tells why.
+            m_Refusal = InvalidNumberMessage(typed);
             return false;
         }
         return image.SetDouble(column.number(image), number);
@@ -328,6 +341,22 @@ void TorxProjectGrid::EndEdit()
         m_UndoKind = 0;
         AddUndoStep(-1, -1);
     }
+}
+
+bool TorxProjectGrid::CommitCellEditor()
+{
+    wxGrid* grid = GetView();
+    if (!grid || !grid->IsCellEditControlEnabled())
+        return true;
+    m_Refusal.clear();
+    grid->DisableCellEditControl();
+    if (m_Refusal.empty())
+        return true;
+    // As a text box does: the stored value is back before the message, which takes the focus.
+    ShowLinkError(m_Refusal);
+    grid->MakeCellVisible(grid->GetGridCursorRow(), grid->GetGridCursorCol());
+    grid->SetFocus();
+    return false;
 }
 
 bool TorxProjectGrid::IsEmptyCell(int /*row*/, int /*col*/)

@@ -43,7 +43,7 @@ struct TorxGridColumn
 // GUI thread only. Cells read under the project's and the image's read locks; a store goes
 // through the image's change-notifying setter under the project's write lock and becomes one
 // unnamed mergeable undo step of the cell; writes to read-only cells and texts that are no
-// number are ignored.
+// finite number are ignored, the latter recorded as the cell's refusal.
 class TorxProjectGrid : public TvkwxImprovedGridTable
 {
 public:
@@ -81,6 +81,10 @@ public:
     wxGridCellAttr* GetAttr(int row, int col, wxGridCellAttr::wxAttrKind kind) override;
     void BeginEdit() override;
     void EndEdit() override;
+    // For a command that runs while a cell is being edited: stores what its editor holds, as
+    // leaving the cell would. A text the cell refuses gets its message and false: the cell
+    // shows its stored value again and keeps the focus, for the user to mend.
+    bool CommitCellEditor();
 
 protected:
     // The bitmap type the thumbnail column draws: 0 none, 1 the collection's thumbnail.
@@ -106,6 +110,8 @@ private:
     // The cells the batch changed.
     std::set<std::pair<int, int>> m_EditCells;
     int m_UndoKind = 0;
+    // Why the last store of a number was refused; empty when it was not.
+    wxString m_Refusal;
     int m_LastRow = -1;
     int m_LastCol = -1;
 };

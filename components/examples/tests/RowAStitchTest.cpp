@@ -167,6 +167,22 @@ TEST(RowAStitch, StitchScriptStitchesAProjectNamedFromAnotherFolder)
     EXPECT_EQ(size, "480x240");
 }
 
+// A grey TIFF file of 48 x 24 samples of the numpy type, as tifffile writes it; empty with
+// the reason in why when the oracle cannot run.
+std::string GreyTiffBytes(const TemporaryFolder& folder, const char* type, std::string& why)
+{
+    why = oracle::PythonModulesMissingReason("numpy, tifffile");
+    if (!why.empty())
+        return {};
+    const std::string path = folder.Native(std::string(type) + ".tif");
+    const oracle::Outcome run = oracle::Execute(
+        {oracle::PythonPath(), "-c",
+         "import numpy, sys, tifffile; tifffile.imwrite(sys.argv[1], numpy.full((24, 48), 3, sys.argv[2]))", path,
+         type});
+    EXPECT_EQ(run.exitCode, 0) << run.errorOutput;
+    return ReadBytes(path);
+}
+
 // A measurement that cannot run is told in one line after the panorama's path, and the main
 // job still succeeds: the stitch is what it is for.
 TEST(RowAStitch, StitchScriptTellsInOneLineWhyTheMeasurementCannotRun)
@@ -182,10 +198,20 @@ TEST(RowAStitch, StitchScriptTellsInOneLineWhyTheMeasurementCannotRun)
         const char* reason;
     };
     const std::string reference = ReadBytes(oracle::SourcePath("examples/rowA/reference.jpg"));
-    const Case cases[] = {
+    // Samples PIL or libtiff would hand over as if they were unsigned integers.
+    const TemporaryFolder tiffs;
+    std::string tiffWhy;
+    const std::string signedTiff = GreyTiffBytes(tiffs, "int16", tiffWhy);
+    const std::string floatTiff = GreyTiffBytes(tiffs, "float32", tiffWhy);
+    std::vector<Case> cases = {
         {"a panorama that is no picture", "not a picture", {}, "cannot identify image file"},
         {"a Python without PIL", reference, {"PIL"}, "No module named 'PIL'"},
     };
+    if (tiffWhy.empty())
+    {
+        cases.push_back({"a TIFF of signed 16-bit samples", signedTiff, {}, "SampleFormat 2"});
+        cases.push_back({"a TIFF of floating-point samples", floatTiff, {}, "SampleFormat 3"});
+    }
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.name);
@@ -215,6 +241,41 @@ TEST(RowAStitch, StitchScriptTellsInOneLineWhyTheMeasurementCannotRun)
         EXPECT_EQ(run.output.find('\n', told.size()), run.output.size() - 1) << "more than one line: " << run.output;
         EXPECT_EQ(run.errorOutput, "");
     }
+    if (!tiffWhy.empty())
+        GTEST_SKIP() << "the TIFF cases: " << tiffWhy;
+}
+
+// The measurement finds libtiff by its name, whatever version its file carries: on a system
+// whose libtiff is another major version (as the stand-in for find_library says) the 16-bit
+// TIFF is read through that one.
+TEST(RowAStitch, MeasurementFindsLibtiffByItsName)
+{
+    const std::string why = oracle::CoveredPsnrMissingReason();
+    if (!why.empty())
+        GTEST_SKIP() << why;
+    if (!ToolExists("convert"))
+        GTEST_SKIP() << "convert is missing (scripts/install-deps.sh installs it)";
+    TemporaryFolder folder;
+    const std::string panorama = folder.Native("panorama.tif");
+    ASSERT_EQ(RunTool({"convert", oracle::SourcePath("examples/rowA/reference.jpg"), "-resize", "48x24!", "-depth",
+                       "16", panorama}),
+              0);
+    static const char kDriver[] = R"(
+import ctypes, ctypes.util, runpy, sys
+found, load, asked = ctypes.util.find_library, ctypes.CDLL, []
+def find_library(name):
+    return "libtiff.so.5" if name == "tiff" else found(name)
+def cdll(name, *arguments, **options):
+    asked.append(name)
+    return load(found("tiff") if name == "libtiff.so.5" else name, *arguments, **options)
+ctypes.util.find_library, ctypes.CDLL = find_library, cdll
+samples = runpy.run_path(sys.argv[1])["read_tiff_samples"](sys.argv[2])
+print([name for name in asked if "tiff" in name], samples.shape)
+)";
+    const oracle::Outcome run =
+        oracle::Execute({oracle::PythonPath(), "-c", kDriver, oracle::SourcePath("bench/psnr_covered.py"), panorama});
+    ASSERT_EQ(run.exitCode, 0) << run.output << run.errorOutput;
+    EXPECT_EQ(run.output, "['libtiff.so.5'] (24, 48, 3)\n");
 }
 
 // The reference is read at the panorama's size as ImageMagick's -resize reads it, which the

@@ -22,13 +22,6 @@ wxString LimitMessage(const char* format, double limit)
     return text;
 }
 
-wxString NotANumber(const wxString& text)
-{
-    wxString message = TranslateText(wxString::FromUTF8("%s 是无效的数字"));
-    message.Replace("%s", text);
-    return message;
-}
-
 int SaturateToInt(double value)
 {
     if (std::isnan(value))
@@ -39,6 +32,13 @@ int SaturateToInt(double value)
         return INT_MAX;
     return static_cast<int>(value);
 }
+}
+
+wxString InvalidNumberMessage(const wxString& text)
+{
+    wxString message = TranslateText(wxString::FromUTF8("%s 是无效的数字"));
+    message.Replace("%s", text);
+    return message;
 }
 
 bool TbqValueLimits::Check(double value, wxString& error) const
@@ -64,7 +64,7 @@ bool ParseLinkInt(const wxString& text, int& value, wxString& error)
     const std::optional<std::int64_t> parsed = platform::ReadWholeNumber(text.utf8_string(), INT_MIN, INT_MAX);
     if (!parsed)
     {
-        error = NotANumber(text);
+        error = InvalidNumberMessage(text);
         return false;
     }
     value = static_cast<int>(*parsed);
@@ -76,7 +76,7 @@ bool ParseLinkDouble(const wxString& text, double& value, wxString& error)
     const std::optional<double> parsed = platform::ReadFiniteNumber(text.utf8_string());
     if (!parsed)
     {
-        error = NotANumber(text);
+        error = InvalidNumberMessage(text);
         return false;
     }
     value = *parsed;

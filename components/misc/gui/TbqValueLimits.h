@@ -19,8 +19,10 @@ struct TbqValueLimits
     bool Check(double value, wxString& error) const;
 };
 
+// "%s 是无效的数字" filled with the text: the refusal of a text that is no number.
+wxString InvalidNumberMessage(const wxString& text);
 // A base-10 whole number in int32 with '.'-free C rules (leading blanks allowed, nothing
-// after it); false with "%s 是无效的数字" filled with the text.
+// after it); false with InvalidNumberMessage of the text.
 bool ParseLinkInt(const wxString& text, int& value, wxString& error);
 // A finite number with '.' as decimal point whatever the locale; false as above.
 bool ParseLinkDouble(const wxString& text, double& value, wxString& error);

@@ -221,6 +221,24 @@ TEST_F(LockableObservable, RemovalDuringNotificationTakesEffectAtTheNext)
     EXPECT_EQ(log, (std::vector<Call>{{"before", &record.count}}));
 }
 
+void DestroyRecord(void* record, const void*)
+{
+    delete static_cast<Record*>(record);
+}
+
+// The notification would go on in the freed record: the process ends with the assertion instead.
+TEST(LockableObservableDeathTest, AListenerThatDestroysTheRecordNotifyingItEndsTheProcess)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_DEATH(
+        {
+            auto* doomed = new Record;
+            doomed->AddListener(nullptr, DestroyRecord, doomed);
+            doomed->NotifyAll();
+        },
+        "m_UnderWay\\.empty\\(\\)");
+}
+
 void ThrowingListener(void*, const void*)
 {
     throw TvkException("listener failed");

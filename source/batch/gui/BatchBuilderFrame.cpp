@@ -248,7 +248,12 @@ void BatchBuilderFrame::OnListRequest(int code, int index)
         std::vector<wxString> chosen;
         m_DataUnit->ChooseSourceImages(this, chosen, false, folder);
         std::sort(chosen.begin(), chosen.end(), TbqUtf16Less());
-        m_List->AddImages(chosen);
+        wxString refusals;
+        LeaveOutUnstorableImages(chosen, refusals);
+        if (!chosen.empty())
+            m_List->AddImages(chosen);
+        if (!refusals.empty())
+            throw TvkException(refusals);
     }
     else if (code == 1)
     {
@@ -341,7 +346,7 @@ void BatchBuilderFrame::GenerateProjectsJob(TvkMultiLevelProgress* progress)
     fisheye.maxFocalLength = config.GetValue("AssumeFisheyeMaxFocalLength").AsInt();
     fisheye.maxEquivFocalLength = config.GetValue("AssumeFisheyeMaxEquivFocalLength").AsInt();
     fisheye.maxMultiplier = config.GetValue("AssumeFisheyeMaxMultiplier").AsDouble();
-    m_GeneratedFiles.clear();
+    m_GeneratedFiles.Clear();
     m_Builder.GenerateProjects(progress, templateProject, m_GeneratedFiles, fisheye);
 }
 
@@ -356,15 +361,25 @@ void BatchBuilderFrame::Generate()
     RunWithProgressWindow(
         this, [this](TvkMultiLevelProgress* progress) { GenerateProjectsJob(progress); }, 1, false, false);
     TorxBatchQueue queue;
-    AppendProjectFiles(queue, m_GeneratedFiles);
-    SaveBatchList(queue, path);
+    AppendProjectFiles(queue, m_GeneratedFiles.GetPaths());
+    try
+    {
+        SaveBatchList(queue, path);
+    }
+    catch (...)
+    {
+        // No list names the projects: the next run, whose proposals are the same, would write
+        // them again under numbered names.
+        m_GeneratedFiles.TakeBack();
+        throw;
+    }
     if (AskOkCancel(TranslateUtf8("是否要立即发送生成的批量列表到批量拼接器? 如果批量拼接器当前已激活，这将替换任务列表。")))
         m_DataUnit->HandToBatchStitcher(path, false);
     // A running detection appends while the job and the question wait: only the proposals that
     // became project files, the first ones, go.
     m_Data.SetString(&m_Data.batchListName, wxString());
     TorxBatchBuilderProjects& projects = m_Builder.GetProjects();
-    const int generated = std::min(static_cast<int>(m_GeneratedFiles.size()), projects.NumElements());
+    const int generated = std::min(static_cast<int>(m_GeneratedFiles.GetCount()), projects.NumElements());
     if (generated > 0)
         projects.Remove(0, generated);
 }

@@ -5,6 +5,7 @@
 #include "TbqFormPos.h"
 #include "TbqLockableObservable.h"
 #include "TbqodControlLinkList.h"
+#include "TbqWrittenFiles.h"
 #include "TorxBatchBuilder.h"
 
 #include <wx/dialog.h>
@@ -63,7 +64,7 @@ public:
     void OnBuilderCallback(int code, double value);
     // Writes the projects and the batch list, then offers the list to the batch stitcher. A
     // list of the same name is replaced only after the user's OK; Cancel throws TvkAbort with
-    // nothing written.
+    // nothing written. A list that cannot be written takes its projects back, as a cancel does.
     void Generate();
     // The batch list file the name stands for.
     wxString GetBatchListPath();
@@ -72,7 +73,7 @@ public:
     TorxBatchBuilder& GetBuilder() { return m_Builder; }
     BatchBuilderFrameData& GetData() { return m_Data; }
     const std::vector<wxString>& GetTemplateFiles() const { return m_TemplateFiles; }
-    const std::vector<wxString>& GetGeneratedFiles() const { return m_GeneratedFiles; }
+    const std::vector<wxString>& GetGeneratedFiles() const { return m_GeneratedFiles.GetPaths(); }
     int GetOtherIndex() const { return m_OtherIndex; }
 
 private:
@@ -104,7 +105,7 @@ private:
     BatchBuilderFrameData m_Data;
     TbqodControlLinkList m_Links;
     TbqFormPos m_FormPos;
-    std::vector<wxString> m_GeneratedFiles;
+    TbqWrittenFiles m_GeneratedFiles;
 
     wxDECLARE_DYNAMIC_CLASS_NO_COPY(BatchBuilderFrame);
 };

@@ -31,8 +31,8 @@ Projects Scan(const std::string& root, const TorxBatchFinderSettings& settings)
 {
     TorxBatchBuilderProjects found;
     std::recursive_mutex lock;
-    TorxScannedFolders scanned;
-    ScanSourceFolder(nullptr, settings, found, wxString::FromUTF8(root), 0, lock, scanned);
+    TorxFolderScanState scan;
+    ScanSourceFolder(nullptr, settings, found, wxString::FromUTF8(root), 0, lock, scan);
     Projects projects;
     for (int i = 0; i < found.NumElements(); ++i)
     {

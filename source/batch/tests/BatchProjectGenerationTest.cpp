@@ -74,9 +74,10 @@ TEST_F(BatchProjectGeneration, RowAGetsItsSizeAndLensFromExifUnderFreeNames)
     CommandPresenter presenter;
     TorxBatchBuilderProjects proposals;
     proposals.Insert(0, RowACopy());
-    std::vector<wxString> written;
-    GenerateBatchProjects(nullptr, proposals, m_Template, written, TorxFisheyeAssumptions());
-    GenerateBatchProjects(nullptr, proposals, m_Template, written, TorxFisheyeAssumptions());
+    TbqWrittenFiles files;
+    GenerateBatchProjects(nullptr, proposals, m_Template, files, TorxFisheyeAssumptions());
+    GenerateBatchProjects(nullptr, proposals, m_Template, files, TorxFisheyeAssumptions());
+    const std::vector<wxString>& written = files.GetPaths();
     EXPECT_EQ(written, (std::vector<wxString>{m_Folder.Path("rowA/IMG_100 Panorama.orp"),
                                               m_Folder.Path("rowA/IMG_100 Panorama (1).orp")}));
     EXPECT_TRUE(presenter.exifCameras.empty());
@@ -162,10 +163,11 @@ TEST_F(BatchProjectGeneration, TheCameraDialogIsAskedOncePerCameraAndItsCancelWr
         m_Template.SetBool(&m_Template.useExif, c.useExif);
         CommandPresenter presenter;
         presenter.exifReplies = c.replies;
-        std::vector<wxString> written;
+        TbqWrittenFiles files;
+        const std::vector<wxString>& written = files.GetPaths();
         try
         {
-            GenerateBatchProjects(nullptr, proposals, m_Template, written, TorxFisheyeAssumptions());
+            GenerateBatchProjects(nullptr, proposals, m_Template, files, TorxFisheyeAssumptions());
             EXPECT_FALSE(c.written.empty()) << "no TvkAbort";
         }
         catch (const TvkAbort&)

@@ -120,8 +120,9 @@ TEST_F(BatchStitchingProcess, AListHandedOverFromAnotherFolderIsStitchedAndThenI
     for (const char* shot : kShots)
         proposal->Append(m_Folder.Path("generated/") + shot);
     proposals.Insert(0, proposal);
-    std::vector<wxString> generated;
-    GenerateBatchProjects(nullptr, proposals, templateProject, generated, TorxFisheyeAssumptions());
+    TbqWrittenFiles written;
+    GenerateBatchProjects(nullptr, proposals, templateProject, written, TorxFisheyeAssumptions());
+    const std::vector<wxString>& generated = written.GetPaths();
     ASSERT_EQ(generated.size(), 1u);
 
     // The sender names the list relative to its own folder; a decoy of the same name lies in

@@ -24,6 +24,20 @@ struct GridSetup
     std::function<void(TorxProjectGrid&)> setUp;
     const char* layoutName;
 };
+
+// Calls visit with the table of every project grid below window until it answers false;
+// whether every call answered true.
+bool ForEachPageGridTable(wxWindow& window, const std::function<bool(TorxProjectGrid&)>& visit)
+{
+    for (wxWindow* child : window.GetChildren())
+    {
+        auto* grid = dynamic_cast<TvkwxImprovedGrid*>(child);
+        auto* table = grid ? dynamic_cast<TorxProjectGrid*>(grid->GetTable()) : nullptr;
+        if ((table && !visit(*table)) || !ForEachPageGridTable(*child, visit))
+            return false;
+    }
+    return true;
+}
 } // namespace
 
 void AttachPageGridTables(wxWindow& frame, TorxDataUnit& dataUnit)
@@ -67,13 +81,13 @@ void AttachPageGridTables(wxWindow& frame, TorxDataUnit& dataUnit)
 
 void DetachPageGridTables(wxWindow& frame)
 {
-    for (wxWindow* child : frame.GetChildren())
-    {
-        if (auto* grid = dynamic_cast<TvkwxImprovedGrid*>(child))
-        {
-            if (auto* table = dynamic_cast<TorxProjectGrid*>(grid->GetTable()))
-                table->SetSources(nullptr, nullptr);
-        }
-        DetachPageGridTables(*child);
-    }
+    ForEachPageGridTable(frame, [](TorxProjectGrid& table) {
+        table.SetSources(nullptr, nullptr);
+        return true;
+    });
+}
+
+bool CommitPageGridEditors(wxWindow& frame)
+{
+    return ForEachPageGridTable(frame, [](TorxProjectGrid& table) { return table.CommitCellEditor(); });
 }

@@ -12,3 +12,7 @@ void AttachPageGridTables(wxWindow& frame, TorxDataUnit& dataUnit);
 // its own destruction, when the table's derived part is already gone: a worker still telling
 // the table of a change then would meet a half-destroyed object.
 void DetachPageGridTables(wxWindow& frame);
+// For a command that runs while a cell of a grid below frame is being edited: what its editor
+// holds is stored, as leaving the cell would. False when the cell refused it (its message
+// shown, the cell's stored value back and the focus on it).
+bool CommitPageGridEditors(wxWindow& frame);

@@ -199,12 +199,13 @@ private:
     void RunAutomaticUpdateCheck();
     void RestoreControlPointView();
 
-    // The commands that save, close, replace, stitch or hand over the project, and the files
-    // dropped or handed over, first store what is still typed (MainFramePendingEdits.cpp); a
-    // refused text stops them.
+    // Every command that reads or changes the project (all but zoom, the tool windows and
+    // help), the close, and the files dropped or handed over first store what is still typed
+    // (MainFramePendingEdits.cpp); a refused text stops them.
     bool TryBefore(wxEvent& event) override;
-    // The focused box's typed text and the image-parameters grid's open cell editor are stored;
-    // false when the box refused its text (its message shown, the focus left on it).
+    // The focused box's typed text and a project grid's open cell editor are stored; false when
+    // the box or the cell refused it: its message shown, its stored value back and the focus
+    // left on it, so that the next call finds nothing pending.
     bool CommitPendingEdits();
     void PrepareClose();
     void OnClose(wxCloseEvent& event);
@@ -314,7 +315,6 @@ private:
     void ShowImageParametersExposure();
     // Selected images only, or all of them.
     void GenerateControlPoints(bool selectedOnly);
-    // Refused without a message while a cell of the image parameters is being edited.
     void RunOptimizer(bool initialize);
     void OnLoadImages(wxCommandEvent& event);
     void OnAlignImagesButton(wxCommandEvent& event);

@@ -16,7 +16,6 @@
 #include "TorxProgressJobs.h"
 #include "TorxProject.h"
 #include "TorxTranslateUtf8.h"
-#include "TvkException.h"
 #include "TvkExtNotebook.h"
 #include "TvkwxStaticHtml.h"
 
@@ -167,7 +166,9 @@ void MainFrame::OnHtmlLink(wxCommandEvent& event)
 void MainFrame::OnLinkClicked(const wxString& href)
 {
     Raise();
-    FollowLink(href);
+    // The control-point window's words run commands as the frame's own do, past its gate.
+    if (CommitPendingEdits())
+        FollowLink(href);
 }
 
 void MainFrame::FollowLink(const wxString& href)
@@ -249,9 +250,6 @@ void MainFrame::GenerateControlPoints(bool selectedOnly)
 
 void MainFrame::RunOptimizer(bool initialize)
 {
-    auto* grid = dynamic_cast<wxGrid*>(FindWindow(kImageParamsGridId));
-    if (grid && grid->IsCellEditControlEnabled())
-        throw TvkAbort();
     {
         // Waits for a writer still at work on the project.
         TbqReadLocker lock(&m_DataUnit->GetProject());

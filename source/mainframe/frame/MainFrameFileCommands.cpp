@@ -77,11 +77,16 @@ void MainFrame::ConnectFileCommands()
 
 void MainFrame::OpenQueuedFiles()
 {
+    // As for a drop, what is typed is taken first. A refusal brings the stored value back once
+    // its message is answered: the files wait in the queue for the next try, which then opens them.
+    if (!CommitPendingEdits())
+    {
+        RequestUpdate(UpdateKindQueuedFiles);
+        return;
+    }
     std::vector<wxString> files;
     files.swap(m_QueuedFiles);
-    // As for a drop: a refused text keeps its box, and the files handed over are not opened.
-    if (CommitPendingEdits())
-        m_DataUnit->OpenDroppedFiles(wxArrayString(files.size(), files.data()));
+    m_DataUnit->OpenDroppedFiles(wxArrayString(files.size(), files.data()));
 }
 
 void MainFrame::CheckCommandLineFiles()

@@ -1,35 +1,31 @@
-// MainFrame's gate before the commands that save, close, replace, stitch or hand over the
-// project: what is still typed in the focused box or in the open cell editor of the
-// image-parameters grid is stored first, so that the command works on what the user sees.
+// MainFrame's gate before its commands: what is still typed in the focused box or in the open
+// cell editor of a project grid is stored first, so that the command works on what the user sees.
 #include "MainFrame.h"
 
 #include "TbqodTextCtrlLink.h"
-#include "TorxRecentMenu.h"
-
-#include <wx/grid.h>
+#include "TorxPageGridTables.h"
+#include "TvkwxStaticHtml.h"
 
 #include <algorithm>
-#include <array>
 
 namespace
 {
-constexpr int kImageParamsGridId = 10119;
-
-// New, open, save, save as, export, save as template; preview, create panorama, the two
-// hand-overs to the batch stitcher, each as menu item or tool and as page button.
-constexpr std::array kCommandsTakingTypedValues{5002,  5000,  5003,  5004,  10020, 10685, 10038, 10145,
-                                                10039, 10177, 10444, 10338, 10062};
+// The commands that only look: the four zooms, the tool windows and the Help menu. Every other
+// command of the menus, the tool bar, the pages' buttons and the pages' link words reads or
+// changes the project.
+constexpr int kCommandsThatOnlyLook[] = {wxID_ZOOM_IN, wxID_ZOOM_OUT, wxID_ZOOM_FIT, wxID_ZOOM_100,
+                                         10042,        10043,         10044,         10361,
+                                         10737,        wxID_HELP_CONTENTS, 10046,    wxID_HELP_CONTEXT,
+                                         10047,        10622,         10263,         wxID_ABOUT};
 
 bool TakesTypedValues(const wxEvent& event)
 {
     const wxEventType type = event.GetEventType();
-    if (type == wxEVT_CLOSE_WINDOW)
+    if (type == wxEVT_CLOSE_WINDOW || type == vkEVT_STATIC_HTML_LINK_CLICKED)
         return true;
     if (type != wxEVT_MENU && type != wxEVT_BUTTON)
         return false;
-    const int id = event.GetId();
-    const bool recentProject = id >= kFirstRecentProjectItem && id < kFirstRecentProjectItem + kMaxRecentProjectItems;
-    return recentProject || std::ranges::find(kCommandsTakingTypedValues, id) != kCommandsTakingTypedValues.end();
+    return std::ranges::find(kCommandsThatOnlyLook, event.GetId()) == std::end(kCommandsThatOnlyLook);
 }
 } // namespace
 
@@ -37,8 +33,8 @@ bool MainFrame::TryBefore(wxEvent& event)
 {
     if (TakesTypedValues(event) && !CommitPendingEdits())
     {
-        // The box refused its text and said why: the command does not run. A close that cannot
-        // be refused goes on without the text.
+        // The box or the cell refused its text and said why: the command does not run. A
+        // close that cannot be refused goes on without the text.
         auto* close = dynamic_cast<wxCloseEvent*>(&event);
         if (!close)
             return true;
@@ -58,8 +54,5 @@ bool MainFrame::CommitPendingEdits()
     auto* link = dynamic_cast<TbqodTextCtrlLink*>(FindControlLink(m_Links, wxWindow::FindFocus()));
     if (link && !link->CommitTypedText())
         return false;
-    auto* grid = dynamic_cast<wxGrid*>(FindWindow(kImageParamsGridId));
-    if (grid && grid->IsCellEditControlEnabled())
-        grid->DisableCellEditControl();
-    return true;
+    return CommitPageGridEditors(*this);
 }

@@ -1,6 +1,7 @@
 // A listener list notified by several threads: a removal waits for the removed listener's
 // calls under way on other threads, and adding, removing and notifying at once stay sound.
 #include "TbqListenerList.h"
+#include "TvkException.h"
 
 #include <gtest/gtest.h>
 
@@ -175,6 +176,46 @@ TEST(ListenerListThreads, ARemovalFromInsideACallWaitsForTheOtherThreadsCall)
     release = true;
     remover.join();
     EXPECT_TRUE(endedBeforeRemoval);
+}
+
+// Two threads, each inside a call, remove the entry the other one is calling: both would wait
+// for ever. The removal that closes the circle is refused with an assertion failure and keeps
+// its entry; the failure ends its notification, and the other removal returns.
+TEST(ListenerListThreads, RemovalsWaitingForEachOthersCallsAreRefusedWhenTheCircleCloses)
+{
+    TbqListenerList<Entry> list;
+    list.Add({1});
+    list.Add({2});
+    std::atomic<int> inside{0};
+    std::atomic<int> removed{0};
+    std::atomic<int> refused{0};
+    std::atomic<bool> named{false};
+    const auto notify = [&](int own, int other) {
+        try
+        {
+            list.Notify([own](const std::vector<Entry>&, std::vector<Entry>& calls) { calls = {{own}}; },
+                        [&, other](const Entry&) {
+                            ++inside;
+                            WaitFor([&] { return inside.load() == 2; });
+                            list.Remove({other});
+                            ++removed;
+                        });
+        }
+        catch (const TvkException& failure)
+        {
+            ++refused;
+            named = failure.GetMessage().Find("!ClosesACircle(self, entry)") != wxNOT_FOUND;
+        }
+    };
+    {
+        std::jthread first(notify, 1, 2);
+        std::jthread second(notify, 2, 1);
+    }
+    EXPECT_EQ(removed, 1);
+    EXPECT_EQ(refused, 1);
+    EXPECT_TRUE(named);
+    EXPECT_EQ(list.GetEntries().size(), 1u) << "the refused removal keeps its entry";
+    EXPECT_EQ(list.GetWaitingRemovals(), 0);
 }
 
 TEST(ListenerListThreads, NotifyingAddingAndRemovingAtOnce)

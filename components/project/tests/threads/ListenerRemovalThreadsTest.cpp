@@ -1,6 +1,7 @@
 // Listeners that a worker calls while the window's thread removes them: once the removal
 // returns, no call of the removed listener runs or starts, for field and structure listeners.
 #include "TorxProject.h"
+#include "TvkException.h"
 
 #include <gtest/gtest.h>
 
@@ -80,21 +81,23 @@ void ProbeStructure(void* race, int, int, int)
     static_cast<Race*>(race)->Probe();
 }
 
-// One kind of listener: how the gate and the probe are registered and removed, and a change
-// of a working copy that calls them.
+// One kind of listener: how the gate and the probe are registered and removed, a change of a
+// working copy that calls them, and a notification that calls them without taking the lock.
 struct ListenerKind
 {
     const char* name;
     void (*add)(TorxProject& project, Race& race, bool probe);
     void (*remove)(TorxProject& project, Race& race, bool probe);
     void (*change)(TorxProject& project, int round);
+    void (*notify)(TorxProject& project);
 };
 
 const ListenerKind kKinds[] = {
     {"Field",
      [](TorxProject& p, Race& race, bool probe) { p.AddListener(nullptr, probe ? ProbeField : GateField, &race); },
      [](TorxProject& p, Race& race, bool probe) { p.RemoveListener(nullptr, probe ? ProbeField : GateField, &race); },
-     [](TorxProject& p, int round) { p.SetDouble(&p.lens.hfov, 40.0 + round % 7); }},
+     [](TorxProject& p, int round) { p.SetDouble(&p.lens.hfov, 40.0 + round % 7); },
+     [](TorxProject& p) { p.NotifyChanged(&p.lens.hfov); }},
     {"Structure",
      [](TorxProject& p, Race& race, bool probe) {
          p.AddStructureListener(&race, probe ? ProbeStructure : GateStructure);
@@ -102,7 +105,8 @@ const ListenerKind kKinds[] = {
      [](TorxProject& p, Race& race, bool probe) {
          p.RemoveStructureListener(&race, probe ? ProbeStructure : GateStructure);
      },
-     [](TorxProject& p, int) { p.NotifyStructureChanged(4, -1, -1); }},
+     [](TorxProject& p, int) { p.NotifyStructureChanged(4, -1, -1); },
+     [](TorxProject& p) { p.NotifyStructureChanged(4, -1, -1); }},
 };
 
 void PrintTo(const ListenerKind& kind, std::ostream* out)
@@ -155,6 +159,48 @@ TEST_P(ListenerRemoval, NoCallRunsOrStartsOnceTheRemovalReturned)
     worker.join();
     EXPECT_EQ(race.lateCalls, 0) << "calls of a removed listener after its removal returned";
     EXPECT_EQ(race.unreleased, 0);
+}
+
+// A worker is inside a call of the listener while the window's thread, holding the project's
+// lock, removes it: waiting for that call could last for ever, since the call may need the
+// lock. The removal is refused with an assertion failure and the listener stays; with the lock
+// let go, the removal waits for the call as usual.
+TEST_P(ListenerRemoval, ARemovalThatWouldWaitUnderTheProjectsLockIsRefused)
+{
+    const ListenerKind& kind = GetParam();
+    TorxProject project(false);
+    Race race;
+    race.remover = static_cast<pid_t>(syscall(SYS_gettid));
+    kind.add(project, race, false);
+    race.armed = true;
+    std::jthread worker([&] { kind.notify(project); });
+    for (long i = 0; i < kLooks && !race.held; ++i)
+        std::this_thread::yield();
+    ASSERT_TRUE(race.held) << "the worker never reached the gate";
+    {
+        TbqUpdateLocker lock(&project);
+        try
+        {
+            kind.remove(project, race, false);
+            ADD_FAILURE() << "removed while the lock was held";
+        }
+        catch (const TvkException& failure)
+        {
+            EXPECT_NE(failure.GetMessage().Find("!lockHeld"), wxNOT_FOUND) << failure.GetMessage();
+        }
+    }
+    // A removal under the lock with no call under way elsewhere goes through at once.
+    kind.add(project, race, true);
+    {
+        TbqUpdateLocker lock(&project);
+        kind.remove(project, race, true);
+    }
+    race.removing = true;
+    kind.remove(project, race, false);
+    race.removed = true;
+    worker.join();
+    EXPECT_TRUE(race.left);
+    EXPECT_EQ(race.unreleased, 0) << "the call ended before the removal that waited for it";
 }
 
 INSTANTIATE_TEST_SUITE_P(Kinds, ListenerRemoval, testing::ValuesIn(kKinds),

@@ -19,10 +19,10 @@ int main(int argc, char** argv)
     settings.imageExtensions.insert("jpg");
     TorxBatchBuilderProjects found;
     std::recursive_mutex lock;
-    TorxScannedFolders scanned;
+    TorxFolderScanState scan;
     try
     {
-        ScanSourceFolder(nullptr, settings, found, wxString::FromUTF8(argv[1]), 0, lock, scanned);
+        ScanSourceFolder(nullptr, settings, found, wxString::FromUTF8(argv[1]), 0, lock, scan);
     }
     catch (const TvkException& e)
     {

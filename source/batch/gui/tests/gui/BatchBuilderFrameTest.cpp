@@ -426,6 +426,13 @@ TEST_F(BatchBuilderFrameTest, FailuresKeepTheProposalsAndSendNothing)
     EXPECT_TRUE(presenter.questions.empty()) << "nothing offered";
     EXPECT_EQ(frame->GetBuilder().GetProjects().NumElements(), 1);
     EXPECT_EQ(Utf8(frame->GetData().batchListName), "blocked/list");
+    // The projects written for the list are taken back, as a cancel does: the next run writes
+    // them under the same names, not as numbered copies.
+    EXPECT_FALSE(std::filesystem::exists(m_Shots.Native("IMG_100 Panorama.orp")));
+    EXPECT_TRUE(frame->GetGeneratedFiles().empty());
+    EnterText(frame->FindWindow(kBatchBuilderListNameId), "list");
+    frame->Generate();
+    EXPECT_EQ(frame->GetGeneratedFiles(), (std::vector<wxString>{m_Shots.Path("IMG_100 Panorama.orp")}));
 }
 
 TEST_F(BatchBuilderFrameTest, ACancelledGenerationTakesItsFilesBackAndTheNextWritesNoNumberedCopies)
@@ -500,6 +507,75 @@ TEST_F(BatchBuilderFrameTest, ACancelledGenerationLeavesAFileItDidNotWrite)
             << "nothing written through a link either";
         CloseFrame();
     }
+}
+
+// Runs a step of the test when the camera dialog comes, then cancels it.
+class CameraDialogHookPresenter : public ChooserPresenter
+{
+public:
+    bool ShowExifDialog(wxWindow*, double, double&, double&, double&, bool&, int, double, int, const wxString&,
+                        const wxString&) override
+    {
+        onCameraDialog();
+        return false;
+    }
+    std::function<void()> onCameraDialog;
+};
+
+// Another program puts its own file in place of a project the run wrote, before the run is
+// cancelled: the run takes back only the file it wrote, so the other program's file stays.
+TEST_F(BatchBuilderFrameTest, ACancelledGenerationLeavesAFileThatReplacedOneItWrote)
+{
+    WriteBytes(m_Shots.Native("notes.jpg"), "no image");
+    const std::string written = m_Shots.Native("IMG_100 Panorama.orp");
+    BatchBuilderFrame* frame = Open(false);
+    frame->GetList()->NewProject({Shot(100), Shot(101)});
+    frame->GetList()->NewProject({m_Shots.Path("notes.jpg")});
+    CameraDialogHookPresenter presenter;
+    presenter.onCameraDialog = [&] {
+        ASSERT_TRUE(std::filesystem::exists(written)) << "the first project is written";
+        // As an editor saves: a new file renamed over the name.
+        WriteBytes(m_Shots.Native("replacement"), "another program's project");
+        std::filesystem::rename(m_Shots.Native("replacement"), written);
+    };
+    EXPECT_THROW(frame->Generate(), TvkAbort);
+    EXPECT_EQ(ReadBytes(written), "another program's project");
+    EXPECT_TRUE(frame->GetGeneratedFiles().empty());
+}
+
+// A scanned or chosen image whose name a project file cannot hold is refused by its name; the
+// other images stay proposed, and their project is generated.
+TEST_F(BatchBuilderFrameTest, AnImageWhoseNameHoldsAQuoteIsRefusedByNameAndTheRestKept)
+{
+    TemporaryFolder tree;
+    std::filesystem::create_directory(tree.Native("A"));
+    const std::string quoted = "A/IMG_\"101\".jpg";
+    for (const std::string& name : {std::string("A/IMG_100.jpg"), quoted, std::string("A/IMG_102.jpg")})
+        std::filesystem::copy_file(Shot(100).utf8_string(), tree.Native(name));
+    const std::string refusal = "无效值: " + tree.Native(quoted);
+    BatchBuilderFrame* frame = Open(false);
+    TorxBatchBuilderProjects& projects = frame->GetBuilder().GetProjects();
+    ChooserPresenter presenter;
+    TorxBatchFinderSettings& settings = frame->GetBuilder().GetSettings();
+    settings.mode = 0;
+    settings.sourceFolder = tree.Path();
+    frame->GetBuilder().Start();
+    PumpUntil([frame] { return !frame->GetBuilder().IsRunning(); }, "the detection's end");
+    ASSERT_EQ(projects.NumElements(), 1);
+    EXPECT_EQ(projects.Get(0)->Files(), (std::vector<wxString>{tree.Path("A/IMG_100.jpg"), tree.Path("A/IMG_102.jpg")}));
+    ASSERT_EQ(presenter.questions.size(), 1u);
+    EXPECT_EQ(Utf8(presenter.questions[0].message), refusal);
+
+    presenter.Choose({tree.Path(quoted), Shot(101)}, tree.Path("A"));
+    frame->GetList()->SetFocusedItem(0, false);
+    EXPECT_EQ(MessageOf([&] { frame->OnListRequest(0, 0); }), refusal);
+    EXPECT_EQ(projects.Get(0)->Files(),
+              (std::vector<wxString>{tree.Path("A/IMG_100.jpg"), tree.Path("A/IMG_102.jpg"), Shot(101)}));
+
+    presenter.questions.clear();
+    frame->Generate();
+    ASSERT_EQ(frame->GetGeneratedFiles().size(), 1u);
+    EXPECT_TRUE(std::filesystem::exists(tree.Native("A/IMG_100 Panorama.orp")));
 }
 
 TEST_F(BatchBuilderFrameTest, ABatchListOfTheSameNameIsReplacedOnlyWithTheUsersOk)

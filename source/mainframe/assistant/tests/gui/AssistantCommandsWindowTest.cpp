@@ -1,6 +1,6 @@
 // The assistant page's commands in the main window: the question after an alignment that left
-// images unconnected, the question before the simple mode, and the optimise command refused
-// while a cell of the image parameters is being edited.
+// images unconnected, the question before the simple mode, and the optimise command that
+// stores a cell of the image parameters still being edited before it runs.
 #include "AssistantWindowSupport.h"
 #include "ChooserPresenter.h"
 #include "DataUnitCommandSupport.h"
@@ -136,8 +136,9 @@ TEST_F(AssistantCommandsWindowTest, StepAndModeButtonsRunTheirCommands)
     EXPECT_EQ(chooser.requests.size(), 1u);
 }
 
-// The optimise link while a cell is edited ends at once, before the project is looked at.
-TEST_F(AssistantCommandsWindowTest, OptimiseIsRefusedSilentlyWhileACellIsEdited)
+// The optimise link while a cell is edited stores what the cell's editor holds first
+// (PendingEditsTest), then runs.
+TEST_F(AssistantCommandsWindowTest, OptimiseClosesTheCellEditorAndRuns)
 {
     OpenFrame();
     m_Unit->SetAdvancedMode(true);
@@ -151,8 +152,7 @@ TEST_F(AssistantCommandsWindowTest, OptimiseIsRefusedSilentlyWhileACellIsEdited)
         grid->SetGridCursor(0, column);
     grid->EnableCellEditControl();
     ASSERT_TRUE(grid->IsCellEditControlEnabled());
-    EXPECT_EQ(ClickLink(10001, "optimize"), "abort");
-    grid->DisableCellEditControl();
     EXPECT_EQ(ClickLink(10001, "optimize"), "方案没有任何(激活的)控制点，所以没有任何东西被优化。");
+    EXPECT_FALSE(grid->IsCellEditControlEnabled()) << "the cell is still being edited";
 }
 } // namespace

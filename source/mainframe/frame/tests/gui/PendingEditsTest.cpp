@@ -2,6 +2,7 @@
 // length over the lens page's box and a yaw in the open cell editor of the image-parameters
 // grid, neither left before the command. Saving, stitching and handing over work on the typed
 // value; closing, new and open ask first; a refused text stops the command with its message.
+#include "DataUnitCommandSupport.h"
 #include "EventPump.h"
 #include "MainFrameTestSupport.h"
 #include "ModalDialogs.h"
@@ -9,6 +10,7 @@
 #include "TbqConfig.h"
 #include "TbqFileDropTarget.h"
 #include "TbqProgressWindow.h"
+#include "TbqUndoHandler.h"
 #include "TbqodControlLinkList.h"
 #include "TbqodTextCtrlLink.h"
 #include "TorxProject.h"
@@ -20,6 +22,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <iterator>
@@ -109,7 +112,7 @@ protected:
     }
 
     // Opens the yaw cell of the first image and types into its editor, which stays open.
-    void TypeYaw()
+    void TypeYaw(const wxString& typed = wxString::FromCDouble(kTypedYaw))
     {
         wxGrid* grid = Grid();
         ASSERT_TRUE(grid);
@@ -122,7 +125,7 @@ protected:
         auto* text = dynamic_cast<wxTextCtrl*>(editor->GetControl());
         editor->DecRef();
         ASSERT_TRUE(text);
-        text->SetValue(wxString::FromCDouble(kTypedYaw));
+        text->SetValue(typed);
     }
 
     void Type(Editor editor)
@@ -254,12 +257,107 @@ TEST_F(PendingEditsTest, CommandsTakeWhatIsStillTypedOrAskBeforeDroppingIt)
     SetBatchStitcherSender({});
 }
 
-// A text the box refuses stops the command with the box's own message; nothing is written, the
-// frame stays open and the focus stays in the box.
-TEST_F(PendingEditsTest, ARefusedTextStopsTheCommandInTheBox)
+// Every other command that reads or changes the project takes the typed value first too: it is
+// stored as a step of its own, which the command's own step follows, and nothing is left typed
+// for a later close of the box or the cell to write over the command's result. Undo takes the
+// typed value back, and redo has nothing left to bring once the typed value is stored.
+TEST_F(PendingEditsTest, CommandsThatReadOrChangeTheProjectStoreWhatIsTypedFirst)
+{
+    OpenAdvancedFrame();
+    m_Unit->GetConfig().SetValue("NumThreads", 1);
+    // A template of the project's own settings, whose lens replaces the typed focal length.
+    const std::string templates = RowAFolder() + "/templates";
+    std::filesystem::create_directories(templates);
+    m_Unit->GetConfig().SetValue("TemplateDir", wxString::FromUTF8(templates));
+    std::filesystem::copy_file(ProjectPath(), templates + "/rowA.orp");
+    m_Unit->BuildTemplateMenu(m_Frame->GetMenuBar()->FindItem(10314)->GetSubMenu(), 9800, 10689);
+    // The optimiser needs the shots' control points.
+    {
+        CommandPresenter presenter;
+        ASSERT_EQ(SendCommand(wxEVT_MENU, 10032), "");
+    }
+    ASSERT_FALSE(Project().controlPoints.empty());
+    m_Unit->SaveProject();
+    const std::string untyped = FileBytes(ProjectPath());
+    // Where the typed value is looked for once the command ran.
+    enum class Look
+    {
+        // In the step before the command's own.
+        UndoOnce,
+        // In the step the command took back.
+        RedoOnce,
+        // In the project as it is.
+        Now
+    };
+    struct Case
+    {
+        const char* name;
+        int id;
+        Look look;
+        // A step taken and undone before typing, for redo to bring.
+        bool redoable = false;
+    };
+    const Case commands[] = {
+        {"apply template", 9800, Look::UndoOnce},
+        {"undo (Ctrl+Z)", 10397, Look::RedoOnce},
+        {"redo (Ctrl+Shift+Z)", 10398, Look::Now, true},
+        {"optimise (F5)", 10034, Look::UndoOnce},
+        {"initialise and optimise", 10723, Look::UndoOnce},
+        {"align images", 10724, Look::UndoOnce},
+        {"generate control points (Ctrl+Alt+G)", 10032, Look::UndoOnce},
+    };
+    TbqUndoHandler& undo = m_Unit->GetUndoHandler();
+    for (Editor e : {Editor::TextBox, Editor::GridCell})
+    {
+        for (const Case& c : commands)
+        {
+            SCOPED_TRACE(std::string(c.name) + (e == Editor::TextBox ? ", focal length box" : ", yaw cell"));
+            RestoreProjectFile(untyped);
+            ASSERT_GT(std::abs(ProjectValue(e) - Typed(e)), 1e-3) << "the project holds the typed value already";
+            if (c.redoable)
+            {
+                Project().SetInt(&Project().outputWidth, Project().outputWidth + 1);
+                undo.Add(wxString::FromUTF8("宽度"), 0, false);
+                undo.Undo();
+            }
+            CommandPresenter presenter;
+            Type(e);
+            const std::string outcome = SendCommand(wxEVT_MENU, c.id);
+            EXPECT_EQ(outcome, "");
+            for (const std::string& question : presenter.asked)
+                ADD_FAILURE() << question;
+            auto* link = dynamic_cast<TbqodTextCtrlLink*>(FindControlLink(m_Frame->GetControlLinks(), FocalLengthText()));
+            EXPECT_FALSE(link->IsModified()) << "the typed text is still waiting in its box";
+            EXPECT_FALSE(Grid()->IsCellEditControlEnabled()) << "the typed value is still waiting in its cell";
+            if (c.look == Look::UndoOnce)
+                undo.Undo();
+            else if (c.look == Look::RedoOnce)
+                undo.Redo();
+            PumpPending();
+            EXPECT_NEAR(ProjectValue(e), Typed(e), 1e-9);
+        }
+    }
+}
+
+// A text the box or the cell refuses stops the command with its message; nothing is written,
+// the frame stays open and the focus stays in the box, or on the cell, whose editor shows the
+// stored value again.
+TEST_F(PendingEditsTest, ARefusedTextStopsTheCommandWhereItWasTyped)
 {
     OpenAdvancedFrame();
     const std::string before = FileBytes(ProjectPath());
+    const double storedYaw = ProjectValue(Editor::GridCell);
+    struct Typing
+    {
+        Editor editor;
+        const char* typed;
+        const char* message;
+    };
+    const Typing typings[] = {
+        {Editor::TextBox, "20x", "20x 是无效的数字"},
+        {Editor::GridCell, "abc", "abc 是无效的数字"},
+        {Editor::GridCell, "inf", "inf 是无效的数字"},
+    };
     struct Case
     {
         const char* name;
@@ -269,19 +367,59 @@ TEST_F(PendingEditsTest, ARefusedTextStopsTheCommandInTheBox)
         {"save", [&] { SendCommand(wxEVT_MENU, 5003); }},
         {"close", [&] { EXPECT_FALSE(m_Frame->Close(false)); }},
     };
-    for (const Case& c : cases)
+    for (const Typing& t : typings)
     {
-        SCOPED_TRACE(c.name);
-        TypeFocalLength("20x");
-        std::vector<RecordedMessage> shown;
-        wxTEST_DIALOG(c.run(), RecordMessageBox(shown));
-        ASSERT_TRUE(m_Frame);
-        ASSERT_EQ(shown.size(), 1u);
-        EXPECT_EQ(shown[0].message.utf8_string(), "20x 是无效的数字");
-        EXPECT_EQ(FileBytes(ProjectPath()), before);
-        EXPECT_TRUE(m_Presenter.messages.empty()) << "no save question after a refused text";
-        EXPECT_EQ(wxWindow::FindFocus(), FocalLengthText());
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(std::string(c.name) + ", " + t.typed);
+            if (t.editor == Editor::TextBox)
+                TypeFocalLength(t.typed);
+            else
+                TypeYaw(t.typed);
+            std::vector<RecordedMessage> shown;
+            wxTEST_DIALOG(c.run(), RecordMessageBox(shown));
+            ASSERT_TRUE(m_Frame);
+            ASSERT_EQ(shown.size(), 1u);
+            EXPECT_EQ(shown[0].message.utf8_string(), t.message);
+            EXPECT_EQ(FileBytes(ProjectPath()), before);
+            EXPECT_TRUE(m_Presenter.messages.empty()) << "no save question after a refused text";
+            wxWindow* focus = wxWindow::FindFocus();
+            if (t.editor == Editor::TextBox)
+            {
+                EXPECT_EQ(focus, FocalLengthText());
+                continue;
+            }
+            EXPECT_FALSE(Grid()->IsCellEditControlEnabled());
+            EXPECT_EQ(ProjectValue(Editor::GridCell), storedYaw);
+            EXPECT_EQ(Grid()->GetGridCursorRow(), 0);
+            EXPECT_EQ(Grid()->GetGridCursorCol(), kYawColumn);
+            EXPECT_TRUE(focus == Grid() || Grid()->IsDescendant(focus)) << "the focus left the grid";
+        }
     }
+}
+
+// Files a second start hands over while the box holds a text it refuses: the refusal is told,
+// and the files open once it is answered instead of being dropped.
+TEST_F(PendingEditsTest, FilesHandedOverWaitForARefusedTextAndThenOpen)
+{
+    OpenAdvancedFrame();
+    const wxString other = wxString::FromUTF8(RowAFolder() + "/other.orp");
+    m_Unit->SaveProjectToFile(other);
+    ReopenProject(ProjectPath());
+    m_Presenter.messages.clear();
+    TypeFocalLength("20x");
+    std::vector<RecordedMessage> shown;
+    wxTEST_DIALOG(
+        {
+            m_Frame->QueueFilesToOpen({other});
+            PumpPending();
+        },
+        RecordMessageBox(shown));
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0].message.utf8_string(), "20x 是无效的数字");
+    EXPECT_EQ(m_Unit->GetProjectFileName(), other);
+    EXPECT_TRUE(m_Frame->GetQueuedFiles().empty());
+    EXPECT_TRUE(m_Presenter.messages.empty()) << "nothing was left to save";
 }
 
 // A project file dropped on the window or handed over by a second start replaces the project

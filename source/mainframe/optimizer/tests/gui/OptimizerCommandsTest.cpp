@@ -1,6 +1,6 @@
 // The main window's optimizer and exposure commands over a copy of rowA: the buttons that change
 // one project value with their undo steps, the simple panel's choices, the optimise commands
-// refused while a cell is edited, the photometric settings and its follow-up question, the
+// that close an open cell editor, the photometric settings and its follow-up question, the
 // tone-mapping mirror values, the curve files through the page's buttons, the show-script
 // boxes, and pictures of the Optimizer and Exposure/HDR pages.
 #include "ChooserPresenter.h"
@@ -195,7 +195,8 @@ TEST_F(OptimizerCommandsTest, SimplePanelChoicesActOnlyInSimpleModeOnAChange)
     EXPECT_EQ(level->GetSelection(), 1);
 }
 
-TEST_F(OptimizerCommandsTest, OptimiseCommandsAreRefusedSilentlyWhileACellIsEdited)
+// What the cell's editor holds is stored first (PendingEditsTest); the command then runs.
+TEST_F(OptimizerCommandsTest, OptimiseCommandsCloseTheCellEditorAndRun)
 {
     OpenFrame();
     m_Unit->SetAdvancedMode(true);
@@ -217,11 +218,9 @@ TEST_F(OptimizerCommandsTest, OptimiseCommandsAreRefusedSilentlyWhileACellIsEdit
         SCOPED_TRACE(c.id);
         grid->EnableCellEditControl();
         ASSERT_TRUE(grid->IsCellEditControlEnabled());
-        EXPECT_EQ(SendCommand(c.type, c.id), "cancelled");
-        EXPECT_TRUE(grid->IsCellEditControlEnabled()) << "the edit goes on";
-        grid->DisableCellEditControl();
-        // Without the edit the data unit's optimise command runs and finds nothing to do.
+        // The data unit's optimise command runs and finds nothing to do.
         EXPECT_EQ(SendCommand(c.type, c.id), noPoints);
+        EXPECT_FALSE(grid->IsCellEditControlEnabled()) << "the cell is still being edited";
     }
 }
 
