@@ -4,9 +4,16 @@
 
 #include "OutsideProgram.h"
 
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <fstream>
 #include <optional>
 #include <string>
 #include <vector>
@@ -87,6 +94,51 @@ inline Timing TimeInPython(const std::string& program, const std::string& input 
     }
     timing.seconds = seconds;
     return timing;
+}
+
+// From here on the peak resident memory of this process counts from what it holds now.
+inline void ResetPeakMemory()
+{
+    std::ofstream("/proc/self/clear_refs") << "5";
+}
+
+struct ChildRun
+{
+    double seconds = 0;
+    long peakKib = 0;
+    bool ok = false;
+};
+
+// Runs a program as a child, its output discarded, and reads its peak memory from wait4. The
+// child shares this process's memory until the program starts, and its peak counts that
+// memory's: the peak is reset first, so that only what this process holds now counts.
+inline ChildRun RunChild(const std::vector<std::string>& arguments)
+{
+    ChildRun result;
+    ResetPeakMemory();
+    std::vector<std::string> words = arguments;
+    std::vector<char*> argv;
+    for (std::string& word : words)
+        argv.push_back(word.data());
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+    const auto start = std::chrono::steady_clock::now();
+    pid_t child = 0;
+    const int spawned = posix_spawnp(&child, argv[0], &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (spawned != 0)
+        return result;
+    int status = 0;
+    rusage usage{};
+    if (wait4(child, &status, 0, &usage) != child)
+        return result;
+    result.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    result.peakKib = usage.ru_maxrss;
+    result.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    return result;
 }
 
 // One line for the benchmark log: our time, the peer's, and their ratio (ours / peer's).

@@ -10,51 +10,11 @@
 
 #include <benchmark/benchmark.h>
 
-#include <spawn.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
-
 #include <chrono>
 #include <random>
 
 namespace
 {
-struct child_run
-{
-    double seconds = 0;
-    long peak_kib = 0;
-    bool ok = false;
-};
-
-// Runs a program as a child and reads its peak memory from wait4.
-child_run run_child(const std::vector<std::string>& arguments)
-{
-    child_run result;
-    std::vector<std::string> words = arguments;
-    std::vector<char*> argv;
-    for (std::string& word : words)
-        argv.push_back(word.data());
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
-    const auto start = std::chrono::steady_clock::now();
-    pid_t child = 0;
-    const int spawned = posix_spawnp(&child, argv[0], &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    if (spawned != 0)
-        return result;
-    int status = 0;
-    rusage usage{};
-    if (wait4(child, &status, 0, &usage) != child)
-        return result;
-    result.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    result.peak_kib = usage.ru_maxrss;
-    result.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
-    return result;
-}
-
 struct rendered_layers
 {
     std::vector<std::string> files;
@@ -135,13 +95,13 @@ void BlendRowALayers(benchmark::State& state)
     }
     std::vector<std::string> theirs{"enblend", "-o", folder.Native("theirs.tif")};
     theirs.insert(theirs.end(), layers.files.begin(), layers.files.end());
-    child_run our_run, their_run;
+    peer::ChildRun our_run, their_run;
     for (auto _ : state)
     {
-        our_run = run_child(ours);
+        our_run = peer::RunChild(ours);
         state.SetIterationTime(our_run.seconds);
     }
-    their_run = oracle::FindOnPath("enblend").empty() ? child_run{} : run_child(theirs);
+    their_run = oracle::FindOnPath("enblend").empty() ? peer::ChildRun{} : peer::RunChild(theirs);
     const std::string what = "seamweave on rowA layers x" + std::to_string(scale);
     peer::Timing peer_timing;
     if (their_run.ok)
@@ -150,7 +110,7 @@ void BlendRowALayers(benchmark::State& state)
         peer_timing.why = "enblend is missing or failed (scripts/install-deps.sh installs enblend)";
     peer::PrintRatio(what, our_run.seconds, peer_timing, "enblend");
     std::printf("%s: peak memory ours %ld KiB, enblend %ld KiB; PSNR against the reference ours %.2f dB",
-                what.c_str(), our_run.peak_kib, their_run.peak_kib, psnr_against_reference(folder.Native("ours.tif"), scale, x0, y0));
+                what.c_str(), our_run.peakKib, their_run.peakKib, psnr_against_reference(folder.Native("ours.tif"), scale, x0, y0));
     // enblend writes the whole canvas of the layers' page, whose corner is the canvas origin.
     if (their_run.ok)
         std::printf(", enblend %.2f dB", psnr_against_reference(folder.Native("theirs.tif"), scale, 0, 0));

@@ -25,6 +25,8 @@ packages=(
   cmake ninja-build g++ pkg-config ccache mold
   # libraries, and the lens database that the camera sensor table is generated from
   libwxgtk3.2-dev libjpeg-dev libpng-dev liblensfun-data-v1
+  # wxWidgets' own texts (stock buttons, the wizard's, the help viewer's) in Chinese
+  wx3.2-i18n
   # the file manager is asked over the session bus (GIO's GDBus)
   libglib2.0-dev
   # Seamweave's image libraries

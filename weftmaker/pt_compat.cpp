@@ -7,6 +7,8 @@
 #include "Signals.h"
 #include "TemporaryFiles.h"
 
+#include "ShippedPrograms.h"
+
 #include <unistd.h>
 
 #include <cstdarg>
@@ -65,11 +67,7 @@ void SplitFormatText(const std::string& text, std::string& word, std::string& op
 
 std::string ProgramFolder()
 {
-    char buffer[4096];
-    const ssize_t length = readlink("/proc/self/exe", buffer, sizeof buffer - 1);
-    if (length <= 0)
-        return {};
-    const std::string path(buffer, static_cast<std::size_t>(length));
+    const std::string path = platform::RunningProgramPath();
     return path.substr(0, path.rfind('/') + 1);
 }
 

@@ -106,9 +106,14 @@ void SetTrueOrientations(TorxProject& project, const std::vector<Shot>& shots)
     }
 }
 
-void SetTrueExposures(TorxProject& project, const std::vector<Shot>& shots)
+void SetShotResponse(TorxProject& project)
 {
     project.cameraCurveParams = PowerLawCameraCurve();
+}
+
+void SetTrueExposures(TorxProject& project, const std::vector<Shot>& shots)
+{
+    SetShotResponse(project);
     // Stored values times factor are linear values times factor^power; the stitcher multiplies
     // the linear values by 2^correction.
     for (size_t i = 0; i < shots.size() && i < project.images.size(); ++i)

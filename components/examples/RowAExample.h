@@ -38,8 +38,12 @@ void AddShots(TorxProject& project, const std::vector<Shot>& shots, const std::s
 // The project's images turned to the shots' true orientations, in order.
 void SetTrueOrientations(TorxProject& project, const std::vector<Shot>& shots);
 
-// The project's camera curve and images' exposure corrections that undo the shots' exposure
-// factors: a power-law response (as the project's five EMoR coefficients hold it) under which
+// The project's camera curve: the power-law response the shots were made under (as the
+// project's five EMoR coefficients hold it), under which a change of exposure multiplies the
+// stored values.
+void SetShotResponse(TorxProject& project);
+
+// SetShotResponse, and the images' exposure corrections that undo the shots' exposure factors:
 // each shot's correction in stops brings its stored values back to factor 1.
 void SetTrueExposures(TorxProject& project, const std::vector<Shot>& shots);
 

@@ -42,7 +42,7 @@ wxString ShownText(const wxString& message)
 // Yes and No keep their labels exactly as the dialogs have always shown them.
 bool AskYesNoButtons(const wxString& message, int iconStyle, bool withCancel)
 {
-    std::vector<TbqMessageButton> buttons{Button(wxID_YES, "是(&Y"), Button(wxID_NO, "否(&")};
+    std::vector<TbqMessageButton> buttons{Button(wxID_YES, "是(&Y)"), Button(wxID_NO, "否(&N)")};
     if (withCancel)
         buttons.push_back(Button(wxID_CANCEL, "取消"));
     const int pressed = PresentMessage(message, iconStyle, false, buttons);

@@ -1,10 +1,12 @@
 // The product's name and version as the windows show them, the path of the running program
-// and of the dcraw that ships beside it.
+// and of the programs that ship with it.
 #include "TbqProgramInfo.h"
 
 #include "TbqFileSystem.h"
 #include "TbqPaths.h"
 #include "TbqThreadSafeString.h"
+
+#include "ShippedPrograms.h"
 
 #include <unistd.h>
 
@@ -37,4 +39,10 @@ wxString GetDcrawPath()
             return shipped;
     }
     return "dcraw";
+}
+
+wxString GetShippedProgramPath(const char* name)
+{
+    const std::string program = NativePath(GetProgramPath());
+    return PathFromNative(platform::FindShippedProgram(program, name));
 }

@@ -1,5 +1,5 @@
 // The product's name and version as the windows show them, the path of the running program
-// and of the dcraw that ships beside it.
+// and of the programs that ship with it.
 #pragma once
 
 #include <wx/string.h>
@@ -14,3 +14,8 @@ wxString GetProgramPath();
 // "dcraw/dcraw" in the program's folder when that file is executable there; else "dcraw",
 // which the raw-file decoder looks up on PATH.
 wxString GetDcrawPath();
+
+// The program name ("seamweave", "weftmaker") that ships with the running program: beside
+// it when installed, in its own folder of the build tree when run where the build puts it;
+// empty when there is none or the program path is not set.
+wxString GetShippedProgramPath(const char* name);

@@ -281,16 +281,24 @@ void TorxProject::RotateAllImages(double yaw, double pitch, double roll)
     {
         TbqUpdateLocker update(this);
         wasOptimized = hasBeenOptimized;
-        // Linked images follow the first image of their group through its listeners.
-        for (auto& image : images)
+        for (size_t i = 0; i < images.size(); ++i)
         {
-            if (image->linkToPrevious)
-                continue;
+            TorxImage& image = *images[i];
             double newYaw, newPitch, newRoll;
-            RotateYawPitchRoll(image->yaw, image->pitch, image->roll, yaw, pitch, roll, newYaw, newPitch, newRoll);
-            image->SetDouble(&image->yaw, newYaw);
-            image->SetDouble(&image->pitch, newPitch);
-            image->SetDouble(&image->roll, newRoll);
+            // A linked image takes its group's turned orientation: a live project's listeners
+            // have given it already, a working copy (the align command's) has none to do it.
+            if (i > 0 && image.linkToPrevious)
+            {
+                const TorxImage& previous = *images[i - 1];
+                newYaw = previous.yaw;
+                newPitch = previous.pitch;
+                newRoll = previous.roll;
+            }
+            else
+                RotateYawPitchRoll(image.yaw, image.pitch, image.roll, yaw, pitch, roll, newYaw, newPitch, newRoll);
+            image.SetDouble(&image.yaw, newYaw);
+            image.SetDouble(&image.pitch, newPitch);
+            image.SetDouble(&image.roll, newRoll);
         }
     }
     catch (...)

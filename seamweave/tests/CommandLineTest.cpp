@@ -1,4 +1,4 @@
-// Seamweave's command line: what each argument does, the number forms, the clamps.
+// Seamweave's command line: what each argument does, the numbers it takes, the clamps.
 #include "ml_command_line.h"
 
 #include <gtest/gtest.h>
@@ -69,30 +69,48 @@ TEST(CommandLine, ValueOptionLastHasNoValue)
     EXPECT_FALSE(parse_command_line({"a.tif", "b.tif", "-w"}).value_missing);
 }
 
-TEST(CommandLine, NumbersReadTheirPrefix)
+// Every numeric option reads its value whole; a value that is no number, or one its type
+// cannot hold, is refused by name and ends the reading.
+TEST(CommandLine, NumbersAreReadWholeOrRefused)
 {
-    const struct
-    {
-        const char* text;
-        std::int32_t integer;
-        float number;
-    } cases[] = {
-        {"12abc", 12, 12.0f},
-        {"  -7", -7, -7.0f},
-        {"+3.75e1x", 3, 37.5f},
-        {"abc", 0, 0.0f},
-        {"", 0, 0.0f},
-        {"99999999999999999999", std::numeric_limits<std::int32_t>::max(), 1e20f},
-        {"-99999999999999999999", std::numeric_limits<std::int32_t>::min(), -1e20f},
-        {"1e999", 1, std::numeric_limits<float>::max()},
+    const char* const integer_options[] = {"-xoff", "-yoff", "-MinSize", "-MaxComp", "-HiPassLevel", "-TSmooth",
+                                           "-HorWrap", "-WrapMode"};
+    const char* const number_options[] = {"-DER", "-DEC"};
+    const char* const refused_by_all[] = {"abc", "12abc", "", " ", "nan", "inf", "-inf", "1e999", "0x"};
+    const char* const refused_integers[] = {"2147483648", "-2147483649", "1.5", "1e3"};
+    const char* const refused_numbers[] = {"1e39", "-3.5e38"};
+    const auto refused = [](const char* option, const char* value) {
+        SCOPED_TRACE(std::string(option) + " " + value);
+        const command_line line = parse_command_line({"a.tif", option, value, "b.tif"});
+        EXPECT_EQ(line.invalid_value, std::string(option) + ": " + value);
+        EXPECT_EQ(line.inputs.size(), 1u);
     };
-    for (const auto& c : cases)
+    for (const char* option : integer_options)
     {
-        SCOPED_TRACE(c.text);
-        EXPECT_EQ(read_integer(c.text), c.integer);
-        EXPECT_EQ(read_number(c.text), c.number);
+        for (const char* value : refused_by_all)
+            refused(option, value);
+        for (const char* value : refused_integers)
+            refused(option, value);
     }
-    EXPECT_TRUE(std::isnan(read_number("nan")));
+    for (const char* option : number_options)
+    {
+        for (const char* value : refused_by_all)
+            refused(option, value);
+        for (const char* value : refused_numbers)
+            refused(option, value);
+    }
+
+    const command_line line = parse_command_line(words(
+        "-xoff -2147483648 a.tif -yoff 2147483647 b.tif -MinSize -5 -DER 3 -DEC -1e-3 -MaxComp +7 -WrapMode 3"));
+    EXPECT_EQ(line.invalid_value, "");
+    ASSERT_EQ(line.inputs.size(), 2u);
+    EXPECT_EQ(line.inputs[0].x, std::numeric_limits<std::int32_t>::min());
+    EXPECT_EQ(line.inputs[1].y, std::numeric_limits<std::int32_t>::max());
+    EXPECT_EQ(line.params.min_size, -5);
+    EXPECT_EQ(line.params.der, 3.0f);
+    EXPECT_EQ(line.params.dec, -1e-3f);
+    EXPECT_EQ(line.params.max_comp, 7);
+    EXPECT_EQ(line.wrap.wrap_mode, 3);
 }
 
 TEST(CommandLine, ClampsAndWrapMode)

@@ -89,6 +89,11 @@ TEST(SeamweaveProgram, UsageAndFailures)
         {"no argument", {}, 2, ""},
         {"one input", {"-o", "out.tif", "a.tif"}, 2, ""},
         {"output option without its value", {"a.tif", "a.tif", "-o"}, 2, ""},
+        // A value that is no number, or one its option cannot hold, stops the run before any file is read.
+        {"offset that is no number", {"-o", "out.tif", "a.tif", "-xoff", "abc", "a.tif"}, 2, "-xoff: abc"},
+        {"offset beyond 32 bits", {"-o", "out.tif", "a.tif", "-yoff", "4294967296", "a.tif"}, 2, "-yoff: 4294967296"},
+        {"distance ratio that is no number", {"-o", "out.tif", "-DER", "nan", "a.tif", "a.tif"}, 2, "-DER: nan"},
+        {"error constant with a tail", {"-o", "out.tif", "-DEC", "0.5x", "a.tif", "a.tif"}, 2, "-DEC: 0.5x"},
         {"missing layer", {"-o", "out.tif", "a.tif", "missing.tif"}, 1, "missing.tif"},
         {"cut TIFF", {"-o", "out.tif", "a.tif", "cut.tif"}, 1, ""},
         {"canvas beyond 32 bits", {"-o", "out.tif", "-xoff", "-2147483000", "a.tif", "-xoff", "2147483000", "a.tif"}, 1,
@@ -108,7 +113,8 @@ TEST(SeamweaveProgram, UsageAndFailures)
         {
             EXPECT_NE(outcome.output.find("seamweave -o out.jpg in_file1.jpg -xoff 100 in_file2.jpg\n"), std::string::npos);
             EXPECT_EQ(outcome.output.find("Time spent"), std::string::npos);
-            EXPECT_EQ(outcome.errorOutput, "");
+            // The refused value is named on the error stream, one line.
+            EXPECT_EQ(outcome.errorOutput, c.error_text.empty() ? "" : "seamweave: not a valid value: " + c.error_text + "\n");
         }
         else
         {

@@ -1,5 +1,6 @@
 // The batch stitcher without a window: its log on standard output, "空闲" whenever it becomes
-// idle, questions answered Cancel, and SIGINT or SIGTERM ending it once the running job ended.
+// idle, questions answered Cancel, SIGINT or SIGTERM ending it once the running job ended, and
+// a refused start line or a start told to close when done with nothing queued ending it at once.
 #include "TorxBatchConsoleHost.h"
 
 #include "TbqLocalText.h"
@@ -16,6 +17,7 @@
 
 namespace
 {
+constexpr int kExitFailed = 1;
 constexpr int kExitInterrupted = 130;
 
 // The host the signal handlers reach; they run from the event loop, not in signal context.
@@ -73,7 +75,11 @@ void TorxBatchConsoleHost::SetTitle(const wxString&) {}
 
 void TorxBatchConsoleHost::RequestClose()
 {
-    End(m_Interrupted ? kExitInterrupted : 0);
+    if (m_Interrupted)
+        End(kExitInterrupted);
+    else
+        End(m_Controller && (m_Controller->CountFailedJobs() > 0 || m_Controller->WasStartLineRefused()) ? kExitFailed
+                                                                                                        : 0);
 }
 
 void TorxBatchConsoleHost::RefreshCommands()

@@ -1,5 +1,6 @@
 // The batch stitcher without a window: its log on standard output, "空闲" whenever it becomes
-// idle, questions answered Cancel, and SIGINT or SIGTERM ending it once the running job ended.
+// idle, questions answered Cancel, SIGINT or SIGTERM ending it once the running job ended, and
+// a refused start line or a start told to close when done with nothing queued ending it at once.
 #pragma once
 
 #include "TorxBatchStitcherHost.h"
@@ -20,13 +21,15 @@ public:
     void Attach(TorxBatchStitcherController& controller) { m_Controller = &controller; }
     // Switches processing off; the host ends with 130 once no job runs.
     void Interrupt();
-    // 0 after a close request, 130 after an interrupt.
+    // After a close request 0, or 1 when any job failed or the start line was refused; 130
+    // after an interrupt.
     int GetExitStatus() const { return m_ExitStatus; }
 
     void AppendLog(const wxString& text, bool replacesPlaceholder, bool showLog) override;
     void ClearLog(const wxString& placeholder) override;
     void SetTitle(const wxString& title) override;
     void RequestClose() override;
+    bool WaitsForItsUser() const override { return false; }
     void RefreshCommands() override;
     void RefreshRecentLists() override;
 

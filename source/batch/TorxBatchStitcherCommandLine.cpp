@@ -194,7 +194,16 @@ void TorxBatchStitcherController::OnStartup()
     }
     catch (const TvkException& failure)
     {
+        m_StartLineRefused = true;
         ShowWarningMessage(failure.GetMessage());
+    }
+    // Without a user nobody could mend the line, and a job handed over now would be dropped
+    // with the host: it ends before it serves.
+    if (!m_Host.WaitsForItsUser() &&
+        (m_StartLineRefused || (m_CloseWhenDone && !m_JobRunning && FindNextQueuedJob(0) == -1)))
+    {
+        m_Host.RequestClose();
+        return;
     }
     if (!m_SocketPath.empty())
     {

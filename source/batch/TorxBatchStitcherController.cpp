@@ -101,6 +101,15 @@ void TorxBatchStitcherController::OnJobFinished(wxThreadEvent&)
     bool aborted = false;
     wxString message;
     m_Pool->GetResult(failed, aborted, message);
+    // A job that cancelled itself while processing stayed on had a question answered Cancel.
+    // A console answers every question so and nobody could switch processing on again: started
+    // once more, the job would ask and cancel for ever. It failed.
+    if (aborted && m_Active && !m_Host.WaitsForItsUser())
+    {
+        aborted = false;
+        failed = true;
+        message = Translated("没有人回答任务的问题，任务已被取消。");
+    }
     const int jobindex = m_RunningIndex;
     m_RunningIndex = -1;
     if (jobindex < 0)
@@ -112,7 +121,8 @@ void TorxBatchStitcherController::OnJobFinished(wxThreadEvent&)
     if (!aborted)
     {
         SetJobStates(jobindex, jobindex + 1, failed ? TorxBatchListItem::Failed : TorxBatchListItem::Done);
-        closeNow = !failed && m_CloseWhenDone && FindNextQueuedJob(0) == -1;
+        m_FailedJobCount += failed ? 1 : 0;
+        closeNow = (!failed || !m_Host.WaitsForItsUser()) && m_CloseWhenDone && FindNextQueuedJob(0) == -1;
     }
     if (m_Active)
         StartNextJob();
@@ -220,7 +230,7 @@ void TorxBatchStitcherController::AskSaveList(bool ask)
         TbqMessageDialogQuestion question;
         question.text = Translated("是否要保存当前方案的列表到批量列表?这样的话，以后你可以继续这些任务。");
         question.iconStyle = wxICON_QUESTION;
-        question.buttons = {{kSaveButton, Translated("保存(&S")},
+        question.buttons = {{kSaveButton, Translated("保存(&S)")},
                             {wxID_NO, Translated("不保存(&D)")},
                             {wxID_CANCEL, Translated("取消(&C)")}};
         const int answer = AskMessageDialog(question).id;

@@ -58,6 +58,10 @@ public:
     bool IsJobRunning() const { return m_JobRunning; }
     bool IsPaused() const { return m_Paused.load(); }
     bool GetCloseWhenDone() const { return m_CloseWhenDone; }
+    // The jobs that failed since the batch stitcher started (aborted ones not counted).
+    int CountFailedJobs() const { return m_FailedJobCount; }
+    // The start-up command line was refused (its message shown); nothing of it was queued.
+    bool WasStartLineRefused() const { return m_StartLineRefused; }
     void SetCloseWhenDone(bool closeWhenDone);
 
     // Batch lists. Nothing happens while a job runs; one that started while the save question
@@ -115,6 +119,8 @@ private:
     std::atomic<bool> m_Paused{false};
     bool m_CloseWhenDone = false;
     int m_RunningIndex = -1;
+    int m_FailedJobCount = 0;
+    bool m_StartLineRefused = false;
     wxString m_BatchListFile;
     bool m_LogHasContent = false;
     wxString m_LastLoggedProject;

@@ -17,6 +17,10 @@ public:
     virtual void SetTitle(const wxString& title) = 0;
     // Asks the host to close, with the host's own close rules (not forced).
     virtual void RequestClose() = 0;
+    // Whether the host waits for its user: a window stays open on a failed last job, on a
+    // refused start line and on an empty queue told to close when done, which its user sees
+    // and may mend; a console, which nobody watches, ends there and tells it by its status.
+    virtual bool WaitsForItsUser() const = 0;
     // The controller's flags, the queue or the open list changed: the host refreshes its
     // commands and status line.
     virtual void RefreshCommands() = 0;

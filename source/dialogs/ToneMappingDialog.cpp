@@ -5,6 +5,7 @@
 #include "TbqFileUtilities.h"
 #include "TbqMessageBoxes.h"
 #include "TbqPaths.h"
+#include "TbqStitchPlan.h"
 #include "TbqTextFiles.h"
 #include "TbqWindowControls.h"
 #include "TorxDataUnit.h"
@@ -111,7 +112,7 @@ bool ToneMappingDialog::Create(wxWindow* parent, TorxDataUnit* dataUnit, TorxPro
     m_View->SetMargin(0);
     m_View->SetBackgroundColour(wxSystemSettings::GetColour(wxSYS_COLOUR_WINDOW));
     m_ToneMapper->SetSourceBitmap(m_PreviewSource.get(), false, 1.0);
-    m_ToneMapper->SetOutputGamma(kOutputGamma);
+    m_ToneMapper->SetOutputGamma(kDisplayGamma);
     if (m_Project)
     {
         // Assign leaves the projection alone; the preview's filters need the project's.

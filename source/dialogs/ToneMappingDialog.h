@@ -107,9 +107,6 @@ public:
     bool IsProjectMode() const { return m_Project != nullptr; }
 
 private:
-    // The previews and the saved image are displayable: gamma-encoded for the screen.
-    static constexpr double kOutputGamma = 2.2;
-
     void CreateControls();
     void AddSliderRow(wxWindow* page, wxFlexGridSizer* grid, const char* label, int sliderId, int textId, int minimum,
                       int maximum);

@@ -3,6 +3,7 @@
 #include "ToneMappingDialog.h"
 
 #include "TbqStitcherSettings.h"
+#include "TbqStitchPlan.h"
 #include "TorxDataUnit.h"
 #include "TorxLensFormulas.h"
 #include "TorxPreviewSize.h"
@@ -149,7 +150,7 @@ void ToneMappingDialog::SaveImage(TvkMultiLevelProgress* progress)
     SetText(progress, "色调映射...");
     level.StepTo(95);
     mapper.SetSourceBitmap(m_FullSource.get(), false, m_SourceGamma);
-    mapper.SetOutputGamma(kOutputGamma);
+    mapper.SetOutputGamma(kDisplayGamma);
     BuildToneMapperParams(m_Settings.values, mapper, m_FullSource->GetWidth(), m_FullSource->GetHeight());
     mapper.m_Progress = progress;
     mapper.Process(output);

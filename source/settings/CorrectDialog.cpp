@@ -1,6 +1,7 @@
 // The Correct command's dialog.
 #include "CorrectDialog.h"
 
+#include "TbqDialogPlacement.h"
 #include "TbqValueLimits.h"
 #include "TorxDialogButtons.h"
 #include "TorxTranslateUtf8.h"
@@ -43,7 +44,7 @@ void AddView(wxWindow* parent, wxSizer* sizer, TvkMemBitmap& bitmap, const char*
 
 CorrectDialog::CorrectDialog(wxWindow* parent, TvkMemBitmap& source, TvkMemBitmap& corrected, bool overwriteOffered,
                              bool qualityShown, const TorxCorrectChoice& choice, TbqConfig& config)
-    : wxDialog(parent, wxID_ANY, TranslateUtf8("修正"), wxDefaultPosition, wxSize(700, 450),
+    : wxDialog(parent, wxID_ANY, TranslateUtf8("修正"), wxDefaultPosition, wxDefaultSize,
                wxDEFAULT_DIALOG_STYLE | wxRESIZE_BORDER, "CorrectDialog"),
       m_Choice(choice),
       m_OverwriteOffered(overwriteOffered),
@@ -82,7 +83,7 @@ CorrectDialog::CorrectDialog(wxWindow* parent, TvkMemBitmap& source, TvkMemBitma
     Bind(wxEVT_BUTTON, &CorrectDialog::OnButton, this);
     // The name is UTF-8: read in the C locale its Chinese characters would be lost.
     m_FormPos.Attach(this, &config, wxString::FromUTF8("修正对话框"), true, true);
-    CentreOnParent();
+    SizeAndCentreOnParent(*this, wxSize(700, 450));
     m_FormPos.Restore();
 }
 

@@ -1,6 +1,7 @@
 // The camera and lens dialog.
 #include "ExifDialog.h"
 
+#include "TbqDialogPlacement.h"
 #include "TbqNumberText.h"
 #include "TorxDialogButtons.h"
 #include "TbqValueLimits.h"
@@ -37,26 +38,33 @@ bool CheckCropFactor(double cropFactor, wxString& error)
     return kAboveZero.Check(cropFactor, error) && kSmallestCropFactor.Check(cropFactor, error);
 }
 
+constexpr const char* kFocalLengthLabel = "焦距:";
+constexpr const char* kCropFactorLabel = "裁切系数:";
+constexpr const char* kMultiplierLabel = "焦距倍增器:";
+
 // The number typed into the box when it is finite and passes check; otherwise the link's
-// message box and false.
-bool TakeChecked(wxTextCtrl* text, double& value, bool (*check)(double, wxString&))
+// message box, which names the field by its label, and false.
+bool TakeChecked(wxTextCtrl* text, const char* label, double& value, bool (*check)(double, wxString&))
 {
     wxString error;
-    if (ParseLinkDouble(text->GetValue(), value, error) && check(value, error))
+    if (text->GetValue().Strip(wxString::both).empty())
+        error = TranslateUtf8("请输入一个数字");
+    else if (ParseLinkDouble(text->GetValue(), value, error) && check(value, error))
         return true;
-    ShowLinkError(error);
+    ShowLinkError(TranslateUtf8(label) + " " + error);
     text->SetFocus();
     return false;
 }
 
-bool TakePositive(wxTextCtrl* text, double& value)
+bool TakePositive(wxTextCtrl* text, const char* label, double& value)
 {
-    return TakeChecked(text, value, [](double number, wxString& error) { return kAboveZero.Check(number, error); });
+    return TakeChecked(text, label, value,
+                       [](double number, wxString& error) { return kAboveZero.Check(number, error); });
 }
 
 bool TakeCropFactor(wxTextCtrl* text, double& value)
 {
-    return TakeChecked(text, value, &CheckCropFactor);
+    return TakeChecked(text, kCropFactorLabel, value, &CheckCropFactor);
 }
 
 bool LooksLikeFisheye(const TorxExifValues& values, const TorxFisheyeLimits& limits)
@@ -89,7 +97,7 @@ double SensorDiagonalFromCropFactor(double cropFactor)
 
 ExifDialog::ExifDialog(wxWindow* parent, const TorxExifValues& values, const TorxFisheyeLimits& limits,
                        const wxString& make, const wxString& model)
-    : wxDialog(parent, wxID_ANY, TranslateUtf8("相机/镜头数据库(EXIF)"), wxDefaultPosition, wxSize(500, 300),
+    : wxDialog(parent, wxID_ANY, TranslateUtf8("相机/镜头数据库(EXIF)"), wxDefaultPosition, wxDefaultSize,
                wxDEFAULT_DIALOG_STYLE, "ExifDialog"),
       m_Values(values)
 {
@@ -98,12 +106,13 @@ ExifDialog::ExifDialog(wxWindow* parent, const TorxExifValues& values, const Tor
                               wxDefaultSize, 0, "camera"),
              0, wxEXPAND | wxALL, 10);
     auto* grid = new wxFlexGridSizer(3, 5, 5);
-    m_FocalLength = AddField(this, grid, "焦距:", Known(values.focalLength), "focalLength", "mm");
-    m_CropFactor = AddField(this, grid, "裁切系数:",
+    m_FocalLength = AddField(this, grid, kFocalLengthLabel, Known(values.focalLength), "focalLength", "mm");
+    m_CropFactor = AddField(this, grid, kCropFactorLabel,
                             values.sensorDiagonal > 0 ? FormatGeneral(kFullFrameDiagonal / values.sensorDiagonal, 6)
                                                       : wxString(),
                             "cropFactor", "x");
-    m_Multiplier = AddField(this, grid, "焦距倍增器:", FormatGeneral(values.focalMultiplier, 6), "multiplier", "x");
+    m_Multiplier =
+        AddField(this, grid, kMultiplierLabel, FormatGeneral(values.focalMultiplier, 6), "multiplier", "x");
     top->Add(grid, 0, wxLEFT | wxRIGHT, 10);
     m_Fisheye = new wxCheckBox(this, wxID_ANY, TranslateUtf8("鱼眼"), wxDefaultPosition, wxDefaultSize, 0,
                                wxDefaultValidator, "fisheye");
@@ -112,7 +121,7 @@ ExifDialog::ExifDialog(wxWindow* parent, const TorxExifValues& values, const Tor
     top->AddStretchSpacer();
     AddOkCancelRow(this, top);
     SetSizer(top);
-    CentreOnParent();
+    SizeAndCentreOnParent(*this, wxSize(500, 300));
     Bind(wxEVT_BUTTON, &ExifDialog::OnOk, this, wxID_OK);
 }
 
@@ -120,8 +129,9 @@ bool ExifDialog::TakeValues()
 {
     TorxExifValues taken;
     double cropFactor = 0;
-    if (!TakePositive(m_FocalLength, taken.focalLength) || !TakeCropFactor(m_CropFactor, cropFactor) ||
-        !TakePositive(m_Multiplier, taken.focalMultiplier))
+    if (!TakePositive(m_FocalLength, kFocalLengthLabel, taken.focalLength) ||
+        !TakeCropFactor(m_CropFactor, cropFactor) ||
+        !TakePositive(m_Multiplier, kMultiplierLabel, taken.focalMultiplier))
         return false;
     taken.sensorDiagonal = SensorDiagonalFromCropFactor(cropFactor);
     taken.fisheye = m_Fisheye->GetValue();

@@ -36,8 +36,8 @@ public:
 
     // The values read from the controls: only after OK closed the dialog.
     const TorxExifValues& GetValues() const { return m_Values; }
-    // Reads the controls into the values; shows the message box of the first bad entry and
-    // returns false, the values unchanged, when one cannot be taken.
+    // Reads the controls into the values; shows the message box of the first bad entry, named by
+    // its field's label, and returns false, the values unchanged, when one cannot be taken.
     bool TakeValues();
 
 private:

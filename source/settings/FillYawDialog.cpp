@@ -1,6 +1,7 @@
 // The fill-yaw dialog: a start angle and a step, the step preset to a full turn shared out.
 #include "FillYawDialog.h"
 
+#include "TbqDialogPlacement.h"
 #include "TbqodControlLink.h"
 #include "TorxTranslateUtf8.h"
 
@@ -16,7 +17,7 @@ wxIMPLEMENT_DYNAMIC_CLASS(FillYawDialog, wxDialog);
 FillYawDialog::FillYawDialog() = default;
 
 FillYawDialog::FillYawDialog(wxWindow* parent, int imageCount)
-    : wxDialog(parent, wxID_ANY, TranslateUtf8("填充水平偏转"), wxDefaultPosition, wxSize(400, 300)),
+    : wxDialog(parent, wxID_ANY, TranslateUtf8("填充水平偏转"), wxDefaultPosition, wxDefaultSize),
       m_Values(std::make_unique<TorxFillYawValues>())
 {
     // A count below 1 would divide by zero; the caller never asks with an empty list.
@@ -43,7 +44,7 @@ void FillYawDialog::CreateControls()
     sizer->Add(grid, 1, wxALL, 10);
     sizer->Add(buttons, 0, wxALIGN_RIGHT);
     SetSizer(sizer);
-    Layout();
+    SizeAndCentreOnParent(*this, wxSize(400, 300));
 
     const TbqodControlTableEntry table[] = {
         {kFillYawStartId, &m_Values->start, bqodDouble},

@@ -1,6 +1,7 @@
 // The lens database dialog.
 #include "LensDatabaseDialog.h"
 
+#include "TbqDialogPlacement.h"
 #include "TorxDialogButtons.h"
 #include "TorxTranslateUtf8.h"
 
@@ -11,7 +12,7 @@
 wxIMPLEMENT_DYNAMIC_CLASS(LensDatabaseDialog, wxDialog);
 
 LensDatabaseDialog::LensDatabaseDialog(wxWindow* parent, const wxString& databaseFile)
-    : wxDialog(parent, wxID_ANY, TranslateUtf8("镜头数据库"), wxDefaultPosition, wxSize(350, 300),
+    : wxDialog(parent, wxID_ANY, TranslateUtf8("镜头数据库"), wxDefaultPosition, wxDefaultSize,
                wxDEFAULT_DIALOG_STYLE | wxRESIZE_BORDER, "LensDatabaseDialog")
 {
     m_Database.LoadFile(databaseFile);
@@ -23,7 +24,7 @@ LensDatabaseDialog::LensDatabaseDialog(wxWindow* parent, const wxString& databas
     top->Add(m_List, 1, wxEXPAND | wxALL, 5);
     AddOkCancelRow(this, top);
     SetSizer(top);
-    CentreOnParent();
+    SizeAndCentreOnParent(*this, wxSize(350, 300));
     // OK chooses; without a selection there is nothing to choose.
     Bind(wxEVT_UPDATE_UI, [this](wxUpdateUIEvent& event) { event.Enable(GetChosen() != nullptr); }, wxID_OK);
     m_List->Bind(wxEVT_LISTBOX_DCLICK, [this](wxCommandEvent&) { EndModal(wxID_OK); });

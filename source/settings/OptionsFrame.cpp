@@ -43,6 +43,72 @@ constexpr const char* kWarningKeys[] = {
     "WarnStitchTIFF4GB",          "WarnStitchPSD4GB",                  "WarnAlignImagesMissingCPS",
 };
 
+// The range each number option can work with; a value outside it is refused like a text that
+// is no number. An option missing here takes every whole number of 32 bits or every finite
+// number: the control-point budget (0 or less: no limit) and the list height, which the page
+// holds between its smallest and its room.
+struct OptionRange
+{
+    const char* key;
+    double lowest;
+    double highest;
+    bool hasHighest = true;
+};
+
+constexpr int kLargestColour = 0xFFFFFF;
+
+constexpr OptionRange kOptionRanges[] = {
+    // 0 none, 1 menu and tool help, 2 and above also the tooltips.
+    {"ToolTipMode", 0, 0, false},
+    // The magnifier: its area in bitmap pixels and its magnification (the views' largest zoom).
+    {"CPZoomerWidth", 1, 1000},
+    {"CPZoomerHeight", 1, 1000},
+    {"CPZoomerZoom", 1, 20},
+    // The zoom codes of the control-point page's choice.
+    {"CPZoom", -20, 20},
+    {"CPZoomAutoContrastAmount", 0, 100},
+    {"CPMaxTabRows", 1, 100},
+    {"PanoEditorMaxTabRows", 1, 100},
+    // The pattern matching: half the block's side, the search radius and the score in percent.
+    {"CPAutoBlockSize1", 1, 100},
+    {"CPAutoDeviation1", 0, 1000},
+    {"CPAutoThreshold1", 0, 100},
+    {"PanoEditorWindowColor", 0, kLargestColour},
+    {"PanoEditorPanoBackgroundColor", 0, kLargestColour},
+    {"CPGeneratorNumCPsPerImagePair", 1, 10000},
+    // Focal lengths in millimetres, the gap between the shots of a series in seconds.
+    {"AssumeFisheyeMaxFocalLength", 0, 0, false},
+    {"AssumeFisheyeMaxEquivFocalLength", 0, 0, false},
+    {"AssumeFisheyeMaxMultiplier", 0, 0, false},
+    {"AutoAddRelatedImagesThreshold", 0, 0, false},
+    // -1 (and 0): one per processor.
+    {"NumThreads", -1, 1024},
+    {"MaxRamPercentage", 1, 100},
+    {"MaxDiskConcurrency", -1, 1024},
+    // The PhiloSphere dialog's own limits: at least 100, less than 25000.
+    {"PhiloSphereWidth", 100, 24999},
+    {"PhiloSphereJPEGQuality", 0, 100},
+    {"CrashReportPort", 1, 65535},
+    {"UpdateCheckPort", 1, 65535},
+    {"LicenseAcceptedVersion", 0, 0, false},
+};
+
+void ApplyRange(const wxString& key, TbqConfigLinkDef& link)
+{
+    for (const OptionRange& range : kOptionRanges)
+    {
+        if (key != range.key)
+            continue;
+        link.lowerLimit = range.lowest;
+        link.hasLowerLimit = true;
+        link.lowerLimitInclusive = true;
+        link.upperLimit = range.highest;
+        link.hasUpperLimit = range.hasHighest;
+        link.upperLimitInclusive = true;
+        link.namesRange = true;
+    }
+}
+
 struct OptionRow
 {
     wxString key;
@@ -124,6 +190,7 @@ void OptionsFrame::CreateControls()
         grid->Add(control, 0, wxEXPAND);
         keys.push_back(row.key.utf8_string());
         links.push_back({id, keys.back().c_str(), LinkKind(row.kind)});
+        ApplyRange(row.key, links.back());
     }
     scrolled->SetSizer(grid);
     scrolled->SetScrollRate(0, 10);

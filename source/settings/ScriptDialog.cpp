@@ -1,6 +1,7 @@
 // The script view.
 #include "ScriptDialog.h"
 
+#include "TbqDialogPlacement.h"
 #include "TorxDialogButtons.h"
 
 #include <wx/sizer.h>
@@ -9,7 +10,7 @@
 wxIMPLEMENT_DYNAMIC_CLASS(ScriptDialog, wxDialog);
 
 ScriptDialog::ScriptDialog(wxWindow* parent, const wxString& script, const wxString& caption)
-    : wxDialog(parent, wxID_ANY, caption, wxDefaultPosition, wxSize(600, 450), wxDEFAULT_DIALOG_STYLE | wxRESIZE_BORDER,
+    : wxDialog(parent, wxID_ANY, caption, wxDefaultPosition, wxDefaultSize, wxDEFAULT_DIALOG_STYLE | wxRESIZE_BORDER,
                "ScriptDialog"),
       m_Original(script)
 {
@@ -19,7 +20,7 @@ ScriptDialog::ScriptDialog(wxWindow* parent, const wxString& script, const wxStr
     top->Add(m_Text, 1, wxEXPAND | wxLEFT | wxRIGHT, 5);
     AddOkCancelRow(this, top);
     SetSizer(top);
-    CentreOnParent();
+    SizeAndCentreOnParent(*this, wxSize(600, 450));
 }
 
 wxString ScriptDialog::GetScript() const

@@ -1,14 +1,18 @@
 // Checks of a shown window as a whole, for the window tests: visible controls drawn over one
-// another or cut off by their parent, lists too low to show several lines, grid columns narrower than their labels. Each
-// returns what it found wrong, one readable line each, empty when sound. Header-only.
+// another or cut off by their parent, lists too low to show several lines, grid columns narrower than their labels,
+// HTML text running past its view's right edge. Each returns what it found wrong, one readable line each, empty when
+// sound. Header-only.
 #pragma once
 
 #include "TvkSmartListCtrl.h"
+#include "TvkwxStaticHtml.h"
 
 #include <wx/bookctrl.h>
 #include <wx/dcclient.h>
 #include <wx/frame.h>
 #include <wx/grid.h>
+#include <wx/html/htmlcell.h>
+#include <wx/html/htmlwin.h>
 #include <wx/listbase.h>
 #include <wx/listbox.h>
 #include <wx/scrolwin.h>
@@ -152,6 +156,65 @@ inline std::vector<std::string> FindNarrowGridColumns(const wxWindow& top)
                                     .utf8_string());
         }
     });
+    return found;
+}
+
+namespace layoutcheck
+{
+// The right edge of the widest cell below root that is no container, in the root's coordinates,
+// and that cell's text (a word's) for the message.
+inline void FindRightmostCell(const wxHtmlContainerCell& root, const wxHtmlCell& container, int& edge, wxString& text)
+{
+    for (const wxHtmlCell* cell = container.GetFirstChild(); cell; cell = cell->GetNext())
+    {
+        if (cell->GetFirstChild())
+        {
+            FindRightmostCell(root, *cell, edge, text);
+            continue;
+        }
+        const int right = cell->GetAbsPos(&root).x + cell->GetWidth();
+        if (cell->GetWidth() > 0 && right > edge)
+        {
+            edge = right;
+            text = cell->ConvertToText(nullptr);
+        }
+    }
+}
+
+// The laid-out page of an HTML view (the program's label or wxWidgets' window), null for any
+// other window or a view without a page.
+inline const wxHtmlContainerCell* HtmlPageOf(const wxWindow& window)
+{
+    if (auto* label = dynamic_cast<const TvkwxStaticHtml*>(&window))
+        return label->GetRootCell();
+    if (auto* html = dynamic_cast<const wxHtmlWindow*>(&window))
+        return html->GetInternalRepresentation();
+    return nullptr;
+}
+}
+
+// Shown HTML views below top, and top itself, whose laid-out text reaches past the right edge of
+// their client area: a sentence that does not wrap, cut off or only to be scrolled to sideways.
+inline std::vector<std::string> FindOverflowingHtmlText(const wxWindow& top)
+{
+    std::vector<std::string> found;
+    auto check = [&found](const wxWindow& window) {
+        const wxHtmlContainerCell* page = layoutcheck::HtmlPageOf(window);
+        if (!page)
+            return;
+        int edge = 0;
+        wxString text;
+        layoutcheck::FindRightmostCell(*page, *page, edge, text);
+        const int width = window.GetClientSize().x;
+        if (edge > width)
+            found.push_back(DescribeWindow(window) +
+                            wxString::Format(" lays its text out %d pixels wide in a client area %d wide (\"%s\")",
+                                             edge, width, text.Left(40))
+                                .utf8_string());
+    };
+    if (top.IsShown())
+        check(top);
+    layoutcheck::ForEachShownWindow(top, check);
     return found;
 }
 

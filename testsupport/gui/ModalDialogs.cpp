@@ -1,5 +1,7 @@
 #include "ModalDialogs.h"
 
+#include "TbqMessageDialog.h"
+
 #include <wx/app.h>
 #include <wx/button.h>
 #include <wx/dialog.h>
@@ -80,9 +82,18 @@ void ClickButton(wxDialog& dialog, int id)
 
 int RecordMessageBox::Invoke(wxDialog* dialog) const
 {
-    auto* box = dynamic_cast<wxMessageDialog*>(dialog);
-    if (!box)
-        return wxID_NONE;
-    m_Into->push_back({box->GetMessage(), box->GetTitle(), box->GetMessageDialogStyle()});
-    return m_Answer;
+    if (auto* box = dynamic_cast<wxMessageDialog*>(dialog))
+    {
+        m_Into->push_back({box->GetMessage(), box->GetTitle(), box->GetMessageDialogStyle(), box->GetOKLabel()});
+        return m_Answer;
+    }
+    // The program's own box: its OK button counts as the toolkit's OK style.
+    if (auto* box = dynamic_cast<TbqMessageDialog*>(dialog))
+    {
+        wxWindow* ok = box->FindWindow(wxID_OK);
+        m_Into->push_back({box->GetMessage(), box->GetTitle(), box->GetIconStyle() | (ok ? wxOK : 0),
+                           ok ? ok->GetLabel() : wxString()});
+        return m_Answer;
+    }
+    return wxID_NONE;
 }

@@ -52,10 +52,12 @@ struct RecordedMessage
     wxString message;
     wxString caption;
     long style;
+    // The label of its OK button.
+    wxString okLabel;
 };
 
-// An expectation for wxTEST_DIALOG: a wxMessageDialog (wxMessageBox included), recorded and
-// answered with answer. An optional one may also not come.
+// An expectation for wxTEST_DIALOG: a wxMessageDialog (wxMessageBox included) or the program's
+// TbqMessageDialog, recorded and answered with answer. An optional one may also not come.
 class RecordMessageBox : public wxModalExpectation
 {
 public:

@@ -20,6 +20,7 @@
 #include "TvkTranslation.h"
 #include "TvkVirtualMemoryManagerV2.h"
 
+#include <cstdio>
 #include <dirent.h>
 #include <memory>
 #include <sys/stat.h>
@@ -177,6 +178,56 @@ bool ResultWritten(const wxString& file, bool reserved)
     return ::stat(file.utf8_string().c_str(), &status) == 0 && S_ISREG(status.st_mode) && status.st_size > 0;
 }
 
+// The stitcher is given the name without its extension and adds its own, in its own case
+// ("rowA-panorama.JPG" for a JPEG), which names another file where cases differ.
+struct OtherCaseFile
+{
+    wxString path;
+    // As it stood before the stitcher ran (not followed where it is a link).
+    bool existed = false;
+    struct stat before{};
+};
+
+std::vector<OtherCaseFile> NoteOtherCaseFiles(const wxString& file)
+{
+    std::vector<OtherCaseFile> files;
+    const wxString extension = GetDottedExtension(file);
+    for (const wxString& variant : {extension.Upper(), extension.Lower()})
+    {
+        OtherCaseFile other;
+        other.path = ReplaceFileExtension(file, variant);
+        if (other.path == file)
+            continue;
+        other.existed = ::lstat(NativePath(other.path).c_str(), &other.before) == 0;
+        files.push_back(other);
+    }
+    return files;
+}
+
+bool SameFileUnchanged(const struct stat& before, const struct stat& now)
+{
+    return before.st_dev == now.st_dev && before.st_ino == now.st_ino && before.st_size == now.st_size &&
+           before.st_mtim.tv_sec == now.st_mtim.tv_sec && before.st_mtim.tv_nsec == now.st_mtim.tv_nsec;
+}
+
+// What the stitcher wrote under another case is moved to the name the project or the preview
+// asks for. A file there that it left as it was is someone's own: never moved, never taken for
+// the result.
+void TakeResultInOtherCase(const wxString& file, const std::vector<OtherCaseFile>& others)
+{
+    for (const OtherCaseFile& other : others)
+    {
+        struct stat now{};
+        // A preview's name is reserved by an empty file of its own.
+        if (ResultWritten(file, true) || ::lstat(NativePath(other.path).c_str(), &now) != 0 || !S_ISREG(now.st_mode) ||
+            (other.existed && SameFileUnchanged(other.before, now)))
+            continue;
+        // A failed move leaves the file missing, which the caller reports.
+        if (::rename(NativePath(other.path).c_str(), NativePath(file).c_str()) != 0)
+            return;
+    }
+}
+
 void DeleteOldResults(const wxString& output, bool layered)
 {
     if (!layered)
@@ -275,10 +326,13 @@ wxString TbqPanoramaToolsBridge::Stitch(TorxProject& project, const wxString& pr
         leftoverFolders = {imagesFolder};
         if (ExtractFilePath(output) != imagesFolder)
             leftoverFolders.push_back(ExtractFilePath(output));
+        const std::vector<OtherCaseFile> otherCaseFiles =
+            layered ? std::vector<OtherCaseFile>() : NoteOtherCaseFiles(output);
         RunStitcher(stitcherApp, output, scriptFile, imagesFolder, progress);
         for (const wxString& folder : leftoverFolders)
             RemoveStitcherLeftovers(folder);
         leftoverFolders.clear();
+        TakeResultInOtherCase(output, otherCaseFiles);
         if (!ResultWritten(layered ? InsertFileNumber(output, 0) : output, preview))
             throw TvkException(Text("拼接器没有生成全景图。可能你取消了它，又或者发生了一些错误。"));
         if (!layers.empty())

@@ -1,5 +1,6 @@
 #include "TbqStitchOutputStages.h"
 
+#include "TbqStitchPlan.h"
 #include "TbqStitcherSettings.h"
 #include "TorxFusionProjection.h"
 #include "TorxLensFormulas.h"
@@ -97,7 +98,8 @@ void MergeToHdr(TbqStitchOutputData& data, TvkMultiLevelProgress* progress)
     TorxCurvePtr response = project.GetResponseCurve();
     TvkHDRMerger merger(response.Get(), false);
     for (std::size_t g = 0; g < data.groups.size(); ++g)
-        merger.AddBitmap(&data.hdrPlanes[g], std::exp2(data.groupExposureValues[g] + project.wbExposure[2]));
+        merger.AddBitmap(&data.hdrPlanes[g],
+                         std::exp2(data.groupExposureValues[g] + data.radianceEv + project.wbExposure[2]));
     merger.Merge(progress, data.hdrResult);
 }
 
@@ -128,7 +130,7 @@ void ToneMap(TbqStitchOutputData& data, TvkMultiLevelProgress* progress)
     settings.projection = project.outputSettings.projection;
     BuildToneMapperParams(settings, mapper, data.hdrResult.GetWidth(), data.hdrResult.GetHeight());
     mapper.m_Progress = progress;
-    mapper.SetOutputGamma(2.2);
+    mapper.SetOutputGamma(kDisplayGamma);
     mapper.Process(data.ldrResult);
 }
 
@@ -153,6 +155,7 @@ void EncodeHdrFor16Bit(TbqStitchOutputData& data, TvkMultiLevelProgress* progres
     double largestEv = 0.0;
     if (!data.groupExposureValues.empty())
         largestEv = *std::max_element(data.groupExposureValues.begin(), data.groupExposureValues.end());
+    largestEv += data.radianceEv;
     const float scale = static_cast<float>(1.0 / std::exp2(largestEv));
     TvkProgressLevelScope level(progress, static_cast<int>(bitmaps.size()));
     for (std::size_t i = 0; i < bitmaps.size(); ++i)

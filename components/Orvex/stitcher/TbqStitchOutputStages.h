@@ -40,6 +40,9 @@ struct TbqStitchOutputData
     // Stitched-image positions of each exposure group, and the group's exposure value (EV).
     std::vector<std::vector<int>> groups;
     std::vector<double> groupExposureValues;
+    // Added to every group's EV where the EV scales radiance (DisplayMidGreyEv), not to the
+    // EVs that name outputs.
+    double radianceEv = 0;
     // One slot per stitched image, at its rectangle.
     std::vector<TvkMemBitmap> ldrLayers;
     std::vector<TvkMemBitmap> hdrLayers;

@@ -5,6 +5,7 @@
 
 #include "TbqPaths.h"
 #include "TorxProject.h"
+#include "TvkCurveLookup.h"
 #include "TvkException.h"
 #include "TvkPhotometricTransform.h"
 #include "TvkTranslation.h"
@@ -94,8 +95,11 @@ TbqWorkValues ComputeGroupWorkValues(double ev, const std::vector<TbqGroupMember
     }
     TbqWorkValues values;
     values.exposureFactor = static_cast<float>(std::exp2(ev));
-    values.worksInFloat = anyLinear || decisions.needsHdrMerge;
-    if (decisions.needsHdrMerge)
+    // Encoded sources are blended in their encoding, also for a merge, whose planes are
+    // linearised after blending: blended in linear light, the dark side of a seam between
+    // differently exposed shots falls below 0 and is cut to black.
+    values.worksInFloat = anyLinear;
+    if (values.worksInFloat && decisions.needsHdrMerge)
     {
         // Gains above 1 or a vignetting correction push values past full scale, which only
         // float keeps; the Panorama Tools warp cannot deliver float data.
@@ -104,10 +108,28 @@ TbqWorkValues ComputeGroupWorkValues(double ev, const std::vector<TbqGroupMember
     }
     else if (values.worksInFloat)
         values.workingType = 1;
+    else if (decisions.needsHdrMerge)
+        // The merge keeps the sources' depth whatever the depth of the low dynamic range file.
+        values.workingType = maximumSourceType;
     else
         values.workingType = std::min(maximumSourceType, decisions.ldrBitDepth);
     values.sourcesLinearFloat = allLinearFloat && values.workingType == 2;
     return values;
+}
+
+double DisplayMidGreyEv(const TorxCurvePtr& response)
+{
+    constexpr float kMidGrey = 0.5f;
+    // Far beyond what any camera curve asks for; a project's curve that reads mid-grey as a
+    // denormal or as nearly the largest float would otherwise make the groups' float factors
+    // infinite or 0, and the merge NaN.
+    constexpr double kLargestShift = 32;
+    const TvkCurveView table = LookupTableOf(response);
+    // A curve of fewer than two samples is the identity, as the merge reads it.
+    const double radiance = table.count >= 2 ? LookUpCurve<false>(table, kMidGrey) : kMidGrey;
+    if (!(radiance > 0) || !std::isfinite(radiance))
+        return 0.0;
+    return std::clamp(std::log2(std::pow(kMidGrey, kDisplayGamma) / radiance), -kLargestShift, kLargestShift);
 }
 
 std::vector<TbqWorkValues> AssignImageWorkValues(const std::vector<TbqExposureGroup>& groups,
@@ -149,14 +171,19 @@ bool IsAllFloatCase(const TbqStitchDecisions& decisions, const TorxStitchOutputF
 void ApplyAllFloatCase(std::vector<TbqWorkValues>& groupValues, std::vector<TbqWorkValues>& imageValues,
                        std::vector<TvkPhotometricTransform>& transforms)
 {
+    // Encoded groups keep their data and factor: their planes are linearised after blending.
     for (TbqWorkValues& values : groupValues)
     {
+        if (!values.worksInFloat)
+            continue;
         values.workingType = 2;
         values.exposureFactor = 1.0f;
     }
     for (size_t i = 0; i < imageValues.size(); ++i)
     {
         TbqWorkValues& values = imageValues[i];
+        if (!values.worksInFloat)
+            continue;
         TvkPhotometricTransform& transform = transforms[i];
         transform.redMultiplier *= values.exposureFactor;
         transform.greenMultiplier *= values.exposureFactor;

@@ -3,6 +3,7 @@
 // how the progress bar is shared between the stages.
 #pragma once
 
+#include "TorxCurve.h"
 #include "TorxStitchOutputFlags.h"
 #include "TvkRect.h"
 
@@ -90,6 +91,17 @@ double MaximumChannelGainEv(const std::array<double, 4>& imageParams, const std:
 TbqWorkValues ComputeGroupWorkValues(double ev, const std::vector<TbqGroupMember>& members,
                                      const TbqStitchDecisions& decisions, bool vignettingPresent);
 
+// The gamma of the display that every tone mapping encodes for, the stitcher's and the
+// tone-mapping dialog's preview and saved image alike: the merge's mid-grey shift reads it.
+constexpr double kDisplayGamma = 2.2;
+
+// The EV that a merge of shots linearised through the response adds to every exposure group's:
+// the middle exposure's mid-grey (a stored 0.5) then gets the radiance that the display gamma
+// shows as mid-grey, whatever curve linearised it, and the tone mapper, which encodes its
+// output in that gamma, keeps the middle exposure's brightness. 0 where the response gives
+// mid-grey no positive finite radiance; never more than 32 EV either way.
+double DisplayMidGreyEv(const TorxCurvePtr& response);
+
 // Each stitched image takes its group's values; an image in no group takes the first group's
 // (it is not rendered).
 std::vector<TbqWorkValues> AssignImageWorkValues(const std::vector<TbqExposureGroup>& groups,
@@ -100,10 +112,10 @@ std::vector<TbqWorkValues> AssignImageWorkValues(const std::vector<TbqExposureGr
 void NormaliseBlendWeights(std::vector<double>& weights);
 
 // HDR merge without LDR layers or planes, warped by the own warper and blended, if at all, by
-// the own blender: everything can stay linear float from the warp on.
+// the own blender: linear data can stay linear float from the warp on.
 bool IsAllFloatCase(const TbqStitchDecisions& decisions, const TorxStitchOutputFlags& flags);
-// Every group and image works in float data; each image's exposure factor moves into its
-// red, green and blue multipliers and becomes 1.
+// Every group and image that works in float works in float data; each such image's exposure
+// factor moves into its red, green and blue multipliers and becomes 1.
 void ApplyAllFloatCase(std::vector<TbqWorkValues>& groupValues, std::vector<TbqWorkValues>& imageValues,
                        std::vector<TvkPhotometricTransform>& transforms);
 

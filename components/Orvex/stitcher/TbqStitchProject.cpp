@@ -89,13 +89,24 @@ void StitchRun::Plan()
     vignetting = project.GetVignettingTable();
     const bool vignettingPresent = vignetting && vignetting->GetValues() != nullptr;
 
+    // Relative to the middle of the exposures, as the project statistics give them: merged
+    // radiance is then the middle exposure's linear light, white near 1, which the tone mapper
+    // reads (the camera's own values would scale it by the middle exposure's 1 / time, 250
+    // for 1/250 s, and the default tone mapping would turn the panorama white).
     std::vector<double> projectEvs;
-    project.GetImageExposureValues(projectEvs, false);
+    project.GetImageExposureValues(projectEvs, true);
     std::vector<double> evs;
     for (const int index : stitched)
         evs.push_back(projectEvs[index]);
     groups = BuildExposureGroups(hdrEnabled, evs, rects);
 
+    // Linear sources hold radiance already. Shots linearised through the camera curve are
+    // merged on a scale moved from the middle exposure's so that its mid-grey gets the
+    // display's: the tone mapping keeps its brightness under any curve, a new project's
+    // default as well as a fitted one.
+    const bool anyLinear =
+        std::any_of(stitched.begin(), stitched.end(), [&](int index) { return project.images[index]->IsLinear(); });
+    output.radianceEv = decisions.needsHdrMerge && !anyLinear ? DisplayMidGreyEv(response) : 0.0;
     for (const TbqExposureGroup& group : groups)
     {
         std::vector<TbqGroupMember> members;
@@ -105,7 +116,8 @@ void StitchRun::Plan()
             members.push_back({image.IsLinear(), image.metadata.pixelFormat.DataType(),
                                MaximumChannelGainEv(image.exposureParams, project.wbExposure)});
         }
-        groupValues.push_back(ComputeGroupWorkValues(group.ev, members, decisions, vignettingPresent));
+        groupValues.push_back(
+            ComputeGroupWorkValues(group.ev + output.radianceEv, members, decisions, vignettingPresent));
     }
     imageValues = AssignImageWorkValues(groups, groupValues, stitched.size());
 

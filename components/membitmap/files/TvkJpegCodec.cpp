@@ -1,6 +1,7 @@
 // libjpeg's decompressor and compressor over a stream, every call behind a recovery point of its own.
 #include "TvkJpegCodec.h"
 
+#include "Tvk64BitStream.h"
 #include "TvkException.h"
 #include "TvkJpegBlockCapture.h"
 #include "TvkJpegPrecodedScan.h"
@@ -14,6 +15,15 @@ extern "C" void jpeg_gen_optimal_table(j_compress_ptr info, JHUFF_TBL* table, lo
 
 namespace
 {
+// The paged block memory's failure, when it stopped libjpeg, says more than libjpeg's message.
+[[noreturn]] void ThrowJpegError(const char* prefix, j_common_ptr common, const TvkJpegPagedBlocks& blocks)
+{
+    const wxString& paging = blocks.GetFailure();
+    if (!paging.empty())
+        throw TvkException(TranslateText(wxString::FromUTF8(prefix)) + paging);
+    ThrowJpegFailure(common, prefix);
+}
+
 constexpr int kIccHeaderBytes = 14;
 
 // Luma keeps libjpeg's default 2x2 sampling below quality 80; chroma is never sampled finer.
@@ -22,16 +32,21 @@ int LumaSampling(int quality)
     return quality >= 80 ? 1 : 2;
 }
 
-// A component's blocks along one side, padded to whole MCUs as libjpeg pads its block arrays.
-JDIMENSION PaddedBlocks(int pixels, int sampling, int lumaSampling)
+// The bytes from the stream's position to its end.
+std::int64_t BytesLeft(Tvk64BitStream& stream)
 {
-    const std::int64_t blocks = (std::int64_t{pixels} * sampling + lumaSampling * DCTSIZE - 1) / (lumaSampling * DCTSIZE);
-    return static_cast<JDIMENSION>((blocks + sampling - 1) / sampling * sampling);
+    const std::int64_t position = stream.Seek(0, 1);
+    return stream.GetSize() - position;
 }
 
-int ComponentSampling(int component, int quality)
+// Every block of a Huffman-coded image costs its scans at least one bit, the code of its DC
+// value, so the blocks that the header declares need at least this many bytes of data.
+std::int64_t LeastHuffmanBytes(const jpeg_decompress_struct& info)
 {
-    return component == 0 ? LumaSampling(quality) : 1;
+    std::int64_t blocks = 0;
+    for (int c = 0; c < info.num_components; ++c)
+        blocks += std::int64_t{info.comp_info[c].width_in_blocks} * info.comp_info[c].height_in_blocks;
+    return blocks / 8;
 }
 
 void BuildTable(j_compress_ptr info, JHUFF_TBL*& table, long* counts)
@@ -42,28 +57,17 @@ void BuildTable(j_compress_ptr info, JHUFF_TBL*& table, long* counts)
 }
 }
 
-std::int64_t JpegBlockBytes(int width, int height, int quality)
-{
-    const int luma = LumaSampling(quality);
-    std::int64_t blocks = 0;
-    for (int c = 0; c < 3; ++c)
-    {
-        const int sampling = ComponentSampling(c, quality);
-        blocks += std::int64_t{PaddedBlocks(width, sampling, luma)} * PaddedBlocks(height, sampling, luma);
-    }
-    return blocks * static_cast<std::int64_t>(sizeof(JBLOCK));
-}
-
 int JpegMcuHeight(int quality)
 {
     return LumaSampling(quality) * DCTSIZE;
 }
 
-TvkJpegDecoder::TvkJpegDecoder(Tvk64BitStream& stream)
+TvkJpegDecoder::TvkJpegDecoder(Tvk64BitStream& stream) : m_StreamBytes(BytesLeft(stream))
 {
     m_Info.err = SetJpegErrorManager(m_Errors);
     Run([&] {
         jpeg_create_decompress(&m_Info);
+        m_Blocks.Install(reinterpret_cast<j_common_ptr>(&m_Info));
         SetJpegStreamSource(&m_Info, stream);
     });
 }
@@ -72,7 +76,7 @@ template <class Step>
 void TvkJpegDecoder::Run(Step step)
 {
     if (!RunJpegStep(m_Errors, step))
-        ThrowJpegFailure(reinterpret_cast<j_common_ptr>(&m_Info), "错误读取 JPEG 文件: ");
+        ThrowJpegError("错误读取 JPEG 文件: ", reinterpret_cast<j_common_ptr>(&m_Info), m_Blocks);
 }
 
 void TvkJpegDecoder::Start()
@@ -81,6 +85,11 @@ void TvkJpegDecoder::Start()
         jpeg_save_markers(&m_Info, JPEG_APP0 + 2, 0xFFFF);
         m_Info.mem->max_memory_to_use = kJpegMemoryLimit;
         jpeg_read_header(&m_Info, TRUE);
+        // libjpeg makes up the blocks of data that ends early. A header declaring far more
+        // blocks than the rest of the stream could code, as hostile sizes do, would have it
+        // make up gigabytes for the image and a progressive file's block buffers.
+        if (!m_Info.arith_code && LeastHuffmanBytes(m_Info) > m_StreamBytes)
+            ERREXIT(&m_Info, JERR_INPUT_EOF);
         // A space without RGB is asked for as RGB: libjpeg then refuses it with its message.
         m_Info.out_color_space = JpegOutputColourSpace(m_Info) == JCS_CMYK ? JCS_CMYK : JCS_RGB;
         jpeg_start_decompress(&m_Info);
@@ -112,6 +121,7 @@ TvkJpegEncoder::TvkJpegEncoder(Tvk64BitStream& stream)
     m_Info.err = SetJpegErrorManager(m_Errors);
     Run([&] {
         jpeg_create_compress(&m_Info);
+        m_Blocks.Install(reinterpret_cast<j_common_ptr>(&m_Info));
         SetJpegStreamDestination(&m_Info, stream);
     });
 }
@@ -120,7 +130,7 @@ template <class Step>
 void TvkJpegEncoder::Run(Step step)
 {
     if (!RunJpegStep(m_Errors, step))
-        ThrowJpegFailure(reinterpret_cast<j_common_ptr>(&m_Info), "错误写入 JPEG 文件: ");
+        ThrowJpegError("错误写入 JPEG 文件: ", reinterpret_cast<j_common_ptr>(&m_Info), m_Blocks);
 }
 
 void TvkJpegEncoder::SetParameters(int width, int height, int quality, int xDensity, int yDensity)

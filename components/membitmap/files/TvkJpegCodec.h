@@ -3,6 +3,7 @@
 
 #include "TvkJpegGlue.h"
 #include "TvkJpegHuffmanCodes.h"
+#include "TvkJpegPagedBlocks.h"
 
 #include <wx/string.h>
 
@@ -13,11 +14,11 @@ class Tvk64BitStream;
 class TvkJpegBlockSink;
 struct TvkJpegSymbolCounts;
 
-// libjpeg's limit of working memory, in both directions (progressive images above it fail).
+// libjpeg's limit of working memory, in both directions. Its whole-image block buffers, the
+// only memory the limit governs, are paged by TvkJpegPagedBlocks instead, so that no image
+// fails for their size.
 constexpr long kJpegMemoryLimit = 209715200;
 
-// The bytes of the quantised blocks of a whole image as the writer samples it at that quality.
-std::int64_t JpegBlockBytes(int width, int height, int quality);
 // The rows of an MCU at that quality: 16 where luma is sampled 2x2, else 8.
 int JpegMcuHeight(int quality);
 
@@ -32,8 +33,8 @@ bool RunJpegStep(TvkJpegErrorManager& errors, Step& step)
     return true;
 }
 
-// Owns a decompressor reading from the stream (not owned). Every failure throws
-// "错误读取 JPEG 文件: " and libjpeg's message.
+// Owns a decompressor reading from the stream (not owned), whose block buffers are paged.
+// Every failure throws "错误读取 JPEG 文件: " and libjpeg's message, or the paged memory's.
 class TvkJpegDecoder
 {
 public:
@@ -43,7 +44,9 @@ public:
     TvkJpegDecoder& operator=(const TvkJpegDecoder&) = delete;
 
     // Keeps every APP2 segment, limits the memory, reads the header and starts RGB output, or
-    // CMYK output for the print colour spaces (JpegOutputColourSpace).
+    // CMYK output for the print colour spaces (JpegOutputColourSpace). A Huffman-coded header
+    // whose blocks the rest of the stream cannot code fails with libjpeg's "Premature end of
+    // input file".
     void Start();
     // The next count output rows into rows, each rowBytes apart.
     void ReadRows(std::uint8_t* rows, int rowBytes, int count);
@@ -56,10 +59,13 @@ private:
 
     jpeg_decompress_struct m_Info{};
     TvkJpegErrorManager m_Errors;
+    TvkJpegPagedBlocks m_Blocks;
+    // The bytes of the stream from where decoding starts.
+    std::int64_t m_StreamBytes;
 };
 
-// Owns a compressor writing to the stream (not owned). Every failure throws
-// "错误写入 JPEG 文件: " and libjpeg's message.
+// Owns a compressor writing to the stream (not owned), whose block buffers are paged. Every
+// failure throws "错误写入 JPEG 文件: " and libjpeg's message, or the paged memory's.
 class TvkJpegEncoder
 {
 public:
@@ -105,4 +111,5 @@ private:
 
     jpeg_compress_struct m_Info{};
     TvkJpegErrorManager m_Errors;
+    TvkJpegPagedBlocks m_Blocks;
 };

@@ -17,9 +17,8 @@
 namespace
 {
 constexpr int kSourceBytes = 4096;
-// libjpeg counts the destination's buffer against its memory limit, as it counts the 4 KB
-// buffer of its own file destination: a larger one would refuse the largest images that
-// libjpeg's own optimising write takes. A scan coded outside libjpeg bypasses it.
+// As large as the buffer of libjpeg's own file destination; a scan coded outside libjpeg
+// bypasses it.
 constexpr int kDestinationBytes = 4096;
 
 struct StreamSource

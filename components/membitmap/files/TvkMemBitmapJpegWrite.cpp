@@ -31,10 +31,6 @@ constexpr int kMaxSide = 25000;
 constexpr int kIccChunkBytes = 65000;
 constexpr int kMaxIccChunks = 255;
 constexpr int kBandRows = 8;
-// Past this libjpeg's optimising write, whose whole-image block buffer and row buffers may pass
-// its memory limit, fails for want of a backing store; such images keep that write, so that
-// they fail as before.
-constexpr std::int64_t kMaxBandWriteBlockBytes = kJpegMemoryLimit - (std::int64_t{8} << 20);
 // Progress when the symbols are counted; coding the bands follows.
 constexpr double kCountedPercent = 50.0;
 
@@ -305,8 +301,9 @@ void TvkMemBitmap::SaveJPEG(Tvk64BitStream& stream, const TvkExifWriteInfo* exif
     // A sequential file's blocks are quantised on the workers twice: to count the symbols, from
     // whose counts libjpeg builds the optimised Huffman tables, then to code them with those
     // tables, this thread only joining the bands' bits; the bytes are those of libjpeg's own
-    // two-pass optimised write.
-    if (!m_Data->m_JpegProgressive && JpegBlockBytes(width, height, quality) <= kMaxBandWriteBlockBytes)
+    // two-pass optimised write, without holding the image's blocks as that write does, at any
+    // size. A progressive file's blocks are held by libjpeg, in paged memory.
+    if (!m_Data->m_JpegProgressive)
     {
         const int threads = m_Data->m_WriteThreadCount;
         std::vector<std::array<int, 3>> rowLastDc(static_cast<std::size_t>(McuRows(height, quality)));

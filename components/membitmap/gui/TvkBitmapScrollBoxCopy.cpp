@@ -3,11 +3,11 @@
 #include "TvkBitmapScrollBox.h"
 
 #include "TvkException.h"
+#include "TvkToolkitLanguage.h"
 #include "TvkTranslation.h"
 #include "TvkbScaleRotateThread.h"
 
 #include <wx/app.h>
-#include <wx/msgdlg.h>
 
 #include <memory>
 
@@ -120,7 +120,8 @@ void TvkBitmapScrollBox::OnDisplayCopyReady(wxThreadEvent&)
     }
     ReleaseWorker();
     if (!error.empty())
-        wxMessageBox(error, wxTheApp ? wxTheApp->GetAppDisplayName() : wxString(), wxOK | wxICON_ERROR, this);
+        ShowToolkitMessageBox(error, wxTheApp ? wxTheApp->GetAppDisplayName() : wxString(), wxOK | wxICON_ERROR,
+                              this);
     UpdateLoupe();
     FullRepaint();
     // The message box runs the event loop: a zoom or rotation changed meanwhile may have started

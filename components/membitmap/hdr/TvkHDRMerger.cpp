@@ -79,7 +79,51 @@ struct Layer
     const std::uint8_t* row = nullptr;
 };
 
-// Accumulates the inputs of one pixel in list order.
+// One colour channel of a pixel: its weighted sum over the inputs that hold it, and the input
+// that stands in when none does.
+class ChannelMerge
+{
+public:
+    // The input's value v of this channel, the pixel's tent weight m and alpha a; key ranks the
+    // input as a stand-in.
+    void Add(float v, float m, float a, float key)
+    {
+        // A black channel holds nothing: it takes no part in the sum, and stands in only
+        // where every input is black.
+        if (m > 1e-10f && v > 0)
+        {
+            const float w = a * m;
+            m_Sum += w;
+            m_Colour += w * v;
+            return;
+        }
+        if (!(v > 0))
+            key = 0.0f;
+        if (m_HasFallback && !(m_BestKey < key))
+            return;
+        m_HasFallback = true;
+        m_Fallback = v;
+        m_BestKey = key * a;
+        m_FallbackAlpha = a;
+    }
+
+    bool IsWeighted() const { return m_Sum > 1e-10f; }
+    bool HasFallback() const { return m_HasFallback; }
+    float FallbackAlpha() const { return m_FallbackAlpha; }
+    float Value() const { return IsWeighted() ? m_Colour / m_Sum : m_HasFallback ? m_Fallback : 0.0f; }
+
+private:
+    float m_Sum = 0.0f;
+    float m_Colour = 0.0f;
+    bool m_HasFallback = false;
+    float m_Fallback = 0.0f;
+    float m_BestKey = 0.0f;
+    float m_FallbackAlpha = 0.0f;
+};
+
+// Accumulates the inputs of one pixel in list order. Every input weighs its whole pixel by its
+// largest colour, so that exposures whose estimates disagree a little mix in one proportion and
+// the colour stays; a channel that an input holds black is taken from the inputs that hold it.
 class PixelMerge
 {
 public:
@@ -97,53 +141,35 @@ public:
                             NormalisedSample(pixel, type, grey ? 0 : 2)};
         const float j = std::max(std::max(v[0], v[1]), v[2]);
         const float m = layer.tent.Weight(j);
-        if (m > 1e-10f)
-        {
-            const float w = a * m;
-            m_Sum += w;
-            for (int c = 0; c < 3; ++c)
-                m_Colour[c] += w * v[c];
-            return;
-        }
+        // Too bright: the input of the largest factor (the darkest exposure) stands in; too
+        // dark: the one of the smallest (the brightest exposure).
         const float key = j > layer.tent.mid ? layer.tent.factor : layer.tent.inverseFactor;
-        if (m_HasFallback && !(m_BestKey < key))
-            return;
-        m_HasFallback = true;
-        std::copy(v, v + 3, m_Fallback);
-        m_BestKey = key * a;
-        m_FallbackAlpha = a;
+        for (int c = 0; c < 3; ++c)
+            m_Channels[c].Add(v[c], m, a, key);
     }
 
-    // Colour and alpha of the merged pixel.
+    // Colour and alpha of the merged pixel: the largest alpha of the inputs where a channel is
+    // weighted, else the largest of the stand-ins' alphas.
     void Store(float* out, bool withAlpha) const
     {
-        float alpha = 0.0f;
-        if (m_Sum > 1e-10f)
+        bool weighted = false;
+        float fallbackAlpha = 0.0f;
+        for (int c = 0; c < 3; ++c)
         {
-            for (int c = 0; c < 3; ++c)
-                out[c] = m_Colour[c] / m_Sum;
-            alpha = m_MaxAlpha;
+            const ChannelMerge& channel = m_Channels[c];
+            out[c] = channel.Value();
+            weighted = weighted || channel.IsWeighted();
+            if (channel.HasFallback())
+                fallbackAlpha = std::max(fallbackAlpha, channel.FallbackAlpha());
         }
-        else if (m_HasFallback)
-        {
-            std::copy(m_Fallback, m_Fallback + 3, out);
-            alpha = m_FallbackAlpha;
-        }
-        else
-            std::fill(out, out + 3, 0.0f);
         if (withAlpha)
-            out[3] = alpha;
+            out[3] = weighted ? m_MaxAlpha : fallbackAlpha;
     }
 
 private:
     bool m_AnyAlpha;
-    float m_Sum = 0.0f;
-    float m_Colour[3] = {0.0f, 0.0f, 0.0f};
     float m_MaxAlpha = 0.0f;
-    bool m_HasFallback = false;
-    float m_Fallback[3] = {0.0f, 0.0f, 0.0f};
-    float m_BestKey = 0.0f;
-    float m_FallbackAlpha = 0.0f;
+    ChannelMerge m_Channels[3];
 };
 }
 

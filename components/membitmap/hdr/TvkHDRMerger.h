@@ -7,10 +7,12 @@ class TorxCurve;
 class TvkMemBitmap;
 class TvkMultiLevelProgress;
 
-// Every input pixel contributes with a tent weight that is 1 where the response curve puts
-// it well inside the camera's range and falls to 0 towards the dark and bright ends, which
-// are scaled by the bitmap's exposure factor. Where no input is well exposed, the pixel is
-// taken from the single most suitable input. Neither the curve nor the bitmaps are owned.
+// Every input pixel contributes with a tent weight that is 1 where the response curve puts its
+// largest colour well inside the camera's range and falls to 0 towards the dark and bright
+// ends, which are scaled by the bitmap's exposure factor; one weight for its three colours
+// keeps the colour where exposures disagree a little. A channel an input holds black takes no
+// part. Where no input holds a channel with a weight, the channel is taken from the single most
+// suitable input. Neither the curve nor the bitmaps are owned.
 class TvkHDRMerger
 {
 public:

@@ -24,6 +24,7 @@ void TbqConfigLinkSet::AddLinks(const TbqConfigLinkDef* rows, int count, wxWindo
         limits.hasMaximum = row.hasUpperLimit;
         limits.maximum = row.upperLimit;
         limits.maximumInclusive = row.upperLimitInclusive;
+        limits.namesRange = row.namesRange;
         link->SetLimits(limits);
         m_Links.push_back(std::move(link));
     }

@@ -21,6 +21,8 @@ struct TbqConfigLinkDef
     double upperLimit = 0;
     bool hasUpperLimit = false;
     bool upperLimitInclusive = false;
+    // A refusal names the whole range too (both limits inclusive).
+    bool namesRange = false;
 };
 
 class TbqConfigLinkSet

@@ -77,7 +77,6 @@ TbqMessageDialog::TbqMessageDialog(wxWindow* parent, const wxString& message, bo
     wxDialog::Create(parent, 0, wxTheApp->GetAppName(), wxDefaultPosition, wxDefaultSize,
                      wxCAPTION | wxCLOSE_BOX | wxRESIZE_BORDER, "dialog");
     CreateControls();
-    Centre(wxBOTH);
     SetMessage(message, plainText, iconStyle);
 }
 
@@ -114,6 +113,8 @@ void TbqMessageDialog::CreateControls()
 
 void TbqMessageDialog::SetMessage(const wxString& message, bool plainText, long iconStyle)
 {
+    m_Message = message;
+    m_IconStyle = iconStyle;
     m_Text->SetPage(plainText ? HtmlEscape(message) : message);
     const wxIcon icon = wxArtProvider::GetIcon(ArtIdForIconStyle(iconStyle), wxART_MESSAGE_BOX);
     wxBitmap bitmap;
@@ -180,9 +181,21 @@ void TbqMessageDialog::FitToMessage()
     // Not wxSizer::Fit: the toolkit fits a box that is not shown yet once more when it shows,
     // after the text's minimum width is given back, and the box would open as narrow as its
     // button row. A client size set outright is kept.
-    SetClientSize(m_MainSizer->ComputeFittingClientSize(this));
+    wxSize client = m_MainSizer->ComputeFittingClientSize(this);
+    client.x = std::max(client.x, GetTitleWidth());
+    SetClientSize(client);
     Layout();
     m_Text->SetMinSize(remembered);
+}
+
+int TbqMessageDialog::GetTitleWidth() const
+{
+    // Window managers draw titles in a bold face, beside the frame's icon and up to three
+    // buttons, each about a line high.
+    wxFont bold = GetFont().Bold();
+    int width = 0;
+    GetTextExtent(GetTitle(), &width, nullptr, nullptr, nullptr, &bold);
+    return width + 4 * GetCharHeight();
 }
 
 void TbqMessageDialog::PrepareToShow()
@@ -190,6 +203,8 @@ void TbqMessageDialog::PrepareToShow()
     CreateButtons();
     UpdateButtons();
     FitToMessage();
+    // At the size it opens with: centred before, it would keep the corner of a box of another size.
+    Centre(wxBOTH);
 }
 
 int TbqMessageDialog::Execute(bool* ticked)

@@ -37,6 +37,10 @@ public:
     // whether the box was shown and ticked when a button answered.
     int Execute(bool* ticked = nullptr);
 
+    // The message and icon style as given, for whoever records what a box showed.
+    const wxString& GetMessage() const { return m_Message; }
+    long GetIconStyle() const { return m_IconStyle; }
+
     // The art id of an icon style.
     static wxString ArtIdForIconStyle(long iconStyle);
 
@@ -49,12 +53,16 @@ private:
     void CreateButtons();
     void UpdateButtons();
     void FitToMessage();
+    // The client width the title needs in the frame's title bar.
+    int GetTitleWidth() const;
     void OnSize(wxSizeEvent& event);
     void OnButton(wxCommandEvent& event);
     void OnCheckBox(wxCommandEvent& event);
     void OnClose(wxCloseEvent& event);
     void OnCharHook(wxKeyEvent& event);
 
+    wxString m_Message;
+    long m_IconStyle = 0;
     bool m_DontAskAgain = false;
     bool m_AnsweredByButton = false;
     wxBoxSizer* m_ButtonRow = nullptr;

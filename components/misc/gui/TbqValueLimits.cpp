@@ -1,13 +1,17 @@
 #include "TbqValueLimits.h"
 
+#include "StrictNumbers.h"
+#include "TbqMessageDialog.h"
 #include "TbqNumberText.h"
 #include "TvkTranslation.h"
 
 #include <wx/app.h>
-#include <wx/msgdlg.h>
+#include <wx/toplevel.h>
 
 #include <climits>
 #include <cmath>
+#include <cstdint>
+#include <optional>
 
 namespace
 {
@@ -40,39 +44,42 @@ int SaturateToInt(double value)
 bool TbqValueLimits::Check(double value, wxString& error) const
 {
     if (hasMinimum && (minimumInclusive ? value < minimum : value <= minimum))
-    {
         error = LimitMessage(minimumInclusive ? "值应该不少于 %.9g" : "值应该大于 %.9g", minimum);
-        return false;
-    }
-    if (hasMaximum && (maximumInclusive ? value > maximum : value >= maximum))
-    {
+    else if (hasMaximum && (maximumInclusive ? value > maximum : value >= maximum))
         error = LimitMessage(maximumInclusive ? "值应该不大于 %.9g" : "值应该少于 %.9g", maximum);
-        return false;
+    else
+        return true;
+    if (namesRange && hasMinimum && minimumInclusive && hasMaximum && maximumInclusive)
+    {
+        wxString range = TranslateText(wxString::FromUTF8("允许的范围: %s 到 %s"));
+        range.Replace("%s", FormatGeneral(minimum, 9), false);
+        range.Replace("%s", FormatGeneral(maximum, 9), false);
+        error += "\n" + range;
     }
-    return true;
+    return false;
 }
 
 bool ParseLinkInt(const wxString& text, int& value, wxString& error)
 {
-    long parsed = 0;
-    if (!text.ToCLong(&parsed, 10) || parsed < INT_MIN || parsed > INT_MAX)
+    const std::optional<std::int64_t> parsed = platform::ReadWholeNumber(text.utf8_string(), INT_MIN, INT_MAX);
+    if (!parsed)
     {
         error = NotANumber(text);
         return false;
     }
-    value = static_cast<int>(parsed);
+    value = static_cast<int>(*parsed);
     return true;
 }
 
 bool ParseLinkDouble(const wxString& text, double& value, wxString& error)
 {
-    double parsed = 0;
-    if (!text.ToCDouble(&parsed) || !std::isfinite(parsed))
+    const std::optional<double> parsed = platform::ReadFiniteNumber(text.utf8_string());
+    if (!parsed)
     {
         error = NotANumber(text);
         return false;
     }
-    value = parsed;
+    value = *parsed;
     return true;
 }
 
@@ -88,5 +95,10 @@ int TruncateToLinkInt(double value)
 
 void ShowLinkError(const wxString& error)
 {
-    wxMessageBox(error, wxTheApp->GetAppName(), wxOK | wxICON_ERROR);
+    // Over the window that holds the refused entry, which has the focus.
+    wxWindow* focus = wxWindow::FindFocus();
+    wxWindow* parent = focus ? wxGetTopLevelParent(focus) : wxTheApp->GetTopWindow();
+    TbqMessageDialog box(parent, error, true, wxICON_ERROR);
+    box.AddButton(TranslateText(wxString::FromUTF8("确定")), wxID_OK);
+    box.Execute();
 }

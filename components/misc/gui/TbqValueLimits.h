@@ -12,6 +12,8 @@ struct TbqValueLimits
     double maximum = 0;
     bool hasMaximum = false;
     bool maximumInclusive = false;
+    // With both limits inclusive, the message also names the whole range on a second line.
+    bool namesRange = false;
 
     // False with the message naming the first limit broken, the lower one tested first.
     bool Check(double value, wxString& error) const;
@@ -26,5 +28,6 @@ bool ParseLinkDouble(const wxString& text, double& value, wxString& error);
 int RoundToLinkInt(double value);
 // x truncated, with the same saturation.
 int TruncateToLinkInt(double value);
-// An error box captioned with the application's name.
+// The program's error box (TbqMessageDialog, captioned with the application's name) with OK,
+// over the window of the focused control.
 void ShowLinkError(const wxString& error);

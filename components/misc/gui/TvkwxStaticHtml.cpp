@@ -1,11 +1,12 @@
 #include "TvkwxStaticHtml.h"
 
+#include "TbqStringSplitting.h"
 #include "TbqWebPageOpener.h"
+#include "TvkLineBreakingHtmlParser.h"
 
 #include <wx/app.h>
 #include <wx/dcclient.h>
 #include <wx/html/htmlcell.h>
-#include <wx/html/winpars.h>
 #include <wx/settings.h>
 #include <wx/sizer.h>
 
@@ -25,15 +26,46 @@ struct CellWidth : wxHtmlCell
     static int wxHtmlCell::*Field() { return &CellWidth::m_Width; }
 };
 
-// Every word one pixel narrower than measured, so that text measured at a width fits it.
+// Whether the word cell is followed, without white space, by a cell of the same word: a
+// Chinese sentence is one word cut into a cell per character, each of which may begin a line.
+bool ContinuesInTheNextCell(const wxHtmlWordCell& cell)
+{
+    const wxString text = cell.ConvertToText(nullptr);
+    const auto* next = dynamic_cast<const wxHtmlWordCell*>(cell.GetNext());
+    return next && next->IsLinebreakAllowed() && !text.empty() && !IsWhiteSpace(text.Last());
+}
+
+// Whether the press's cell and the release's are of one word: the same cell, or two of a word cut
+// into a cell per character, so that a Chinese link clicks wherever on it both land.
+bool InOneWord(const wxHtmlCell* pressed, const wxHtmlCell* released)
+{
+    auto reaches = [](const wxHtmlCell* from, const wxHtmlCell* to) {
+        for (const wxHtmlCell* cell = from; cell; cell = cell->GetNext())
+        {
+            if (cell == to)
+                return true;
+            const auto* word = dynamic_cast<const wxHtmlWordCell*>(cell);
+            if (!word || !ContinuesInTheNextCell(*word))
+                return false;
+        }
+        return false;
+    };
+    return pressed && released && (reaches(pressed, released) || reaches(released, pressed));
+}
+
+// Every word one pixel narrower than measured, so that text measured at a width fits it; a
+// word of several cells loses its pixel at its end, its characters keep their spacing.
 void NarrowWordCells(wxHtmlContainerCell* container)
 {
     for (wxHtmlCell* cell = container->GetFirstChild(); cell; cell = cell->GetNext())
     {
         if (auto* inner = dynamic_cast<wxHtmlContainerCell*>(cell))
             NarrowWordCells(inner);
-        else if (dynamic_cast<wxHtmlWordCell*>(cell) && cell->GetWidth() > 0)
-            cell->*CellWidth::Field() -= 1;
+        else if (auto* word = dynamic_cast<wxHtmlWordCell*>(cell))
+        {
+            if (word->GetWidth() > 0 && !ContinuesInTheNextCell(*word))
+                cell->*CellWidth::Field() -= 1;
+        }
     }
 }
 
@@ -74,7 +106,7 @@ bool TvkwxStaticHtml::Create(wxWindow* parent, wxWindowID id, const wxPoint& pos
         return false;
     m_ScrollBarWidth = wxSystemSettings::GetMetric(wxSYS_VSCROLL_X, this);
     SetScrollRate(1, 1);
-    m_Parser = std::make_unique<wxHtmlWinParser>();
+    m_Parser = std::make_unique<TvkLineBreakingHtmlParser>();
     const wxFont font = GetFont();
     const double base = font.GetPointSize();
     int sizes[7];
@@ -225,7 +257,7 @@ void TvkwxStaticHtml::OnMouse(wxMouseEvent& event)
         m_Pressed = false;
         if (HasCapture())
             ReleaseMouse();
-        clicked = cell && cell == m_PressedCell;
+        clicked = InOneWord(m_PressedCell, cell);
     }
     else if (!m_Pressed && event.GetEventType() == wxEVT_LEFT_DOWN && link)
     {

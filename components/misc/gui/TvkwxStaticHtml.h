@@ -45,6 +45,8 @@ public:
 
     // How often a page was parsed, for tests.
     int GetParseCount() const { return m_ParseCount; }
+    // The page's cells as last laid out for painting, for tests; null before the first page.
+    const wxHtmlContainerCell* GetRootCell() const { return m_Root.get(); }
 
 protected:
     wxSize DoGetBestSize() const override;

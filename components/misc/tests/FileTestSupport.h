@@ -3,6 +3,7 @@
 #pragma once
 
 #include "OutsideProgram.h"
+#include "ScopedEnvironment.h"
 #include "ThrownMessage.h"
 #include "TvkException.h"
 #include "TvkLogException.h"
@@ -75,39 +76,6 @@ inline std::string ReadBytes(const std::string& path)
     std::ifstream file(path, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
 }
-
-// Sets or removes environment variables and puts the old values back at the end.
-class ScopedEnvironment
-{
-public:
-    ScopedEnvironment() = default;
-    ScopedEnvironment(const ScopedEnvironment&) = delete;
-    ScopedEnvironment& operator=(const ScopedEnvironment&) = delete;
-    ~ScopedEnvironment()
-    {
-        for (auto it = m_Saved.rbegin(); it != m_Saved.rend(); ++it)
-            Apply(it->first, it->second);
-    }
-
-    // A null value removes the variable.
-    void Set(const std::string& name, const char* value)
-    {
-        const char* old = std::getenv(name.c_str());
-        m_Saved.emplace_back(name, old ? std::optional<std::string>(old) : std::nullopt);
-        Apply(name, value ? std::optional<std::string>(value) : std::nullopt);
-    }
-
-private:
-    static void Apply(const std::string& name, const std::optional<std::string>& value)
-    {
-        if (value)
-            setenv(name.c_str(), value->c_str(), 1);
-        else
-            unsetenv(name.c_str());
-    }
-
-    std::vector<std::pair<std::string, std::optional<std::string>>> m_Saved;
-};
 
 inline bool ToolExists(const std::string& name)
 {

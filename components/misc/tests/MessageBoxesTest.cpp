@@ -32,8 +32,8 @@ public:
 
 const TbqMessageButton kOk{5100, U("确定")};
 const TbqMessageButton kCancel{5101, U("取消")};
-const TbqMessageButton kYes{5103, U("是(&Y")};
-const TbqMessageButton kNo{5104, U("否(&")};
+const TbqMessageButton kYes{5103, U("是(&Y)")};
+const TbqMessageButton kNo{5104, U("否(&N)")};
 
 class MessageBoxes : public testing::Test
 {
@@ -175,8 +175,8 @@ TEST_F(MessageBoxes, WithoutPresenterDialogQuestionsTakeCancelElseTheLastButton)
         int answer;
     };
     const Case cases[] = {
-        {{{wxID_YES, U("是(&Y"), true}, {wxID_NO, U("否(&")}}, wxID_NO},
-        {{{wxID_OK, U("是(&Y"), true}, {wxID_CANCEL, U("取消(&C)"), true}, {wxID_NO, U("否(&")}}, wxID_CANCEL},
+        {{{wxID_YES, U("是(&Y)"), true}, {wxID_NO, U("否(&N)")}}, wxID_NO},
+        {{{wxID_OK, U("是(&Y)"), true}, {wxID_CANCEL, U("取消(&C)"), true}, {wxID_NO, U("否(&N)")}}, wxID_CANCEL},
     };
     for (const Case& c : cases)
     {

@@ -1,5 +1,6 @@
 // The process spawner and the test harness's runner of outside programs: a child begins with
-// the signal state of a fresh start, whatever the starting program ignores or blocks.
+// the signal state of a fresh start, whatever the starting program ignores or blocks. A run
+// that outlives its limit is killed with everything that keeps it from ending.
 #include "OutsideProgram.h"
 #include "PosixProcess.h"
 
@@ -9,6 +10,7 @@
 #include <signal.h>
 #include <sys/wait.h>
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -77,6 +79,43 @@ TEST(OutsideProgram, AChildStartsWithNoSignalIgnoredOrBlocked)
         // ignored; the library of the new program installs their handlers when it starts.
         const std::uint64_t standard = (std::uint64_t{1} << 31) - 1;
         EXPECT_EQ(StatusMask(status, "SigIgn") & standard, 0u) << status;
+    }
+}
+
+// A launcher's way: the program ends at once and what it started goes on, in a session of its
+// own, holding the output; or the program closes its output and never ends.
+TEST(OutsideProgram, ARunPastItsLimitIsKilledWithWhatHoldsItsOutput)
+{
+    struct Case
+    {
+        const char* name;
+        const char* script; // prints the id of the process that keeps the run going, if not its own
+        bool onTerminal;
+    };
+    const Case cases[] = {
+        {"a started program holds the pipe", "setsid sleep 600 & echo $!", false},
+        {"a started program holds the terminal", "setsid sleep 600 & echo $!", true},
+        {"the program closes its output", "exec >&-; exec sleep 600", false},
+    };
+    for (const Case& test : cases)
+    {
+        SCOPED_TRACE(test.name);
+        const oracle::Outcome run =
+            oracle::Execute({"sh", "-c", test.script}, {}, {}, test.onTerminal, std::chrono::seconds(1));
+        EXPECT_TRUE(run.timedOut);
+        EXPECT_EQ(run.exitCode, -1);
+        const std::string note = std::string("sh -c ") + test.script + " did not end within 1 s and was killed";
+        EXPECT_NE(run.errorOutput.find(note), std::string::npos) << run.errorOutput;
+        if (run.output.empty())
+        {
+            EXPECT_FALSE(oracle::IsRunning(run.pid));
+            continue;
+        }
+        const pid_t holder = std::stoi(run.output);
+        EXPECT_NE(run.errorOutput.find("; process " + std::to_string(holder) + " still held its output: "),
+                  std::string::npos)
+            << run.errorOutput;
+        EXPECT_FALSE(oracle::IsRunning(holder)) << holder;
     }
 }
 }

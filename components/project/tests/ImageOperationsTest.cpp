@@ -259,23 +259,30 @@ TEST(ResizeImage, WithoutRescaleRemovesPointsOutsideWithTheirOwnEvent)
     EXPECT_EQ(recorder.events, (StructureEvents{{5, 2, 0}, {5, 0, 0}, {0, 0, 0}}));
 }
 
-TEST(RotateAllImages, OfALiveProjectKeepsItAlignedWithOneEvent)
+// A linked image keeps its group's orientation whether listeners spread it (a live project)
+// or nothing does (a working copy, such as the align command's).
+TEST(RotateAllImages, KeepsItAlignedWithOneEventAndLinkedImagesWithTheirGroup)
 {
-    TorxProject p(true);
-    AddImages(p, 3);
-    p.images[2]->linkToPrevious = true;
-    p.images[1]->yaw = 30;
-    p.hasBeenOptimized = true;
-    EventRecorder recorder(p, true);
-    p.RotateAllImages(10, 0, 0);
-    EXPECT_TRUE(p.hasBeenOptimized);
-    EXPECT_EQ(recorder.events, (StructureEvents{{0, 0, 0}}));
-    // Turning the panorama by a yaw of 10 moves every image's yaw back by 10.
-    EXPECT_NEAR(p.images[0]->yaw, -10, 1e-9);
-    EXPECT_NEAR(p.images[1]->yaw, 20, 1e-9);
-    // Linked images follow their group through the listeners, not through the rotation.
-    EXPECT_NEAR(p.images[2]->yaw, 20, 1e-9);
-    EXPECT_EQ(p.structureSuspendCount, 0);
+    for (const bool live : {true, false})
+    {
+        SCOPED_TRACE(live ? "live project" : "working copy");
+        TorxProject p(live);
+        AddImages(p, 3);
+        p.images[2]->linkToPrevious = true;
+        p.images[1]->yaw = 30;
+        p.hasBeenOptimized = true;
+        EventRecorder recorder(p, true);
+        p.RotateAllImages(10, 0, 0);
+        EXPECT_TRUE(p.hasBeenOptimized);
+        EXPECT_EQ(recorder.events, (StructureEvents{{0, 0, 0}}));
+        // Turning the panorama by a yaw of 10 moves every image's yaw back by 10.
+        EXPECT_NEAR(p.images[0]->yaw, -10, 1e-9);
+        EXPECT_NEAR(p.images[1]->yaw, 20, 1e-9);
+        EXPECT_EQ(p.images[2]->yaw, p.images[1]->yaw);
+        EXPECT_EQ(p.images[2]->pitch, p.images[1]->pitch);
+        EXPECT_EQ(p.images[2]->roll, p.images[1]->roll);
+        EXPECT_EQ(p.structureSuspendCount, 0);
+    }
 }
 
 TEST(AssignImagePair, TakesThePointsBetweenTheTwoLinkedGroups)

@@ -2,12 +2,12 @@
 // input file at the offsets in force.
 #include "ml_command_line.h"
 
-#include <algorithm>
-#include <cctype>
+#include "StrictNumbers.h"
+
 #include <cfloat>
 #include <cmath>
-#include <cstdlib>
 #include <limits>
+#include <optional>
 
 namespace seamweave
 {
@@ -60,27 +60,57 @@ constexpr option_name option_names[] = {
     {"-profile", option::profile, false},
 };
 
-void apply(command_line& line, option which, const std::string& value, std::int32_t& x, std::int32_t& y)
+// A value the option's type can hold, or nothing.
+std::optional<std::int32_t> read_integer(const std::string& text)
 {
+    const std::optional<std::int64_t> value = platform::ReadWholeNumber(
+        text, std::numeric_limits<std::int32_t>::min(), std::numeric_limits<std::int32_t>::max());
+    return value ? std::optional<std::int32_t>(static_cast<std::int32_t>(*value)) : std::nullopt;
+}
+
+std::optional<float> read_number(const std::string& text)
+{
+    const std::optional<double> value = platform::ReadFiniteNumber(text);
+    if (!value || std::fabs(*value) > FLT_MAX)
+        return std::nullopt;
+    return static_cast<float>(*value);
+}
+
+// Applies the option; false when its value is refused.
+bool apply(command_line& line, option which, const std::string& value, std::int32_t& x, std::int32_t& y)
+{
+    const auto integer = [&value](std::int32_t& field) {
+        const std::optional<std::int32_t> read = read_integer(value);
+        if (read)
+            field = *read;
+        return read.has_value();
+    };
+    const auto number = [&value](float& field) {
+        const std::optional<float> read = read_number(value);
+        if (read)
+            field = *read;
+        return read.has_value();
+    };
     switch (which)
     {
-    case option::output: line.output = value; break;
-    case option::x_offset: x = read_integer(value); break;
-    case option::y_offset: y = read_integer(value); break;
-    case option::der: line.params.der = read_number(value); break;
-    case option::dec: line.params.dec = read_number(value); break;
-    case option::min_size: line.params.min_size = read_integer(value); break;
-    case option::max_comp: line.params.max_comp = read_integer(value); break;
-    case option::hi_pass_level: line.params.hi_pass_level = read_integer(value); break;
-    case option::t_smooth: line.params.t_smooth = read_integer(value); break;
-    case option::seam_verbose: line.params.seam_verbose = true; break;
-    case option::pyramid_verbose: line.params.pyramid_verbose = true; break;
-    case option::hor_wrap: line.wrap.hor_wrap = read_integer(value); break;
-    case option::wrap_mode: line.wrap.wrap_mode = read_integer(value); break;
-    case option::wrap_on: line.wrap.wrap_mode = 1; break;
-    case option::verbose: break;
-    case option::profile: line.wrap.profile = true; break;
+    case option::output: line.output = value; return true;
+    case option::x_offset: return integer(x);
+    case option::y_offset: return integer(y);
+    case option::der: return number(line.params.der);
+    case option::dec: return number(line.params.dec);
+    case option::min_size: return integer(line.params.min_size);
+    case option::max_comp: return integer(line.params.max_comp);
+    case option::hi_pass_level: return integer(line.params.hi_pass_level);
+    case option::t_smooth: return integer(line.params.t_smooth);
+    case option::seam_verbose: line.params.seam_verbose = true; return true;
+    case option::pyramid_verbose: line.params.pyramid_verbose = true; return true;
+    case option::hor_wrap: return integer(line.wrap.hor_wrap);
+    case option::wrap_mode: return integer(line.wrap.wrap_mode);
+    case option::wrap_on: line.wrap.wrap_mode = 1; return true;
+    case option::verbose: return true;
+    case option::profile: line.wrap.profile = true; return true;
     }
+    return true;
 }
 
 template <typename Number>
@@ -88,31 +118,6 @@ Number clamp_to(Number lo, Number hi, Number v)
 {
     return v < lo ? lo : (v > hi ? hi : v);
 }
-}
-
-std::int32_t read_integer(const std::string& text)
-{
-    std::size_t i = 0;
-    while (i < text.size() && std::isspace(static_cast<unsigned char>(text[i])))
-        ++i;
-    bool negative = false;
-    if (i < text.size() && (text[i] == '+' || text[i] == '-'))
-        negative = text[i++] == '-';
-    std::int64_t value = 0;
-    constexpr std::int64_t limit = std::int64_t{std::numeric_limits<std::int32_t>::max()} + 1;
-    for (; i < text.size() && std::isdigit(static_cast<unsigned char>(text[i])); ++i)
-        value = std::min(value * 10 + (text[i] - '0'), limit);
-    value = negative ? -value : value;
-    return static_cast<std::int32_t>(
-        clamp_to<std::int64_t>(std::numeric_limits<std::int32_t>::min(), std::numeric_limits<std::int32_t>::max(), value));
-}
-
-float read_number(const std::string& text)
-{
-    const double value = std::strtod(text.c_str(), nullptr);
-    if (std::isnan(value))
-        return std::numeric_limits<float>::quiet_NaN();
-    return static_cast<float>(clamp_to<double>(-FLT_MAX, FLT_MAX, value));
 }
 
 command_line parse_command_line(const std::vector<std::string>& arguments)
@@ -139,7 +144,12 @@ command_line parse_command_line(const std::vector<std::string>& arguments)
             line.value_missing = true;
             break;
         }
-        apply(line, match->which, match->takes_value ? arguments[++i] : std::string(), x, y);
+        const std::string value = match->takes_value ? arguments[++i] : std::string();
+        if (!apply(line, match->which, value, x, y))
+        {
+            line.invalid_value = std::string(match->text) + ": " + value;
+            break;
+        }
     }
     return line;
 }

@@ -32,15 +32,15 @@ struct command_line
     wrap_params wrap;
     // A value option stood last, with nothing to read as its value.
     bool value_missing = false;
+    // The first value refused, as the option and the value ("-xoff: abc"): no number, or
+    // none the option's type can hold. The reading stops there; empty while every value
+    // was read.
+    std::string invalid_value;
 };
 
 // The arguments behind the program name, read left to right; never reads past the last.
+// Numbers are read whole: integers within 32 bits, numbers finite within the float range.
 command_line parse_command_line(const std::vector<std::string>& arguments);
-
-// atoi's reading (blanks, sign, digits, stop at anything else), saturated to 32 bits.
-std::int32_t read_integer(const std::string& text);
-// atof's reading, saturated to the float range.
-float read_number(const std::string& text);
 
 // Answers whether WrapMode was out of range (it is then 0).
 bool check_wrap_mode(wrap_params& wrap);

@@ -32,6 +32,12 @@ int run_seamweave(const std::vector<std::string>& arguments)
     std::fflush(stdout);
     const std::uint64_t start = platform::MonotonicMilliseconds();
     command_line line = parse_command_line(arguments);
+    if (!line.invalid_value.empty())
+    {
+        std::cout << usage_text() << std::flush;
+        std::cerr << "seamweave: not a valid value: " << line.invalid_value << std::endl;
+        return exit_usage;
+    }
     if (line.inputs.size() < 2 || line.value_missing)
     {
         std::cout << usage_text() << std::flush;

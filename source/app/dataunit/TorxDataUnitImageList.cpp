@@ -76,8 +76,8 @@ void TorxDataUnit::OfferRelatedImages(std::vector<wxString>& paths)
     }
     if (related.empty())
         return;
-    const std::vector<TbqMessageButton> buttons{{kYesButton, TranslateUtf8("是(&Y"), true},
-                                                {kNoButton, TranslateUtf8("否(&"), false}};
+    const std::vector<TbqMessageButton> buttons{{kYesButton, TranslateUtf8("是(&Y)"), true},
+                                                {kNoButton, TranslateUtf8("否(&N)"), false}};
     bool ticked = false;
     const int pressed = ShowMessageWithCheckBox(
         wxString::Format(TranslateUtf8("Orvex 在同一文件夹发现 %d 个图像在附近同时拍摄。你要添加它们到你的方案吗?"),

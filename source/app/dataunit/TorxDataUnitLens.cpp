@@ -3,6 +3,7 @@
 
 #include "TbqConfig.h"
 #include "TbqMessageBoxes.h"
+#include "TorxCameraMemory.h"
 #include "TorxCameraValues.h"
 #include "TorxLensFromFocalLength.h"
 #include "TorxProject.h"
@@ -38,20 +39,33 @@ bool TorxDataUnit::SetLensFromExif(wxWindow* window, bool acceptExif, const Torx
     // A file that tells no converter factor has none: 1, also as the dialog's starting value.
     if (!IsUsableCameraLength(camera.focalMultiplier))
         camera.focalMultiplier = 1;
+    // A file that tells no sensor size: the one the user gave for the camera before, if any.
+    const bool sensorUnknown = !IsUsableCameraLength(camera.sensorDiagonal);
+    if (const double kept = RecallCameraSensorDiagonal(config, camera); sensorUnknown && kept > 0)
+        camera.sensorDiagonal = kept;
     bool fisheye = false;
     bool result = true;
+    TorxProject& project = *m_Project;
     if (!acceptExif || !IsComplete(camera))
     {
-        result = ShowExifDialog(window, FirstImageAspect(*m_Project), camera.focalLength, camera.sensorDiagonal,
-                                camera.focalMultiplier, fisheye, limits.maxFocalLength, limits.maxMultiplier,
-                                limits.maxEquivFocalLength, camera.make, camera.model);
+        if (!ShowExifDialog(window, FirstImageAspect(project), camera.focalLength, camera.sensorDiagonal,
+                            camera.focalMultiplier, fisheye, limits.maxFocalLength, limits.maxMultiplier,
+                            limits.maxEquivFocalLength, camera.make, camera.model))
+        {
+            // Cancel changes nothing. Only the automatic set-up, which found too little in the
+            // file, ends with the camera data off: nothing of it is in use.
+            if (acceptExif)
+                project.SetBool(&project.useExif, false);
+            return false;
+        }
         // A dialog that confirms values nothing can be computed from has set no lens.
-        result = result && IsComplete(camera);
+        result = IsComplete(camera);
+        if (sensorUnknown)
+            RememberCameraSensorDiagonal(config, camera, camera.sensorDiagonal);
     }
     else
         fisheye = AssumeFisheyeLens(camera.focalLength, camera.focalMultiplier, camera.sensorDiagonal, limits);
 
-    TorxProject& project = *m_Project;
     TbqUpdateLocker update(&project);
     if (result)
         InitializeLensFromFocalLength(project, camera.focalLength * camera.focalMultiplier, fisheye,

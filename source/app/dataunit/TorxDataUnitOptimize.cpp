@@ -67,7 +67,7 @@ bool AskReinitialize(wxWindow*, bool& silence)
                                    "重新设定镜头设置和放置图像到初始状态，并尝试从头开始复位图像。\n\n"
                                    "是否要重新初始化方案并尝试再次优化吗?");
     question.iconStyle = wxICON_QUESTION;
-    question.buttons = {{wxID_YES, TranslatedText("是(&Y"), true}, {wxID_NO, TranslatedText("否(&")}};
+    question.buttons = {{wxID_YES, TranslatedText("是(&Y)"), true}, {wxID_NO, TranslatedText("否(&N)")}};
     question.checkBoxLabel = TranslatedText("不再为这个方案询问");
     const TbqMessageDialogAnswer answer = AskMessageDialog(question);
     silence = answer.id != wxID_YES && answer.ticked;

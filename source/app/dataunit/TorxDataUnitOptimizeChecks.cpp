@@ -61,8 +61,8 @@ void TorxDataUnit::CheckLevelingSettings()
                                    "要拉平全景图，所有图像的倾斜和卷轴将被优化，包含锚定图像。\n\n"
                                    "你是否要马上启用全部图像倾斜和卷轴优化?如果你选择否，全景图可能不在同一水平面。");
     question.iconStyle = wxICON_QUESTION;
-    question.buttons = {{wxID_OK, TranslatedText("是(&Y"), true},
-                        {wxID_NO, TranslatedText("否(&")},
+    question.buttons = {{wxID_OK, TranslatedText("是(&Y)"), true},
+                        {wxID_NO, TranslatedText("否(&N)")},
                         {wxID_CANCEL, TranslatedText("取消(&C)"), true}};
     question.checkBoxLabel = TranslatedText("不再询问");
     const TbqMessageDialogAnswer answer = AskMessageDialog(question);

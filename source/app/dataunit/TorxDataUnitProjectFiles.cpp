@@ -135,7 +135,7 @@ void TorxDataUnit::AskSaveChanges()
     wxString message = TranslateText(wxString::FromUTF8("当前方案已被改变。保存改变到 %s 吗?"));
     message.Replace("%s", GetTitleText());
     const std::vector<TbqMessageButton> buttons{
-        {wxID_SAVE, TranslateText(wxString::FromUTF8("保存(&S"))},
+        {wxID_SAVE, TranslateText(wxString::FromUTF8("保存(&S)"))},
         {wxID_NO, TranslateText(wxString::FromUTF8("不保存(&D)"))},
         {wxID_CANCEL, TranslateText(wxString::FromUTF8("取消(&C)"))},
     };

@@ -3,6 +3,7 @@
 
 #include "OrvexTestReport.h"
 #include "TorxLicenseTexts.h"
+#include "TvkLineBreakingHtmlParser.h"
 #include "TvkTranslation.h"
 
 #include <wx/button.h>
@@ -18,6 +19,7 @@ LicenseAgreementDialog::LicenseAgreementDialog()
     auto* sizer = new wxBoxSizer(wxVERTICAL);
     SetSizer(sizer);
     m_Text = new wxHtmlWindow(this, wxID_ANY, wxDefaultPosition, FromDIP(wxSize(560, 380)));
+    UseLineBreakingParser(*m_Text);
     m_Text->SetPage(GetLicenseHtml("LICENSE"));
     // The licence's lines keep their breaks: the text is as wide as its widest line beside a
     // vertical scroll bar, so that none is cut at the right edge in whatever font is used.

@@ -17,10 +17,10 @@
 #include "TorxImageParamsPopupMenu.h"
 #include "TorxWarnings.h"
 #include "TorxWindowedPresenter.h"
+#include "TvkToolkitLanguage.h"
 
 #include <wx/filesys.h>
 #include <wx/fs_arc.h>
-#include <wx/msgdlg.h>
 
 namespace
 {
@@ -47,7 +47,7 @@ void ShowConfigMessage(const wxString& message, const wxString& caption)
             [message, caption]
             {
                 ReportTestEvent(message);
-                wxMessageBox(message, caption, wxOK | wxICON_ERROR);
+                ShowToolkitMessageBox(message, caption, wxOK | wxICON_ERROR);
             });
 }
 

@@ -3,13 +3,14 @@
 
 #include "OrvexTestReport.h"
 #include "TorxCrashReport.h"
+#include "TvkToolkitLanguage.h"
 #include "TvkTranslation.h"
 #include "TvkwxStaticHtml.h"
 
 #include <wx/app.h>
-#include <wx/msgdlg.h>
 #include <wx/sizer.h>
 #include <wx/textctrl.h>
+#include <wx/utils.h>
 
 namespace
 {
@@ -18,9 +19,21 @@ wxString Translated(const char* text)
     return TranslateText(wxString::FromUTF8(text));
 }
 
-wxString ReadyText(const wxString& appName)
+wxString ReadyText(const wxString& nextName, const wxString& appName)
 {
-    return wxString::Format(Translated("系统性事故报告已经准备就绪。点击<b>下一步</b>按钮来发送它给 %s 的作者。"), appName);
+    return wxString::Format(Translated("系统性事故报告已经准备就绪。点击<b>%s</b>按钮来发送它给 %s 的作者。"), nextName,
+                            appName);
+}
+
+// A button's label as it reads, without its mnemonic ("(&N)" too) and the arrow of a wizard's
+// Back or Next.
+wxString ButtonName(const wxWindow* button)
+{
+    // The toolkit finds a Chinese mnemonic only at the label's end, after the arrow.
+    wxString name = button->GetLabel();
+    name.Replace("<", wxString());
+    name.Replace(">", wxString());
+    return wxStripMenuCodes(name.Trim().Trim(false), wxStrip_Mnemonics | wxStrip_CJKMnemonics);
 }
 }
 
@@ -50,12 +63,13 @@ PostMortemWizard::PostMortemWizard(wxWindow* parent, const wxPoint& position, co
     // The wizard fits its sizer when it runs, which replaces a minimum size set on the window; a
     // page area of 500 x 300 keeps the window at least that large.
     SetPageSize(wxSize(500, 300));
+    m_NextName = ButtonName(FindWindow(wxID_FORWARD));
 
     m_Texts[Intro]->SetPage(wxString::Format(
         Translated("%s 遇到一个问题并需要关闭。我们很抱歉给您带来不便。<br><br>如果你正在处理工作中，可能会丢失信息。<br><br>"
                    "请把有关这个问题告诉 %s 的作者!你可以发送错误报告给我们。报告不包含个人信息并能帮助我们解决问题。"
-                   "<br><br>按<b>Next</b>继续。"),
-        m_AppName, m_AppName));
+                   "<br><br>按<b>%s</b>继续。"),
+        m_AppName, m_AppName, m_NextName));
     m_Texts[Comments]->SetPage(Translated("如果你有任何注释或额外信息，它可能帮助我们再生问题，请在以下输入它:"));
     m_Texts[EmailAddress]->SetPage(
         Translated("因为要解决这问题，我们需要一些附加信息。如果你想帮助我们并提供附加信息，请在以下输入你的电子邮件地址。"
@@ -85,7 +99,7 @@ bool PostMortemWizard::Run()
 
 void PostMortemWizard::SetSendingText(bool sending)
 {
-    m_Texts[BeforeSend]->SetPage(sending ? Translated("发送报告。它可能需要一些时间...") : ReadyText(m_AppName));
+    m_Texts[BeforeSend]->SetPage(sending ? Translated("发送报告。它可能需要一些时间...") : ReadyText(m_NextName, m_AppName));
 }
 
 bool PostMortemWizard::ReadDumpAndSend(wxString& error)
@@ -111,7 +125,7 @@ void PostMortemWizard::OnPageChanging(wxWizardEvent& event)
     // Next then tries again with the same texts.
     event.Veto();
     ReportTestEvent(error);
-    wxMessageBox(error, Translated("错误发送报告"), wxOK | wxICON_ERROR);
+    ShowToolkitMessageBox(error, Translated("错误发送报告"), wxOK | wxICON_ERROR);
 }
 
 void PostMortemWizard::OnPageChanged(wxWizardEvent& event)

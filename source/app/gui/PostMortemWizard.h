@@ -62,6 +62,9 @@ private:
     wxString m_Path;
     wxString m_VersionInfo;
     wxString m_DumpFile;
+    // The Next button as it reads ("下一个" with wxWidgets' Chinese catalogue), which the texts
+    // that tell the user to press it name.
+    wxString m_NextName;
 
     wxDECLARE_EVENT_TABLE();
 };

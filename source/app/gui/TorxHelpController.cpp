@@ -9,6 +9,7 @@
 #include "TbqMessageBoxes.h"
 #include "TbqWebPageOpener.h"
 #include "TvkException.h"
+#include "TvkLineBreakingHtmlParser.h"
 #include "TvkTranslation.h"
 
 #include <wx/app.h>
@@ -105,8 +106,18 @@ bool TorxHelpController::OpenBook(const wxString& bookPath, const std::vector<wx
     if (wxHtmlHelpWindow* window = GetHelpWindow())
         window->GetHtmlWindow()->Bind(wxEVT_HTML_LINK_CLICKED, &TorxHelpController::OnHelpLinkClicked, this);
     if (!shown)
-        ShowErrorMessage(TranslateText(wxString::FromUTF8("未能显示特定的帮忙主题")));
+        ShowErrorMessage(TranslateText(wxString::FromUTF8("未能显示特定的帮助主题")));
     return shown;
+}
+
+wxWindow* TorxHelpController::CreateHelpWindow()
+{
+    wxWindow* created = wxHtmlHelpController::CreateHelpWindow();
+    wxHtmlHelpWindow* window = GetHelpWindow();
+    // The fonts that the help window's page view chose for itself when it was made.
+    if (window && UseLineBreakingParser(*window->GetHtmlWindow()))
+        window->GetHtmlWindow()->SetStandardFonts();
+    return created;
 }
 
 void TorxHelpController::PostShowPage(const wxString& page)

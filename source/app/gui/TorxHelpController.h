@@ -29,7 +29,7 @@ public:
 
     // Loads the book and shows the page named by the last of the arguments that is no switch,
     // or the contents when there is none or it is "introduction.htm". A page that cannot be
-    // shown gives the error "未能显示特定的帮忙主题"; the frame stays. Returns whether the page
+    // shown gives the error "未能显示特定的帮助主题"; the frame stays. Returns whether the page
     // was shown.
     bool OpenBook(const wxString& bookPath, const std::vector<wxString>& arguments);
 
@@ -40,6 +40,11 @@ public:
     bool HasServer() const { return m_Server != nullptr; }
     // Disconnects and deletes the server's open connections.
     void CloseConnections();
+
+protected:
+    // The help frame as wxWidgets makes it, its page view given the parser that breaks Chinese
+    // text into lines (UseLineBreakingParser) before it shows a page.
+    wxWindow* CreateHelpWindow() override;
 
 private:
     // "introduction.htm" shows the contents; other bare page names the page; anything else

@@ -11,6 +11,7 @@
 #include "OrvexUsageError.h"
 #include "OrvexVersion.h"
 #include "PosixClock.h"
+#include "ShippedPrograms.h"
 #include "TbqBatchStitcherLink.h"
 #include "TbqConfig.h"
 #include "TbqFileSystem.h"
@@ -25,6 +26,7 @@
 #include "TvkDCRaw.h"
 #include "TvkExifWriteInfo.h"
 #include "TvkException.h"
+#include "TvkToolkitLanguage.h"
 #include "TvkTranslation.h"
 #include "TvkVirtualMemoryManagerV2.h"
 #include "TvkWxImageLoading.h"
@@ -34,7 +36,6 @@
 #include <wx/frame.h>
 #include <wx/intl.h>
 #include <wx/log.h>
-#include <wx/msgdlg.h>
 #include <wx/toplevel.h>
 #include <wx/uilocale.h>
 
@@ -80,17 +81,6 @@ void MaskFloatingPointExceptions()
 {
     std::feclearexcept(FE_ALL_EXCEPT);
     _mm_setcsr(kDefaultMxcsr);
-}
-
-// The executable itself: argv[0] may be a bare name found on PATH.
-wxString ReadRunningProgramPath()
-{
-    std::string buffer(4096, '\0');
-    const ssize_t length = readlink("/proc/self/exe", buffer.data(), buffer.size());
-    if (length <= 0 || static_cast<size_t>(length) >= buffer.size())
-        return wxString();
-    buffer.resize(static_cast<size_t>(length));
-    return PathFromNative(buffer);
 }
 
 std::vector<wxString> ArgumentsAfterProgramName(int argc, wxChar** argv)
@@ -337,16 +327,21 @@ bool OrvexApp::OnInit()
     // them it is the windows' log target of the traits.
     delete wxLog::SetActiveTarget(g_Windowed ? GetTraits()->CreateLogTarget() : new wxLogStderr);
     SetStartupStage(1);
-    SetProgramPath(ReadRunningProgramPath());
+    // The executable itself: argv[0] may be a bare name found on PATH.
+    SetProgramPath(PathFromNative(platform::RunningProgramPath()));
     {
         // A language the system cannot set is not worth a message.
         wxLogNull quiet;
         // Without windows the user's locale is set alone: a wxLocale first builds wx's table
         // of languages to look the user's one up, a fifth of the console's start, for nothing
         // it shows. The C library's locale is the same, and with no catalogue loaded every
-        // text stays as it is either way.
+        // text stays as it is either way. With windows, wxWidgets' own texts are Chinese as
+        // the program's are, whatever the user's locale.
         if (g_Windowed)
+        {
             m_Locale.Init(wxLANGUAGE_DEFAULT, 0);
+            UseChineseToolkitTexts();
+        }
         else
             wxUILocale::UseDefault();
     }
@@ -384,7 +379,7 @@ void OrvexApp::EndStartup(const wxString& message, int exitStatus)
     SetStartupError(message);
     g_ExitStatus = exitStatus;
     ReportTestEvent(message);
-    wxMessageBox(message, GetAppName(), wxOK | wxICON_ERROR);
+    ShowToolkitMessageBox(message, GetAppName(), wxOK | wxICON_ERROR);
 }
 
 bool OrvexApp::StartMode(const OrvexCommandLine& line)

@@ -155,6 +155,6 @@ void TorxDataUnit::ShowTempSpaceEstimate(bool preview)
 
 void TorxDataUnit::ConfigurePanoToolsStitcher(TbqPanoramaToolsBridge& bridge)
 {
-    bridge.stitcherApp = m_Config->GetValue("WeftmakerApp").ToString();
+    bridge.stitcherApp = ConfiguredOrShippedProgram(*m_Config, "WeftmakerApp", "weftmaker");
     CopyBlendPluginOptions(*m_Config, bridge);
 }

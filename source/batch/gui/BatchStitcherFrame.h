@@ -104,6 +104,7 @@ public:
     void ClearLog(const wxString& placeholder) override;
     void SetTitle(const wxString& title) override;
     void RequestClose() override;
+    bool WaitsForItsUser() const override { return true; }
     void RefreshCommands() override;
     void RefreshRecentLists() override;
 

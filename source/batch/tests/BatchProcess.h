@@ -55,14 +55,14 @@ public:
         }
     }
 
-    // What Wait returns for a process not ended within two minutes, and killed for it.
+    // What Wait returns for a process not ended within its bound, and killed for it.
     static constexpr int kHung = -1;
 
     // Reads to the end; the exit status (128 + signal when killed), or kHung. A batch stitcher
     // that never closes as asked fails its test instead of holding it up for good.
-    int Wait()
+    int Wait(std::chrono::seconds bound = std::chrono::minutes(2))
     {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+        const auto deadline = std::chrono::steady_clock::now() + bound;
         while (!m_Ended)
         {
             if (std::chrono::steady_clock::now() > deadline)

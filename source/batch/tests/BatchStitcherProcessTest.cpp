@@ -1,8 +1,8 @@
 // Real batch stitchers in private runtime folders: the first start serves and says "空闲",
 // later starts and the launcher hand their jobs to it, a name with '"' is refused by the
 // sender, a killed one leaves its place to the next, two starts at once end with one server,
-// another user cannot reach it, SIGTERM ends it with 130, and a display that cannot be opened
-// leaves it on the console.
+// another user cannot reach it, SIGTERM ends it with 130, a display that cannot be opened
+// leaves it on the console, and there a refused start line or an empty queue with -x ends it.
 #include "BatchProcess.h"
 #include "OutsideProgram.h"
 
@@ -48,8 +48,10 @@ TEST_F(BatchStitcherProcess, LaterStartsHandTheirJobsOverAndSigtermEndsIt)
     std::filesystem::create_symlink(ORVEX_PROGRAM, installed + "/orvex");
     std::filesystem::copy_file(ORVEX_BATCH_LAUNCHER, installed + "/orvexbatch");
     // The launcher does not wait, but its orvex shares its standard output, whose end the
-    // run waits for.
-    EXPECT_EQ(oracle::Execute({installed + "/orvexbatch", m_Folder.Native("probe.orp")}).exitCode, 0);
+    // run waits for, as long as a start that hands its job over may take.
+    const oracle::Outcome launched = oracle::Execute({installed + "/orvexbatch", m_Folder.Native("probe.orp")}, {},
+                                                      {}, false, std::chrono::minutes(2));
+    EXPECT_EQ(launched.exitCode, 0) << launched.errorOutput;
     EXPECT_TRUE(first.ReadUntil(m_Folder.Native("probe.orp"))) << first.output;
 
     first.Signal(SIGTERM);
@@ -100,6 +102,38 @@ TEST_F(BatchStitcherProcess, ADisplayThatCannotBeOpenedLeavesItOnTheConsole)
     EXPECT_TRUE(first.ReadUntil(m_Folder.Native("probe.orp"))) << first.output;
     first.Signal(SIGTERM);
     EXPECT_EQ(first.Wait(), 130);
+}
+
+// Without windows nobody could mend a refused start line or hand a job to a batch stitcher
+// told to close when done: it ends at once, with 1 and the refusal on standard error, or with 0
+// when it had nothing to do, and it never serves.
+TEST_F(BatchStitcherProcess, ARefusedStartLineOrAnEmptyQueueEndsItOnTheConsole)
+{
+    WriteBytes(m_Folder.Native("broken.orxbatch"), "no list");
+    WriteBytes(m_Folder.Native("empty.orxbatch"), "<?xml version=\"1.0\"?><OrvexBatchList/>");
+    const struct
+    {
+        std::vector<std::string> arguments;
+        int status;
+        std::string error;
+    } cases[] = {
+        {{"-x", m_Folder.Native("broken.orxbatch")}, 1, m_Folder.Native("broken.orxbatch")},
+        {{m_Folder.Native("broken.orxbatch")}, 1, m_Folder.Native("broken.orxbatch")},
+        {{"-x", m_Folder.Native("missing.orp")}, 1, "文件未找到: " + m_Folder.Native("missing.orp")},
+        {{"-x", "-q"}, 1, "未知的命令行参数: -q"},
+        {{"-x"}, 0, ""},
+        {{"-x", m_Folder.Native("empty.orxbatch")}, 0, ""},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(testing::PrintToString(c.arguments));
+        std::vector<std::string> arguments = {"-batch"};
+        arguments.insert(arguments.end(), c.arguments.begin(), c.arguments.end());
+        BatchProcess console(arguments);
+        EXPECT_EQ(console.Wait(std::chrono::seconds(20)), c.status) << console.output << console.errors;
+        EXPECT_NE(console.errors.find(c.error), std::string::npos) << console.errors;
+        EXPECT_EQ(console.output.find(kIdle), std::string::npos) << console.output;
+    }
 }
 
 TEST_F(BatchStitcherProcess, AnotherUserGetsNoConnection)

@@ -158,6 +158,56 @@ TEST_F(BatchStitchingProcess, AListHandedOverFromAnotherFolderIsStitchedAndThenI
     ExpectRowAPanorama(m_Folder.Native("generated/IMG_100 Panorama.jpg"), kUnderSanitizer ? 13.4 : 14.9);
 }
 
+// A queue with a project whose images are missing: the good one is stitched whatever the
+// order, the bad one's error is logged, and with -x the batch ends after its queue with 1.
+TEST_F(BatchStitchingProcess, AFailedJobEndsTheQueueWithStatusOne)
+{
+    const std::string good = CopyRowA(m_Folder.Native("good"));
+    ASSERT_FALSE(HasFatalFailure());
+    std::filesystem::create_directories(m_Folder.Native("bad"));
+    const std::string bad = m_Folder.Native("bad/rowA.orp");
+    std::filesystem::copy_file(good, bad);
+    for (const auto& order : {std::vector<std::string>{bad, good}, std::vector<std::string>{good, bad}})
+    {
+        SCOPED_TRACE(order.front());
+        std::filesystem::remove(m_Folder.Native("good/rowA-panorama.jpg"));
+        BatchProcess batch({"-batch", "-x", order[0], order[1]});
+        EXPECT_EQ(batch.Wait(), 1) << batch.output << batch.errors;
+        EXPECT_TRUE(std::filesystem::exists(m_Folder.Native("good/rowA-panorama.jpg"))) << batch.output;
+        EXPECT_NE(batch.output.find("错误: "), std::string::npos) << batch.output;
+        EXPECT_NE(batch.output.find(bad), std::string::npos) << batch.output;
+    }
+}
+
+// Without windows nobody answers a job's question: its Cancel fails the job, which is neither
+// started again and again nor taken for done, and with -x the batch still ends after its queue.
+TEST_F(BatchStitchingProcess, AJobCancelledAtItsQuestionFailsOnTheConsole)
+{
+    const std::string project = CopyRowA(m_Folder.Native("asks"));
+    ASSERT_FALSE(HasFatalFailure());
+    // A colour reference, which a stitcher that tells no version is asked about.
+    std::string text = ReadBytes(project);
+    text.replace(text.find("#-stitcher orvex"), 16, "#-stitcher weftmaker");
+    text.replace(text.find("\np w"), 4, "\np k0 w");
+    // The Panorama Tools route takes no exposure corrections.
+    for (std::size_t at = text.find("#-exposureparams "); at != std::string::npos;
+         at = text.find("#-exposureparams ", at + 1))
+        text.replace(at, text.find('\r', at) - at, "#-exposureparams 0 0 0 0");
+    WriteBytes(project, text);
+    const std::string stitcher = m_Folder.Native("stitcher");
+    WriteBytes(stitcher, "#!/bin/sh\nexit 1\n");
+    std::filesystem::permissions(stitcher, std::filesystem::perms::owner_all);
+    std::filesystem::create_directories(m_Folder.Native("config/Orvex"));
+    WriteConfigFile(std::make_unique<Tvk64BitFileStream>(m_Folder.Path("config/Orvex/配置.xml"), 4),
+                    {{"WeftmakerApp", wxString::FromUTF8(stitcher)}});
+
+    BatchProcess batch({"-batch", "-x", project});
+    EXPECT_EQ(batch.Wait(std::chrono::seconds(60)), 1) << batch.output << batch.errors;
+    EXPECT_NE(batch.errors.find("颜色修正"), std::string::npos) << batch.output << batch.errors;
+    EXPECT_NE(batch.output.find("错误: "), std::string::npos) << batch.output;
+    EXPECT_FALSE(std::filesystem::exists(m_Folder.Native("asks/rowA-panorama.jpg")));
+}
+
 // The blender the project asks for is a script that says its process id through a pipe and
 // then waits as long as a blend of a large panorama might.
 TEST_F(BatchStitchingProcess, ABlenderStillRunningKeepsNoPlaceWhenItsBatchStitcherIsKilled)

@@ -10,6 +10,7 @@ struct QuietBatchHost : TorxBatchStitcherHost
     void ClearLog(const wxString&) override {}
     void SetTitle(const wxString&) override {}
     void RequestClose() override {}
+    bool WaitsForItsUser() const override { return true; }
     void RefreshCommands() override {}
     void RefreshRecentLists() override {}
 };

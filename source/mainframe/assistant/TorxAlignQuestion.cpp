@@ -35,7 +35,7 @@ bool AskToAddControlPoints(TbqConfig& config)
                     TranslateUtf8("，这部分图像应该重叠。\n\n控制点助手提供了需要附加图像控制点的详细信息。\n\n"
                                   "要立即去添加控制点吗?");
     question.iconStyle = wxICON_QUESTION;
-    question.buttons = {{wxID_OK, TranslateUtf8("是(&Y")}, {wxID_CANCEL, TranslateUtf8("否(&")}};
+    question.buttons = {{wxID_OK, TranslateUtf8("是(&Y)")}, {wxID_CANCEL, TranslateUtf8("否(&N)")}};
     question.checkBoxLabel = TranslateUtf8("不再询问");
     const TbqMessageDialogAnswer answer = AskMessageDialog(question);
     if (answer.ticked && answer.id != wxID_OK)

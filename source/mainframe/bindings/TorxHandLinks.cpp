@@ -131,7 +131,16 @@ void CreateOutputFileLinks(HandLinkMaker& make)
     if (auto* check = make.Find<wxCheckBox>(10650))
         make.Add(new TbqodCheckBoxLink(check, &p, GetUseDefaultOutputValue, SetUseDefaultOutputValue, dataUnit, 0),
                  {&p.outputSettings.outputFile});
-    make.Text(10174, GetOutputFileValue, SetOutputFileValue, dataUnit, 0);
+    // A name is taken whole: its beginnings are no names of the user's.
+    SetTransferWhileTyping(make.Text(10174, GetOutputFileValue, SetOutputFileValue, dataUnit, 0), false);
+    // An own name typed over the default gives the default up at the first key, so that the
+    // use-default box never stands ticked beside it: a click meant to untick it would come after
+    // leaving the text had stored the name and unticked it, and tick it again.
+    if (auto* text = make.Find<wxTextCtrl>(10174))
+        text->Bind(wxEVT_TEXT, [&p, dataUnit](wxCommandEvent& event) {
+            event.Skip();
+            LeaveDefaultOutput(dataUnit, &p);
+        });
 }
 
 void CreateCropLinks(HandLinkMaker& make, int& cropImage)

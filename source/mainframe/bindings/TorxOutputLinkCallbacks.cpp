@@ -1,6 +1,7 @@
 // The output file and preview exposure routines of the main window's links.
 #include "TorxOutputLinkCallbacks.h"
 
+#include "TbqStringSplitting.h"
 #include "TorxDataUnit.h"
 #include "TorxProject.h"
 #include "TvkTranslation.h"
@@ -14,32 +15,37 @@ TorxProject& ProjectOf(TbqLockableObservable* object)
     return *static_cast<TorxProject*>(object);
 }
 
-// The path the project's empty output name stands for; while a name is stored, that name's path.
-wxString DefaultOutputPath(void* userData, TorxProject& project)
+// The file Create writes: the stored name resolved against the project file with the format's
+// extension, or, while no name is stored, the default one.
+wxString WrittenOutputPath(void* userData)
 {
-    auto& dataUnit = *static_cast<TorxDataUnit*>(userData);
-    return project.GetAbsoluteOutputFileName(dataUnit.GetProjectFileName());
+    return static_cast<TorxDataUnit*>(userData)->GetOutputFilePath();
 }
 } // namespace
 
 void GetOutputFileValue(void* userData, int, TbqLockableObservable* object, wxString& value)
 {
     TorxProject& project = ProjectOf(object);
-    bool useDefault = false;
+    bool nothingToWrite = false;
     {
         TbqReadLocker lock(&project);
-        value = project.outputSettings.outputFile;
-        useDefault = value.empty() && project.GetImageCount() > 0;
+        nothingToWrite = project.outputSettings.outputFile.empty() && project.GetImageCount() == 0;
     }
-    if (useDefault)
-        value = DefaultOutputPath(userData, project);
+    value = nothingToWrite ? wxString() : WrittenOutputPath(userData);
 }
 
-bool SetOutputFileValue(void* userData, int, TbqLockableObservable* object, const wxString& value, wxString&)
+bool SetOutputFileValue(void* userData, int userValue, TbqLockableObservable* object, const wxString& value,
+                        wxString&)
 {
+    // An empty box names no file, and the file the box shows is no new name: the name stays. So
+    // Enter over the default path keeps the default following the project, and a name written
+    // relative to the project stays relative.
+    wxString shown;
+    GetOutputFileValue(userData, userValue, object, shown);
+    if (TrimString(value).empty() || value == shown)
+        return true;
     TorxProject& project = ProjectOf(object);
-    const bool isDefault = !value.empty() && value == DefaultOutputPath(userData, project);
-    project.SetString(&project.outputSettings.outputFile, isDefault ? wxString() : value);
+    project.SetString(&project.outputSettings.outputFile, value);
     return true;
 }
 
@@ -53,9 +59,18 @@ void GetUseDefaultOutputValue(void*, int, TbqLockableObservable* object, int& va
 bool SetUseDefaultOutputValue(void* userData, int, TbqLockableObservable* object, int value, wxString&)
 {
     TorxProject& project = ProjectOf(object);
-    const wxString name = value != 0 ? wxString() : DefaultOutputPath(userData, project);
+    const wxString name = value != 0 ? wxString() : WrittenOutputPath(userData);
     project.SetString(&project.outputSettings.outputFile, name);
     return true;
+}
+
+void LeaveDefaultOutput(void* userData, TbqLockableObservable* object)
+{
+    int useDefault = 0;
+    GetUseDefaultOutputValue(userData, 0, object, useDefault);
+    wxString error;
+    if (useDefault != 0)
+        SetUseDefaultOutputValue(userData, 0, object, 0, error);
 }
 
 wxString FormatPreviewExposure(double exposure)

@@ -6,10 +6,11 @@
 
 class TbqLockableObservable;
 
-// The stored output file name, or, while it is empty and images exist, the default path.
+// The file Create writes (TorxDataUnit::GetOutputFilePath); empty while no name is stored and
+// the project has no images.
 void GetOutputFileValue(void* userData, int userValue, TbqLockableObservable* object, wxString& value);
-// The default path entered while the name is empty keeps it empty, so that the default keeps
-// following the project.
+// Stores the text as the name, the default path too: only the use-default box chooses the
+// default. An empty text, and the text the getter gives, leave the name as it is.
 bool SetOutputFileValue(void* userData, int userValue, TbqLockableObservable* object, const wxString& value,
                         wxString& error);
 // 1 while the output file name is empty.
@@ -17,6 +18,9 @@ void GetUseDefaultOutputValue(void* userData, int userValue, TbqLockableObservab
 // Ticked empties the name; unticked stores the default path as the name.
 bool SetUseDefaultOutputValue(void* userData, int userValue, TbqLockableObservable* object, int value,
                               wxString& error);
+// While the name is empty, stores the default path as unticking the use-default box does: an
+// own name is being typed, which is stored when committed.
+void LeaveDefaultOutput(void* userData, TbqLockableObservable* object);
 // "EV 0" for exactly 0, else "EV %+0.1f", with '.' whatever the locale.
 wxString FormatPreviewExposure(double exposure);
 // The project's display exposure through FormatPreviewExposure; needs no user data.

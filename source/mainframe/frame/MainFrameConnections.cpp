@@ -70,12 +70,11 @@ void MainFrame::DisconnectSources()
 void MainFrame::OnProjectState(void* frame, int)
 {
     // The modified flag or the file name changed: both are in the title, and the default output
-    // file follows the project file.
+    // file follows the project file. The output texts' refresh reads the output file text again
+    // unless it holds a name still being typed, which the first change of a typed name sets off.
     auto* self = static_cast<MainFrame*>(frame);
     self->RequestUpdate(UpdateKindTitle);
     self->RequestUpdate(UpdateKindOutputFileTexts);
-    if (TbqodControlLink* link = FindControlLinkById(self->m_Links, kOutputFileTextId))
-        link->UpdateControl();
 }
 
 void MainFrame::ConnectFrameHandlers()

@@ -10,6 +10,7 @@
 #include "TbqTextFormatting.h"
 #include "TbqViewerApps.h"
 #include "TbqodControlLinkList.h"
+#include "TbqodTextCtrlLink.h"
 #include "TorxDataUnit.h"
 #include "TorxExposureInfo.h"
 #include "TorxFrameControls.h"
@@ -46,6 +47,7 @@ constexpr int kViewConfiguredId = 9851;
 constexpr int kOpenOutputFolderId = 9852;
 constexpr int kLayerNoteId = 10307;
 constexpr int kOutputExtensionId = 10557;
+constexpr int kOutputFileTextId = 10174;
 constexpr int kNameNoteId = 10735;
 constexpr int kStitcherChoiceId = 10181;
 constexpr int kExposureChoiceId = 10540;
@@ -350,6 +352,11 @@ void MainFrame::RefreshOutputFileTexts()
     };
     for (const auto& [id, text] : rows)
         SetControlTextIfChanged(*this, id, *text);
+    // The file Create writes follows the format, the project's file and its first image; a
+    // name still being typed stays as the user left it.
+    auto* name = dynamic_cast<TbqodTextCtrlLink*>(FindControlLinkById(m_Links, kOutputFileTextId));
+    if (name && !name->IsModified())
+        name->UpdateControl();
     if (wxWindow* note = FindWindow(kNameNoteId))
     {
         wxSizer* sizer = note->GetContainingSizer();

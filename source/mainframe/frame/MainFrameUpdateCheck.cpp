@@ -128,7 +128,7 @@ void MainFrame::OfferUpdate()
     question.text = wxString::Format(TranslateUtf8("一个新的版本， %s %s 是可用的!你是否要立即升级?"), kProductName,
                                      m_NewVersionText);
     question.iconStyle = wxICON_QUESTION;
-    question.buttons = {{wxID_OK, wxString::FromUTF8("是(&Y"), true}, {wxID_CANCEL, wxString::FromUTF8("否(&")}};
+    question.buttons = {{wxID_OK, wxString::FromUTF8("是(&Y)"), true}, {wxID_CANCEL, wxString::FromUTF8("否(&N)")}};
     if (m_UpdateAutomatic)
         question.checkBoxLabel = TranslateUtf8("不再检查更新");
     const TbqMessageDialogAnswer answer = AskMessageDialog(question);

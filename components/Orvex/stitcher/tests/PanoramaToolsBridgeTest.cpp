@@ -195,6 +195,53 @@ TEST(PanoramaToolsBridge, StitcherWritingNothingLeavesNothingAndFollowsNoLink)
     EXPECT_EQ(ReadBytes(tools.Native("outside/kept")), "kept");
 }
 
+// The stitcher adds its own extension in its own case ("pano.JPG" for "pano.jpg"): what it wrote
+// under that name becomes the project's file, but a file of that name that it did not write is
+// someone's own, never moved and never taken for a result.
+TEST(PanoramaToolsBridge, OnlyWhatTheStitcherWroteInTheOtherCaseIsTakenForTheResult)
+{
+    const struct
+    {
+        const char* name;
+        const char* output;
+        // The name of the other case, and whether a file of the user's is there before.
+        const char* otherFile;
+        bool otherFileBefore;
+        bool stitcherWrites;
+    } cases[] = {
+        {"written in upper case", "pano.jpg", "pano.JPG", false, true},
+        {"written over an older file in upper case", "pano.jpg", "pano.JPG", true, true},
+        {"nothing written beside the user's upper-case file", "pano.jpg", "pano.JPG", true, false},
+        {"nothing written beside the user's lower-case file", "pano.JPG", "pano.jpg", true, false},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        RowAStitch stitch(7);
+        TemporaryFolder tools;
+        const std::string stitcher = tools.Native("stitcher");
+        WriteBytes(stitcher, c.stitcherWrites ? "#!/bin/sh\nprintf written > \"$2.JPG\"\n" : "#!/bin/sh\n");
+        std::filesystem::permissions(stitcher, std::filesystem::perms::owner_all);
+        stitch.bridge.stitcherApp = wxString::FromUTF8(stitcher);
+        stitch.project.outputSettings.outputFile = stitch.outputs.Path(c.output);
+        if (c.otherFileBefore)
+            WriteBytes(stitch.outputs.Native(c.otherFile), "the user's");
+        const std::string message = MessageOf([&] { stitch.bridge.Stitch(stitch.project, "", false, false); });
+        if (c.stitcherWrites)
+        {
+            EXPECT_EQ(message, "");
+            EXPECT_EQ(stitch.outputs.Names(), std::set<std::string>{c.output});
+            EXPECT_EQ(ReadBytes(stitch.outputs.Native(c.output)), "written");
+        }
+        else
+        {
+            EXPECT_EQ(message, "拼接器没有生成全景图。可能你取消了它，又或者发生了一些错误。");
+            EXPECT_EQ(stitch.outputs.Names(), std::set<std::string>{c.otherFile});
+            EXPECT_EQ(ReadBytes(stitch.outputs.Native(c.otherFile)), "the user's");
+        }
+    }
+}
+
 // Replaces the script by its own text, or cancels.
 class FakeScriptEditor : public TbqScriptEditor
 {

@@ -204,9 +204,9 @@ std::vector<std::pair<int, int>> LitPixels(TvkMemBitmap& panorama)
     return pixels;
 }
 
-// Merging without any LDR output keeps every layer in float from the warp on, with the
-// exposure moved into the colour multipliers; with LDR layers asked for the layers are warped
-// at their exposure first. Both routes merge to the same light.
+// Merging without any LDR output would keep linear layers in float from the warp on, with the
+// exposure moved into the colour multipliers; these encoded shots are blended in their encoding
+// either way and linearised after blending. Both routes merge to the same light.
 TEST_F(StitchBrackets, TheAllFloatMergeAgreesWithTheMergeBesideLdrLayers)
 {
     TbqStitcherSettings settings = stitchtest::MakeSettings(nullptr, 2);

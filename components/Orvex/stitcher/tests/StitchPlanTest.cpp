@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <functional>
 
 namespace
@@ -207,19 +208,28 @@ TEST(GroupWorkValues, FollowSourcesMergeAndOutputDepth)
         {"16-bit to float TIFF", 0, {plain16}, false, false, false, 2, {1, 1, false, false}},
         {"a linear member without merge", 0, {plain8, linear8}, false, false, false, 0, {1, 1, true, false}},
         {"linear float without merge", 0, {linearFloat}, false, false, false, 2, {1, 1, true, false}},
-        {"merge of plain 8-bit", 0, {plain8}, true, false, false, 0, {1, 1, true, false}},
-        {"merge with a gain above 0", 0, {plain8, brightened}, true, false, false, 0, {1, 2, true, false}},
-        {"merge with gains below 0", 0, {darkened}, true, false, false, 0, {1, 1, true, false}},
-        {"merge with a gain, warped by Panorama Tools", 0, {brightened}, true, true, false, 0,
+        // Encoded sources are blended in their encoding, at their own depth, also for a merge,
+        // which linearises the blended planes: blended in linear light the dark side of a
+        // seam between differently exposed shots falls below 0 and is cut to black.
+        {"merge of plain 8-bit", 0, {plain8}, true, false, false, 0, {1, 0, false, false}},
+        {"merge of 16-bit to JPEG", 0, {plain8, plain16}, true, false, false, 0, {1, 1, false, false}},
+        {"merge with a gain above 0", 0, {plain8, brightened}, true, false, false, 0, {1, 0, false, false}},
+        {"merge with gains below 0", 0, {darkened}, true, false, false, 0, {1, 0, false, false}},
+        {"merge with vignetting", 0, {plain16}, true, false, true, 0, {1, 1, false, false}},
+        {"merge of a linear member with a gain above 0", 0, {linear8, brightened}, true, false, false, 0,
+         {1, 2, true, false}},
+        {"merge of a linear member with gains below 0", 0, {linear8, darkened}, true, false, false, 0,
          {1, 1, true, false}},
-        {"merge with vignetting", 0, {plain16}, true, false, true, 0, {1, 2, true, false}},
-        {"merge with vignetting, warped by Panorama Tools", 0, {plain16}, true, true, true, 0,
+        {"merge of a linear member with a gain, warped by Panorama Tools", 0, {linear8, brightened}, true, true,
+         false, 0, {1, 1, true, false}},
+        {"merge of a linear member with vignetting", 0, {linear8}, true, false, true, 0, {1, 2, true, false}},
+        {"merge of a linear member with vignetting, warped by Panorama Tools", 0, {linear8}, true, true, true, 0,
          {1, 1, true, false}},
         {"merge of float sources, warped by Panorama Tools", 0, {linearFloat}, true, true, false, 0,
          {1, 2, true, true}},
         {"merge of float and 8-bit sources", 0, {linearFloat, plain8}, true, false, false, 0, {1, 2, true, false}},
         {"factor of EV -1", -1, {plain8}, false, false, false, 0, {0.5f, 0, false, false}},
-        {"factor of EV 2.5", 2.5, {plain8}, true, false, false, 0, {5.656854249f, 1, true, false}},
+        {"factor of EV 2.5", 2.5, {plain8}, true, false, false, 0, {5.656854249f, 0, false, false}},
     };
     for (const WorkCase& c : cases)
     {
@@ -233,6 +243,62 @@ TEST(GroupWorkValues, FollowSourcesMergeAndOutputDepth)
         EXPECT_EQ(values.workingType, c.values.workingType);
         EXPECT_EQ(values.worksInFloat, c.values.worksInFloat);
         EXPECT_EQ(values.sourcesLinearFloat, c.values.sourcesLinearFloat);
+    }
+}
+
+// A response of two samples, 0 and 2 x mid, reads mid at a stored 0.5.
+TorxCurvePtr ResponseWithMidGrey(float mid)
+{
+    TorxCurvePtr curve = NewSharedCurve();
+    curve->Resize(2);
+    curve->GetValues()[0] = 0.0f;
+    curve->GetValues()[1] = 2.0f * mid;
+    return curve;
+}
+
+// The shift moves mid-grey to the display's where the curve gives it a usable radiance; a curve
+// without a positive finite mid-grey moves nothing, and whatever the curve gives, a merge's
+// group factors stay positive finite floats, also for the darkest and brightest of a wide
+// bracket.
+TEST(DisplayMidGreyEv, MovesMidGreyToTheDisplaysAndKeepsTheFactorsFinite)
+{
+    const double display = std::pow(0.5, kDisplayGamma);
+    struct ShiftCase
+    {
+        const char* name;
+        TorxCurvePtr response;
+        double shift; // NaN: any, as long as the factors stay finite
+    };
+    const double any = std::nan("");
+    const std::vector<ShiftCase> cases = {
+        {"no curve: the identity", TorxCurvePtr(), std::log2(display / 0.5)},
+        {"the display's own gamma", ResponseWithMidGrey(static_cast<float>(display)), 0.0},
+        {"a steep curve", ResponseWithMidGrey(0.137f), std::log2(display / 0.137f)},
+        {"mid-grey at 1", ResponseWithMidGrey(1.0f), std::log2(display)},
+        {"mid-grey above 1", ResponseWithMidGrey(4.0f), std::log2(display / 4.0)},
+        {"mid-grey at 0", ResponseWithMidGrey(0.0f), 0.0},
+        {"mid-grey below 0", ResponseWithMidGrey(-0.25f), 0.0},
+        {"mid-grey not a number", ResponseWithMidGrey(std::nanf("")), 0.0},
+        {"mid-grey infinite", ResponseWithMidGrey(HUGE_VALF), 0.0},
+        {"mid-grey a tiny positive", ResponseWithMidGrey(1e-42f), any},
+        {"mid-grey near the largest float", ResponseWithMidGrey(1e38f), any},
+    };
+    TbqStitchDecisions decisions;
+    decisions.needsHdrMerge = true;
+    for (const ShiftCase& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        const double shift = DisplayMidGreyEv(c.response);
+        ASSERT_TRUE(std::isfinite(shift)) << shift;
+        if (!std::isnan(c.shift))
+        {
+            EXPECT_NEAR(shift, c.shift, 1e-5);
+        }
+        for (const double ev : {-4.0, 0.0, 4.0})
+        {
+            const float factor = ComputeGroupWorkValues(ev + shift, {{false, 0, 0}}, decisions, false).exposureFactor;
+            EXPECT_TRUE(std::isnormal(factor)) << "EV " << ev << " + " << shift << ": factor " << factor;
+        }
     }
 }
 
@@ -307,18 +373,19 @@ TEST(AllFloatCase, NeedsMergeWithoutLdrOutputsOwnWarperAndOwnOrNoBlender)
 
 TEST(AllFloatCase, MovesTheExposureFactorIntoTheMultipliers)
 {
-    std::vector<TbqWorkValues> groups = {{0.5f, 1, true, false}, {2.0f, 2, true, true}};
-    std::vector<TbqWorkValues> images = {groups[1], groups[0]};
-    std::vector<TvkPhotometricTransform> transforms(2);
+    // The encoded group keeps its data and its factor, which its planes take after blending.
+    const TbqWorkValues encoded{4.0f, 0, false, false};
+    std::vector<TbqWorkValues> groups = {{0.5f, 1, true, false}, {2.0f, 2, true, true}, encoded};
+    std::vector<TbqWorkValues> images = {groups[1], groups[0], encoded};
+    std::vector<TvkPhotometricTransform> transforms(3);
     transforms[0].redMultiplier = 1.5f;
     transforms[0].blueMultiplier = 0.25f;
     ApplyAllFloatCase(groups, images, transforms);
-    for (const TbqWorkValues& values : groups)
-    {
-        EXPECT_EQ(values.workingType, 2);
-        EXPECT_EQ(values.exposureFactor, 1.0f);
-    }
-    EXPECT_EQ(images, (std::vector<TbqWorkValues>{{1, 2, true, true}, {1, 2, true, false}}));
+    EXPECT_EQ(groups, (std::vector<TbqWorkValues>{{1, 2, true, false}, {1, 2, true, true}, encoded}));
+    EXPECT_EQ(images, (std::vector<TbqWorkValues>{{1, 2, true, true}, {1, 2, true, false}, encoded}));
+    EXPECT_EQ(transforms[2].redMultiplier, 1.0f);
+    EXPECT_EQ(transforms[2].greenMultiplier, 1.0f);
+    EXPECT_EQ(transforms[2].blueMultiplier, 1.0f);
     EXPECT_EQ(transforms[0].redMultiplier, 3.0f);
     EXPECT_EQ(transforms[0].greenMultiplier, 2.0f);
     EXPECT_EQ(transforms[0].blueMultiplier, 0.5f);

@@ -14,6 +14,18 @@ import numpy as np
 from scipy.optimize import least_squares
 
 FIXED_START = 61803
+DATA_DIGITS = 12
+
+
+def data_text(value):
+    return '%.*g' % (DATA_DIGITS, value)
+
+
+def as_written(values):
+    """The problem's data as the file holds them. numpy's exp may round its last bit otherwise
+    on another processor; data cut to DATA_DIGITS digits are the same numbers everywhere, so
+    the minimum found here and the C++ test that reads the file see the same problem."""
+    return np.array([float(data_text(value)) for value in values])
 
 
 def rosenbrock(x):
@@ -22,7 +34,7 @@ def rosenbrock(x):
 
 def exponential_problem(generator):
     t = np.arange(20) * 0.5
-    y = 3.0 * np.exp(-0.4 * t) + 0.5 + generator.normal(0.0, 0.02, t.size)
+    y = as_written(3.0 * np.exp(-0.4 * t) + 0.5 + generator.normal(0.0, 0.02, t.size))
 
     def residuals(p):
         return p[0] * np.exp(-p[1] * t) + p[2] - y
@@ -34,7 +46,7 @@ def ring_problem(generator, count=40):
     """Differences of neighbours around a ring plus one anchor: each residual depends on
     at most two parameters, so the Jacobian columns are mostly zero. The offsets do not
     add up to zero, so the minimum keeps a residual."""
-    offset = generator.uniform(-1.0, 1.0, count)
+    offset = as_written(generator.uniform(-1.0, 1.0, count))
 
     def residuals(x):
         ring = np.roll(x, -1) - x - offset
@@ -65,10 +77,11 @@ def main():
         writer.writerow(['problem', 'field', 'index', 'value'])
         for name, residuals, start, data in problems:
             minimum, rms = solve(residuals, start)
-            fields = dict(data, start=start, minimum=minimum, rms=[rms])
-            for field, values in fields.items():
-                for i, value in enumerate(values):
-                    writer.writerow([name, field, i, '%.17g' % value])
+            results = dict(start=start, minimum=minimum, rms=[rms])
+            for fields, text in ((data, data_text), (results, lambda value: '%.17g' % value)):
+                for field, values in fields.items():
+                    for i, value in enumerate(values):
+                        writer.writerow([name, field, i, text(value)])
 
 
 if __name__ == '__main__':

@@ -1,17 +1,14 @@
 // The sequential JPEG writer against libjpeg's own one-thread optimised encode of the same pixels: the same bytes.
 #include "ImageFileTestSupport.h"
-#include "ThrownMessage.h"
+#include "JpegTestSupport.h"
 #include "TvkExifWriteInfo.h"
 #include "TvkImageFileType.h"
-#include "TvkJpegCodec.h"
 
 #include <gtest/gtest.h>
 
 #include <jpeglib.h>
 
 #include <algorithm>
-#include <csetjmp>
-#include <cstdio>
 #include <cstdlib>
 #include <random>
 #include <set>
@@ -21,6 +18,7 @@ namespace
 {
 using namespace bitmaptest;
 using namespace imagetest;
+using namespace jpegtest;
 
 enum class Picture
 {
@@ -193,78 +191,6 @@ std::string LibjpegFile(const std::string& rgb, int width, int height, int quali
     return file;
 }
 
-struct JumpingErrors
-{
-    jpeg_error_mgr pub;
-    std::jmp_buf jump;
-};
-
-void JumpOut(j_common_ptr info)
-{
-    std::longjmp(reinterpret_cast<JumpingErrors*>(info->err)->jump, 1);
-}
-
-// Whether libjpeg's own optimising write to a file, with the writer's settings and memory
-// limit, starts an image of the size: its start sets up the whole-image block buffer, beside
-// the destination's buffer that libjpeg's file destination takes from the same memory.
-bool LibjpegFileWriteStarts(std::FILE* file, int width, int height, int quality, bool progressive)
-{
-    jpeg_compress_struct info{};
-    JumpingErrors errors{};
-    info.err = jpeg_std_error(&errors.pub);
-    errors.pub.error_exit = JumpOut;
-    if (setjmp(errors.jump))
-    {
-        jpeg_destroy_compress(&info);
-        return false;
-    }
-    jpeg_create_compress(&info);
-    jpeg_stdio_dest(&info, file);
-    SetLibjpegParameters(info, width, height, quality, 1, 1);
-    info.mem->max_memory_to_use = kJpegMemoryLimit;
-    if (progressive)
-        jpeg_simple_progression(&info);
-    jpeg_start_compress(&info, TRUE);
-    jpeg_destroy_compress(&info);
-    return true;
-}
-
-// The tallest image of the width that libjpeg's own file write starts, at most 25000 rows.
-int TallestLibjpegFileWrite(int width, int quality, bool progressive)
-{
-    std::FILE* file = std::fopen("/dev/null", "wb");
-    int fits = 0;
-    int fails = 25001;
-    while (fails - fits > 1)
-    {
-        const int height = (fits + fails) / 2;
-        (LibjpegFileWriteStarts(file, width, height, quality, progressive) ? fits : fails) = height;
-    }
-    std::fclose(file);
-    return fits;
-}
-
-// The symbols of the file's Huffman tables of the class: 0 DC, 1 AC.
-std::set<int> TableSymbols(const std::string& file, int tableClass)
-{
-    std::set<int> symbols;
-    for (std::size_t at = file.find("\xFF\xC4"); at != std::string::npos; at = file.find("\xFF\xC4", at + 2))
-    {
-        const std::size_t end = at + 2 + static_cast<std::uint8_t>(file[at + 2]) * 256u + static_cast<std::uint8_t>(file[at + 3]);
-        for (std::size_t table = at + 4; table + 17 <= end;)
-        {
-            std::size_t count = 0;
-            for (int bits = 1; bits <= 16; ++bits)
-                count += static_cast<std::uint8_t>(file[table + bits]);
-            if ((static_cast<std::uint8_t>(file[table]) >> 4) == tableClass)
-                for (std::size_t s = 0; s < count; ++s)
-                    symbols.insert(static_cast<std::uint8_t>(file[table + 17 + s]));
-            table += 17 + count;
-        }
-    }
-    return symbols;
-}
-
 // Whether an AC table of the file codes a value of that size.
 bool HasAcSize(const std::string& file, int size)
 {
@@ -390,51 +316,5 @@ TEST(JpegBandWriter, CancelsAtEveryStepOfBothPasses)
     EXPECT_TRUE(std::any_of(percents.begin(), percents.end(), [](int percent) { return percent > 50 && percent < 100; }));
     for (int abortAt = 1; abortAt <= steps; ++abortAt)
         ExpectCancelledAt(bitmap, abortAt, [&] { SaveToBytes(bitmap, vkifJPEG); });
-}
-
-// An image whose 216 MB of blocks would pass libjpeg's memory limit keeps libjpeg's own
-// optimising write, which fails for want of a backing store before it reads a row, as it always
-// has; the band write would write it.
-TEST(JpegBandWriter, LeavesImagesPastTheMemoryLimitToLibjpeg)
-{
-    TestMemory memory;
-    TvkMemBitmap bitmap;
-    bitmap.SetSizeAndFormat(6000, 6000, TvkPixelFormat(1, vkpf8BitInt), false);
-    bitmap.GetRecord().m_JpegQuality = 100;
-    bitmap.GetRecord().m_WriteThreadCount = 8;
-    Tvk64BitMemoryStream stream;
-    EXPECT_EQ(MessageOf([&] { bitmap.SaveToStream(stream, vkifJPEG, nullptr); }),
-              "错误写入 JPEG 文件: Backing store not supported");
-    ExpectIdle(bitmap);
-}
-
-// libjpeg's own optimising write, which the writer keeps for progressive files and for images
-// past the band write's gate, counts its destination's buffer against the memory limit: the
-// tallest image that libjpeg's file write starts, with its 4 KB buffer, starts here too. At
-// this width eight rows of blocks at quality 100 take 67 KB, about what a 64 KB buffer adds
-// with the pool's overhead, so a buffer that large costs the tallest image rows.
-TEST(JpegBandWriter, StartsTheTallestImageLibjpegsFileWriteStarts)
-{
-    TestMemory memory;
-    const int width = 1400;
-    for (const bool progressive : {false, true})
-    {
-        SCOPED_TRACE(progressive ? "progressive" : "sequential");
-        const int height = TallestLibjpegFileWrite(width, 100, progressive);
-        ASSERT_LT(height, 25000);
-        TvkMemBitmap bitmap;
-        bitmap.SetSizeAndFormat(width, height, TvkPixelFormat(1, vkpf8BitInt), false);
-        bitmap.GetRecord().m_JpegQuality = 100;
-        bitmap.GetRecord().m_JpegProgressive = progressive;
-        bitmap.GetRecord().m_WriteThreadCount = 8;
-        // The first progress step comes once libjpeg has started, before the first row.
-        CountedProgress counted;
-        counted.abortAt = 1;
-        bitmap.m_Progress = counted.progress.get();
-        Tvk64BitMemoryStream stream;
-        EXPECT_THROW(bitmap.SaveToStream(stream, vkifJPEG, nullptr), TvkAbort);
-        bitmap.m_Progress = nullptr;
-        ExpectIdle(bitmap);
-    }
 }
 }

@@ -64,6 +64,8 @@ std::string TurnClockwise(const std::string& pixels, int& width, int& height, in
     return turned;
 }
 
+// A progressive file cut short lacks the later scans' bits, which libjpeg's output then guesses
+// from the neighbouring blocks, reading block rows around those it asked its memory for.
 TEST(JpegReader, DecodesByteForByteAsDjpeg)
 {
     ORVEX_REQUIRE_TOOLS("djpeg", "convert");
@@ -72,13 +74,17 @@ TEST(JpegReader, DecodesByteForByteAsDjpeg)
     WriteBytes(folder.Native("ours.jpg"), SmoothJpeg(61, 37));
     ASSERT_EQ(RunTool({"convert", folder.Native("ours.jpg"), "-interlace", "JPEG", folder.Native("progressive.jpg")}), 0);
     ASSERT_EQ(RunTool({"convert", folder.Native("ours.jpg"), "-type", "Grayscale", folder.Native("grey.jpg")}), 0);
-    for (const char* name : {"ours.jpg", "progressive.jpg", "grey.jpg"})
+    const std::string progressive = ReadBytes(folder.Native("progressive.jpg"));
+    WriteBytes(folder.Native("cut progressive.jpg"), progressive.substr(0, progressive.size() / 2));
+    for (const char* name : {"ours.jpg", "progressive.jpg", "grey.jpg", "cut progressive.jpg"})
     {
         SCOPED_TRACE(name);
-        const std::optional<std::string> ppm = ToolOutput({"djpeg", "-rgb", "-ppm", folder.Native(name)});
-        ASSERT_TRUE(ppm);
+        // djpeg ends with 2 when it warned, as of a cut file.
+        std::string ppm;
+        const int status = RunTool({"djpeg", "-rgb", "-ppm", folder.Native(name)}, &ppm);
+        ASSERT_TRUE(status == 0 || status == 2) << status;
         int width = 0, height = 0;
-        const std::string expected = PpmPixels(*ppm, width, height);
+        const std::string expected = PpmPixels(ppm, width, height);
         TvkMemBitmap bitmap;
         bitmap.LoadFromFile(folder.Path(name), false);
         EXPECT_EQ(bitmap.GetPixelFormat(), pf24bit);
@@ -362,6 +368,34 @@ TEST(JpegReader, CutFilesLoadAndDamagedOnesFailWithLibjpegsMessage)
         EXPECT_EQ(message.substr(0, prefix.size()), prefix) << message;
         EXPECT_GT(message.size(), prefix.size());
         ExpectIdle(bitmap);
+    }
+}
+
+// A header that claims a size its few bytes of data cannot code: libjpeg would make up every
+// block, which for a progressive file means whole-image block buffers as well as the image, and
+// a size of 65500 x 65500 would fill the disk with swap files. Refused before anything is made.
+TEST(JpegReader, RefusesSizesTheDataCannotHold)
+{
+    TestMemory memory;
+    TvkMemBitmap small;
+    FillSmooth(small, 64, 64);
+    for (const bool progressive : {false, true})
+    {
+        SCOPED_TRACE(progressive ? "progressive" : "sequential");
+        std::string file = JpegOf(small, 90, progressive);
+        // 4000 x 4000 in the frame header, the data cut 16 bytes into the first scan.
+        const std::size_t frame = file.find(progressive ? "\xFF\xC2" : "\xFF\xC0");
+        ASSERT_NE(frame, std::string::npos);
+        file.replace(frame + 5, 4, std::string("\x0F\xA0\x0F\xA0", 4));
+        const std::size_t scan = file.find("\xFF\xDA");
+        ASSERT_NE(scan, std::string::npos);
+        file.resize(scan + 2 + static_cast<std::uint8_t>(file[scan + 2]) * 256u + static_cast<std::uint8_t>(file[scan + 3]) + 16);
+        const std::int64_t allocated = memory.manager->GetStatistics().allocated;
+        TvkMemBitmap bitmap;
+        EXPECT_EQ(MessageOf([&] { LoadBytes(bitmap, file, vkifJPEG); }),
+                  "错误读取 JPEG 文件: Premature end of input file");
+        ExpectIdle(bitmap);
+        EXPECT_EQ(memory.manager->GetStatistics().allocated, allocated);
     }
 }
 

@@ -87,6 +87,19 @@ TEST(HDRMerger, PixelCases)
          {0.5, 0.5, 0.5}},
         {"flat response, brighter pixel: larger factor", {{kRGB32F, {0.9, 0, 0}}, {kRGB32F, {1.5, 0, 0}}}, {1, 2}, true,
          {1.5, 0, 0}},
+        // Each channel on its own: the darker exposure's black red does not count where the
+        // brighter one holds red well exposed, though that one's blue clips.
+        {"a channel too dark in one input comes from another that holds it",
+         {{kRGB32F, {0.2, 0.3, 0.99}}, {kRGB32F, {0, 0.3, 1.2}}}, {1, 2}, false, {0.2, 0.3, 1.2}},
+        {"a channel too dark in every input comes from the brightest exposure",
+         {{kRGB32F, {0.05, 0.5, 0.5}}, {kRGB32F, {0, 0.5, 0.5}}}, {1, 2}, false, {0.05, 0.5, 0.5}},
+        {"a black channel stands in only where every input is black",
+         {{kRGB32F, {0, 0.5, 0.5}}, {kRGB32F, {0.1, 0.5, 0.5}}}, {1, 2}, false, {0.1, 0.5, 0.5}},
+        // One weight per pixel, from its largest channel: exposures whose estimates disagree
+        // (the brighter one reads 1.2 times higher) mix in one proportion for every channel,
+        // and the colour stays. Weights 0.36 and 0.84.
+        {"the colour of exposures that disagree in brightness stays",
+         {{kRGB32F, {0.8, 0.4, 0.2}}, {kRGB32F, {0.96, 0.48, 0.24}}}, {1, 2}, false, {0.912, 0.456, 0.228}},
     };
     const TorxCurve flat = FlatCurve();
     for (const MergeCase& c : cases)
@@ -261,6 +274,8 @@ TEST(HDRMerger, ImageMagickBracketGivesThePhotographBack)
         if (bright[i] < 0.25f)
             estimates = std::max(estimates, std::abs(bright[i] - truth));
     }
+    // A pixel the bright layer clips takes no part: it merges as without that layer, but for
+    // the channels that the darker layers hold black.
     for (std::size_t p = 0; p < merged.size(); p += 3)
     {
         const bool brightClipped = std::max({bright[p], bright[p + 1], bright[p + 2]}) == 0.25f;
@@ -268,7 +283,11 @@ TEST(HDRMerger, ImageMagickBracketGivesThePhotographBack)
             continue;
         ++clipped;
         for (int c = 0; c < 3; ++c)
-            ASSERT_EQ(merged[p + c], darker[p + c]) << "pixel " << p / 3;
+        {
+            if (!(darker[p + c] > 0))
+                continue;
+            ASSERT_EQ(merged[p + c], darker[p + c]) << "pixel " << p / 3 << ", channel " << c;
+        }
     }
     EXPECT_LE(estimates, 3.01 / 255);
     EXPECT_LE(worst, estimates + 1e-6);

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "FileTestSupport.h"
+#include "RowABracketsSupport.h"
 #include "TbqTextEncoding.h"
 #include "TorxProject.h"
 #include "TorxProjectFile.h"
@@ -23,9 +24,10 @@ inline TorxProject& ReadProject(const std::string& path, TorxProject& project)
 // field of view, the yaw steps and the level (pitch, roll and centring) within their
 // tolerances (degrees) of the truth's. The bounds hold on every one of 16 random starts of
 // the control-point generation with room to spare (the largest errors: field of view 0.041
-// degree, yaw step 0.022, pitch and roll 0.008).
+// degree, yaw step 0.022, pitch and roll 0.008). With a set size above 1 every shot stands
+// for a linked set of that many, whose members all have the orientation of its first.
 inline void ExpectAligned(const std::string& path, double fovTolerance = 0.1, double stepTolerance = 0.05,
-                          double levelTolerance = 0.05)
+                          double levelTolerance = 0.05, size_t setSize = 1)
 {
     const std::string text = ReadBytes(path);
     EXPECT_NE(text.find("\n#-autocpdone"), std::string::npos);
@@ -33,19 +35,21 @@ inline void ExpectAligned(const std::string& path, double fovTolerance = 0.1, do
     TorxProject project(false);
     ReadProject(path, project);
     EXPECT_FALSE(project.controlPoints.empty());
-    ASSERT_EQ(project.images.size(), 4u);
-    const auto yaw = [&](size_t i) { return project.images[i]->yaw; };
+    ASSERT_EQ(project.images.size(), 4 * setSize);
+    rowa::ExpectSetsShareOrientation(project, setSize);
+    const auto yaw = [&](size_t i) { return project.images[i * setSize]->yaw; };
     for (size_t i = 0; i < 4; ++i)
     {
         SCOPED_TRACE(i);
+        const TorxImage& image = *project.images[i * setSize];
         if (i > 0)
         {
             EXPECT_NEAR(yaw(i) - yaw(i - 1), 20, stepTolerance);
         }
         EXPECT_NEAR(yaw(i) + yaw(3 - i), 0, levelTolerance);
-        EXPECT_NEAR(project.images[i]->pitch, 0, levelTolerance);
-        EXPECT_NEAR(project.images[i]->roll, 0, levelTolerance);
-        EXPECT_NEAR(project.images[i]->lens.hfov, 40, fovTolerance);
+        EXPECT_NEAR(image.pitch, 0, levelTolerance);
+        EXPECT_NEAR(image.roll, 0, levelTolerance);
+        EXPECT_NEAR(image.lens.hfov, 40, fovTolerance);
     }
 }
 }

@@ -7,6 +7,7 @@
 #include "ConsoleAlignChecks.h"
 #include "ConsoleRunSupport.h"
 #include "CoveredPsnr.h"
+#include "RowABracketsSupport.h"
 #include "SanitizerBuild.h"
 
 #include <cmath>
@@ -200,6 +201,27 @@ void ConsoleAlign::ExpectRefusedUnderEverySetting(const std::vector<std::string>
         EXPECT_EQ(std::filesystem::exists(Panorama()), c.stitched);
         EXPECT_TRUE(m_Folder.Names("tmp").empty());
     }
+}
+
+// The bracketed rowA in place of the shots, each set linked by the project's link mode: every
+// shot of a set keeps its set's orientation, and the sets align as the shots do alone.
+TEST_F(ConsoleAlign, LinkedBracketsKeepTheirGroupsOrientation)
+{
+    TorxProject project(false);
+    ReadProject(Project(), project);
+    project.ClearImagesAndControlPoints();
+    rowa::AddBracketedShots(project, rowa::WriteBracketedRowA(m_Folder.Native("rowA/"), kUnderSanitizer ? 600 : 1200));
+    project.defaults.hdrDefaultLinkMode = 0;
+    project.defaults.batchStitch = false;
+    const std::string path = m_Folder.Native("rowA/brackets.orp");
+    WriteBytes(path, WriteProjectFile(project, kProjectFile, wxString::FromUTF8(path)).utf8_string());
+    const std::string saved = m_Folder.Native("rowA/aligned.orp");
+    const oracle::Outcome run = Run({"-stitchnogui", path, "-savepts", saved});
+    ASSERT_EQ(run.exitCode, 0) << run.errorOutput;
+    if (kUnderSanitizer)
+        consolealign::ExpectAligned(saved, 0.3, 0.15, 0.2, rowa::Brackets().size());
+    else
+        consolealign::ExpectAligned(saved, 0.1, 0.05, 0.05, rowa::Brackets().size());
 }
 
 // A flat grey shot has no corners: the alignment cannot connect it.

@@ -3,6 +3,7 @@
 // the command's one undo step, or none when it is cancelled or fails.
 #include "DataUnitCommandSupport.h"
 #include "Random15.h"
+#include "RowABracketsSupport.h"
 #include "RowATestSupport.h"
 #include "TorxAlignProject.h"
 #include "TorxWarnings.h"
@@ -13,6 +14,9 @@
 
 namespace
 {
+// Small enough for the sanitizer's run, large enough for every set to find its neighbours.
+constexpr int kBracketedShotWidth = 400;
+
 // Answers WarnOkCancelOrAbort through the installed presenter while it lives.
 class WarningsThroughPresenter
 {
@@ -215,6 +219,34 @@ TEST_F(AlignCommandTest, TheSameShotsAlignTheSameWhateverTheThreadsRandomState)
         aligned[run] = ProjectText(project);
     }
     EXPECT_EQ(aligned[0], aligned[1]);
+}
+
+// The bracketed rowA, each set linked: every shot of a set keeps its set's orientation through
+// every step (the straightening turns the whole panorama, linked shots included), and the sets
+// land where the unbracketed row does.
+TEST_F(AlignCommandTest, LinkedBracketsKeepTheirGroupsOrientationAndAlignAsTheUnbracketedRow)
+{
+    const rowa::BracketedRowA& example = rowa::BracketedShots(kBracketedShotWidth);
+    unit->GetBitmaps().SetPreviewOptions(true, false, false);
+    const auto alignedYaws = [&](const std::vector<rowa::Shot>& shots) {
+        project.ClearImagesAndControlPoints();
+        rowa::AddBracketedShots(project, example, shots);
+        TorxProjectDefaults& d = project.defaults;
+        d.fit = d.chooseProjection = d.setOptimumSize = d.optimizeExposure = false;
+        d.hdrDefaultLinkMode = 0;
+        Align();
+        std::vector<double> yaws;
+        for (const auto& image : project.images)
+            yaws.push_back(image->yaw);
+        return yaws;
+    };
+    const std::vector<double> row = alignedYaws(rowa::MiddleExposureShots(example));
+    const std::vector<double> bracketed = alignedYaws(example.shots);
+    const size_t setSize = rowa::Brackets().size();
+    ASSERT_EQ(bracketed.size(), row.size() * setSize);
+    rowa::ExpectSetsShareOrientation(project, setSize);
+    for (size_t i = 0; i < bracketed.size(); ++i)
+        EXPECT_NEAR(bracketed[i], row[i / setSize], 0.05) << example.shots[i].file;
 }
 
 // rowA at its true orientations with the output steps on: the command changes the project.

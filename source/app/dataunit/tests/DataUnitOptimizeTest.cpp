@@ -93,8 +93,8 @@ TEST_F(OptimizeCommandTest, ErrorAbove20AsksWhetherToStartAgainFromScratch)
             EXPECT_TRUE(presenter.asked[0].starts_with(kReinitialize));
             EXPECT_EQ(presenter.labels[0], "不再为这个方案询问");
             EXPECT_EQ(presenter.shownButtons[0],
-                      (std::vector<TbqMessageButton>{{wxID_YES, wxString::FromUTF8("是(&Y"), true},
-                                                     {wxID_NO, wxString::FromUTF8("否(&")}}));
+                      (std::vector<TbqMessageButton>{{wxID_YES, wxString::FromUTF8("是(&Y)"), true},
+                                                     {wxID_NO, wxString::FromUTF8("否(&N)")}}));
         }
         EXPECT_EQ(presenter.resultsShown, 1);
         EXPECT_EQ(Project().defaults.optimizerAskReinitialize, c.askAfterwards);

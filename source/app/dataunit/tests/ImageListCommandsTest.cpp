@@ -70,7 +70,7 @@ TEST_F(ImageListCommandsTest, AddingOneShotOffersTheOtherShotsOfItsSeries)
     EXPECT_EQ(question.message, U("Orvex 在同一文件夹发现 3 个图像在附近同时拍摄。你要添加它们到你的方案吗?"));
     EXPECT_EQ(question.icon, wxICON_QUESTION);
     EXPECT_EQ(question.checkBoxLabel, U("不再询问"));
-    EXPECT_EQ(question.buttons, (std::vector<TbqMessageButton>{{5100, U("是(&Y"), true}, {5101, U("否(&"), false}}));
+    EXPECT_EQ(question.buttons, (std::vector<TbqMessageButton>{{5100, U("是(&Y)"), true}, {5101, U("否(&N)"), false}}));
     EXPECT_EQ(FileNames(Project()), (std::vector<std::string>{"IMG_100.jpg", "IMG_101.jpg", "IMG_102.jpg", "IMG_103.jpg"}));
     for (const auto& image : Project().images)
     {

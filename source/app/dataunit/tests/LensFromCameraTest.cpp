@@ -173,17 +173,21 @@ TEST_F(LensFromCameraTest, IncompleteOrUnconfirmedValuesGoThroughTheDialog)
         bool dialog;
         bool result;
         int lensType;
+        // "#-useexif" afterwards: a cancelled confirmation changes nothing, while the automatic
+        // set-up that ends without camera data turns it off.
+        bool useExif;
     };
     const Case cases[] = {
-        {"complete values accepted", true, {10.5, 28.4, 1, "M", "X"}, std::nullopt, false, true, 3},
-        {"confirmation asked", false, {10.5, 28.4, 1, "M", "X"}, Reply{20, kFullFrame, 1, false}, true, true, 0},
-        {"confirmation cancelled", false, {10.5, 28.4, 1, "M", "X"}, std::nullopt, true, false, -1},
-        {"no focal length", true, {-1, 28.4, 1, "M", "X"}, Reply{8, 28.4, 1, true}, true, true, 2},
-        {"a focal length of 0 counts as missing", true, {0, 28.4, 1, "M", "X"}, Reply{8, 28.4, 1, true}, true, true, 2},
-        {"a diagonal of 0 counts as missing", true, {8, 0, 1, "M", "X"}, std::nullopt, true, false, -1},
-        {"a focal length that is not a number", true, {nan, 28.4, 1, "M", "X"}, std::nullopt, true, false, -1},
+        {"complete values accepted", true, {10.5, 28.4, 1, "M", "X"}, std::nullopt, false, true, 3, true},
+        {"confirmation asked", false, {10.5, 28.4, 1, "M", "X"}, Reply{20, kFullFrame, 1, false}, true, true, 0, true},
+        {"confirmation cancelled", false, {10.5, 28.4, 1, "M", "X"}, std::nullopt, true, false, -1, true},
+        {"no focal length", true, {-1, 28.4, 1, "M", "X"}, Reply{8, 28.4, 1, true}, true, true, 2, true},
+        {"a focal length of 0 counts as missing", true, {0, 28.4, 1, "M", "X"}, Reply{8, 28.4, 1, true}, true, true, 2,
+         true},
+        {"a diagonal of 0 counts as missing", true, {8, 0, 1, "M", "X"}, std::nullopt, true, false, -1, false},
+        {"a focal length that is not a number", true, {nan, 28.4, 1, "M", "X"}, std::nullopt, true, false, -1, false},
         {"OK with the focal length still unknown sets nothing", true, {-1, 28.4, 1, "M", "X"}, Reply{-1, 28.4, 1, false},
-         true, false, -1},
+         true, false, -1, false},
     };
     for (const Case& c : cases)
     {
@@ -214,7 +218,7 @@ TEST_F(LensFromCameraTest, IncompleteOrUnconfirmedValuesGoThroughTheDialog)
             EXPECT_EQ(shown.make, "M");
             EXPECT_EQ(shown.model, "X");
         }
-        EXPECT_EQ(project.useExif, c.result);
+        EXPECT_EQ(project.useExif, c.useExif);
         if (c.result)
         {
             EXPECT_EQ(project.lens.lensType, c.lensType);
@@ -297,4 +301,50 @@ TEST_F(LensFromCameraTest, OnlyTheFirstImageOfAnEmptyProjectSetsTheLens)
         }
         EXPECT_TRUE(presenter.exifShown.empty());
     }
+}
+
+// The crop factor answered for a camera whose files tell no sensor size is kept with the user's
+// options: the next project of that camera, in this run or the next, is not asked again.
+// Another camera, a camera without a name and a cancelled question keep nothing.
+TEST_F(LensFromCameraTest, TheCropFactorAnsweredForACameraIsAskedOnce)
+{
+    using Reply = CommandPresenter::ExifReply;
+    const TorxCameraValues noSensor{24, -1, 1, "Orvex Test", "Camera One"};
+    const auto setLens = [this](const TorxCameraValues& camera, std::optional<Reply> reply) {
+        m_Unit->NewProject(false, false);
+        AddImages(Project(), 1);
+        CommandPresenter presenter;
+        presenter.exifReplies.push_back(reply);
+        const bool set = m_Unit->SetLensFromExif(nullptr, true, camera);
+        return std::pair{set, presenter.exifShown.size()};
+    };
+    // Cancelled: nothing kept, so the next project asks again.
+    EXPECT_EQ(setLens(noSensor, std::nullopt), std::pair(false, std::size_t{1}));
+    EXPECT_EQ(setLens(noSensor, Reply{24, kFullFrame / 1.5, 1, false}), std::pair(true, std::size_t{1}));
+    EXPECT_NEAR(Project().lens.focalLengthMultiplier, 1.5, 1e-12);
+    // The next project of the camera: no question, the answer's crop factor.
+    EXPECT_EQ(setLens(noSensor, std::nullopt), std::pair(true, std::size_t{0}));
+    EXPECT_NEAR(Project().lens.focalLengthMultiplier, 1.5, 1e-12);
+    // And after the program started again over the same options.
+    m_Unit.reset();
+    m_Unit = MakeDataUnit();
+    EXPECT_EQ(setLens(noSensor, std::nullopt), std::pair(true, std::size_t{0}));
+    EXPECT_NEAR(Project().lens.focalLengthMultiplier, 1.5, 1e-12);
+    // The focal length is the file's own, each time.
+    TorxCameraValues longer = noSensor;
+    longer.focalLength = 50;
+    EXPECT_EQ(setLens(longer, std::nullopt), std::pair(true, std::size_t{0}));
+    EXPECT_NEAR(Project().GetFocalLength(), 50, 1e-9);
+    // Another camera, and one whose files name none, are asked.
+    TorxCameraValues other = noSensor;
+    other.model = "Camera Two";
+    EXPECT_EQ(setLens(other, std::nullopt), std::pair(false, std::size_t{1}));
+    const TorxCameraValues unnamed{24, -1, 1, "", ""};
+    EXPECT_EQ(setLens(unnamed, Reply{24, kFullFrame / 2, 1, false}), std::pair(true, std::size_t{1}));
+    EXPECT_EQ(setLens(unnamed, std::nullopt), std::pair(false, std::size_t{1}));
+    // A sensor size the file tells wins over the kept answer.
+    TorxCameraValues told = noSensor;
+    told.sensorDiagonal = kFullFrame;
+    EXPECT_EQ(setLens(told, std::nullopt), std::pair(true, std::size_t{0}));
+    EXPECT_NEAR(Project().lens.focalLengthMultiplier, 1, 1e-12);
 }

@@ -387,7 +387,7 @@ TEST_F(ProjectFilesTest, AskSaveChangesFollowsTheAnswer)
                   wxString::Format(U("当前方案已被改变。保存改变到 %s 吗?"), c.named ? "ask.orp" : U("未命名")));
         EXPECT_EQ(presenter.icons[0], wxICON_QUESTION);
         EXPECT_EQ(presenter.buttons, (std::vector<TbqMessageButton>{
-                                         {wxID_SAVE, U("保存(&S")}, {wxID_NO, U("不保存(&D)")}, {wxID_CANCEL, U("取消(&C)")}}));
+                                         {wxID_SAVE, U("保存(&S)")}, {wxID_NO, U("不保存(&D)")}, {wxID_CANCEL, U("取消(&C)")}}));
     }
     // Nothing to save: no question.
     ScriptedPresenter presenter;

@@ -4,6 +4,7 @@
 
 #include <sys/types.h>
 
+#include <string>
 #include <vector>
 
 // The ids of its mapped top-level windows; empty without a display.
@@ -12,3 +13,6 @@ std::vector<unsigned long> TopWindowsOf(pid_t pid);
 // Asks each of them to close, as a window manager's close box does (WM_DELETE_WINDOW); returns
 // how many were asked.
 int CloseTopWindowsOf(pid_t pid);
+
+// The title a window shows (_NET_WM_NAME, UTF-8); empty without a display or a title.
+std::string WindowTitle(unsigned long window);

@@ -36,6 +36,7 @@ struct RecordingHost : TorxBatchStitcherHost
     void ClearLog(const wxString& placeholder) override { log = placeholder.utf8_string(); }
     void SetTitle(const wxString& text) override { title = text.utf8_string(); }
     void RequestClose() override { ++closeRequests; }
+    bool WaitsForItsUser() const override { return waitsForItsUser; }
     void RefreshCommands() override {}
     void RefreshRecentLists() override { ++recentListRefreshes; }
 
@@ -44,6 +45,8 @@ struct RecordingHost : TorxBatchStitcherHost
     std::string title;
     int closeRequests = 0;
     int recentListRefreshes = 0;
+    // As a window does; a console host does not.
+    bool waitsForItsUser = true;
 };
 
 // How long the test waits for a worker: every wait is bounded, so that a job that never
@@ -82,6 +85,8 @@ enum class Outcome
     SucceedsWithoutChecks,
     // Succeeds, cancelled by the user just after its last abort check.
     CancelledAfterItsLastCheck,
+    // Cancels itself, as a job does whose question is answered Cancel.
+    CancelsItself,
 };
 
 const std::map<std::string, Outcome>& Outcomes()
@@ -96,6 +101,7 @@ const std::map<std::string, Outcome>& Outcomes()
         {"block.orp", Outcome::BlocksTillAborted},
         {"late.orp", Outcome::CancelledAfterItsLastCheck},
         {"quiet.orp", Outcome::SucceedsWithoutChecks},
+        {"asks.orp", Outcome::CancelsItself},
     };
     return outcomes;
 }
@@ -161,6 +167,8 @@ protected:
         case Outcome::CancelledAfterItsLastCheck:
             m_Controller->GetPool().AbortRunningJobs();
             return;
+        case Outcome::CancelsItself:
+            throw TvkAbort();
         case Outcome::Warns:
             TorxBatchStitcherThreadPool::PostJobMessage(&m_Controller->GetPool(), wxString::FromUTF8("注意"), true);
             return;
@@ -334,22 +342,35 @@ TEST_F(BatchController, AFailedDeleteWhenDoneJobLeavesQueueAndDisk)
     EXPECT_TRUE(m_Host.logShown);
 }
 
+// A window stays open on a failed last job; a console host closes after its queue whatever
+// the last job did, and the failures are counted for its exit status.
 TEST_F(BatchController, ClosesWhenDoneOnlyAfterASuccessWithNothingLeft)
 {
     struct Case
     {
         std::vector<std::string> files;
+        bool waitsForItsUser;
         // Close requests after each job's end.
         std::vector<int> closes;
+        int failed;
     };
     const Case cases[] = {
-        {{"/p/ok.orp"}, {1}},
-        {{"/p/ok.orp", "/q/ok.orp"}, {0, 1}},
-        {{"/p/ok.orp", "/p/fail.orp"}, {0, 0}},
-        {{"/p/warn.orp", "/p/memory.orp"}, {0, 0}},
+        {{"/p/ok.orp"}, true, {1}, 0},
+        {{"/p/ok.orp", "/q/ok.orp"}, true, {0, 1}, 0},
+        {{"/p/ok.orp", "/p/fail.orp"}, true, {0, 0}, 1},
+        {{"/p/warn.orp", "/p/memory.orp"}, true, {0, 0}, 1},
+        {{"/p/fail.orp", "/p/ok.orp"}, false, {0, 1}, 1},
+        {{"/p/ok.orp", "/p/fail.orp"}, false, {0, 1}, 1},
+        {{"/p/warn.orp", "/p/memory.orp"}, false, {0, 1}, 1},
+        // Nobody answers a console's questions: a job cancelled at one failed.
+        {{"/p/asks.orp", "/p/ok.orp"}, false, {0, 1}, 1},
+        {{"/p/ok.orp", "/p/asks.orp"}, false, {0, 1}, 1},
     };
+    int failedBefore = 0;
     for (const Case& c : cases)
     {
+        SCOPED_TRACE(c.waitsForItsUser ? "window" : "console");
+        m_Host.waitsForItsUser = c.waitsForItsUser;
         m_Controller->SetActive(false, false);
         m_Controller->RemoveAllJobs();
         m_Controller->SetCloseWhenDone(true);
@@ -362,6 +383,8 @@ TEST_F(BatchController, ClosesWhenDoneOnlyAfterASuccessWithNothingLeft)
             FinishJob();
             EXPECT_EQ(m_Host.closeRequests, closes) << c.files.back();
         }
+        EXPECT_EQ(m_Controller->CountFailedJobs() - failedBefore, c.failed) << c.files.back();
+        failedBefore = m_Controller->CountFailedJobs();
     }
 }
 
@@ -519,7 +542,7 @@ TEST_F(BatchController, OpeningAListReadsItBeforeAskingToSaveTheQueue)
     EXPECT_EQ(presenter.questions[0].message,
               wxString::FromUTF8("是否要保存当前方案的列表到批量列表?这样的话，以后你可以继续这些任务。"));
     EXPECT_EQ(presenter.questions[0].buttons,
-              (std::vector<TbqMessageButton>{{5003, wxString::FromUTF8("保存(&S")},
+              (std::vector<TbqMessageButton>{{5003, wxString::FromUTF8("保存(&S)")},
                                              {wxID_NO, wxString::FromUTF8("不保存(&D)")},
                                              {wxID_CANCEL, wxString::FromUTF8("取消(&C)")}}));
     EXPECT_EQ(Jobs().NumElements(), 2);

@@ -13,8 +13,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <fstream>
 #include <iterator>
+#include <set>
+#include <string>
+#include <vector>
 
 namespace
 {
@@ -363,6 +368,154 @@ TEST_F(OptionsFrameTest, LeavingAnInvalidEntryForAnotherOneStillRestoresTheLastV
     EXPECT_EQ(Utf8(told[0].message), "12x 是无效的数字");
     EXPECT_EQ(Utf8(shownAfter), "12");
     EXPECT_EQ(Config().GetValue("CPZoomerZoom").AsInt(), 12) << "what the box showed when OK was pressed";
+}
+
+// Every number the dialog offers, with the range its option can work with: the lowest and
+// highest value taken (nothing where the option takes every whole number of 32 bits or any
+// finite number), and for each side the first value refused with its message.
+struct NumberRange
+{
+    const char* key;
+    const char* lowest;
+    const char* below;
+    const char* belowMessage;
+    const char* highest;
+    const char* above;
+    const char* aboveMessage;
+};
+
+const NumberRange kNumberRanges[] = {
+    // 2 and above show the tooltips too.
+    {"ToolTipMode", "0", "-1", "值应该不少于 0", "2147483647", "2147483648", "2147483648 是无效的数字"},
+    {"CPZoomerWidth", "1", "-5", "值应该不少于 1", "1000", "1001", "值应该不大于 1000"},
+    {"CPZoomerHeight", "1", "0", "值应该不少于 1", "1000", "1001", "值应该不大于 1000"},
+    {"CPZoomerZoom", "1", "0", "值应该不少于 1", "20", "21", "值应该不大于 20"},
+    {"CPZoom", "-20", "-21", "值应该不少于 -20", "20", "21", "值应该不大于 20"},
+    {"CPZoomAutoContrastAmount", "0", "-1", "值应该不少于 0", "100", "101", "值应该不大于 100"},
+    {"CPMaxTabRows", "1", "0", "值应该不少于 1", "100", "101", "值应该不大于 100"},
+    {"CPAutoBlockSize1", "1", "0", "值应该不少于 1", "100", "101", "值应该不大于 100"},
+    {"CPAutoDeviation1", "0", "-1", "值应该不少于 0", "1000", "1001", "值应该不大于 1000"},
+    {"CPAutoThreshold1", "0", "-1", "值应该不少于 0", "100", "101", "值应该不大于 100"},
+    {"PanoEditorWindowColor", "0", "-1", "值应该不少于 0", "16777215", "16777216", "值应该不大于 16777215"},
+    {"PanoEditorPanoBackgroundColor", "0", "-1", "值应该不少于 0", "16777215", "16777216", "值应该不大于 16777215"},
+    {"PanoEditorMaxTabRows", "1", "0", "值应该不少于 1", "100", "101", "值应该不大于 100"},
+    {"CPGeneratorNumCPsPerImagePair", "1", "0", "值应该不少于 1", "10000", "10001", "值应该不大于 10000"},
+    // 0 or less: no limit.
+    {"CPGeneratorNumCPsPerProject", "-2147483648", "-2147483649", "-2147483649 是无效的数字", "2147483647", "2147483648",
+     "2147483648 是无效的数字"},
+    {"AssumeFisheyeMaxFocalLength", "0", "-1", "值应该不少于 0", "2147483647", "2147483648", "2147483648 是无效的数字"},
+    {"AssumeFisheyeMaxEquivFocalLength", "0", "-1", "值应该不少于 0", "2147483647", "2147483648",
+     "2147483648 是无效的数字"},
+    {"AssumeFisheyeMaxMultiplier", "0", "-0.5", "值应该不少于 0", "1e308", "1e309", "1e309 是无效的数字"},
+    {"AutoAddRelatedImagesThreshold", "0", "-1", "值应该不少于 0", "2147483647", "2147483648", "2147483648 是无效的数字"},
+    // -1 (or 0) is one worker per processor.
+    {"NumThreads", "-1", "-2", "值应该不少于 -1", "1024", "1025", "值应该不大于 1024"},
+    {"MaxRamPercentage", "1", "0", "值应该不少于 1", "100", "101", "值应该不大于 100"},
+    {"MaxDiskConcurrency", "-1", "-2", "值应该不少于 -1", "1024", "1025", "值应该不大于 1024"},
+    {"PhiloSphereWidth", "100", "99", "值应该不少于 100", "24999", "25000", "值应该不大于 24999"},
+    {"PhiloSphereJPEGQuality", "0", "-1", "值应该不少于 0", "100", "101", "值应该不大于 100"},
+    {"CrashReportPort", "1", "0", "值应该不少于 1", "65535", "65536", "值应该不大于 65535"},
+    {"LicenseAcceptedVersion", "0", "-1", "值应该不少于 0", "2147483647", "2147483648", "2147483648 是无效的数字"},
+    {"UpdateCheckPort", "1", "0", "值应该不少于 1", "65535", "65536", "值应该不大于 65535"},
+    // The list's height is held between its smallest and the page's room when applied.
+    {"CPTabSplitterHeight", "-2147483648", "-2147483649", "-2147483649 是无效的数字", "2147483647", "2147483648",
+     "2147483648 是无效的数字"},
+};
+
+// The options whose box holds a text, not a number.
+const char* const kTextOptions[] = {"AutoPanoApp", "TemplateDir", "BatchListDir", "CrashReportHost", "UpdateCheckHost"};
+
+TEST_F(OptionsFrameTest, EveryNumberBoxIsInTheTableOfRanges)
+{
+    OptionsFrame dialog(m_Top->Get(), m_Unit.get());
+    std::set<std::string> numbers;
+    for (const wxString& key : GetOptionsFrameKeys())
+    {
+        if (!dynamic_cast<wxTextCtrl*>(Option(dialog, key.utf8_string().c_str())))
+            continue;
+        const std::string name = key.utf8_string();
+        if (std::find(std::begin(kTextOptions), std::end(kTextOptions), name) == std::end(kTextOptions))
+            numbers.insert(name);
+    }
+    std::set<std::string> ranged;
+    for (const NumberRange& range : kNumberRanges)
+        ranged.insert(range.key);
+    EXPECT_EQ(numbers, ranged);
+}
+
+// A value outside the range, and a number that is not finite, is refused as a text that is no
+// number is: OK keeps the dialog open with the focus on the box and the message names the
+// limit; nothing is stored. The limits themselves are taken.
+TEST_F(OptionsFrameTest, ValuesOutsideTheirRangeAndNonFiniteNumbersAreRefused)
+{
+    struct Refusal
+    {
+        const char* key;
+        std::string typed;
+        std::string message;
+    };
+    std::vector<Refusal> refusals;
+    for (const NumberRange& range : kNumberRanges)
+    {
+        // Where both ends are limits, the message names the whole range on a second line.
+        const bool twoLimits = std::string(range.aboveMessage).find("是无效的数字") == std::string::npos;
+        const std::string named =
+            twoLimits ? std::string("\n允许的范围: ") + range.lowest + " 到 " + range.highest : std::string();
+        refusals.push_back({range.key, range.below, range.belowMessage + named});
+        refusals.push_back({range.key, range.above, range.aboveMessage + named});
+        for (const char* nonFinite : {"nan", "inf", "-inf", "-nan", "1e999"})
+            refusals.push_back({range.key, nonFinite, std::string(nonFinite) + " 是无效的数字"});
+    }
+    std::vector<std::string> failures;
+    ShowWith([&](wxDialog& shown) {
+        for (const Refusal& refusal : refusals)
+        {
+            auto* box = static_cast<wxTextCtrl*>(Option(shown, refusal.key));
+            const wxString shownBefore = box->GetValue();
+            FocusOn(box);
+            TypeInto(box, wxString::FromUTF8(refusal.typed));
+            std::vector<RecordedMessage> told;
+            wxTEST_DIALOG(
+                {
+                    FocusOn(shown.FindWindow(wxID_OK));
+                    ClickButton(shown, wxID_OK);
+                    PumpPending();
+                },
+                RecordMessageBox(told, wxID_OK, true), RecordMessageBox(told, wxID_OK, true));
+            const std::string what = std::string(refusal.key) + " \"" + refusal.typed + "\": ";
+            if (!shown.IsModal())
+            {
+                failures.push_back(what + "stored and closed");
+                return;
+            }
+            if (told.size() != 1 || Utf8(told[0].message) != refusal.message)
+                failures.push_back(what + (told.empty() ? "no message" : Utf8(told[0].message)));
+            if (wxWindow::FindFocus() != box)
+                failures.push_back(what + "the focus left the box");
+            box->ChangeValue(shownBefore);
+        }
+        ClickButton(shown, wxID_CANCEL);
+    });
+    EXPECT_TRUE(failures.empty()) << ::testing::PrintToString(failures);
+
+    for (const bool lowest : {true, false})
+    {
+        SCOPED_TRACE(lowest ? "lowest" : "highest");
+        ShowWith([&](wxDialog& shown) {
+            for (const NumberRange& range : kNumberRanges)
+                static_cast<wxTextCtrl*>(Option(shown, range.key))
+                    ->SetValue(wxString::FromUTF8(lowest ? range.lowest : range.highest));
+            ClickButton(shown, wxID_OK);
+            if (shown.IsModal())
+            {
+                ADD_FAILURE() << "a limit was refused";
+                shown.EndModal(wxID_CANCEL);
+            }
+        });
+        for (const NumberRange& range : kNumberRanges)
+            EXPECT_EQ(Config().GetValue(range.key).AsDouble(), std::strtod(lowest ? range.lowest : range.highest, nullptr))
+                << range.key;
+    }
 }
 
 TEST_F(OptionsFrameTest, Screenshot)

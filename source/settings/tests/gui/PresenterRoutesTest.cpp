@@ -15,12 +15,14 @@
 #include "TorxOptimizerRating.h"
 #include "TorxProject.h"
 #include "TorxProjectCodes.h"
+#include "TorxProjectFile.h"
 #include "TorxUserFolders.h"
 #include "TvkException.h"
 #include "TvkPositionOptimizer.h"
 #include "TbqUndoHandler.h"
 #include "TvkwxStaticHtml.h"
 
+#include <wx/checkbox.h>
 #include <wx/choice.h>
 #include <wx/image.h>
 #include <wx/listbox.h>
@@ -100,6 +102,35 @@ TEST_F(PresenterRoutesTest, LensFromAJpegWithoutFocalLengthOpensTheExifDialog)
         {
             EXPECT_NEAR(m_Unit->GetProject().lens.focalLengthMultiplier, 1.5, 1e-12);
         }
+    }
+}
+
+// The EXIF... button of the lens page asks to confirm the camera's values: every way out of the
+// dialog but OK leaves the project as it was, "use EXIF" included.
+TEST_F(PresenterRoutesTest, LeavingTheExifDialogWithoutOkChangesNothing)
+{
+    OpenRowA();
+    TorxProject& project = m_Unit->GetProject();
+    const std::string before = WriteProjectFile(project, kProjectFile, "").utf8_string();
+    ASSERT_NE(before.find("#-useexif1"), std::string::npos);
+    const std::pair<const char*, ModalScript::Action> exits[] = {
+        {"取消", [](wxDialog& dialog) { ClickButton(dialog, wxID_CANCEL); }},
+        {"the close box", [](wxDialog& dialog) { dialog.Close(); }},
+    };
+    for (const auto& exit : exits)
+    {
+        SCOPED_TRACE(exit.first);
+        const ModalScript::Action& leave = exit.second;
+        ModalScript script({[&leave](wxDialog& dialog) {
+            EXPECT_NE(dynamic_cast<ExifDialog*>(&dialog), nullptr) << dialog.GetTitle();
+            Type(&dialog, "focalLength", "20");
+            Type(&dialog, "cropFactor", "1.5");
+            Named<wxCheckBox>(&dialog, "fisheye")->SetValue(true);
+            leave(dialog);
+        }});
+        EXPECT_FALSE(m_Unit->LoadLensFromExif(nullptr, false));
+        EXPECT_EQ(script.Started(), 1);
+        EXPECT_EQ(WriteProjectFile(project, kProjectFile, "").utf8_string(), before);
     }
 }
 

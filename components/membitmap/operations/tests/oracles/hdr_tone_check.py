@@ -48,38 +48,44 @@ def check_merge(parameters, bitmaps):
     inputs, result = bitmaps[:-1], bitmaps[-1]
     any_alpha = any(b.has_alpha() for b in inputs)
     height, width = inputs[0].pixels.shape[:2]
-    total = np.zeros((height, width), F)
+    # One weight per pixel from its largest colour; a black channel takes no part and stands in
+    # only where every input is black.
+    total = np.zeros((height, width, 3), F)
     colour = np.zeros((height, width, 3), F)
     max_alpha = np.zeros((height, width), F)
-    has_fallback = np.zeros((height, width), bool)
+    has_fallback = np.zeros((height, width, 3), bool)
     fallback = np.zeros((height, width, 3), F)
-    best_key = np.zeros((height, width), F)
-    fallback_alpha = np.zeros((height, width), F)
+    best_key = np.zeros((height, width, 3), F)
+    fallback_alpha = np.zeros((height, width, 3), F)
     for bitmap, factor in zip(inputs, factors):
         mid, up, down, has_up, has_down, e, inverse = tent(curve, factor, logarithmic)
         values = bitmap.normalised()
         a = values[..., -1] if any_alpha and bitmap.has_alpha() else np.ones((height, width), F)
         max_alpha = np.maximum(max_alpha, a) if any_alpha else max_alpha
         v = values[..., :3] if bitmap.channels >= 3 else np.repeat(values[..., :1], 3, axis=2)
+        a3 = np.repeat(a[..., None], 3, axis=2)
         j = v.max(axis=2)
         above = j > mid
         with np.errstate(invalid="ignore", over="ignore"):
             m = np.where(above, F(1) - (j - mid) * up if has_up else F(0),
                          F(1) - (mid - j) * down if has_down else F(0)).astype(F)
-        weighted = m > F(1e-10)
-        w = (a * m).astype(F)
+        held = v > 0
+        weighted = (m > F(1e-10))[..., None] & held
+        w = (a * m).astype(F)[..., None]
         total = np.where(weighted, total + w, total).astype(F)
-        colour = np.where(weighted[..., None], colour + w[..., None] * v, colour).astype(F)
-        key = np.where(above, e, inverse).astype(F)
+        colour = np.where(weighted, colour + w * v, colour).astype(F)
+        key = np.where(held, np.where(above, e, inverse)[..., None], F(0)).astype(F)
         replace = ~weighted & (~has_fallback | (best_key < key))
         has_fallback |= replace
-        fallback = np.where(replace[..., None], v, fallback)
-        best_key = np.where(replace, key * a, best_key).astype(F)
-        fallback_alpha = np.where(replace, a, fallback_alpha)
+        fallback = np.where(replace, v, fallback)
+        best_key = np.where(replace, key * a3, best_key).astype(F)
+        fallback_alpha = np.where(replace, a3, fallback_alpha)
     merged = total > F(1e-10)
     with np.errstate(invalid="ignore", divide="ignore"):
-        out = np.where(merged[..., None], colour / total[..., None], np.where(has_fallback[..., None], fallback, 0))
-    alpha = np.where(merged, max_alpha, np.where(has_fallback, fallback_alpha, 0))
+        out = np.where(merged, colour / total, np.where(has_fallback, fallback, 0))
+    any_merged = merged.any(axis=2)
+    stand_in_alpha = np.where(has_fallback, fallback_alpha, F(0)).max(axis=2)
+    alpha = np.where(any_merged, max_alpha, stand_in_alpha)
     expected = np.dstack([out, alpha]) if any_alpha else out
     actual = result.pixels.astype(np.float64)
     bad = ~np.isclose(actual, expected.astype(np.float64), rtol=1e-6, atol=1e-7, equal_nan=True)

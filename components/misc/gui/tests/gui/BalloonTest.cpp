@@ -2,6 +2,7 @@
 // on a press and by its timer, and how it looks over a coloured window.
 #include "EventPump.h"
 #include "GuiTestMain.h"
+#include "LayoutCheck.h"
 #include "Screenshot.h"
 #include "TbqBalloon.h"
 #include "TvkwxStaticHtml.h"
@@ -95,6 +96,18 @@ TEST_F(BalloonTest, DefaultsMeasureTheTextBesideTheScrollBarAndAddTheMargins)
     EXPECT_EQ(shown->GetBackgroundColour(), kBalloonColour);
     EXPECT_EQ(shown->GetText()->GetBackgroundColour(), kBalloonColour);
     EXPECT_EQ(shown->GetPanel()->GetBackgroundColour(), kBalloonColour);
+}
+
+// A Chinese tip has no spaces: it wraps between its characters inside the balloon's width.
+TEST_F(BalloonTest, ChineseTextWrapsInsideTheBalloonsWidth)
+{
+    TbqBalloon* shown = Make(panel, wxString::FromUTF8("控制点助手提供了需要附加图像控制点的详细信息。点击图像对中的"
+                                                       "<b>生成控制点</b>，控制点助手会为这对图像寻找新的控制点，"
+                                                       "然后优化全景图。"));
+    EXPECT_LE(shown->GetSize().x, 300);
+    EXPECT_GT(shown->GetText()->GetClientSize().y, 2 * shown->GetText()->GetTextExtent(wxString::FromUTF8("文")).y)
+        << "the text wraps";
+    EXPECT_TRUE(NothingFound(FindOverflowingHtmlText(*shown)));
 }
 
 TEST_F(BalloonTest, TipLandsOnTheAnchorPointForATopAndABottomTail)

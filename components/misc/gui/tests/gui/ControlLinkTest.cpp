@@ -239,6 +239,7 @@ void CheckEntries(Record& record, wxTextCtrl* box, TbqodControlLinkList& links,
             EXPECT_EQ(shown[0].message, Utf8(entry.message));
             EXPECT_EQ(shown[0].caption, wxTheApp->GetAppName());
             EXPECT_TRUE(shown[0].style & wxICON_ERROR);
+            EXPECT_EQ(shown[0].okLabel, Utf8("确定")) << "the button speaks the program's language";
             EXPECT_EQ(box->GetValue(), "5") << "the stored value comes back";
         }
         else

@@ -5,6 +5,7 @@
 #include "LayoutCheck.h"
 #include "ModalDialogs.h"
 #include "Screenshot.h"
+#include "TbqLineBreaks.h"
 #include "TbqMessageDialog.h"
 #include "TbqWebEncoding.h"
 #include "TvkwxStaticHtml.h"
@@ -15,6 +16,7 @@
 #include <wx/button.h>
 #include <wx/checkbox.h>
 #include <wx/display.h>
+#include <wx/frame.h>
 #include <wx/sizer.h>
 #include <wx/statbmp.h>
 
@@ -118,7 +120,11 @@ TEST_F(MessageDialogTest, SizeFollowsTheMessage)
     for (int i = 0; i < 30; ++i)
         tall << paragraph;
 
+    // The program's own short name: a long title would widen the box beyond the line.
+    const wxString appName = wxTheApp->GetAppName();
+    wxTheApp->SetAppName("Orvex");
     TbqMessageDialog narrow(nullptr, shortLine, true, wxICON_INFORMATION);
+    wxTheApp->SetAppName(appName);
     narrow.AddButton(kOk);
     narrow.PrepareToShow();
     const int lineWidth = Text(narrow)->GetTextExtent(shortLine).x;
@@ -195,20 +201,43 @@ const std::vector<ShownBoxCase>& ShownBoxCases()
         {"Yes/No question",
          "优化器不能完成图像的对准。可能当前图像未对准引起优化器受骗:\n此情况下，重新初始化方案可能会有帮助:\n\n"
          "重新设定镜头设置和放置图像到初始状态，并尝试从头开始复位图像。\n\n是否要重新初始化方案并尝试再次优化吗?",
-         {TbqMessageButton{wxID_YES, wxString::FromUTF8("是(&Y"), true}, TbqMessageButton{wxID_NO, wxString::FromUTF8("否(&")}},
+         {TbqMessageButton{wxID_YES, wxString::FromUTF8("是(&Y)"), true}, TbqMessageButton{wxID_NO, wxString::FromUTF8("否(&N)")}},
          true},
         {"text taller than the box may grow", ManyLines(), {kOk}, false},
         {"word wider than the box may grow", "文件: " + std::string(60, 'x') + "/" + std::string(120, 'y') + ".orp", {kOk},
          false},
+        {"Chinese sentence wider than the box may grow",
+         "因为要解决这问题，我们需要一些附加信息。如果你想帮助我们并提供附加信息，请在以下输入你的电子邮件地址。"
+         "如果你不想提供电子邮件地址，只需留空它。如果那样的话，报告将是匿名发送的。",
+         {kOk}, false},
     };
     return cases;
 }
 
+// The runs of a line that a line break never cuts: its words between spaces, and a Chinese
+// sentence's characters with the marks that stay with them.
+std::vector<wxString> UnbreakableRuns(const wxString& line)
+{
+    std::vector<wxString> runs;
+    for (const wxString& word : wxSplit(line, ' ', '\0'))
+    {
+        runs.emplace_back();
+        for (std::size_t i = 0; i < word.length(); ++i)
+        {
+            if (i > 0 && MayBreakBetween(word[i - 1], word[i]))
+                runs.emplace_back();
+            runs.back() += word[i];
+        }
+    }
+    return runs;
+}
+
 // What the shown box must hold of its text, measured with the text's own font independently of
 // its layout: each line that fits in 500 pixels on one line of the box, a longer one wrapped into
-// at most 750 pixels and as many lines as its extent needs, every word whole unless wider than
-// 750 pixels, and all of it visible unless the text reached its 500 pixels of height and
-// scrolls. The box's controls lie inside it, none over another, and the box on the display.
+// at most 750 pixels and as many lines as its extent needs, every word (a Chinese character) whole
+// unless wider than 750 pixels, and all of it visible unless the text reached its 500 pixels of
+// height and scrolls. No line of its layout runs past the box's edge. The box's controls lie
+// inside it, none over another, and the box on the display.
 void ExpectHoldsItsText(wxDialog& shown, const wxString& message)
 {
     TvkwxStaticHtml* text = dynamic_cast<TvkwxStaticHtml*>(shown.FindWindow(kMessageDialogTextId));
@@ -227,16 +256,24 @@ void ExpectHoldsItsText(wxDialog& shown, const wxString& message)
     EXPECT_LE(shown.GetSize().x, area.width);
     EXPECT_LE(shown.GetSize().y, area.height);
     int lines = 0;
+    int widestRun = 0;
     for (const wxString& line : wxSplit(message, '\n', '\0'))
     {
         const int width = extent(line);
         EXPECT_TRUE(width > 500 || box.x >= width) << "the line \"" << line.utf8_string() << "\" is cut";
-        for (const wxString& word : wxSplit(line, ' ', '\0'))
+        for (const wxString& word : UnbreakableRuns(line))
+        {
             EXPECT_GE(box.x, std::min(extent(word), 750)) << "the word \"" << word.utf8_string() << "\" is cut";
+            widestRun = std::max(widestRun, extent(word));
+        }
         lines += std::max(1, (width + box.x - 1) / std::max(box.x, 1));
     }
     EXPECT_GE(box.y, std::min(lines * lineHeight, 500)) << lines << " lines of text";
     EXPECT_GE(box.y, std::min(text->GetVirtualSize().y, 500)) << "the text's own layout is cut";
+    if (widestRun <= 750)
+    {
+        EXPECT_TRUE(NothingFound(FindOverflowingHtmlText(shown)));
+    }
     const wxRect client(shown.GetClientSize());
     for (const wxWindow* child : shown.GetChildren())
         EXPECT_TRUE(!child->IsShown() || client.Contains(child->GetRect())) << DescribeWindow(*child) << " leaves the box";
@@ -287,6 +324,67 @@ TEST_F(MessageDialogTest, ShownBoxUnderAWindowManagerHoldsItsText)
 {
     RUN_UNDER_WINDOW_MANAGER();
     ExpectShownBoxesHoldTheirText("shown-box-managed", true);
+}
+
+// However short the message, the box is as wide as its title needs beside the frame's icon and
+// buttons, each about a line high: the window manager cuts no title.
+TEST_F(MessageDialogTest, ABoxIsAtLeastAsWideAsItsTitle)
+{
+    for (const char* message : {" 是无效的数字", "x"})
+    {
+        SCOPED_TRACE(message);
+        TbqMessageDialog dialog(nullptr, wxString::FromUTF8(message), true, wxICON_ERROR);
+        dialog.AddButton(kOk);
+        dialog.PrepareToShow();
+        wxFont bold = dialog.GetFont().Bold();
+        int title = 0;
+        dialog.GetTextExtent(dialog.GetTitle(), &title, nullptr, nullptr, nullptr, &bold);
+        EXPECT_GE(dialog.GetClientSize().x, title + 4 * dialog.GetCharHeight()) << dialog.GetTitle().utf8_string();
+    }
+}
+
+// The box opens centred on the window it belongs to, the frame standing away from the
+// screen's corner; a picture of the box over it is taken.
+void ExpectBoxCentredOnItsParent(bool managed, const std::string& picture)
+{
+    auto* parent = new wxFrame(nullptr, wxID_ANY, "Orvex", wxPoint(350, 280), wxSize(640, 480));
+    parent->Show();
+    PumpUntil([parent] { return parent->IsShownOnScreen(); }, "the frame on screen");
+    if (managed)
+        PumpUntil([parent] { return parent->IsActive(); }, "the frame activated by the window manager");
+    PumpPending();
+    TbqMessageDialog dialog(parent, wxString::FromUTF8(" 是无效的数字"), true, wxICON_ERROR);
+    dialog.AddButton(kOk);
+    wxRect where;
+    ModalScript script({[&where, managed, &picture](wxDialog& shown) {
+        PumpUntil([&shown] { return shown.IsShownOnScreen(); }, "the box on screen");
+        if (managed)
+            PumpUntil([&shown] { return shown.IsActive(); }, "the box activated by the window manager");
+        PumpPending();
+        where = shown.GetScreenRect();
+        if (HaveScreenshotTools())
+            Screenshot(shown.GetParent(), picture);
+        ClickButton(shown, wxID_OK);
+    }});
+    EXPECT_EQ(dialog.Execute(), wxID_OK);
+    const wxRect frame = parent->GetScreenRect();
+    const wxPoint centre = where.GetPosition() + where.GetSize() / 2;
+    const wxPoint frameCentre = frame.GetPosition() + frame.GetSize() / 2;
+    // Within a title bar either way: the frames' decorations differ.
+    EXPECT_NEAR(centre.x, frameCentre.x, 30) << where.x << "," << where.y << " " << where.width << "x" << where.height;
+    EXPECT_NEAR(centre.y, frameCentre.y, 30) << where.x << "," << where.y << " " << where.width << "x" << where.height;
+    parent->Destroy();
+}
+
+TEST_F(MessageDialogTest, ABoxOpensCentredOnItsParent)
+{
+    ExpectBoxCentredOnItsParent(false, "box-over-parent");
+}
+
+TEST_F(MessageDialogTest, ABoxOpensCentredOnItsParentUnderAWindowManager)
+{
+    RUN_UNDER_WINDOW_MANAGER();
+    ExpectBoxCentredOnItsParent(true, "box-over-parent-managed");
 }
 
 TEST_F(MessageDialogTest, ButtonsShowInPriorityOrderWithDefaultOnlyForOkOrSave)

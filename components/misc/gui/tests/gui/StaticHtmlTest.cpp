@@ -3,17 +3,20 @@
 #include "EventCounter.h"
 #include "EventPump.h"
 #include "GuiTestMain.h"
+#include "LayoutCheck.h"
 #include "Screenshot.h"
 #include "TvkwxStaticHtml.h"
 #include "WebPageRecorder.h"
 
 #include <wx/frame.h>
+#include <wx/html/htmlcell.h>
 #include <wx/panel.h>
 #include <wx/settings.h>
 #include <wx/sizer.h>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <vector>
 
@@ -163,6 +166,67 @@ TEST_F(StaticHtmlTest, LayoutEdges)
     }
 }
 
+// The text of each line of a laid-out page, its cells in the order of the page: a line ends
+// where the next cell stands left of the one before.
+std::vector<wxString> LinesOf(const wxHtmlCell& container)
+{
+    std::vector<wxString> lines;
+    int lastLeft = -1;
+    std::function<void(const wxHtmlCell&)> walk = [&](const wxHtmlCell& parent) {
+        for (const wxHtmlCell* cell = parent.GetFirstChild(); cell; cell = cell->GetNext())
+        {
+            if (cell->GetFirstChild())
+            {
+                walk(*cell);
+                continue;
+            }
+            const wxString text = cell->ConvertToText(nullptr);
+            if (text.empty())
+                continue;
+            const int left = cell->GetAbsPos().x;
+            if (lines.empty() || left <= lastLeft)
+                lines.emplace_back();
+            lines.back() += text;
+            lastLeft = left;
+        }
+    };
+    walk(container);
+    return lines;
+}
+
+// A Chinese sentence has no spaces: its lines break between its characters and at its spaces,
+// never inside a Latin word or a number nor before a closing mark, and none is wider than the
+// label.
+TEST_F(StaticHtmlTest, ChineseTextBreaksBetweenCharactersKeepingLatinWordsWhole)
+{
+    const char* sentence = "如果你有任何注释或额外信息，它可能帮助我们再生问题，请在以下输入它。按<b>Next</b>继续，"
+                           "偏转59.9604度的图像和Orvex Pro的作者都在此行之后（全景图的视野为360度）。";
+    html->SetPage(wxString::FromUTF8(sentence));
+    PumpPending();
+    EXPECT_TRUE(NothingFound(FindOverflowingHtmlText(*frame)));
+    ASSERT_NE(html->GetRootCell(), nullptr);
+    const std::vector<wxString> lines = LinesOf(*html->GetRootCell());
+    EXPECT_GE(lines.size(), 3u);
+    wxString joined;
+    for (const wxString& line : lines)
+    {
+        SCOPED_TRACE(line.utf8_string());
+        for (const char* opening : {"，", "。", "）"})
+            EXPECT_FALSE(line.StartsWith(wxString::FromUTF8(opening)));
+        EXPECT_FALSE(line.EndsWith(wxString::FromUTF8("（")));
+        joined += line;
+    }
+    wxString shown = wxString::FromUTF8(sentence);
+    shown.Replace("<b>", wxString());
+    shown.Replace("</b>", wxString());
+    EXPECT_EQ(joined.utf8_string(), shown.utf8_string()) << "every character shown once, in order";
+    for (const char* whole : {"Next", "59.9604", "Orvex ", "360"})
+    {
+        EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [whole](const wxString& line) { return line.Contains(whole); }))
+            << whole << " is cut";
+    }
+}
+
 TEST_F(StaticHtmlTest, HeightChangesBeforeTheNoticeLayOutTheSizerOnce)
 {
     html->SetPage("one");
@@ -203,6 +267,26 @@ TEST_F(StaticHtmlTest, PressesThatDoNotEndOnTheirCellSendNothing)
     Mouse(wxEVT_LEFT_DOWN, beta);
     Mouse(wxEVT_LEFT_UP, beta);
     EXPECT_EQ(clicked, std::vector<wxString>{"https://example.org/"});
+}
+
+// A Chinese link is one word drawn a cell per character: a press and a release on two of its
+// characters click it, while two links side by side stay two words.
+TEST_F(StaticHtmlTest, APressAndReleaseInsideOneChineseWordClickIt)
+{
+    std::vector<wxString> clicked;
+    panel->Bind(vkEVT_STATIC_HTML_LINK_CLICKED, [&](wxCommandEvent& event) { clicked.push_back(event.GetString()); });
+    html->SetPage(wxString::FromUTF8("<a href=\"gencp\">生成控制点</a><a href=\"image\">图像</a>"));
+    const wxPoint first = WordCentre("", wxString::FromUTF8("生"));
+    const wxPoint last = WordCentre(wxString::FromUTF8("生成控制"), wxString::FromUTF8("点"));
+    const wxPoint next = WordCentre(wxString::FromUTF8("生成控制点"), wxString::FromUTF8("图"));
+
+    Mouse(wxEVT_LEFT_DOWN, first);
+    Mouse(wxEVT_LEFT_UP, last);
+    EXPECT_EQ(clicked, std::vector<wxString>{"gencp"});
+
+    Mouse(wxEVT_LEFT_DOWN, last);
+    Mouse(wxEVT_LEFT_UP, next);
+    EXPECT_EQ(clicked, std::vector<wxString>{"gencp"}) << "a release on the next link clicks neither";
 }
 
 TEST_F(StaticHtmlTest, LinkClickReachesTheParentWithItsHref)

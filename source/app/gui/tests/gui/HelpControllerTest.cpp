@@ -1,29 +1,36 @@
 // The help viewer's controller in this process with its server: the page it starts on, pages
 // asked for over the socket by another instance (BatchSendHelper.cpp), the links of the pages.
 #include "AnsweringPresenter.h"
+#include "ChineseToolkitTexts.h"
 #include "EventPump.h"
 #include "FileTestSupport.h"
 #include "GuiTestMain.h"
+#include "LayoutCheck.h"
 #include "PrivateServiceSupport.h"
 #include "Screenshot.h"
 #include "TorxHelpController.h"
 #include "WebPageRecorder.h"
 
+#include <wx/combobox.h>
 #include <wx/filesys.h>
+#include <wx/frame.h>
 #include <wx/fs_arc.h>
 #include <wx/html/helpwnd.h>
 #include <wx/html/htmlwin.h>
+#include <wx/notebook.h>
+#include <wx/statusbr.h>
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 namespace
 {
-const char kNotShown[] = "未能显示特定的帮忙主题";
+const char kNotShown[] = "未能显示特定的帮助主题";
 
 class HelpControllerTest : public testing::Test
 {
@@ -216,6 +223,45 @@ TEST_F(HelpControllerTest, TheContentsNameThePages)
     EXPECT_EQ(contents[6].name.utf8_string(), "镜头设置");
     for (std::size_t i = 0; i < contents.size(); ++i)
         EXPECT_FALSE(contents[i].name.empty()) << contents[i].page;
+}
+
+// The book's pages are Chinese, without spaces between words: each wraps inside the viewer at
+// its first size and at a narrower one, none running past the right edge.
+TEST_F(HelpControllerTest, EveryPageWrapsInsideTheViewer)
+{
+    ASSERT_TRUE(Open({"-help"}));
+    const wxHtmlHelpDataItems& contents = m_Controller->GetHelpWindow()->GetData()->GetContentsArray();
+    ASSERT_FALSE(contents.empty());
+    for (const wxSize size : {m_Controller->GetFrame()->GetSize(), wxSize(640, 480)})
+    {
+        m_Controller->GetFrame()->SetSize(size);
+        for (std::size_t i = 0; i < contents.size(); ++i)
+        {
+            const wxString page = contents[i].page;
+            SCOPED_TRACE(page.utf8_string() + wxString::Format(" at %d x %d", size.x, size.y).utf8_string());
+            ASSERT_TRUE(m_Controller->Display(page));
+            PumpPending();
+            EXPECT_TRUE(NothingFound(FindOverflowingHtmlText(*Html())));
+        }
+    }
+}
+
+// wxWidgets' own labels of the viewer read Chinese, as the program's windowed start makes them.
+TEST_F(HelpControllerTest, TheViewersOwnLabelsReadChinese)
+{
+    std::optional<ScopedChineseToolkitTexts> chinese;
+    USE_CHINESE_TOOLKIT_TEXTS(chinese);
+    ASSERT_TRUE(Open({"-help", "main_lens.htm"}));
+    wxHtmlHelpWindow* window = m_Controller->GetHelpWindow();
+    auto* tabs = dynamic_cast<wxNotebook*>(window->FindWindow(wxID_HTML_NOTEBOOK));
+    ASSERT_NE(tabs, nullptr);
+    EXPECT_EQ(tabs->GetPageText(0).utf8_string(), "内容");
+    auto* bookmarks = dynamic_cast<wxComboBox*>(window->FindWindow(wxID_HTML_BOOKMARKSLIST));
+    ASSERT_NE(bookmarks, nullptr);
+    EXPECT_EQ(bookmarks->GetString(0).utf8_string(), "(书签)");
+    ASSERT_NE(m_Controller->GetFrame()->GetStatusBar(), nullptr);
+    EXPECT_EQ(m_Controller->GetFrame()->GetStatusBar()->GetStatusText().utf8_string(), "完成");
+    TAKE_SCREENSHOT(m_Controller->GetFrame(), "help_viewer_chinese");
 }
 
 TEST_F(HelpControllerTest, ScreenshotOfTheLensPage)

@@ -1,9 +1,12 @@
-// The crash-report wizard against a local stub server: its pages and texts in order, the
+// The crash-report wizard against a local stub server, in Chinese as the program shows it: its
+// pages and texts in order, wrapped inside the wizard and naming its buttons as they read, the
 // report posted once from BeforeSend with what was typed, Finish as the only way out after
 // delivery, and every failure told once while the wizard stays on BeforeSend.
+#include "ChineseToolkitTexts.h"
 #include "EventPump.h"
 #include "GuiTestMain.h"
 #include "HttpStub.h"
+#include "LayoutCheck.h"
 #include "ModalDialogs.h"
 #include "PostMortemWizard.h"
 #include "RealCrashDump.h"
@@ -17,6 +20,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -31,7 +35,7 @@ wxString Utf8(const char* text)
 
 std::string ReadyText()
 {
-    return "系统性事故报告已经准备就绪。点击<b>下一步</b>按钮来发送它给 Orvex Pro 的作者。";
+    return "系统性事故报告已经准备就绪。点击<b>下一个</b>按钮来发送它给 Orvex Pro 的作者。";
 }
 
 class PostMortemWizardTest : public testing::Test
@@ -40,6 +44,7 @@ protected:
     void SetUp() override
     {
         SKIP_WITHOUT_DISPLAY();
+        USE_CHINESE_TOOLKIT_TEXTS(m_Chinese);
         if (access(oracle::PythonPath(), X_OK) != 0)
             GTEST_SKIP() << "/usr/bin/python3 is missing (scripts/install-deps.sh installs it)";
         m_Dump = RealCrashDump(m_Folder.Native());
@@ -105,6 +110,7 @@ protected:
                 {"arch", "x86_64"}};
     }
 
+    std::optional<ScopedChineseToolkitTexts> m_Chinese;
     TemporaryFolder m_Folder;
     std::string m_Dump;
 };
@@ -119,6 +125,11 @@ TEST_F(PostMortemWizardTest, PagesInOrderAndOneReportWithWhatWasTyped)
         EXPECT_EQ(wizard.GetTitle().utf8_string(), "问题在 Orvex Pro");
         EXPECT_GE(wizard.GetMinSize().x, 500);
         EXPECT_GE(wizard.GetMinSize().y, 300);
+        // wxWidgets' buttons in Chinese; GTK draws Cancel, a stock button, with its own label.
+        EXPECT_EQ(wizard.FindWindow(wxID_BACKWARD)->GetLabel().utf8_string(), "< 返回(&B)");
+        EXPECT_EQ(wizard.FindWindow(wxID_FORWARD)->GetLabel().utf8_string(), "下一个(&N) >");
+        EXPECT_EQ(wizard.FindWindow(wxID_CANCEL)->GetLabel().utf8_string(), "取消(&C)");
+        EXPECT_EQ(ToolkitStockLabel("gtk-cancel").utf8_string(), "取消(_C)");
         struct Shown
         {
             int textId;
@@ -129,7 +140,7 @@ TEST_F(PostMortemWizardTest, PagesInOrderAndOneReportWithWhatWasTyped)
             {kPostMortemIntroTextId,
              "Orvex Pro 遇到一个问题并需要关闭。我们很抱歉给您带来不便。<br><br>如果你正在处理工作中，可能会丢失信息。<br><br>"
              "请把有关这个问题告诉 Orvex Pro 的作者!你可以发送错误报告给我们。报告不包含个人信息并能帮助我们解决问题。"
-             "<br><br>按<b>Next</b>继续。",
+             "<br><br>按<b>下一个</b>继续。",
              "wizard_intro"},
             {kPostMortemCommentsTextId, "如果你有任何注释或额外信息，它可能帮助我们再生问题，请在以下输入它:",
              "wizard_comments"},
@@ -146,6 +157,7 @@ TEST_F(PostMortemWizardTest, PagesInOrderAndOneReportWithWhatWasTyped)
             SCOPED_TRACE(page);
             ASSERT_EQ(PageIndex(wizard), page);
             EXPECT_EQ(Text(wizard, pages[page].textId), pages[page].text);
+            EXPECT_TRUE(NothingFound(FindOverflowingHtmlText(wizard)));
             EXPECT_EQ(stub.Requests().size(), page == PostMortemWizard::AfterSend ? 1u : 0u);
             if (page == PostMortemWizard::Comments)
                 Type(dynamic_cast<wxTextCtrl*>(wizard.FindWindow(kPostMortemCommentId)), "a b&c ", "中文");

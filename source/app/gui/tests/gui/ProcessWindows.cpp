@@ -94,3 +94,25 @@ int CloseTopWindowsOf(pid_t pid)
     XFlush(display.Get());
     return static_cast<int>(windows.size());
 }
+
+std::string WindowTitle(unsigned long window)
+{
+    DisplayConnection display;
+    if (!display.Get())
+        return {};
+    const Atom name = XInternAtom(display.Get(), "_NET_WM_NAME", False);
+    const Atom utf8 = XInternAtom(display.Get(), "UTF8_STRING", False);
+    Atom type = 0;
+    int format = 0;
+    unsigned long count = 0;
+    unsigned long after = 0;
+    unsigned char* data = nullptr;
+    std::string title;
+    if (XGetWindowProperty(display.Get(), window, name, 0, 1024, False, utf8, &type, &format, &count, &after, &data) ==
+            Success &&
+        data && type == utf8 && format == 8)
+        title.assign(reinterpret_cast<const char*>(data), count);
+    if (data)
+        XFree(data);
+    return title;
+}

@@ -223,9 +223,9 @@ TEST_F(WindowedPresenterTest, EveryWrapperShowsItsButtonsIconAndAnswer)
     const wxString text = "text";
     const auto okCancel = std::vector<std::pair<int, const char*>>{{wxID_OK, "确定"}, {wxID_CANCEL, "取消"}};
     const auto ok = std::vector<std::pair<int, const char*>>{{wxID_OK, "确定"}};
-    const auto yesNo = std::vector<std::pair<int, const char*>>{{wxID_YES, "是(&Y"}, {wxID_NO, "否(&"}};
+    const auto yesNo = std::vector<std::pair<int, const char*>>{{wxID_YES, "是(&Y)"}, {wxID_NO, "否(&N)"}};
     const auto yesNoCancel =
-        std::vector<std::pair<int, const char*>>{{wxID_YES, "是(&Y"}, {wxID_NO, "否(&"}, {wxID_CANCEL, "取消"}};
+        std::vector<std::pair<int, const char*>>{{wxID_YES, "是(&Y)"}, {wxID_NO, "否(&N)"}, {wxID_CANCEL, "取消"}};
     const auto warning = [&] { return ShowWarningMessage(text), Returns::Nothing; };
     const auto error = [&] { return ShowErrorMessage(text), Returns::Nothing; };
     const WrapperCase cases[] = {

@@ -1,7 +1,9 @@
 // The windowed start of the built program as real processes on the test display: the help
-// viewer that ShowHelpPage starts and then reuses, its end when its window closes, and the box
-// of a wrong command line. The report (ProgramReport.h) is the latch.
+// viewer that ShowHelpPage starts and then reuses, its end when its window closes, wxWidgets' own
+// texts in Chinese whatever the locale, and the box of a wrong command line. The report
+// (ProgramReport.h) is the latch.
 #include "AcceptedLicence.h"
+#include "ChineseToolkitTexts.h"
 #include "FileTestSupport.h"
 #include "GuiTestMain.h"
 #include "OutsideProgram.h"
@@ -10,6 +12,8 @@
 #include "ProgramReport.h"
 #include "TbqProgramInfo.h"
 #include "TorxShowHelpPage.h"
+
+#include <locale.h>
 
 #include <gtest/gtest.h>
 
@@ -120,6 +124,38 @@ TEST_F(WindowedStartTest, ClosingTheViewerEndsItWithZero)
     ExpectWindowedExitStatus(ReapProgram(viewer.pid), 0);
     EXPECT_FALSE(std::filesystem::exists(SocketPath()));
     EXPECT_EQ(report.lines, (std::vector<std::string>{"shown introduction.htm", "ready"}));
+}
+
+// The program loads wxWidgets' Chinese catalogue whatever the user's locale: the viewer's title,
+// made from wxWidgets' own "Help: %s", reads as the catalogue has it.
+TEST_F(WindowedStartTest, WxWidgetsOwnTextsReadChineseWhateverTheLocale)
+{
+    if (!ChineseCatalogueInstalled())
+        GTEST_SKIP() << kChineseCatalogueMissing;
+    for (const char* locale : {"C.UTF-8", "C", "de_DE.UTF-8"})
+    {
+        SCOPED_TRACE(locale);
+        if (locale_t probe = newlocale(LC_ALL_MASK, locale, nullptr))
+            freelocale(probe);
+        else
+            continue;
+        ScopedEnvironment environment;
+        environment.Set("LC_ALL", locale);
+        environment.Set("LANGUAGE", nullptr);
+        ProgramReport report;
+        const platform::ChildProcess viewer = platform::SpawnChild({ORVEX_PROGRAM, "-help"}, true, 65536);
+        report.Follow(viewer.stdOutFd);
+        ASSERT_TRUE(report.WaitFor("ready"));
+        ASSERT_TRUE(WaitForWindowOf(viewer.pid));
+        const std::vector<unsigned long> windows = TopWindowsOf(viewer.pid);
+        ASSERT_EQ(windows.size(), 1u);
+        EXPECT_EQ(WindowTitle(windows.front()), "帮助：Orvex 帮助");
+        EXPECT_EQ(CloseTopWindowsOf(viewer.pid), 1);
+        EXPECT_TRUE(report.WaitForEnd());
+        platform::ClosePipe(viewer.stdOutFd);
+        platform::ClosePipe(viewer.stdErrFd);
+        ExpectWindowedExitStatus(ReapProgram(viewer.pid), 0);
+    }
 }
 
 // A wrong command line with a display is told in a box; Return closes it and the status is 2.

@@ -100,7 +100,7 @@ TEST_F(BatchStitcherJobs, OpeningAListAsksToSaveSeveralQueuedJobs)
             const ChooserPresenter::Question& question = m_Presenter.questions[0];
             EXPECT_EQ(Utf8(question.message), kSaveQuestion);
             EXPECT_EQ(question.icon, wxICON_QUESTION);
-            const std::vector<TbqMessageButton> buttons = {{5003, wxString::FromUTF8("保存(&S")},
+            const std::vector<TbqMessageButton> buttons = {{5003, wxString::FromUTF8("保存(&S)")},
                                                            {5104, wxString::FromUTF8("不保存(&D)")},
                                                            {5101, wxString::FromUTF8("取消(&C)")}};
             EXPECT_EQ(question.buttons, buttons);

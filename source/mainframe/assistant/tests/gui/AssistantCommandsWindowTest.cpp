@@ -47,8 +47,8 @@ TEST_F(AssistantCommandsWindowTest, AlignmentLeavingImagesUnconnectedAsksUntilTo
         EXPECT_EQ(PressButton(kAlignButtonId), "");
         ASSERT_EQ(presenter.asked.size(), 1u);
         EXPECT_EQ(presenter.asked[0], kAlignQuestion);
-        EXPECT_EQ(presenter.shownButtons[0], (std::vector<TbqMessageButton>{{wxID_OK, wxString::FromUTF8("是(&Y")},
-                                                                             {wxID_CANCEL, wxString::FromUTF8("否(&")}}));
+        EXPECT_EQ(presenter.shownButtons[0], (std::vector<TbqMessageButton>{{wxID_OK, wxString::FromUTF8("是(&Y)")},
+                                                                             {wxID_CANCEL, wxString::FromUTF8("否(&N)")}}));
         EXPECT_EQ(presenter.labels[0], "不再询问");
         EXPECT_TRUE(project.controlPoints.empty());
         EXPECT_TRUE(project.autoControlPointsDone);

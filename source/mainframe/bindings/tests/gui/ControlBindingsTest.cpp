@@ -308,7 +308,8 @@ TEST_F(ControlBindingsTest, TheProjectionChoiceShowsAProjectionBeyondThePagesIte
 }
 
 // An empty output name stands for the default path, which the text shows and which, entered, is
-// stored as the empty name again.
+// stored as the empty name again. Entered while another name is stored, the default path is a
+// name like any other: only the use-default box chooses the default.
 TEST_F(ControlBindingsTest, TheOutputFileTextShowsAndTakesTheDefaultPath)
 {
     SKIP_WITHOUT_DISPLAY();
@@ -331,6 +332,11 @@ TEST_F(ControlBindingsTest, TheOutputFileTextShowsAndTakesTheDefaultPath)
     ASSERT_TRUE(link->TransferText("/tmp/other.jpg", false));
     PumpPending();
     EXPECT_EQ(p.outputSettings.outputFile, "/tmp/other.jpg");
+    EXPECT_FALSE(useDefault->GetValue());
+    ASSERT_TRUE(link->TransferText(defaultPath, false));
+    PumpPending();
+    EXPECT_EQ(p.outputSettings.outputFile, defaultPath);
+    EXPECT_EQ(text->GetValue(), defaultPath);
     EXPECT_FALSE(useDefault->GetValue());
 }
 

@@ -1,7 +1,8 @@
 // The main window at the size it opens with on a fresh configuration, as the program makes it:
-// on every page no two shown controls are drawn over one another, the lists show several lines
-// and the grids' columns hold their labels, with and without a window manager, and the same at
-// the smallest size the window takes. A stored place and size: MainFrameLifecycleTest.
+// on every page no two shown controls are drawn over one another, the lists show several lines,
+// the grids' columns hold their labels and the assistant's and tips' texts wrap inside their
+// views, with and without a window manager, and the same at the smallest size the window takes.
+// A stored place and size: MainFrameLifecycleTest.
 #include "EventPump.h"
 #include "LayoutCheck.h"
 #include "MainFrameStart.h"
@@ -34,9 +35,9 @@ protected:
         return m_Frame.get();
     }
 
-    // Every page in turn at the frame's present size: what overlaps, which lists are too low and
-    // which grid columns too narrow, and a picture of each page for the developer unless the
-    // prefix is empty.
+    // Every page in turn at the frame's present size: what overlaps, which lists are too low,
+    // which grid columns too narrow and which texts run past their views, and a picture of each
+    // page for the developer unless the prefix is empty.
     void ExpectEveryPageLaidOut(const std::string& picturePrefix)
     {
         const wxSize firstSize = m_Frame->GetSize();
@@ -56,6 +57,7 @@ protected:
             EXPECT_TRUE(NothingFound(FindCutWindows(*page)));
             EXPECT_TRUE(NothingFound(FindLowLists(*page, kListLines)));
             EXPECT_TRUE(NothingFound(FindNarrowGridColumns(*page)));
+            EXPECT_TRUE(NothingFound(FindOverflowingHtmlText(*page)));
             if (!picturePrefix.empty() && HaveScreenshotTools())
                 Screenshot(page, picturePrefix + "-page-" + std::to_string(i + 1));
         }

@@ -199,8 +199,8 @@ TEST_F(UpdateCheckTest, RepliesAsAManualAndAnAutomaticCheckSeeThem)
     CheckAndWait(false);
     ASSERT_EQ(m_Presenter.messages.size(), 1u);
     EXPECT_EQ(m_Presenter.messages[0].buttons,
-              (std::vector<TbqMessageButton>{{wxID_OK, wxString::FromUTF8("是(&Y"), true},
-                                             {wxID_CANCEL, wxString::FromUTF8("否(&"), false}}));
+              (std::vector<TbqMessageButton>{{wxID_OK, wxString::FromUTF8("是(&Y)"), true},
+                                             {wxID_CANCEL, wxString::FromUTF8("否(&N)"), false}}));
 }
 
 // The weekly spacing, the switch, a clock set back, no server, a result held while the frame is
