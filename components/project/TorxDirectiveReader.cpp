@@ -132,9 +132,10 @@ void ReadMetadata(Reader& r, const wxString& value)
 {
     TorxImageMetadata m = r.pending.metadata.value_or(TorxImageMetadata());
     wxString rest = value;
-    m.aperture = StringToDouble(NextArgument(rest));
-    m.exposureTime = StringToDouble(NextArgument(rest));
-    m.iso = StringToDouble(NextArgument(rest));
+    // Camera values from a file's EXIF; older files may hold "nan" or "inf" from a broken one.
+    m.aperture = ParseMeasuredDouble(NextArgument(rest), -1.0);
+    m.exposureTime = ParseMeasuredDouble(NextArgument(rest), -1.0);
+    m.iso = ParseMeasuredDouble(NextArgument(rest), -1.0);
     m.captureTime = ParseIsoDateTime(NextArgument(rest));
     ParseMetadataPixelFormat(NextArgument(rest), m.pixelFormat);
     m.exposureBias = 0.0;
@@ -143,7 +144,7 @@ void ReadMetadata(Reader& r, const wxString& value)
     // Later fields are optional, read in order while the line holds words.
     const auto more = [&] { return HasMoreWords(rest); };
     if (more())
-        m.exposureBias = StringToDouble(NextArgument(rest));
+        m.exposureBias = ParseMeasuredDouble(NextArgument(rest), 0.0);
     for (std::int32_t* field : {&m.whiteBalance, &m.colorSpace, &m.interoperability})
         if (more())
             *field = StringToInt(NextArgument(rest));
@@ -154,7 +155,7 @@ void ReadMetadata(Reader& r, const wxString& value)
     if (more())
         m.linear = NextArgument(rest) == "linear";
     if (more())
-        m.focalLength = StringToDouble(NextArgument(rest));
+        m.focalLength = ParseMeasuredDouble(NextArgument(rest), -1.0);
     r.pending.metadata = m;
 }
 

@@ -161,13 +161,21 @@ void ParseOptionalDouble(const wxString& text, double& value, bool& isSet)
     double number = 0.0;
     const char* end = ascii.data() + ascii.size();
     const std::from_chars_result result = std::from_chars(ascii.data(), end, number);
-    if (ascii.empty() || result.ec != std::errc() || result.ptr != end)
+    // "nan" and "inf" are no numbers either; older files hold them where a camera wrote one.
+    if (ascii.empty() || result.ec != std::errc() || result.ptr != end || !std::isfinite(number))
         return;
-    // "nan" and "inf" read as numbers but stand for none: the file holds garbage here.
-    if (!std::isfinite(number))
-        ThrowInvalidDouble(text);
     value = number;
     isSet = true;
+}
+
+double ParseMeasuredDouble(const wxString& text, double unknown)
+{
+    const std::string ascii = TrimString(text).utf8_string();
+    double value = 0.0;
+    const auto [end, error] = std::from_chars(ascii.data(), ascii.data() + ascii.size(), value);
+    if (error == std::errc() && end == ascii.data() + ascii.size() && !std::isfinite(value))
+        return unknown;
+    return StringToDouble(text);
 }
 
 int ParseRoundedInt(const wxString& text)

@@ -51,8 +51,12 @@ bool StripPrefixAndTrim(wxString& text, const wxString& prefix);
 // DoubleToString of the value when set, otherwise "*".
 wxString FormatOptionalDouble(double value, bool isSet);
 // "*" and every text that is not one whole number with '.' as decimal point (in any locale)
-// give (0, not set); "nan" and "inf" throw the number conversion's message.
+// give (0, not set), "nan" and "inf" included.
 void ParseOptionalDouble(const wxString& text, double& value, bool& isSet);
+// A value measured by a camera or the optimiser as the file keeps it: older files hold "nan"
+// or "inf" where nothing could be measured, which reads as unknown, so that they still open.
+// Any other text as StringToDouble (which throws for what is no number).
+double ParseMeasuredDouble(const wxString& text, double unknown);
 
 // floor(number + 0.5). A text that is no number throws the number conversion's message; a
 // number whose result is not a finite 32-bit integer throws "%s 是不正确的整数值".

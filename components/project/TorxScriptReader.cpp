@@ -18,9 +18,6 @@
 
 #include <sys/stat.h>
 
-#include <charconv>
-#include <cmath>
-#include <string>
 
 namespace
 {
@@ -82,19 +79,6 @@ bool IsOptimizedPoint(TorxProject& project, const TorxControlPoint& point)
 {
     return point.active && project.IsImageIndex(point.image1) && project.IsImageIndex(point.image2) &&
            project.images[point.image1]->useControlPoints && project.images[point.image2]->useControlPoints;
-}
-
-// The distance of a control point's comment. Older files hold "nan" or "inf" where the
-// optimiser could not measure a point: that reads as unknown, as the writer now writes it,
-// so that such a project still opens.
-double CommentDistance(const wxString& text)
-{
-    const std::string ascii = TrimString(text).utf8_string();
-    double value = 0.0;
-    const auto [end, error] = std::from_chars(ascii.data(), ascii.data() + ascii.size(), value);
-    if (error == std::errc() && end == ascii.data() + ascii.size() && !std::isfinite(value))
-        return -1.0;
-    return StringToDouble(text);
 }
 
 bool IsWindowsPath(const wxString& path)
@@ -238,7 +222,8 @@ void TorxScriptReader::ReadDistanceComment(const wxString& line)
     const size_t colon = line.find(": ");
     if (!taken || colon == wxString::npos)
         return;
-    const double distance = CommentDistance(line.substr(colon + 2));
+    // A distance the optimiser could not measure reads as unknown, as the writer now writes it.
+    const double distance = ParseMeasuredDouble(line.substr(colon + 2), -1.0);
     const int count = static_cast<int>(project.controlPoints.size());
     // Optimiser results count only the points that the optimiser script held.
     while (kind == kStitcherScript && m_DistanceCounter < count &&

@@ -38,6 +38,13 @@ int LinkedDirectoryType(int directoryType, int tag)
         return kIfdInteroperability;
     return 0;
 }
+
+// A float value that is no number (NaN, infinity) is kept as 0, as the writer stores a NaN:
+// every reader of the value takes 0 as "not known", and nothing non-finite reaches a project.
+double FiniteOrZero(double value)
+{
+    return std::isfinite(value) ? value : 0.0;
+}
 }
 
 TvkEXIFEntry::TvkEXIFEntry(TvkEXIFIFD* directory, int tag, int type, std::uint32_t count)
@@ -167,11 +174,11 @@ double TvkEXIFEntry::GetDouble(std::uint32_t index, int type) const
         return static_cast<double>(numerator) / (denominator == 0 ? 1.0 : static_cast<double>(denominator));
     }
     case kExifFloat:
-        return std::bit_cast<float>(DecodeUnsigned(bytes, 4, BigEndian()));
+        return FiniteOrZero(std::bit_cast<float>(DecodeUnsigned(bytes, 4, BigEndian())));
     case kExifDouble:
         if (BigEndian())
             ReverseBytes(bytes, 8);
-        return std::bit_cast<double>(bytes);
+        return FiniteOrZero(std::bit_cast<double>(bytes));
     default:
         ThrowExifError("未能获得 EXIF 值");
     }

@@ -49,6 +49,7 @@ public:
     std::int64_t GetByteCount() const { return GetValueSize(); }
 
     // type 0 reads the value as the entry's own type; another type reinterprets the bytes.
+    // GetDouble is always finite: a float holding NaN or infinity gives 0.
     std::int32_t GetInt(std::uint32_t index = 0, int type = 0) const;
     double GetDouble(std::uint32_t index = 0, int type = 0) const;
     wxString GetString(int type = 0) const;

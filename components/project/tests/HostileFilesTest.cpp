@@ -272,6 +272,44 @@ TEST(HostileFiles, ADistanceThatIsNoNumberIsWrittenAsUnknownAndReadsBack)
     }
 }
 
+// A photo's EXIF may hold a float that is no number; the program wrote it into the project
+// as "nan" or "inf". Such a project still opens, each of those camera values unknown.
+TEST(HostileFiles, CameraValuesThatAreNoNumbersInOlderFilesReadAsUnknown)
+{
+    TorxProject project(false);
+    TorxImage& image = *project.AppendImage();
+    image.fileName.Set("/img/0.jpg");
+    TorxImageMetadata metadata;
+    metadata.aperture = 8;
+    metadata.exposureTime = 0.01;
+    metadata.iso = 200;
+    metadata.exposureBias = 1;
+    metadata.gpsAltitude = 12;
+    metadata.gpsAltitudeValid = true;
+    metadata.focalLength = 35;
+    image.metadata.Assign(metadata, &image);
+    const wxString written = WriteProjectFile(project, kProjectFile, "");
+    const wxString line = LinesStartingWith(written, "#-metadata ")[0];
+    for (const char* word : {"nan", "-nan", "inf", "-inf"})
+    {
+        wxString older = line;
+        for (const char* value : {" 8 ", " 0.01 ", " 200 ", " 1 ", " 12 ", " 35"})
+            older.Replace(value, wxString(value).Left(1) + word + (wxString(value).EndsWith(" ") ? " " : ""), false);
+        wxString text = written;
+        text.Replace(line, older);
+        SCOPED_TRACE(Utf8(older));
+        TorxProject back(false);
+        ASSERT_NO_THROW(ReadProjectFile(text, kProjectFile, back, true, false, kDestination));
+        const TorxImageMetadata& read = back.images[0]->metadata;
+        EXPECT_EQ(read.aperture, -1.0);
+        EXPECT_EQ(read.exposureTime, -1.0);
+        EXPECT_EQ(read.iso, -1.0);
+        EXPECT_EQ(read.exposureBias, 0.0);
+        EXPECT_FALSE(read.gpsAltitudeValid);
+        EXPECT_EQ(read.focalLength, -1.0);
+    }
+}
+
 TEST(HostileFiles, ATextCutAnywhereAfterItsVersionIsRefused)
 {
     // Each cut reads the text up to it, so the time grows with the square of the text's

@@ -11,7 +11,9 @@
 
 #include <sys/stat.h>
 
+#include <cmath>
 #include <cstdlib>
+#include <limits>
 
 namespace
 {
@@ -40,6 +42,40 @@ void SaveSmoothJpeg(const wxString& path, int width, int height)
     TvkMemBitmap bitmap;
     bitmap.SetSizeAndFormat(width, height, pf24bit, false);
     bitmap.SaveToFile(path, nullptr);
+}
+
+// A JPEG whose EXIF keeps the exposure bias, the focal length and the GPS altitude as
+// IEEE doubles holding NaN, infinity and minus infinity: a hostile or broken camera file.
+void SaveJpegWithNonFiniteExif(const std::string& path)
+{
+    SaveSmoothJpeg(wxString::FromUTF8(path), 64, 48);
+    std::string tiff = std::string("II*\0", 4);
+    const auto u16 = [&tiff](unsigned v) { tiff += static_cast<char>(v & 0xFF); tiff += static_cast<char>(v >> 8); };
+    const auto u32 = [&u16](unsigned v) { u16(v & 0xFFFF); u16(v >> 16); };
+    const auto entry = [&](unsigned tag, unsigned type, unsigned value) { u16(tag); u16(type); u32(1); u32(value); };
+    const auto number = [&tiff](double v) { tiff.append(reinterpret_cast<const char*>(&v), sizeof v); };
+    constexpr unsigned kLong = 4, kDouble = 12;
+    u32(8);
+    u16(2); // the main IFD at 8: the EXIF IFD at 38, the GPS IFD at 84
+    entry(0x8769, kLong, 38);
+    entry(0x8825, kLong, 84);
+    u32(0);
+    u16(2); // the EXIF IFD at 38, its doubles at 68 and 76
+    entry(37380, kDouble, 68);
+    entry(37386, kDouble, 76);
+    u32(0);
+    number(std::nan(""));
+    number(std::numeric_limits<double>::infinity());
+    u16(1); // the GPS IFD at 84, its double at 102
+    entry(6, kDouble, 102);
+    u32(0);
+    number(-std::numeric_limits<double>::infinity());
+    const std::string exif = std::string("Exif\0\0", 6) + tiff;
+    const std::size_t length = exif.size() + 2;
+    const std::string segment = std::string("\xFF\xE1", 2) + static_cast<char>(length >> 8) +
+                                static_cast<char>(length & 0xFF) + exif;
+    const std::string jpeg = ReadBytes(path);
+    WriteBytes(path, jpeg.substr(0, 2) + segment + jpeg.substr(2));
 }
 
 struct Probed
@@ -206,5 +242,28 @@ TEST(ImageFileProbe, InstalledItServesTheProjectReaderOfVersion29)
     ASSERT_EQ(project.images.size(), 1u);
     EXPECT_EQ(project.images[0]->width, 1200);
     EXPECT_EQ(project.images[0]->height, 900);
+}
+TEST(ImageFileProbe, KeepsNoNonFiniteCameraValueSoThatTheSavedProjectOpens)
+{
+    TemporaryFolder folder;
+    const std::string path = folder.Native("odd.jpg");
+    SaveJpegWithNonFiniteExif(path);
+    const Probed probed = Probe(path, true);
+    ASSERT_TRUE(probed.found);
+    EXPECT_TRUE(std::isfinite(probed.metadata.exposureBias)) << probed.metadata.exposureBias;
+    EXPECT_TRUE(std::isfinite(probed.metadata.focalLength)) << probed.metadata.focalLength;
+    EXPECT_TRUE(!probed.metadata.gpsAltitudeValid || std::isfinite(probed.metadata.gpsAltitude))
+        << probed.metadata.gpsAltitude;
+
+    // The project that holds the photo is saved and opened again.
+    const TorxImageInfoFunction before = SetImageInfoFunction(&ProbeImageFile);
+    TorxProject project(false);
+    TorxImage& image = *project.AppendImage();
+    image.SetFileName(wxString::FromUTF8(path));
+    image.metadata.Assign(probed.metadata, &image);
+    const wxString written = WriteProjectFile(project, kProjectFile, folder.Path("odd.orp"));
+    TorxProject read(false);
+    EXPECT_NO_THROW(ReadProjectFile(written, kProjectFile, read, true, false, folder.Path("odd.orp")));
+    SetImageInfoFunction(before);
 }
 }

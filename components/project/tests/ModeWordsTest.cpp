@@ -162,13 +162,14 @@ TEST_P(OptionalDoubles, OnlyOneWholeNumberWithAPointIsSet)
         EXPECT_EQ(isSet, c.isSet) << c.text;
         EXPECT_EQ(value, c.value) << c.text;
     }
-    // A value that is no number is refused rather than read as unset: the file holds garbage.
+    // A value that is no number reads as unset: older files hold it where a camera's EXIF did.
     for (const char* text : {"nan", "-nan", "inf", "-inf"})
     {
         double value = 99;
         bool isSet = true;
-        EXPECT_EQ(ThrownMessage([&] { ParseOptionalDouble(text, value, isSet); }), wxString(text) + U(" 是不正确的浮点值"))
-            << text;
+        ParseOptionalDouble(text, value, isSet);
+        EXPECT_FALSE(isSet) << text;
+        EXPECT_EQ(value, 0.0) << text;
     }
     EXPECT_EQ(FormatOptionalDouble(2.5, true), "2.5");
     EXPECT_EQ(FormatOptionalDouble(2.5, false), "*");

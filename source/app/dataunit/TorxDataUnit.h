@@ -309,8 +309,8 @@ public:
     void AddImages(wxWindow* parent);
     // Adds the files, and on request the other files of a single file's series, sorted by
     // their text; yaw and pitch in degrees for every new image. One path the project could
-    // not save (CheckStorableImagePath), or one no reader can read, is refused by name, and
-    // nothing is added.
+    // not save (CheckStorableImagePath) is refused by name, and nothing is added; a file no
+    // reader can read is named in a warning and left out, the others are added.
     void AutoAddRelatedImages(const std::vector<wxString>& paths, double yaw, double pitch);
     // One image at the end of the list with what its probe found; the caller holds the
     // project's write lock.

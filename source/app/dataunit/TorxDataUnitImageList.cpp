@@ -105,11 +105,28 @@ void TorxDataUnit::AutoAddRelatedImages(const std::vector<wxString>& paths, doub
     std::sort(list.begin(), list.end(), TbqUtf16Less());
 
     // Every file is probed before the first is added: one that cannot be read would stand in
-    // the project as a checker pattern and stop the alignment later, so it is named and the
-    // command adds nothing.
-    std::vector<TorxImageFileFacts> facts(list.size());
-    for (std::size_t i = 0; i < list.size(); ++i)
-        facts[i] = GetReadableImageInfo(list[i], m_Project->honorExifOrientation);
+    // the project as a checker pattern and stop the alignment later, so it is named and left
+    // out; the readable ones are added.
+    std::vector<wxString> readable;
+    std::vector<TorxImageFileFacts> facts;
+    wxString refusals;
+    for (const wxString& path : list)
+    {
+        try
+        {
+            facts.push_back(GetReadableImageInfo(path, m_Project->honorExifOrientation));
+            readable.push_back(path);
+        }
+        catch (const TvkException& error)
+        {
+            refusals += (refusals.empty() ? wxString() : wxString("\n")) + error.GetMessage();
+        }
+    }
+    if (!refusals.empty())
+        ShowWarningMessage(refusals);
+    if (readable.empty())
+        return;
+    list = readable;
 
     TorxCameraValues camera;
     bool useExif = false;

@@ -169,6 +169,35 @@ TEST(JpegReader, PlainCmykTakesItsInksAsTheyStandAndDropsItsProfile)
     ExpectIdle(bitmap);
 }
 
+// A progressive print file keeps its four components' blocks from the first scan to the last;
+// read with a budget of 0 they are paged out (several chunks of each component), and the RGB is the same as ImageMagick's.
+TEST(JpegReader, AProgressiveCmykFileReadThroughPagedBlocksMatchesImageMagick)
+{
+    ORVEX_REQUIRE_TOOLS("convert");
+    constexpr int kWidth = 2048;
+    constexpr int kHeight = 1024;
+    TemporaryFolder folder;
+    {
+        TestMemory memory;
+        TvkMemBitmap smooth;
+        FillSmooth(smooth, kWidth, kHeight);
+        smooth.SaveToFileAs(folder.Path("smooth.tif"), vkifTIFF, nullptr);
+    }
+    ASSERT_EQ(RunTool({"convert", folder.Native("smooth.tif"), "-colorspace", "CMYK", "-interlace", "JPEG",
+                       "-sampling-factor", "1x1", "-quality", "95", folder.Native("progressive-cmyk.jpg")}),
+              0);
+    TestMemory memory(0);
+    memory.files->transfers = 0;
+    TvkMemBitmap bitmap;
+    bitmap.LoadFromFile(folder.Path("progressive-cmyk.jpg"), false);
+    EXPECT_GT(memory.files->transfers, 0);
+    ASSERT_EQ(bitmap.GetWidth(), kWidth);
+    ASSERT_EQ(bitmap.GetHeight(), kHeight);
+    EXPECT_LE(LargestDifference(tifftest::Pixels(bitmap), MagickRgb(folder.Native("progressive-cmyk.jpg"), kWidth, kHeight)),
+              2);
+    ExpectIdle(bitmap);
+}
+
 // Two components make a colour space nobody converts to RGB: the size probe refuses the file
 // as the reader does, so that it never enters a project as an image that cannot be loaded.
 TEST(JpegReader, AColourSpaceWithoutRgbIsRefusedByTheProbeAsByTheReader)

@@ -272,15 +272,33 @@ TEST_F(ImageListCommandsTest, ANewImageTakesSizeRollAndDirectionFromItsFile)
 }
 
 // A file no reader can read would stand in the project as a checker pattern and stop the
-// alignment later: the command names it and adds nothing, the readable shots included.
-TEST_F(ImageListCommandsTest, AnUnreadableImageIsNamedAndNothingIsAdded)
+// alignment later: the command names it and leaves it out; the readable shots are added.
+TEST_F(ImageListCommandsTest, AnUnreadableImageIsNamedAndLeftOutTheOthersAdded)
 {
     WriteBytes(m_Folder.Native("rowA/broken.jpg"), "no picture");
     m_Unit->GetConfig().SetValue("AutoAddRelatedImages", false);
     const wxString broken = Shot("broken.jpg");
-    EXPECT_EQ(ThrownMessage([&] { Add({Shot("IMG_100.jpg"), broken}); }), U("未能打开文件 ") + broken + U(" 对于读取"));
-    EXPECT_EQ(Project().GetImageCount(), 0);
-    EXPECT_EQ(UndoLabel(Undo()), wxString());
+    const wxString refusal = U("未能打开文件 ") + broken + U(" 对于读取");
+    {
+        ChooserPresenter presenter;
+        EXPECT_EQ(ThrownMessage([&] { Add({Shot("IMG_100.jpg"), broken, Shot("IMG_101.jpg")}); }), wxString());
+        ASSERT_EQ(Project().GetImageCount(), 2);
+        EXPECT_EQ(Project().images[0]->fileName.Get(), Shot("IMG_100.jpg"));
+        EXPECT_EQ(Project().images[1]->fileName.Get(), Shot("IMG_101.jpg"));
+        ASSERT_EQ(presenter.questions.size(), 1u);
+        EXPECT_EQ(presenter.questions[0].message, refusal);
+        EXPECT_EQ(presenter.questions[0].icon, wxICON_WARNING);
+        EXPECT_EQ(UndoLabel(Undo()), U("添加 2 个图像"));
+    }
+    // Nothing readable: nothing is added and no undo step recorded.
+    ChooserPresenter presenter;
+    const int before = Project().GetImageCount();
+    const int entries = Undo().GetEntryCount();
+    Add({broken});
+    EXPECT_EQ(Project().GetImageCount(), before);
+    ASSERT_EQ(presenter.questions.size(), 1u);
+    EXPECT_EQ(presenter.questions[0].message, refusal);
+    EXPECT_EQ(Undo().GetEntryCount(), entries);
 }
 
 TEST_F(ImageListCommandsTest, AFloatTiffAsFirstImageSwitchesTrueHdrOn)
