@@ -226,7 +226,8 @@ TEST_F(HelpControllerTest, TheContentsNameThePages)
 }
 
 // The book's pages are Chinese, without spaces between words: each wraps inside the viewer at
-// its first size and at a narrower one, none running past the right edge.
+// its first size and at a narrower one, none running past the right edge; the tool bar shows
+// its tools whole at both.
 TEST_F(HelpControllerTest, EveryPageWrapsInsideTheViewer)
 {
     ASSERT_TRUE(Open({"-help"}));
@@ -235,6 +236,8 @@ TEST_F(HelpControllerTest, EveryPageWrapsInsideTheViewer)
     for (const wxSize size : {m_Controller->GetFrame()->GetSize(), wxSize(640, 480)})
     {
         m_Controller->GetFrame()->SetSize(size);
+        PumpPending();
+        EXPECT_TRUE(NothingFound(FindCutToolBars(*m_Controller->GetFrame())));
         for (std::size_t i = 0; i < contents.size(); ++i)
         {
             const wxString page = contents[i].page;

@@ -100,7 +100,9 @@ std::pair<int, int> ClientPosition(const std::string& window)
 
 // The main window opens where it was closed, with and without the missing-images question
 // first: the first window the program shows is placed by openbox, which put it at the top left
-// once the toolkit resized it to its stored outer size.
+// once the toolkit resized it to its stored outer size. That did not happen at every start
+// (about one start in two on a busy machine, with or without the question), so each kind is
+// started several times.
 TEST_F(MainWindowProgramTest, TheStoredPlaceHoldsUnderAWindowManagerAlsoWithAMissingImage)
 {
     SKIP_WITHOUT_DISPLAY();
@@ -114,9 +116,11 @@ TEST_F(MainWindowProgramTest, TheStoredPlaceHoldsUnderAWindowManagerAlsoWithAMis
     }
     std::filesystem::remove(m_Folder.Native("missing/IMG_103.jpg"));
     const int stored[] = {300, 60, 900, 860};
-    for (const char* folder : {"rowA", "missing"})
+    constexpr int kStartsOfEachKind = 4;
+    for (int start = 0; start < 2 * kStartsOfEachKind; ++start)
     {
-        SCOPED_TRACE(folder);
+        const char* folder = start % 2 == 0 ? "rowA" : "missing";
+        SCOPED_TRACE(std::string(folder) + ", start " + std::to_string(start / 2 + 1));
         AcceptLicenceIn(m_Folder.Native("config"), {{"FormPos/MainWindow/Left", TbqVariant(stored[0])},
                                                     {"FormPos/MainWindow/Top", TbqVariant(stored[1])},
                                                     {"FormPos/MainWindow/Width", TbqVariant(stored[2])},

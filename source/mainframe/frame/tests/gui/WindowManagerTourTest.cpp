@@ -12,6 +12,8 @@
 
 #include <chrono>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -160,6 +162,10 @@ TEST_F(WindowManagerTourTest, EveryWindowSurvivesTheWindowManagersCloseAndThePro
     AcceptLicenceIn(m_Folder.Native("config"), {{"ShowSplash", TbqVariant(false)}, {"__DEBUG", TbqVariant(true)}});
     std::filesystem::create_directory(m_Folder.Native("rowA"));
     oracle::CopyRowAExample(m_Folder.Native("rowA"));
+    // The save at the tour's end must write the project again: its copy is made older first.
+    const std::filesystem::path project = m_Folder.Native("rowA/rowA.orp");
+    const auto copied = std::filesystem::last_write_time(project) - std::chrono::hours(1);
+    std::filesystem::last_write_time(project, copied);
     const ProgramRun run = RunProgram({m_Folder.Native("rowA/rowA.orp")}, "ready", [](const std::string& pid) {
         for (const TourStop& stop : TourStops())
         {
@@ -185,5 +191,10 @@ TEST_F(WindowManagerTourTest, EveryWindowSurvivesTheWindowManagersCloseAndThePro
     EXPECT_EQ(run.errors.find("ERROR: AddressSanitizer"), std::string::npos) << run.errors;
     EXPECT_TRUE(CrashDumps().empty()) << "the program crashed and wrote " << CrashDumps().front();
     EXPECT_NE(RunXdotool({"search", "--name", "^事后剖析向导$"}).exitCode, 0) << "a crash report opened";
+    EXPECT_TRUE(std::filesystem::last_write_time(project) > copied) << "the project was not saved";
+    std::ifstream saved(project);
+    const std::string text((std::istreambuf_iterator<char>(saved)), std::istreambuf_iterator<char>());
+    for (const char* image : {"IMG_100.jpg", "IMG_101.jpg", "IMG_102.jpg", "IMG_103.jpg"})
+        EXPECT_NE(text.find(image), std::string::npos) << "the saved project lost " << image;
 }
 } // namespace
