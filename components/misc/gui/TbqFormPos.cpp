@@ -5,6 +5,7 @@
 #include "TbqDisplayFit.h"
 #include "TbqVariant.h"
 
+#include <wx/dialog.h>
 #include <wx/toplevel.h>
 
 #include <algorithm>
@@ -102,7 +103,9 @@ void TbqFormPos::Restore()
     }
     const wxRect placed = FitRectToDisplays(r.x, r.y, r.width, r.height);
     m_Window->SetSize(placed, wxSIZE_AUTO);
-    if (!m_Window->IsShown())
+    // A dialog is moved by its own code while shown (its place follows its parent), which the
+    // kept place would undo; only a frame is left to the window manager's first placing.
+    if (!m_Window->IsShown() && !wxDynamicCast(m_Window, wxDialog))
         KeepPlaceWhenShown(*m_Window, placed.GetPosition());
 }
 

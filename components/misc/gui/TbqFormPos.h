@@ -22,7 +22,7 @@ public:
     void Save();
     // Gives a window in its normal state what is stored for the kept parts, always brought onto
     // a display, even when nothing is stored. Stored sizes below 1 are ignored and those
-    // above 32767, the largest window X11 knows, are cut to it. A window not shown yet keeps its
+    // above 32767, the largest window X11 knows, are cut to it. A frame not shown yet keeps its
     // place while the window manager first places it.
     void Restore();
 

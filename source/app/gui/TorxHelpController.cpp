@@ -2,6 +2,7 @@
 // which other instances have pages shown, and the links of the pages.
 #include "TorxHelpController.h"
 
+#include "OrvexCommandLine.h"
 #include "OrvexTestReport.h"
 #include "PrivateSocket.h"
 #include "TbqFileSystem.h"

@@ -1,7 +1,6 @@
 // Showing a page of the help book: in this user's running help viewer, else in a new one.
 #include "TorxShowHelpPage.h"
 
-#include "OrvexCommandLine.h"
 #include "TbqHelpViewerIpc.h"
 #include "TbqProcessRunnerV2.h"
 #include "TbqProgramInfo.h"
@@ -9,15 +8,6 @@
 
 #include <cstdint>
 #include <exception>
-
-wxString HelpPageOfCommandLine(const std::vector<wxString>& arguments)
-{
-    wxString page;
-    for (const wxString& argument : arguments)
-        if (!IsSwitchArgument(argument))
-            page = argument;
-    return page.empty() ? wxString(kHelpContentsPage) : page;
-}
 
 bool HandHelpPageToRunningViewer(const wxString& page)
 {

@@ -8,9 +8,6 @@
 // The page a viewer started without one shows: the book's contents.
 inline constexpr char kHelpContentsPage[] = "introduction.htm";
 
-// The page a viewer's command line names: its last argument that is no switch, else the contents.
-wxString HelpPageOfCommandLine(const std::vector<wxString>& arguments);
-
 // Asks this user's running help viewer to show the page: true when one took it.
 bool HandHelpPageToRunningViewer(const wxString& page);
 

@@ -5,6 +5,7 @@
 #include "OrvexUsageError.h"
 #include "TbqFileSystem.h"
 #include "TbqPaths.h"
+#include "TorxShowHelpPage.h"
 #include "TvkException.h"
 
 #include <algorithm>
@@ -131,6 +132,15 @@ bool IsSwitchArgument(const wxString& argument)
     static constexpr std::array<const char*, 7> kWords = {"batch", "help", "crash", "stitchnogui", "savepts", "x", "d"};
     const wxString name = SwitchName(argument);
     return std::any_of(kWords.begin(), kWords.end(), [&](const char* word) { return name == word; });
+}
+
+wxString HelpPageOfCommandLine(const std::vector<wxString>& arguments)
+{
+    wxString page;
+    for (const wxString& argument : arguments)
+        if (!IsSwitchArgument(argument))
+            page = argument;
+    return page.empty() ? wxString(kHelpContentsPage) : page;
 }
 
 OrvexCommandLine ReadCommandLine(const std::vector<wxString>& rawArguments, const wxString& currentFolder)

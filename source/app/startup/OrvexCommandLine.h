@@ -36,6 +36,10 @@ struct OrvexCommandLine
 // is a file.
 bool IsSwitchArgument(const wxString& argument);
 
+// The page a help viewer's command line names: its last argument that is no switch, else the
+// book's contents.
+wxString HelpPageOfCommandLine(const std::vector<wxString>& arguments);
+
 // The folder relative arguments are read against: the current folder with a trailing '/', or
 // empty when the process has none (its folder was removed).
 wxString CommandLineBaseFolder();

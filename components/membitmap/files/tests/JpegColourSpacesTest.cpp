@@ -161,8 +161,8 @@ TEST(JpegReader, PlainCmykTakesItsInksAsTheyStandAndDropsItsProfile)
     {
         const int black = static_cast<unsigned char>(inks[i * 4 + 3]);
         for (int c = 0; c < 3; ++c)
-            expected[i * 3 + c] = static_cast<char>(
-                (255 - static_cast<unsigned char>(inks[i * 4 + c])) * (255 - black) / 255.0 + 0.5);
+            expected[i * 3 + c] = static_cast<char>(static_cast<int>(
+                (255 - static_cast<unsigned char>(inks[i * 4 + c])) * (255 - black) / 255.0 + 0.5));
     }
     EXPECT_LE(LargestDifference(tifftest::Pixels(bitmap), expected), 3);
     EXPECT_EQ(bitmap.GetRecord().m_ICCProfile.GetSize(), 0);

@@ -173,6 +173,7 @@ TEST_F(OutputFileFieldTest, WhatIsTypedIsKeptUntilCommittedAndThen)
 // The box shows that file, and a stored name as it will be written, with the format's extension.
 TEST_F(OutputFileFieldTest, TheBoxShowsTheFileCreateWrites)
 {
+    InstallTheProgramsImageProbe();
     OpenFrame();
     m_Unit->NewProject(false, false);
     PumpPending();
