@@ -105,7 +105,7 @@ void TbqFormPos::Restore()
     m_Window->SetSize(placed, wxSIZE_AUTO);
     // A dialog is moved by its own code while shown (its place follows its parent), which the
     // kept place would undo; only a frame is left to the window manager's first placing.
-    if (!m_Window->IsShown() && !wxDynamicCast(m_Window, wxDialog))
+    if (!m_Window->IsShown() && !dynamic_cast<wxDialog*>(m_Window))
         KeepPlaceWhenShown(*m_Window, placed.GetPosition());
 }
 
