@@ -511,6 +511,7 @@ void OutputWriter::WriteSeparateFile(const wxString& name, OutputItem& item, boo
     record.m_AlphaMode = format == OutputFormat::Tiff ? TiffAlphaMode(tiff.alpha) : vkamAssociated;
     record.m_TiffCompression = tiff.compression;
     record.m_JpegQuality = p.outputSettings.jpegParams.quality;
+    record.m_JpegProgressive = p.outputSettings.jpegParams.progressive;
     record.m_WriteThreadCount = m_Data.settings ? m_Data.settings->threadCount : -1;
     if (progress)
         progress->StepTo(100);

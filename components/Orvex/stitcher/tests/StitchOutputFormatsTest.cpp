@@ -185,3 +185,75 @@ TEST_F(OutputStages, EveryHdrFormatIsReadByOutsideTools)
         EXPECT_EQ(reread.GetHeight(), kHeight);
     }
 }
+
+namespace
+{
+// The start-of-frame marker of a JPEG file (0xC0 baseline, 0xC2 progressive), found by walking
+// the segments as a reader does; 0 when the walk finds none.
+int FrameMarker(const std::string& bytes)
+{
+    std::size_t at = 2;
+    while (at + 4 <= bytes.size() && static_cast<unsigned char>(bytes[at]) == 0xFF)
+    {
+        const int marker = static_cast<unsigned char>(bytes[at + 1]);
+        if (marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC)
+            return marker;
+        at += 2 + (static_cast<unsigned char>(bytes[at + 2]) << 8 | static_cast<unsigned char>(bytes[at + 3]));
+    }
+    return 0;
+}
+}
+
+// Every JPEG a stitch writes, panorama, layers, planes, tone-mapped and fused results alike,
+// is progressive when the project asks for it and baseline otherwise, as ImageMagick and
+// libjpeg's own djpeg read it.
+TEST_F(OutputStages, EveryJpegFollowsTheProjectsProgressiveChoice)
+{
+    const std::vector<Check> tools = {{{"identify", "-format", "%m\n", "{}"}, {"JPEG"}}, {{"djpeg", "-outfile", "/dev/null", "{}"}, {}}};
+    if (ToolMissing("progressive JPEG", tools))
+        GTEST_SKIP();
+    struct Case
+    {
+        const char* name;
+        bool hdr;
+        int method;
+        std::size_t files;
+    };
+    const std::vector<Case> cases = {
+        {"panorama and layers", false, 0, 3},
+        // The tone-mapped panorama, two blend planes and two layers.
+        {"tone mapping", true, 0, 5},
+        {"exposure fusion", true, kFusion, 5},
+    };
+    for (const Case& c : cases)
+        for (const bool progressive : {false, true})
+        {
+            SCOPED_TRACE(std::string(c.name) + (progressive ? ", progressive" : ", baseline"));
+            TemporaryFolder caseFolder;
+            project.ClearImagesAndControlPoints();
+            project.outputSettings.outputFileType = kOwnTypeJpeg;
+            project.outputSettings.jpegParams = {progressive, 90};
+            project.outputSettings.outputFile = caseFolder.Path("pano.jpg");
+            project.outputLayerMode = 2;
+            project.hdrSettings.enabled = c.hdr;
+            project.hdrSettings.method = c.method;
+            project.hdrSettings.outputToneMapped = true;
+            project.hdrSettings.outputBlendPlanes = project.hdrSettings.outputLayers = true;
+            project.hdrSettings.outputHdrBlended = project.hdrSettings.outputHdrBlendPlanes = false;
+            project.hdrSettings.outputHdrLayers = false;
+            Prepare(2, c.hdr ? std::vector<double>{-1.0, 1.0} : std::vector<double>{0.0});
+            data.projectFile = caseFolder.Path("p.orp");
+            RunStages();
+            const std::set<std::string> names = caseFolder.Names();
+            EXPECT_EQ(names.size(), c.files);
+            for (const std::string& name : names)
+            {
+                SCOPED_TRACE(name);
+                const std::string path = caseFolder.Native(name);
+                ExpectToolsAccept(tools, path);
+                const oracle::Outcome interlace = oracle::Execute({"identify", "-format", "%[interlace]", path});
+                EXPECT_EQ(interlace.output, progressive ? "JPEG" : "None");
+                EXPECT_EQ(FrameMarker(ReadBytes(path)), progressive ? 0xC2 : 0xC0);
+            }
+        }
+}
