@@ -279,17 +279,6 @@ const WrittenDirective kProjectDirectives[] = {
      nullptr},
 };
 
-// The path as the file keeps it: relative to the destination when the project asks for it.
-wxString StoredImagePath(const TorxProject& project, const TorxImage& image, const wxString& destinationPath)
-{
-    const wxString path = image.fileName.Get();
-    if (!project.defaults.useRelativeSourceImagePaths || !IsAbsolutePath(destinationPath))
-        return path;
-    // The destination's own folder has no relative name; the reader needs one.
-    const wxString relative = MakeRelativePath(path, destinationPath);
-    return relative.empty() ? path : relative;
-}
-
 wxString MetadataFields(const TorxImageMetadata& m)
 {
     return JoinWords({
@@ -322,12 +311,22 @@ void WriteProjectDirectives(TorxScriptText& out, TorxProject& project, const wxS
     }
 }
 
+wxString QuotedImagePath(const TorxProject& project, const TorxImage& image, const wxString& destinationPath)
+{
+    const wxString path = image.fileName.Get();
+    // The path is checked as the user knows it, before it is made relative.
+    CheckStorableImagePath(path);
+    if (!project.defaults.useRelativeSourceImagePaths || !IsAbsolutePath(destinationPath))
+        return QuotedValue(path);
+    // The destination's own folder has no relative name; the reader needs one.
+    const wxString relative = MakeRelativePath(path, destinationPath);
+    return QuotedValue(relative.empty() ? path : relative);
+}
+
 void WriteImageDirectives(TorxScriptText& out, TorxProject& project, TorxImage& image, const wxString& destinationPath)
 {
-    // The path is checked as the user knows it, before it is made relative.
-    CheckStorableImagePath(image.fileName.Get());
     out.AddLine(wxString::Format("#-imgfile %d %d ", image.width, image.height) +
-                QuotedValue(StoredImagePath(project, image, destinationPath)));
+                QuotedImagePath(project, image, destinationPath));
     out.AddLine("#-metadata " + MetadataFields(image.metadata));
     const auto& v = image.viewpoint;
     out.AddLine("#-viewpoint " + Numbers({v[0], v[1], v[2], v[3], v[4]}));

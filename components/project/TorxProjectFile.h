@@ -20,8 +20,9 @@ enum TorxScriptKind : int
 };
 
 // The text of the kind, lines ending in CR LF, under the project's read lock. The
-// destination is the file the text is meant for (empty: clipboard or temporary file); image
-// paths are made relative to it when the project asks for that. A text value with CR or LF
+// destination is the file the text is written to (empty: no file of its own, so image paths
+// are whole); image paths, in project files and stitcher scripts alike, are made relative to
+// its folder when the project asks for that, so the file finds its images wherever it is. A text value with CR or LF
 // (or a quoted value with '"', or an image without a file name) is refused with "无效值: " and
 // the value; nothing is written.
 wxString WriteProjectFile(TorxProject& project, int kind, const wxString& destinationPath);

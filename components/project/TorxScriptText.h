@@ -28,6 +28,11 @@ const wxString& CheckedValue(const wxString& value);
 // since quoted texts have no escape.
 wxString QuotedValue(const wxString& value);
 
+// The image's path between double quotes as a file at destinationPath keeps it: relative to
+// that file's folder when the project keeps relative paths and the destination is a file, else
+// the whole path. A path no file could keep is refused as CheckStorableImagePath refuses it.
+wxString QuotedImagePath(const TorxProject& project, const TorxImage& image, const wxString& destinationPath);
+
 // The project directives in their fixed order (project files only).
 void WriteProjectDirectives(TorxScriptText& out, TorxProject& project, const wxString& destinationPath);
 // "#-imgfile", "#-metadata", "#-viewpoint", "#-exposureparams" and, for an own crop, "#-imgcrop".

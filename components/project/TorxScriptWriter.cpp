@@ -310,8 +310,9 @@ wxString ScriptWriter::ImageItems(TorxImage& image, int index)
     const bool optimizer = Is({kOptimizerScript, kMorphOptimizerScript});
     const TvkRect crop = image.GetCropPixelRect();
     wxString items;
+    // The stitcher opens the name from the script's own folder.
     if (stitcher)
-        items += Item('n', QuotedValue(ExtractFileName(image.fileName.Get())));
+        items += Item('n', QuotedImagePath(m_Project, image, m_DestinationPath));
     if (optimizer)
         items += Item('w', crop.width) + Item('h', crop.height);
     else if (stitcher)

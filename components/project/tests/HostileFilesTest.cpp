@@ -381,7 +381,7 @@ TEST(WriterRefusals, ValuesThatWouldBreakTheFileAreRefusedAndTheFileStays)
         {"empty path", [](TorxProject& p) { p.images[0]->fileName.Set(""); }, kProjectFile, "无效值: "},
         {"path with quote", [](TorxProject& p) { p.images[0]->fileName.Set("/a/\"b\".jpg"); }, kProjectFile, "无效值: /a/\"b\".jpg"},
         {"path with line feed", [](TorxProject& p) { p.images[0]->fileName.Set("/a/b\n.jpg"); }, kProjectFile, "无效值: /a/b\n.jpg"},
-        {"name with quote", [](TorxProject& p) { p.images[0]->fileName.Set("/a/\"b\".jpg"); }, kStitcherScript, "无效值: \"b\".jpg"},
+        {"script path with quote", [](TorxProject& p) { p.images[0]->fileName.Set("/a/\"b\".jpg"); }, kStitcherScript, "无效值: /a/\"b\".jpg"},
         {"custom name with quote", [](TorxProject& p) { p.defaults.panoramaFileNameCustom = "say \"x\""; }, kProjectFile, "无效值: say \"x\""},
         {"custom folder with line feed", [](TorxProject& p) { p.defaults.projectFolderCustom = "a\nb"; }, kProjectFile, "无效值: a\nb"},
         {"output file with carriage return", [](TorxProject& p) { p.outputSettings.outputFile = "/o/p\r.jpg"; }, kProjectFile, "无效值: /o/p\r.jpg"},

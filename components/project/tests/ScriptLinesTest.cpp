@@ -59,7 +59,7 @@ TEST(ScriptLines, AStitcherScriptSpellsOutEveryImageTwice)
     TorxProject project(false);
     AddImages(project, 2);
     AddPoint(project, 0, 1);
-    const wxString text = WriteProjectFile(project, kStitcherScript, "/p/x.orp");
+    const wxString text = WriteProjectFile(project, kStitcherScript, "/photos/x.txt");
     const wxString items = " n\"IMG_1.jpg\" w1200 h900 f0 y10 r0 p0 v40 a0 b0 c0 d0 e0 g0 t0";
     EXPECT_TRUE(HasLine(text, "i" + items));
     EXPECT_TRUE(HasLine(text, "o" + items));
@@ -67,6 +67,38 @@ TEST(ScriptLines, AStitcherScriptSpellsOutEveryImageTwice)
     EXPECT_TRUE(LinesStartingWith(text, "v").empty());
     EXPECT_TRUE(LinesStartingWith(text, "#-").empty());
     EXPECT_EQ(SplitLines(text)[0], U("# Weftmaker 脚本文件由 orVex 创建"));
+}
+
+// The stitcher opens an image name relative to the script's own folder: a script written
+// anywhere names its images from there, or by their whole paths where the project keeps whole
+// paths or the text has no file of its own.
+TEST(ScriptLines, AStitcherScriptNamesItsImagesFromItsOwnFolder)
+{
+    struct Case
+    {
+        const char* destination;
+        bool relative;
+        const char* name;
+    };
+    const Case cases[] = {
+        {"/photos/stitch.txt", true, "IMG_1.jpg"},
+        {"/stitch.txt", true, "photos/IMG_1.jpg"},
+        {"/work/scripts/stitch.txt", true, "../../photos/IMG_1.jpg"},
+        {"/photos/raw/stitch.txt", true, "../IMG_1.jpg"},
+        {"/work/stitch.txt", false, "/photos/IMG_1.jpg"},
+        {"", true, "/photos/IMG_1.jpg"},
+    };
+    for (const Case& c : cases)
+        for (const int kind : {kStitcherScript, kPreviewStitcherScript})
+        {
+            TorxProject project(false);
+            AddImages(project, 2);
+            project.defaults.useRelativeSourceImagePaths = c.relative;
+            const wxString text = WriteProjectFile(project, kind, c.destination);
+            const wxString name = wxString::Format(" n\"%s\" w1200 ", c.name);
+            EXPECT_EQ(LinesStartingWith(text, "i" + name).size(), 1u) << c.destination << "\n" << Utf8(text);
+            EXPECT_EQ(LinesStartingWith(text, "o" + name).size(), 1u) << c.destination << "\n" << Utf8(text);
+        }
 }
 
 struct FeatherCase
@@ -145,7 +177,7 @@ TEST(ScriptLines, AnOptimizerScriptDescribesTheCroppedImages)
     const wxString script = WriteProjectFile(project, kOptimizerScript, "");
     EXPECT_TRUE(LinesStartingWith(script, "i w960 h780 ").size() == 1) << Utf8(script);
     EXPECT_TRUE(HasLine(script, "c n0 N1 x1100 y450 X-20 Y395 t0"));
-    EXPECT_TRUE(LinesStartingWith(WriteProjectFile(project, kStitcherScript, ""), "o n\"IMG_1.jpg\"")[0].EndsWith(
+    EXPECT_TRUE(LinesStartingWith(WriteProjectFile(project, kStitcherScript, ""), "o n\"/photos/IMG_1.jpg\"")[0].EndsWith(
         " C120,1080,60,840"));
 }
 
@@ -187,8 +219,8 @@ TEST(ScriptLines, MorphImagesAndTheMorphOptimizer)
     AddPoint(project, 1, 2, 1);
     project.morphMode = 1;
     const wxString stitcher = WriteProjectFile(project, kStitcherScript, "");
-    EXPECT_TRUE(LinesStartingWith(stitcher, "o n\"IMG_0.jpg\"")[0].EndsWith(" o"));
-    EXPECT_FALSE(LinesStartingWith(stitcher, "o n\"IMG_2.jpg\"")[0].EndsWith(" o"));
+    EXPECT_TRUE(LinesStartingWith(stitcher, "o n\"/photos/IMG_0.jpg\"")[0].EndsWith(" o"));
+    EXPECT_FALSE(LinesStartingWith(stitcher, "o n\"/photos/IMG_2.jpg\"")[0].EndsWith(" o"));
     const wxString morph = WriteProjectFile(project, kMorphOptimizerScript, "");
     EXPECT_TRUE(HasLine(morph, "i w10 h10 y0 r0 p0 v90 f0"));
     EXPECT_EQ(LinesStartingWith(morph, "c ").size(), 1u);

@@ -220,7 +220,7 @@ void TorxDataUnit::WriteExport(const wxString& path, int kind)
     wxString script;
     {
         TbqReadLocker read(m_Project.get());
-        script = WriteProjectFile(*m_Project, kind, wxString());
+        script = WriteProjectFile(*m_Project, kind, path);
     }
     WriteTextFile(script, path, wxConvUTF8);
 }

@@ -77,7 +77,7 @@ TEST_F(ExportProjectTest, TheFirstFilterWritesAScriptTheRendererStitches)
 {
     Export("rowA/stitch.txt", 0);
     EXPECT_EQ(ReadBytes(m_Folder.Native("rowA/stitch.txt")),
-              WriteProjectFile(m_Unit->GetProject(), kStitcherScript, "").utf8_string());
+              WriteProjectFile(m_Unit->GetProject(), kStitcherScript, m_Folder.Path("rowA/stitch.txt")).utf8_string());
     if (!ToolExists("PTmender") || !ToolExists("identify"))
         GTEST_SKIP() << "PTmender or identify is missing (scripts/install-deps.sh installs them)";
     ASSERT_EQ(RunTool({"PTmender", "-o", m_Folder.Native("rowA/out"), m_Folder.Native("rowA/stitch.txt")}), 0);
@@ -87,6 +87,40 @@ TEST_F(ExportProjectTest, TheFirstFilterWritesAScriptTheRendererStitches)
         std::string size;
         ASSERT_EQ(RunTool({"identify", "-format", "%w %h", m_Folder.Native("rowA/") + layer}, &size), 0) << layer;
         EXPECT_EQ(size, "2400 1200") << layer;
+    }
+}
+
+// A script saved outside the project's folder names the images from its own folder, or by
+// their whole paths where the project keeps whole paths, so Weftmaker finds them there.
+TEST_F(ExportProjectTest, AScriptSavedInAnotherFolderFindsItsImages)
+{
+    if (!ToolExists("identify"))
+        GTEST_SKIP() << "identify is missing (scripts/install-deps.sh installs imagemagick)";
+    struct Case
+    {
+        const char* name;
+        bool relative;
+        std::string firstImage;
+    };
+    const std::vector<Case> cases = {
+        {"relative names", true, "rowA/IMG_100.jpg"},
+        {"whole paths", false, m_Folder.Native("rowA/IMG_100.jpg")},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        m_Unit->GetProject().defaults.useRelativeSourceImagePaths = c.relative;
+        Export("export1.txt", 0);
+        const std::string script = ReadBytes(m_Folder.Native("export1.txt"));
+        EXPECT_NE(script.find("\ni n\"" + c.firstImage + "\" "), std::string::npos) << script;
+        EXPECT_NE(script.find("\no n\"" + c.firstImage + "\" "), std::string::npos) << script;
+        std::filesystem::remove(m_Folder.Native("out.JPG"));
+        const oracle::Outcome run =
+            oracle::Execute({WEFTMAKER_PROGRAM, "-o", m_Folder.Native("out"), m_Folder.Native("export1.txt")});
+        EXPECT_EQ(run.errorOutput.find("can't open"), std::string::npos) << run.errorOutput;
+        std::string size;
+        ASSERT_EQ(RunTool({"identify", "-format", "%w %h", m_Folder.Native("out.JPG")}, &size), 0) << run.errorOutput;
+        EXPECT_EQ(size, "2400 1200");
     }
 }
 
