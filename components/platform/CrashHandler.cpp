@@ -347,7 +347,11 @@ void InstallCrashHandler(const std::string& programPath, const std::string& rest
     sigemptyset(&action.sa_mask);
     for (const int signal : kHandledSignals)
         if (::sigaction(signal, &action, nullptr) != 0)
-            throw std::system_error(errno, std::generic_category(), "sigaction");
+        {
+            // Read before the exception's allocation can change it.
+            const int error = errno;
+            throw std::system_error(error, std::generic_category(), "sigaction");
+        }
 }
 
 ThreadSignalStack::ThreadSignalStack()

@@ -18,9 +18,13 @@ namespace platform
 {
 namespace
 {
+// errno is read before the exception is made: its allocation may change errno, and the
+// failure would then carry another call's reason ("No space left on device" for a write that
+// met a file size limit).
 [[noreturn]] void ThrowErrno(const char* what)
 {
-    throw std::system_error(errno, std::generic_category(), what);
+    const int code = errno;
+    throw std::system_error(code, std::generic_category(), what);
 }
 
 int OpenFlags(FileAccess access)

@@ -53,7 +53,11 @@ int TryLockFileExclusively(const std::string& path)
         fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
     while (fd < 0 && errno == EINTR);
     if (fd < 0)
-        throw std::system_error(errno, std::generic_category(), "open");
+    {
+        // Read before the exception's allocation can change it.
+        const int error = errno;
+        throw std::system_error(error, std::generic_category(), "open");
+    }
     int result;
     do
         result = ::flock(fd, LOCK_EX | LOCK_NB);
