@@ -1,4 +1,6 @@
 // The "#-" directive lines of a project file as the writer produces them.
+#include "PosixFileIo.h"
+#include "TbqFileSystem.h"
 #include "TbqNumberText.h"
 #include "TbqPaths.h"
 #include "TorxModeWords.h"
@@ -311,6 +313,20 @@ void WriteProjectDirectives(TorxScriptText& out, TorxProject& project, const wxS
     }
 }
 
+// Whether the relative name, opened from the destination's folder as the system opens it,
+// reaches the image. The name is made by words, but the system follows a linked folder before
+// its "..": a name climbing out of a folder reached through a link lands beside the folder the
+// link points into. A missing image is taken at its word.
+bool ReachesImage(const wxString& relative, const wxString& image, const wxString& destinationPath)
+{
+    const platform::FileIdentity target = platform::GetFileIdentity(NativePath(image));
+    if (!target.exists)
+        return true;
+    const platform::FileIdentity reached =
+        platform::GetFileIdentity(NativePath(ExtractFilePath(destinationPath) + relative));
+    return reached.exists && reached.device == target.device && reached.inode == target.inode;
+}
+
 wxString QuotedImagePath(const TorxProject& project, const TorxImage& image, const wxString& destinationPath)
 {
     const wxString path = image.fileName.Get();
@@ -320,7 +336,9 @@ wxString QuotedImagePath(const TorxProject& project, const TorxImage& image, con
         return QuotedValue(path);
     // The destination's own folder has no relative name; the reader needs one.
     const wxString relative = MakeRelativePath(path, destinationPath);
-    return QuotedValue(relative.empty() ? path : relative);
+    if (relative.empty() || !ReachesImage(relative, path, destinationPath))
+        return QuotedValue(path);
+    return QuotedValue(relative);
 }
 
 void WriteImageDirectives(TorxScriptText& out, TorxProject& project, TorxImage& image, const wxString& destinationPath)

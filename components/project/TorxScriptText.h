@@ -30,7 +30,8 @@ wxString QuotedValue(const wxString& value);
 
 // The image's path between double quotes as a file at destinationPath keeps it: relative to
 // that file's folder when the project keeps relative paths and the destination is a file, else
-// the whole path. A path no file could keep is refused as CheckStorableImagePath refuses it.
+// the whole path, as it is where the relative name would reach another file through a linked
+// folder. A path no file could keep is refused as CheckStorableImagePath refuses it.
 wxString QuotedImagePath(const TorxProject& project, const TorxImage& image, const wxString& destinationPath);
 
 // The project directives in their fixed order (project files only).

@@ -91,32 +91,41 @@ TEST_F(ExportProjectTest, TheFirstFilterWritesAScriptTheRendererStitches)
 }
 
 // A script saved outside the project's folder names the images from its own folder, or by
-// their whole paths where the project keeps whole paths, so Weftmaker finds them there.
+// their whole paths where the project keeps whole paths, so Weftmaker finds them there. A
+// folder reached through a link is left by ".." for the folder the link points into, so a
+// name climbing out of it would reach another file: the whole path is named instead.
 TEST_F(ExportProjectTest, AScriptSavedInAnotherFolderFindsItsImages)
 {
     if (!ToolExists("identify"))
         GTEST_SKIP() << "identify is missing (scripts/install-deps.sh installs imagemagick)";
+    std::filesystem::create_directories(m_Folder.Native("elsewhere/inner"));
+    std::filesystem::create_directory(m_Folder.Native("导出 文件夹"));
+    std::filesystem::create_directory_symlink(m_Folder.Native("elsewhere/inner"), m_Folder.Native("link"));
     struct Case
     {
         const char* name;
         bool relative;
+        std::string script;
         std::string firstImage;
     };
+    const std::string whole = m_Folder.Native("rowA/IMG_100.jpg");
     const std::vector<Case> cases = {
-        {"relative names", true, "rowA/IMG_100.jpg"},
-        {"whole paths", false, m_Folder.Native("rowA/IMG_100.jpg")},
+        {"relative names", true, "export1.txt", "rowA/IMG_100.jpg"},
+        {"whole paths", false, "export1.txt", whole},
+        {"a Chinese folder with a space", true, "导出 文件夹/export1.txt", "../rowA/IMG_100.jpg"},
+        {"a folder reached through a link", true, "link/export1.txt", whole},
     };
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.name);
         m_Unit->GetProject().defaults.useRelativeSourceImagePaths = c.relative;
-        Export("export1.txt", 0);
-        const std::string script = ReadBytes(m_Folder.Native("export1.txt"));
+        Export(c.script, 0);
+        const std::string script = ReadBytes(m_Folder.Native(c.script));
         EXPECT_NE(script.find("\ni n\"" + c.firstImage + "\" "), std::string::npos) << script;
         EXPECT_NE(script.find("\no n\"" + c.firstImage + "\" "), std::string::npos) << script;
         std::filesystem::remove(m_Folder.Native("out.JPG"));
         const oracle::Outcome run =
-            oracle::Execute({WEFTMAKER_PROGRAM, "-o", m_Folder.Native("out"), m_Folder.Native("export1.txt")});
+            oracle::Execute({WEFTMAKER_PROGRAM, "-o", m_Folder.Native("out"), m_Folder.Native(c.script)});
         EXPECT_EQ(run.errorOutput.find("can't open"), std::string::npos) << run.errorOutput;
         std::string size;
         ASSERT_EQ(RunTool({"identify", "-format", "%w %h", m_Folder.Native("out.JPG")}, &size), 0) << run.errorOutput;
