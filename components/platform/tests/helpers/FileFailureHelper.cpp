@@ -114,10 +114,17 @@ int main(int argc, char** argv)
     // A file size limit is no full disk.
     Report("size limit", [&] {
         std::signal(SIGXFSZ, SIG_IGN);
-        rlimit limit{};
-        getrlimit(RLIMIT_FSIZE, &limit);
+        rlimit previous{};
+        getrlimit(RLIMIT_FSIZE, &previous);
+        rlimit limit = previous;
         limit.rlim_cur = 10;
         setrlimit(RLIMIT_FSIZE, &limit);
+        // Given back after the case: the reports go to a file when standard output is one.
+        struct Restore
+        {
+            const rlimit& previous;
+            ~Restore() { setrlimit(RLIMIT_FSIZE, &previous); }
+        } restore{previous};
         const int fd = platform::OpenFile(folder + "/limited", platform::FileAccess::Create);
         platform::WriteFully(fd, bytes.data(), bytes.size());
     });
