@@ -462,4 +462,56 @@ TEST_F(QTVRConversion, CancellingLeavesNothingBehind)
         }
     }
 }
+
+// A swap folder that fills up during a conversion, while the faces are rendered or while the
+// movie is written, is named with its reason: the movie's file is neither blamed for it nor
+// left behind, and the conversion's swap files go with it.
+TEST(QTVRSwapFailures, AFullSwapFolderIsNamedAndTheMovieIsNotBlamed)
+{
+    // No memory budget: every chunk that is not mapped goes to its swap file.
+    TestMemory memory(0);
+    TemporaryFolder folder;
+    TvkMemBitmap panorama;
+    PaintPanorama(panorama, 360, kRGB8, &PaintPattern);
+    const TvkQTVRViewLimits limits{0, -180, 180, 0, -90, 90, 90, 10, 120};
+    const auto convert = [&] {
+        TvkQTVRConverter converter;
+        converter.Convert(&panorama, folder.Path("m.mov"), vkwpEquirectangular, 360, 200, &limits, 70, 800, 600);
+    };
+    memory.files->claims = 0;
+    convert();
+    const long claims = memory.files->claims;
+    // The panorama's own swap file, made during the conversion, stays with the panorama.
+    const std::int64_t onDisk = memory.manager->GetStatistics().onDisk;
+    std::filesystem::remove(folder.Native("m.mov"));
+    ASSERT_GE(claims, 3);
+    bool failedWhileWriting = false;
+    for (long failing = 1; failing <= claims; ++failing)
+    {
+        SCOPED_TRACE(failing);
+        memory.files->claims = 0;
+        memory.files->failingClaim = failing;
+        bool refused = false;
+        memory.files->beforeFailingClaim = [&] {
+            refused = true;
+            failedWhileWriting |= !folder.Names().empty();
+        };
+        const std::string message = MessageOf(convert);
+        // The panorama keeps the swap file of the first run: later runs may claim one less.
+        if (!refused)
+        {
+            EXPECT_EQ(message, "");
+            std::filesystem::remove(folder.Native("m.mov"));
+            continue;
+        }
+        EXPECT_EQ(message.rfind("Failed to create a temporary file", 0), 0u) << message;
+        EXPECT_NE(message.find("File name: " + memory.Folder() + "/BQ"), std::string::npos) << message;
+        EXPECT_NE(message.find("Error: No space left on device 0x1C"), std::string::npos) << message;
+        EXPECT_EQ(message.find("m.mov"), std::string::npos) << message;
+        EXPECT_TRUE(folder.Names().empty());
+        EXPECT_EQ(memory.manager->GetStatistics().onDisk, onDisk);
+    }
+    memory.files->failingClaim = 0;
+    EXPECT_TRUE(failedWhileWriting) << "no claim was refused while the movie was written";
+}
 }

@@ -26,12 +26,26 @@
 
 namespace bitmaptest
 {
-// Fails the n-th read or write (counted together from 1) with EIO; 0 fails none.
+// Fails the n-th read or write (counted together from 1) with EIO; 0 fails none. Refuses the
+// n-th claim of disk space (counted from 1) with ENOSPC, as a full swap folder does, after
+// beforeFailingClaim has run; 0 refuses none.
 class FaultyFileLayer : public TvkVMFileLayer
 {
 public:
     std::atomic<long> transfers{0};
     std::atomic<long> failingTransfer{0};
+    std::atomic<long> claims{0};
+    std::atomic<long> failingClaim{0};
+    std::function<void()> beforeFailingClaim;
+
+    int Allocate(int descriptor, std::int64_t size) override
+    {
+        if (++claims != failingClaim.load())
+            return TvkVMFileLayer::Allocate(descriptor, size);
+        if (beforeFailingClaim)
+            beforeFailingClaim();
+        return ENOSPC;
+    }
 
     Transfer Read(int descriptor, void* buffer, std::int64_t count, std::int64_t offset) override
     {
@@ -84,6 +98,9 @@ public:
         std::error_code ignored;
         std::filesystem::remove_all(m_Folder, ignored);
     }
+
+    // The private folder of the swap files.
+    const std::string& Folder() const { return m_Folder; }
 
     std::shared_ptr<FaultyFileLayer> files = std::make_shared<FaultyFileLayer>();
     std::unique_ptr<TvkVirtualMemoryManagerV2> manager;
