@@ -136,7 +136,10 @@ void write_devil(const std::string& name, const dib_ptr& dib, i_progress* progre
         // or a file size limit), the stream's error state does.
         std::FILE* stream = fdopen(file.take_descriptor(), "wb");
         if (stream == nullptr)
-            throw std::system_error(errno, std::generic_category(), "fdopen");
+        {
+            const int error = errno;
+            throw std::system_error(error, std::generic_category(), "fdopen");
+        }
         const ILenum type = ilTypeFromExt(name.c_str());
         const ILuint result = ilSaveF(type, stream);
         ILenum error = ilGetError();

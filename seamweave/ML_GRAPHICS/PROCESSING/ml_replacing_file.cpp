@@ -36,7 +36,11 @@ replacing_file::replacing_file(const std::string& target) : m_target(platform::R
     m_path = (folder == "/" ? std::string() : folder) + "/.seamweave-XXXXXX" + extension;
     m_descriptor = create_recorded_temporary(m_path, static_cast<int>(extension.size()));
     if (m_descriptor < 0)
-        throw std::system_error(errno, std::generic_category(), "mkostemps");
+    {
+        // Read before the throw allocates its exception, which may change errno.
+        const int error = errno;
+        throw std::system_error(error, std::generic_category(), "mkostemps");
+    }
 }
 
 replacing_file::~replacing_file()
@@ -58,7 +62,10 @@ int replacing_file::take_descriptor()
 void replacing_file::commit()
 {
     if (!platform::TakeOverPermissions(m_path, m_target, 0666))
-        throw std::system_error(errno, std::generic_category(), "chmod");
+    {
+        const int error = errno;
+        throw std::system_error(error, std::generic_category(), "chmod");
+    }
     if (m_descriptor >= 0)
         close(take_descriptor());
     platform::CommitReplace(m_path, m_target);

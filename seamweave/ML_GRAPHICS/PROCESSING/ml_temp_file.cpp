@@ -40,7 +40,10 @@ temp_file::temp_file(std::uint64_t size) : m_size(size)
     m_descriptor = mkostemp(m_name.data(), O_CLOEXEC);
     // A failed attempt leaves its last guess in the name; the pattern says more.
     if (m_descriptor < 0)
-        throw std::runtime_error("Failed CreateFile : " + last_error_text(errno) + ", filename : " + pattern);
+    {
+        const int error = errno;
+        throw std::runtime_error("Failed CreateFile : " + last_error_text(error) + ", filename : " + pattern);
+    }
     unlink(m_name.c_str());
     int error = platform::AllocateFileSpace(m_descriptor, static_cast<std::int64_t>(size));
     if (error == EOPNOTSUPP || error == ENOSYS)
@@ -73,7 +76,10 @@ std::shared_ptr<file_view> temp_file::map(std::uint64_t offset, std::uint64_t si
     void* address = mmap(nullptr, view_size, PROT_READ | PROT_WRITE, MAP_SHARED, m_descriptor,
                          static_cast<off_t>(view_offset));
     if (address == MAP_FAILED)
-        throw std::runtime_error("Failed: MapViewOfFile : " + last_error_text(errno));
+    {
+        const int error = errno;
+        throw std::runtime_error("Failed: MapViewOfFile : " + last_error_text(error));
+    }
     return std::make_shared<file_view>(static_cast<std::uint8_t*>(address), view_size, view_offset);
 }
 }
