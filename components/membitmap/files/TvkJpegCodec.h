@@ -34,11 +34,13 @@ bool RunJpegStep(TvkJpegErrorManager& errors, Step& step)
 }
 
 // Owns a decompressor reading from the stream (not owned), whose block buffers are paged.
-// Every failure throws "错误读取 JPEG 文件: " and libjpeg's message, or the paged memory's.
+// Every failure throws "错误读取 JPEG 文件: " and the reason (GetJpegFailureReason), or the
+// paged memory's. Data that ends before the image does, and damaged data that libjpeg would
+// fill with made-up pixels, fail; warnings that lose nothing go to the log behind sourceName.
 class TvkJpegDecoder
 {
 public:
-    explicit TvkJpegDecoder(Tvk64BitStream& stream);
+    TvkJpegDecoder(Tvk64BitStream& stream, const wxString& sourceName);
     ~TvkJpegDecoder() { jpeg_destroy_decompress(&m_Info); }
     TvkJpegDecoder(const TvkJpegDecoder&) = delete;
     TvkJpegDecoder& operator=(const TvkJpegDecoder&) = delete;
@@ -50,12 +52,16 @@ public:
     void Start();
     // The next count output rows into rows, each rowBytes apart.
     void ReadRows(std::uint8_t* rows, int rowBytes, int count);
+    // Reads up to the end-of-image marker; a file that ends without one after the whole image
+    // gets a warning.
     void Finish();
     const jpeg_decompress_struct& Info() const { return m_Info; }
 
 private:
     template <class Step>
     void Run(Step step);
+    // Fails once the input ended while image data was still to come.
+    void RefuseDataEndedEarly();
 
     jpeg_decompress_struct m_Info{};
     TvkJpegErrorManager m_Errors;
