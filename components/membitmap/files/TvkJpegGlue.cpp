@@ -85,26 +85,35 @@ j_common_ptr Common(j_compress_ptr compressor)
     return reinterpret_cast<j_common_ptr>(compressor);
 }
 
-// Trace messages (level 0 and up) stay unshown, as libjpeg's trace level 0 keeps them.
-void EmitMessage(j_common_ptr common, int level)
+// Keeps the reason of a warning that loses pixels and returns true, else logs it.
+bool NoteWarning(j_common_ptr common)
 {
-    if (level >= 0)
-        return;
-    auto* manager = reinterpret_cast<TvkJpegErrorManager*>(common->err);
-    ++common->err->num_warnings;
+    auto& manager = *reinterpret_cast<TvkJpegErrorManager*>(common->err);
     const int code = common->err->msg_code;
     if (code == JWRN_JPEG_EOF)
     {
-        manager->inputEnded = true;
-        return;
+        manager.inputEnded = true;
+        return false;
     }
     const TvkJpegWarning warning = DescribeJpegWarning(common);
     if (warning.losesPixels)
     {
-        manager->damage = warning.text;
-        JpegErrorExit(common);
+        manager.damage = warning.text;
+        return true;
     }
-    LogJpegWarning(*manager, code, warning.text);
+    LogJpegWarning(manager, code, warning.text);
+    return false;
+}
+
+// Trace messages (level 0 and up) stay unshown, as libjpeg's trace level 0 keeps them. The
+// jump leaves from this frame, which holds no object with a destructor.
+void EmitMessage(j_common_ptr common, int level)
+{
+    if (level >= 0)
+        return;
+    ++common->err->num_warnings;
+    if (NoteWarning(common))
+        JpegErrorExit(common);
 }
 
 void JpegInitSource(j_decompress_ptr decompressor)
