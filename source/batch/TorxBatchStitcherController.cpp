@@ -160,10 +160,11 @@ void TorxBatchStitcherController::SetActive(bool active, bool ask)
 {
     if (active == m_Active)
         return;
+    if (!active && m_JobRunning && ask)
+        AskOkCancelOrAbort(Translated("这将中止当前的任务。确认吗?"));
+    // The job may have ended while the question waited: a stop that finds none stops nothing.
     if (!active && m_JobRunning)
     {
-        if (ask)
-            AskOkCancelOrAbort(Translated("这将中止当前的任务。确认吗?"));
         m_Pool->AbortJob();
         // The running job's end, and the next one's should the running job end first.
         m_EndsAStopMayReach = 2;

@@ -603,6 +603,30 @@ TEST_F(BatchController, AJobStartedWhileTheSaveQuestionWaitsKeepsTheQueue)
     EXPECT_EQ(States(), (std::vector<int>{2, 2, 2}));
 }
 
+// The job ended while its user read the stop's question: the stop found nothing to stop, and
+// a later job whose own question its user answers Cancel is not taken for a stopped one, run
+// again and asked again.
+TEST_F(BatchController, AStopThatFoundNoJobLeavesALaterCancelledJobFailed)
+{
+    Queue({{"/p/block.orp", 0, false}});
+    ASSERT_TRUE(WaitForStart()) << "the job never started";
+    {
+        BusyWhileAskingPresenter presenter([this] {
+            m_Finish = true;
+            HandleJobEnd();
+        });
+        presenter.replies.push_back({wxID_OK});
+        m_Controller->SetActive(false, true);
+    }
+    EXPECT_EQ(States(), std::vector<int>{2});
+    Queue({{"/p/asks.orp", 0, false}});
+    m_Controller->OnStart();
+    FinishJob();
+    EXPECT_FALSE(m_Controller->IsJobRunning()) << "started again, it would ask again";
+    EXPECT_EQ(States(), (std::vector<int>{2, 1}));
+    EXPECT_EQ(m_Host.log, "/p/asks.orp:\n错误: 任务的问题被回答为取消，任务已被取消。\n");
+}
+
 TEST_F(BatchController, ACancellationLeftOverFromTheLastJobDoesNotLoseTheNextJobsEnd)
 {
     FakeProgressClock clock;
