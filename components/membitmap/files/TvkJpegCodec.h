@@ -47,8 +47,7 @@ public:
 
     // Keeps every APP2 segment, limits the memory, reads the header and starts RGB output, or
     // CMYK output for the print colour spaces (JpegOutputColourSpace). A Huffman-coded header
-    // whose blocks the rest of the stream cannot code fails with libjpeg's "Premature end of
-    // input file".
+    // whose blocks the rest of the stream cannot code fails as data that ends early does.
     void Start();
     // The next count output rows into rows, each rowBytes apart.
     void ReadRows(std::uint8_t* rows, int rowBytes, int count);

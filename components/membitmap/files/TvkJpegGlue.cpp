@@ -268,8 +268,9 @@ void ThrowJpegFailure(j_common_ptr common, const char* prefix)
 wxString GetJpegFailureReason(j_common_ptr common)
 {
     const auto& manager = *reinterpret_cast<TvkJpegErrorManager*>(common->err);
-    // Whatever stopped libjpeg after the data ran out, the missing data is the reason.
-    if (manager.inputEnded)
+    // Whatever stopped libjpeg after the data ran out, the missing data is the reason; so it
+    // is of a stream too short for the blocks its header declares.
+    if (manager.inputEnded || common->err->msg_code == JERR_INPUT_EOF)
         return JpegTruncationText();
     return manager.damage.empty() ? GetJpegErrorText(common) : manager.damage;
 }

@@ -20,10 +20,10 @@ using namespace imagetest;
 
 const char kTruncated[] = "错误读取 JPEG 文件: 文件不完整，数据在图像结束之前中断";
 
-std::string SmoothJpeg(bool progressive)
+std::string SmoothJpeg(bool progressive, int width = 64, int height = 48)
 {
     TvkMemBitmap bitmap;
-    FillSmooth(bitmap, 64, 48);
+    FillSmooth(bitmap, width, height);
     bitmap.GetRecord().m_JpegQuality = 90;
     bitmap.GetRecord().m_JpegProgressive = progressive;
     return SaveToBytes(bitmap, vkifJPEG);
@@ -94,7 +94,10 @@ TEST(JpegDamage, DataThatEndsBeforeTheImageIsRefusedInEveryCoding)
     const std::string sequential = SmoothJpeg(false);
     const std::string progressive = SmoothJpeg(true);
     const std::size_t scan = Find(sequential, "\xFF\xDA");
+    // Its header declares more blocks than the bytes left could code.
+    const std::string large = SmoothJpeg(false, 1024, 1024);
     ExpectRefused({
+        {"sequential, cut soon after the scan's header", large.substr(0, Find(large, "\xFF\xDA") + 20), kTruncated},
         {"sequential, cut in its scan", sequential.substr(0, sequential.size() / 2), kTruncated},
         {"sequential, cut after the scan's header", sequential.substr(0, scan + 20), kTruncated},
         {"sequential, cut in the header", sequential.substr(0, Find(sequential, "\xFF\xC0")), kTruncated},

@@ -391,7 +391,7 @@ TEST(JpegReader, RefusesSizesTheDataCannotHold)
         const std::int64_t allocated = memory.manager->GetStatistics().allocated;
         TvkMemBitmap bitmap;
         EXPECT_EQ(MessageOf([&] { LoadBytes(bitmap, file, vkifJPEG); }),
-                  "错误读取 JPEG 文件: Premature end of input file");
+                  "错误读取 JPEG 文件: 文件不完整，数据在图像结束之前中断");
         ExpectIdle(bitmap);
         EXPECT_EQ(memory.manager->GetStatistics().allocated, allocated);
     }
