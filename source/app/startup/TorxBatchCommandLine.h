@@ -47,8 +47,8 @@ std::vector<wxString> SplitBatchCommandLine(const wxString& commandLine);
 
 // Everything a running batch stitcher checks of a handed-over text (ReadBatchRequest without a
 // base folder, then CheckBatchFiles), made by the sender before it hands the text over, so
-// that the start that sends it refuses it itself. Only the running job, which the sender
-// cannot see, may still make the batch stitcher refuse a list.
+// that the start that sends it refuses it itself. A batch list is not read: what it holds,
+// and the running job, which the sender cannot see, may still make the batch stitcher refuse it.
 void CheckBatchCommandLine(const wxString& commandLine);
 
 // Offers the command line to a running batch stitcher (SendToBatchStitcher, no progress).
