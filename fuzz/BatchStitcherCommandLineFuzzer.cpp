@@ -1,7 +1,9 @@
 // Hostile handed-over command lines through the batch stitcher's splitting, switch rule and
-// file checks, over a small tree of projects, a batch list and a folder. '@' in the input
+// file checks, over a small tree of projects, a batch list and a folder, and through the same
+// checks of a sender, which must refuse no line the batch stitcher takes. '@' in the input
 // stands for the tree's folder, so that the checks reach files that exist.
 #include "QuietBatchHost.h"
+#include "TorxBatchCommandLine.h"
 #include "TorxBatchList.h"
 #include "TorxBatchStitcherController.h"
 #include "TorxDataUnit.h"
@@ -69,13 +71,27 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::string text;
     for (std::size_t i = 0; i < size; ++i)
         text += data[i] == '@' ? fixture.folder : std::string(1, static_cast<char>(data[i]));
+    const wxString line = wxString::FromUTF8(text);
+    wxString refused;
     try
     {
-        fixture.controller->HandleCommandLineText(wxString::FromUTF8(text));
+        fixture.controller->HandleCommandLineText(line);
     }
-    catch (const TvkException&)
+    catch (const TvkException& failure)
     {
+        refused = failure.GetMessage();
     }
     fixture.controller->RemoveAllJobs();
+    // A sender refuses what the batch stitcher would refuse, with its words; only a list that
+    // cannot be read is left to the batch stitcher.
+    try
+    {
+        CheckBatchCommandLine(line);
+    }
+    catch (const TvkException& failure)
+    {
+        if (failure.GetMessage() != refused)
+            std::abort();
+    }
     return 0;
 }

@@ -101,14 +101,19 @@ void TorxBatchStitcherController::OnJobFinished(wxThreadEvent&)
     bool aborted = false;
     wxString message;
     m_Pool->GetResult(failed, aborted, message);
-    // A job that cancelled itself while processing stayed on had a question answered Cancel.
-    // A console answers every question so and nobody could switch processing on again: started
-    // once more, the job would ask and cancel for ever. It failed.
-    if (aborted && m_Active && !m_Host.WaitsForItsUser())
+    // A stop that came as its job was ending leaves its cancellation to the next start, which
+    // is then run again. Any other job that cancelled itself while processing stayed on had a
+    // question answered Cancel: by its user in a window, by the console, which answers every
+    // question so. Started once more, it would ask again, and on a console cancel for ever. It
+    // failed.
+    const bool stopped = aborted && (!m_Active || m_EndsAStopMayReach > 0);
+    m_EndsAStopMayReach = aborted ? 0 : std::max(m_EndsAStopMayReach - 1, 0);
+    if (aborted && !stopped)
     {
         aborted = false;
         failed = true;
-        message = Translated("没有人回答任务的问题，任务已被取消。");
+        message = Translated(m_Host.WaitsForItsUser() ? "任务的问题被回答为取消，任务已被取消。"
+                                                      : "没有人回答任务的问题，任务已被取消。");
     }
     const int jobindex = m_RunningIndex;
     m_RunningIndex = -1;
@@ -117,6 +122,9 @@ void TorxBatchStitcherController::OnJobFinished(wxThreadEvent&)
     const TorxBatchQueue::Item job = m_Jobs.Get(jobindex);
     if (failed)
         AppendLog(Translated("错误: ") + message, job->fileName, true);
+    // Stopped (Stop, Ctrl+C or SIGTERM): it stays queued, and the log says why it has no result.
+    if (aborted && !m_Active)
+        AppendLog(Translated("已停止: 任务在完成之前被中止。"), job->fileName, false);
     bool closeNow = false;
     if (!aborted)
     {
@@ -152,11 +160,14 @@ void TorxBatchStitcherController::SetActive(bool active, bool ask)
 {
     if (active == m_Active)
         return;
+    if (!active && m_JobRunning && ask)
+        AskOkCancelOrAbort(Translated("这将中止当前的任务。确认吗?"));
+    // The job may have ended while the question waited: a stop that finds none stops nothing.
     if (!active && m_JobRunning)
     {
-        if (ask)
-            AskOkCancelOrAbort(Translated("这将中止当前的任务。确认吗?"));
         m_Pool->AbortJob();
+        // The running job's end, and the next one's should the running job end first.
+        m_EndsAStopMayReach = 2;
     }
     m_Active = active;
     AfterActiveChange();

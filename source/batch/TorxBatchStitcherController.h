@@ -120,6 +120,8 @@ private:
     bool m_CloseWhenDone = false;
     int m_RunningIndex = -1;
     int m_FailedJobCount = 0;
+    // How many job ends to come a stop's cancellation may still cause.
+    int m_EndsAStopMayReach = 0;
     bool m_StartLineRefused = false;
     wxString m_BatchListFile;
     bool m_LogHasContent = false;

@@ -255,9 +255,11 @@ public:
 
     // JPEG streams. Loading decodes from the stream's position (from 0 when the record's
     // honour-EXIF flag is set, and then turns the image upright, keeping the file properties)
-    // into pf24bit with the profile of the ICC_PROFILE chunks. Saving writes 8-bit RGB with
-    // alpha composited onto black, a JFIF density, an EXIF segment and the ICC chunks.
-    void LoadJPEG(Tvk64BitStream& stream);
+    // into pf24bit with the profile of the ICC_PROFILE chunks; data that ends before the image
+    // does, or damaged data that would leave made-up pixels, fails, and libjpeg's other
+    // warnings are logged behind sourceName. Saving writes 8-bit RGB with alpha composited
+    // onto black, a JFIF density, an EXIF segment and the ICC chunks.
+    void LoadJPEG(Tvk64BitStream& stream, const wxString& sourceName = wxString());
     void SaveJPEG(Tvk64BitStream& stream, const TvkExifWriteInfo* exifInfo);
 
     // PNG files, in the file's format (a transparency chunk adding alpha) or, with to8Bit,
@@ -271,9 +273,9 @@ public:
     // Image files by type (TvkImageFileType). to8Bit asks the TIFF and PNG readers for pf24bit
     // or pf32bit. LoadFromFile picks the reader by the name's extension (BMP through the
     // wx loader that SetWxImageLoader installed); LoadFromStream by the type given, detecting
-    // it from the content for vkifUnknown.
+    // it from the content for vkifUnknown; sourceName is the file its warnings name.
     void LoadFromFile(const wxString& name, bool to8Bit);
-    void LoadFromStream(Tvk64BitStream& stream, int type, bool to8Bit);
+    void LoadFromStream(Tvk64BitStream& stream, int type, bool to8Bit, const wxString& sourceName = wxString());
     // Any file wxImage reads, as pf24bit or (with alpha) pf32bit; defined with the GUI helpers.
     void LoadViaWxImage(const wxString& name);
     // The thumbnail in the EXIF data of a TIFF or JPEG stream or file.

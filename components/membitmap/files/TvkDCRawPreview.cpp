@@ -43,5 +43,5 @@ void ExtractRawThumbnail(TvkMultiLevelProgress* progress, const wxString& path, 
     if (cut)
         throw TvkException(PreviewFailure(path) + TranslatedText("\n预览超过 10000000 字节"));
     preview.Seek(0, 0);
-    bitmap.LoadFromStream(preview, GetImageFileTypeFromContent(preview), false);
+    bitmap.LoadFromStream(preview, GetImageFileTypeFromContent(preview), false, path);
 }

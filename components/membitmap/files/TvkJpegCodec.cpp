@@ -6,6 +6,7 @@
 #include "TvkJpegBlockCapture.h"
 #include "TvkJpegPrecodedScan.h"
 #include "TvkJpegSymbolCounts.h"
+#include "TvkJpegWarnings.h"
 #include "TvkTranslation.h"
 
 #include <jerror.h>
@@ -62,8 +63,10 @@ int JpegMcuHeight(int quality)
     return LumaSampling(quality) * DCTSIZE;
 }
 
-TvkJpegDecoder::TvkJpegDecoder(Tvk64BitStream& stream) : m_StreamBytes(BytesLeft(stream))
+TvkJpegDecoder::TvkJpegDecoder(Tvk64BitStream& stream, const wxString& sourceName)
+    : m_StreamBytes(BytesLeft(stream))
 {
+    m_Errors.sourceName = sourceName;
     m_Info.err = SetJpegErrorManager(m_Errors);
     Run([&] {
         jpeg_create_decompress(&m_Info);
@@ -94,6 +97,14 @@ void TvkJpegDecoder::Start()
         m_Info.out_color_space = JpegOutputColourSpace(m_Info) == JCS_CMYK ? JCS_CMYK : JCS_RGB;
         jpeg_start_decompress(&m_Info);
     });
+    // A file of several scans is read whole by now.
+    RefuseDataEndedEarly();
+}
+
+void TvkJpegDecoder::RefuseDataEndedEarly()
+{
+    if (m_Errors.inputEnded && JpegDataEndedEarly(m_Info))
+        throw TvkException(TranslateText(wxString::FromUTF8("错误读取 JPEG 文件: ")) + JpegTruncationText());
 }
 
 void TvkJpegDecoder::ReadRows(std::uint8_t* rows, int rowBytes, int count)
@@ -109,11 +120,14 @@ void TvkJpegDecoder::ReadRows(std::uint8_t* rows, int rowBytes, int count)
             done += static_cast<int>(read);
         }
     });
+    RefuseDataEndedEarly();
 }
 
 void TvkJpegDecoder::Finish()
 {
     Run([&] { jpeg_finish_decompress(&m_Info); });
+    if (m_Errors.inputEnded)
+        LogJpegWarning(m_Errors, JWRN_JPEG_EOF, JpegMissingEndText());
 }
 
 TvkJpegEncoder::TvkJpegEncoder(Tvk64BitStream& stream)

@@ -34,28 +34,33 @@ bool RunJpegStep(TvkJpegErrorManager& errors, Step& step)
 }
 
 // Owns a decompressor reading from the stream (not owned), whose block buffers are paged.
-// Every failure throws "错误读取 JPEG 文件: " and libjpeg's message, or the paged memory's.
+// Every failure throws "错误读取 JPEG 文件: " and the reason (GetJpegFailureReason), or the
+// paged memory's. Data that ends before the image does, and damaged data that libjpeg would
+// fill with made-up pixels, fail; warnings that lose nothing go to the log behind sourceName.
 class TvkJpegDecoder
 {
 public:
-    explicit TvkJpegDecoder(Tvk64BitStream& stream);
+    TvkJpegDecoder(Tvk64BitStream& stream, const wxString& sourceName);
     ~TvkJpegDecoder() { jpeg_destroy_decompress(&m_Info); }
     TvkJpegDecoder(const TvkJpegDecoder&) = delete;
     TvkJpegDecoder& operator=(const TvkJpegDecoder&) = delete;
 
     // Keeps every APP2 segment, limits the memory, reads the header and starts RGB output, or
     // CMYK output for the print colour spaces (JpegOutputColourSpace). A Huffman-coded header
-    // whose blocks the rest of the stream cannot code fails with libjpeg's "Premature end of
-    // input file".
+    // whose blocks the rest of the stream cannot code fails as data that ends early does.
     void Start();
     // The next count output rows into rows, each rowBytes apart.
     void ReadRows(std::uint8_t* rows, int rowBytes, int count);
+    // Reads up to the end-of-image marker; a file that ends without one after the whole image
+    // gets a warning.
     void Finish();
     const jpeg_decompress_struct& Info() const { return m_Info; }
 
 private:
     template <class Step>
     void Run(Step step);
+    // Fails once the input ended while image data was still to come.
+    void RefuseDataEndedEarly();
 
     jpeg_decompress_struct m_Info{};
     TvkJpegErrorManager m_Errors;

@@ -6,6 +6,7 @@
 #include "TvkEXIFStreamIO.h"
 #include "TvkException.h"
 #include "TvkImageFileType.h"
+#include "TvkJpegWarnings.h"
 #include "TvkTranslation.h"
 
 #include <jerror.h>
@@ -84,9 +85,35 @@ j_common_ptr Common(j_compress_ptr compressor)
     return reinterpret_cast<j_common_ptr>(compressor);
 }
 
-void OutputMessage(j_common_ptr common)
+// Keeps the reason of a warning that loses pixels and returns true, else logs it.
+bool NoteWarning(j_common_ptr common)
 {
-    wxLogWarning("%s", GetJpegErrorText(common));
+    auto& manager = *reinterpret_cast<TvkJpegErrorManager*>(common->err);
+    const int code = common->err->msg_code;
+    if (code == JWRN_JPEG_EOF)
+    {
+        manager.inputEnded = true;
+        return false;
+    }
+    const TvkJpegWarning warning = DescribeJpegWarning(common);
+    if (warning.losesPixels)
+    {
+        manager.damage = warning.text;
+        return true;
+    }
+    LogJpegWarning(manager, code, warning.text);
+    return false;
+}
+
+// Trace messages (level 0 and up) stay unshown, as libjpeg's trace level 0 keeps them. The
+// jump leaves from this frame, which holds no object with a destructor.
+void EmitMessage(j_common_ptr common, int level)
+{
+    if (level >= 0)
+        return;
+    ++common->err->num_warnings;
+    if (NoteWarning(common))
+        JpegErrorExit(common);
 }
 
 void JpegInitSource(j_decompress_ptr decompressor)
@@ -159,16 +186,17 @@ void JpegTermDestination(j_compress_ptr compressor)
 }
 
 // The frame size, with the setjmp in this frame, so that the jump skips no destructor; false
-// with libjpeg's message in message on failure. A colour space no reader can turn into RGB
-// fails as the reader would fail on it.
-bool ReadJpegFrameSize(Tvk64BitStream& stream, int& width, int& height, char (&message)[JMSG_LENGTH_MAX])
+// with the reason on failure. A colour space no reader can turn into RGB fails as the reader
+// would fail on it. The header's warnings are the reader's to show.
+bool ReadJpegFrameSize(Tvk64BitStream& stream, int& width, int& height, wxString& reason)
 {
     jpeg_decompress_struct decompressor{};
     TvkJpegErrorManager errors;
+    errors.logWarnings = false;
     decompressor.err = SetJpegErrorManager(errors);
     if (setjmp(errors.jump))
     {
-        (*decompressor.err->format_message)(reinterpret_cast<j_common_ptr>(&decompressor), message);
+        reason = GetJpegFailureReason(reinterpret_cast<j_common_ptr>(&decompressor));
         jpeg_destroy_decompress(&decompressor);
         return false;
     }
@@ -188,8 +216,17 @@ jpeg_error_mgr* SetJpegErrorManager(TvkJpegErrorManager& manager)
 {
     jpeg_error_mgr* errors = jpeg_std_error(&manager.pub);
     errors->error_exit = JpegErrorExit;
-    errors->output_message = OutputMessage;
+    errors->emit_message = EmitMessage;
     return errors;
+}
+
+void LogJpegWarning(TvkJpegErrorManager& manager, int kind, const wxString& text)
+{
+    std::vector<int>& logged = manager.loggedWarnings;
+    if (!manager.logWarnings || std::find(logged.begin(), logged.end(), kind) != logged.end())
+        return;
+    logged.push_back(kind);
+    wxLogWarning("%s", manager.sourceName.empty() ? text : manager.sourceName + ": " + text);
 }
 
 void JpegErrorExit(j_common_ptr common)
@@ -222,10 +259,38 @@ J_COLOR_SPACE JpegOutputColourSpace(const jpeg_decompress_struct& info)
 
 void ThrowJpegFailure(j_common_ptr common, const char* prefix)
 {
-    const wxString streamFailure = reinterpret_cast<TvkJpegErrorManager*>(common->err)->streamFailure;
+    const wxString& streamFailure = reinterpret_cast<TvkJpegErrorManager*>(common->err)->streamFailure;
     if (!streamFailure.empty())
         throw TvkException(streamFailure);
-    throw TvkException(TranslateText(wxString::FromUTF8(prefix)) + GetJpegErrorText(common));
+    throw TvkException(TranslateText(wxString::FromUTF8(prefix)) + GetJpegFailureReason(common));
+}
+
+wxString GetJpegFailureReason(j_common_ptr common)
+{
+    const auto& manager = *reinterpret_cast<TvkJpegErrorManager*>(common->err);
+    // Whatever stopped libjpeg after the data ran out, the missing data is the reason; so it
+    // is of a stream too short for the blocks its header declares.
+    if (manager.inputEnded || common->err->msg_code == JERR_INPUT_EOF)
+        return JpegTruncationText();
+    return manager.damage.empty() ? GetJpegErrorText(common) : manager.damage;
+}
+
+bool JpegDataEndedEarly(const jpeg_decompress_struct& info)
+{
+    if (info.arith_code)
+        return true;
+    for (int c = 0; c < info.num_components; ++c)
+    {
+        // libjpeg keeps a component's quantisation table from its first scan on.
+        if (!info.comp_info[c].quant_table)
+            return true;
+        if (!info.progressive_mode || !info.coef_bits)
+            continue;
+        for (int k = 0; k < DCTSIZE2; ++k)
+            if (info.coef_bits[c][k] != 0)
+                return true;
+    }
+    return false;
 }
 
 void SetJpegStreamSource(j_decompress_ptr decompressor, Tvk64BitStream& stream)
@@ -300,9 +365,9 @@ void GetJpegFileInfo(Tvk64BitStream& stream, int* width, int* height, bool honou
         SeekTo(stream, 0);
     }
     int frameWidth = 0, frameHeight = 0;
-    char message[JMSG_LENGTH_MAX] = {0};
-    if (!ReadJpegFrameSize(stream, frameWidth, frameHeight, message))
-        throw TvkException(TranslateText(wxString::FromUTF8("错误读取 JPEG 文件: ")) + LocalTextToString(message));
+    wxString reason;
+    if (!ReadJpegFrameSize(stream, frameWidth, frameHeight, reason))
+        throw TvkException(TranslateText(wxString::FromUTF8("错误读取 JPEG 文件: ")) + reason);
     if (degrees == 90 || degrees == 270)
         std::swap(frameWidth, frameHeight);
     if (width)

@@ -73,7 +73,7 @@ void TvkMemBitmap::LoadFromFile(const wxString& name, bool to8Bit)
     if (HasHeaderReader(type))
     {
         Tvk64BitFileStream stream(name, kReadSharedWithReaders);
-        LoadFromStream(stream, type, to8Bit);
+        LoadFromStream(stream, type, to8Bit, name);
     }
     else if (type == vkifBMP)
     {
@@ -86,7 +86,7 @@ void TvkMemBitmap::LoadFromFile(const wxString& name, bool to8Bit)
         throw TvkException(TranslateText(wxString::FromUTF8("不被支持的图像文件格式:")) + name);
 }
 
-void TvkMemBitmap::LoadFromStream(Tvk64BitStream& stream, int type, bool to8Bit)
+void TvkMemBitmap::LoadFromStream(Tvk64BitStream& stream, int type, bool to8Bit, const wxString& sourceName)
 {
     if (type == vkifUnknown)
         type = DetectImageFileType(stream);
@@ -96,7 +96,7 @@ void TvkMemBitmap::LoadFromStream(Tvk64BitStream& stream, int type, bool to8Bit)
         LoadTIFF(stream, to8Bit);
         break;
     case vkifJPEG:
-        LoadJPEG(stream);
+        LoadJPEG(stream, sourceName);
         break;
     case vkifPNG:
         LoadPNG(stream, to8Bit);

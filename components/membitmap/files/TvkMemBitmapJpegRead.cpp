@@ -79,11 +79,11 @@ void ReadIccProfile(jpeg_saved_marker_ptr markers, TvkICCProfile& profile)
 }
 }
 
-void TvkMemBitmap::LoadJPEG(Tvk64BitStream& stream)
+void TvkMemBitmap::LoadJPEG(Tvk64BitStream& stream, const wxString& sourceName)
 {
     const int angle = m_Data->m_HonorExifOrientation ? ReadOrientation(stream) : 0;
     TvkProgressLevelScope level(m_Progress, 1);
-    TvkJpegDecoder decoder(stream);
+    TvkJpegDecoder decoder(stream, sourceName);
     decoder.Start();
     const jpeg_decompress_struct& info = decoder.Info();
     const bool inks = info.out_color_space == JCS_CMYK;

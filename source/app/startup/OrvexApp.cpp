@@ -423,6 +423,10 @@ bool OrvexApp::StartMode(const OrvexCommandLine& line)
         claim = HandOverBatchStart(line, platform::MonotonicMilliseconds);
         if (claim.handedOver)
         {
+            // The batch stitcher's log, not this start's status, tells how the jobs end.
+            std::cout << StringToLocalText(TranslateText(
+                             wxString::FromUTF8("命令行已交给正在运行的批量拼接器；任务的结果记录在它的日志中。")))
+                      << std::endl;
             g_ExitStatus = 0;
             return false;
         }

@@ -14,6 +14,7 @@
 #include "TvkTranslation.h"
 
 #include <system_error>
+#include <utility>
 
 namespace
 {
@@ -70,11 +71,16 @@ OrvexBatchClaim ClaimBatchStitcher(const wxString& commandLine, OrvexClock clock
     if (claim.socketPath.empty())
         return claim;
     const std::uint64_t deadline = clock() + kClaimDeadlineMs;
+    bool checked = false;
     for (;;)
     {
         claim.lockFd = TryLock(claim.socketPath);
         if (claim.lockFd >= 0)
             return claim;
+        // Nobody learns what the batch stitcher makes of a text it took: what it would refuse
+        // is refused here, before anything is handed over.
+        if (!std::exchange(checked, true))
+            CheckBatchCommandLine(commandLine);
         if (Offer(commandLine))
         {
             claim.handedOver = true;
@@ -92,12 +98,7 @@ OrvexBatchClaim HandOverBatchStart(const OrvexCommandLine& line, OrvexClock cloc
     for (const wxString& argument : line.arguments)
         if (IsSwitchArgument(argument) && argument.Mid(1).Lower() != "batch")
             switchNames.push_back(argument.Mid(1));
-    const wxString commandLine = BuildBatchCommandLine(switchNames, line.files);
-    if (Offer(commandLine))
-    {
-        OrvexBatchClaim claim;
-        claim.handedOver = true;
-        return claim;
-    }
-    return ClaimBatchStitcher(commandLine, clock);
+    // The batch stitcher holds the lock for its life: a free lock means none runs, and the
+    // start becomes it without offering anything.
+    return ClaimBatchStitcher(BuildBatchCommandLine(switchNames, line.files), clock);
 }

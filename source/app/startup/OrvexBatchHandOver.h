@@ -32,13 +32,14 @@ struct OrvexBatchClaim
 using OrvexClock = std::uint64_t (*)();
 
 // Takes the single-instance lock beside the socket. While another process holds it, that one
-// is starting to serve: the command line is offered again until it takes it or, after
+// serves or is starting to: the command line, checked first as the batch stitcher would check
+// it (CheckBatchCommandLine, whose refusal is thrown), is offered until it takes it or, after
 // 10 seconds on clock, the failure of the hand-over is thrown. A lock that becomes free on the
 // way (its holder ended) is taken; a lock file that cannot be opened or locked at all throws
 // "不能打开文件 %s 写入" with its path at once.
 OrvexBatchClaim ClaimBatchStitcher(const wxString& commandLine, OrvexClock clock);
 
-// The start in batch mode (stage 5): offers the command line's switches and files (quoted, as
-// BuildBatchCommandLine writes them) to the running batch stitcher, and claims the place when
-// none took them. A file name holding '"' throws before anything is sent.
+// The start in batch mode (stage 5): claims the place of the batch stitcher with the command
+// line's switches and files (quoted, as BuildBatchCommandLine writes them), handing them to the
+// running one. A file name holding '"' throws before anything is sent.
 OrvexBatchClaim HandOverBatchStart(const OrvexCommandLine& line, OrvexClock clock);

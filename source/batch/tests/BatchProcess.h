@@ -133,12 +133,14 @@ protected:
         UnsetDisplay(m_Environment);
     }
 
-    int RunToEnd(const std::vector<std::string>& arguments, std::string* errors = nullptr)
+    int RunToEnd(const std::vector<std::string>& arguments, std::string* errors = nullptr, std::string* output = nullptr)
     {
         BatchProcess process(arguments);
         const int status = process.Wait();
         if (errors)
             *errors = process.errors;
+        if (output)
+            *output = process.output;
         return status;
     }
 

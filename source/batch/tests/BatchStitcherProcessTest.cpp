@@ -59,6 +59,49 @@ TEST_F(BatchStitcherProcess, LaterStartsHandTheirJobsOverAndSigtermEndsIt)
     EXPECT_EQ(first.output.find("say"), std::string::npos) << "a refused name never reaches it";
 }
 
+// A start that finds a batch stitcher running checks its line as that one would and refuses it
+// itself, with 1 and the reason on standard error: it used to hand anything over and end with
+// 0 at once, the refusal shown only where the running one shows it. A line it hands over, it
+// says so in one line.
+TEST_F(BatchStitcherProcess, AStartRefusesWhatTheRunningOneWouldRefuseAndSaysWhereItsJobsWent)
+{
+    WriteBytes(m_Folder.Native("notes.txt"), "shopping list");
+    BatchProcess first({"-batch"});
+    ASSERT_TRUE(first.ReadUntil(kIdle)) << first.errors;
+    const struct
+    {
+        std::vector<std::string> arguments;
+        std::string error;
+    } refused[] = {
+        {{"-batch", "-x", m_Folder.Native("missing.orp")}, "文件未找到: " + m_Folder.Native("missing.orp")},
+        {{"-batch", m_Folder.Native("probe.orp"), m_Folder.Native("nothere.orp")},
+         "文件未找到: " + m_Folder.Native("nothere.orp")},
+        {{"-batch", "-q", m_Folder.Native("probe.orp")}, "未知的命令行参数: -q"},
+        {{"-batch", m_Folder.Native("notes.txt")}, "未注册的文件类型: .txt"},
+    };
+    for (const auto& c : refused)
+    {
+        SCOPED_TRACE(testing::PrintToString(c.arguments));
+        std::string errors;
+        std::string output;
+        EXPECT_EQ(RunToEnd(c.arguments, &errors, &output), 1);
+        EXPECT_EQ(errors, c.error + "\n");
+        EXPECT_EQ(output, "");
+    }
+    std::string output;
+    EXPECT_EQ(RunToEnd({"-batch", m_Folder.Native("probe.orp")}, nullptr, &output), 0);
+    EXPECT_EQ(output, "命令行已交给正在运行的批量拼接器；任务的结果记录在它的日志中。\n");
+    EXPECT_TRUE(first.ReadUntil(m_Folder.Native("probe.orp") + ":\n")) << first.output;
+    EXPECT_TRUE(first.ReadUntil(kIdle));
+    first.Signal(SIGTERM);
+    EXPECT_EQ(first.Wait(), 130);
+    for (const char* name : {"missing", "nothere", "-q", "notes"})
+    {
+        EXPECT_EQ(first.output.find(name), std::string::npos) << name << " reached the running one";
+        EXPECT_EQ(first.errors.find(name), std::string::npos) << name << " reached the running one";
+    }
+}
+
 TEST_F(BatchStitcherProcess, AKilledOneLeavesItsPlaceAndOfTwoStartsOneServes)
 {
     {

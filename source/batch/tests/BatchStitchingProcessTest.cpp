@@ -1,7 +1,8 @@
 // Real batch stitchers doing real work: a batch list handed over from another folder (the
 // rowA example and a project generated from its shots) stitched and the batch stitcher
-// closed as asked, the data unit's temporary copy stitched and deleted, and a blender still
-// running when its batch stitcher is killed leaving the place to the next one.
+// closed as asked, the data unit's temporary copy stitched and deleted, a blender still
+// running when its batch stitcher is killed leaving the place to the next one, and Ctrl+C
+// stopping a running job with a line in the log.
 #include "BatchProcess.h"
 #include "CoveredPsnr.h"
 #include "DataUnitCommandSupport.h"
@@ -22,6 +23,7 @@
 #include <chrono>
 #include <fcntl.h>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -210,49 +212,92 @@ TEST_F(BatchStitchingProcess, AJobCancelledAtItsQuestionFailsOnTheConsole)
 }
 
 // The blender the project asks for is a script that says its process id through a pipe and
-// then waits as long as a blend of a large panorama might.
-TEST_F(BatchStitchingProcess, ABlenderStillRunningKeepsNoPlaceWhenItsBatchStitcherIsKilled)
+// then waits as long as a blend of a large panorama might: a job that is surely running.
+class BatchWithWaitingBlender : public BatchProcessTest
 {
-    const std::string project = CopyRowA(m_Folder.Native("rowA"));
-    ASSERT_FALSE(HasFatalFailure());
-    std::string text = ReadBytes(project);
-    text.replace(text.find("#-blender orvex"), 15, "#-blender enblend");
-    WriteBytes(project, text);
-    const std::string started = m_Folder.Native("started");
-    ASSERT_EQ(mkfifo(started.c_str(), 0600), 0);
-    const std::string blender = m_Folder.Native("blender");
-    WriteBytes(blender, "#!/bin/sh\necho $$ > '" + started + "'\nexec sleep 600\n");
-    std::filesystem::permissions(blender, std::filesystem::perms::owner_all);
-    std::filesystem::create_directories(m_Folder.Native("config/Orvex"));
-    WriteConfigFile(std::make_unique<Tvk64BitFileStream>(m_Folder.Path("config/Orvex/配置.xml"), 4),
-                    {{"EnblendApp", wxString::FromUTF8(blender)}});
-
-    // Opened without waiting for a writer: the read below gives up when the killed one ends
-    // or its job has not reached the blender within 20 s.
-    const int pipe = open(started.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    ASSERT_GE(pipe, 0);
-    BatchProcess killed({"-batch", project});
-    std::string blenderPid;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    // Before the blender opens its end a read finds the pipe ended; only its line counts.
-    while (!blenderPid.ends_with('\n') && !killed.HasEnded() && std::chrono::steady_clock::now() < deadline)
+protected:
+    void SetUp() override
     {
-        platform::WaitForInput(&pipe, 1, 100);
-        char buffer[32];
-        bool ended = false;
-        blenderPid.append(buffer, platform::ReadAvailable(pipe, buffer, sizeof buffer, ended));
+        BatchProcessTest::SetUp();
+        m_Project = CopyRowA(m_Folder.Native("rowA"));
+        ASSERT_FALSE(HasFatalFailure());
+        std::string text = ReadBytes(m_Project);
+        text.replace(text.find("#-blender orvex"), 15, "#-blender enblend");
+        WriteBytes(m_Project, text);
+        m_Started = m_Folder.Native("started");
+        ASSERT_EQ(mkfifo(m_Started.c_str(), 0600), 0);
+        const std::string blender = m_Folder.Native("blender");
+        WriteBytes(blender, "#!/bin/sh\necho $$ > '" + m_Started + "'\nexec sleep 600\n");
+        std::filesystem::permissions(blender, std::filesystem::perms::owner_all);
+        std::filesystem::create_directories(m_Folder.Native("config/Orvex"));
+        WriteConfigFile(std::make_unique<Tvk64BitFileStream>(m_Folder.Path("config/Orvex/配置.xml"), 4),
+                        {{"EnblendApp", wxString::FromUTF8(blender)}});
     }
-    platform::ClosePipe(pipe);
-    ASSERT_TRUE(blenderPid.ends_with('\n')) << killed.output << killed.errors;
-    killed.Signal(SIGKILL);
-    while (!killed.HasEnded())
+    void TearDown() override { KillBlender(); }
+
+    // Once: its number may be given to another process after it ended.
+    void KillBlender()
+    {
+        if (m_BlenderPid.ends_with('\n'))
+            ::kill(std::stoi(m_BlenderPid), SIGKILL);
+        m_BlenderPid.clear();
+    }
+
+    // Starts the batch stitcher on the project and returns once its job runs the blender; false
+    // when the batch stitcher ended or its job has not reached the blender within 20 s.
+    bool StartUntilTheBlenderRuns(std::unique_ptr<BatchProcess>& batch)
+    {
+        // Opened without waiting for a writer, before the blender could open its end.
+        const int pipe = open(m_Started.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+        if (pipe < 0)
+            return false;
+        batch = std::make_unique<BatchProcess>(std::vector<std::string>{"-batch", m_Project});
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        // Before the blender opens its end a read finds the pipe ended; only its line counts.
+        while (!m_BlenderPid.ends_with('\n') && !batch->HasEnded() && std::chrono::steady_clock::now() < deadline)
+        {
+            platform::WaitForInput(&pipe, 1, 100);
+            char buffer[32];
+            bool ended = false;
+            m_BlenderPid.append(buffer, platform::ReadAvailable(pipe, buffer, sizeof buffer, ended));
+        }
+        platform::ClosePipe(pipe);
+        return m_BlenderPid.ends_with('\n');
+    }
+
+    std::string m_Project;
+    std::string m_Started;
+    std::string m_BlenderPid;
+};
+
+TEST_F(BatchWithWaitingBlender, ABlenderStillRunningKeepsNoPlaceWhenItsBatchStitcherIsKilled)
+{
+    std::unique_ptr<BatchProcess> killed;
+    ASSERT_TRUE(StartUntilTheBlenderRuns(killed)) << killed->output << killed->errors;
+    killed->Signal(SIGKILL);
+    while (!killed->HasEnded())
         platform::WaitForInput(nullptr, 0, 10);
 
     BatchProcess next({"-batch"});
     EXPECT_TRUE(next.ReadUntil(kIdle)) << next.output << next.errors;
-    ::kill(std::stoi(blenderPid), SIGKILL);
+    KillBlender();
     next.Signal(SIGTERM);
     EXPECT_EQ(next.Wait(), 130);
+}
+
+// Ctrl+C stops the running job rather than waiting for its end, which may be an hour away: the
+// log says it was stopped, where it used to say nothing, and it ends with 130, its project
+// unchanged and no panorama written.
+TEST_F(BatchWithWaitingBlender, CtrlCStopsTheRunningJobAndTheLogSaysSo)
+{
+    const std::string before = ReadBytes(m_Project);
+    std::unique_ptr<BatchProcess> batch;
+    ASSERT_TRUE(StartUntilTheBlenderRuns(batch)) << batch->output << batch->errors;
+    batch->Signal(SIGINT);
+    EXPECT_EQ(batch->Wait(), 130) << batch->output << batch->errors;
+    EXPECT_NE(batch->output.find(m_Project + ":\n已停止: 任务在完成之前被中止。\n"), std::string::npos) << batch->output;
+    EXPECT_EQ(ReadBytes(m_Project), before);
+    EXPECT_FALSE(std::filesystem::exists(m_Folder.Native("rowA/rowA-panorama.jpg")));
 }
 
 // The data unit's command in this process, whose sockets need the toolkit, sending through

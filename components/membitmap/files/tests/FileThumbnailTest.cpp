@@ -54,6 +54,7 @@ TEST_F(FileThumbnail, TheExifThumbnailComesBeforeTheShrunkImage)
     const Case cases[] = {
         {"thumbnailed.jpg", 160, 120, 80, 60, true}, // the EXIF thumbnail, never enlarged
         {"thumbnailed.jpg", 40, 40, 40, 30, true},
+        {"cut thumbnailed.jpg", 160, 120, 80, 60, true}, // the camera's thumbnail lies before the cut
         {"wide.jpg", 160, 120, 160, 120, false}, // no EXIF thumbnail: the image itself
         {"shot.nef", 160, 120, 80, 60, true},    // dcraw's preview
         {"small.png", 160, 120, 100, 50, false},
@@ -70,10 +71,12 @@ TEST_F(FileThumbnail, TheExifThumbnailComesBeforeTheShrunkImage)
     }
 }
 
+// A cut photo without a thumbnail of its own shows as unreadable, as its stitch refuses it,
+// rather than as a picture with a grey slab.
 TEST_F(FileThumbnail, WhatCannotBeReadGivesAnEmptyThumbnail)
 {
     fake.Rewrite("echo 'shot.nef has no thumbnail.' >&2; exit 1");
-    for (const char* file : {"missing.jpg", "broken.jpg", "shot.nef"})
+    for (const char* file : {"missing.jpg", "broken.jpg", "shot.nef", "cut wide.jpg"})
         EXPECT_TRUE(Make(file, 160, 120).IsEmpty()) << file;
 }
 

@@ -64,8 +64,8 @@ std::string TurnClockwise(const std::string& pixels, int& width, int& height, in
     return turned;
 }
 
-// A progressive file cut short lacks the later scans' bits, which libjpeg's output then guesses
-// from the neighbouring blocks, reading block rows around those it asked its memory for.
+// A file without its end-of-image marker still holds the whole image, which djpeg decodes with
+// a warning.
 TEST(JpegReader, DecodesByteForByteAsDjpeg)
 {
     ORVEX_REQUIRE_TOOLS("djpeg", "convert");
@@ -75,11 +75,11 @@ TEST(JpegReader, DecodesByteForByteAsDjpeg)
     ASSERT_EQ(RunTool({"convert", folder.Native("ours.jpg"), "-interlace", "JPEG", folder.Native("progressive.jpg")}), 0);
     ASSERT_EQ(RunTool({"convert", folder.Native("ours.jpg"), "-type", "Grayscale", folder.Native("grey.jpg")}), 0);
     const std::string progressive = ReadBytes(folder.Native("progressive.jpg"));
-    WriteBytes(folder.Native("cut progressive.jpg"), progressive.substr(0, progressive.size() / 2));
-    for (const char* name : {"ours.jpg", "progressive.jpg", "grey.jpg", "cut progressive.jpg"})
+    WriteBytes(folder.Native("progressive without end.jpg"), progressive.substr(0, progressive.size() - 2));
+    for (const char* name : {"ours.jpg", "progressive.jpg", "grey.jpg", "progressive without end.jpg"})
     {
         SCOPED_TRACE(name);
-        // djpeg ends with 2 when it warned, as of a cut file.
+        // djpeg ends with 2 when it warned, as of a missing end.
         std::string ppm;
         const int status = RunTool({"djpeg", "-rgb", "-ppm", folder.Native(name)}, &ppm);
         ASSERT_TRUE(status == 0 || status == 2) << status;
@@ -352,13 +352,11 @@ TEST(JpegReader, TurnsByExifOrientationKeepingTheFileProperties)
     }
 }
 
-TEST(JpegReader, CutFilesLoadAndDamagedOnesFailWithLibjpegsMessage)
+// Cut and damaged scans: JpegDamageTest.cpp.
+TEST(JpegReader, FilesWithoutAnImageFailWithTheirReason)
 {
     TestMemory memory;
     const std::string file = SmoothJpeg(64, 64);
-    TvkMemBitmap cut;
-    LoadBytes(cut, file.substr(0, file.size() / 2), vkifJPEG);
-    EXPECT_EQ(cut.GetWidth(), 64);
     const std::string prefix = "错误读取 JPEG 文件: ";
     for (const std::string& damaged : {std::string("\xFF\xD8\xFF\xD9", 4), file.substr(0, 2) + std::string(300, 'x'),
                                        std::string()})
@@ -393,7 +391,7 @@ TEST(JpegReader, RefusesSizesTheDataCannotHold)
         const std::int64_t allocated = memory.manager->GetStatistics().allocated;
         TvkMemBitmap bitmap;
         EXPECT_EQ(MessageOf([&] { LoadBytes(bitmap, file, vkifJPEG); }),
-                  "错误读取 JPEG 文件: Premature end of input file");
+                  "错误读取 JPEG 文件: 文件不完整，数据在图像结束之前中断");
         ExpectIdle(bitmap);
         EXPECT_EQ(memory.manager->GetStatistics().allocated, allocated);
     }

@@ -17,7 +17,9 @@ inline std::string MissingTools()
 }
 
 // thumb.jpg 80 x 60 green; wide.jpg 1200 x 900 (a rowA shot); thumbnailed.jpg another rowA shot
-// carrying thumb.jpg as its EXIF thumbnail; small.png 100 x 50; tall.png 300 x 400; broken.jpg.
+// carrying thumb.jpg as its EXIF thumbnail; small.png 100 x 50; tall.png 300 x 400; broken.jpg;
+// cut wide.jpg and cut thumbnailed.jpg, the first 60,000 bytes of those two, as a copy left half
+// done has them.
 inline void MakeFiles(const std::string& folder)
 {
     const std::string rowA = oracle::SourcePath("examples/rowA/");
@@ -34,5 +36,7 @@ inline void MakeFiles(const std::string& folder)
     std::string length;
     ASSERT_EQ(RunTool({"exiftool", "-s3", "-ThumbnailLength", folder + "/thumbnailed.jpg"}, &length), 0);
     ASSERT_GT(std::stoi(length), 0);
+    for (const char* name : {"wide.jpg", "thumbnailed.jpg"})
+        WriteBytes(folder + "/cut " + name, ReadBytes(folder + "/" + name).substr(0, 60000));
 }
 }

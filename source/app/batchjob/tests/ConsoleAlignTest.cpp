@@ -131,8 +131,8 @@ TEST_F(ConsoleAlign, ASourceThatCannotBeReadFailsBeforeAnythingIsWritten)
     };
     const Case cases[] = {
         {"missing", "", "文件不存在: " + shot},
-        // Cut inside its header; the reader takes a picture cut short in its data as it is.
-        {"truncated", whole.substr(0, 100), shot + ": 错误读取 JPEG 文件: JPEG datastream contains no image\n"},
+        // Cut inside its header, as anywhere before the image's end.
+        {"truncated", whole.substr(0, 100), shot + ": 错误读取 JPEG 文件: 文件不完整，数据在图像结束之前中断\n"},
     };
     const std::string before = ReadBytes(Project());
     for (const Case& c : cases)

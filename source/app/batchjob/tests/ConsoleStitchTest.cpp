@@ -260,6 +260,30 @@ TEST_F(ConsoleStitch, FailuresEndWithStatus1AndWriteNothing)
     ExpectNothingWritten();
 }
 
+// A shot copied half way used to be stitched with a grey slab where its rows were missing, and
+// only libjpeg's English warning, without the file's name, on standard error. Refused by name
+// now; a shot whose warning loses nothing is stitched, the warning naming it in the program's
+// words.
+TEST_F(ConsoleStitch, ACutShotIsRefusedByNameAndAHarmlessWarningNamesItsShot)
+{
+    const std::string cut = m_Folder.Native("rowA/IMG_100.jpg");
+    WriteBytes(cut, ReadBytes(cut).substr(0, 60000));
+    const oracle::Outcome refused = Run({"-stitchnogui", Project()});
+    EXPECT_EQ(refused.exitCode, 1);
+    EXPECT_EQ(refused.errorOutput, cut + ": 错误读取 JPEG 文件: 文件不完整，数据在图像结束之前中断\n");
+    ExpectNothingWritten();
+
+    WriteBytes(cut, ReadBytes(testpaths::SourceFolder() + "/examples/rowA/IMG_100.jpg"));
+    const std::string padded = m_Folder.Native("rowA/IMG_101.jpg");
+    std::string bytes = ReadBytes(padded);
+    bytes.insert(bytes.find("\xFF\xDB"), "abc");
+    WriteBytes(padded, bytes);
+    const oracle::Outcome stitched = Run({"-stitchnogui", Project()});
+    EXPECT_EQ(stitched.exitCode, 0) << stitched.errorOutput;
+    EXPECT_NE(stitched.errorOutput.find(padded + ": 跳过了标记 0xdb 之前的 3 个多余字节\n"), std::string::npos)
+        << stitched.errorOutput;
+}
+
 // The one-based number of the first line of the text that begins with prefix; the last line
 // for an empty prefix.
 int LineNumberOf(const std::string& text, const std::string& prefix)

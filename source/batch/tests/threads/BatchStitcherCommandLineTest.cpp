@@ -4,6 +4,8 @@
 // The controller is switched off, so its worker never runs a job.
 #include "DataUnitTestSupport.h"
 #include "QuietBatchHost.h"
+#include "ThrownMessage.h"
+#include "TorxBatchCommandLine.h"
 #include "TorxBatchList.h"
 #include "TorxBatchStitcherController.h"
 
@@ -13,6 +15,7 @@
 
 #include <filesystem>
 #include <string>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
@@ -139,5 +142,28 @@ TEST_F(BatchStitcherCommandLine, SwitchesFilesAndTheirChecks)
         EXPECT_EQ(queued, c.queued) << c.name;
         EXPECT_EQ(controller.GetCloseWhenDone(), c.closeWhenDone) << c.name;
     }
+}
+
+// Its job would fail to read a project its user cannot read: refused with the others, and the
+// same by a start that checks what it hands over.
+TEST_F(BatchStitcherCommandLine, AFileThatCannotBeReadIsRefusedBeforeAnyIsQueued)
+{
+    WriteBytes(m_Folder.Native("locked.orp"), "");
+    ASSERT_EQ(chmod(m_Folder.Native("locked.orp").c_str(), 0), 0);
+    ASSERT_EQ(chmod(m_Folder.Native().c_str(), 0755), 0);
+    TorxBatchStitcherController controller(m_Host, *m_DataUnit);
+    controller.SetActive(false, false);
+    std::string queued;
+    std::string sent;
+    EXPECT_EQ(ResultAsUnprivilegedUser([&] {
+                  queued = MessageOf([&] { controller.ProcessCommandLine({m_Folder.Path("a.orp"), m_Folder.Path("locked.orp")}); });
+                  sent = MessageOf([&] { CheckBatchCommandLine("-batch \"" + m_Folder.Path("locked.orp") + "\""); });
+                  return 0;
+              }),
+              0);
+    const std::string expected = "未能打开文件 " + m_Folder.Native("locked.orp") + " 对于读取";
+    EXPECT_EQ(queued, expected);
+    EXPECT_EQ(sent, expected);
+    EXPECT_EQ(controller.GetJobs().NumElements(), 0);
 }
 }

@@ -268,6 +268,8 @@ TEST_F(BatchController, EveryKindOfJobEndSetsTheStateAndTheLog)
         {"/p/standard.orp", 1, "/p/standard.orp:\n错误: standard text\n"},
         {"/p/unknown.orp", 1, "/p/unknown.orp:\n错误: 一个未知错误\n"},
         {"/p/warn.orp", 2, "/p/warn.orp:\n警告: 注意\n"},
+        // Its user answered its question Cancel: started again, it would only ask again.
+        {"/p/asks.orp", 1, "/p/asks.orp:\n错误: 任务的问题被回答为取消，任务已被取消。\n"},
     };
     for (const Case& c : cases)
     {
@@ -318,6 +320,8 @@ TEST_F(BatchController, ACancelledJobStaysQueuedAndRunsAgainAfterStart)
     EXPECT_EQ(m_Controller->GetStatusText().utf8_string(), "正在中止...");
     HandleJobEnd();
     EXPECT_EQ(States(), std::vector<int>{0});
+    EXPECT_EQ(m_Host.log, file + ":\n已停止: 任务在完成之前被中止。\n") << "a stopped job has no result: the log says why";
+    EXPECT_FALSE(m_Host.logShown) << "the user stopped it";
     EXPECT_TRUE(std::filesystem::exists(file)) << "a cancelled job is not deleted";
     EXPECT_EQ(m_Host.closeRequests, 0);
     EXPECT_FALSE(m_Controller->IsJobRunning());
@@ -359,6 +363,8 @@ TEST_F(BatchController, ClosesWhenDoneOnlyAfterASuccessWithNothingLeft)
         {{"/p/ok.orp", "/q/ok.orp"}, true, {0, 1}, 0},
         {{"/p/ok.orp", "/p/fail.orp"}, true, {0, 0}, 1},
         {{"/p/warn.orp", "/p/memory.orp"}, true, {0, 0}, 1},
+        // A job cancelled at its question failed; the queue goes on.
+        {{"/p/asks.orp", "/p/ok.orp"}, true, {0, 1}, 1},
         {{"/p/fail.orp", "/p/ok.orp"}, false, {0, 1}, 1},
         {{"/p/ok.orp", "/p/fail.orp"}, false, {0, 1}, 1},
         {{"/p/warn.orp", "/p/memory.orp"}, false, {0, 1}, 1},
@@ -595,6 +601,30 @@ TEST_F(BatchController, AJobStartedWhileTheSaveQuestionWaitsKeepsTheQueue)
     m_Finish = true;
     EXPECT_NO_THROW(HandleJobEnd());
     EXPECT_EQ(States(), (std::vector<int>{2, 2, 2}));
+}
+
+// The job ended while its user read the stop's question: the stop found nothing to stop, and
+// a later job whose own question its user answers Cancel is not taken for a stopped one, run
+// again and asked again.
+TEST_F(BatchController, AStopThatFoundNoJobLeavesALaterCancelledJobFailed)
+{
+    Queue({{"/p/block.orp", 0, false}});
+    ASSERT_TRUE(WaitForStart()) << "the job never started";
+    {
+        BusyWhileAskingPresenter presenter([this] {
+            m_Finish = true;
+            HandleJobEnd();
+        });
+        presenter.replies.push_back({wxID_OK});
+        m_Controller->SetActive(false, true);
+    }
+    EXPECT_EQ(States(), std::vector<int>{2});
+    Queue({{"/p/asks.orp", 0, false}});
+    m_Controller->OnStart();
+    FinishJob();
+    EXPECT_FALSE(m_Controller->IsJobRunning()) << "started again, it would ask again";
+    EXPECT_EQ(States(), (std::vector<int>{2, 1}));
+    EXPECT_EQ(m_Host.log, "/p/asks.orp:\n错误: 任务的问题被回答为取消，任务已被取消。\n");
 }
 
 TEST_F(BatchController, ACancellationLeftOverFromTheLastJobDoesNotLoseTheNextJobsEnd)

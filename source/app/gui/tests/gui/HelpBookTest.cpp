@@ -2,12 +2,12 @@
 // it, and the book opened as the help viewer opens it, each page shown without an error.
 #include "EventPump.h"
 #include "GuiTestMain.h"
+#include "LogRecorder.h"
 #include "OutsideProgram.h"
 
 #include <wx/filesys.h>
 #include <wx/fs_arc.h>
 #include <wx/html/helpctrl.h>
-#include <wx/log.h>
 
 #include <gtest/gtest.h>
 
@@ -22,28 +22,6 @@ const std::vector<std::string> kPages = {
     "main_imageparams.htm",  "main_controlpoints.htm",  "main_optimizer.htm",      "main_preview.htm",
     "main_createpanorama.htm", "main_hdr.htm",          "main_projectsettings.htm", "tonemapdialog.htm",
     "fusedialog.htm",        "qtvrconverter.htm",       "philosphere.htm",         "stitcher.htm"};
-
-// Keeps every warning and error logged while it lives.
-class LogRecorder : public wxLog
-{
-public:
-    LogRecorder() : m_Previous(wxLog::SetActiveTarget(this)) {}
-    ~LogRecorder() override { wxLog::SetActiveTarget(m_Previous); }
-    LogRecorder(const LogRecorder&) = delete;
-    LogRecorder& operator=(const LogRecorder&) = delete;
-
-    std::vector<std::string> records;
-
-protected:
-    void DoLogRecord(wxLogLevel level, const wxString& message, const wxLogRecordInfo&) override
-    {
-        if (level <= wxLOG_Warning)
-            records.push_back(message.utf8_string());
-    }
-
-private:
-    wxLog* m_Previous;
-};
 
 TEST(HelpBookTest, ArchiveListsEveryPage)
 {
