@@ -202,6 +202,23 @@ TEST_F(RunEndings, HostileScriptsGiveAMessageAndNoOutput)
     }
 }
 
+// Orvex writes the feather width on the p line; the library answers it with a notice that
+// feathering is ignored. The panorama is written all the same, so the run succeeds.
+TEST_F(RunEndings, ALibraryNoticeIsNoFailure)
+{
+    if (!HaveTool("identify"))
+        GTEST_SKIP() << "ImageMagick is missing (scripts/install-deps.sh installs it)";
+    const std::string script = WriteRowAScript(folder, 600, 300, "JPEG");
+    std::string text{std::istreambuf_iterator<char>(std::ifstream(script).rdbuf()), {}};
+    text.replace(text.find(" n\""), 0, " u20");
+    WriteFile(script, text);
+    const oracle::Outcome outcome = RunWeftmaker({"-o", folder / "pano", script});
+    EXPECT_NE(outcome.errorOutput.find("Feathering is ignored"), std::string::npos) << outcome.errorOutput;
+    EXPECT_EQ(outcome.exitCode, 0) << outcome.errorOutput;
+    EXPECT_EQ(oracle::Run("identify", {"-format", "%m %w %h", folder / "pano.JPG"}, "").value_or("?"), "JPEG 600 300");
+    EXPECT_TRUE(folder.Leftovers().empty());
+}
+
 // A format text of 300 characters is one more unknown word: bounded buffers, the bitmap.
 TEST_F(RunEndings, LongFormatTextIsAnUnknownWord)
 {
