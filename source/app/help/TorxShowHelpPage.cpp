@@ -12,7 +12,7 @@
 bool HandHelpPageToRunningViewer(const wxString& page)
 {
     std::int32_t answer = -1;
-    return IsHelpPageName(page) && RequestHelpViewer(GetHelpViewerSocketPath(), page, answer) && answer == 0;
+    return !page.empty() && RequestHelpViewer(GetHelpViewerSocketPath(), page, answer) && answer == 0;
 }
 
 int ShowHelpPage(const wxString& page)
