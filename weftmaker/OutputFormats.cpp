@@ -54,6 +54,16 @@ void SamplesToBigEndian(Image& image)
     }
 }
 
+// The formats whose files the options shape: the JPEG quality and progressive flag, and the
+// viewers' window and view.
+bool TakesFormatOptions(const std::string& word)
+{
+    for (const char* taking : {"JPEG", "JPG", "QTVR", "IVR", "IVR_java", "VRML", "PAN"})
+        if (word == taking)
+            return true;
+    return false;
+}
+
 bool WithSlot(const std::string& path, const std::function<int(fullPath&)>& write)
 {
     fullPath slot;
@@ -122,7 +132,10 @@ int WriteOutput(StitchState& state)
     std::string format;
     std::string optionText;
     SplitFormatText(state.formatText, format, optionText);
-    getVRPanoOptions(&options, optionText.data());
+    // The library answers options it cannot read with the defaults for all of them: a file
+    // written so would not be the one the script asks for.
+    if (getVRPanoOptions(&options, optionText.data()) != 0 && TakesFormatOptions(format))
+        return FailWith("Could not read the format options:" + optionText);
 
     if (format == "TIFF_m")
         return MoveNumberedLayers(state);

@@ -190,6 +190,10 @@ TEST_F(RunEndings, HostileScriptsGiveAMessageAndNoOutput)
          "Could not read image"},
         {"text as image", "p f2 w600 h300 v100 n\"TIFF\"\nm g1 i0\no f0 w1200 h900 v40 n\"notes.txt\"\n",
          "Could not read image"},
+        // The library drops every option of a format text it cannot read, quality and
+        // progressive flag alike: the JPEG it would write is not the one asked for.
+        {"format options the library cannot read", "p f2 w600 h300 v100 n\"JPEG q95 g\"\n" + images,
+         "Could not read the format options"},
     };
     for (const HostileCase& c : cases)
     {
@@ -217,6 +221,11 @@ TEST_F(RunEndings, ALibraryNoticeIsNoFailure)
     EXPECT_EQ(outcome.exitCode, 0) << outcome.errorOutput;
     EXPECT_EQ(oracle::Run("identify", {"-format", "%m %w %h", folder / "pano.JPG"}, "").value_or("?"), "JPEG 600 300");
     EXPECT_TRUE(folder.Leftovers().empty());
+    // Options of a format that takes none change nothing either, read or not.
+    WriteRowAScript(folder, 600, 300, "TIFF c:LZW");
+    const oracle::Outcome tiff = RunWeftmaker({"-o", folder / "pano", script});
+    EXPECT_EQ(tiff.exitCode, 0) << tiff.errorOutput;
+    EXPECT_EQ(oracle::Run("identify", {"-format", "%m %w %h", folder / "pano.tif"}, "").value_or("?"), "TIFF 600 300");
 }
 
 // A format text of 300 characters is one more unknown word: bounded buffers, the bitmap.
