@@ -167,26 +167,28 @@ OwnedMessage FindOwnedMessage(pid_t pid)
     return {};
 }
 
-// A page the book does not hold ("quickstart"), named at the start with no viewer running or
-// handed to a running one: under a window manager, as on a desktop, the viewer says so in a
-// message that its window owns and that stands in front of it. Return answers the message;
-// Alt+F4 then closes the viewer, which ends with 0.
+// A page the book does not hold ("quickstart", or a name longer than a request holds), named at
+// the start with no viewer running or handed to a running one: under a window manager, as on a
+// desktop, the viewer says so in a message that its window owns and that stands in front of it.
+// Return answers the message; Alt+F4 then closes the viewer, which ends with 0.
 TEST_F(WindowedStartTest, AnUnknownPageIsToldInFrontOfTheViewer)
 {
     if (oracle::FindOnPath("xdotool").empty())
         GTEST_SKIP() << "xdotool is missing (scripts/install-deps.sh installs it)";
     RUN_UNDER_WINDOW_MANAGER();
-    for (const bool handedOver : {false, true})
+    const std::string longName = std::string(300, 'x') + ".htm";
+    for (const auto& [handedOver, page] : {std::pair<bool, std::string>{false, "quickstart"}, {true, "quickstart"},
+                                           {true, longName}})
     {
-        SCOPED_TRACE(handedOver ? "handed to a running viewer" : "no viewer running");
+        SCOPED_TRACE((handedOver ? "handed to a running viewer: " : "no viewer running: ") + page.substr(0, 20));
         ProgramReport report;
         const platform::ChildProcess viewer =
-            platform::SpawnChild({ORVEX_PROGRAM, "-help", handedOver ? "main_lens.htm" : "quickstart"}, true, 65536);
+            platform::SpawnChild({ORVEX_PROGRAM, "-help", handedOver ? "main_lens.htm" : page}, true, 65536);
         report.Follow(viewer.stdOutFd);
         if (handedOver)
         {
             ASSERT_TRUE(report.WaitFor("ready"));
-            ExpectHandedOver({ORVEX_PROGRAM, "-help", "quickstart"});
+            ExpectHandedOver({ORVEX_PROGRAM, "-help", page});
         }
         ASSERT_TRUE(report.WaitFor("未能显示特定的帮助主题"));
         // The manager stacks a window it manages a little after the window is shown.
