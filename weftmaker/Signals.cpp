@@ -1,9 +1,11 @@
-// Cancel and crash signals.
+// Cancel and crash signals, and exits from inside the libraries.
 #include "Signals.h"
 
+#include "OutputFile.h"
 #include "TemporaryFiles.h"
 
 #include <csignal>
+#include <cstdlib>
 
 namespace weft
 {
@@ -23,6 +25,12 @@ void OnCrashSignal(int signalNumber)
     std::signal(signalNumber, SIG_DFL);
     std::raise(signalNumber);
 }
+
+void OnExit()
+{
+    ReportUnfinishedOutput();
+    RemoveTemporaries();
+}
 }
 
 void InstallSignalHandlers()
@@ -39,6 +47,10 @@ void InstallSignalHandlers()
     crash.sa_flags = SA_RESETHAND | SA_NODEFER;
     for (int signalNumber : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT})
         sigaction(signalNumber, &crash, nullptr);
+
+    // Once: a second registration would report an unfinished output twice.
+    static const bool exitHandled = std::atexit(OnExit) == 0;
+    static_cast<void>(exitHandled);
 }
 
 bool CancelRequested()

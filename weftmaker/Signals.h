@@ -1,5 +1,7 @@
 // SIGINT and SIGTERM turn into a cancel that the progress hook answers; crash signals
-// remove the temporary files and then end the process as the signal would have.
+// remove the temporary files and then end the process as the signal would have. An exit
+// from inside a library (libjpeg ends the process on a failed read or write) removes them
+// too, after naming the output file it cut short.
 #pragma once
 
 namespace weft
