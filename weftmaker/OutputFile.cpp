@@ -5,19 +5,31 @@
 #include "TemporaryFiles.h"
 #include "pt_compat.h"
 
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <csignal>
+#include <cstring>
+
 namespace weft
 {
 namespace
 {
 OutputObserver g_observer = nullptr;
 
-// The file being written and its failure text, empty between writes.
-std::string g_target;
-std::string g_failure;
+// The failure line of the file being written, ended by a line break, in plain memory so that
+// a signal handler can print it; its length is 0 between writes.
+char g_unfinished[sizeof(fullPath::name) + 128];
+volatile std::sig_atomic_t g_unfinishedLength = 0;
 
-void ShowWriteFailure(const std::string& failure, const std::string& target)
+void BeginOutput(const std::string& line)
 {
-    ShowError(failure + " " + target);
+    const std::size_t length = std::min(line.size(), sizeof g_unfinished - 1);
+    std::memcpy(g_unfinished, line.data(), length);
+    g_unfinished[length] = '\n';
+    std::atomic_signal_fence(std::memory_order_release);
+    g_unfinishedLength = static_cast<std::sig_atomic_t>(length);
 }
 }
 
@@ -30,13 +42,13 @@ bool WriteBeside(const std::string& target, const std::string& writeFailure,
         return false;
     if (g_observer)
         g_observer(target);
-    g_target = target;
-    g_failure = writeFailure;
+    const std::string failure = writeFailure + " " + target;
+    BeginOutput(failure);
     const bool written = writer(temporary);
-    g_target.clear();
+    g_unfinishedLength = 0;
     if (!written)
     {
-        ShowWriteFailure(writeFailure, target);
+        ShowError(failure);
         DeleteTemporary(temporary);
         return false;
     }
@@ -45,8 +57,19 @@ bool WriteBeside(const std::string& target, const std::string& writeFailure,
 
 void ReportUnfinishedOutput()
 {
-    if (!g_target.empty())
-        ShowWriteFailure(g_failure, g_target);
+    if (g_unfinishedLength != 0)
+        ShowError(std::string(g_unfinished, static_cast<std::size_t>(g_unfinishedLength)));
+}
+
+bool ReportUnfinishedOutputFromSignal()
+{
+    const std::sig_atomic_t length = g_unfinishedLength;
+    if (length == 0)
+        return false;
+    std::atomic_signal_fence(std::memory_order_acquire);
+    const ssize_t ignored = write(STDERR_FILENO, g_unfinished, static_cast<std::size_t>(length) + 1);
+    static_cast<void>(ignored);
+    return true;
 }
 
 void SetOutputObserver(OutputObserver observer)

@@ -15,6 +15,8 @@ bool WriteBeside(const std::string& target, const std::string& writeFailure,
 // For an exit from inside a writer (libjpeg ends the process when a write fails): shows the
 // failure of the file being written, if one is.
 void ReportUnfinishedOutput();
+// The same from a signal handler, async-signal-safe; false when no file is being written.
+bool ReportUnfinishedOutputFromSignal();
 
 // Tests see each final file's name just before it is written.
 using OutputObserver = void (*)(const std::string& target);

@@ -1,8 +1,11 @@
 // Cancel and crash signals, and exits from inside the libraries.
 #include "Signals.h"
 
+#include "CommandLine.h"
 #include "OutputFile.h"
 #include "TemporaryFiles.h"
+
+#include <unistd.h>
 
 #include <csignal>
 #include <cstdlib>
@@ -18,10 +21,15 @@ void OnCancelSignal(int)
     g_cancel = 1;
 }
 
-// Removes what the run left and lets the default action end the process with the signal.
+// Removes what the run left and lets the default action end the process with the signal. An
+// abort while an output file is written is the library's assertion on a write it made (its
+// Photoshop writers assert when the disk is full as the file begins): that file is named and
+// the run ends as on any failed write.
 void OnCrashSignal(int signalNumber)
 {
     RemoveTemporaries();
+    if (signalNumber == SIGABRT && ReportUnfinishedOutputFromSignal())
+        _exit(kFailureExitCode);
     std::signal(signalNumber, SIG_DFL);
     std::raise(signalNumber);
 }

@@ -1,7 +1,8 @@
 // SIGINT and SIGTERM turn into a cancel that the progress hook answers; crash signals
-// remove the temporary files and then end the process as the signal would have. An exit
-// from inside a library (libjpeg ends the process on a failed read or write) removes them
-// too, after naming the output file it cut short.
+// remove the temporary files and then end the process as the signal would have, but for an
+// abort while an output file is written, which names that file and ends with
+// kFailureExitCode. An exit from inside a library (libjpeg ends the process on a failed read
+// or write) removes the temporary files too, after naming the output file it cut short.
 #pragma once
 
 namespace weft

@@ -488,10 +488,11 @@ class FullDisk : public testing::TestWithParam<FullDiskCase>
 {
 };
 
-// The disk fills in the middle of the file and one byte before its end (a writer that leaves
-// its last buffer to an unchecked close loses only that). Either way the run ends with 1 and
-// a message, naming the file when the disk filled while it was written, and the earlier
-// panorama stays as it was, with no temporary file beside it.
+// The disk is full when the file begins (the library's Photoshop writers then fail an
+// assertion of their own), fills in the middle of the file, or one byte before its end (a
+// writer that leaves its last buffer to an unchecked close loses only that). Each time the run
+// ends with 1 and a message, naming the file when the disk filled while it was written, and
+// the earlier panorama stays as it was, with no temporary file beside it.
 TEST_P(FullDisk, KeepsTheEarlierPanoramaAndSaysWhatFailed)
 {
     const FullDiskCase& c = GetParam();
@@ -502,7 +503,7 @@ TEST_P(FullDisk, KeepsTheEarlierPanoramaAndSaysWhatFailed)
     ASSERT_EQ(before.count(c.file), 1u) << Differences({}, before);
     const rlim_t size = before.at(c.file).size();
     const std::string message = c.message ? c.message : folder / c.file;
-    for (const rlim_t room : {size / 2, size - 1})
+    for (const rlim_t room : {rlim_t{0}, size / 2, size - 1})
     {
         const Ending ending = RunWithFullDisk(words, c.stage ? c.stage : folder / c.file, room);
         EXPECT_EQ(ending.status, weft::kFailureExitCode) << room << " of " << size << " bytes: " << ending.messages;
