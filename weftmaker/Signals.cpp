@@ -34,6 +34,9 @@ void OnCrashSignal(int signalNumber)
     std::raise(signalNumber);
 }
 
+// Caught rather than ignored, so that the programs the library may start get the default.
+void OnFileSizeSignal(int) {}
+
 void OnExit()
 {
     ReportUnfinishedOutput();
@@ -55,6 +58,13 @@ void InstallSignalHandlers()
     crash.sa_flags = SA_RESETHAND | SA_NODEFER;
     for (int signalNumber : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT})
         sigaction(signalNumber, &crash, nullptr);
+
+    // A write beyond the limit on file sizes (ulimit -f) then fails with EFBIG and is reported
+    // as one on a full disk is, instead of ending the process with its temporary files.
+    struct sigaction sizeLimit = {};
+    sizeLimit.sa_handler = OnFileSizeSignal;
+    sigemptyset(&sizeLimit.sa_mask);
+    sigaction(SIGXFSZ, &sizeLimit, nullptr);
 
     // Once: a second registration would report an unfinished output twice.
     static const bool exitHandled = std::atexit(OnExit) == 0;

@@ -534,4 +534,21 @@ INSTANTIATE_TEST_SUITE_P(
         FullDiskCase{"VRML_scene", "VRML", "pano.WRL", nullptr, nullptr},
         FullDiskCase{"PAN", "PAN", "pano.PAN", nullptr, nullptr}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// A limit on the size of files (ulimit -f) stops the program's writes as a full disk does,
+// instead of its signal ending the process with the temporary files left behind.
+TEST(FileSizeLimit, EndsTheRunAsAFullDiskDoes)
+{
+    Folder folder;
+    const std::string script = WriteRowAScript(folder, 300, 150, "JPEG");
+    ASSERT_EQ(RunWeftmaker({"-q", "-o", folder / "pano", script}).exitCode, 0);
+    const std::map<std::string, std::string> before = Contents(folder);
+    // In blocks of 512 or 1024 bytes: far below the size of the first layer.
+    const oracle::Outcome limited = oracle::Execute(
+        {"/bin/sh", "-c", "ulimit -f 8 && exec \"$@\"", "sh", WEFTMAKER_PROGRAM, "-q", "-o", folder / "pano", script});
+    EXPECT_EQ(limited.signal, 0) << limited.errorOutput;
+    EXPECT_EQ(limited.exitCode, weft::kFailureExitCode) << limited.errorOutput;
+    EXPECT_NE(limited.errorOutput, "");
+    EXPECT_EQ(Differences(before, Contents(folder)), "");
+}
 }
