@@ -15,6 +15,7 @@ namespace weft
 namespace
 {
 constexpr const char* kInvalidPath = "Syntax error: Not a valid pathname";
+constexpr const char* kUsage = "Usage: Weftmaker [options] file1 file2 ...";
 
 // The library's full form of the path; nothing when it is no valid path.
 std::optional<std::string> FullPath(const std::string& path)
@@ -75,6 +76,15 @@ std::optional<int> InvalidPath()
     ShowError(kInvalidPath);
     return kInvalidPathExitCode;
 }
+
+// An option the program does not take, or one without its argument: the whole command line is
+// refused before any file is read, since a stitch run on a misread line is no stitch asked for.
+std::optional<int> RefuseCommandLine(const char* program, const char* complaint)
+{
+    std::fprintf(stderr, "%s: %s -- %c\n", program, complaint, optopt);
+    ShowError(kUsage);
+    return kUsageExitCode;
+}
 }
 
 std::optional<int> ParseCommandLine(int argc, char** argv, Invocation& invocation)
@@ -97,7 +107,7 @@ std::optional<int> ParseCommandLine(int argc, char** argv, Invocation& invocatio
             break;
         }
         case 'h':
-            ShowError("Usage: Weftmaker [options] file1 file2 ...");
+            ShowError(kUsage);
             return 0;
         case 's':
             invocation.sort = true;
@@ -106,11 +116,9 @@ std::optional<int> ParseCommandLine(int argc, char** argv, Invocation& invocatio
             invocation.quiet = true;
             break;
         case ':':
-            std::fprintf(stderr, "%s: option requires an argument -- %c\n", program, optopt);
-            break;
+            return RefuseCommandLine(program, "option requires an argument");
         default:
-            std::fprintf(stderr, "%s: illegal option -- %c\n", program, optopt);
-            break;
+            return RefuseCommandLine(program, "illegal option");
         }
     }
     for (int i = optind; i < argc; ++i)

@@ -1,5 +1,6 @@
 // The command line: options "o:f:hsq", then script, image files and folders, classified in
-// argument order, and the choices made when parts are missing.
+// argument order, and the choices made when parts are missing. Any other option, or one
+// without its argument, ends the run with the usage (kUsageExitCode).
 #pragma once
 
 #include <cstdio>
@@ -22,6 +23,9 @@ struct Invocation
 constexpr int kInvalidPathExitCode = 255;
 constexpr int kFailureExitCode = 1;
 constexpr int kNoOutputExitCode = 2;
+// Exit status of a command line with an option the program does not take or one missing its
+// argument.
+constexpr int kUsageExitCode = 2;
 
 // Options and arguments; an exit status when the run ends here.
 std::optional<int> ParseCommandLine(int argc, char** argv, Invocation& invocation);

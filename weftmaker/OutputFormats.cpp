@@ -9,12 +9,15 @@
 #include "SeamMasks.h"
 #include "TemporaryFiles.h"
 #include "ViewerFiles.h"
+#include "WholeFiles.h"
 #include "pt_compat.h"
 
 #include <endian.h>
 
 #include <cstdint>
 #include <cstring>
+#include <iterator>
+#include <optional>
 
 namespace weft
 {
@@ -54,10 +57,43 @@ void SamplesToBigEndian(Image& image)
     }
 }
 
-bool WithSlot(const std::string& path, const std::function<int(fullPath&)>& write)
+// The formats whose files the options shape: the JPEG quality and progressive flag, and the
+// viewers' window and view.
+bool TakesFormatOptions(const std::string& word)
 {
-    fullPath slot;
-    return ToSlot(slot, path) && write(slot) == 0;
+    for (const char* taking : {"JPEG", "JPG", "QTVR", "IVR", "IVR_java", "VRML", "PAN"})
+        if (word == taking)
+            return true;
+    return false;
+}
+
+// A flat panorama through one of the library's writers. Where the writer does not tell of a
+// failed write, the file's structure does.
+struct FlatWriter
+{
+    const char* word;  // null for every word no other writer takes
+    const char* extension;
+    const char* failure;
+    int (*write)(Image*, fullPath*);
+    std::optional<LibraryFormat> check;
+};
+
+constexpr FlatWriter kFlatWriters[] = {
+    {"PSD", ".PSD", "Could not write PSD-file", writePSD, LibraryFormat::Photoshop},
+    {"PNG", ".PNG", "Could not write PNG-file", writePNG, LibraryFormat::Png},
+    {nullptr, ".BMP", "Could not write bmp-file", writeImage, std::nullopt},
+};
+
+int WriteThrough(const FlatWriter& writer, Image& flat, const std::string& output)
+{
+    return WriteBeside(ReplaceExtension(output, writer.extension), writer.failure,
+                       [&](const std::string& path) {
+                           fullPath slot;
+                           return ToSlot(slot, path) && writer.write(&flat, &slot) == 0 &&
+                                  (!writer.check || IsWholeFile(path, *writer.check));
+                       })
+               ? 0
+               : -1;
 }
 
 int WriteFlatImage(const std::string& word, Image& flat, const StitchState& state, const VRPanoOptions& options)
@@ -75,23 +111,12 @@ int WriteFlatImage(const std::string& word, Image& flat, const StitchState& stat
         return WritePanContainer(flat, viewer);
     if (word == "JPEG" || word == "JPG")
         return WriteJpeg(flat, ReplaceExtension(state.output, ".JPG"), options) ? 0 : -1;
-    if (word == "PSD")
-        return WriteBeside(ReplaceExtension(state.output, ".PSD"), "Could not write PSD-file",
-                           [&](const std::string& path) { return WithSlot(path, [&](fullPath& s) { return writePSD(&flat, &s); }); })
-                   ? 0
-                   : -1;
     if (word == "PNG")
-    {
         SamplesToBigEndian(flat);
-        return WriteBeside(ReplaceExtension(state.output, ".PNG"), "Could not write PNG-file",
-                           [&](const std::string& path) { return WithSlot(path, [&](fullPath& s) { return writePNG(&flat, &s); }); })
-                   ? 0
-                   : -1;
-    }
-    return WriteBeside(ReplaceExtension(state.output, ".BMP"), "Could not write bmp-file",
-                       [&](const std::string& path) { return WithSlot(path, [&](fullPath& s) { return writeImage(&flat, &s); }); })
-               ? 0
-               : -1;
+    const FlatWriter* writer = std::begin(kFlatWriters);
+    while (writer->word && word != writer->word)
+        ++writer;
+    return WriteThrough(*writer, flat, state.output);
 }
 
 // The flattened layers as one image: TIFF as it stands, any other word from the image read back.
@@ -122,7 +147,10 @@ int WriteOutput(StitchState& state)
     std::string format;
     std::string optionText;
     SplitFormatText(state.formatText, format, optionText);
-    getVRPanoOptions(&options, optionText.data());
+    // The library answers options it cannot read with the defaults for all of them: a file
+    // written so would not be the one the script asks for.
+    if (getVRPanoOptions(&options, optionText.data()) != 0 && TakesFormatOptions(format))
+        return FailWith("Could not read the format options:" + optionText);
 
     if (format == "TIFF_m")
         return MoveNumberedLayers(state);

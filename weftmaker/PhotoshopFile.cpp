@@ -2,7 +2,9 @@
 #include "PhotoshopFile.h"
 
 #include "LayerTiff.h"
+#include "OutputFile.h"
 #include "TemporaryFiles.h"
+#include "WholeFiles.h"
 #include "pt_compat.h"
 
 #include <cstdio>
@@ -24,8 +26,9 @@ bool ReadLayer(const std::string& path, Image& image, std::size_t k)
     return true;
 }
 
-// The file so far and the next layer into a new temporary, which replaces the old one.
-bool AddLayer(Image& image, std::string& file)
+// The file with the next layer added: written whole into a new temporary, which then takes
+// the file's place.
+bool AddLayer(Image& image, const std::string& file)
 {
     const std::string next = NewTemporaryBeside(file);
     if (next.empty())
@@ -34,18 +37,18 @@ bool AddLayer(Image& image, std::string& file)
     fullPath to;
     stBuf settings = {};
     settings.seam = 1;
-    if (!ToSlot(from, file) || !ToSlot(to, next) || addLayerToFile(&image, &from, &to, &settings) != 0)
+    if (!ToSlot(from, file) || !ToSlot(to, next) || addLayerToFile(&image, &from, &to, &settings) != 0 ||
+        !IsWholeFile(next, LibraryFormat::Photoshop) || std::rename(next.c_str(), file.c_str()) != 0)
     {
         DeleteTemporary(next);
         ShowError("Could not write Panorama File");
         return false;
     }
-    DeleteTemporary(file);
-    file = next;
+    ForgetTemporary(next);
     return true;
 }
 
-bool WriteLayers(const std::vector<std::string>& layers, std::string& file)
+bool WriteLayers(const std::vector<std::string>& layers, const std::string& file)
 {
     const int n = static_cast<int>(layers.size());
     char number[16];
@@ -55,7 +58,8 @@ bool WriteLayers(const std::vector<std::string>& layers, std::string& file)
     if (!ReadLayer(layers[0], image, 0))
         return false;
     fullPath slot;
-    const bool written = ToSlot(slot, file) && writePSDwithLayer(&image, &slot) == 0;
+    const bool written = ToSlot(slot, file) && writePSDwithLayer(&image, &slot) == 0 &&
+                         IsWholeFile(file, LibraryFormat::Photoshop);
     ReleasePixels(image);
     if (!written)
     {
@@ -79,15 +83,10 @@ bool WriteLayers(const std::vector<std::string>& layers, std::string& file)
 int WriteLayeredPhotoshop(const std::vector<std::string>& layers, const std::string& target, const std::string& failure)
 {
     Progress(_initProgress, const_cast<char*>("Converting TIFF to PSD"));
-    std::string file = NewTemporaryBeside(target);
-    const bool written = !file.empty() && WriteLayers(layers, file);
+    const bool written =
+        WriteBeside(target, failure, [&](const std::string& file) { return WriteLayers(layers, file); });
     Progress(_disposeProgress, const_cast<char*>(""));
     if (!written)
-    {
-        ShowError(failure);
-        return -1;
-    }
-    if (!MoveTemporary(file, target))
         return -1;
     for (const std::string& layer : layers)
         DeleteTemporary(layer);

@@ -6,7 +6,6 @@
 #include "PathRules.h"
 #include "ScriptText.h"
 #include "TemplateFormatter.h"
-#include "TemporaryFiles.h"
 #include "pt_compat.h"
 
 #include <algorithm>
@@ -25,6 +24,12 @@ int FailWith(const std::string& message)
 {
     ShowError(message);
     return -1;
+}
+
+bool Failed(const std::string& message)
+{
+    ShowError(message);
+    return false;
 }
 
 double Radians(double degrees)
@@ -193,27 +198,22 @@ void Put32(std::vector<std::uint8_t>& bytes, std::size_t at, std::uint32_t value
     for (int i = 0; i < 4; ++i)
         bytes[at + i] = static_cast<std::uint8_t>(value >> (8 * i));
 }
-}
 
-int WritePanContainer(Image& flat, const ViewerContext& viewer)
+// The container written into path: the JPEG goes there first, so that a JPEG already kept
+// under the output's ".JPG" name stays untouched, and is then read back behind the header.
+bool WritePanInto(Image& flat, const ViewerContext& viewer, const std::string& path)
 {
-    // The JPEG only feeds the container, so it goes to a temporary file: a JPEG already kept
-    // under the output's ".JPG" name stays untouched.
-    const std::string jpeg = NewTemporaryBeside(viewer.output);
-    if (jpeg.empty())
-        return -1;
-    if (!WriteJpegTo(flat, jpeg, viewer.options))
-        return FailWith("Could not write JPEG file");
-    std::ifstream input(jpeg, std::ios::binary);
+    if (!WriteJpegTo(flat, path, viewer.options))
+        return Failed("Could not write JPEG file");
+    std::ifstream input(path, std::ios::binary);
     if (!input)
-        return FailWith("Could not read JPEG image");
-    const std::vector<std::uint8_t> data((std::istreambuf_iterator<char>(input)), std::istreambuf_iterator<char>());
-    DeleteTemporary(jpeg);
-    if (data.size() > 0xFFFFFFFFu - 64)
-        return FailWith("Not enough Memory to load image file");
-    std::vector<std::uint8_t> bytes(64 + data.size());
-    std::copy(data.begin(), data.end(), bytes.begin() + 64);
-    const std::uint32_t length = static_cast<std::uint32_t>(data.size());
+        return Failed("Could not read JPEG image");
+    std::vector<std::uint8_t> bytes(64);
+    bytes.insert(bytes.end(), std::istreambuf_iterator<char>(input), std::istreambuf_iterator<char>());
+    input.close();
+    if (bytes.size() > 0xFFFFFFFFu)
+        return Failed("Not enough Memory to load image file");
+    const std::uint32_t length = static_cast<std::uint32_t>(bytes.size() - 64);
     std::copy_n("IPSM", 4, bytes.begin());
     Put32(bytes, 4, length + 64);
     Put32(bytes, 8, 2);
@@ -223,15 +223,19 @@ int WritePanContainer(Image& flat, const ViewerContext& viewer)
     std::copy_n("BTMP", 4, bytes.begin() + 32);
     Put32(bytes, 36, 64);
     Put32(bytes, 40, length);
-    const bool written = WriteBeside(ReplaceExtension(viewer.output, ".PAN"), "Error opening pano file",
-                                     [&](const std::string& path) {
-                                         std::ofstream file(path, std::ios::binary);
-                                         file.write(reinterpret_cast<const char*>(bytes.data()),
-                                                    static_cast<std::streamsize>(bytes.size()));
-                                         file.close();
-                                         return !file.fail();
-                                     });
-    return written ? 0 : -1;
+    std::ofstream file(path, std::ios::binary | std::ios::trunc);
+    file.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    file.close();
+    return !file.fail();
+}
+}
+
+int WritePanContainer(Image& flat, const ViewerContext& viewer)
+{
+    return WriteBeside(ReplaceExtension(viewer.output, ".PAN"), "Error opening pano file",
+                       [&](const std::string& path) { return WritePanInto(flat, viewer, path); })
+               ? 0
+               : -1;
 }
 
 int WriteQuickTimeSource(Image& flat, const ViewerContext& viewer)

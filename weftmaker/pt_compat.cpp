@@ -29,7 +29,6 @@ void ErrorHook(char* format, va_list arguments)
     char line[1024];
     std::vsnprintf(line, sizeof line, format, arguments);
     std::fprintf(stderr, "%s\n", line);
-    g_failureShown = true;
 }
 
 // A cancel signal makes every progress call answer "cancel".
@@ -73,6 +72,7 @@ std::string ProgramFolder()
 
 void ShowError(const std::string& message)
 {
+    g_failureShown = true;
     PrintError(const_cast<char*>("%s"), message.c_str());
 }
 

@@ -22,12 +22,17 @@ void SplitFormatText(const std::string& text, std::string& word, std::string& op
 // The folder of the running program with its closing '/', from /proc/self/exe; empty when unknown.
 std::string ProgramFolder();
 
-// Shows one message through the library's error hook; the text is never used as a format.
+// Shows one of Weftmaker's own failures through the library's error hook; the text is never
+// used as a format.
 void ShowError(const std::string& message);
 
 // Installs the message and progress hooks: one bounded line each on standard error, progress
-// lines left out when quiet. True once any message has been shown.
+// lines left out when quiet.
 void InstallHooks(bool quiet);
+// True once ShowError reported a failure. The library's own messages go through the same hook
+// but do not count: it also speaks when all is well ("Feathering is ignored. Use PTmasker" for
+// a script with a feather width), and every failure of a library call that matters is
+// reported by Weftmaker itself.
 bool FailureShown();
 // Tests see every progress call after the display; a result of 0 answers "cancel".
 using ProgressObserver = int (*)(int command, const char* argument);

@@ -41,8 +41,6 @@ orxHelpServer::orxHelpServer(std::function<void(const wxString& page)> showPage,
           kTopic,
           [showPage = std::move(showPage)](const wxString& page)
           {
-              if (!IsHelpPageName(page))
-                  return false;
               showPage(page);
               return true;
           },

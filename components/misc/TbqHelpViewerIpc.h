@@ -19,8 +19,10 @@ wxString GetHelpViewerSocketPath();
 // leads out of the book.
 bool IsHelpPageName(const wxString& page);
 
-// Serves the topic "openhtml": a request naming a page (IsHelpPageName) is passed to
-// showPage and answered 0; any other item gets no answer. lockFd as TbqPrivateServer's.
+// Serves the topic "openhtml": the item of every request is passed to showPage and answered 0,
+// whether or not it names a page (IsHelpPageName): the viewer shows the pages and says that it
+// cannot show anything else, so that a start asking for a name the book lacks ends all the same.
+// lockFd as TbqPrivateServer's.
 class orxHelpServer : public TbqPrivateServer
 {
 public:

@@ -21,9 +21,9 @@ std::vector<std::string> words(const std::string& line)
 
 TEST(CommandLine, OffsetsApplyToTheInputsThatFollow)
 {
-    const command_line line = parse_command_line(words("-xoff 100 a.tif b.tif -yoff 5 c.tif -O -wrapmode -xoff -7 d"));
+    const command_line line = parse_command_line(words("-xoff 100 a.tif b.tif -yoff 5 c.tif ./-O -xoff -7 d"));
     const std::vector<std::tuple<std::string, std::int32_t, std::int32_t>> expected = {
-        {"a.tif", 100, 0}, {"b.tif", 100, 0}, {"c.tif", 100, 5}, {"-O", 100, 5}, {"-wrapmode", 100, 5}, {"d", -7, 5}};
+        {"a.tif", 100, 0}, {"b.tif", 100, 0}, {"c.tif", 100, 5}, {"./-O", 100, 5}, {"d", -7, 5}};
     ASSERT_EQ(line.inputs.size(), expected.size());
     for (std::size_t i = 0; i < expected.size(); ++i)
     {
@@ -55,6 +55,24 @@ TEST(CommandLine, OptionsAndTheirValues)
     // A value option's value is taken whatever it looks like.
     EXPECT_EQ(line.inputs.size(), 0u);
     EXPECT_EQ(parse_command_line(words("-w")).wrap.wrap_mode, 1);
+}
+
+// An argument that begins with '-' and is none of the options (they are compared whole and by
+// case) is refused by name and ends the reading; a file of such a name is given as "./-name".
+TEST(CommandLine, UnknownOptionsAreRefused)
+{
+    for (const char* option : {"-bogus", "-O", "-wrapmode", "-xoff100", "--", "-", "-h", "--help"})
+    {
+        SCOPED_TRACE(option);
+        const command_line line = parse_command_line({"a.tif", option, "b.tif"});
+        EXPECT_EQ(line.unknown_option, option);
+        EXPECT_EQ(line.inputs.size(), 1u);
+    }
+    const command_line line = parse_command_line(words("-o -x.tif -xoff -5 a.tif -yoff -7 b.tif"));
+    EXPECT_EQ(line.unknown_option, "");
+    EXPECT_EQ(line.output, "-x.tif");
+    ASSERT_EQ(line.inputs.size(), 2u);
+    EXPECT_EQ(line.inputs[1].y, -7);
 }
 
 TEST(CommandLine, ValueOptionLastHasNoValue)

@@ -90,10 +90,17 @@ TEST(SeamweaveProgram, UsageAndFailures)
         {"one input", {"-o", "out.tif", "a.tif"}, 2, ""},
         {"output option without its value", {"a.tif", "a.tif", "-o"}, 2, ""},
         // A value that is no number, or one its option cannot hold, stops the run before any file is read.
-        {"offset that is no number", {"-o", "out.tif", "a.tif", "-xoff", "abc", "a.tif"}, 2, "-xoff: abc"},
-        {"offset beyond 32 bits", {"-o", "out.tif", "a.tif", "-yoff", "4294967296", "a.tif"}, 2, "-yoff: 4294967296"},
-        {"distance ratio that is no number", {"-o", "out.tif", "-DER", "nan", "a.tif", "a.tif"}, 2, "-DER: nan"},
-        {"error constant with a tail", {"-o", "out.tif", "-DEC", "0.5x", "a.tif", "a.tif"}, 2, "-DEC: 0.5x"},
+        {"offset that is no number", {"-o", "out.tif", "a.tif", "-xoff", "abc", "a.tif"}, 2,
+         "not a valid value: -xoff: abc"},
+        {"offset beyond 32 bits", {"-o", "out.tif", "a.tif", "-yoff", "4294967296", "a.tif"}, 2,
+         "not a valid value: -yoff: 4294967296"},
+        {"distance ratio that is no number", {"-o", "out.tif", "-DER", "nan", "a.tif", "a.tif"}, 2,
+         "not a valid value: -DER: nan"},
+        {"error constant with a tail", {"-o", "out.tif", "-DEC", "0.5x", "a.tif", "a.tif"}, 2,
+         "not a valid value: -DEC: 0.5x"},
+        // An option it does not take stops the run before any file is read, as a refused value does.
+        {"unknown option", {"-bogus", "-o", "out.tif", "a.tif", "a.tif"}, 2, "unknown option: -bogus"},
+        {"option of another case", {"-o", "out.tif", "a.tif", "a.tif", "-O", "x.tif"}, 2, "unknown option: -O"},
         {"missing layer", {"-o", "out.tif", "a.tif", "missing.tif"}, 1, "missing.tif"},
         {"cut TIFF", {"-o", "out.tif", "a.tif", "cut.tif"}, 1, ""},
         {"canvas beyond 32 bits", {"-o", "out.tif", "-xoff", "-2147483000", "a.tif", "-xoff", "2147483000", "a.tif"}, 1,
@@ -111,10 +118,21 @@ TEST(SeamweaveProgram, UsageAndFailures)
         EXPECT_EQ(outcome.output.rfind(" seamweave 1.2.5 started, please wait...\n", 0), 0u);
         if (c.status == 2)
         {
-            EXPECT_NE(outcome.output.find("seamweave -o out.jpg in_file1.jpg -xoff 100 in_file2.jpg\n"), std::string::npos);
+            // A refused argument is named on the error stream, with the usage under it; a command
+            // line short of files shows the usage alone on the output stream.
+            const std::string usage = "seamweave -o out.jpg in_file1.jpg -xoff 100 in_file2.jpg\n";
+            const std::string& usage_stream = c.error_text.empty() ? outcome.output : outcome.errorOutput;
+            EXPECT_NE(usage_stream.find(usage), std::string::npos);
             EXPECT_EQ(outcome.output.find("Time spent"), std::string::npos);
-            // The refused value is named on the error stream, one line.
-            EXPECT_EQ(outcome.errorOutput, c.error_text.empty() ? "" : "seamweave: not a valid value: " + c.error_text + "\n");
+            if (!c.error_text.empty())
+            {
+                EXPECT_EQ(outcome.errorOutput.rfind("seamweave: " + c.error_text + "\n", 0), 0u) << outcome.errorOutput;
+                EXPECT_EQ(outcome.output.find(usage), std::string::npos);
+            }
+            else
+            {
+                EXPECT_EQ(outcome.errorOutput, "");
+            }
         }
         else
         {

@@ -64,10 +64,11 @@ TEST_F(CommandLine, TableOfCommandLines)
     const std::vector<LineCase> cases = {
         {{"-o", out, s, b, a}, std::nullopt, "", {"b.jpg", "a.jpg"}},
         {{"-s", "-o", out, s, b, a}, std::nullopt, "", {"a.jpg", "b.jpg"}},
-        {{"-x", "-o", out, s, c}, std::nullopt, "weftmaker: illegal option -- x", {"c.jpg"}},
+        {{"-x", "-o", out, s, c}, weft::kUsageExitCode, "weftmaker: illegal option -- x", {}},
+        {{"-o", out, s, c, "-x"}, weft::kUsageExitCode, "Usage: Weftmaker [options] file1 file2 ...", {}},
         {{s, b, "-o" + out}, std::nullopt, "", {"b.jpg"}},
         {{"-o", out, "-h", s, b}, 0, "Usage: Weftmaker [options] file1 file2 ...", {}},
-        {{"-o", out, s, b, "-o"}, std::nullopt, "weftmaker: option requires an argument -- o", {"b.jpg"}},
+        {{"-o", out, s, b, "-o"}, weft::kUsageExitCode, "weftmaker: option requires an argument -- o", {}},
         {{s, b}, weft::kNoOutputExitCode, "No output file given (-o)", {}},
         {{"-o", out, "-f", s, "--", c}, std::nullopt, "", {"c.jpg"}},
         {{"-o", std::string(600, 'x'), s}, weft::kInvalidPathExitCode, "Syntax error: Not a valid pathname", {}},
@@ -154,5 +155,26 @@ TEST_F(CommandLine, ImagesFromTheScriptInItsOrder)
     const Prepared prepared = Prepare({"-o", P("out"), P("script.txt")});
     ASSERT_EQ(prepared.status, std::nullopt) << prepared.messages;
     EXPECT_EQ(prepared.invocation.images, (std::vector<std::string>{P("c.jpg"), "/abs/a.jpg"}));
+}
+
+// A command line with an option the program does not know is refused whole, with the usage,
+// before any file is read or written; the options it knows still work beside it.
+TEST_F(CommandLine, UnknownOptionEndsTheRunBeforeAnyFile)
+{
+    const std::string script = WriteRowAScript(folder, 60, 30, "TIFF");
+    for (const std::vector<std::string>& words :
+         {std::vector<std::string>{"-Z", "-o", P("pano"), script}, {"-q", "-o", P("pano"), script, "-Z"},
+          {"-o", P("pano"), "--bogus", script}})
+    {
+        const oracle::Outcome outcome = RunWeftmaker(words);
+        const std::string label = testing::PrintToString(words);
+        EXPECT_EQ(outcome.exitCode, weft::kUsageExitCode) << label;
+        EXPECT_NE(outcome.errorOutput.find("Usage: Weftmaker [options] file1 file2 ..."), std::string::npos)
+            << label << ": " << outcome.errorOutput;
+        EXPECT_FALSE(std::filesystem::exists(P("pano.tif"))) << label;
+        EXPECT_TRUE(folder.Leftovers().empty()) << label;
+    }
+    EXPECT_EQ(RunWeftmaker({"-q", "-o", P("pano"), script}).exitCode, 0);
+    EXPECT_TRUE(std::filesystem::exists(P("pano.tif")));
 }
 }

@@ -1,17 +1,22 @@
 // How runs end: failures, cancels, signals and crashes report, set the exit status and leave
 // no temporary file; hostile scripts get a clear message and no output.
+#include "ChildProcess.h"
+#include "OutputFile.h"
 #include "Signals.h"
 #include "Weftmaker.h"
 #include "WeftmakerTestSupport.h"
 #include "pt_compat.h"
 
+#include <sys/resource.h>
 #include <tiffio.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <fstream>
 #include <iterator>
+#include <map>
 
 namespace
 {
@@ -190,6 +195,10 @@ TEST_F(RunEndings, HostileScriptsGiveAMessageAndNoOutput)
          "Could not read image"},
         {"text as image", "p f2 w600 h300 v100 n\"TIFF\"\nm g1 i0\no f0 w1200 h900 v40 n\"notes.txt\"\n",
          "Could not read image"},
+        // The library drops every option of a format text it cannot read, quality and
+        // progressive flag alike: the JPEG it would write is not the one asked for.
+        {"format options the library cannot read", "p f2 w600 h300 v100 n\"JPEG q95 g\"\n" + images,
+         "Could not read the format options"},
     };
     for (const HostileCase& c : cases)
     {
@@ -200,6 +209,45 @@ TEST_F(RunEndings, HostileScriptsGiveAMessageAndNoOutput)
         EXPECT_NE(ending.messages.find(c.message), std::string::npos) << c.name << ": " << ending.messages;
         ExpectOnlyInputs(c.name);
     }
+}
+
+// Orvex writes the feather width on the p line; the library answers it with a notice that
+// feathering is ignored. The panorama is written all the same, so the run succeeds.
+TEST_F(RunEndings, ALibraryNoticeIsNoFailure)
+{
+    if (!HaveTool("identify"))
+        GTEST_SKIP() << "ImageMagick is missing (scripts/install-deps.sh installs it)";
+    const std::string script = WriteRowAScript(folder, 600, 300, "JPEG");
+    std::string text{std::istreambuf_iterator<char>(std::ifstream(script).rdbuf()), {}};
+    text.replace(text.find(" n\""), 0, " u20");
+    WriteFile(script, text);
+    const oracle::Outcome outcome = RunWeftmaker({"-o", folder / "pano", script});
+    EXPECT_NE(outcome.errorOutput.find("Feathering is ignored"), std::string::npos) << outcome.errorOutput;
+    EXPECT_EQ(outcome.exitCode, 0) << outcome.errorOutput;
+    EXPECT_EQ(oracle::Run("identify", {"-format", "%m %w %h", folder / "pano.JPG"}, "").value_or("?"), "JPEG 600 300");
+    EXPECT_TRUE(folder.Leftovers().empty());
+    // Options of a format that takes none change nothing either, read or not.
+    WriteRowAScript(folder, 600, 300, "TIFF c:LZW");
+    const oracle::Outcome tiff = RunWeftmaker({"-o", folder / "pano", script});
+    EXPECT_EQ(tiff.exitCode, 0) << tiff.errorOutput;
+    EXPECT_EQ(oracle::Run("identify", {"-format", "%m %w %h", folder / "pano.tif"}, "").value_or("?"), "TIFF 600 300");
+}
+
+// libjpeg ends the process on a source it cannot decode, after two layers are written: they
+// go all the same.
+TEST_F(RunEndings, AnExitInsideTheLibraryLeavesNoTemporary)
+{
+    const std::string script = WriteRowAScript(folder, 300, 150, "TIFF");
+    const std::string source = folder / RowAShots()[2].file;
+    std::string bytes{std::istreambuf_iterator<char>(std::ifstream(source, std::ios::binary).rdbuf()), {}};
+    const std::size_t table = bytes.find("\xFF\xC4");
+    ASSERT_NE(table, std::string::npos);
+    bytes.replace(table + 5, 35, 35, '\xFF');
+    WriteFile(source, bytes);
+    const oracle::Outcome outcome = RunWeftmaker({"-q", "-o", folder / "pano", script});
+    EXPECT_EQ(outcome.exitCode, weft::kFailureExitCode) << outcome.errorOutput;
+    EXPECT_NE(outcome.errorOutput, "");
+    EXPECT_EQ(folder.Leftovers(), std::vector<std::string>{}) << outcome.errorOutput;
 }
 
 // A format text of 300 characters is one more unknown word: bounded buffers, the bitmap.
@@ -327,4 +375,180 @@ INSTANTIATE_TEST_SUITE_P(
                     SourceCase{"palette_png", "palette.png",
                                "Image.linear_gradient('L').resize((64, 48)).convert('RGB').convert('P')"}),
     [](const auto& info) { return std::string(info.param.name); });
+}
+
+namespace
+{
+using namespace weftest;
+
+// A full disk, planted as a file-size limit with SIGXFSZ ignored: a write beyond it fails with
+// EFBIG as one on a full disk fails with ENOSPC. The limit comes just before the named output
+// file is written, or when the named stage starts, and goes again before any other output file.
+std::string g_fullAt;
+rlim_t g_room = RLIM_INFINITY;
+
+void LimitFileSize(bool full)
+{
+    rlimit limit{};
+    getrlimit(RLIMIT_FSIZE, &limit);
+    limit.rlim_cur = full ? g_room : limit.rlim_max;
+    setrlimit(RLIMIT_FSIZE, &limit);
+}
+
+void FullBeforeOutput(const std::string& target)
+{
+    LimitFileSize(target == g_fullAt);
+}
+
+int FullAtStage(int command, const char* argument)
+{
+    if (command == _initProgress && g_fullAt == argument)
+        LimitFileSize(true);
+    return 1;
+}
+
+// Weftmaker run in a forked child as main runs it, the disk full once room bytes of a file are
+// written from fullAt on. Standard error comes through a pipe, which no file-size limit reaches.
+Ending RunWithFullDisk(const std::vector<std::string>& words, const std::string& fullAt, rlim_t room)
+{
+    int messages[2];
+    if (pipe(messages) != 0)
+        return {-1, "no pipe"};
+    std::fflush(nullptr);
+    const pid_t child = fork();
+    if (child == 0)
+    {
+        dup2(messages[1], STDERR_FILENO);
+        close(messages[0]);
+        close(messages[1]);
+        if (!std::freopen("/dev/null", "w", stdout))
+            _exit(3);
+        std::signal(SIGXFSZ, SIG_IGN);
+        weft::InstallSignalHandlers();
+        g_fullAt = fullAt;
+        g_room = room;
+        weft::SetOutputObserver(FullBeforeOutput);
+        weft::SetProgressObserver(FullAtStage);
+        std::vector<std::string> all{"weftmaker"};
+        all.insert(all.end(), words.begin(), words.end());
+        std::vector<char*> argv;
+        for (std::string& word : all)
+            argv.push_back(word.data());
+        argv.push_back(nullptr);
+        // exit, as main's return: what runs at exit runs here too.
+        std::exit(weft::RunWeftmaker(static_cast<int>(all.size()), argv.data(), stdin, false));
+    }
+    close(messages[1]);
+    std::string text;
+    char buffer[4096];
+    for (ssize_t n; (n = read(messages[0], buffer, sizeof buffer)) > 0;)
+        text.append(buffer, static_cast<std::size_t>(n));
+    close(messages[0]);
+    const int status = childtest::WaitFor(child);
+    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, text};
+}
+
+// Every file of the folder with its bytes.
+std::map<std::string, std::string> Contents(const Folder& folder)
+{
+    std::map<std::string, std::string> contents;
+    for (const std::string& name : folder.Names())
+        contents[name] = std::string{std::istreambuf_iterator<char>(std::ifstream(folder / name).rdbuf()), {}};
+    return contents;
+}
+
+// The names that came, went or changed.
+std::string Differences(const std::map<std::string, std::string>& before, const std::map<std::string, std::string>& after)
+{
+    std::string names;
+    for (const auto& [name, bytes] : after)
+        if (!before.count(name) || before.at(name) != bytes)
+            names += name + (before.count(name) ? " (changed) " : " (new) ");
+    for (const auto& [name, bytes] : before)
+        if (!after.count(name))
+            names += name + " (gone) ";
+    return names;
+}
+
+struct FullDiskCase
+{
+    const char* name;
+    const char* format;
+    const char* file;     // the output file whose size the room is measured by
+    const char* stage;    // the stage that writes it as a temporary; null when written as itself
+    const char* message;  // what the run then says; null for the file's name
+};
+
+void PrintTo(const FullDiskCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+class FullDisk : public testing::TestWithParam<FullDiskCase>
+{
+};
+
+// The disk is full when the file begins (the library's Photoshop writers then fail an
+// assertion of their own), fills in the middle of the file, or one byte before its end (a
+// writer that leaves its last buffer to an unchecked close loses only that). Each time the run
+// ends with 1 and a message, naming the file when the disk filled while it was written, and
+// the earlier panorama stays as it was, with no temporary file beside it.
+TEST_P(FullDisk, KeepsTheEarlierPanoramaAndSaysWhatFailed)
+{
+    const FullDiskCase& c = GetParam();
+    Folder folder;
+    const std::vector<std::string> words{"-q", "-o", folder / "pano", WriteRowAScript(folder, 300, 150, c.format)};
+    ASSERT_EQ(RunWithFullDisk(words, "", 0).status, 0);
+    const std::map<std::string, std::string> before = Contents(folder);
+    ASSERT_EQ(before.count(c.file), 1u) << Differences({}, before);
+    const rlim_t size = before.at(c.file).size();
+    const std::string message = c.message ? c.message : folder / c.file;
+    for (const rlim_t room : {rlim_t{0}, size / 2, size - 1})
+    {
+        const Ending ending = RunWithFullDisk(words, c.stage ? c.stage : folder / c.file, room);
+        EXPECT_EQ(ending.status, weft::kFailureExitCode) << room << " of " << size << " bytes: " << ending.messages;
+        EXPECT_NE(ending.messages.find(message), std::string::npos)
+            << room << " of " << size << " bytes: " << ending.messages;
+        EXPECT_EQ(Differences(before, Contents(folder)), "") << room << " of " << size << " bytes";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    RunEndings, FullDisk,
+    testing::Values(
+        FullDiskCase{"TIFF", "TIFF", "pano.tif", "Flattening Image", "Error while flattening TIFF-image"},
+        FullDiskCase{"TIFF_m", "TIFF_m", "pano0002.tif", "Converting Image 2", "Could not create TIFF-file"},
+        FullDiskCase{"TIFF_mask", "TIFF_mask", "pano0000.tif", "Inserting Alpha Channel",
+                     "Could not create stitching masks"},
+        FullDiskCase{"PSD", "PSD", "pano.PSD", nullptr, nullptr},
+        FullDiskCase{"PSD_m", "PSD_m", "pano.psd", nullptr, nullptr},
+        FullDiskCase{"PSD_mask", "PSD_mask", "pano.psd", nullptr, nullptr},
+        FullDiskCase{"PNG", "PNG", "pano.PNG", nullptr, nullptr},
+        FullDiskCase{"JPEG", "JPEG", "pano.JPG", nullptr, nullptr},
+        FullDiskCase{"QTVR", "QTVR", "pano.BMP", nullptr, nullptr},
+        FullDiskCase{"bitmap", "BMP", "pano.BMP", nullptr, nullptr},
+        FullDiskCase{"IVR_image", "IVR", "pano.JPG", nullptr, nullptr},
+        FullDiskCase{"IVR_file", "IVR", "pano.IVR", nullptr, nullptr},
+        FullDiskCase{"IVR_java_page", "IVR_java", "pano.HTML", nullptr, nullptr},
+        FullDiskCase{"VRML_face", "VRML", "pano_r.JPG", nullptr, nullptr},
+        FullDiskCase{"VRML_scene", "VRML", "pano.WRL", nullptr, nullptr},
+        FullDiskCase{"PAN", "PAN", "pano.PAN", nullptr, nullptr}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// A limit on the size of files (ulimit -f) stops the program's writes as a full disk does,
+// instead of its signal ending the process with the temporary files left behind.
+TEST(FileSizeLimit, EndsTheRunAsAFullDiskDoes)
+{
+    Folder folder;
+    const std::string script = WriteRowAScript(folder, 300, 150, "JPEG");
+    ASSERT_EQ(RunWeftmaker({"-q", "-o", folder / "pano", script}).exitCode, 0);
+    const std::map<std::string, std::string> before = Contents(folder);
+    // In blocks of 512 or 1024 bytes: far below the size of the first layer.
+    const oracle::Outcome limited = oracle::Execute(
+        {"/bin/sh", "-c", "ulimit -f 8 && exec \"$@\"", "sh", WEFTMAKER_PROGRAM, "-q", "-o", folder / "pano", script});
+    EXPECT_EQ(limited.signal, 0) << limited.errorOutput;
+    EXPECT_EQ(limited.exitCode, weft::kFailureExitCode) << limited.errorOutput;
+    EXPECT_NE(limited.errorOutput, "");
+    EXPECT_EQ(Differences(before, Contents(folder)), "");
+}
 }

@@ -77,6 +77,15 @@ void RestoreAndRaise(wxTopLevelWindow* window)
     window->Raise();
 }
 
+bool IsMappedOnDisplay(const wxWindow* window)
+{
+    using IsMapped = int (*)(void* widget);
+    static const auto isMapped = FindGtkFunction<IsMapped>("gtk_widget_get_mapped");
+    if (isMapped == nullptr || window->GetHandle() == nullptr)
+        return true;
+    return isMapped(window->GetHandle()) != 0;
+}
+
 void HideOnClose(wxTopLevelWindow* window)
 {
     window->Bind(wxEVT_CLOSE_WINDOW, [window](wxCloseEvent& event) {

@@ -30,6 +30,12 @@ void SetOwnerWindow(wxTopLevelWindow* window, wxTopLevelWindow* owner, bool owne
 // Restores a minimised window, then raises it.
 void RestoreAndRaise(wxTopLevelWindow* window);
 
+// Whether the toolkit has put the shown window on the display (mapped it). Under a window
+// manager a process's first frame is mapped some time after Show(), once the manager has told
+// the toolkit the size of the frame's borders; the toolkit reports the showing then. True
+// where the toolkit cannot tell.
+bool IsMappedOnDisplay(const wxWindow* window);
+
 // For a window that its owner makes once and shows again and again: the close that the window
 // manager asks for (the title bar's close box, Alt+F4) only hides it, and is refused where it
 // may be, so that the owner's pointer never outlives the window. The owner destroys it.

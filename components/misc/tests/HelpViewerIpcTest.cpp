@@ -59,9 +59,10 @@ protected:
     wxString m_SocketPath;
 };
 
-// Pages are answered 0 and passed on; paths, other names, another topic and another user get
-// no answer and nothing is shown.
-TEST_F(HelpViewerIpcTest, OnlyPagesOfTheSameUserAreAnswered)
+// Every name the same user asks for is answered 0 and passed on, pages and names the book
+// cannot hold alike: the viewer shows the pages and says it cannot show the rest. Another
+// topic and another user get no answer and nothing is passed on.
+TEST_F(HelpViewerIpcTest, RequestsOfTheSameUserAreAnswered)
 {
     std::vector<wxString> shown;
     struct Case
@@ -70,8 +71,8 @@ TEST_F(HelpViewerIpcTest, OnlyPagesOfTheSameUserAreAnswered)
         std::string printed;
     };
     const Case cases[] = {
-        {"--page=main_lens.htm", "0\n"},  {"--page=../x", "-1\n"},        {"--page=/etc/passwd", "-1\n"},
-        {"--page=a b.htm", "-1\n"},       {"--page=x/../main_hdr.htm", "-1\n"},
+        {"--page=main_lens.htm", "0\n"},  {"--page=quickstart", "0\n"},  {"--page=../x", "0\n"},
+        {"--page=/etc/passwd", "0\n"},    {"--page=a b.htm", "0\n"},     {"--page=x/../main_hdr.htm", "0\n"},
         {"--help-topic=x", "refused\n"},  {"--help-topic=openhtml", "connected\n"},
     };
     {
@@ -82,7 +83,8 @@ TEST_F(HelpViewerIpcTest, OnlyPagesOfTheSameUserAreAnswered)
         platform::SetExpectedPeerUid(static_cast<long>(getuid()) + 1);
         EXPECT_EQ(servicetest::RunSender(ORVEX_BATCH_SEND_HELPER, "--page=main_hdr.htm"), "-1\n");
     }
-    EXPECT_EQ(shown, std::vector<wxString>{"main_lens.htm"});
+    EXPECT_EQ(shown, (std::vector<wxString>{"main_lens.htm", "quickstart", "../x", "/etc/passwd", "a b.htm",
+                                             "x/../main_hdr.htm"}));
     // Without a server nothing answers, and the socket went with the server.
     EXPECT_EQ(servicetest::RunSender(ORVEX_BATCH_SEND_HELPER, "--page=main_lens.htm"), "none\n");
     EXPECT_FALSE(std::filesystem::exists(m_SocketPath.utf8_string()));

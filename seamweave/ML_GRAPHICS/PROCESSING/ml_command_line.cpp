@@ -1,5 +1,5 @@
-// Seamweave's command line: options compared whole and case-sensitively, anything else an
-// input file at the offsets in force.
+// Seamweave's command line: options compared whole and case-sensitively, any other argument
+// beginning with '-' refused, anything else an input file at the offsets in force.
 #include "ml_command_line.h"
 
 #include "StrictNumbers.h"
@@ -134,6 +134,11 @@ command_line parse_command_line(const std::vector<std::string>& arguments)
                 match = &name;
                 break;
             }
+        if (!match && arguments[i].starts_with('-'))
+        {
+            line.unknown_option = arguments[i];
+            break;
+        }
         if (!match)
         {
             line.inputs.push_back({arguments[i], x, y});
@@ -152,6 +157,15 @@ command_line parse_command_line(const std::vector<std::string>& arguments)
         }
     }
     return line;
+}
+
+std::string refusal_of(const command_line& line)
+{
+    if (!line.unknown_option.empty())
+        return "unknown option: " + line.unknown_option;
+    if (!line.invalid_value.empty())
+        return "not a valid value: " + line.invalid_value;
+    return std::string();
 }
 
 bool check_wrap_mode(wrap_params& wrap)

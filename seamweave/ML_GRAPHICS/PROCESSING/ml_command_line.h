@@ -36,11 +36,19 @@ struct command_line
     // none the option's type can hold. The reading stops there; empty while every value
     // was read.
     std::string invalid_value;
+    // The first argument that begins with '-' and names no option. The reading stops there;
+    // empty while every such argument was an option.
+    std::string unknown_option;
 };
 
 // The arguments behind the program name, read left to right; never reads past the last.
 // Numbers are read whole: integers within 32 bits, numbers finite within the float range.
+// An option's value may begin with '-'; an input file whose name does is given as "./-name".
 command_line parse_command_line(const std::vector<std::string>& arguments);
+
+// What makes the command line unusable, for the error stream ("unknown option: -x", "not a
+// valid value: -xoff: abc"); empty when nothing does.
+std::string refusal_of(const command_line& line);
 
 // Answers whether WrapMode was out of range (it is then 0).
 bool check_wrap_mode(wrap_params& wrap);

@@ -32,10 +32,11 @@ int run_seamweave(const std::vector<std::string>& arguments)
     std::fflush(stdout);
     const std::uint64_t start = platform::MonotonicMilliseconds();
     command_line line = parse_command_line(arguments);
-    if (!line.invalid_value.empty())
+    // A line that cannot be read as given is refused before any file is read: the refusal
+    // and the usage go to the error stream, where a caller looks for why nothing was written.
+    if (const std::string refusal = refusal_of(line); !refusal.empty())
     {
-        std::cout << usage_text() << std::flush;
-        std::cerr << "seamweave: not a valid value: " << line.invalid_value << std::endl;
+        std::cerr << "seamweave: " << refusal << "\n" << usage_text() << std::flush;
         return exit_usage;
     }
     if (line.inputs.size() < 2 || line.value_missing)

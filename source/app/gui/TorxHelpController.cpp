@@ -8,6 +8,7 @@
 #include "TbqFileSystem.h"
 #include "TbqMessageBoxes.h"
 #include "TbqWebPageOpener.h"
+#include "TbqWindowControls.h"
 #include "TorxShowHelpPage.h"
 #include "TvkException.h"
 #include "TvkLineBreakingHtmlParser.h"
@@ -15,6 +16,7 @@
 
 #include <wx/app.h>
 #include <wx/filename.h>
+#include <wx/frame.h>
 #include <wx/html/helpfrm.h>
 #include <wx/html/helpwnd.h>
 #include <wx/html/htmlwin.h>
@@ -85,6 +87,8 @@ TorxHelpController::~TorxHelpController()
     // The frame may be deleted later than this controller.
     if (wxHtmlHelpWindow* window = GetHelpWindow())
         window->GetHtmlWindow()->Unbind(wxEVT_HTML_LINK_CLICKED, &TorxHelpController::OnHelpLinkClicked, this);
+    if (wxFrame* frame = GetFrame())
+        frame->Unbind(wxEVT_SHOW, &TorxHelpController::OnFrameShown, this);
 }
 
 void TorxHelpController::CloseConnections()
@@ -101,9 +105,37 @@ bool TorxHelpController::OpenBook(const wxString& bookPath, const std::vector<wx
     CreateHelpWindow();
     if (wxHtmlHelpWindow* window = GetHelpWindow())
         window->GetHtmlWindow()->Bind(wxEVT_HTML_LINK_CLICKED, &TorxHelpController::OnHelpLinkClicked, this);
+    if (wxFrame* frame = GetFrame())
+        frame->Bind(wxEVT_SHOW, &TorxHelpController::OnFrameShown, this);
     if (!shown)
-        ShowErrorMessage(TranslateText(wxString::FromUTF8("未能显示特定的帮助主题")));
+        TellPageNotShown();
     return shown;
+}
+
+void TorxHelpController::TellPageNotShown()
+{
+    // A message shown before its frame is on the display (IsMappedOnDisplay) would be mapped
+    // first and end up behind the frame that owns it, where it waits unseen while the frame,
+    // blocked by it, ignores its close. So the message waits for the frame's showing.
+    wxFrame* frame = GetFrame();
+    if (frame && !IsMappedOnDisplay(frame))
+    {
+        m_TellWhenShown = true;
+        return;
+    }
+    if (frame)
+        RestoreAndRaise(frame);
+    ShowErrorMessage(TranslateText(wxString::FromUTF8("未能显示特定的帮助主题")));
+}
+
+void TorxHelpController::OnFrameShown(wxShowEvent& event)
+{
+    event.Skip();
+    if (!event.IsShown() || !m_TellWhenShown)
+        return;
+    m_TellWhenShown = false;
+    // After the showing is handled: the message's own loop must not run inside it.
+    CallAfter([this] { TellPageNotShown(); });
 }
 
 wxWindow* TorxHelpController::CreateHelpWindow()
@@ -140,7 +172,8 @@ bool TorxHelpController::ShowPage(const wxString& page)
 
 void TorxHelpController::OnShowPage(wxCommandEvent& event)
 {
-    ShowPage(event.GetString());
+    if (!ShowPage(event.GetString()))
+        TellPageNotShown();
 }
 
 void TorxHelpController::OnHelpLinkClicked(wxHtmlLinkEvent& event)

@@ -29,12 +29,12 @@ public:
 
     // Loads the book and shows the page named by the last of the arguments that is no switch,
     // or the contents when there is none or it is "introduction.htm". A page that cannot be
-    // shown gives the error "未能显示特定的帮助主题"; the frame stays. Returns whether the page
-    // was shown.
+    // shown gives the error "未能显示特定的帮助主题" once the frame is on screen; the frame
+    // stays. Returns whether the page was shown.
     bool OpenBook(const wxString& bookPath, const std::vector<wxString>& arguments);
 
     // Queues the page to be shown (orxEVT_HELP_SHOW_PAGE), so that a request is answered before
-    // the page is laid out.
+    // the page is laid out. A name that is no page of the book gives the same error.
     void PostShowPage(const wxString& page);
 
     bool HasServer() const { return m_Server != nullptr; }
@@ -51,11 +51,17 @@ private:
     // nothing. Returns whether it was shown.
     bool ShowPage(const wxString& page);
     void OnShowPage(wxCommandEvent& event);
+    // The error that the page cannot be shown, in front of the frame, whose window it is (the
+    // process's top window owns the message); held back until the frame is on the display.
+    void TellPageNotShown();
+    void OnFrameShown(wxShowEvent& event);
     // Web and mail addresses go to the web-page opener; links to pages of the book are
     // followed; anything else (another scheme, a path out of the book) is not.
     void OnHelpLinkClicked(wxHtmlLinkEvent& event);
 
     std::unique_ptr<orxHelpServer> m_Server;
+    // A message waits for the frame's showing.
+    bool m_TellWhenShown = false;
 
     wxDECLARE_EVENT_TABLE();
 };

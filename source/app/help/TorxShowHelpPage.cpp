@@ -9,10 +9,19 @@
 #include <cstdint>
 #include <exception>
 
+namespace
+{
+// Handed over for any name that is no page of the book: the viewer only says that it cannot show
+// it, and this one fits every request, where a name too long for one would go unanswered and the
+// start would open a second viewer.
+constexpr char kNoPageOfTheBook[] = "?";
+}
+
 bool HandHelpPageToRunningViewer(const wxString& page)
 {
     std::int32_t answer = -1;
-    return IsHelpPageName(page) && RequestHelpViewer(GetHelpViewerSocketPath(), page, answer) && answer == 0;
+    const wxString handed = IsHelpPageName(page) ? page : wxString(kNoPageOfTheBook);
+    return RequestHelpViewer(GetHelpViewerSocketPath(), handed, answer) && answer == 0;
 }
 
 int ShowHelpPage(const wxString& page)

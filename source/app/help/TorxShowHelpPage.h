@@ -8,7 +8,9 @@
 // The page a viewer started without one shows: the book's contents.
 inline constexpr char kHelpContentsPage[] = "introduction.htm";
 
-// Asks this user's running help viewer to show the page: true when one took it.
+// Asks this user's running help viewer to show the page: true when one took it. Any name is
+// handed over, whatever its length; the viewer shows only pages of the book and says so for
+// anything else.
 bool HandHelpPageToRunningViewer(const wxString& page);
 
 // Asks the running help viewer to show the page and returns its answer (0); when none

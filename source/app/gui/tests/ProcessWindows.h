@@ -16,3 +16,10 @@ int CloseTopWindowsOf(pid_t pid);
 
 // The title a window shows (_NET_WM_NAME, UTF-8); empty without a display or a title.
 std::string WindowTitle(unsigned long window);
+
+// Under a window manager: the windows it manages for the process, bottom to top as it stacks
+// them (_NET_CLIENT_LIST_STACKING); empty without a display or a manager.
+std::vector<unsigned long> ManagedWindowsOf(pid_t pid);
+
+// The window's owner (WM_TRANSIENT_FOR), or 0 when it has none.
+unsigned long OwnerOf(unsigned long window);

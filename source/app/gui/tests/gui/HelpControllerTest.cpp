@@ -92,6 +92,7 @@ TEST_F(HelpControllerTest, StartsOnThePageTheCommandLineNames)
         {{"/HELP", "-x"}, true, "introduction.htm"},
         {{"main_hdr.htm", "-help", "main_lens.htm"}, true, "main_lens.htm"},
         {{"-help", "nothere.htm"}, false, ""},
+        {{"-help", "quickstart"}, false, ""},
         {{"-help", "../orvex.hhp"}, false, ""},
         {{"-help", "/etc/passwd"}, false, ""},
     };
@@ -108,6 +109,8 @@ TEST_F(HelpControllerTest, StartsOnThePageTheCommandLineNames)
         }
         else
         {
+            // Told once the frame is on screen, so that the message can stand in front of it.
+            PumpUntil([this] { return !Messages().empty(); }, "the message that the page cannot be shown");
             EXPECT_EQ(Messages(), std::vector<std::string>{kNotShown}) << c.arguments.back();
         }
         m_Controller.reset();
@@ -116,8 +119,8 @@ TEST_F(HelpControllerTest, StartsOnThePageTheCommandLineNames)
 }
 
 // Another instance's request is answered 0 and the page shown afterwards, from the event loop;
-// "introduction.htm" gives the contents; names that are no page get no answer and change
-// nothing.
+// "introduction.htm" gives the contents. A name the book does not hold is taken the same way:
+// the page stays and the viewer says it cannot show the topic.
 TEST_F(HelpControllerTest, ShowsThePagesOtherInstancesAskFor)
 {
     ASSERT_TRUE(Open({"-help", "main_lens.htm"}));
@@ -125,23 +128,28 @@ TEST_F(HelpControllerTest, ShowsThePagesOtherInstancesAskFor)
     struct Case
     {
         std::string page;
-        std::string answer;
         std::string shown;
+        bool told;
     };
     const Case cases[] = {
-        {"main_hdr.htm", "0\n", "main_hdr.htm"},
-        {"introduction.htm", "0\n", "introduction.htm"},
-        {"main_crop.htm", "0\n", "main_crop.htm"},
-        {"../x", "-1\n", "main_crop.htm"},
-        {"/etc/passwd", "-1\n", "main_crop.htm"},
-        {"a b.htm", "-1\n", "main_crop.htm"},
+        {"main_hdr.htm", "main_hdr.htm", false},
+        {"introduction.htm", "introduction.htm", false},
+        {"main_crop.htm", "main_crop.htm", false},
+        {"quickstart", "main_crop.htm", true},
+        {"nothere.htm", "main_crop.htm", true},
+        {"../x", "main_crop.htm", true},
+        {"/etc/passwd", "main_crop.htm", true},
+        {"a b.htm", "main_crop.htm", true},
     };
     for (const Case& c : cases)
     {
-        EXPECT_EQ(servicetest::RunSender(ORVEX_BATCH_SEND_HELPER, "--page=" + c.page), c.answer) << c.page;
+        m_Presenter.messages.clear();
+        EXPECT_EQ(servicetest::RunSender(ORVEX_BATCH_SEND_HELPER, "--page=" + c.page), "0\n") << c.page;
         PumpPending();
         EXPECT_EQ(Page(), c.shown) << c.page;
+        EXPECT_EQ(Messages(), c.told ? std::vector<std::string>{kNotShown} : std::vector<std::string>{}) << c.page;
     }
+    m_Presenter.messages.clear();
     EXPECT_EQ(servicetest::RunSender(ORVEX_BATCH_SEND_HELPER, "--help-topic=x"), "refused\n");
     EXPECT_TRUE(Messages().empty());
 }

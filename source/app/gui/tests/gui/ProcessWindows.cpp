@@ -3,6 +3,7 @@
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
 
 namespace
 {
@@ -39,6 +40,28 @@ bool BelongsTo(::Display* display, Window window, pid_t pid)
     if (data)
         XFree(data);
     return belongs;
+}
+
+// The list of windows a property of the root window holds; empty when it holds none.
+std::vector<Window> RootWindowList(::Display* display, const char* propertyName)
+{
+    const Atom property = XInternAtom(display, propertyName, False);
+    Atom type = 0;
+    int format = 0;
+    unsigned long count = 0;
+    unsigned long after = 0;
+    unsigned char* data = nullptr;
+    std::vector<Window> windows;
+    if (XGetWindowProperty(display, DefaultRootWindow(display), property, 0, 4096, False, XA_WINDOW, &type, &format,
+                           &count, &after, &data) == Success &&
+        data && format == 32)
+    {
+        const auto* ids = reinterpret_cast<const unsigned long*>(data);
+        windows.assign(ids, ids + count);
+    }
+    if (data)
+        XFree(data);
+    return windows;
 }
 
 std::vector<Window> MappedTopWindowsOf(::Display* display, pid_t pid)
@@ -115,4 +138,25 @@ std::string WindowTitle(unsigned long window)
     if (data)
         XFree(data);
     return title;
+}
+
+std::vector<unsigned long> ManagedWindowsOf(pid_t pid)
+{
+    DisplayConnection display;
+    if (!display.Get())
+        return {};
+    std::vector<unsigned long> found;
+    for (const Window window : RootWindowList(display.Get(), "_NET_CLIENT_LIST_STACKING"))
+        if (BelongsTo(display.Get(), window, pid))
+            found.push_back(window);
+    return found;
+}
+
+unsigned long OwnerOf(unsigned long window)
+{
+    DisplayConnection display;
+    Window owner = 0;
+    if (!display.Get() || !XGetTransientForHint(display.Get(), window, &owner))
+        return 0;
+    return owner;
 }

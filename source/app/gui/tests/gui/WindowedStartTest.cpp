@@ -1,7 +1,7 @@
 // The windowed start of the built program as real processes on the test display: the help
-// viewer that ShowHelpPage starts and then reuses, its end when its window closes, wxWidgets' own
-// texts in Chinese whatever the locale, and the box of a wrong command line. The report
-// (ProgramReport.h) is the latch.
+// viewer that ShowHelpPage starts and then reuses, its end when its window closes, the message
+// of a page the book lacks in front of the viewer, wxWidgets' own texts in Chinese whatever the
+// locale, and the box of a wrong command line. The report (ProgramReport.h) is the latch.
 #include "AcceptedLicence.h"
 #include "ChineseToolkitTexts.h"
 #include "FileTestSupport.h"
@@ -12,11 +12,13 @@
 #include "ProgramReport.h"
 #include "TbqProgramInfo.h"
 #include "TorxShowHelpPage.h"
+#include "WindowManager.h"
 
 #include <locale.h>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
 #include <filesystem>
 #include <string>
@@ -66,6 +68,24 @@ protected:
         platform::ClosePipe(viewer.stdOutFd);
         platform::ClosePipe(viewer.stdErrFd);
         ExpectWindowedExitStatus(ReapProgram(viewer.pid), 0);
+    }
+
+    // Starts the program with the line while a viewer runs: the start hands its page to the
+    // viewer and ends with 0, without a window of its own.
+    static void ExpectHandedOver(const std::vector<std::string>& line)
+    {
+        ProgramReport second;
+        const platform::ChildProcess start = platform::SpawnChild(line, true, 65536);
+        second.Follow(start.stdOutFd);
+        if (!second.WaitForEnd())
+        {
+            ADD_FAILURE() << "the start did not end: it opened a viewer of its own";
+            kill(start.pid, SIGKILL);
+        }
+        platform::ClosePipe(start.stdOutFd);
+        platform::ClosePipe(start.stdErrFd);
+        ExpectWindowedExitStatus(ReapProgram(start.pid), 0);
+        EXPECT_EQ(second.lines, std::vector<std::string>{}) << "the start opened a viewer of its own";
     }
 
     // The toolkit maps a window shown at start-up a little later.
@@ -120,24 +140,77 @@ TEST_F(WindowedStartTest, AHelpStartHandsThePageToTheRunningViewer)
     ASSERT_TRUE(report.WaitFor("ready"));
     for (const std::vector<std::string>& line : {std::vector<std::string>{ORVEX_PROGRAM, "-help", "main_hdr.htm"},
                                                  std::vector<std::string>{ORVEX_PROGRAM, "-help"}})
-    {
-        ProgramReport second;
-        const platform::ChildProcess start = platform::SpawnChild(line, true, 65536);
-        second.Follow(start.stdOutFd);
-        if (!second.WaitForEnd())
-        {
-            ADD_FAILURE() << "the second start did not end: it opened a viewer of its own";
-            kill(start.pid, SIGKILL);
-        }
-        platform::ClosePipe(start.stdOutFd);
-        platform::ClosePipe(start.stdErrFd);
-        ExpectWindowedExitStatus(ReapProgram(start.pid), 0);
-        EXPECT_EQ(second.lines, std::vector<std::string>{}) << "the second start opened a viewer of its own";
-    }
+        ExpectHandedOver(line);
     EXPECT_TRUE(report.WaitFor("shown introduction.htm"));
     EXPECT_EQ(report.lines, (std::vector<std::string>{"shown main_lens.htm", "ready", "shown main_hdr.htm",
                                                       "shown introduction.htm"}));
     CloseViewer(viewer, report);
+}
+
+// The message of a viewer and the window that owns it, as the window manager stacks them.
+struct OwnedMessage
+{
+    unsigned long owner = 0;
+    unsigned long message = 0;
+    bool inFront = false;
+};
+
+OwnedMessage FindOwnedMessage(pid_t pid)
+{
+    const std::vector<unsigned long> windows = ManagedWindowsOf(pid);
+    for (std::size_t i = 0; i < windows.size(); ++i)
+        if (const unsigned long owner = OwnerOf(windows[i]))
+        {
+            const auto at = std::find(windows.begin(), windows.end(), owner);
+            return {owner, windows[i], at != windows.end() && at < windows.begin() + static_cast<std::ptrdiff_t>(i)};
+        }
+    return {};
+}
+
+// A page the book does not hold ("quickstart", or a name longer than a request holds), named at
+// the start with no viewer running or handed to a running one: under a window manager, as on a
+// desktop, the viewer says so in a message that its window owns and that stands in front of it.
+// Return answers the message; Alt+F4 then closes the viewer, which ends with 0.
+TEST_F(WindowedStartTest, AnUnknownPageIsToldInFrontOfTheViewer)
+{
+    if (oracle::FindOnPath("xdotool").empty())
+        GTEST_SKIP() << "xdotool is missing (scripts/install-deps.sh installs it)";
+    RUN_UNDER_WINDOW_MANAGER();
+    const std::string longName = std::string(300, 'x') + ".htm";
+    for (const auto& [handedOver, page] : {std::pair<bool, std::string>{false, "quickstart"}, {true, "quickstart"},
+                                           {true, longName}})
+    {
+        SCOPED_TRACE((handedOver ? "handed to a running viewer: " : "no viewer running: ") + page.substr(0, 20));
+        ProgramReport report;
+        const platform::ChildProcess viewer =
+            platform::SpawnChild({ORVEX_PROGRAM, "-help", handedOver ? "main_lens.htm" : page}, true, 65536);
+        report.Follow(viewer.stdOutFd);
+        if (handedOver)
+        {
+            ASSERT_TRUE(report.WaitFor("ready"));
+            ExpectHandedOver({ORVEX_PROGRAM, "-help", page});
+        }
+        ASSERT_TRUE(report.WaitFor("未能显示特定的帮助主题"));
+        // The manager stacks a window it manages a little after the window is shown.
+        OwnedMessage found = FindOwnedMessage(viewer.pid);
+        for (int wait = 0; wait < 1000 && !found.inFront; ++wait, found = FindOwnedMessage(viewer.pid))
+            platform::WaitForInput(nullptr, 0, 20);
+        ASSERT_NE(found.message, 0u) << "no window of the viewer owns the message";
+        EXPECT_TRUE(found.inFront) << "the message stays behind the window that owns it";
+        const oracle::Outcome answer = oracle::Execute({"timeout", "30", "xdotool", "windowactivate", "--sync",
+                                                        std::to_string(found.message), "key", "Return"});
+        EXPECT_EQ(answer.exitCode, 0) << answer.errorOutput;
+        for (int wait = 0; wait < 1000 && ManagedWindowsOf(viewer.pid).size() > 1; ++wait)
+            platform::WaitForInput(nullptr, 0, 20);
+        EXPECT_EQ(ManagedWindowsOf(viewer.pid), std::vector<unsigned long>{found.owner});
+        const oracle::Outcome close = oracle::Execute(
+            {"timeout", "30", "xdotool", "windowactivate", "--sync", std::to_string(found.owner), "key", "alt+F4"});
+        EXPECT_EQ(close.exitCode, 0) << close.errorOutput;
+        EXPECT_TRUE(report.WaitForEnd()) << "the viewer did not end on Alt+F4";
+        platform::ClosePipe(viewer.stdOutFd);
+        platform::ClosePipe(viewer.stdErrFd);
+        ExpectWindowedExitStatus(ReapProgram(viewer.pid), 0);
+    }
 }
 
 // A name that is no page of the book is shown nowhere: no viewer starts with it as an argument.
