@@ -127,6 +127,7 @@ TEST_F(ExportProjectTest, AScriptSavedInAnotherFolderFindsItsImages)
         const oracle::Outcome run =
             oracle::Execute({WEFTMAKER_PROGRAM, "-o", m_Folder.Native("out"), m_Folder.Native(c.script)});
         EXPECT_EQ(run.errorOutput.find("can't open"), std::string::npos) << run.errorOutput;
+        EXPECT_EQ(run.exitCode, 0) << run.errorOutput;
         std::string size;
         ASSERT_EQ(RunTool({"identify", "-format", "%w %h", m_Folder.Native("out.JPG")}, &size), 0) << run.errorOutput;
         EXPECT_EQ(size, "2400 1200");
