@@ -276,8 +276,10 @@ endfunction()
 
 # A Python oracle: the generator script, rerun under Debian's interpreter, must
 # reproduce the committed CSV that the C++ tests read. Skipped when numpy or
-# scipy is missing.
+# scipy is missing. RELATIVE_TOLERANCE widens the comparison for a generator whose
+# results move with the processor by more than a last bit (see OrvexOracleCompare.py).
 function(orvex_oracle_test name script csv)
+  cmake_parse_arguments(PARSE_ARGV 3 oracle "" "RELATIVE_TOLERANCE" "")
   if(NOT ORVEX_TESTS)
     return()
   endif()
@@ -286,6 +288,7 @@ function(orvex_oracle_test name script csv)
       -DSCRIPT=${CMAKE_CURRENT_SOURCE_DIR}/${script}
       -DEXPECTED=${CMAKE_CURRENT_SOURCE_DIR}/${csv}
       -DOUTPUT=${CMAKE_CURRENT_BINARY_DIR}/${name}.csv
+      -DRELATIVE_TOLERANCE=${oracle_RELATIVE_TOLERANCE}
       -P ${PROJECT_SOURCE_DIR}/cmake/OrvexOracleCheck.cmake)
   set_tests_properties(${name} PROPERTIES SKIP_REGULAR_EXPRESSION "ORACLE SKIPPED")
 endfunction()

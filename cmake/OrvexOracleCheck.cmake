@@ -17,6 +17,7 @@ if(NOT EXISTS ${OUTPUT})
   message(FATAL_ERROR "${SCRIPT} wrote no ${OUTPUT}")
 endif()
 execute_process(COMMAND ${python} ${CMAKE_CURRENT_LIST_DIR}/OrvexOracleCompare.py ${EXPECTED} ${OUTPUT}
+                        ${RELATIVE_TOLERANCE}
                 RESULT_VARIABLE differs OUTPUT_VARIABLE difference)
 if(differs)
   string(STRIP "${difference}" difference)

@@ -10,7 +10,8 @@ file(MAKE_DIRECTORY ${WORK})
 set(committed "kind,value,angle\nexp,1.6115092355943723,0\nexp,0.5,6.123233995736766e-17\ncos,-1.2500000000000002,90\n")
 
 # The planted generator writes TEXT as the oracle, as a generator writes its CSV, unless a
-# fourth argument gives the generator's own code; the committed file is ${committed}.
+# fourth argument gives the generator's own code; the committed file is ${committed}, the
+# check's own relative tolerance ${tolerance} (none: the default).
 function(expect_check outcome text what)
   file(WRITE ${WORK}/committed.csv "${committed}")
   file(WRITE ${WORK}/written.txt "${text}")
@@ -20,7 +21,7 @@ function(expect_check outcome text what)
   endif()
   file(WRITE ${WORK}/generator.py "${code}")
   execute_process(COMMAND ${CMAKE_COMMAND} -DSCRIPT=${WORK}/generator.py -DEXPECTED=${WORK}/committed.csv
-                          -DOUTPUT=${WORK}/written.csv -P ${check}
+                          -DOUTPUT=${WORK}/written.csv -DRELATIVE_TOLERANCE=${tolerance} -P ${check}
                   RESULT_VARIABLE failed OUTPUT_VARIABLE out ERROR_VARIABLE out)
   # CMake wraps a message's lines.
   string(REGEX REPLACE "[ \n]+" " " out "${out}")
@@ -77,6 +78,16 @@ expect_check("line 3: field 3 is 6.123233995736766e-17, now ' 6.123233995736766e
 expect_check("line 4: field 3 is 90, now 90.0"
              "kind,value,angle\nexp,1.6115092355943723,0\nexp,0.5,6.123233995736766e-17\ncos,-1.2500000000000002,90.0\n"
              "a number spelled otherwise")
+# A least-squares minimum moves with the processor by more than a last bit: its check allows more.
+set(tolerance 1e-8)
+set(minimum "kind,value\nmin,2.9887594658103178\n")
+set(committed "${minimum}")
+expect_check(passes "kind,value\nmin,2.988759465768601\n" "a minimum moved by 1.4e-11 of itself")
+expect_check("line 2: field 2 is 2.9887594658103178, now 2.98876 \\(relative tolerance 1e-08\\)"
+             "kind,value\nmin,2.98876\n" "a minimum moved by 1.4e-7 of itself")
+unset(tolerance)
+expect_check("line 2: field 2 is 2.9887594658103178, now 2.988759465768601"
+             "kind,value\nmin,2.988759465768601\n" "a minimum moved by 1.4e-11 of itself, under the default tolerance")
 set(committed "image,exposure\n1e5,0.5\n")
 expect_check("line 2: field 1 is 1e5, now 100000" "image,exposure\n100000,0.5\n" "an image named like a number renamed")
 set(committed "image,exposure\na,0\n")

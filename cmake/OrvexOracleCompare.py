@@ -12,8 +12,13 @@ around zero (cos 90 degrees, a residual of 0). Only the digits depend on the pro
 number whose value is unchanged must be spelled as before (a name such as 1e5 is not 100000),
 except for the sign of a zero.
 
+A generator whose numbers are the end of an iteration (a least-squares minimum stopped by its
+step tolerance) passes that last bit on to where the iteration stops: its minimum moves by
+about 1e-10 of itself from one processor to another. Such a check gives its own relative
+tolerance, still far below the tolerance of the tests that read the file.
+
 Prints the first row that differs and exits 1; exits 0 when the files agree.
-Usage: OrvexOracleCompare.py <committed.csv> <written.csv>
+Usage: OrvexOracleCompare.py <committed.csv> <written.csv> [relative tolerance]
 """
 import math
 import re
@@ -52,7 +57,7 @@ def column_scales(rows):
     return scales
 
 
-def fields_agree(committed, written, scale):
+def fields_agree(committed, written, scale, relative):
     a, b = number(committed), number(written)
     if a is None or b is None or committed == written:
         return committed == written
@@ -60,16 +65,16 @@ def fields_agree(committed, written, scale):
         return a == 0 and committed.lstrip('-') == written.lstrip('-')
     if not (math.isfinite(a) and math.isfinite(b)):
         return False
-    return abs(a - b) <= RELATIVE * max(abs(a), abs(b), scale)
+    return abs(a - b) <= relative * max(abs(a), abs(b), scale)
 
 
-def first_difference(committed_rows, written_rows):
+def first_difference(committed_rows, written_rows, relative):
     scales = column_scales(committed_rows)
     for line, (committed, written) in enumerate(zip(committed_rows, written_rows), start=1):
         if len(committed) != len(written):
             return line, 'has %d fields, now %d' % (len(committed), len(written))
         for column, (a, b) in enumerate(zip(committed, written)):
-            if not fields_agree(a, b, scales.get(column, 0.0)):
+            if not fields_agree(a, b, scales.get(column, 0.0), relative):
                 return line, 'field %d is %s, now %s' % (column + 1, shown(a), shown(b))
     if len(committed_rows) != len(written_rows):
         return min(len(committed_rows), len(written_rows)) + 1, \
@@ -78,17 +83,18 @@ def first_difference(committed_rows, written_rows):
 
 
 def main():
-    if len(sys.argv) != 3:
+    if len(sys.argv) not in (3, 4):
         sys.exit(__doc__.strip().splitlines()[-1])
+    relative = float(sys.argv[3]) if len(sys.argv) == 4 else RELATIVE
     committed_rows, committed_break = read_rows(sys.argv[1])
     written_rows, written_break = read_rows(sys.argv[2])
-    difference = first_difference(committed_rows, written_rows)
+    difference = first_difference(committed_rows, written_rows, relative)
     if not difference and committed_break != written_break:
         difference = len(committed_rows), 'the file ends %s a line break, now %s' % (
             ('with', 'without') if committed_break else ('without', 'with'))
     if difference:
         line, what = difference
-        print('line %d: %s (relative tolerance %g)' % (line, what, RELATIVE))
+        print('line %d: %s (relative tolerance %g)' % (line, what, relative))
         sys.exit(1)
 
 
