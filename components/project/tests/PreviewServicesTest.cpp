@@ -243,8 +243,11 @@ TEST(ImageInfo, AProbeThatThrowsGivesFalse)
 
 TEST(Warnings, ReturnOnOkAndAbortOtherwise)
 {
+    // Static for the function without captures, so set afresh: a repeated run starts as the first.
     static std::vector<std::string> asked;
-    static bool answer = true;
+    static bool answer;
+    asked.clear();
+    answer = true;
     const TorxWarningFunction previous = SetWarningFunction([](const wxString& text) {
         asked.push_back(text.utf8_string());
         return answer;

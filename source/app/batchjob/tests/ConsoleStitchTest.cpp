@@ -207,8 +207,8 @@ TEST_F(ConsoleStitch, WrongCommandLinesAndWindowedModesWithoutADisplayEndTheStar
 // a wrong command line is told on standard error with its own status.
 TEST_F(ConsoleStitch, AnUnusableDisplayEndsTheStartAsNoDisplayDoes)
 {
-    m_Environment.Set("DISPLAY", ":orvex-none");
-    m_Environment.Set("XDG_RUNTIME_DIR", m_Folder.Native("tmp").c_str());
+    SetProgramEnvironment("DISPLAY", ":orvex-none");
+    SetProgramEnvironment("XDG_RUNTIME_DIR", m_Folder.Native("tmp").c_str());
     struct Case
     {
         std::vector<std::string> arguments;
@@ -368,13 +368,15 @@ TEST_F(ConsoleStitch, CtrlCTerminationAndHangUpCancelTheStitchAndLeaveNothing)
     for (const int signal : {SIGINT, SIGTERM, SIGHUP})
     {
         bool sent = false;
-        const oracle::Outcome run = oracle::Execute(
-            {ORVEX_PROGRAM, "-stitchnogui", Project()}, "",
-            [&](pid_t child, const std::string& output) {
-                if (!sent && output.find(loading) != std::string::npos)
-                    sent = kill(child, signal) == 0;
-            },
-            true);
+        const oracle::Outcome run = InProgramEnvironment([&] {
+            return oracle::Execute(
+                {ORVEX_PROGRAM, "-stitchnogui", Project()}, "",
+                [&](pid_t child, const std::string& output) {
+                    if (!sent && output.find(loading) != std::string::npos)
+                        sent = kill(child, signal) == 0;
+                },
+                true);
+        });
         EXPECT_TRUE(sent) << signal;
         EXPECT_EQ(run.signal, 0) << signal;
         EXPECT_EQ(run.exitCode, 130) << signal << ": " << run.output << run.errorOutput;
@@ -393,10 +395,11 @@ TEST_F(ConsoleStitch, AKilledStitchTakesItsOutsideBlenderWithIt)
                     {{"ConfigVersion", 80303}, {"SeamweaveApp", wxString::FromUTF8(FAKE_SEAMWEAVE_PROGRAM)}});
     WriteBytes(Project(), Replaced(ReadBytes(Project()), "#-blender orvex", "#-blender seamweave"));
     const std::string started = m_Folder.Native("blender-started");
-    m_Environment.Set("ORVEX_FAKE_MODE", "block");
-    m_Environment.Set("ORVEX_FAKE_STARTED", started.c_str());
+    SetProgramEnvironment("ORVEX_FAKE_MODE", "block");
+    SetProgramEnvironment("ORVEX_FAKE_STARTED", started.c_str());
     const orphans::ScopedSubreaper subreaper;
-    const platform::ChildProcess orvex = platform::SpawnChild({ORVEX_PROGRAM, "-stitchnogui", Project()}, true, 65536);
+    const platform::ChildProcess orvex = InProgramEnvironment(
+        [&] { return platform::SpawnChild({ORVEX_PROGRAM, "-stitchnogui", Project()}, true, 65536); });
     // The blender writes its pid once it blends; the bar is drained meanwhile.
     std::string pid;
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
