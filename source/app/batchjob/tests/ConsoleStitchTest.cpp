@@ -284,6 +284,18 @@ TEST_F(ConsoleStitch, ACutShotIsRefusedByNameAndAHarmlessWarningNamesItsShot)
         << stitched.errorOutput;
 }
 
+// A crop of the panorama's upper left corner, which no shot reaches, used to give a black
+// panorama and status 0, its name printed as the stitch's result.
+TEST_F(ConsoleStitch, AStitchInWhichNoShotShowsFailsSayingSoAndNamesNoPanorama)
+{
+    WriteBytes(Project(), Replaced(ReadBytes(Project()), "#-outputcrop 0 1 0 1", "#-outputcrop 0 0.1 0 0.1"));
+    const oracle::Outcome run = Run({"-stitchnogui", Project()});
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_EQ(run.errorOutput, "没有图像落在全景图里。请检查图像的位置，以及全景图的视角和裁切。\n");
+    EXPECT_EQ(run.output.find("rowA-panorama.jpg"), std::string::npos) << run.output;
+    ExpectNothingWritten();
+}
+
 // The one-based number of the first line of the text that begins with prefix; the last line
 // for an empty prefix.
 int LineNumberOf(const std::string& text, const std::string& prefix)
