@@ -13,16 +13,27 @@ namespace
 // integer digits or 324 decimals, a sign and a point.
 constexpr std::size_t kRenderingSize = 1100;
 
-// The finite number the whole text writes, '.' as decimal point.
-std::optional<double> ParseNumber(const wxString& text)
+// What the whole text writes, '.' as decimal point: a finite number (value), a number beyond a
+// double's range either way (no value), or no number at all.
+struct ParsedNumber
+{
+    bool isNumber = false;
+    std::optional<double> value;
+};
+
+ParsedNumber ParseNumber(const wxString& text)
 {
     const std::string ascii = text.utf8_string();
     const char* const end = ascii.data() + ascii.size();
     double value = 0.0;
     const auto [stop, error] = std::from_chars(ascii.data(), end, value);
-    if (ascii.empty() || error != std::errc() || stop != end || !std::isfinite(value))
-        return std::nullopt;
-    return value;
+    if (ascii.empty() || stop != end)
+        return {};
+    if (error == std::errc::result_out_of_range)
+        return {true, std::nullopt};
+    if (error != std::errc() || !std::isfinite(value))
+        return {};
+    return {true, value};
 }
 
 // The value in the format with that many decimals, or in its shortest form that reads back as
@@ -79,12 +90,13 @@ wxString FitNumberText(const wxString& text, int room, const TbqTextWidth& width
 {
     if (width(text) <= room)
         return text;
-    const std::optional<double> value = ParseNumber(text);
-    if (!value)
+    const ParsedNumber number = ParseNumber(text);
+    if (!number.isNumber)
         return text;
-    for (const std::chars_format format : {std::chars_format::fixed, std::chars_format::scientific})
-        if (std::optional<wxString> rounded = MostDecimalsThatFit(*value, format, room, width))
-            return *rounded;
+    if (number.value)
+        for (const std::chars_format format : {std::chars_format::fixed, std::chars_format::scientific})
+            if (std::optional<wxString> rounded = MostDecimalsThatFit(*number.value, format, room, width))
+                return *rounded;
     // Each '#' takes at least one unit of the room.
     wxString hashes = "#";
     while (static_cast<int>(hashes.length()) < room && width(hashes + '#') <= room)

@@ -15,7 +15,7 @@ using TbqTextWidth = std::function<int(const wxString&)>;
 //    rounding keeps the sign, so a small negative value reads "-0.00";
 // 2. when even its integer part does not fit, in scientific form with the most mantissa
 //    digits that fit, exponent included ("1.2e+08", "1e+08");
-// 3. when not even that fits, as many '#' as fit, at least one: a spreadsheet's sign for a
-//    number too wide for its cell.
+// 3. when not even that fits, or the number is beyond a double's range ("1e-400"), as many
+//    '#' as fit, at least one: a spreadsheet's sign for a number too wide for its cell.
 // Never more digits than the text itself holds.
 wxString FitNumberText(const wxString& text, int room, const TbqTextWidth& width);

@@ -76,8 +76,9 @@ std::vector<TorxGridColumn> ImageParamsColumns()
         ReadOnlyNumber("曝光补偿", 50, [](const TorxImage& i) { return FormatGeneral(i.metadata.exposureBias, 6); }),
         Number("白平衡红", 50, [](TorxImage& i) { return &i.exposureParams[0]; }),
         // Green is what red and blue leave: the photometric correction has no value of its own for it.
+        // Subtracting from 0 keeps a zero positive where negating it would show "-0".
         ReadOnlyNumber("白平衡绿", 50,
-             [](const TorxImage& i) { return FormatGeneral(-i.exposureParams[0] - i.exposureParams[1], 6); }),
+             [](const TorxImage& i) { return FormatGeneral(0.0 - i.exposureParams[0] - i.exposureParams[1], 6); }),
         Number("白平衡蓝", 50, [](TorxImage& i) { return &i.exposureParams[1]; }),
         Number("耀斑", 50, [](TorxImage& i) { return &i.exposureParams[2]; }),
         Number("混合优先级", 80, [](TorxImage& i) { return &i.blendWeight; }),

@@ -53,6 +53,9 @@ INSTANTIATE_TEST_SUITE_P(
         // Not even that: as many '#' as fit, at least one.
         FitCase{"1.23457e+08", 4, "####"}, FitCase{"-1.23457e+08", 1, "#"}, FitCase{"-9.36221e-06", 1, "#"},
         FitCase{"-9.36221e-06", 0, "#"}, FitCase{"1234567", -3, "#"},
+        // A number beyond a double's range either way cannot be rounded: cut, it would lose its
+        // exponent.
+        FitCase{"1e-400", 4, "####"}, FitCase{"-2.5e+400", 3, "###"},
         // Texts that are no finite number written with '.' are left to the caller.
         FitCase{"abc", 1, "abc"}, FitCase{"", 0, ""}, FitCase{"nan", 1, "nan"}, FitCase{"-inf", 2, "-inf"},
         FitCase{"1,5", 1, "1,5"}, FitCase{"1.5x", 2, "1.5x"}, FitCase{" 1.5", 2, " 1.5"},

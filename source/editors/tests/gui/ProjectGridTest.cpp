@@ -176,6 +176,11 @@ TEST_F(ProjectGridTest, CellsShowTheImageFieldsTheyName)
     }
     // Camera data the project does not know shows nothing.
     EXPECT_EQ(Cell(grid, 0, 15), "");
+    // Without red and blue corrections green has none either: 0, not the sign of a negated zero.
+    TorxImage& image = *Project().images[0];
+    image.SetDouble(&image.exposureParams[0], 0.0);
+    image.SetDouble(&image.exposureParams[1], 0.0);
+    EXPECT_EQ(Cell(grid, 0, kGreenBalanceColumn), "0");
 }
 
 TEST_F(ProjectGridTest, LensTypeCodesShowTheGridsNamesAndANameWritesItsCode)
