@@ -59,6 +59,34 @@ TEST(Warpability, RealPicturesCanBeWarpedAndMeaninglessOnesCannot)
                                          p.viewpointYaw = 10;
                                      }),
          true},
+        // A floor seen at a slant: the rays above its horizon show nothing, the rest does.
+        {"viewpoint corrected toward a steep plane", With(Picture(vkwpRectilinear, 100, 6000, 4000),
+                                                          [](TvkWarpImageParams& p) {
+                                                              p.viewpointOffsetX = 0.05;
+                                                              p.viewpointPitch = -75;
+                                                          }),
+         true},
+        // Its horizon a quarter of the height below the middle: a probe of the crop lies on the pole.
+        {"tilted sphere with its horizon lowered", With(Picture(vkwpEquirectangular, 360, 20000, 10000),
+                                                        [](TvkWarpImageParams& p) {
+                                                            p.pitch = 10;
+                                                            p.roll = 3;
+                                                            p.shiftE = 2500;
+                                                        }),
+         true},
+        {"viewpoint corrected toward a plane behind it", With(photo,
+                                                              [](TvkWarpImageParams& p) {
+                                                                  p.viewpointOffsetX = 0.05;
+                                                                  p.viewpointYaw = 180;
+                                                              }),
+         false},
+        // Fifteen times as wide as high: the strong lens term turns its curve back before the crop's sides.
+        {"narrow crop of a strongly distorting lens", With(Picture(vkwpCylindrical, 180, 6000, 4000),
+                                                           [](TvkWarpImageParams& p) {
+                                                               p.lensA = -0.05;
+                                                               p.SetCropRect({0, 1800, 6000, 400});
+                                                           }),
+         true},
         {"field of view 0", With(photo, [](TvkWarpImageParams& p) { p.hfov = 0; }), false},
         {"negative field of view", With(photo, [](TvkWarpImageParams& p) { p.hfov = -40; }), false},
         {"field of view 1e308", With(photo, [](TvkWarpImageParams& p) { p.hfov = 1e308; }), false},
