@@ -342,6 +342,37 @@ TEST_F(ConsoleStitch, AProjectThatHoldsNoNumberIsRefusedNamingItsLine)
     }
 }
 
+// A panorama of no pixels crashed the blender on a pool thread (status 139, only the crash
+// dump's path printed); one of a negative size, or a field of view of 0, was refused without
+// its line or stitched black with status 0. Each ends with status 1, naming the project's line.
+TEST_F(ConsoleStitch, NumbersNoPanoramaCanBeMadeOfAreRefusedNamingTheirLine)
+{
+    const std::string text = ReadBytes(Project());
+    const struct
+    {
+        const char* from;
+        const char* to;
+        const char* reason;
+    } cases[] = {
+        {"p w2400 h1200 ", "p w0 h1200 ", "w0: 值应该不少于 1"},
+        {"p w2400 h1200 ", "p w2400 h0 ", "h0: 值应该不少于 1"},
+        {"p w2400 h1200 ", "p w-100 h1200 ", "w-100: 值应该不少于 1"},
+        {"o w1 h1 y0 r0 p0 v40 ", "o w1 h1 y0 r0 p0 v0 ", "v0: 值应该不少于 0.0001"},
+    };
+    for (const auto& c : cases)
+    {
+        const std::string spoilt = Replaced(text, c.from, c.to);
+        WriteBytes(Project(), spoilt);
+        const oracle::Outcome run = Run({"-stitchnogui", Project()});
+        EXPECT_EQ(run.signal, 0) << c.to;
+        EXPECT_EQ(run.exitCode, 1) << c.to;
+        EXPECT_EQ(run.errorOutput,
+                  Project() + "，第 " + std::to_string(LineNumberOf(spoilt, c.to)) + " 行: " + c.reason + "\n")
+            << c.to;
+        ExpectNothingWritten();
+    }
+}
+
 TEST_F(ConsoleStitch, WarningsAreStatusTextsAndAFailedStitchWritesNothing)
 {
     // Control points the optimiser has not seen give a warning; the last shot is missing.
