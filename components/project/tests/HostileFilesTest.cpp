@@ -269,17 +269,16 @@ TEST(HostileFiles, NumbersOutsideTheRangeOfTheirFieldAreRefusedNamingTheLine)
         {"p ", "p w2400 h0 f2 v100", "h0: 值应该不少于 1"},
         {"p ", "p w-100 h1200 f2 v100", "w-100: 值应该不少于 1"},
         {"p ", "p w2400 h134217727 f2 v100", "h134217727: 值应该不大于 134217726"},
-        {"p ", "p w2400 h1200 f2 v0", "v0: 值应该不少于 0.0001"},
-        {"p ", "p w2400 h1200 f2 v-100", "v-100: 值应该不少于 0.0001"},
-        {"p ", "p w2400 h1200 f2 v0.000000001", "v0.000000001: 值应该不少于 0.0001"},
-        {"p ", "p w2400 h1200 f2 v360.5", "v360.5: 值应该不大于 360"},
+        {"p ", "p w2400 h1200 f2 v0", "v0: 值应该大于 0"},
+        {"p ", "p w2400 h1200 f2 v-100", "v-100: 值应该大于 0"},
+        {"p ", "p w2400 h1200 f0 v180", "v180: 值应该少于 180"},
         // The projection may follow the field of view on its line.
         {"p ", "p w2400 h1200 v180 f0", "v180: 值应该少于 180"},
-        {"#-vfov", "#-vfov 0", "0: 值应该不少于 0.0001"},
+        {"#-vfov", "#-vfov 0", "0: 值应该大于 0"},
         {"#-previewwidth", "#-previewwidth 0", "0: 值应该不少于 1"},
         {"#-previewheight", "#-previewheight -5", "-5: 值应该不少于 1"},
         // The project's lens, whose type follows its values on the line.
-        {"o w1 h1", "o w1 h1 y0 r0 p0 v0 a0 b0 c0 f0 d0 e0 g0 t0", "v0: 值应该不少于 0.0001"},
+        {"o w1 h1", "o w1 h1 y0 r0 p0 v0 a0 b0 c0 f0 d0 e0 g0 t0", "v0: 值应该大于 0"},
         {"o w1 h1", "o w1 h1 y0 r0 p0 v1e308 a0 b0 c0 f0 d0 e0 g0 t0", "v1e308: 值应该少于 180"},
         {"o w1 h1", "o w1 h1 y0 r0 p0 v361.5 a0 b0 c0 f3 d0 e0 g0 t0", "v361.5: 值应该不大于 361"},
         {"o w1 h1", "o w1 h1 y0 r0 p0 v40 a1e300 b0 c0 f0 d0 e0 g0 t0", "a1e300: 值应该不大于 100"},
@@ -351,6 +350,15 @@ TEST(HostileFiles, NumbersAtTheEdgesOfTheirRangesReadBackUnchanged)
         {"square equirectangular canvas", [](TorxProject& p) {
              p.outputSettings.projection = 2;
              p.outputSettings.hfov = p.outputSettings.vfov = 360;
+         }},
+        // A canvas made wider with its height kept repeats the sphere.
+        {"equirectangular wider than the sphere", [](TorxProject& p) {
+             p.outputSettings.projection = 2;
+             p.outputSettings.hfov = 720;
+         }},
+        {"smallest positive fields of view", [](TorxProject& p) {
+             p.outputSettings.hfov = p.outputSettings.vfov = 0.00005;
+             p.lens.hfov = 0.00005;
          }},
         {"fisheyes as the optimiser leaves them", [](TorxProject& p) {
              p.lens.lensType = 3;
