@@ -53,7 +53,5 @@ private:
     void BlendLayerFiles(const std::vector<wxString>& layers, const wxString& output, int kind, bool wrap);
 };
 
-// The path with n, at least four digits, before its extension: pano.tif, 3 gives pano0003.tif.
-wxString InsertFileNumber(const wxString& path, int n);
 // The position of the first occurrence of part plus 1; 0 when absent.
 int ContainsText(const wxString& text, const wxString& part);
