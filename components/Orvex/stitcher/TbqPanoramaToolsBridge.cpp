@@ -114,7 +114,7 @@ void RemoveStitcherLeftovers(const wxString& folder)
         if (!listing)
             return;
         while (const dirent* entry = ::readdir(listing.get()))
-            if (std::string_view(entry->d_name).starts_with("_Weftmaker_tmp_"))
+            if (IsStitcherLeftover(wxString::FromUTF8(entry->d_name)))
                 entries.push_back(folder + wxString::FromUTF8(entry->d_name));
     }
     for (const wxString& entry : entries)
@@ -269,6 +269,11 @@ void RunStitcher(const wxString& application, const wxString& output, const wxSt
     }
     runner.CloseNoThrow();
 }
+}
+
+bool IsStitcherLeftover(const wxString& file)
+{
+    return ExtractFileName(file).StartsWith("_Weftmaker_tmp_");
 }
 
 int ContainsText(const wxString& text, const wxString& part)
