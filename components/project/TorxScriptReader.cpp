@@ -24,9 +24,6 @@ namespace
 const char kProjectHeader[] = "# orVex project file";
 constexpr int kEquirectangular = 2;
 constexpr int kNoMorphing = 2;
-constexpr int kOwnBlender = 0;
-constexpr int kEnblend = 1;
-constexpr int kPanoramaToolsTiff = 8;
 constexpr int kLzwCompression = 2;
 constexpr int kNoCompression = 0;
 constexpr int kAssociatedAlpha = 0;

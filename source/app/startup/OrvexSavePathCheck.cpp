@@ -5,6 +5,7 @@
 #include "OrvexUsageError.h"
 #include "TbqFileUtilities.h"
 #include "TbqTextEncoding.h"
+#include "TbqPanoramaToolsBridge.h"
 #include "TorxBatchJobContext.h"
 #include "TorxProject.h"
 #include "TorxProjectCodes.h"
@@ -34,6 +35,7 @@ void CheckConsoleSavePath(const wxString& projectFile, const wxString& savePath)
     std::vector<wxString> outputs;
     project.GetOutputFileList(outputs, ProjectFileOfStitch(project, projectFile, savePath), false);
     const auto isSavePath = [&](const wxString& output) { return IsSameFile(savePath, output); };
-    if (std::any_of(outputs.begin(), outputs.end(), isSavePath))
+    const bool leftover = project.stitcher == kWeftmaker && IsStitcherLeftover(savePath);
+    if (leftover || std::any_of(outputs.begin(), outputs.end(), isSavePath))
         throw OrvexUsageError(kSavePathUsage);
 }

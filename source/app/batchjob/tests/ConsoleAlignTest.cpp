@@ -167,6 +167,42 @@ TEST_F(ConsoleAlign, ASavePathThatWouldReplaceAShotOrAnOutputIsRefused)
     EXPECT_TRUE(std::filesystem::exists(m_Folder.Native("rowA/rowA-unaligned-panorama0002.tif")));
 }
 
+// The outside stitcher writes one numbered file per shot beside the panorama, deleting any of
+// those names first, when it makes layers or hands them to an outside blender, and clears its
+// leftovers from the shots' folder after every run: the aligned project saved under such a name
+// would be lost as well.
+TEST_F(ConsoleAlign, ASavePathThatTheOutsideStitcherWritesOrClearsAwayIsRefused)
+{
+    const std::string project = ReadBytes(Project());
+    struct Case
+    {
+        const char* fileType;
+        const char* blender;
+        const char* savePath;
+    };
+    const Case cases[] = {
+        {"TIFF_m", "orvex", "rowA-unaligned-panorama0003.tif"},
+        {"TIFF_mask", "orvex", "rowA-unaligned-panorama0003.tif"},
+        {"TIFF", "enblend", "rowA-unaligned-panorama0003.tif"},
+        {"TIFF", "seamweave", "rowA-unaligned-panorama0003.tif"},
+        {"TIFF", "orvex", "_Weftmaker_tmp_aligned.orp"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(std::string(c.fileType) + " " + c.blender + " " + c.savePath);
+        std::string changed = Replaced(project, "#-stitcher orvex", "#-stitcher weftmaker");
+        changed = Replaced(changed, "#-blender orvex", std::string("#-blender ") + c.blender);
+        changed = Replaced(changed, "rowA-unaligned-panorama.jpg", "rowA-unaligned-panorama.tif");
+        WriteBytes(Project(), Replaced(changed, "n\"JPEG g0 q100\"", std::string("n\"") + c.fileType + "\""));
+        m_Original = m_Folder.Names("rowA");
+        const oracle::Outcome run =
+            Run({"-stitchnogui", Project(), "-savepts", m_Folder.Native("rowA/") + c.savePath});
+        EXPECT_EQ(run.exitCode, 2);
+        EXPECT_EQ(run.errorOutput, "usage: orvex -stitchnogui project.orp -savepts output.orp\n");
+        ExpectNothingWritten();
+    }
+}
+
 TEST_F(ConsoleAlign, ASourceThatCannotBeReadFailsBeforeAnythingIsWritten)
 {
     const std::string shot = m_Folder.Native("rowA/IMG_102.jpg");
