@@ -357,7 +357,7 @@ TEST_F(ConsoleStitch, NumbersNoPanoramaCanBeMadeOfAreRefusedNamingTheirLine)
         {"p w2400 h1200 ", "p w0 h1200 ", "w0: 值应该不少于 1"},
         {"p w2400 h1200 ", "p w2400 h0 ", "h0: 值应该不少于 1"},
         {"p w2400 h1200 ", "p w-100 h1200 ", "w-100: 值应该不少于 1"},
-        {"o w1 h1 y0 r0 p0 v40 ", "o w1 h1 y0 r0 p0 v0 ", "v0: 值应该不少于 0.0001"},
+        {"o w1 h1 y0 r0 p0 v40 ", "o w1 h1 y0 r0 p0 v0 ", "v0: 值应该大于 0"},
     };
     for (const auto& c : cases)
     {
