@@ -102,38 +102,39 @@ bool TbqodTextCtrlLink::TransferFromControl(bool showMessage)
     m_Updating = true;
     const bool ok = TransferText(Text()->GetValue(), showMessage);
     if (ok)
-    {
         m_Modified = false;
-        AddUndoStep(true);
-    }
     m_Updating = false;
     return ok;
 }
 
-bool TbqodTextCtrlLink::FinishEntry()
+bool TbqodTextCtrlLink::FinishEntry(bool tellRefusal)
 {
-    const bool stored = TransferFromControl(false);
+    const bool stored = !m_Modified || TransferFromControl(false);
+    if (m_ValueBeforeEntry)
+    {
+        // Typing stored each valid start of the entry without a step: the history gets the
+        // entry once, and nothing when the value the entry found is back.
+        m_Updating = true;
+        const bool changed = stored ? !Holds(*m_ValueBeforeEntry) : PutBack(*m_ValueBeforeEntry);
+        m_Updating = false;
+        if (stored && changed)
+            AddUndoStep(true);
+    }
+    m_ValueBeforeEntry.reset();
     if (!stored)
     {
-        if (m_ValueBeforeEntry)
-        {
-            m_Updating = true;
-            if (PutBack(*m_ValueBeforeEntry))
-                AddUndoStep(true);
-            m_Updating = false;
-        }
         // The box shows the value before the message: it loses the focus to the message box,
         // and leaving a modified box would report the same text a second time.
         UpdateControl();
-        ShowLinkError(GetRefusal());
+        if (tellRefusal)
+            ShowLinkError(GetRefusal());
     }
-    m_ValueBeforeEntry.reset();
     return stored;
 }
 
 bool TbqodTextCtrlLink::CommitTypedText()
 {
-    if (!m_Modified || FinishEntry())
+    if (!m_ValueBeforeEntry || FinishEntry(true))
         return true;
     FocusForMending(Text());
     return false;
@@ -152,8 +153,14 @@ void TbqodTextCtrlLink::OnTextChanged(wxCommandEvent& event)
 void TbqodTextCtrlLink::OnKillFocus(wxFocusEvent& event)
 {
     m_Focused = false;
-    if (m_Modified)
-        FinishEntry();
+    if (m_ValueBeforeEntry)
+    {
+        // Leaving for the dialog's Cancel or away from the window (Alt+F4 among the ways) drops
+        // a refused entry without a word: a message box would stop the dialog from ending.
+        const TbqFocusDestination destination = WhereFocusWent(Text(), event.GetWindow());
+        FinishEntry(destination == TbqFocusDestination::sameWindow ||
+                    destination == TbqFocusDestination::acceptingButton);
+    }
     UpdateControl();
     event.Skip();
 }
@@ -171,7 +178,7 @@ void TbqodTextCtrlLink::OnSetFocus(wxFocusEvent& event)
 
 void TbqodTextCtrlLink::OnEnter(wxCommandEvent&)
 {
-    FinishEntry();
+    FinishEntry(true);
     UpdateControl();
     Text()->SelectAll();
 }

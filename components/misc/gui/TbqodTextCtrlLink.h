@@ -38,9 +38,10 @@ public:
 private:
     void Connect();
     wxTextCtrl* Text() const;
-    // The entry ends: what the box holds is stored, or refused with the message after the value
-    // from before the entry is back in the field and in the box. Whether it was stored.
-    bool FinishEntry();
+    // The entry ends: what the box holds is stored, or refused (with the message when told to)
+    // after the value from before the entry is back in the field and in the box. Whether it
+    // was stored.
+    bool FinishEntry(bool tellRefusal);
     void OnTextChanged(wxCommandEvent& event);
     void OnKillFocus(wxFocusEvent& event);
     void OnSetFocus(wxFocusEvent& event);

@@ -77,8 +77,8 @@ inline void OpenPageOf(wxWindow* box)
 }
 
 // Inside the dialog's modal loop: each refused text typed into the box, then the focus moved
-// to Cancel as the user leaves the box, and OK clicked when leaving said nothing (OK checks the
-// entries where leaving does not).
+// to OK as the user clicks it, and OK clicked when leaving said nothing (OK checks the entries
+// where leaving does not).
 inline void ExpectRefusals(wxDialog& dialog, const NumberFieldRange& range, const DialogEnds& ends = {})
 {
     wxTextCtrl* box = FindNumberBox(dialog, range);
@@ -92,7 +92,9 @@ inline void ExpectRefusals(wxDialog& dialog, const NumberFieldRange& range, cons
         {"1e400", range.namedAs + NotANumber("1e400")},
     };
     wxWindow* cancel = dialog.FindWindow(ends.cancel);
+    wxWindow* ok = dialog.FindWindow(ends.ok);
     ASSERT_NE(cancel, nullptr);
+    ASSERT_NE(ok, nullptr);
     for (const auto& [typed, message] : refusals)
     {
         SCOPED_TRACE("typed \"" + typed + "\"");
@@ -104,7 +106,7 @@ inline void ExpectRefusals(wxDialog& dialog, const NumberFieldRange& range, cons
         std::vector<RecordedMessage> told;
         wxTEST_DIALOG(
             {
-                FocusOn(cancel);
+                FocusOn(ok);
                 PumpPending();
                 if (told.empty())
                 {

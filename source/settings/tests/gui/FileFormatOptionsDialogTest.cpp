@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 namespace
 {
 void Select(wxWindow* control, int index)
@@ -340,6 +342,49 @@ TEST_F(FileFormatOptionsDialogTest, RefusedNumbersLeaveTheRecordAsItWas)
             EXPECT_EQ(Project().outputSettings.jpegParams, before.jpegParams);
             EXPECT_EQ(Project().outputSettings.qtvrParams, before.qtvrParams);
         }
+}
+
+// Typing a refused number and then leaving the dialog without taking it, by its Cancel button
+// or by the window's close (Alt+F4): the dialog ends at once, tells nothing and keeps nothing.
+TEST_F(FileFormatOptionsDialogTest, LeavingWithARefusedNumberTypedEndsSilently)
+{
+    struct Ending
+    {
+        const char* name;
+        std::function<void(wxDialog&)> end;
+    };
+    const Ending endings[] = {
+        {"Cancel",
+         [](wxDialog& shown) {
+             FocusOn(shown.FindWindow(wxID_CANCEL));
+             PumpPending();
+             ClickButton(shown, wxID_CANCEL);
+         }},
+        {"Alt+F4", [](wxDialog& shown) { shown.Close(); }},
+    };
+    const TorxOutputSettings before = Project().outputSettings;
+    for (const Ending& ending : endings)
+    {
+        SCOPED_TRACE(ending.name);
+        SetFormats(4, 4);
+        std::vector<RecordedMessage> told;
+        ModalScript script({[&](wxDialog& shown) {
+            auto* box = dynamic_cast<wxTextCtrl*>(shown.FindWindow(kQtvrInitialPanId));
+            ASSERT_NE(box, nullptr);
+            OpenPageOf(box);
+            ASSERT_TRUE(FocusOn(box));
+            TypeAsTheUser(box, "777");
+            wxTEST_DIALOG(
+                {
+                    ending.end(shown);
+                    PumpPending();
+                },
+                RecordMessageBox(told, wxID_OK, true));
+        }});
+        EXPECT_FALSE(ShowFileFormatOptionsDialog(m_Top->Get(), &Project(), false));
+        EXPECT_TRUE(told.empty()) << Utf8(told.empty() ? wxString() : told[0].message);
+        EXPECT_EQ(Project().outputSettings.qtvrParams, before.qtvrParams);
+    }
 }
 
 struct ShotCase
