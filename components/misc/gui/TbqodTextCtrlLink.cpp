@@ -3,6 +3,7 @@
 #include "TbqValueLimits.h"
 
 #include <wx/textctrl.h>
+#include <wx/toplevel.h>
 
 TbqodTextCtrlLink::TbqodTextCtrlLink(wxTextCtrl* control, TbqLockableObservable* object, int* member)
     : TbqodControlLink(control, object, member)
@@ -153,16 +154,32 @@ void TbqodTextCtrlLink::OnTextChanged(wxCommandEvent& event)
 void TbqodTextCtrlLink::OnKillFocus(wxFocusEvent& event)
 {
     m_Focused = false;
+    // A click takes the focus before it is known where it went: the entry ends once it is there.
+    if (m_ValueBeforeEntry && !event.GetWindow())
+        CallAfter(&TbqodTextCtrlLink::EndEntryWhereTheFocusIs);
+    else
+        EndEntryLeftFor(event.GetWindow());
+    event.Skip();
+}
+
+void TbqodTextCtrlLink::EndEntryWhereTheFocusIs()
+{
+    EndEntryLeftFor(wxWindow::FindFocus());
+}
+
+void TbqodTextCtrlLink::EndEntryLeftFor(wxWindow* focus)
+{
+    if (focus == Text())
+        return;
     if (m_ValueBeforeEntry)
     {
-        // Leaving for the dialog's Cancel or away from the window (Alt+F4 among the ways) drops
+        // Leaving for the dialog's Cancel, or the window closing (Alt+F4 among the ways), drops
         // a refused entry without a word: a message box would stop the dialog from ending.
-        const TbqFocusDestination destination = WhereFocusWent(Text(), event.GetWindow());
-        FinishEntry(destination == TbqFocusDestination::sameWindow ||
-                    destination == TbqFocusDestination::acceptingButton);
+        const bool ending = WhereFocusWent(Text(), focus) == TbqFocusDestination::cancellingButton ||
+                            !wxGetTopLevelParent(Text())->IsShown();
+        FinishEntry(!ending);
     }
     UpdateControl();
-    event.Skip();
 }
 
 void TbqodTextCtrlLink::OnSetFocus(wxFocusEvent& event)

@@ -44,6 +44,9 @@ private:
     bool FinishEntry(bool tellRefusal);
     void OnTextChanged(wxCommandEvent& event);
     void OnKillFocus(wxFocusEvent& event);
+    void EndEntryWhereTheFocusIs();
+    // The box was left for focus: an entry in it ends, and the box shows the field again.
+    void EndEntryLeftFor(wxWindow* focus);
     void OnSetFocus(wxFocusEvent& event);
     void OnEnter(wxCommandEvent& event);
     void OnChar(wxKeyEvent& event);

@@ -41,8 +41,8 @@ inline std::string NotANumber(const std::string& text)
     return text + " 是无效的数字";
 }
 
-// The buttons that end the dialog: the one that takes the entries, and the one the user moves
-// to without having any entry checked.
+// Where the user goes on from a box: the button that takes the entries (or, where it cannot
+// be used, another control), and the button that ends the dialog without them.
 struct DialogEnds
 {
     int ok = wxID_OK;
