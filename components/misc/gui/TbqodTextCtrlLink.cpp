@@ -3,6 +3,7 @@
 #include "TbqValueLimits.h"
 
 #include <wx/textctrl.h>
+#include <wx/toplevel.h>
 
 TbqodTextCtrlLink::TbqodTextCtrlLink(wxTextCtrl* control, TbqLockableObservable* object, int* member)
     : TbqodControlLink(control, object, member)
@@ -102,38 +103,39 @@ bool TbqodTextCtrlLink::TransferFromControl(bool showMessage)
     m_Updating = true;
     const bool ok = TransferText(Text()->GetValue(), showMessage);
     if (ok)
-    {
         m_Modified = false;
-        AddUndoStep(true);
-    }
     m_Updating = false;
     return ok;
 }
 
-bool TbqodTextCtrlLink::FinishEntry()
+bool TbqodTextCtrlLink::FinishEntry(bool tellRefusal)
 {
-    const bool stored = TransferFromControl(false);
+    const bool stored = !m_Modified || TransferFromControl(false);
+    if (m_ValueBeforeEntry)
+    {
+        // Typing stored each valid start of the entry without a step: the history gets the
+        // entry once, and nothing when the value the entry found is back.
+        m_Updating = true;
+        const bool changed = stored ? !Holds(*m_ValueBeforeEntry) : PutBack(*m_ValueBeforeEntry);
+        m_Updating = false;
+        if (stored && changed)
+            AddUndoStep(true);
+    }
+    m_ValueBeforeEntry.reset();
     if (!stored)
     {
-        if (m_ValueBeforeEntry)
-        {
-            m_Updating = true;
-            if (PutBack(*m_ValueBeforeEntry))
-                AddUndoStep(true);
-            m_Updating = false;
-        }
         // The box shows the value before the message: it loses the focus to the message box,
         // and leaving a modified box would report the same text a second time.
         UpdateControl();
-        ShowLinkError(GetRefusal());
+        if (tellRefusal)
+            ShowLinkError(GetRefusal());
     }
-    m_ValueBeforeEntry.reset();
     return stored;
 }
 
 bool TbqodTextCtrlLink::CommitTypedText()
 {
-    if (!m_Modified || FinishEntry())
+    if (!m_ValueBeforeEntry || FinishEntry(true))
         return true;
     FocusForMending(Text());
     return false;
@@ -152,10 +154,32 @@ void TbqodTextCtrlLink::OnTextChanged(wxCommandEvent& event)
 void TbqodTextCtrlLink::OnKillFocus(wxFocusEvent& event)
 {
     m_Focused = false;
-    if (m_Modified)
-        FinishEntry();
-    UpdateControl();
+    // A click takes the focus before it is known where it went: the entry ends once it is there.
+    if (m_ValueBeforeEntry && !event.GetWindow())
+        CallAfter(&TbqodTextCtrlLink::EndEntryWhereTheFocusIs);
+    else
+        EndEntryLeftFor(event.GetWindow());
     event.Skip();
+}
+
+void TbqodTextCtrlLink::EndEntryWhereTheFocusIs()
+{
+    EndEntryLeftFor(wxWindow::FindFocus());
+}
+
+void TbqodTextCtrlLink::EndEntryLeftFor(wxWindow* focus)
+{
+    if (focus == Text())
+        return;
+    if (m_ValueBeforeEntry)
+    {
+        // Leaving for the dialog's Cancel, or the window closing (Alt+F4 among the ways), drops
+        // a refused entry without a word: a message box would stop the dialog from ending.
+        const bool ending = WhereFocusWent(Text(), focus) == TbqFocusDestination::cancellingButton ||
+                            !wxGetTopLevelParent(Text())->IsShown();
+        FinishEntry(!ending);
+    }
+    UpdateControl();
 }
 
 void TbqodTextCtrlLink::OnSetFocus(wxFocusEvent& event)
@@ -171,7 +195,7 @@ void TbqodTextCtrlLink::OnSetFocus(wxFocusEvent& event)
 
 void TbqodTextCtrlLink::OnEnter(wxCommandEvent&)
 {
-    FinishEntry();
+    FinishEntry(true);
     UpdateControl();
     Text()->SelectAll();
 }
