@@ -6,8 +6,6 @@
 #include "TvkTranslation.h"
 
 #include <wx/app.h>
-#include <wx/button.h>
-#include <wx/dialog.h>
 #include <wx/textctrl.h>
 #include <wx/toplevel.h>
 
@@ -104,23 +102,6 @@ void ShowLinkError(const wxString& error)
     TbqMessageDialog box(parent, error, true, wxICON_ERROR);
     box.AddButton(TranslateText(wxString::FromUTF8("确定")), wxID_OK);
     box.Execute();
-}
-
-TbqFocusDestination WhereFocusWent(wxWindow* control, wxWindow* focus)
-{
-    wxWindow* window = wxGetTopLevelParent(control);
-    if (!focus || wxGetTopLevelParent(focus) != window)
-        return TbqFocusDestination::awayFromWindow;
-    const auto* button = dynamic_cast<const wxButton*>(focus);
-    const auto* dialog = dynamic_cast<const wxDialog*>(window);
-    if (!button || !dialog)
-        return TbqFocusDestination::sameWindow;
-    const int id = button->GetId();
-    if (id == wxID_OK || id == dialog->GetAffirmativeId())
-        return TbqFocusDestination::acceptingButton;
-    if (id == wxID_CANCEL || id == dialog->GetEscapeId())
-        return TbqFocusDestination::cancellingButton;
-    return TbqFocusDestination::sameWindow;
 }
 
 void FocusForMending(wxWindow* entry)

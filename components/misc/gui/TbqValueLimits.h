@@ -36,17 +36,6 @@ int TruncateToLinkInt(double value);
 // The program's error box (TbqMessageDialog, captioned with the application's name) with OK,
 // over the window of the focused control.
 void ShowLinkError(const wxString& error);
-// Where the focus went from a control: back to it or to another control of its window, to one
-// of the buttons that end its dialog, or away from the window (nowhere, a message box, another
-// window, the window closing).
-enum class TbqFocusDestination
-{
-    sameWindow,
-    acceptingButton,
-    cancellingButton,
-    awayFromWindow
-};
-TbqFocusDestination WhereFocusWent(wxWindow* control, wxWindow* focus);
 // The focus to a refused entry, its text selected for the user to mend.
 void FocusForMending(wxWindow* entry);
 // Refuses what the box holds: it shows previous (what it held before the entry) again, the

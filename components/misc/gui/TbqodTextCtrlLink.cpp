@@ -3,7 +3,6 @@
 #include "TbqValueLimits.h"
 
 #include <wx/textctrl.h>
-#include <wx/toplevel.h>
 
 TbqodTextCtrlLink::TbqodTextCtrlLink(wxTextCtrl* control, TbqLockableObservable* object, int* member)
     : TbqodControlLink(control, object, member)
@@ -103,39 +102,38 @@ bool TbqodTextCtrlLink::TransferFromControl(bool showMessage)
     m_Updating = true;
     const bool ok = TransferText(Text()->GetValue(), showMessage);
     if (ok)
+    {
         m_Modified = false;
+        AddUndoStep(true);
+    }
     m_Updating = false;
     return ok;
 }
 
-bool TbqodTextCtrlLink::FinishEntry(bool tellRefusal)
+bool TbqodTextCtrlLink::FinishEntry()
 {
-    const bool stored = !m_Modified || TransferFromControl(false);
-    if (m_ValueBeforeEntry)
-    {
-        // Typing stored each valid start of the entry without a step: the history gets the
-        // entry once, and nothing when the value the entry found is back.
-        m_Updating = true;
-        const bool changed = stored ? !Holds(*m_ValueBeforeEntry) : PutBack(*m_ValueBeforeEntry);
-        m_Updating = false;
-        if (stored && changed)
-            AddUndoStep(true);
-    }
-    m_ValueBeforeEntry.reset();
+    const bool stored = TransferFromControl(false);
     if (!stored)
     {
+        if (m_ValueBeforeEntry)
+        {
+            m_Updating = true;
+            if (PutBack(*m_ValueBeforeEntry))
+                AddUndoStep(true);
+            m_Updating = false;
+        }
         // The box shows the value before the message: it loses the focus to the message box,
         // and leaving a modified box would report the same text a second time.
         UpdateControl();
-        if (tellRefusal)
-            ShowLinkError(GetRefusal());
+        ShowLinkError(GetRefusal());
     }
+    m_ValueBeforeEntry.reset();
     return stored;
 }
 
 bool TbqodTextCtrlLink::CommitTypedText()
 {
-    if (!m_ValueBeforeEntry || FinishEntry(true))
+    if (!m_Modified || FinishEntry())
         return true;
     FocusForMending(Text());
     return false;
@@ -154,32 +152,10 @@ void TbqodTextCtrlLink::OnTextChanged(wxCommandEvent& event)
 void TbqodTextCtrlLink::OnKillFocus(wxFocusEvent& event)
 {
     m_Focused = false;
-    // A click takes the focus before it is known where it went: the entry ends once it is there.
-    if (m_ValueBeforeEntry && !event.GetWindow())
-        CallAfter(&TbqodTextCtrlLink::EndEntryWhereTheFocusIs);
-    else
-        EndEntryLeftFor(event.GetWindow());
-    event.Skip();
-}
-
-void TbqodTextCtrlLink::EndEntryWhereTheFocusIs()
-{
-    EndEntryLeftFor(wxWindow::FindFocus());
-}
-
-void TbqodTextCtrlLink::EndEntryLeftFor(wxWindow* focus)
-{
-    if (focus == Text())
-        return;
-    if (m_ValueBeforeEntry)
-    {
-        // Leaving for the dialog's Cancel, or the window closing (Alt+F4 among the ways), drops
-        // a refused entry without a word: a message box would stop the dialog from ending.
-        const bool ending = WhereFocusWent(Text(), focus) == TbqFocusDestination::cancellingButton ||
-                            !wxGetTopLevelParent(Text())->IsShown();
-        FinishEntry(!ending);
-    }
+    if (m_Modified)
+        FinishEntry();
     UpdateControl();
+    event.Skip();
 }
 
 void TbqodTextCtrlLink::OnSetFocus(wxFocusEvent& event)
@@ -195,7 +171,7 @@ void TbqodTextCtrlLink::OnSetFocus(wxFocusEvent& event)
 
 void TbqodTextCtrlLink::OnEnter(wxCommandEvent&)
 {
-    FinishEntry(true);
+    FinishEntry();
     UpdateControl();
     Text()->SelectAll();
 }

@@ -38,15 +38,11 @@ public:
 private:
     void Connect();
     wxTextCtrl* Text() const;
-    // The entry ends: what the box holds is stored, or refused (with the message when told to)
-    // after the value from before the entry is back in the field and in the box. Whether it
-    // was stored.
-    bool FinishEntry(bool tellRefusal);
+    // The entry ends: what the box holds is stored, or refused with the message after the value
+    // from before the entry is back in the field and in the box. Whether it was stored.
+    bool FinishEntry();
     void OnTextChanged(wxCommandEvent& event);
     void OnKillFocus(wxFocusEvent& event);
-    void EndEntryWhereTheFocusIs();
-    // The box was left for focus: an entry in it ends, and the box shows the field again.
-    void EndEntryLeftFor(wxWindow* focus);
     void OnSetFocus(wxFocusEvent& event);
     void OnEnter(wxCommandEvent& event);
     void OnChar(wxKeyEvent& event);

@@ -307,47 +307,6 @@ TEST_F(ControlLinkTest, ValidTypingIsStoredAndARefusedEntryLeavesTheValueItFound
     }
 }
 
-// Typing stores each valid start of the entry; the history gets the entry once it ends, however
-// slowly it was typed, and nothing for one refused.
-TEST_F(ControlLinkTest, AnEntryIsOneUndoStepWhenTakenAndNoneWhenRefused)
-{
-    struct Case
-    {
-        const char* name;
-        std::vector<const char*> typed;
-        std::function<void(TbqodTextCtrlLink*)> end;
-        int steps;
-    };
-    const auto leave = [this](TbqodTextCtrlLink*) { FocusOn(second); };
-    const Case cases[] = {
-        {"taken on leaving", {"3", "30", "300"}, leave, 1},
-        {"taken by a command", {"4", "40"}, [](TbqodTextCtrlLink* link) { EXPECT_TRUE(link->CommitTypedText()); }, 1},
-        {"refused", {"1", "12", "12-"}, leave, 0},
-    };
-    TbqUndoHandler undo(TestClock);
-    undo.Clear(true);
-    auto* link = Make<TbqodTextCtrlLink>(text, &record, &record.count);
-    link->SetMinimum(0, true);
-    link->SetUndoHandler(&undo);
-    for (const Case& c : cases)
-    {
-        SCOPED_TRACE(c.name);
-        ASSERT_TRUE(FocusOn(text));
-        const int before = undo.GetEntryCount();
-        for (const char* typed : c.typed)
-        {
-            Type(text, typed);
-            g_Now += 2000; // beyond the merge window
-        }
-        std::vector<RecordedMessage> shown;
-        wxTEST_DIALOG(c.end(link), RecordMessageBox(shown, wxID_OK, true));
-        EXPECT_EQ(shown.size(), c.steps == 0 ? 1u : 0u);
-        EXPECT_EQ(undo.GetEntryCount(), before + c.steps);
-        FocusOn(second);
-        g_Now += 2000;
-    }
-}
-
 TEST_F(ControlLinkTest, BlankValueShowsEmptyAndStoresWithoutLimits)
 {
     record.ratio = 0;
@@ -445,14 +404,14 @@ TEST_F(ControlLinkTest, UndoStepsMergePerControl)
     other->SetUndoHandler(&undo);
     for (const char* typed : {"1", "12", "123"})
     {
-        Enter(text, typed);
+        Type(text, typed);
         g_Now += 400;
     }
-    EXPECT_EQ(undo.GetEntryCount(), 1) << "entries in one box within the merge window";
-    Enter(second, "5");
+    EXPECT_EQ(undo.GetEntryCount(), 1) << "typing in one box within the merge window";
+    Type(second, "5");
     EXPECT_EQ(undo.GetEntryCount(), 2) << "another box is another step";
     g_Now += 100;
-    Enter(text, "7");
+    Type(text, "7");
     EXPECT_EQ(undo.GetEntryCount(), 3);
 
     auto* box = Make<TbqodCheckBoxLink>(check, &record, &record.flag);
