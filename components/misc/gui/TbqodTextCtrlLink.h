@@ -1,6 +1,6 @@
 // A text box bound to a value: numbers compact while it has no focus, what the user types
 // stored while typing when valid, and checked with a message when the box is left or Enter
-// is pressed; a refused entry leaves the value it found.
+// is pressed; an entry taken is one undo step, and a refused one leaves the value it found.
 #pragma once
 
 #include "TbqodControlLink.h"
@@ -38,9 +38,16 @@ public:
 private:
     void Connect();
     wxTextCtrl* Text() const;
-    // The entry ends: what the box holds is stored, or refused with the message after the value
-    // from before the entry is back in the field and in the box. Whether it was stored.
-    bool FinishEntry();
+    // The entry ends: what the box holds is stored, or refused (with the message when told to)
+    // after the value from before the entry is back in the field and in the box. Whether it
+    // was stored.
+    bool FinishEntry(bool tellRefusal);
+    // The box was left for focus with a refused entry: the refusal is told unless the user is
+    // ending the dialog without its entries.
+    void TellRefusalOnLeavingFor(wxWindow* focus, const wxString& refusal);
+    // Once the focus has settled after the box lost it with a refused entry (typed, over the
+    // value before): the refusal is told as above, or the entry goes on when the focus is back.
+    void SettleRefusal(const TbqodHeldValue& before, const wxString& typed, const wxString& refusal);
     void OnTextChanged(wxCommandEvent& event);
     void OnKillFocus(wxFocusEvent& event);
     void OnSetFocus(wxFocusEvent& event);
