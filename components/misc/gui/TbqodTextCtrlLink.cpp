@@ -53,6 +53,7 @@ TbqodTextCtrlLink::~TbqodTextCtrlLink()
     text->Unbind(wxEVT_SET_FOCUS, &TbqodTextCtrlLink::OnSetFocus, this);
     text->Unbind(wxEVT_TEXT_ENTER, &TbqodTextCtrlLink::OnEnter, this);
     text->Unbind(wxEVT_CHAR, &TbqodTextCtrlLink::OnChar, this);
+    DropUnsettledRefusal();
 }
 
 wxTextCtrl* TbqodTextCtrlLink::Text() const
@@ -134,15 +135,16 @@ bool TbqodTextCtrlLink::FinishEntry(bool tellRefusal)
     return stored;
 }
 
-void TbqodTextCtrlLink::TellRefusalOnLeavingFor(wxWindow* focus, const wxString& refusal)
+bool TbqodTextCtrlLink::TellRefusalOnLeavingFor(wxWindow* focus, const wxString& refusal)
 {
     // Cancel and the window's close (Alt+F4 among the ways) end the dialog without its entries:
     // a refused one goes without a word, as a message box would keep the dialog from ending.
     wxWindow* window = wxGetTopLevelParent(Text());
     if (!window->IsShown() || window->IsBeingDeleted() ||
         WhereFocusWent(Text(), focus) == TbqFocusDestination::cancellingButton)
-        return;
+        return false;
     ShowLinkError(refusal);
+    return true;
 }
 
 bool TbqodTextCtrlLink::CommitTypedText()
@@ -177,30 +179,58 @@ void TbqodTextCtrlLink::OnKillFocus(wxFocusEvent& event)
             if (wxWindow* focus = event.GetWindow())
                 TellRefusalOnLeavingFor(focus, GetRefusal());
             else
-                CallAfter([this, before, typed, refusal = GetRefusal()] { SettleRefusal(before, typed, refusal); });
+                AwaitFocus({before, typed, GetRefusal()});
         }
     }
     UpdateControl();
     event.Skip();
 }
 
-void TbqodTextCtrlLink::SettleRefusal(const TbqodHeldValue& before, const wxString& typed, const wxString& refusal)
+void TbqodTextCtrlLink::AwaitFocus(const UnsettledRefusal& refusal)
 {
+    DropUnsettledRefusal();
+    m_Unsettled = refusal;
+    m_UnsettledWindow = wxGetTopLevelParent(Text());
+    // The press of a quick click (a tap, a busy machine) moves the focus, and its button's
+    // command can come before the focus has settled: the refusal is settled before the command.
+    m_UnsettledWindow->Bind(wxEVT_BUTTON, &TbqodTextCtrlLink::OnButtonBeforeFocusSettled, this);
+    CallAfter([this] { SettleRefusal(); });
+}
+
+void TbqodTextCtrlLink::DropUnsettledRefusal()
+{
+    if (m_UnsettledWindow)
+        m_UnsettledWindow->Unbind(wxEVT_BUTTON, &TbqodTextCtrlLink::OnButtonBeforeFocusSettled, this);
+    m_UnsettledWindow = nullptr;
+    m_Unsettled.reset();
+}
+
+void TbqodTextCtrlLink::OnButtonBeforeFocusSettled(wxCommandEvent& event)
+{
+    // A command of a window the user has just been told to mend an entry of does not run.
+    if (!SettleRefusal())
+        event.Skip();
+}
+
+bool TbqodTextCtrlLink::SettleRefusal()
+{
+    if (!m_Unsettled)
+        return false;
+    const UnsettledRefusal unsettled = *m_Unsettled;
+    DropUnsettledRefusal();
     wxWindow* focus = wxWindow::FindFocus();
     if (focus != Text())
-    {
-        TellRefusalOnLeavingFor(focus, refusal);
-        return;
-    }
+        return TellRefusalOnLeavingFor(focus, unsettled.refusal);
     // The window lost the focus and got it back (another program for a moment, or the pointer
     // grabbed by a click where no window manager gives the focus): the user never left the
     // entry, which goes on as typed unless a new one has begun.
     if (m_ValueBeforeEntry)
-        return;
-    Text()->ChangeValue(typed);
+        return false;
+    Text()->ChangeValue(unsettled.typed);
     Text()->SetInsertionPointEnd();
-    m_ValueBeforeEntry = before;
+    m_ValueBeforeEntry = unsettled.before;
     m_Modified = true;
+    return false;
 }
 
 void TbqodTextCtrlLink::OnSetFocus(wxFocusEvent& event)

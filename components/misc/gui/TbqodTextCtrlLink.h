@@ -42,12 +42,25 @@ private:
     // after the value from before the entry is back in the field and in the box. Whether it
     // was stored.
     bool FinishEntry(bool tellRefusal);
+    // A refused entry whose box lost the focus to a window not known yet: what was typed, over
+    // the value before.
+    struct UnsettledRefusal
+    {
+        TbqodHeldValue before;
+        wxString typed;
+        wxString refusal;
+    };
     // The box was left for focus with a refused entry: the refusal is told unless the user is
-    // ending the dialog without its entries.
-    void TellRefusalOnLeavingFor(wxWindow* focus, const wxString& refusal);
-    // Once the focus has settled after the box lost it with a refused entry (typed, over the
-    // value before): the refusal is told as above, or the entry goes on when the focus is back.
-    void SettleRefusal(const TbqodHeldValue& before, const wxString& typed, const wxString& refusal);
+    // ending the dialog without its entries. Whether it was told.
+    bool TellRefusalOnLeavingFor(wxWindow* focus, const wxString& refusal);
+    // Settles the refusal once the focus has, or before a button's command of the box's window
+    // if that comes first.
+    void AwaitFocus(const UnsettledRefusal& refusal);
+    void DropUnsettledRefusal();
+    void OnButtonBeforeFocusSettled(wxCommandEvent& event);
+    // The refusal is told as above, or the entry goes on when the focus is back in the box.
+    // Whether it was told.
+    bool SettleRefusal();
     void OnTextChanged(wxCommandEvent& event);
     void OnKillFocus(wxFocusEvent& event);
     void OnSetFocus(wxFocusEvent& event);
@@ -61,4 +74,6 @@ private:
     // The field's value when the user began the entry: typing stores each valid start of what
     // is typed ("77" of "777"), and a refused entry must leave the field as it found it.
     std::optional<TbqodHeldValue> m_ValueBeforeEntry;
+    std::optional<UnsettledRefusal> m_Unsettled;
+    wxWindow* m_UnsettledWindow = nullptr;
 };

@@ -345,9 +345,10 @@ TEST_F(FileFormatOptionsDialogTest, RefusedNumbersLeaveTheRecordAsItWas)
         }
 }
 
-// Typing a refused number and then leaving the box: for another box the refusal is told and the
-// dialog stays; for Cancel, by the keyboard or the mouse, or by the window's close (Alt+F4),
-// the dialog ends at once and tells nothing. Nothing is kept either way.
+// Typing a refused number and then leaving the box: for another box or OK, even by a click so
+// quick that the button's command comes before the focus has settled, the refusal is told and
+// the dialog stays; for Cancel, by the keyboard or the mouse, or by the window's close
+// (Alt+F4), the dialog ends at once and tells nothing. Nothing is kept either way.
 TEST_F(FileFormatOptionsDialogTest, ARefusedNumberIsToldOnlyWhenTheDialogStays)
 {
     // The mouse moves the focus before the click arrives.
@@ -368,6 +369,7 @@ TEST_F(FileFormatOptionsDialogTest, ARefusedNumberIsToldOnlyWhenTheDialogStays)
     };
     const Ending endings[] = {
         {"a click on another box", clickOn(kQtvrInitialTiltId), 1},
+        {"a click on OK", clickOn(wxID_OK), 1},
         {"a click on Cancel", clickOn(wxID_CANCEL), 0},
         {"Tab to Cancel and Space",
          [](wxDialog& shown) {
