@@ -2,13 +2,12 @@
 
 #include "TbqConfig.h"
 #include "TbqConfigLinkSet.h"
+#include "TbqFocusDestination.h"
 #include "TbqNumberText.h"
 #include "TbqVariant.h"
 
-#include <wx/button.h>
 #include <wx/checkbox.h>
 #include <wx/choice.h>
-#include <wx/dialog.h>
 #include <wx/slider.h>
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
@@ -284,16 +283,8 @@ void TbqConfigControlLink::CheckLeftControl()
 
 bool TbqConfigControlLink::MovedToAnotherControl(wxWindow* focus) const
 {
-    // Back in the control, in another window (a message box among them) or nowhere: the user
-    // has not left the entry for another one of this window.
-    wxWindow* window = wxGetTopLevelParent(m_Control);
-    if (!focus || focus == m_Control || wxGetTopLevelParent(focus) != window)
-        return false;
-    // The buttons that end a dialog decide themselves: OK checks every entry, Cancel none.
-    const auto* button = dynamic_cast<const wxButton*>(focus);
-    const auto* dialog = dynamic_cast<const wxDialog*>(window);
-    if (!button || !dialog)
-        return true;
-    const int id = button->GetId();
-    return id != wxID_OK && id != wxID_CANCEL && id != dialog->GetAffirmativeId() && id != dialog->GetEscapeId();
+    // Back in the control or away from its window (a message box among them): the user has not
+    // left the entry for another one of this window. The buttons that end a dialog decide
+    // themselves: OK checks every entry, Cancel none.
+    return focus != m_Control && WhereFocusWent(m_Control, focus) == TbqFocusDestination::sameWindow;
 }

@@ -322,11 +322,16 @@ TbqodHeldValue TbqodControlLink::HoldValue()
     return held;
 }
 
+bool TbqodControlLink::Holds(const TbqodHeldValue& held)
+{
+    return m_Kind == bqodString ? FormatValue(false) == held.text : GetDoubleValue() == held.number;
+}
+
 bool TbqodControlLink::PutBack(const TbqodHeldValue& held)
 {
-    if (m_Kind == bqodString)
-        return FormatValue(false) != held.text && TransferText(held.text, false);
-    return GetDoubleValue() != held.number && SetDoubleValue(held.number, false);
+    if (Holds(held))
+        return false;
+    return m_Kind == bqodString ? TransferText(held.text, false) : SetDoubleValue(held.number, false);
 }
 
 bool TbqodControlLink::SetIntValue(int value, bool showMessage)

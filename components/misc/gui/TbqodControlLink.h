@@ -97,9 +97,11 @@ protected:
     void WatchEnabledState();
     // One undo step of this control, when the link has an undo handler.
     void AddUndoStep(bool mergeable);
-    // The field's value as it stands, and storing it again (without a message) when the field
-    // holds another one by then; PutBack says whether it stored.
+    // The field's value as it stands, whether the field still holds it, and storing it again
+    // (without a message) when the field holds another one by then; PutBack says whether it
+    // stored.
     TbqodHeldValue HoldValue();
+    bool Holds(const TbqodHeldValue& held);
     bool PutBack(const TbqodHeldValue& held);
     bool IsEnabledField() const { return m_Enabled; }
     void SetEnabledField(bool enabled) { m_Enabled = enabled; }

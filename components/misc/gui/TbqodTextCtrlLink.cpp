@@ -1,8 +1,10 @@
 #include "TbqodTextCtrlLink.h"
 
+#include "TbqFocusDestination.h"
 #include "TbqValueLimits.h"
 
 #include <wx/textctrl.h>
+#include <wx/toplevel.h>
 
 TbqodTextCtrlLink::TbqodTextCtrlLink(wxTextCtrl* control, TbqLockableObservable* object, int* member)
     : TbqodControlLink(control, object, member)
@@ -51,6 +53,7 @@ TbqodTextCtrlLink::~TbqodTextCtrlLink()
     text->Unbind(wxEVT_SET_FOCUS, &TbqodTextCtrlLink::OnSetFocus, this);
     text->Unbind(wxEVT_TEXT_ENTER, &TbqodTextCtrlLink::OnEnter, this);
     text->Unbind(wxEVT_CHAR, &TbqodTextCtrlLink::OnChar, this);
+    DropUnsettledRefusal();
 }
 
 wxTextCtrl* TbqodTextCtrlLink::Text() const
@@ -102,38 +105,51 @@ bool TbqodTextCtrlLink::TransferFromControl(bool showMessage)
     m_Updating = true;
     const bool ok = TransferText(Text()->GetValue(), showMessage);
     if (ok)
-    {
         m_Modified = false;
-        AddUndoStep(true);
-    }
     m_Updating = false;
     return ok;
 }
 
-bool TbqodTextCtrlLink::FinishEntry()
+bool TbqodTextCtrlLink::FinishEntry(bool tellRefusal)
 {
-    const bool stored = TransferFromControl(false);
+    const bool stored = !m_Modified || TransferFromControl(false);
+    if (m_ValueBeforeEntry)
+    {
+        // Typing stored each valid start of the entry without a step: the history gets the
+        // entry once, and nothing when the value the entry found is back.
+        m_Updating = true;
+        const bool changed = stored ? !Holds(*m_ValueBeforeEntry) : PutBack(*m_ValueBeforeEntry);
+        m_Updating = false;
+        if (stored && changed)
+            AddUndoStep(true);
+    }
+    m_ValueBeforeEntry.reset();
     if (!stored)
     {
-        if (m_ValueBeforeEntry)
-        {
-            m_Updating = true;
-            if (PutBack(*m_ValueBeforeEntry))
-                AddUndoStep(true);
-            m_Updating = false;
-        }
         // The box shows the value before the message: it loses the focus to the message box,
         // and leaving a modified box would report the same text a second time.
         UpdateControl();
-        ShowLinkError(GetRefusal());
+        if (tellRefusal)
+            ShowLinkError(GetRefusal());
     }
-    m_ValueBeforeEntry.reset();
     return stored;
+}
+
+bool TbqodTextCtrlLink::TellRefusalOnLeavingFor(wxWindow* focus, const wxString& refusal)
+{
+    // Cancel and the window's close (Alt+F4 among the ways) end the dialog without its entries:
+    // a refused one goes without a word, as a message box would keep the dialog from ending.
+    wxWindow* window = wxGetTopLevelParent(Text());
+    if (!window->IsShown() || window->IsBeingDeleted() ||
+        WhereFocusWent(Text(), focus) == TbqFocusDestination::cancellingButton)
+        return false;
+    ShowLinkError(refusal);
+    return true;
 }
 
 bool TbqodTextCtrlLink::CommitTypedText()
 {
-    if (!m_Modified || FinishEntry())
+    if (!m_ValueBeforeEntry || FinishEntry(true))
         return true;
     FocusForMending(Text());
     return false;
@@ -152,10 +168,69 @@ void TbqodTextCtrlLink::OnTextChanged(wxCommandEvent& event)
 void TbqodTextCtrlLink::OnKillFocus(wxFocusEvent& event)
 {
     m_Focused = false;
-    if (m_Modified)
-        FinishEntry();
+    if (m_ValueBeforeEntry)
+    {
+        const TbqodHeldValue before = *m_ValueBeforeEntry;
+        const wxString typed = Text()->GetValue();
+        // The entry ends at once, taken or refused. What follows a refusal waits where the
+        // window that takes the focus is not known yet: a click moves the focus first.
+        if (!FinishEntry(false))
+        {
+            if (wxWindow* focus = event.GetWindow())
+                TellRefusalOnLeavingFor(focus, GetRefusal());
+            else
+                AwaitFocus({before, typed, GetRefusal()});
+        }
+    }
     UpdateControl();
     event.Skip();
+}
+
+void TbqodTextCtrlLink::AwaitFocus(const UnsettledRefusal& refusal)
+{
+    DropUnsettledRefusal();
+    m_Unsettled = refusal;
+    m_UnsettledWindow = wxGetTopLevelParent(Text());
+    // The press of a quick click (a tap, a busy machine) moves the focus, and its button's
+    // command can come before the focus has settled: the refusal is settled before the command.
+    m_UnsettledWindow->Bind(wxEVT_BUTTON, &TbqodTextCtrlLink::OnButtonBeforeFocusSettled, this);
+    CallAfter([this] { SettleRefusal(); });
+}
+
+void TbqodTextCtrlLink::DropUnsettledRefusal()
+{
+    if (m_UnsettledWindow)
+        m_UnsettledWindow->Unbind(wxEVT_BUTTON, &TbqodTextCtrlLink::OnButtonBeforeFocusSettled, this);
+    m_UnsettledWindow = nullptr;
+    m_Unsettled.reset();
+}
+
+void TbqodTextCtrlLink::OnButtonBeforeFocusSettled(wxCommandEvent& event)
+{
+    // A command of a window the user has just been told to mend an entry of does not run.
+    if (!SettleRefusal())
+        event.Skip();
+}
+
+bool TbqodTextCtrlLink::SettleRefusal()
+{
+    if (!m_Unsettled)
+        return false;
+    const UnsettledRefusal unsettled = *m_Unsettled;
+    DropUnsettledRefusal();
+    wxWindow* focus = wxWindow::FindFocus();
+    if (focus != Text())
+        return TellRefusalOnLeavingFor(focus, unsettled.refusal);
+    // The window lost the focus and got it back (another program for a moment, or the pointer
+    // grabbed by a click where no window manager gives the focus): the user never left the
+    // entry, which goes on as typed unless a new one has begun.
+    if (m_ValueBeforeEntry)
+        return false;
+    Text()->ChangeValue(unsettled.typed);
+    Text()->SetInsertionPointEnd();
+    m_ValueBeforeEntry = unsettled.before;
+    m_Modified = true;
+    return false;
 }
 
 void TbqodTextCtrlLink::OnSetFocus(wxFocusEvent& event)
@@ -171,7 +246,7 @@ void TbqodTextCtrlLink::OnSetFocus(wxFocusEvent& event)
 
 void TbqodTextCtrlLink::OnEnter(wxCommandEvent&)
 {
-    FinishEntry();
+    FinishEntry(true);
     UpdateControl();
     Text()->SelectAll();
 }

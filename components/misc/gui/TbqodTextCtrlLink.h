@@ -1,6 +1,6 @@
 // A text box bound to a value: numbers compact while it has no focus, what the user types
 // stored while typing when valid, and checked with a message when the box is left or Enter
-// is pressed; a refused entry leaves the value it found.
+// is pressed; an entry taken is one undo step, and a refused one leaves the value it found.
 #pragma once
 
 #include "TbqodControlLink.h"
@@ -38,9 +38,29 @@ public:
 private:
     void Connect();
     wxTextCtrl* Text() const;
-    // The entry ends: what the box holds is stored, or refused with the message after the value
-    // from before the entry is back in the field and in the box. Whether it was stored.
-    bool FinishEntry();
+    // The entry ends: what the box holds is stored, or refused (with the message when told to)
+    // after the value from before the entry is back in the field and in the box. Whether it
+    // was stored.
+    bool FinishEntry(bool tellRefusal);
+    // A refused entry whose box lost the focus to a window not known yet: what was typed, over
+    // the value before.
+    struct UnsettledRefusal
+    {
+        TbqodHeldValue before;
+        wxString typed;
+        wxString refusal;
+    };
+    // The box was left for focus with a refused entry: the refusal is told unless the user is
+    // ending the dialog without its entries. Whether it was told.
+    bool TellRefusalOnLeavingFor(wxWindow* focus, const wxString& refusal);
+    // Settles the refusal once the focus has, or before a button's command of the box's window
+    // if that comes first.
+    void AwaitFocus(const UnsettledRefusal& refusal);
+    void DropUnsettledRefusal();
+    void OnButtonBeforeFocusSettled(wxCommandEvent& event);
+    // The refusal is told as above, or the entry goes on when the focus is back in the box.
+    // Whether it was told.
+    bool SettleRefusal();
     void OnTextChanged(wxCommandEvent& event);
     void OnKillFocus(wxFocusEvent& event);
     void OnSetFocus(wxFocusEvent& event);
@@ -54,4 +74,6 @@ private:
     // The field's value when the user began the entry: typing stores each valid start of what
     // is typed ("77" of "777"), and a refused entry must leave the field as it found it.
     std::optional<TbqodHeldValue> m_ValueBeforeEntry;
+    std::optional<UnsettledRefusal> m_Unsettled;
+    wxWindow* m_UnsettledWindow = nullptr;
 };

@@ -41,8 +41,8 @@ inline std::string NotANumber(const std::string& text)
     return text + " 是无效的数字";
 }
 
-// The buttons that end the dialog: the one that takes the entries, and the one the user moves
-// to without having any entry checked.
+// Where the user goes on from a box: the button that takes the entries (or, where it cannot
+// be used, another control), and the button that ends the dialog without them.
 struct DialogEnds
 {
     int ok = wxID_OK;
@@ -77,8 +77,8 @@ inline void OpenPageOf(wxWindow* box)
 }
 
 // Inside the dialog's modal loop: each refused text typed into the box, then the focus moved
-// to Cancel as the user leaves the box, and OK clicked when leaving said nothing (OK checks the
-// entries where leaving does not).
+// to OK as the user clicks it, and OK clicked when leaving said nothing (OK checks the entries
+// where leaving does not).
 inline void ExpectRefusals(wxDialog& dialog, const NumberFieldRange& range, const DialogEnds& ends = {})
 {
     wxTextCtrl* box = FindNumberBox(dialog, range);
@@ -92,7 +92,9 @@ inline void ExpectRefusals(wxDialog& dialog, const NumberFieldRange& range, cons
         {"1e400", range.namedAs + NotANumber("1e400")},
     };
     wxWindow* cancel = dialog.FindWindow(ends.cancel);
+    wxWindow* ok = dialog.FindWindow(ends.ok);
     ASSERT_NE(cancel, nullptr);
+    ASSERT_NE(ok, nullptr);
     for (const auto& [typed, message] : refusals)
     {
         SCOPED_TRACE("typed \"" + typed + "\"");
@@ -104,7 +106,7 @@ inline void ExpectRefusals(wxDialog& dialog, const NumberFieldRange& range, cons
         std::vector<RecordedMessage> told;
         wxTEST_DIALOG(
             {
-                FocusOn(cancel);
+                FocusOn(ok);
                 PumpPending();
                 if (told.empty())
                 {

@@ -263,7 +263,7 @@ TEST_F(QtvrConverterDialogTest, PositionIsKeptUnderItsFormName)
 
 // The input's field of view and the panel's boxes, all shown for the movie: each refused, and
 // the settings a conversion would use are those from before. Convert is no way out here (it
-// needs inputs), so each showing ends with Close.
+// needs inputs), so the box is left for the Add button and each showing ends with Close.
 TEST_F(QtvrConverterDialogTest, RefusedNumbersLeaveTheSettingsAsTheyWere)
 {
     // A fixed face size, so that its box takes entries.
@@ -273,7 +273,7 @@ TEST_F(QtvrConverterDialogTest, RefusedNumbersLeaveTheSettingsAsTheyWere)
         ranges.push_back(range);
     ExpectRefusalsKeep(
         *m_Dialog, ranges, wxID_CANCEL, [this] { return std::make_pair(Settings().inputHfov, Settings().qtvr); },
-        {wxID_CANCEL, wxID_CANCEL});
+        {kQtvrAddFilesId, wxID_CANCEL});
 }
 
 TEST_F(QtvrConverterDialogTest, ScreenshotWithTwoInputsAndSeparateJpegFaces)

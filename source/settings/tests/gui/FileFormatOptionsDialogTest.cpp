@@ -9,8 +9,11 @@
 
 #include <wx/checkbox.h>
 #include <wx/choice.h>
+#include <wx/uiaction.h>
 
 #include <gtest/gtest.h>
+
+#include <functional>
 
 namespace
 {
@@ -340,6 +343,72 @@ TEST_F(FileFormatOptionsDialogTest, RefusedNumbersLeaveTheRecordAsItWas)
             EXPECT_EQ(Project().outputSettings.jpegParams, before.jpegParams);
             EXPECT_EQ(Project().outputSettings.qtvrParams, before.qtvrParams);
         }
+}
+
+// Typing a refused number and then leaving the box: for another box or OK, even by a click so
+// quick that the button's command comes before the focus has settled, the refusal is told and
+// the dialog stays; for Cancel, by the keyboard or the mouse, or by the window's close
+// (Alt+F4), the dialog ends at once and tells nothing. Nothing is kept either way.
+TEST_F(FileFormatOptionsDialogTest, ARefusedNumberIsToldOnlyWhenTheDialogStays)
+{
+    // The mouse moves the focus before the click arrives.
+    const auto clickOn = [](int id) {
+        return [id](wxDialog& shown) {
+            wxWindow* target = shown.FindWindow(id);
+            wxUIActionSimulator simulator;
+            simulator.MouseMove(target->GetScreenRect().GetPosition() + target->GetSize() / 2);
+            PumpPending();
+            simulator.MouseClick();
+        };
+    };
+    struct Ending
+    {
+        const char* name;
+        std::function<void(wxDialog&)> end;
+        size_t messages;
+    };
+    const Ending endings[] = {
+        {"a click on another box", clickOn(kQtvrInitialTiltId), 1},
+        {"a click on OK", clickOn(wxID_OK), 1},
+        {"a click on Cancel", clickOn(wxID_CANCEL), 0},
+        {"Tab to Cancel and Space",
+         [](wxDialog& shown) {
+             FocusOn(shown.FindWindow(wxID_CANCEL));
+             PumpPending();
+             ClickButton(shown, wxID_CANCEL);
+         },
+         0},
+        {"Alt+F4", [](wxDialog& shown) { shown.Close(); }, 0},
+    };
+    const TorxOutputSettings before = Project().outputSettings;
+    for (const Ending& ending : endings)
+    {
+        SCOPED_TRACE(ending.name);
+        SetFormats(4, 4);
+        std::vector<RecordedMessage> told;
+        bool stayedOpen = false;
+        ModalScript script({[&](wxDialog& shown) {
+            auto* box = dynamic_cast<wxTextCtrl*>(shown.FindWindow(kQtvrInitialPanId));
+            ASSERT_NE(box, nullptr);
+            OpenPageOf(box);
+            ASSERT_TRUE(FocusOn(box));
+            TypeAsTheUser(box, "777");
+            wxTEST_DIALOG(
+                {
+                    ending.end(shown);
+                    PumpUntil([&] { return !told.empty() || !shown.IsModal(); }, "a message or the end");
+                    PumpPending();
+                },
+                RecordMessageBox(told, wxID_OK, true));
+            stayedOpen = shown.IsModal();
+            if (stayedOpen)
+                shown.EndModal(wxID_CANCEL);
+        }});
+        ShowFileFormatOptionsDialog(m_Top->Get(), &Project(), false);
+        EXPECT_EQ(told.size(), ending.messages);
+        EXPECT_EQ(stayedOpen, ending.messages == 1);
+        EXPECT_EQ(Project().outputSettings.qtvrParams, before.qtvrParams);
+    }
 }
 
 struct ShotCase

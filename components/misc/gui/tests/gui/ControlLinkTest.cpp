@@ -264,7 +264,7 @@ TEST_F(ControlLinkTest, EntriesReadTheSameUnderAGermanLocale)
 
 // Typing stores each valid start of what is typed; an entry refused when it ends, by leaving
 // the box, by Enter or by a command that takes what was typed, puts back the value it found,
-// with one undo step that merges with the typing's.
+// and the history has no step of it.
 TEST_F(ControlLinkTest, ValidTypingIsStoredAndARefusedEntryLeavesTheValueItFound)
 {
     struct Ending
@@ -302,9 +302,122 @@ TEST_F(ControlLinkTest, ValidTypingIsStoredAndARefusedEntryLeavesTheValueItFound
         EXPECT_EQ(shown[0].style & (wxICON_MASK | wxOK), wxICON_ERROR | wxOK);
         EXPECT_EQ(text->GetValue(), "7");
         EXPECT_EQ(record.count, 7) << "the value the entry found";
-        EXPECT_EQ(undo.GetEntryCount(), steps) << "merged with the typing's step";
+        EXPECT_EQ(undo.GetEntryCount(), steps) << "a step of the refused entry";
         FocusOn(second);
     }
+}
+
+// The history holds the record's count after each step, as the program's snapshots hold its
+// document.
+class CountHistory : public MbqUndoHandlerObserver
+{
+public:
+    explicit CountHistory(Record& record) : m_Record(record) {}
+    TbqUndoSnapshot CreateSnapshot(TbqUndoHandler*) override { return new int(m_Record.count); }
+    void RestoreSnapshot(TbqUndoHandler*, TbqUndoSnapshot snapshot) override
+    {
+        m_Record.SetInt(&m_Record.count, *static_cast<int*>(snapshot));
+    }
+    void DeleteSnapshot(TbqUndoHandler*, TbqUndoSnapshot snapshot) noexcept override
+    {
+        delete static_cast<int*>(snapshot);
+    }
+    void UndoStateChanged(TbqUndoHandler*) noexcept override {}
+
+private:
+    Record& m_Record;
+};
+
+// Typing stores each valid start of the entry, however slowly it is typed; the history gets the
+// entry once when it is taken and nothing when it is refused, so undo never brings back a start
+// of a refused entry ("77" of "777").
+TEST_F(ControlLinkTest, AnEntryIsOneUndoStepWhenTakenAndNoneWhenRefused)
+{
+    struct Case
+    {
+        const char* name;
+        std::vector<const char*> typed;
+        std::function<void(TbqodTextCtrlLink*)> end;
+        int steps;
+        int kept;
+    };
+    const auto leave = [this](TbqodTextCtrlLink*) { FocusOn(second); };
+    const Case cases[] = {
+        {"taken on leaving", {"1", "15", "150"}, leave, 1, 150},
+        {"taken by a command", {"4", "45"}, [](TbqodTextCtrlLink* link) { EXPECT_TRUE(link->CommitTypedText()); }, 1,
+         45},
+        {"refused", {"7", "77", "777"}, leave, 0, 45},
+    };
+    CountHistory history(record);
+    TbqUndoHandler undo(TestClock);
+    undo.SetObserver(&history);
+    record.SetInt(&record.count, 10);
+    undo.Clear(true);
+    auto* link = Make<TbqodTextCtrlLink>(text, &record, &record.count);
+    link->SetMaximum(180, true);
+    link->SetUndoHandler(&undo);
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(FocusOn(text));
+        const int before = undo.GetEntryCount();
+        for (const char* typed : c.typed)
+        {
+            Type(text, typed);
+            g_Now += 2000; // beyond the merge window
+        }
+        std::vector<RecordedMessage> shown;
+        wxTEST_DIALOG(c.end(link), RecordMessageBox(shown, wxID_OK, true));
+        ASSERT_EQ(shown.size(), c.steps == 0 ? 1u : 0u);
+        if (!shown.empty())
+            EXPECT_EQ(shown[0].message, Utf8("值应该不大于 180"));
+        EXPECT_EQ(record.count, c.kept);
+        EXPECT_EQ(undo.GetEntryCount(), before + c.steps);
+        FocusOn(second);
+        g_Now += 2000;
+    }
+    std::vector<int> undone;
+    for (int step = 0; step < 2; ++step)
+    {
+        undo.Undo();
+        undone.push_back(record.count);
+    }
+    EXPECT_EQ(undone, (std::vector<int>{150, 10})) << "undo goes back entry by entry";
+}
+
+// The window losing the focus for a moment (to another program, or to a click's pointer grab
+// where no window manager gives the focus) is no leaving of the box: the box hears that it lost
+// the focus without hearing where to, and has it back before it can look. A refused entry then
+// goes on as typed, without a message and with nothing of it stored, and is told when the user
+// really leaves the box.
+TEST_F(ControlLinkTest, ARefusedEntryGoesOnWhenTheFocusComesBackAtOnce)
+{
+    record.SetInt(&record.count, 45);
+    auto* link = Make<TbqodTextCtrlLink>(text, &record, &record.count);
+    link->SetMaximum(180, true);
+    ASSERT_TRUE(FocusOn(text));
+    for (const char* typed : {"7", "77", "777"})
+        Type(text, typed);
+    std::vector<RecordedMessage> shown;
+    wxTEST_DIALOG(
+        {
+            for (const wxEventType type : {wxEVT_KILL_FOCUS, wxEVT_SET_FOCUS})
+            {
+                wxFocusEvent focus(type, text->GetId());
+                focus.SetEventObject(text);
+                text->GetEventHandler()->ProcessEvent(focus);
+            }
+            PumpPending();
+        },
+        RecordMessageBox(shown, wxID_OK, true));
+    EXPECT_TRUE(shown.empty()) << "told while the user stays in the box";
+    EXPECT_EQ(text->GetValue(), "777");
+    EXPECT_EQ(record.count, 45);
+    wxTEST_DIALOG(FocusOn(second), RecordMessageBox(shown, wxID_OK, true));
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0].message, Utf8("值应该不大于 180"));
+    EXPECT_EQ(text->GetValue(), "45");
+    EXPECT_EQ(record.count, 45);
 }
 
 TEST_F(ControlLinkTest, BlankValueShowsEmptyAndStoresWithoutLimits)
@@ -404,14 +517,14 @@ TEST_F(ControlLinkTest, UndoStepsMergePerControl)
     other->SetUndoHandler(&undo);
     for (const char* typed : {"1", "12", "123"})
     {
-        Type(text, typed);
+        Enter(text, typed);
         g_Now += 400;
     }
-    EXPECT_EQ(undo.GetEntryCount(), 1) << "typing in one box within the merge window";
-    Type(second, "5");
+    EXPECT_EQ(undo.GetEntryCount(), 1) << "entries in one box within the merge window";
+    Enter(second, "5");
     EXPECT_EQ(undo.GetEntryCount(), 2) << "another box is another step";
     g_Now += 100;
-    Type(text, "7");
+    Enter(text, "7");
     EXPECT_EQ(undo.GetEntryCount(), 3);
 
     auto* box = Make<TbqodCheckBoxLink>(check, &record, &record.flag);

@@ -1,11 +1,14 @@
 // The main window's controls tied to the project, on the frame the program makes with the rowA
 // example open: every link bound, typed values reaching the project or refused with their
-// range message, project changes shown, the compression texts following the projection, the
-// exposure slider's right click, the image counts and the registrations let go of.
+// range message, each entry one undo step or none, project changes shown, the compression
+// texts following the projection, the exposure slider's right click, the image counts and the
+// registrations let go of.
 #include "EventPump.h"
 #include "MainFrameTestSupport.h"
 #include "ModalDialogs.h"
+#include "TbqUndoHandler.h"
 #include "TbqodControlLinkList.h"
+#include "TorxDataUnit.h"
 #include "TorxProject.h"
 #include "TorxProjectLinkTable.h"
 #include "TvkwxTabBar.h"
@@ -66,13 +69,17 @@ protected:
         ShowPageOf(text);
         EXPECT_TRUE(FocusOn(text));
         text->SelectAll();
-        wxUIActionSimulator simulator;
-        simulator.Text(typed.utf8_str());
+        wxUIActionSimulator().Text(typed.utf8_str());
         PumpPending();
+        return LeaveByTab(text);
+    }
+
+    std::vector<RecordedMessage> LeaveByTab(wxTextCtrl* text)
+    {
         std::vector<RecordedMessage> shown;
         wxTEST_DIALOG(
             {
-                simulator.Char(WXK_TAB);
+                wxUIActionSimulator().Char(WXK_TAB);
                 PumpUntil([text] { return !text->HasFocus(); }, "the focus leaving the box");
                 PumpPending();
             },
@@ -165,6 +172,50 @@ TEST_F(ControlBindingsTest, TypedValuesReachTheProjectOrAreRefusedWithTheirRange
     p.SetDouble(&p.hdrSettings.displayExposure, 1.5);
     PumpPending();
     EXPECT_EQ(Find<wxStaticText>(10438)->GetLabel(), "EV +1.5");
+}
+
+// Typed key by key, with the window's own work running between the keys, an entry in a box that
+// stores while typing is one undo step when taken and none when refused: undo goes back to the
+// value the entry found, never to a start of what was typed ("6553" of "65536").
+TEST_F(ControlBindingsTest, AnEntryIsOneUndoStepWhenTakenAndNoneWhenRefused)
+{
+    SKIP_WITHOUT_DISPLAY();
+    Project().SetBool(&Project().simpleProject, false);
+    OpenFrame();
+    struct Case
+    {
+        int id;
+        const char* typed;
+        bool taken;
+    };
+    const Case cases[] = {{10166, "4321", true}, {10091, "0.125", true}, {10537, "65536", false}};
+    TbqUndoHandler& undo = m_Unit->GetUndoHandler();
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << "control " << c.id << " typed " << c.typed);
+        auto* text = Find<wxTextCtrl>(c.id);
+        ASSERT_NE(text, nullptr);
+        ShowPageOf(text);
+        const wxString before = text->GetValue();
+        const int steps = undo.GetPosition();
+        ASSERT_TRUE(FocusOn(text));
+        text->SelectAll();
+        for (const char* key = c.typed; *key; ++key)
+        {
+            const wxString sofar = wxString::FromUTF8(c.typed, key - c.typed + 1);
+            wxUIActionSimulator().Text(std::string(1, *key).c_str());
+            PumpUntil([text, sofar] { return text->GetValue() == sofar; }, "the typed key");
+            PumpPending();
+        }
+        EXPECT_EQ(LeaveByTab(text).size(), c.taken ? 0u : 1u);
+        ASSERT_EQ(undo.GetPosition(), steps + (c.taken ? 1 : 0));
+        if (c.taken)
+        {
+            undo.Undo();
+            PumpPending();
+        }
+        EXPECT_EQ(text->GetValue(), before);
+    }
 }
 
 // Moving one white-balance slider keeps the three components summing to 0; the green slider
