@@ -53,6 +53,7 @@ TbqodTextCtrlLink::~TbqodTextCtrlLink()
     text->Unbind(wxEVT_SET_FOCUS, &TbqodTextCtrlLink::OnSetFocus, this);
     text->Unbind(wxEVT_TEXT_ENTER, &TbqodTextCtrlLink::OnEnter, this);
     text->Unbind(wxEVT_CHAR, &TbqodTextCtrlLink::OnChar, this);
+    HearButtonsOfWindow(false);
     DropUnsettledRefusal();
 }
 
@@ -165,9 +166,37 @@ void TbqodTextCtrlLink::OnTextChanged(wxCommandEvent& event)
     event.Skip();
 }
 
+void TbqodTextCtrlLink::HearButtonsOfWindow(bool hear)
+{
+    if (m_HeardWindow)
+        m_HeardWindow->Unbind(wxEVT_BUTTON, &TbqodTextCtrlLink::OnButtonWhileFocused, this);
+    m_HeardWindow = hear ? wxGetTopLevelParent(Text()) : nullptr;
+    // Bound when the focus arrives, after the window's own handlers, and so heard before them.
+    if (m_HeardWindow)
+        m_HeardWindow->Bind(wxEVT_BUTTON, &TbqodTextCtrlLink::OnButtonWhileFocused, this);
+}
+
+void TbqodTextCtrlLink::OnButtonWhileFocused(wxCommandEvent& event)
+{
+    // A button worked from the keyboard (Alt with its underlined letter, or the default one)
+    // runs its command with the focus left in the box: the entry ends first, as the focus
+    // moving to a clicked button ends it. Ending the dialog without its entries, the button
+    // takes a refused one away without a word.
+    auto* button = dynamic_cast<wxWindow*>(event.GetEventObject());
+    if (WhereFocusWent(Text(), button) == TbqFocusDestination::cancellingButton)
+    {
+        if (m_ValueBeforeEntry)
+            FinishEntry(false);
+        event.Skip();
+    }
+    else if (CommitTypedText())
+        event.Skip();
+}
+
 void TbqodTextCtrlLink::OnKillFocus(wxFocusEvent& event)
 {
     m_Focused = false;
+    HearButtonsOfWindow(false);
     if (m_ValueBeforeEntry)
     {
         const TbqodHeldValue before = *m_ValueBeforeEntry;
@@ -236,6 +265,7 @@ bool TbqodTextCtrlLink::SettleRefusal()
 void TbqodTextCtrlLink::OnSetFocus(wxFocusEvent& event)
 {
     m_Focused = true;
+    HearButtonsOfWindow(true);
     if (GetCompactNumbers())
     {
         UpdateControl();

@@ -1,6 +1,7 @@
 // A text box bound to a value: numbers compact while it has no focus, what the user types
-// stored while typing when valid, and checked with a message when the box is left or Enter
-// is pressed; an entry taken is one undo step, and a refused one leaves the value it found.
+// stored while typing when valid, and checked with a message when the box is left, Enter is
+// pressed or a button of its window is worked from the keyboard; an entry taken is one undo
+// step, and a refused one leaves the value it found.
 #pragma once
 
 #include "TbqodControlLink.h"
@@ -58,6 +59,9 @@ private:
     void AwaitFocus(const UnsettledRefusal& refusal);
     void DropUnsettledRefusal();
     void OnButtonBeforeFocusSettled(wxCommandEvent& event);
+    // While the box has the focus, the buttons of its window are heard before their commands.
+    void HearButtonsOfWindow(bool hear);
+    void OnButtonWhileFocused(wxCommandEvent& event);
     // The refusal is told as above, or the entry goes on when the focus is back in the box.
     // Whether it was told.
     bool SettleRefusal();
@@ -76,4 +80,5 @@ private:
     std::optional<TbqodHeldValue> m_ValueBeforeEntry;
     std::optional<UnsettledRefusal> m_Unsettled;
     wxWindow* m_UnsettledWindow = nullptr;
+    wxWindow* m_HeardWindow = nullptr;
 };

@@ -1,6 +1,6 @@
 // What the dialogs' window tests share: a data unit in a private configuration, a presenter
 // that answers questions and file choosers from queues and records them, typing into linked
-// text boxes, and the help pages asked for.
+// text boxes, the help pages asked for, and the dialogs a test makes over a top frame.
 #pragma once
 
 #include "AnsweringPresenter.h"
@@ -76,6 +76,23 @@ protected:
     ChoosingPresenter m_Presenter;
     TorxHelpPageFunction m_PreviousHelp = nullptr;
     TorxWarningFunction m_PreviousWarning = nullptr;
+};
+
+// Dialogs the test makes over a top frame of its own, destroyed after it.
+class MadeDialogsFixture : public DialogFixture
+{
+protected:
+    void TearDown() override
+    {
+        for (wxDialog* dialog : m_Dialogs)
+            dialog->Destroy();
+        PumpPending();
+        m_Top.reset();
+        DialogFixture::TearDown();
+    }
+
+    std::optional<ScopedTopFrame> m_Top;
+    std::vector<wxDialog*> m_Dialogs;
 };
 
 // One dialog shown over a top frame for each test, made by the test's Make.

@@ -9,7 +9,6 @@
 
 #include <gtest/gtest.h>
 
-#include <optional>
 #include <vector>
 
 namespace
@@ -56,20 +55,8 @@ std::vector<NumberFieldRange> RangesOf(SliderDialog dialog)
     return ranges;
 }
 
-class SliderTextRefusalsTest : public DialogFixture
+class SliderTextRefusalsTest : public MadeDialogsFixture
 {
-protected:
-    void TearDown() override
-    {
-        for (wxDialog* dialog : m_Dialogs)
-            dialog->Destroy();
-        PumpPending();
-        m_Top.reset();
-        DialogFixture::TearDown();
-    }
-
-    std::optional<ScopedTopFrame> m_Top;
-    std::vector<wxDialog*> m_Dialogs;
 };
 
 TEST_F(SliderTextRefusalsTest, RefusedNumbersLeaveTheSettingsAsTheyWere)
