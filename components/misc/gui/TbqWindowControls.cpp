@@ -5,9 +5,11 @@
 #include "TbqWindowUtilities.h"
 
 #include <wx/app.h>
+#include <wx/bookctrl.h>
 #include <wx/ctrlsub.h>
 #include <wx/dialog.h>
 #include <wx/gbsizer.h>
+#include <wx/scrolwin.h>
 #include <wx/sizer.h>
 #include <wx/spinctrl.h>
 #include <wx/textctrl.h>
@@ -141,12 +143,31 @@ void SendSizeEvent(wxWindow* window)
 
 void LayoutRecursively(wxWindow* window)
 {
+    auto* book = dynamic_cast<wxBookCtrlBase*>(window);
+    for (wxWindow* child : window->GetChildren())
+    {
+        if (!child->IsTopLevel() && (!book || book->FindPage(child) != wxNOT_FOUND))
+            LayoutRecursively(child);
+    }
+    if (window->GetSizer() && dynamic_cast<wxScrollHelperBase*>(window))
+        window->FitInside();
+    else
+        window->Layout();
+}
+
+void StartBookPagesAtTheirBooksRoom(wxWindow* window)
+{
+    window->Layout();
+    if (auto* book = dynamic_cast<wxBookCtrlBase*>(window))
+    {
+        for (size_t i = 0; i < book->GetPageCount(); ++i)
+            book->GetPage(i)->SetSize(book->GetClientSize());
+    }
     for (wxWindow* child : window->GetChildren())
     {
         if (!child->IsTopLevel())
-            LayoutRecursively(child);
+            StartBookPagesAtTheirBooksRoom(child);
     }
-    window->Layout();
 }
 
 void FitDialogToContents(wxWindow* window, wxSizer* sizer)
