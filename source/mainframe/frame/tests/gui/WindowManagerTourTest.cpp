@@ -155,6 +155,25 @@ protected:
         return AwaitWindow(pid, TourStop{name, {}, {title}}, title);
     }
 
+    // The question whether going simple may reset the advanced settings, answered with its
+    // default (确定) when it comes within a few seconds.
+    static void AnswerResetQuestionIfAsked(const std::string& pid)
+    {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+        while (std::chrono::steady_clock::now() < deadline)
+        {
+            const oracle::Outcome question =
+                RunXdotool({"search", "--all", "--onlyvisible", "--pid", pid, "--name", "^Orvex Pro$"});
+            if (question.exitCode == 0)
+            {
+                const std::string window = question.output.substr(0, question.output.find('\n'));
+                TypeToWindow(window, {"Return"});
+                return;
+            }
+            platform::WaitForInput(nullptr, 0, 100);
+        }
+    }
+
     // Types the keys to the window, activated first.
     static void TypeToWindow(const std::string& window, const std::vector<std::string>& keys)
     {
@@ -271,15 +290,14 @@ TEST_F(WindowManagerTourTest, ANewProjectFromPhotosTakesATemplateModesAndScrolle
         std::vector<std::string> applyTemplate = MenuKeys(kFileMenu, kTemplateItem);
         applyTemplate.insert(applyTemplate.end() - 1, "Right");
         TypeToMainWindow(pid, applyTemplate);
-        // The template made the project advanced: the switch to simple asks whether its advanced
-        // settings may be reset, and the user goes on; they are the simple ones from then on.
-        TypeToMainWindow(pid, {"alt+s"});
-        const std::string reset = AwaitOwnWindow(pid, "reset-question", "^Orvex Pro$");
-        if (reset.empty())
-            return;
-        TypeToWindow(reset, {"Return"});
-        for (const char* mode : {"alt+a", "alt+s", "alt+a"})
+        // Going simple asks whether the advanced settings may be reset when any differs from
+        // the simple ones (the template's do): the user goes on.
+        for (const char* mode : {"alt+s", "alt+a", "alt+s", "alt+a"})
+        {
             TypeToMainWindow(pid, {mode});
+            if (std::string(mode) == "alt+s")
+                AnswerResetQuestionIfAsked(pid);
+        }
         TypeToMainWindow(pid, {"ctrl+p"});
         const std::string options = AwaitOwnWindow(pid, "options", "^选项$");
         if (options.empty())
