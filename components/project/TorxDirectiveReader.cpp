@@ -6,6 +6,7 @@
 #include "TorxProject.h"
 #include "TorxProjectFile.h"
 #include "TorxScriptReader.h"
+#include "TorxValueRanges.h"
 #include "TvkException.h"
 #include "TvkTranslation.h"
 
@@ -122,6 +123,7 @@ void ReadImageFile(Reader& r, const wxString& value)
     const wxString height = NextArgument(rest);
     r.pending.width = ParseTruncatedInt(width, true);
     r.pending.height = ParseTruncatedInt(height, true);
+    r.pending.fileLine = r.LineNumber();
     r.pending.fileName = NextArgument(rest);
     // The writer ends the line with the quoted path; anything after it is a damaged line.
     if (HasMoreWords(rest))
@@ -166,6 +168,14 @@ void ReadPathSeparator(Reader& r, const wxString& value)
     r.pathSeparator = static_cast<wxChar>(value[0].GetValue());
 }
 
+// Each edge within the panorama, and the far one beyond the near one.
+void CheckCropEdges(Reader& r, double nearEdge, double farEdge)
+{
+    for (const double edge : {nearEdge, farEdge})
+        r.CheckRange(TorxRangedField::CropEdge, edge, DoubleToString(edge));
+    r.CheckRange([nearEdge] { return TorxValueRange{nearEdge, false, 1, true}; }, farEdge, DoubleToString(farEdge));
+}
+
 void ReadOutputCrop(Reader& r, const wxString& value)
 {
     std::array<double, 4> crop{};
@@ -175,6 +185,30 @@ void ReadOutputCrop(Reader& r, const wxString& value)
     o.cropRight = crop[1];
     o.cropTop = crop[2];
     o.cropBottom = crop[3];
+    CheckCropEdges(r, o.cropLeft, o.cropRight);
+    CheckCropEdges(r, o.cropTop, o.cropBottom);
+}
+
+// A panorama or preview side.
+int ReadCanvasSide(Reader& r, const wxString& value)
+{
+    const int side = StringToInt(value);
+    r.CheckRange(TorxRangedField::CanvasSide, side, TrimString(value));
+    return side;
+}
+
+void ReadVerticalFov(Reader& r, const wxString& value)
+{
+    TorxOutputSettings& o = Output(r);
+    o.vfov = StringToDouble(value);
+    r.CheckRange(TorxRangedField::PanoramaVfov, o.vfov, TrimString(value));
+}
+
+void ReadBlendWeights(Reader& r, const wxString& value)
+{
+    StringToDoubleList(value, r.blendWeights);
+    for (const double weight : r.blendWeights)
+        r.CheckRange(TorxRangedField::BlendWeight, weight, DoubleToString(weight));
 }
 
 // The first directive in this order whose prefix starts the line takes it; a longer keyword
@@ -227,13 +261,13 @@ const DirectiveRow kDirectives[] = {
     {"#-tiffparameters", 16, false, [](Reader& r, const wxString& v) { Output(r).tiffParams.Parse(v); }},
     {"#-psdparameters", 15, false, [](Reader& r, const wxString& v) { Output(r).psdParams.Parse(v); }},
     {"#-qtvrparameters", 16, false, [](Reader& r, const wxString& v) { Output(r).qtvrParams.Parse(v); }},
-    {"#-previewwidth", 14, false, [](Reader& r, const wxString& v) { P(r).previewWidth = StringToInt(v); }},
-    {"#-previewheight", 15, false, [](Reader& r, const wxString& v) { P(r).previewHeight = StringToInt(v); }},
+    {"#-previewwidth", 14, false, [](Reader& r, const wxString& v) { P(r).previewWidth = ReadCanvasSide(r, v); }},
+    {"#-previewheight", 15, false, [](Reader& r, const wxString& v) { P(r).previewHeight = ReadCanvasSide(r, v); }},
     {"#-autoheight", 12, false, [](Reader& r, const wxString& v) { r.autoHeight = StringToBool(v); }},
     {"#-fixaspect", 11, false, [](Reader& r, const wxString& v) { P(r).fixAspect = StringToBool(v); }},
     {"#-disableenblend", 16, false, [](Reader& r, const wxString&) { r.disableEnblend = true; }},
     {"#-morphmode", 11, false, [](Reader& r, const wxString& v) { P(r).morphMode = StringToInt(v); }},
-    {"#-vfov", 6, false, [](Reader& r, const wxString& v) { Output(r).vfov = StringToDouble(v); }},
+    {"#-vfov", 6, false, ReadVerticalFov},
     {"#-resolution", 12, false, [](Reader& r, const wxString& v) { P(r).resolution = ParseTruncatedInt(v, false); }},
     {"#-ccdcrop", 9, false, [](Reader& r, const wxString& v) { P(r).lens.focalLengthMultiplier = StringToDouble(v); }},
     {"#-imgrotate", 11, false, [](Reader& r, const wxString& v) { r.rotations = TrimString(v); }},
@@ -280,7 +314,7 @@ const DirectiveRow kDirectives[] = {
     {"#-pmoptcameracurvemode ", 23, false, [](Reader& r, const wxString& v) { P(r).pmOptCameraCurveMode = ParseCameraCurveMode(v); }},
     {"#-exposurecorrection ", 21, false, [](Reader& r, const wxString& v) { P(r).exposureCorrection = StringToBool(v); }},
     {"#-nopmimages ", 13, false, [](Reader& r, const wxString& v) { StringToIntSet(v, r.noPhotometricImages); }},
-    {"#-blendweight ", 14, false, [](Reader& r, const wxString& v) { StringToDoubleList(v, r.blendWeights); }},
+    {"#-blendweight ", 14, false, ReadBlendWeights},
     {"#-optviewpoint ", 15, false, [](Reader& r, const wxString& v) { r.optimizeViewpoints = v; }},
     {"#-viewpoint ", 12, false, ReadViewpoint},
     {"#-exposureparams ", 17, false, [](Reader& r, const wxString& v) { ReadNumbers(v, r.pending.exposureParams); }},

@@ -103,6 +103,8 @@ public:
     // when a check throws.
     void CheckBeforeStitch(std::vector<wxString>& messages, std::vector<wxString>& keys, bool onTemporaryCopy);
     void CheckOutputLimits(const wxString& projectFile, bool onTemporaryCopy, bool allowOver4GB);
+    // The refusal of an output equal to a source image, for one file a stitch would write.
+    void CheckNotSourceImage(const wxString& file);
     // Asks through WarnOkCancelOrAbort when output files exist: returns to go on, throws
     // TvkAbort when the user cancels.
     void ConfirmOverwriteOutputFiles(const wxString& projectFile);

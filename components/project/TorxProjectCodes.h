@@ -4,6 +4,14 @@
 // stitcher
 constexpr int kOwnStitcher = 0;
 constexpr int kWeftmaker = 2;
+// blender
+constexpr int kOwnBlender = 0;
+constexpr int kEnblend = 1;
+constexpr int kSeamweave = 2;
+// outputSettings.panoramaToolsFileType: one TIFF, one TIFF per image, one TIFF with mask per image
+constexpr int kPanoramaToolsTiff = 8;
+constexpr int kPanoramaToolsTiffLayers = 9;
+constexpr int kPanoramaToolsTiffMaskLayers = 10;
 // outputSettings.outputFileType
 constexpr int kOwnTypeJpeg = 0;
 constexpr int kOwnTypeTiff = 1;

@@ -136,7 +136,7 @@ void TorxProject::UpdateVfovFromHfov()
     const TorxOutputSettings& o = outputSettings;
     const double vfov = HfovToVfov(ToWarperProjection(o.projection), o.hfov, outputWidth, outputHeight,
                                    o.GetCompressionX(), o.GetCompressionY());
-    SetDouble(&outputSettings.vfov, RoundToSignificantDigits(vfov > 0 ? vfov : 0.0001, 5));
+    SetDouble(&outputSettings.vfov, RoundToSignificantDigits(vfov > 0 ? vfov : kSmallestFieldOfView, 5));
 }
 
 void TorxProject::UpdateHfovFromVfov()
@@ -145,7 +145,7 @@ void TorxProject::UpdateHfovFromVfov()
     const TorxOutputSettings& o = outputSettings;
     const double hfov = VfovToHfov(ToWarperProjection(o.projection), o.vfov, outputWidth, outputHeight,
                                    o.GetCompressionX(), o.GetCompressionY());
-    SetDouble(&outputSettings.hfov, RoundToSignificantDigits(hfov > 0 ? hfov : 0.0001, 5));
+    SetDouble(&outputSettings.hfov, RoundToSignificantDigits(hfov > 0 ? hfov : kSmallestFieldOfView, 5));
 }
 
 void TorxProject::UpdateOutputHeightFromWidth()

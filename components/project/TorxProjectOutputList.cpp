@@ -1,6 +1,7 @@
 // Which outputs a stitch of a project writes, how many files they make and how large they are.
 #include "TorxProject.h"
 #include "TorxProjectCodes.h"
+#include "TorxProjectFileNames.h"
 
 #include "TbqFileSystem.h"
 
@@ -101,15 +102,23 @@ void TorxProject::GetOutputFileList(std::vector<wxString>& names, const wxString
     names.clear();
     std::vector<TorxOutputEntry> outputs;
     GetOutputList(outputs);
+    const auto add = [&](const wxString& name) {
+        if (std::find(names.begin(), names.end(), name) == names.end() && (!existingOnly || FileExists(name)))
+            names.push_back(name);
+    };
     for (const TorxOutputEntry& entry : outputs)
         for (int j = 0; j < entry.count; ++j)
         {
             wxString name;
             wxString caption;
-            if (GetOutputFiles(entry.kind, j, 0.0, name, caption, projectFile) &&
-                std::find(names.begin(), names.end(), name) == names.end() && (!existingOnly || FileExists(name)))
-                names.push_back(name);
+            if (GetOutputFiles(entry.kind, j, 0.0, name, caption, projectFile))
+                add(name);
         }
+    if (!WeftmakerWritesLayerFiles(*this))
+        return;
+    const wxString panorama = GetAbsoluteOutputFileName(projectFile);
+    for (int n = 0; n < CountStitchedImages() && !panorama.empty(); ++n)
+        add(InsertFileNumber(panorama, n));
 }
 
 void TorxProject::RefitOutputSize()

@@ -7,6 +7,7 @@
 #include "TorxProjectFileNames.h"
 
 #include "TbqFileSystem.h"
+#include "TbqFileUtilities.h"
 #include "TbqPaths.h"
 #include "TbqStringSplitting.h"
 #include "TvkException.h"
@@ -103,6 +104,21 @@ wxString TorxProject::GetDefaultProjectFileName()
 wxString NumberedProjectFileName(const wxString& base, int number)
 {
     return number == 0 ? base + ".orp" : wxString::Format("%s (%d).orp", base, number);
+}
+
+bool WeftmakerWritesLayerFiles(TorxProject& project)
+{
+    TbqReadLocker read(&project);
+    const int type = project.outputSettings.panoramaToolsFileType;
+    const bool outsideBlender = project.blender == kEnblend || project.blender == kSeamweave;
+    return project.stitcher == kWeftmaker &&
+           (type == kPanoramaToolsTiffLayers || type == kPanoramaToolsTiffMaskLayers ||
+            (type == kPanoramaToolsTiff && outsideBlender));
+}
+
+wxString InsertFileNumber(const wxString& path, int n)
+{
+    return ReplaceFileExtension(path, "") + wxString::Format("%04d", n) + GetDottedExtension(path);
 }
 
 wxString GetDefaultProjectFileBase(TorxProject& project)

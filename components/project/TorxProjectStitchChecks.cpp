@@ -179,9 +179,15 @@ void TorxProject::CheckOutputsAgainstSources(const wxString& projectFile)
     std::vector<wxString> outputs;
     GetOutputFileList(outputs, projectFile, false);
     for (const wxString& output : outputs)
-        for (const std::unique_ptr<TorxImage>& image : images)
-            if (IsSameFile(output, image->fileName.Get()))
-                Refuse("输出文件名称与原始图像是相同的；拼接这一方案将覆写其中一个原始图像。请选择不同的输出文件。");
+        CheckNotSourceImage(output);
+}
+
+void TorxProject::CheckNotSourceImage(const wxString& file)
+{
+    TbqReadLocker read(this);
+    for (const std::unique_ptr<TorxImage>& image : images)
+        if (IsSameFile(file, image->fileName.Get()))
+            Refuse("输出文件名称与原始图像是相同的；拼接这一方案将覆写其中一个原始图像。请选择不同的输出文件。");
 }
 
 namespace

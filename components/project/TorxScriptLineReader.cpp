@@ -9,6 +9,7 @@
 #include "TorxProjectFile.h"
 #include "TorxProjectionTable.h"
 #include "TorxScriptReader.h"
+#include "TorxValueRanges.h"
 #include "TvkException.h"
 #include "TvkTranslation.h"
 
@@ -34,24 +35,36 @@ std::vector<wxString> ItemsOf(const wxString& rest)
 
 using LensValue = TorxScriptReader::LensValue;
 
-// The lens, shift and shear values of an image line, with the flag that makes them the image's own.
+// The range of a value whatever the lens type.
+template <TorxRangedField field>
+TorxValueRange AnyLensRange(int)
+{
+    return RangeOf(field);
+}
+
+// The lens, shift and shear values of an image line, with the flag that makes them the image's
+// own and the range of each.
 const LensValue kLensValues[] = {
     {'v', [](TorxProject& p) -> double& { return p.lens.hfov; }, [](TorxImage& i) -> double& { return i.lens.hfov; },
-     &TorxImage::ownLens},
+     &TorxImage::ownLens, LensFovRange},
     {'a', [](TorxProject& p) -> double& { return p.lens.a; }, [](TorxImage& i) -> double& { return i.lens.a; },
-     &TorxImage::ownLens},
+     &TorxImage::ownLens, AnyLensRange<TorxRangedField::LensCoefficient>},
     {'b', [](TorxProject& p) -> double& { return p.lens.b; }, [](TorxImage& i) -> double& { return i.lens.b; },
-     &TorxImage::ownLens},
+     &TorxImage::ownLens, AnyLensRange<TorxRangedField::LensCoefficient>},
     {'c', [](TorxProject& p) -> double& { return p.lens.c; }, [](TorxImage& i) -> double& { return i.lens.c; },
-     &TorxImage::ownLens},
+     &TorxImage::ownLens, AnyLensRange<TorxRangedField::LensCoefficient>},
     {'d', [](TorxProject& p) -> double& { return p.shift.first; },
-     [](TorxImage& i) -> double& { return i.shift.first; }, &TorxImage::ownShift},
+     [](TorxImage& i) -> double& { return i.shift.first; }, &TorxImage::ownShift,
+     AnyLensRange<TorxRangedField::LensShift>},
     {'e', [](TorxProject& p) -> double& { return p.shift.second; },
-     [](TorxImage& i) -> double& { return i.shift.second; }, &TorxImage::ownShift},
+     [](TorxImage& i) -> double& { return i.shift.second; }, &TorxImage::ownShift,
+     AnyLensRange<TorxRangedField::LensShift>},
     {'g', [](TorxProject& p) -> double& { return p.shear.first; },
-     [](TorxImage& i) -> double& { return i.shear.first; }, &TorxImage::ownShear},
+     [](TorxImage& i) -> double& { return i.shear.first; }, &TorxImage::ownShear,
+     AnyLensRange<TorxRangedField::LensShear>},
     {'t', [](TorxProject& p) -> double& { return p.shear.second; },
-     [](TorxImage& i) -> double& { return i.shear.second; }, &TorxImage::ownShear},
+     [](TorxImage& i) -> double& { return i.shear.second; }, &TorxImage::ownShear,
+     AnyLensRange<TorxRangedField::LensShear>},
 };
 
 // A script image number as a project image index; a number that has no index is refused.
@@ -121,15 +134,18 @@ void TorxScriptReader::ReadPanoramaLine(wxString rest)
             break;
         case 'w':
             project.outputWidth = StringToInt(value);
+            CheckRange(TorxRangedField::CanvasSide, project.outputWidth, item);
             break;
         case 'h':
             project.outputHeight = StringToInt(value);
+            CheckRange(TorxRangedField::CanvasSide, project.outputHeight, item);
             break;
         case 'u':
             output.featherWidth = StringToInt(value);
             break;
         case 'v':
             output.hfov = StringToDouble(value);
+            CheckRange([&output] { return PanoramaHfovRange(output.projection); }, output.hfov, item);
             break;
         case 'n':
             if (project.stitcher == kWeftmaker)
@@ -196,6 +212,7 @@ TorxImage* TorxScriptReader::TakeImageLine()
         throw TvkException(TranslateText(wxString::FromUTF8("没有文件名称对于图像 ")) +
                            wxString::Format("%d", m_ImageLines + 1));
     TorxImage* image = project.AppendImage();
+    m_ImageFileLines[project.images.size() - 1] = pending.fileLine;
     image->fileName.Set(*pending.fileName);
     image->width = pending.width;
     image->height = pending.height;
@@ -280,24 +297,34 @@ void TorxScriptReader::ReadImageItem(TorxImage* image, bool lensLine, const wxSt
 
 void TorxScriptReader::ReadLensItem(TorxImage* image, bool lensLine, const LensValue& lensValue, const wxString& value)
 {
+    const wxString item = lensValue.letter + value;
     // The line that carries the project's values must give numbers.
     if (lensLine)
-        lensValue.projectValue(project) = StringToDouble(value);
+    {
+        double& number = lensValue.projectValue(project);
+        number = StringToDouble(value);
+        CheckLensValueRange(lensValue, project.lens.lensType, number, item);
+    }
     if (!image)
         return;
-    if (kind == kStitcherScript)
-    {
-        lensValue.imageValue(*image) = StringToDouble(value);
-        return;
-    }
     // "=0" names the values of another image; files before version 2 had no own lenses.
-    if (value.StartsWith("=") || fileVersion < 2)
+    if (kind != kStitcherScript && (value.StartsWith("=") || fileVersion < 2))
     {
         (*image).*lensValue.own = false;
         return;
     }
-    (*image).*lensValue.own = true;
-    lensValue.imageValue(*image) = StringToDouble(value);
+    if (kind != kStitcherScript)
+        (*image).*lensValue.own = true;
+    double& number = lensValue.imageValue(*image);
+    number = StringToDouble(value);
+    CheckLensValueRange(lensValue, image->lens.lensType, number, item);
+}
+
+void TorxScriptReader::CheckLensValueRange(const LensValue& lensValue, const std::int32_t& lensType, double value,
+                                           const wxString& text)
+{
+    // The lens type may stand after the value on its line.
+    CheckRange([range = lensValue.range, &lensType] { return range(lensType); }, value, text);
 }
 
 void TorxScriptReader::ReadCropItem(const wxString& value)

@@ -24,9 +24,6 @@ namespace
 const char kProjectHeader[] = "# orVex project file";
 constexpr int kEquirectangular = 2;
 constexpr int kNoMorphing = 2;
-constexpr int kOwnBlender = 0;
-constexpr int kEnblend = 1;
-constexpr int kPanoramaToolsTiff = 8;
 constexpr int kLzwCompression = 2;
 constexpr int kNoCompression = 0;
 constexpr int kAssociatedAlpha = 0;
@@ -115,6 +112,7 @@ void TorxScriptReader::Read(const wxString& text, bool checkHeader)
     if (headerChecked && kind == kProjectFile && fileVersion >= 31)
         CheckComplete(text);
     CheckControlPointImages();
+    CheckRanges();
     const bool optimizerOrProject = kind == kOptimizerScript || kind == kProjectFile;
     if (optimizerOrProject)
     {
@@ -256,6 +254,36 @@ void TorxScriptReader::CheckControlPointImages() const
     }
 }
 
+void TorxScriptReader::CheckRange(std::function<TorxValueRange()> range, double value, const wxString& text)
+{
+    m_RangeChecks.push_back({m_LineNumber, [range = std::move(range), value, text] { range().Check(value, text); }});
+}
+
+void TorxScriptReader::CheckRange(TorxRangedField field, double value, const wxString& text)
+{
+    CheckRange([field] { return RangeOf(field); }, value, text);
+}
+
+void TorxScriptReader::CheckRanges() const
+{
+    for (const RangeCheck& range : m_RangeChecks)
+        ReadAtLine(m_BasePath, range.line, range.check);
+}
+
+void TorxScriptReader::CheckImageSizes() const
+{
+    // After the probe: a size that the probe replaces is no fault of the file.
+    const TorxValueRange side = RangeOf(TorxRangedField::ImageSide);
+    for (const auto& [index, line] : m_ImageFileLines)
+    {
+        const TorxImage& image = *project.images[index];
+        ReadAtLine(m_BasePath, line, [&] {
+            side.Check(image.width, IntToString(image.width));
+            side.Check(image.height, IntToString(image.height));
+        });
+    }
+}
+
 void TorxScriptReader::ApplyCollectedLists()
 {
     auto& images = project.images;
@@ -330,6 +358,7 @@ void TorxScriptReader::ConvertProjectFile()
         p.honorExifOrientation = p.images.empty();
     if (fileVersion < 30 || m_ImageWithoutMetadata)
         ProbeImageFiles();
+    CheckImageSizes();
     if (fileVersion < 28)
         for (const auto& image : p.images)
             image->metadata.linear = image->metadata.pixelFormat.DataType() == vkpf32BitFloat;

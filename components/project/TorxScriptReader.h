@@ -3,11 +3,14 @@
 
 #include "TorxCropRect.h"
 #include "TorxImageMetadata.h"
+#include "TorxValueRanges.h"
 #include "TvkRect.h"
 
 #include <wx/string.h>
 
 #include <array>
+#include <cstdint>
+#include <functional>
 #include <map>
 #include <optional>
 #include <set>
@@ -37,6 +40,8 @@ public:
         std::optional<std::array<double, 5>> viewpoint;
         std::array<double, 4> exposureParams{};
         std::optional<TorxCropRect> crop;
+        // The line of "#-imgfile", whose sizes are checked once the file has been probed.
+        int fileLine = 0;
     };
 
     // Read by the directive table (TorxDirectiveReader.cpp).
@@ -68,6 +73,14 @@ public:
     // The first directive whose prefix starts the line takes it; false when none does.
     bool ReadDirective(const wxString& line);
 
+    // The one-based number of the line being read.
+    int LineNumber() const { return m_LineNumber; }
+    // Refuses, once every line is read, a number of this line outside the range of its field;
+    // the failure names this line and the text. The range is taken then, so that it can follow
+    // a projection or lens type that the text gives later.
+    void CheckRange(std::function<TorxValueRange()> range, double value, const wxString& text);
+    void CheckRange(TorxRangedField field, double value, const wxString& text);
+
     // One of the lens, shift and shear values of an image line.
     struct LensValue
     {
@@ -75,6 +88,8 @@ public:
         double& (*projectValue)(TorxProject& project);
         double& (*imageValue)(TorxImage& image);
         bool TorxImage::*own;
+        // The range of the value for a lens of the type.
+        TorxValueRange (*range)(int lensType);
     };
 
 private:
@@ -89,6 +104,8 @@ private:
     void ReadImageItem(TorxImage* image, bool lensLine, const wxString& item);
     void ReadLensItem(TorxImage* image, bool lensLine, const LensValue& lensValue, const wxString& value);
     void ReadCropItem(const wxString& value);
+    void CheckLensValueRange(const LensValue& lensValue, const std::int32_t& lensType, double value,
+                             const wxString& text);
     void ApplyOptimizerVariables();
     void ApplyColorReference();
 
@@ -100,6 +117,8 @@ private:
     void ReadDistanceComment(const wxString& line);
     void CheckComplete(const wxString& text) const;
     void CheckControlPointImages() const;
+    void CheckRanges() const;
+    void CheckImageSizes() const;
     void ApplyCollectedLists();
     void ApplyRotations();
     void ConvertVersionBelow5();
@@ -115,6 +134,15 @@ private:
     int m_LineNumber = 0;
     // The line of each control point the text added, by the point's index.
     std::map<std::size_t, int> m_PointLines;
+    // The line of each image's "#-imgfile", by the image's index.
+    std::map<std::size_t, int> m_ImageFileLines;
+    // A number's check and the line it stands on.
+    struct RangeCheck
+    {
+        int line;
+        std::function<void()> check;
+    };
+    std::vector<RangeCheck> m_RangeChecks;
     // The line of the optimizer-variable text that counts (the last).
     int m_OptimizerVariablesLine = 0;
     bool m_InResults = false;

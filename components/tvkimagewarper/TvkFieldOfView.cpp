@@ -154,6 +154,11 @@ double ProjectionAspectRatio(TvkWarpProjection code, double hfov, double vfov, d
     return ProjectionScale(code, hfov, verticalSize, compression1, 0);
 }
 
+double LargestOptimizedFieldOfView(TvkWarpProjection code)
+{
+    return code == vkwpRectilinear ? 179.0 : 361.0;
+}
+
 void GetFovLimits(TvkWarpProjection code, bool vertical, double& maximum, bool& maximumAllowed, double& softLimit,
                   double& resetValue)
 {

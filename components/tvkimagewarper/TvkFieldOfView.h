@@ -31,6 +31,14 @@ double VfovToHfov(TvkWarpProjection code, double vfov, double width, double heig
 // Width / height of a projection showing hfov by vfov; 0 when the vertical extent is 0.
 double ProjectionAspectRatio(TvkWarpProjection code, double hfov, double vfov, double compression1,
                              double compression2);
+// The range in which the position optimiser keeps an image's values, and so every value a
+// project it aligned can hold: fields of view from kSmallestFieldOfView (also what a field of
+// view that follows another becomes when it would come out at 0 or less) to
+// LargestOptimizedFieldOfView of the image's projection (179 degrees for rectilinear, 361 for
+// every other), lens coefficients a, b and c within plus and minus kLargestLensCoefficient.
+constexpr double kSmallestFieldOfView = 0.0001;
+double LargestOptimizedFieldOfView(TvkWarpProjection code);
+constexpr double kLargestLensCoefficient = 100.0;
 // The field-of-view limits along one axis. A value above maximum, or equal to it when it is
 // not allowed, is brought back to softLimit; callers replace one beyond softLimit by resetValue.
 void GetFovLimits(TvkWarpProjection code, bool vertical, double& maximum, bool& maximumAllowed,

@@ -4,7 +4,6 @@
 
 #include "TbqConfig.h"
 #include "TbqStitcherSettings.h"
-#include "TbqodSliderLink.h"
 #include "TorxDataUnit.h"
 #include "TorxFusionProjection.h"
 #include "TorxHelpPageRequest.h"
@@ -39,6 +38,8 @@ struct SliderRow
     int sliderId;
     int textId;
     int sliderMax;
+    // The value per slider position.
+    double step;
 };
 
 // The progress text stays while it lives, whatever the stages below report.
@@ -56,10 +57,10 @@ private:
 
 // In the order of the settings page.
 const SliderRow kSliderRows[] = {
-    {"目标亮度:", kFuseBrightnessSliderId, kFuseBrightnessTextId, 100},
-    {"提升阴影:", kFuseLiftSliderId, kFuseLiftTextId, 40},
-    {"减少高光:", kFuseReduceSliderId, kFuseReduceTextId, 40},
-    {"∑:", kFuseWidthSliderId, kFuseWidthTextId, 100},
+    {"目标亮度:", kFuseBrightnessSliderId, kFuseBrightnessTextId, 100, 0.01},
+    {"提升阴影:", kFuseLiftSliderId, kFuseLiftTextId, 40, 0.1},
+    {"减少高光:", kFuseReduceSliderId, kFuseReduceTextId, 40, 0.1},
+    {"∑:", kFuseWidthSliderId, kFuseWidthTextId, 100, 0.01},
 };
 }
 
@@ -161,16 +162,15 @@ void fusepreviewdialog::CreateLinks()
         {kFuseWidthSliderId, &v.wellExposedWidth, bqodDouble},
         {kFuseWidthTextId, &v.wellExposedWidth, bqodDouble},
         {kFuseReduceSliderId, &v.darkerRange, bqodDouble},
-        {kFuseReduceTextId, &v.darkerRange, bqodDouble, 0, true, true, 4, true, true},
+        {kFuseReduceTextId, &v.darkerRange, bqodDouble},
         {kFuseLiftSliderId, &v.brighterRange, bqodDouble},
-        {kFuseLiftTextId, &v.brighterRange, bqodDouble, 0, true, true, 4, true, true},
+        {kFuseLiftTextId, &v.brighterRange, bqodDouble},
     };
     CreateControlLinks(m_Links, table, std::size(table), this, &m_Settings, nullptr);
     m_Settings.AddListener(nullptr, &fusepreviewdialog::OnSettingsChanged, this);
-    const std::pair<int, double> steps[] = {
-        {kFuseBrightnessSliderId, 0.01}, {kFuseWidthSliderId, 0.01}, {kFuseReduceSliderId, 0.1}, {kFuseLiftSliderId, 0.1}};
-    for (const auto& [id, step] : steps)
-        static_cast<TbqodSliderLink*>(FindControlLinkById(m_Links, id))->SetScale(step);
+    // The texts take the values their sliders cover.
+    for (const SliderRow& row : kSliderRows)
+        PairSliderWithText(m_Links, row.sliderId, row.textId, row.step);
 }
 
 void fusepreviewdialog::OnSettingsChanged(void* dialog, const void*)

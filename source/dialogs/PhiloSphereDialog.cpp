@@ -109,6 +109,9 @@ void PhiloSphereDialog::CreateLinks()
     height->AddWatchedField(&m_Settings.outputWidth);
     height->SetMinimum(100 * kHeightRatio, true);
     height->SetMaximum(25000 * kHeightRatio, false);
+    // The height stands for a width, which rounds: stored once its entry ends, a refused height
+    // leaves the width as it was.
+    height->SetTransferWhileTyping(false);
     AddControlLink(m_Links, height);
     height->UpdateControl();
 }

@@ -30,14 +30,22 @@ void AddLabel(wxWindow* parent, wxGridBagSizer* sizer, int id, const char* text,
                wxALIGN_CENTER_VERTICAL);
 }
 
-TbqodControlTableEntry Above(int id, void* field, int kind, double minimum)
+// The movie header holds the viewer window's size as a 16.16 fixed-point number.
+constexpr double kLargestWindowSide = 32767;
+// A face is written as an image of its own, or cut into the movie's JPEG tiles: 16-bit sizes.
+constexpr double kLargestFaceSide = 65535;
+// A viewer's perspective view narrows towards a half turn and never reaches it.
+constexpr double kFieldOfViewBound = 180;
+
+// Above an exclusive minimum, up to a maximum.
+TbqodControlTableEntry Above(int id, void* field, int kind, double minimum, double maximum, bool maximumInclusive)
 {
-    return {id, field, kind, minimum, true, false};
+    return {id, field, kind, minimum, true, false, maximum, true, maximumInclusive};
 }
 
-TbqodControlTableEntry Within(int id, double* field, double minimum, double maximum)
+TbqodControlTableEntry Within(int id, void* field, int kind, double minimum, double maximum)
 {
-    return {id, field, bqodDouble, minimum, true, true, maximum, true, true};
+    return {id, field, kind, minimum, true, true, maximum, true, true};
 }
 }
 
@@ -88,20 +96,20 @@ void QTVRSettingsPanel::LinkToParameters(TorxQtvrParams* params, TbqLockableObse
     m_Object = object;
     TorxQtvrParams& p = *params;
     const TbqodControlTableEntry table[] = {
-        Above(kQtvrWindowWidthId, &p.windowWidth, bqodInt, 0),
-        Above(kQtvrWindowHeightId, &p.windowHeight, bqodInt, 0),
+        Above(kQtvrWindowWidthId, &p.windowWidth, bqodInt, 0, kLargestWindowSide, true),
+        Above(kQtvrWindowHeightId, &p.windowHeight, bqodInt, 0, kLargestWindowSide, true),
         {kQtvrAutoFaceSizeId, &p.autoCubeFaceSize, bqodBool},
-        Above(kQtvrFaceSizeId, &p.cubeFaceSize, bqodInt, 0),
-        {kQtvrQualityId, &p.jpegQuality, bqodInt, 0, true, true, 100, true, true},
-        Within(kQtvrInitialPanId, &p.initialPan, -180, 180),
-        Within(kQtvrInitialPanId + 1, &p.minPan, -180, 180),
-        Within(kQtvrInitialPanId + 2, &p.maxPan, -180, 180),
-        Within(kQtvrInitialTiltId, &p.initialTilt, -90, 90),
-        Within(kQtvrInitialTiltId + 1, &p.minTilt, -90, 90),
-        Within(kQtvrInitialTiltId + 2, &p.maxTilt, -90, 90),
-        Above(kQtvrInitialFovId, &p.initialFov, bqodDouble, 0),
-        Above(kQtvrInitialFovId + 1, &p.minFov, bqodDouble, 0),
-        Above(kQtvrMaximumFovId, &p.maxFov, bqodDouble, 0),
+        Above(kQtvrFaceSizeId, &p.cubeFaceSize, bqodInt, 0, kLargestFaceSide, true),
+        Within(kQtvrQualityId, &p.jpegQuality, bqodInt, 0, 100),
+        Within(kQtvrInitialPanId, &p.initialPan, bqodDouble, -180, 180),
+        Within(kQtvrInitialPanId + 1, &p.minPan, bqodDouble, -180, 180),
+        Within(kQtvrInitialPanId + 2, &p.maxPan, bqodDouble, -180, 180),
+        Within(kQtvrInitialTiltId, &p.initialTilt, bqodDouble, -90, 90),
+        Within(kQtvrInitialTiltId + 1, &p.minTilt, bqodDouble, -90, 90),
+        Within(kQtvrInitialTiltId + 2, &p.maxTilt, bqodDouble, -90, 90),
+        Above(kQtvrInitialFovId, &p.initialFov, bqodDouble, 0, kFieldOfViewBound, false),
+        Above(kQtvrInitialFovId + 1, &p.minFov, bqodDouble, 0, kFieldOfViewBound, false),
+        Above(kQtvrMaximumFovId, &p.maxFov, bqodDouble, 0, kFieldOfViewBound, false),
     };
     CreateControlLinks(links, table, std::size(table), this, object, nullptr);
     object->AddListener(nullptr, &QTVRSettingsPanel::OnRecordChanged, this);

@@ -2,7 +2,7 @@
 #include "ToneMappingDialog.h"
 
 #include "TbqodChoiceLink.h"
-#include "TbqodSliderLink.h"
+#include "TbqodTextCtrlLink.h"
 #include "TorxProjectionTable.h"
 #include "TorxTranslateUtf8.h"
 #include "TvkBitmapScrollBox.h"
@@ -35,15 +35,28 @@ void AddLoneControlRow(wxFlexGridSizer* grid, wxWindow* control)
 struct SliderStep
 {
     int sliderId;
+    int textId;
     double step;
 };
 
-// Value per slider position: the slider ranges -100..100 or 0..100 cover these values.
+// Value per slider position: the slider ranges -100..100 or 0..100 cover these values, and the
+// texts beside them take no others: beyond them the tone mapper's logarithmic strengths and
+// factors turn the picture black or white.
 constexpr SliderStep kSliderSteps[] = {
-    {kToneMapCompressionSliderId, 0.2}, {kToneMapBrightnessSliderId, 0.05}, {kToneMapRadiusSliderId, 0.01},
-    {kToneMapSaturationSliderId, 0.02}, {kToneMapContrastSliderId, 0.02},   {kToneMapWhiteSliderId, 0.2},
-    {kToneMapRedSliderId, 0.01},        {kToneMapGreenSliderId, 0.01},      {kToneMapBlueSliderId, 0.01},
+    {kToneMapCompressionSliderId, kToneMapCompressionTextId, 0.2},
+    {kToneMapBrightnessSliderId, kToneMapBrightnessTextId, 0.05},
+    {kToneMapRadiusSliderId, kToneMapRadiusTextId, 0.01},
+    {kToneMapSaturationSliderId, kToneMapSaturationTextId, 0.02},
+    {kToneMapContrastSliderId, kToneMapContrastTextId, 0.02},
+    {kToneMapWhiteSliderId, kToneMapWhiteTextId, 0.2},
+    {kToneMapRedSliderId, kToneMapRedTextId, 0.01},
+    {kToneMapGreenSliderId, kToneMapGreenTextId, 0.01},
+    {kToneMapBlueSliderId, kToneMapBlueTextId, 0.01},
 };
+
+// A typed weight moves the other two: it is stored once its entry ends, so that a refused entry
+// has moved nothing.
+constexpr int kWeightTextIds[] = {kToneMapRedTextId, kToneMapGreenTextId, kToneMapBlueTextId};
 }
 
 void ToneMappingDialog::AddSliderRow(wxWindow* page, wxFlexGridSizer* grid, const char* label, int sliderId,
@@ -144,7 +157,7 @@ void ToneMappingDialog::CreateLinks()
         {kToneMapBrightnessSliderId, &v.outputGain, bqodDouble},
         {kToneMapBrightnessTextId, &v.outputGain, bqodDouble},
         {kToneMapRadiusSliderId, &v.detailScale, bqodDouble},
-        {kToneMapRadiusTextId, &v.detailScale, bqodDouble, 0, true, true, 1, true, true},
+        {kToneMapRadiusTextId, &v.detailScale, bqodDouble},
         {kToneMapDynamicRadiusId, &v.dynamicRadius, bqodBool},
         {kToneMapSaturationSliderId, &v.saturation, bqodDouble},
         {kToneMapSaturationTextId, &v.saturation, bqodDouble},
@@ -155,15 +168,17 @@ void ToneMappingDialog::CreateLinks()
         {kToneMapWhiteSliderId, &v.adaptationCeiling, bqodDouble},
         {kToneMapWhiteTextId, &v.adaptationCeiling, bqodDouble},
         {kToneMapRedSliderId, &v.redWeight, bqodDouble},
-        {kToneMapRedTextId, &v.redWeight, bqodDouble, 0, true, true, 1, true, true},
+        {kToneMapRedTextId, &v.redWeight, bqodDouble},
         {kToneMapGreenSliderId, &v.greenWeight, bqodDouble},
-        {kToneMapGreenTextId, &v.greenWeight, bqodDouble, 0, true, true, 1, true, true},
+        {kToneMapGreenTextId, &v.greenWeight, bqodDouble},
         {kToneMapBlueSliderId, &v.blueWeight, bqodDouble},
-        {kToneMapBlueTextId, &v.blueWeight, bqodDouble, 0, true, true, 1, true, true},
+        {kToneMapBlueTextId, &v.blueWeight, bqodDouble},
     };
     CreateControlLinks(m_Links, table, static_cast<int>(std::size(table)), this, &m_Settings, nullptr);
     m_Settings.AddListener(nullptr, &ToneMappingDialog::SettingsChanged, this);
     for (const SliderStep& slider : kSliderSteps)
-        static_cast<TbqodSliderLink*>(FindControlLinkById(m_Links, slider.sliderId))->SetScale(slider.step);
+        PairSliderWithText(m_Links, slider.sliderId, slider.textId, slider.step);
+    for (const int weight : kWeightTextIds)
+        static_cast<TbqodTextCtrlLink*>(FindControlLinkById(m_Links, weight))->SetTransferWhileTyping(false);
     static_cast<TbqodChoiceLink*>(FindControlLinkById(m_Links, kToneMapProjectionId))->SetChoiceValues({2, 1, 7, 0});
 }

@@ -1,5 +1,6 @@
 #include "TorxControlPointList.h"
 
+#include "TbqFittedNumber.h"
 #include "TbqNumberText.h"
 #include "TorxControlPointTableModel.h"
 #include "TorxDataUnit.h"
@@ -162,6 +163,13 @@ void TorxControlPointList::OnRefresh(wxCommandEvent& /*event*/)
     ShowRowCount();
 }
 
+wxString TorxControlPointList::FitToColumn(const wxString& number, int column) const
+{
+    // The list keeps 8 pixels of a column from its text.
+    return FitNumberText(number, m_List->GetColumnWidth(column) - 8,
+                         [this](const wxString& text) { return m_List->GetTextExtent(text).x; });
+}
+
 int TorxControlPointList::GetModelRow(int listRow) const
 {
     if (!m_Table || listRow < 0 || listRow >= m_Table->GetRowCount())
@@ -178,7 +186,7 @@ wxString TorxControlPointList::GetCellText(int listRow, int column) const
     switch (column)
     {
     case 0:
-        return point.distance < 0.0 ? wxString() : FormatGeneral(point.distance, 4);
+        return point.distance < 0.0 ? wxString() : FitToColumn(FormatGeneral(point.distance, 4), column);
     case 1:
         return IntToString(point.image1);
     case 2:

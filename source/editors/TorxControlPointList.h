@@ -45,7 +45,8 @@ public:
     wxListCtrl* GetListCtrl() const;
     // The model row of a list row.
     int GetModelRow(int listRow) const;
-    // The text of a cell as the list shows it.
+    // The text of a cell as the list shows it: a distance too wide for its column rounded to
+    // the digits that fit.
     wxString GetCellText(int listRow, int column) const;
 
 private:
@@ -56,6 +57,7 @@ private:
     void OnSelectionEvent(wxListEvent& event);
     void ShowRowCount();
     void ShowSelection();
+    wxString FitToColumn(const wxString& number, int column) const;
 
     ListCtrl* m_List = nullptr;
     TorxControlPointListModel* m_Model = nullptr;

@@ -27,6 +27,12 @@ TorxGridColumn Text(const char* caption, int width, wxString (*text)(const TorxI
     return {wxString::FromUTF8(caption), width, Kind::Text, nullptr, nullptr, text};
 }
 
+// A number the user reads but does not edit.
+TorxGridColumn ReadOnlyNumber(const char* caption, int width, wxString (*text)(const TorxImage&))
+{
+    return {wxString::FromUTF8(caption), width, Kind::Number, nullptr, nullptr, text};
+}
+
 // Camera data that is not known shows nothing.
 wxString Known(double value)
 {
@@ -63,15 +69,16 @@ std::vector<TorxGridColumn> ImageParamsColumns()
         Number("垂直位移", 50, [](TorxImage& i) { return &i.shift.second; }),
         Number("水平修剪", 50, [](TorxImage& i) { return &i.shear.first; }),
         Number("垂直修剪", 50, [](TorxImage& i) { return &i.shear.second; }),
-        Text("曝光", 50, [](const TorxImage& i) { return Known(i.metadata.exposureTime); }),
-        Text("光圈", 50, [](const TorxImage& i) { return Known(i.metadata.aperture); }),
-        Text("ISO", 50, [](const TorxImage& i) { return Known(i.metadata.iso); }),
+        ReadOnlyNumber("曝光", 50, [](const TorxImage& i) { return Known(i.metadata.exposureTime); }),
+        ReadOnlyNumber("光圈", 50, [](const TorxImage& i) { return Known(i.metadata.aperture); }),
+        ReadOnlyNumber("ISO", 50, [](const TorxImage& i) { return Known(i.metadata.iso); }),
         Number("EV", 50, [](TorxImage& i) { return &i.exposureParams[3]; }),
-        Text("曝光补偿", 50, [](const TorxImage& i) { return FormatGeneral(i.metadata.exposureBias, 6); }),
+        ReadOnlyNumber("曝光补偿", 50, [](const TorxImage& i) { return FormatGeneral(i.metadata.exposureBias, 6); }),
         Number("白平衡红", 50, [](TorxImage& i) { return &i.exposureParams[0]; }),
         // Green is what red and blue leave: the photometric correction has no value of its own for it.
-        Text("白平衡绿", 50,
-             [](const TorxImage& i) { return FormatGeneral(-i.exposureParams[0] - i.exposureParams[1], 6); }),
+        // Subtracting from 0 keeps a zero positive where negating it would show "-0".
+        ReadOnlyNumber("白平衡绿", 50,
+             [](const TorxImage& i) { return FormatGeneral(0.0 - i.exposureParams[0] - i.exposureParams[1], 6); }),
         Number("白平衡蓝", 50, [](TorxImage& i) { return &i.exposureParams[1]; }),
         Number("耀斑", 50, [](TorxImage& i) { return &i.exposureParams[2]; }),
         Number("混合优先级", 80, [](TorxImage& i) { return &i.blendWeight; }),
@@ -88,8 +95,8 @@ std::vector<TorxGridColumn> SourceImagesColumns()
     return {
         Thumbnail(),
         Text("文件", 400, [](const TorxImage& i) { return i.fileName.Get(); }),
-        Text("宽度", 60, [](const TorxImage& i) { return IntToString(i.width); }),
-        Text("高度", 60, [](const TorxImage& i) { return IntToString(i.height); }),
+        ReadOnlyNumber("宽度", 60, [](const TorxImage& i) { return IntToString(i.width); }),
+        ReadOnlyNumber("高度", 60, [](const TorxImage& i) { return IntToString(i.height); }),
     };
 }
 

@@ -374,6 +374,8 @@ wxString TorxProjectGrid::GetTypeName(int /*row*/, int col)
         return wxGRID_VALUE_BOOL;
     case TorxGridCellKind::LensType:
         return LensTypeChoices();
+    case TorxGridCellKind::Number:
+        return wxGRID_VALUE_FLOAT;
     default:
         return wxGRID_VALUE_STRING;
     }

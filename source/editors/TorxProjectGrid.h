@@ -27,7 +27,8 @@ enum class TorxGridCellKind
 };
 
 // One column. Number and Bool columns name a field through number or flag; a column without
-// one (and every Thumbnail and Text column) is read-only and shows text. LensType columns
+// one (and every Thumbnail and Text column) is read-only and shows text. Number columns are of
+// the grid's "double" type: a value too wide for its column is shown rounded. LensType columns
 // edit the image's lens type through its display name.
 struct TorxGridColumn
 {

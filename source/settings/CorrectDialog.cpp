@@ -40,6 +40,11 @@ void AddView(wxWindow* parent, wxSizer* sizer, TvkMemBitmap& bitmap, const char*
     view->SetName(name);
     sizer->Add(view, 1, wxALIGN_CENTER | wxALL, 5);
 }
+
+wxString QualityText(int quality)
+{
+    return wxString::Format("%d", quality);
+}
 }
 
 CorrectDialog::CorrectDialog(wxWindow* parent, TvkMemBitmap& source, TvkMemBitmap& corrected, bool overwriteOffered,
@@ -69,7 +74,7 @@ CorrectDialog::CorrectDialog(wxWindow* parent, TvkMemBitmap& source, TvkMemBitma
     options->Add(m_Overwrite, 0, wxALIGN_CENTER_VERTICAL | wxALL, 5);
     options->AddSpacer(20);
     auto* qualityLabel = new wxStaticText(this, wxID_STATIC, TranslateUtf8("JPEG 品质:"));
-    m_Quality = new wxTextCtrl(this, wxID_ANY, wxString::Format("%d", m_Choice.quality), wxDefaultPosition,
+    m_Quality = new wxTextCtrl(this, wxID_ANY, QualityText(m_Choice.quality), wxDefaultPosition,
                                wxSize(60, -1), 0, wxDefaultValidator, "quality");
     options->Add(qualityLabel, 0, wxALIGN_CENTER_VERTICAL | wxALL, 5);
     options->Add(m_Quality, 0, wxALIGN_CENTER_VERTICAL | wxALL, 5);
@@ -98,8 +103,8 @@ bool CorrectDialog::TakeChoice()
         const TbqValueLimits percent{0, true, true, 100, true, true};
         if (!ParseLinkDouble(m_Quality->GetValue(), quality, error) || !percent.Check(quality, error))
         {
-            ShowLinkError(error);
-            m_Quality->SetFocus();
+            // Until a save takes it, the quality is the one the dialog opened with.
+            RefuseEntry(m_Quality, QualityText(m_Choice.quality), error);
             return false;
         }
         taken.quality = RoundToLinkInt(quality);

@@ -27,6 +27,22 @@ wxString Known(double value)
     return value > 0 ? FormatGeneral(value, 6) : wxString();
 }
 
+// The fields' texts of the values the dialog opened with, which a refused entry puts back.
+wxString FocalLengthText(const TorxExifValues& values)
+{
+    return Known(values.focalLength);
+}
+
+wxString CropFactorText(const TorxExifValues& values)
+{
+    return values.sensorDiagonal > 0 ? FormatGeneral(kFullFrameDiagonal / values.sensorDiagonal, 6) : wxString();
+}
+
+wxString MultiplierText(const TorxExifValues& values)
+{
+    return FormatGeneral(values.focalMultiplier, 6);
+}
+
 constexpr TbqValueLimits kAboveZero{0, true, false};
 // Below this the diagonal sqrt(1872) / crop is no finite number.
 const TbqValueLimits kSmallestCropFactor{kFullFrameDiagonal / std::numeric_limits<double>::max(), true, false};
@@ -42,29 +58,24 @@ constexpr const char* kFocalLengthLabel = "焦距:";
 constexpr const char* kCropFactorLabel = "裁切系数:";
 constexpr const char* kMultiplierLabel = "焦距倍增器:";
 
-// The number typed into the box when it is finite and passes check; otherwise the link's
-// message box, which names the field by its label, and false.
-bool TakeChecked(wxTextCtrl* text, const char* label, double& value, bool (*check)(double, wxString&))
+// The number typed into the box when it is finite and passes check; otherwise the box shows
+// previous again, the link's message box names the field by its label, and false.
+bool TakeChecked(wxTextCtrl* text, const char* label, const wxString& previous, double& value,
+                 bool (*check)(double, wxString&))
 {
     wxString error;
     if (text->GetValue().Strip(wxString::both).empty())
         error = TranslateUtf8("请输入一个数字");
     else if (ParseLinkDouble(text->GetValue(), value, error) && check(value, error))
         return true;
-    ShowLinkError(TranslateUtf8(label) + " " + error);
-    text->SetFocus();
+    RefuseEntry(text, previous, TranslateUtf8(label) + " " + error);
     return false;
 }
 
-bool TakePositive(wxTextCtrl* text, const char* label, double& value)
+bool TakePositive(wxTextCtrl* text, const char* label, const wxString& previous, double& value)
 {
-    return TakeChecked(text, label, value,
+    return TakeChecked(text, label, previous, value,
                        [](double number, wxString& error) { return kAboveZero.Check(number, error); });
-}
-
-bool TakeCropFactor(wxTextCtrl* text, double& value)
-{
-    return TakeChecked(text, kCropFactorLabel, value, &CheckCropFactor);
 }
 
 bool LooksLikeFisheye(const TorxExifValues& values, const TorxFisheyeLimits& limits)
@@ -106,13 +117,9 @@ ExifDialog::ExifDialog(wxWindow* parent, const TorxExifValues& values, const Tor
                               wxDefaultSize, 0, "camera"),
              0, wxEXPAND | wxALL, 10);
     auto* grid = new wxFlexGridSizer(3, 5, 5);
-    m_FocalLength = AddField(this, grid, kFocalLengthLabel, Known(values.focalLength), "focalLength", "mm");
-    m_CropFactor = AddField(this, grid, kCropFactorLabel,
-                            values.sensorDiagonal > 0 ? FormatGeneral(kFullFrameDiagonal / values.sensorDiagonal, 6)
-                                                      : wxString(),
-                            "cropFactor", "x");
-    m_Multiplier =
-        AddField(this, grid, kMultiplierLabel, FormatGeneral(values.focalMultiplier, 6), "multiplier", "x");
+    m_FocalLength = AddField(this, grid, kFocalLengthLabel, FocalLengthText(values), "focalLength", "mm");
+    m_CropFactor = AddField(this, grid, kCropFactorLabel, CropFactorText(values), "cropFactor", "x");
+    m_Multiplier = AddField(this, grid, kMultiplierLabel, MultiplierText(values), "multiplier", "x");
     top->Add(grid, 0, wxLEFT | wxRIGHT, 10);
     m_Fisheye = new wxCheckBox(this, wxID_ANY, TranslateUtf8("鱼眼"), wxDefaultPosition, wxDefaultSize, 0,
                                wxDefaultValidator, "fisheye");
@@ -129,9 +136,10 @@ bool ExifDialog::TakeValues()
 {
     TorxExifValues taken;
     double cropFactor = 0;
-    if (!TakePositive(m_FocalLength, kFocalLengthLabel, taken.focalLength) ||
-        !TakeCropFactor(m_CropFactor, cropFactor) ||
-        !TakePositive(m_Multiplier, kMultiplierLabel, taken.focalMultiplier))
+    // Until OK takes them, the values are those the dialog opened with.
+    if (!TakePositive(m_FocalLength, kFocalLengthLabel, FocalLengthText(m_Values), taken.focalLength) ||
+        !TakeChecked(m_CropFactor, kCropFactorLabel, CropFactorText(m_Values), cropFactor, &CheckCropFactor) ||
+        !TakePositive(m_Multiplier, kMultiplierLabel, MultiplierText(m_Values), taken.focalMultiplier))
         return false;
     taken.sensorDiagonal = SensorDiagonalFromCropFactor(cropFactor);
     taken.fisheye = m_Fisheye->GetValue();

@@ -46,9 +46,11 @@ void FillYawDialog::CreateControls()
     SetSizer(sizer);
     SizeAndCentreOnParent(*this, wxSize(400, 300));
 
+    // Angles of one turn either way: the yaws wrap, and a larger one means the same as a
+    // smaller one.
     const TbqodControlTableEntry table[] = {
-        {kFillYawStartId, &m_Values->start, bqodDouble},
-        {kFillYawStepId, &m_Values->step, bqodDouble},
+        {kFillYawStartId, &m_Values->start, bqodDouble, -360, true, true, 360, true, true},
+        {kFillYawStepId, &m_Values->step, bqodDouble, -360, true, true, 360, true, true},
     };
     CreateControlLinks(m_Links, table, std::size(table), this, m_Values.get(), nullptr);
 }

@@ -231,8 +231,10 @@ void OptionsFrame::OnOk(wxCommandEvent&)
     wxString error;
     if (TbqConfigControlLink* invalid = m_Links->FindInvalidLink(error))
     {
-        ShowLinkError(error);
-        invalid->GetControl()->SetFocus();
+        // The message, and the entry showing its value from before again, selected for the
+        // user to mend.
+        invalid->TransferFromControl(true, false, true);
+        FocusForMending(invalid->GetControl());
         return;
     }
     ApplySettings();

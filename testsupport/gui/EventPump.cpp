@@ -3,17 +3,19 @@
 #include "GuiTestMain.h"
 
 #include <wx/app.h>
+#include <wx/eventfilter.h>
 #include <wx/evtloop.h>
+#include <wx/timer.h>
 #include <wx/window.h>
 
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <set>
 
 namespace
 {
-// Long enough for a loaded machine under the sanitizers; a pump that needs it is broken.
-constexpr auto kBound = std::chrono::seconds(10);
+constexpr auto kBound = std::chrono::milliseconds(kHangMilliseconds);
 
 // One round of what the program's loop does between waits.
 void DispatchOnce(wxEventLoopBase& loop)
@@ -23,6 +25,40 @@ void DispatchOnce(wxEventLoopBase& loop)
     wxTheApp->ProcessPendingEvents();
     wxTheApp->ProcessIdle();
 }
+
+// Whether a round of dispatching brought anything but timers ticking again. A periodic timer (a
+// list's auto-scroll, a viewer's poll) is due again whenever a round takes longer than its period,
+// as rounds do on a busy machine: its repeated ticks alone are no events still coming.
+class RoundWatcher : public wxEventFilter
+{
+public:
+    RoundWatcher() { wxEvtHandler::AddFilter(this); }
+    ~RoundWatcher() override { wxEvtHandler::RemoveFilter(this); }
+    RoundWatcher(const RoundWatcher&) = delete;
+    RoundWatcher& operator=(const RoundWatcher&) = delete;
+
+    int FilterEvent(wxEvent& event) override
+    {
+        const wxEventType type = event.GetEventType();
+        if (type == wxEVT_TIMER)
+        {
+            const bool first = m_Ticked.insert(&static_cast<wxTimerEvent&>(event).GetTimer()).second;
+            (first ? m_Other : m_TickedAgain) = true;
+        }
+        // Idle and update-UI events come with every round's idle processing.
+        else if (type != wxEVT_IDLE && type != wxEVT_UPDATE_UI)
+            m_Other = true;
+        return Event_Skip;
+    }
+
+    void StartRound() { m_TickedAgain = m_Other = false; }
+    bool OnlyTickedAgain() const { return m_TickedAgain && !m_Other; }
+
+private:
+    std::set<const wxTimer*> m_Ticked;
+    bool m_TickedAgain = false;
+    bool m_Other = false;
+};
 
 template <typename Body>
 void WithActiveLoop(Body body)
@@ -65,16 +101,18 @@ void PumpPending()
     if (!GuiStarted())
         return;
     WithActiveLoop([](wxEventLoopBase& loop) {
+        RoundWatcher round;
         const auto deadline = std::chrono::steady_clock::now() + kBound;
         do
         {
+            round.StartRound();
             DispatchOnce(loop);
             if (std::chrono::steady_clock::now() > deadline)
             {
-                ADD_FAILURE() << "events kept coming";
+                ADD_FAILURE() << "gave up waiting for the pending events to end: they kept coming";
                 return;
             }
-        } while (loop.Pending() || wxTheApp->HasPendingEvents());
+        } while (wxTheApp->HasPendingEvents() || (loop.Pending() && !round.OnlyTickedAgain()));
     });
 }
 

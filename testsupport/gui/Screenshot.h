@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <ostream>
 #include <string>
@@ -79,4 +80,15 @@ inline wxColour PixelAt(const wxImage& image, int x, int y)
         return wxNullColour;
     }
     return wxColour(image.GetRed(x, y), image.GetGreen(x, y), image.GetBlue(x, y));
+}
+
+// How many pixels of two pictures of one size differ.
+inline int DifferingPixels(const wxImage& a, const wxImage& b)
+{
+    EXPECT_EQ(a.GetSize(), b.GetSize());
+    int differing = 0;
+    for (int y = 0; y < std::min(a.GetHeight(), b.GetHeight()); ++y)
+        for (int x = 0; x < std::min(a.GetWidth(), b.GetWidth()); ++x)
+            differing += PixelAt(a, x, y) != PixelAt(b, x, y);
+    return differing;
 }

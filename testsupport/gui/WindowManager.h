@@ -109,6 +109,16 @@ inline void RunTestInChild()
 }
 } // namespace windowmanager
 
+// A window manager frames, places and activates a window shown for the first time, and the
+// display reports the frame's size to the toolkit before the activation: once the window is
+// active, it has the size and the content the manager leaves it with. False, the test failed,
+// when the manager never activated it.
+inline bool AwaitManaged(wxTopLevelWindow& window)
+{
+    return PumpUntil([&window] { return window.IsShownOnScreen(); }, "the window on screen") &&
+           PumpUntil([&window] { return window.IsActive(); }, "the window activated by the window manager");
+}
+
 // While it lives, openbox manages the display (unless another manager already did), and
 // windows shown meanwhile are framed by it. Started reports whether a manager runs.
 class ScopedWindowManager

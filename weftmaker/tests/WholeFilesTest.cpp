@@ -31,11 +31,12 @@ void PrintTo(const LibraryFileCase& c, std::ostream* out)
     *out << c.name;
 }
 
-// An alpha-first image record with samples that change along the row.
+// An alpha-first image record with samples that change along the row, shifted by valueShift so
+// that two images differ.
 struct PatternImage
 {
     Image image;
-    PatternImage(std::uint32_t bitsPerPixel, std::uint32_t width, std::uint32_t height, int seed)
+    PatternImage(std::uint32_t bitsPerPixel, std::uint32_t width, std::uint32_t height, int valueShift)
     {
         SetImageDefaults(&image);
         image.width = width;
@@ -45,7 +46,7 @@ struct PatternImage
         image.dataSize = std::size_t{image.bytesPerLine} * height;
         image.data = reinterpret_cast<unsigned char**>(mymalloc(image.dataSize));
         for (std::size_t i = 0; i < image.dataSize; ++i)
-            (*image.data)[i] = static_cast<unsigned char>(i % 4 == 0 ? 255 : i * 7 + seed);
+            (*image.data)[i] = static_cast<unsigned char>(i % 4 == 0 ? 255 : i * 7 + valueShift);
     }
     ~PatternImage() { weft::ReleasePixels(image); }
 };

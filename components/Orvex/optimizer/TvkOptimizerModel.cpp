@@ -2,6 +2,7 @@
 // are optimised, the control points, and their residuals for the least-squares minimiser.
 #include "TvkOptimizerModel.h"
 
+#include "TvkFieldOfView.h"
 #include "TvkPointMapping.h"
 
 #include <algorithm>
@@ -14,12 +15,12 @@ namespace
 constexpr std::array<int, ovValueCount> kVariableOrder = {ovHfov,   ovLensA,  ovLensB, ovLensC, ovShiftD, ovShiftE,
                                                           ovShearG, ovShearT, ovYaw,   ovRoll,  ovPitch,  11,
                                                           12,       13,       14,      15};
-constexpr double kMinHfov = 0.0001;
+constexpr double kMinHfov = kSmallestFieldOfView;
 constexpr double kDegreesPerRadian = 57.29577951308232;
 
 double MaxHfov(const TvkWarpImageParams& record)
 {
-    return record.projection == vkwpRectilinear ? 179.0 : 361.0;
+    return LargestOptimizedFieldOfView(record.projection);
 }
 
 // Any real number stands for a field of view strictly inside (kMinHfov, max).
@@ -50,7 +51,7 @@ double DecodeValue(const TvkWarpImageParams& record, int index, double v)
     if (index == ovHfov)
         return DecodeHfov(v, MaxHfov(record));
     if (IsLensCoefficient(index))
-        return std::clamp(v, -100.0, 100.0);
+        return std::clamp(v, -kLargestLensCoefficient, kLargestLensCoefficient);
     return v;
 }
 

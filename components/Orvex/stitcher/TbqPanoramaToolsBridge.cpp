@@ -12,7 +12,9 @@
 #include "TbqProcessRunnerV2.h"
 #include "TbqTextFiles.h"
 #include "TorxProject.h"
+#include "TorxProjectCodes.h"
 #include "TorxProjectFile.h"
+#include "TorxProjectFileNames.h"
 #include "TorxUniqueFileName.h"
 #include "TvkException.h"
 #include "TvkMemBitmap.h"
@@ -30,10 +32,6 @@ namespace
 {
 constexpr std::uint64_t kVersion2_5 = std::uint64_t{2} << 48 | std::uint64_t{5} << 32;
 constexpr std::uint64_t kVersion2_6 = std::uint64_t{2} << 48 | std::uint64_t{6} << 32;
-// Panorama Tools output types: one TIFF, one TIFF per image, one TIFF with mask per image.
-constexpr int kTiff = 8;
-constexpr int kTiffLayers = 9;
-constexpr int kTiffMaskLayers = 10;
 
 wxString Text(const char* utf8)
 {
@@ -116,7 +114,7 @@ void RemoveStitcherLeftovers(const wxString& folder)
         if (!listing)
             return;
         while (const dirent* entry = ::readdir(listing.get()))
-            if (std::string_view(entry->d_name).starts_with("_Weftmaker_tmp_"))
+            if (IsStitcherLeftover(wxString::FromUTF8(entry->d_name)))
                 entries.push_back(folder + wxString::FromUTF8(entry->d_name));
     }
     for (const wxString& entry : entries)
@@ -159,9 +157,10 @@ wxString ChooseOutput(TorxProject& project, const wxString& projectFile, bool pr
 std::vector<wxString> SwitchToLayerFiles(TorxProject& project, const wxString& output)
 {
     std::vector<wxString> layers;
-    if (project.outputSettings.panoramaToolsFileType != kTiff || (project.blender != 1 && project.blender != 2))
+    if (project.outputSettings.panoramaToolsFileType != kPanoramaToolsTiff ||
+        (project.blender != kEnblend && project.blender != kSeamweave))
         return layers;
-    project.outputSettings.panoramaToolsFileType = kTiffLayers;
+    project.outputSettings.panoramaToolsFileType = kPanoramaToolsTiffLayers;
     for (const auto& image : project.images)
         if (image->includeInStitch)
             layers.push_back(InsertFileNumber(output, static_cast<int>(layers.size())));
@@ -272,9 +271,9 @@ void RunStitcher(const wxString& application, const wxString& output, const wxSt
 }
 }
 
-wxString InsertFileNumber(const wxString& path, int n)
+bool IsStitcherLeftover(const wxString& file)
 {
-    return ReplaceFileExtension(path, "") + wxString::Format("%04d", n) + GetDottedExtension(path);
+    return ExtractFileName(file).StartsWith("_Weftmaker_tmp_");
 }
 
 int ContainsText(const wxString& text, const wxString& part)
@@ -306,7 +305,7 @@ wxString TbqPanoramaToolsBridge::Stitch(TorxProject& project, const wxString& pr
             previewOutput = output;
         const std::vector<wxString> layers = preview ? std::vector<wxString>() : SwitchToLayerFiles(work, output);
         const int type = work.outputSettings.panoramaToolsFileType;
-        const bool layered = !preview && (type == kTiffLayers || type == kTiffMaskLayers);
+        const bool layered = !preview && (type == kPanoramaToolsTiffLayers || type == kPanoramaToolsTiffMaskLayers);
         if (!abilities.handlesCrops)
         {
             level.StepTo(20);

@@ -53,7 +53,8 @@ private:
     void BlendLayerFiles(const std::vector<wxString>& layers, const wxString& output, int kind, bool wrap);
 };
 
-// The path with n, at least four digits, before its extension: pano.tif, 3 gives pano0003.tif.
-wxString InsertFileNumber(const wxString& path, int n);
+// Whether the file's name marks it as the outside stitcher's leftover, which every run of it
+// deletes from the folders of the shots and of the panorama.
+bool IsStitcherLeftover(const wxString& file);
 // The position of the first occurrence of part plus 1; 0 when absent.
 int ContainsText(const wxString& text, const wxString& part);

@@ -9,6 +9,7 @@
 #include "TorxSourceImageLoading.h"
 #include "TvkIncrementalBlender.h"
 #include "TvkInterpolator.h"
+#include "TvkMemBitmapImpl.h"
 #include "TvkMultiLevelProgress.h"
 #include "TvkProfiler.h"
 #include "TvkProgressLoan.h"
@@ -17,6 +18,7 @@
 #include "TvkWarpDriver.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <vector>
 
 namespace
@@ -168,6 +170,23 @@ void WarpPanoToolsRoute(TvkMultiLevelProgress* progress, const TbqStitchLayerJob
     WarpImage(progress, subPanorama, image, job.fastTransform ? 8 : 1, MakeMaskJob(maskPyramid, mask, weight, nearest));
 }
 
+// The warp leaves the alpha of every pixel that the image does not reach at 0.
+bool ShowsAnyPixel(TvkMemBitmap& layer)
+{
+    const TvkPixelFormat format = layer.GetPixelFormat();
+    const std::size_t pixelBytes = format.BytesPerPixel();
+    std::vector<std::uint8_t> row(static_cast<std::size_t>(layer.GetWidth()) * pixelBytes);
+    TvkBitmapAccess reading(layer, TvkBitmapAccess::Read);
+    for (int y = 0; y < layer.GetHeight(); ++y)
+    {
+        layer.ReadLine(y, row.data());
+        for (std::size_t offset = 0; offset < row.size(); offset += pixelBytes)
+            if (NormalisedAlpha(row.data() + offset, format) > 0)
+                return true;
+    }
+    return false;
+}
+
 // The HDR layer: float, linear, multiplied by the exposure factor.
 void MakeHdrLayer(TvkMultiLevelProgress* progress, const TbqStitchLayerJob& job,
                   const TvkPhotometricTransform& photometric, TvkMemBitmap& ldrLayer, TvkMemBitmap& hdrLayer)
@@ -202,14 +221,14 @@ void EncodeKeptLayer(TvkMultiLevelProgress* progress, const TvkPhotometricTransf
 }
 }
 
-void StitchLayer(TvkMultiLevelProgress* progress, const TbqStitchLayerJob& job, TvkMemBitmap& ldrLayer,
+bool StitchLayer(TvkMultiLevelProgress* progress, const TbqStitchLayerJob& job, TvkMemBitmap& ldrLayer,
                  TvkMemBitmap& hdrLayer, TbqSmartPointer<TvkICCProfile>& profile)
 {
     const TvkProfilerScope section("StitchLayer()", __FILE__, __LINE__);
     // A side below 0 is as empty as one of 0; a bitmap cannot take it.
     ldrLayer.SetSizeAndFormat(std::max(job.rect.width, 0), std::max(job.rect.height, 0), 4, job.workingType, false);
     if (job.rect.IsEmpty())
-        return;
+        return false;
     const TvkWarpImageParams subPanorama = GetSubPanorama(job.panorama, job.rect);
     TvkMemBitmap source = GetCachedSource(job);
     const bool cached = !source.IsEmpty();
@@ -249,6 +268,8 @@ void StitchLayer(TvkMultiLevelProgress* progress, const TbqStitchLayerJob& job, 
     mask = TvkMemBitmap();
     source.MarkForEviction();
     source = TvkMemBitmap();
+    // Before the blender may take the pixels.
+    const bool shows = ShowsAnyPixel(ldrLayer);
     if (job.blender)
     {
         steps.Begin(weights.blend);
@@ -269,6 +290,7 @@ void StitchLayer(TvkMultiLevelProgress* progress, const TbqStitchLayerJob& job, 
         steps.Begin(weights.reencode);
         EncodeKeptLayer(progress, job.photometric, ldrLayer);
     }
+    return shows;
 }
 
 void CreateBlendMask(TvkMultiLevelProgress* progress, TvkMemBitmap& source, const TvkWarpImageParams& image,

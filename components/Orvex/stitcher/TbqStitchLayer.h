@@ -57,8 +57,9 @@ struct TbqStitchLayerJob
 
 // Fills ldrLayer (rect-sized, 4 channels of the working type; emptied again unless the job
 // keeps layers), hdrLayer (with makeHdrLayers) and profile (the source's colour profile, when it
-// has one). An empty rectangle gives an empty layer and nothing else.
-void StitchLayer(TvkMultiLevelProgress* progress, const TbqStitchLayerJob& job, TvkMemBitmap& ldrLayer,
+// has one). An empty rectangle gives an empty layer and nothing else. True when some pixel of
+// the layer shows the image.
+bool StitchLayer(TvkMultiLevelProgress* progress, const TbqStitchLayerJob& job, TvkMemBitmap& ldrLayer,
                  TvkMemBitmap& hdrLayer, TbqSmartPointer<TvkICCProfile>& profile);
 
 // The wrap information a layer at rect of the panorama blends with: the panorama's own, its

@@ -46,6 +46,8 @@ struct TbqStitchLayersContext
     std::vector<TvkMemBitmap>* ldrLayerSlots = nullptr;
     std::vector<TvkMemBitmap>* hdrLayerSlots = nullptr;
     std::vector<TbqSmartPointer<TvkICCProfile>> profiles;
+    // Whether job i's layer shows its image anywhere; bytes, so that jobs write apart.
+    std::vector<char> shown;
     // The layers reach their blenders in job order, whichever warp ends first.
     TbqJobTurns blendTurns;
     // A layer's merges wait for the layers before it, while the other workers may have nothing
@@ -74,11 +76,12 @@ public:
         TbqJobTurn turn(m_Context.blendTurns, job, progress);
         TbqStitchLayerJob values = GatherJob(job);
         values.blendTurn = &turn;
-        StitchLayer(progress, values, ldrLayer, hdrLayer, profile);
+        const bool shows = StitchLayer(progress, values, ldrLayer, hdrLayer, profile);
         turn.End();
         (*m_Context.ldrLayerSlots)[job] = ldrLayer;
         (*m_Context.hdrLayerSlots)[job] = hdrLayer;
         m_Context.profiles[job] = profile;
+        m_Context.shown[job] = shows;
     }
 
     void GetStatusText(wxString& text, const std::vector<int>& runningJobs) override
@@ -159,7 +162,7 @@ void MergeColourProfiles(const std::vector<TbqSmartPointer<TvkICCProfile>>& prof
 }
 }
 
-void StitchLayers(TvkMultiLevelProgress* progress, TorxProject& project, const std::vector<int>& stitchedImages,
+bool StitchLayers(TvkMultiLevelProgress* progress, TorxProject& project, const std::vector<int>& stitchedImages,
                   bool keepLayers, bool makeHdrLayers, bool warpThroughPanoTools, bool fastTransform,
                   const std::vector<TvkRect>& imageRects, const std::vector<bool>& floatFlags,
                   const std::vector<TvkPixelDataType>& workingTypes,
@@ -198,6 +201,7 @@ void StitchLayers(TvkMultiLevelProgress* progress, TorxProject& project, const s
     context.ldrLayerSlots = &ldrLayers;
     context.hdrLayerSlots = &hdrLayers;
     context.profiles.resize(count);
+    context.shown.assign(count, false);
     TbqStitcherThreadPool pool(context);
     if (warpThroughPanoTools)
         pool.RunInCallingThread(progress);
@@ -207,6 +211,7 @@ void StitchLayers(TvkMultiLevelProgress* progress, TorxProject& project, const s
         pool.Run(progress);
     }
     MergeColourProfiles(context.profiles, colourProfile);
+    return std::any_of(context.shown.begin(), context.shown.end(), [](char shows) { return shows; });
 }
 
 double GetSourcePixelsPerOutputPixel(const TvkWarpImageParams& image, const TvkWarpImageParams& panorama)

@@ -24,8 +24,9 @@ class TvkMultiLevelProgress;
 // The Panorama Tools route runs the jobs one after the other on the calling thread, the own
 // route on threadCount workers (-1: one per processor). colourProfile becomes the profile of
 // the sources when all that carry one carry the same, else it is empty. Reads the project
-// under its read lock before the workers start; throws the first job's failure.
-void StitchLayers(TvkMultiLevelProgress* progress, TorxProject& project, const std::vector<int>& stitchedImages,
+// under its read lock before the workers start; throws the first job's failure. True when
+// some layer shows its image in the panorama.
+bool StitchLayers(TvkMultiLevelProgress* progress, TorxProject& project, const std::vector<int>& stitchedImages,
                   bool keepLayers, bool makeHdrLayers, bool warpThroughPanoTools, bool fastTransform,
                   const std::vector<TvkRect>& imageRects, const std::vector<bool>& floatFlags,
                   const std::vector<TvkPixelDataType>& workingTypes,

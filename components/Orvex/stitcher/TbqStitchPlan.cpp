@@ -9,6 +9,7 @@
 #include "TvkException.h"
 #include "TvkPhotometricTransform.h"
 #include "TvkTranslation.h"
+#include "TvkWarpability.h"
 
 #include <algorithm>
 #include <cmath>
@@ -235,4 +236,19 @@ void CheckPrimaryOutputName(const wxString& name)
     if (name.empty())
         throw TvkException(TranslateText(wxString::FromUTF8(
             "这个结果不能被保存，因为没有定义输出文件名称。请在创建全景图标签上选定一个目的文件名称。")));
+}
+
+void CheckStitchedImagesCanBeWarped(TorxProject& project, const std::vector<int>& stitched)
+{
+    TbqReadLocker read(&project);
+    for (const int index : stitched)
+    {
+        TorxImage& image = *project.images[index];
+        TvkWarpImageParams description;
+        image.GetWarpParams(description);
+        if (!CanWarpPicture(description))
+            throw TvkException(wxString::Format(
+                TranslateText(wxString::FromUTF8("图像不能被扭曲: %s\n请检查它的大小、视角、镜头、位移和修剪参数。")),
+                image.fileName.Get()));
+    }
 }

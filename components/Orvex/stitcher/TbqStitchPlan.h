@@ -139,3 +139,7 @@ TbqStitchProgressSplit ComputeStitchProgressSplit(const TbqStitchDecisions& deci
 wxString GetPrimaryOutputName(TorxProject& project, const wxString& projectFile);
 // Throws the message that asks for an output name when name is empty.
 void CheckPrimaryOutputName(const wxString& name);
+
+// Throws, naming its file, for the first stitched image (project indices) whose description
+// the warper cannot render (CanWarpPicture): it would drop out of the panorama unseen.
+void CheckStitchedImagesCanBeWarped(TorxProject& project, const std::vector<int>& stitched);

@@ -11,6 +11,7 @@
 #include "TorxOutputSizeLimits.h"
 #include "TorxPanoramaWrapInfo.h"
 #include "TorxProject.h"
+#include "TvkException.h"
 #include "TvkMultiLevelProgress.h"
 #include "TvkProfiler.h"
 #include "TvkTranslation.h"
@@ -171,16 +172,22 @@ void StitchRun::Warp(double end)
         workingTypes.push_back(static_cast<TvkPixelDataType>(values.workingType));
         factors.push_back(values.exposureFactor);
     }
+    bool shown = false;
     {
         const TvkProfilerScope section("StitchLayers", __FILE__, __LINE__);
-        StitchLayers(progress, project, stitched, decisions.keepLayers, flags.hdrLayers,
-                     decisions.warpThroughPanoramaTools, project.outputSettings.fastTransform, rects, floatFlags,
-                     workingTypes, imageBlenders, blendWeights, settings.bitmapCollection, settings.panoramaToolsWarp,
-                     settings.threadCount, factors, transforms, project.honorExifOrientation, output.ldrLayers,
-                     output.hdrLayers, output.outputProfile);
+        shown = StitchLayers(progress, project, stitched, decisions.keepLayers, flags.hdrLayers,
+                             decisions.warpThroughPanoramaTools, project.outputSettings.fastTransform, rects,
+                             floatFlags, workingTypes, imageBlenders, blendWeights, settings.bitmapCollection,
+                             settings.panoramaToolsWarp, settings.threadCount, factors, transforms,
+                             project.honorExifOrientation, output.ldrLayers, output.hdrLayers, output.outputProfile);
     }
     for (const TbqSmartPointer<TvkIncrementalBlender>& blender : groupBlenders)
         blender->FreeWorkBitmaps();
+    // Values that put every image beside the panorama, or the panorama nowhere, would
+    // otherwise end in an empty panorama written as if the stitch had succeeded.
+    if (!shown)
+        throw TvkException(TranslateText(
+            wxString::FromUTF8("没有图像落在全景图里。请检查图像的位置，以及全景图的视角和裁切。")));
 }
 
 wxString BlendStageText(int blender)
@@ -328,6 +335,7 @@ wxString TbqStitcherSettings::StitchProject(TorxProject& project, const wxString
     const TbqStitchProgressSplit split = ComputeStitchProgressSplit(run.decisions, run.flags, run.hdrEnabled);
     TvkProgressLevelScope level(progress, 1);
     CheckPrimaryOutputName(primary);
+    CheckStitchedImagesCanBeWarped(working, run.stitched);
 
     run.Plan();
     run.SetUpOwnBlenders();

@@ -1,6 +1,7 @@
 // The bitmap handle: sharing, brackets, row and tile access, mapped-memory control, properties and small pixel helpers.
 #include "TvkMemBitmap.h"
 
+#include "TvkBitmapSize.h"
 #include "TvkMemBitmapImpl.h"
 #include "TvkTranslation.h"
 #include "TvkVMArray.h"
@@ -68,6 +69,14 @@ void ThrowBitmapNotTiled()
 void ThrowNegativeBitmapSize()
 {
     throw TvkException(Translated("位图尺寸不能为负数!"));
+}
+
+void RequirePixels(int width, int height)
+{
+    if (width < 0 || height < 0)
+        ThrowNegativeBitmapSize();
+    if (width == 0 || height == 0)
+        throw TvkException(Translated("位图尺寸不能为零!"));
 }
 
 void ThrowBitmapSizeTooLarge()

@@ -1,10 +1,12 @@
 // Shaping a bitmap: size and format changes, the line layout, tile relayout and moving an image between records.
 #include "TvkMemBitmap.h"
 
+#include "TvkBitmapSize.h"
 #include "TvkMemBitmapImpl.h"
 #include "TvkMultiLevelProgress.h"
 #include "TvkVMArray.h"
 
+#include <algorithm>
 #include <atomic>
 #include <climits>
 #include <cstdint>
@@ -19,7 +21,7 @@ std::atomic<std::int64_t> g_AreaLimit{0};
 void CheckLayoutFits(TvkVMArray& array, std::int64_t width, std::int64_t height, int bytesPerPixel, int tileWidth)
 {
     const std::int64_t tiles = TilesPerRow(tileWidth, static_cast<int>(width));
-    if (width * bytesPerPixel + 31 > INT32_MAX || height * tiles > INT32_MAX)
+    if (width > MaxBitmapWidth(bytesPerPixel) || height * tiles > INT32_MAX)
         ThrowBitmapSizeTooLarge();
     const std::int64_t areaLimit = g_AreaLimit.load();
     if (areaLimit > 0 && width * height > areaLimit)
@@ -28,6 +30,12 @@ void CheckLayoutFits(TvkVMArray& array, std::int64_t width, std::int64_t height,
     if (!array.CanHold(static_cast<std::int32_t>(height * tiles), lineBytes))
         ThrowBitmapSizeTooLarge();
 }
+}
+
+int MaxBitmapWidth(int bytesPerPixel)
+{
+    // The array pads every line by up to 31 bytes.
+    return (INT32_MAX - 31) / std::max(bytesPerPixel, 1);
 }
 
 void SetBitmapAreaLimit(std::int64_t pixels)

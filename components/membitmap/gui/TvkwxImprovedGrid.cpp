@@ -3,6 +3,7 @@
 
 #include "TbqConfig.h"
 #include "TvkwxGridCheckboxRenderer.h"
+#include "TvkwxGridNumberRenderer.h"
 #include "TvkwxImprovedGridTable.h"
 
 #include <wx/dc.h>
@@ -41,6 +42,8 @@ TvkwxImprovedGrid::TvkwxImprovedGrid(wxWindow* parent, wxWindowID id, const wxPo
     if (!Create(parent, id, position, size, style, name))
         return;
     RegisterDataType(wxGRID_VALUE_BOOL, new TvkwxGridCheckboxRenderer(), new wxGridCellBoolEditor());
+    // A number is edited in the text cells' editor, as the whole text its cell holds.
+    RegisterDataType(wxGRID_VALUE_FLOAT, new TvkwxGridNumberRenderer(), new wxGridCellTextEditor());
     ConnectHandlers(true);
     SetLabelFont(GetFont());
     SetLabelBackgroundColour(*wxWHITE);
@@ -50,8 +53,8 @@ TvkwxImprovedGrid::TvkwxImprovedGrid(wxWindow* parent, wxWindowID id, const wxPo
     // low end of their range.
     SetColMinimalAcceptableWidth(kMinColumnWidth);
     SetRowMinimalAcceptableHeight(kMinRowHeight);
-    // A value wider than its column ends in an ellipsis rather than mid-character, and shows
-    // whole in the tooltip of the pointer over it.
+    // A text wider than its column ends in an ellipsis rather than mid-character (a number is
+    // rounded instead), and shows whole in the tooltip of the pointer over it.
     SetDefaultCellFitMode(wxGridFitMode::Ellipsize(wxELLIPSIZE_END));
     GetGridWindow()->Bind(wxEVT_MOTION, &TvkwxImprovedGrid::OnCellsMotion, this);
 }
@@ -238,8 +241,7 @@ void TvkwxImprovedGrid::OnCellsMotion(wxMouseEvent& event)
     if (row != wxNOT_FOUND && col != wxNOT_FOUND && !GetBoolCellState(row, col).isBool)
     {
         const wxString value = GetCellValue(row, col);
-        // The renderer keeps a few pixels each side of the text.
-        if (GetTextExtent(value).x > GetColSize(col) - 4)
+        if (GetTextExtent(value).x > TvkwxGridTextRoom(CellToRect(row, col)))
             whole = value;
     }
     wxWindow* cells = GetGridWindow();

@@ -11,6 +11,8 @@ class TbqConfig;
 // A wxGrid whose "bool" cells hold texts: the empty text and "0" unticked, "empty" no check box
 // at all (never toggles), anything else ticked; ticking writes "1", unticking the empty text.
 // Cells toggle on a click, the whole selection on the space bar and on a label double click.
+// "double" cells (wxGRID_VALUE_FLOAT) hold a number's text: one too wide for its column is
+// shown rounded to the digits that fit, and whole in the tooltip and the editor.
 // Column widths and the row height may be kept in the options store under a layout name.
 // GUI thread only.
 class TvkwxImprovedGrid : public wxGrid

@@ -34,6 +34,8 @@ struct TvkPyramidBuildArguments
     TvkPyramidProjectionParams params;
 };
 
+// Every level step refuses a level of no pixels (the source of a reduce, the rectangle of an
+// expand, the minuend of a difference) with "位图尺寸不能为零!" or "位图尺寸不能为负数!".
 class TvkGaussianPyramid
 {
 public:

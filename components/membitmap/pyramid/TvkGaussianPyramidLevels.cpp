@@ -3,6 +3,7 @@
 #include "TvkGaussianPyramid.h"
 
 #include "RowBlur.h"
+#include "TvkBitmapSize.h"
 #include "TvkMemBitmapImpl.h"
 #include "TvkPyramidLevelSupport.h"
 #include "TvkRowBands.h"
@@ -388,6 +389,8 @@ void TvkGaussianPyramid::ReduceBitmap(TvkMemBitmap& source, TvkMemBitmap& destin
     }
     const int sx = sourceOrigin.x, sy = sourceOrigin.y;
     const int sw = source.GetWidth(), sh = source.GetHeight();
+    // Rows of no pixels map to no memory: every pass over them would read through null rows.
+    RequirePixels(sw, sh);
     int dx = sx, dy = sy, dw = sw, dh = sh;
     ReducePyramidRect(dx, dy, dw, dh, params);
     destinationOrigin = {dx, dy};
@@ -413,6 +416,7 @@ void TvkGaussianPyramid::ExpandBitmap(TvkMemBitmap& source, TvkMemBitmap& destin
                                       const TvkPyramidProjectionParams& params, TvkMultiLevelProgress* progress,
                                       int threads)
 {
+    RequirePixels(width, height);
     const int channels = CheckedChannels(source.GetPixelFormat());
     if (band)
     {
@@ -436,6 +440,7 @@ void TvkGaussianPyramid::SubtractExpandedBitmap(TvkMemBitmap& source, TvkMemBitm
                                                 const TvkPyramidProjectionParams& params,
                                                 TvkMultiLevelProgress* progress, int threads)
 {
+    RequirePixels(minuend.GetWidth(), minuend.GetHeight());
     const int channels = CheckedChannels(source.GetPixelFormat());
     RequireSeparate(destination, source, "destination != source");
     RequireSeparate(destination, minuend, "destination != minuend");

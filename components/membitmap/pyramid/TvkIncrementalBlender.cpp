@@ -1,6 +1,7 @@
 // The incremental blender: level allocation, merging a layer level by level, and the result.
 #include "TvkIncrementalBlender.h"
 
+#include "TvkBitmapSize.h"
 #include "TvkIncrementalBlendKernels.h"
 #include "TvkMemBitmapImpl.h"
 #include "TvkPyramidLevelSupport.h"
@@ -72,6 +73,7 @@ void TvkIncrementalBlender::Setup(int numLevels, int levelOffset, TvkPixelDataTy
     std::lock_guard<std::recursive_mutex> lock(m_Lock);
     if (!m_Pyramid.Laplacians.empty())
         ThrowTranslated("已初始化");
+    RequirePixels(width, height);
     m_NumLevels = numLevels;
     m_LevelOffset = levelOffset;
     m_DataType = dataType;

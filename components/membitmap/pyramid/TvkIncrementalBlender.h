@@ -30,7 +30,8 @@ public:
     TvkIncrementalBlender& operator=(const TvkIncrementalBlender&) = delete;
     ~TvkIncrementalBlender() { Clear(); }
 
-    // Stores the settings; "已初始化" while levels exist. flag and value are not used. With a
+    // Stores the settings; "已初始化" while levels exist, and a panorama of no pixels is refused
+    // ("位图尺寸不能为零!", "位图尺寸不能为负数!"). flag and value are not used. With a
     // level offset k, level 0 holds the k + 1 finest bands at full resolution and decides by
     // weights held k levels lower. logDomain blends the logarithms of the colours.
     void Setup(int numLevels, int levelOffset, TvkPixelDataType dataType, int width, int height, bool noClear,

@@ -44,16 +44,12 @@ void ShowText(wxWindow* control, const wxString& text)
 TbqConfigControlLink::TbqConfigControlLink(wxWindow* control, const wxString& key, TbqConfigLinkSet* set, int kind)
     : m_Control(control), m_Key(key), m_Set(set), m_Kind(kind == bqclByControl ? KindOfControl(control) : kind)
 {
-    if (dynamic_cast<wxTextCtrl*>(control))
-        control->Bind(wxEVT_TEXT, &TbqConfigControlLink::OnTextUpdated, this);
     control->Bind(wxEVT_KILL_FOCUS, &TbqConfigControlLink::OnKillFocus, this);
     UpdateControl();
 }
 
 TbqConfigControlLink::~TbqConfigControlLink()
 {
-    if (dynamic_cast<wxTextCtrl*>(m_Control))
-        m_Control->Unbind(wxEVT_TEXT, &TbqConfigControlLink::OnTextUpdated, this);
     m_Control->Unbind(wxEVT_KILL_FOCUS, &TbqConfigControlLink::OnKillFocus, this);
 }
 
@@ -270,12 +266,6 @@ wxString TbqConfigControlLink::GetTextValue(bool showMessage)
     else
         m_TextValue = IntToString(GetIntValue(showMessage));
     return m_TextValue;
-}
-
-void TbqConfigControlLink::OnTextUpdated(wxCommandEvent& event)
-{
-    TransferFromControl(false, false, false);
-    event.Skip();
 }
 
 void TbqConfigControlLink::OnKillFocus(wxFocusEvent& event)

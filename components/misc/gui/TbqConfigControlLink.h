@@ -1,7 +1,7 @@
 // Binds one control of a settings dialog to one key of the options store: shows the stored
-// value, keeps the last valid entry, checks limits, puts the last valid value back with a
-// message when the user leaves the control for another one of its window (not for the
-// buttons that end a dialog), and stores when the dialog is accepted.
+// value, checks limits when the user leaves the control for another one of its window (not for
+// the buttons that end a dialog), taking a valid entry and putting the value from before the
+// entry back with a message otherwise, and stores when the dialog is accepted.
 #pragma once
 
 #include "TbqValueLimits.h"
@@ -53,7 +53,6 @@ private:
     bool ReadDouble(double& value, wxString& error) const;
     // The accepted value, or the previous one with the message shown when asked.
     bool Accept(bool ok, const wxString& error, bool showMessage);
-    void OnTextUpdated(wxCommandEvent& event);
     void OnKillFocus(wxFocusEvent& event);
     // The validating update, once the focus has arrived where the user moved it.
     void CheckLeftControl();

@@ -6,6 +6,7 @@
 #include "TvkTranslation.h"
 
 #include <wx/app.h>
+#include <wx/textctrl.h>
 #include <wx/toplevel.h>
 
 #include <climits>
@@ -101,4 +102,19 @@ void ShowLinkError(const wxString& error)
     TbqMessageDialog box(parent, error, true, wxICON_ERROR);
     box.AddButton(TranslateText(wxString::FromUTF8("确定")), wxID_OK);
     box.Execute();
+}
+
+void FocusForMending(wxWindow* entry)
+{
+    entry->SetFocus();
+    if (auto* text = dynamic_cast<wxTextEntry*>(entry))
+        text->SelectAll();
+}
+
+void RefuseEntry(wxTextCtrl* box, const wxString& previous, const wxString& error)
+{
+    // Shown before the message, which takes the focus from the box.
+    box->ChangeValue(previous);
+    ShowLinkError(error);
+    FocusForMending(box);
 }

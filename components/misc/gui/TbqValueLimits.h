@@ -1,8 +1,11 @@
 // The number rules of controls bound to values: C-locale parsing within int32 and finite
-// doubles, limits with their messages, and the error box.
+// doubles, limits with their messages, the error box and the refused entry put back.
 #pragma once
 
 #include <wx/string.h>
+
+class wxTextCtrl;
+class wxWindow;
 
 struct TbqValueLimits
 {
@@ -33,3 +36,8 @@ int TruncateToLinkInt(double value);
 // The program's error box (TbqMessageDialog, captioned with the application's name) with OK,
 // over the window of the focused control.
 void ShowLinkError(const wxString& error);
+// The focus to a refused entry, its text selected for the user to mend.
+void FocusForMending(wxWindow* entry);
+// Refuses what the box holds: it shows previous (what it held before the entry) again, the
+// error box follows, and the box is focused for mending.
+void RefuseEntry(wxTextCtrl* box, const wxString& previous, const wxString& error);

@@ -312,6 +312,23 @@ bool TbqodControlLink::TransferText(const wxString& text, bool showMessage)
     return showMessage ? true : stored;
 }
 
+TbqodHeldValue TbqodControlLink::HoldValue()
+{
+    TbqodHeldValue held;
+    if (m_Kind == bqodString)
+        held.text = FormatValue(false);
+    else
+        held.number = GetDoubleValue();
+    return held;
+}
+
+bool TbqodControlLink::PutBack(const TbqodHeldValue& held)
+{
+    if (m_Kind == bqodString)
+        return FormatValue(false) != held.text && TransferText(held.text, false);
+    return GetDoubleValue() != held.number && SetDoubleValue(held.number, false);
+}
+
 bool TbqodControlLink::SetIntValue(int value, bool showMessage)
 {
     if (IsNullField())

@@ -37,6 +37,14 @@ using TbqodDoubleGetter = void (*)(void* userData, int userValue, TbqLockableObs
 using TbqodDoubleSetter = bool (*)(void* userData, int userValue, TbqLockableObservable* object, double value,
                                    wxString& error);
 
+// A field's value set aside, to be put back: the number of a number field, the text of a text
+// field.
+struct TbqodHeldValue
+{
+    double number = 0;
+    wxString text;
+};
+
 class TbqodControlLink : public wxEvtHandler
 {
 public:
@@ -89,6 +97,10 @@ protected:
     void WatchEnabledState();
     // One undo step of this control, when the link has an undo handler.
     void AddUndoStep(bool mergeable);
+    // The field's value as it stands, and storing it again (without a message) when the field
+    // holds another one by then; PutBack says whether it stored.
+    TbqodHeldValue HoldValue();
+    bool PutBack(const TbqodHeldValue& held);
     bool IsEnabledField() const { return m_Enabled; }
     void SetEnabledField(bool enabled) { m_Enabled = enabled; }
     bool ShowsWhenDisabled() const { return m_ShowWhenDisabled; }

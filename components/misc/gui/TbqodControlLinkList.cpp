@@ -97,6 +97,16 @@ void CreateControlLinks(TbqodControlLinkList& list, const TbqodControlTableEntry
     }
 }
 
+void PairSliderWithText(const TbqodControlLinkList& list, int sliderId, int textId, double step)
+{
+    auto* sliderLink = static_cast<TbqodSliderLink*>(FindControlLinkById(list, sliderId));
+    sliderLink->SetScale(step);
+    const auto* slider = static_cast<const wxSlider*>(sliderLink->GetControl());
+    TbqodControlLink* textLink = FindControlLinkById(list, textId);
+    textLink->SetMinimum(slider->GetMin() * step, true);
+    textLink->SetMaximum(slider->GetMax() * step, true);
+}
+
 void DeleteControlLinks(TbqodControlLinkList& list)
 {
     for (TbqodControlLink* link : list)

@@ -35,5 +35,8 @@ void SetCompactNumbers(TbqodControlLinkList& list, bool compact);
 // double. A row whose control is missing or fits no link leaves no trace.
 void CreateControlLinks(TbqodControlLinkList& list, const TbqodControlTableEntry* table, int count, wxWindow* parent,
                         TbqLockableObservable* object, TbqUndoHandler* undoHandler);
+// A slider and a text box linked to one field (both found in the list): the slider moves in
+// steps of step, and the box takes only the values the slider's range covers.
+void PairSliderWithText(const TbqodControlLinkList& list, int sliderId, int textId, double step);
 // Before the controls are destroyed: a link disconnects itself from its control.
 void DeleteControlLinks(TbqodControlLinkList& list);

@@ -88,6 +88,8 @@ void TbqodTextCtrlLink::UpdateControl()
             text->Update();
         }
         m_Modified = false;
+        // What the box shows now is where the next entry starts from.
+        m_ValueBeforeEntry.reset();
         m_Updating = false;
     }
     SyncEnabledState();
@@ -108,22 +110,39 @@ bool TbqodTextCtrlLink::TransferFromControl(bool showMessage)
     return ok;
 }
 
+bool TbqodTextCtrlLink::FinishEntry()
+{
+    const bool stored = TransferFromControl(false);
+    if (!stored)
+    {
+        if (m_ValueBeforeEntry)
+        {
+            m_Updating = true;
+            if (PutBack(*m_ValueBeforeEntry))
+                AddUndoStep(true);
+            m_Updating = false;
+        }
+        // The box shows the value before the message: it loses the focus to the message box,
+        // and leaving a modified box would report the same text a second time.
+        UpdateControl();
+        ShowLinkError(GetRefusal());
+    }
+    m_ValueBeforeEntry.reset();
+    return stored;
+}
+
 bool TbqodTextCtrlLink::CommitTypedText()
 {
-    if (!m_Modified || TransferFromControl(false))
+    if (!m_Modified || FinishEntry())
         return true;
-    // The stored value goes back before the message: the box loses the focus to the message
-    // box, and leaving a modified box would report the same text a second time.
-    UpdateControl();
-    ShowLinkError(GetRefusal());
-    wxTextCtrl* text = Text();
-    text->SetFocus();
-    text->SelectAll();
+    FocusForMending(Text());
     return false;
 }
 
 void TbqodTextCtrlLink::OnTextChanged(wxCommandEvent& event)
 {
+    if (!m_ValueBeforeEntry)
+        m_ValueBeforeEntry = HoldValue();
     m_Modified = true;
     if (m_TransferWhileTyping)
         TransferFromControl(false);
@@ -134,7 +153,7 @@ void TbqodTextCtrlLink::OnKillFocus(wxFocusEvent& event)
 {
     m_Focused = false;
     if (m_Modified)
-        TransferFromControl(true);
+        FinishEntry();
     UpdateControl();
     event.Skip();
 }
@@ -152,7 +171,7 @@ void TbqodTextCtrlLink::OnSetFocus(wxFocusEvent& event)
 
 void TbqodTextCtrlLink::OnEnter(wxCommandEvent&)
 {
-    TransferFromControl(true);
+    FinishEntry();
     UpdateControl();
     Text()->SelectAll();
 }

@@ -1,9 +1,11 @@
 // A text box bound to a value: numbers compact while it has no focus, what the user types
 // stored while typing when valid, and checked with a message when the box is left or Enter
-// is pressed.
+// is pressed; a refused entry leaves the value it found.
 #pragma once
 
 #include "TbqodControlLink.h"
+
+#include <optional>
 
 class wxFocusEvent;
 class wxKeyEvent;
@@ -27,7 +29,8 @@ public:
     bool TransferFromControl(bool showMessage);
     // For a command that runs while the box keeps the focus: stores what was typed and not yet
     // taken, as leaving the box would. A refused text gets its message, as Enter gives it, and
-    // false: the box shows the stored value again, selected and focused, for the user to mend.
+    // false: the box shows the value from before the entry again, selected and focused, for the
+    // user to mend.
     bool CommitTypedText();
     void SetTransferWhileTyping(bool transfer) { m_TransferWhileTyping = transfer; }
     bool IsModified() const { return m_Modified; }
@@ -35,6 +38,9 @@ public:
 private:
     void Connect();
     wxTextCtrl* Text() const;
+    // The entry ends: what the box holds is stored, or refused with the message after the value
+    // from before the entry is back in the field and in the box. Whether it was stored.
+    bool FinishEntry();
     void OnTextChanged(wxCommandEvent& event);
     void OnKillFocus(wxFocusEvent& event);
     void OnSetFocus(wxFocusEvent& event);
@@ -45,4 +51,7 @@ private:
     bool m_Modified = false;
     bool m_Focused = false;
     bool m_TransferWhileTyping = true;
+    // The field's value when the user began the entry: typing stores each valid start of what
+    // is typed ("77" of "777"), and a refused entry must leave the field as it found it.
+    std::optional<TbqodHeldValue> m_ValueBeforeEntry;
 };

@@ -81,10 +81,9 @@ wxString FailedReadMessage(const wxString& text)
     return FailedReadMessage(text, projects);
 }
 
-// A valid project file of four images with the line replaced by another (or by several).
-wxString FourImagesWith(const wxString& line, const wxString& replacement)
+// Four images of 400 x 300 pixels.
+void AddFourImages(TorxProject& project)
 {
-    TorxProject project(false);
     for (int i = 0; i < 4; ++i)
     {
         TorxImage& image = *project.AppendImage();
@@ -92,6 +91,13 @@ wxString FourImagesWith(const wxString& line, const wxString& replacement)
         image.width = 400;
         image.height = 300;
     }
+}
+
+// A valid project file of four images with the line replaced by another (or by several).
+wxString FourImagesWith(const wxString& line, const wxString& replacement)
+{
+    TorxProject project(false);
+    AddFourImages(project);
     TorxControlPoint point;
     point.image2 = 1;
     project.AddControlPoint(&point);
@@ -246,6 +252,176 @@ TEST(HostileFiles, TheProjectLinesRefuseNumbersThatAreNoNumbers)
     }
 }
 
+// Numbers that no panorama can be made of gave a black panorama with status 0 (fields of view,
+// lens values, a crop whose far edge lies before its near one, negative blend weights), a crash
+// (a panorama of no pixels) or a shot left out without a word (no size). Each is refused naming
+// the file, the line and the value with the limit it breaks. The first line that begins so is
+// replaced.
+TEST(HostileFiles, NumbersOutsideTheRangeOfTheirFieldAreRefusedNamingTheLine)
+{
+    const struct
+    {
+        const char* line;
+        const char* replacement;
+        const char* message;
+    } cases[] = {
+        {"p ", "p w0 h1200 f2 v100", "w0: 值应该不少于 1"},
+        {"p ", "p w2400 h0 f2 v100", "h0: 值应该不少于 1"},
+        {"p ", "p w-100 h1200 f2 v100", "w-100: 值应该不少于 1"},
+        {"p ", "p w2400 h134217727 f2 v100", "h134217727: 值应该不大于 134217726"},
+        {"p ", "p w2400 h1200 f2 v0", "v0: 值应该大于 0"},
+        {"p ", "p w2400 h1200 f2 v-100", "v-100: 值应该大于 0"},
+        {"p ", "p w2400 h1200 f0 v180", "v180: 值应该少于 180"},
+        // The projection may follow the field of view on its line.
+        {"p ", "p w2400 h1200 v180 f0", "v180: 值应该少于 180"},
+        {"#-vfov", "#-vfov 0", "0: 值应该大于 0"},
+        {"#-previewwidth", "#-previewwidth 0", "0: 值应该不少于 1"},
+        {"#-previewheight", "#-previewheight -5", "-5: 值应该不少于 1"},
+        // The project's lens, whose type follows its values on the line.
+        {"o w1 h1", "o w1 h1 y0 r0 p0 v0 a0 b0 c0 f0 d0 e0 g0 t0", "v0: 值应该大于 0"},
+        {"o w1 h1", "o w1 h1 y0 r0 p0 v1e308 a0 b0 c0 f0 d0 e0 g0 t0", "v1e308: 值应该少于 180"},
+        {"o w1 h1", "o w1 h1 y0 r0 p0 v361.5 a0 b0 c0 f3 d0 e0 g0 t0", "v361.5: 值应该不大于 361"},
+        {"o w1 h1", "o w1 h1 y0 r0 p0 v40 a1e300 b0 c0 f0 d0 e0 g0 t0", "a1e300: 值应该不大于 100"},
+        {"o w1 h1", "o w1 h1 y0 r0 p0 v40 a0 b-100.5 c0 f0 d0 e0 g0 t0", "b-100.5: 值应该不少于 -100"},
+        {"o w1 h1", "o w1 h1 y0 r0 p0 v40 a0 b0 c0 f0 d1e300 e0 g0 t0", "d1e300: 值应该不大于 134217726"},
+        {"o w1 h1", "o w1 h1 y0 r0 p0 v40 a0 b0 c0 f0 d0 e-1e9 g0 t0", "e-1e9: 值应该不少于 -134217726"},
+        {"o w1 h1", "o w1 h1 y0 r0 p0 v40 a0 b0 c0 f0 d0 e0 g1e300 t0", "g1e300: 值应该不大于 100"},
+        {"o w1 h1", "o w1 h1 y0 r0 p0 v40 a0 b0 c0 f0 d0 e0 g0 t-101", "t-101: 值应该不少于 -100"},
+        // An image's own lens.
+        {"o f0 y0", "o f0 y0 r0 p0 v1e308 a0 b0 c0 d=0 e=0 g=0 t=0", "v1e308: 值应该少于 180"},
+        {"o f0 y0", "o f3 y0 r0 p0 v400 a0 b0 c0 d=0 e=0 g=0 t=0", "v400: 值应该不大于 361"},
+        {"o f0 y0", "o f0 y0 r0 p0 v=0 a=0 b=0 c=0 d0 e-1e9 g=0 t=0", "e-1e9: 值应该不少于 -134217726"},
+        {"#-outputcrop", "#-outputcrop 0.9 0.1 0.9 0.1", "0.1: 值应该大于 0.9"},
+        {"#-outputcrop", "#-outputcrop 0 1 0.5 0.5", "0.5: 值应该大于 0.5"},
+        {"#-outputcrop", "#-outputcrop -0.1 1 0 1", "-0.1: 值应该不少于 0"},
+        {"#-outputcrop", "#-outputcrop 0 1 0 1.5", "1.5: 值应该不大于 1"},
+        {"#-blendweight", "#-blendweight 100 -100 100 100", "-100: 值应该不少于 0"},
+        {"#-imgfile", "#-imgfile 0 0 \"/img/0.jpg\"", "0: 值应该不少于 1"},
+        {"#-imgfile", "#-imgfile 400 0 \"/img/0.jpg\"", "0: 值应该不少于 1"},
+    };
+    const wxString original = FourImagesWith("#-vfov 100", "#-vfov 100");
+    for (const auto& c : cases)
+    {
+        const std::vector<wxString> lines = LinesStartingWith(original, U(c.line));
+        ASSERT_FALSE(lines.empty()) << c.line;
+        const wxString text = FourImagesWith(lines[0], U(c.replacement));
+        const int number = LineAt(text, text.find(U(c.replacement) + "\r\n"));
+        EXPECT_EQ(Utf8(FailedReadMessage(text)),
+                  Utf8(kDestination + wxString::Format(U("，第 %d 行: "), number) + U(c.message)))
+            << c.replacement;
+    }
+}
+
+// The edges of every range as the program writes them read back unchanged: sizes of one pixel
+// and the largest, the smallest field of view the program sets, the widest each projection
+// allows or the optimiser gives, the optimiser's lens coefficients, the largest shifts and
+// shears, a crop of one ten-thousandth and a blend weight of 0.
+TEST(HostileFiles, NumbersAtTheEdgesOfTheirRangesReadBackUnchanged)
+{
+    const struct
+    {
+        const char* name;
+        void (*set)(TorxProject&);
+    } cases[] = {
+        {"one pixel", [](TorxProject& p) {
+             p.outputWidth = p.outputHeight = p.previewWidth = p.previewHeight = 1;
+             p.images[1]->width = p.images[1]->height = 1;
+         }},
+        {"largest sides", [](TorxProject& p) {
+             p.outputWidth = p.outputHeight = 134217726;
+             p.images[1]->width = 134217726;
+         }},
+        {"smallest fields of view", [](TorxProject& p) {
+             p.outputSettings.hfov = p.outputSettings.vfov = 0.0001;
+             p.lens.hfov = 0.0001;
+         }},
+        {"widest rectilinear", [](TorxProject& p) {
+             p.outputSettings.projection = 0;
+             p.outputSettings.hfov = p.outputSettings.vfov = 179.9999;
+             p.lens.lensType = 0;
+             p.lens.hfov = 179.9999;
+         }},
+        {"widest equirectangular", [](TorxProject& p) {
+             p.outputSettings.projection = 2;
+             p.outputSettings.hfov = 360;
+             p.outputSettings.vfov = 180;
+         }},
+        // The vertical field of view follows a canvas taller than the projection can fill.
+        {"square equirectangular canvas", [](TorxProject& p) {
+             p.outputSettings.projection = 2;
+             p.outputSettings.hfov = p.outputSettings.vfov = 360;
+         }},
+        // A canvas made wider with its height kept repeats the sphere.
+        {"equirectangular wider than the sphere", [](TorxProject& p) {
+             p.outputSettings.projection = 2;
+             p.outputSettings.hfov = 720;
+         }},
+        {"smallest positive fields of view", [](TorxProject& p) {
+             p.outputSettings.hfov = p.outputSettings.vfov = 0.00005;
+             p.lens.hfov = 0.00005;
+         }},
+        {"fisheyes as the optimiser leaves them", [](TorxProject& p) {
+             p.lens.lensType = 3;
+             p.lens.hfov = 361;
+             p.images[2]->ownLens = true;
+             p.images[2]->lens.lensType = 2;
+             p.images[2]->lens.hfov = 361;
+         }},
+        {"lens coefficients, shifts and shears", [](TorxProject& p) {
+             p.lens.a = -100;
+             p.lens.b = 100;
+             p.lens.c = 0.5;
+             p.shift = {-134217726, 134217726};
+             p.shear = {-100, 100};
+             p.images[3]->ownShift = true;
+             p.images[3]->shift = {134217726, -0.25};
+         }},
+        {"thinnest crop", [](TorxProject& p) {
+             p.outputSettings.cropLeft = 0.9999;
+             p.outputSettings.cropTop = 0;
+             p.outputSettings.cropBottom = 0.0001;
+         }},
+        {"blend weight 0", [](TorxProject& p) { p.images[0]->blendWeight = 0; }},
+    };
+    for (const auto& c : cases)
+    {
+        TorxProject project(false);
+        AddFourImages(project);
+        c.set(project);
+        project.SyncLinkedImageValues();
+        // Lens values and fisheyes are advanced settings: a simple project would not keep them.
+        project.simpleProject = false;
+        const wxString text = WriteProjectFile(project, kProjectFile, kDestination);
+        TorxProject back(false);
+        EXPECT_EQ(Utf8(ThrownMessage([&] { ReadProjectFile(text, kProjectFile, back, true, false, kDestination); })), "")
+            << c.name;
+        EXPECT_EQ(Utf8(WriteProjectFile(back, kProjectFile, kDestination)), Utf8(text)) << c.name;
+    }
+}
+
+// Older files, and files without camera data, take the sizes of their images from the files:
+// a size of 0 there is refused only where the file does not give one.
+TEST(HostileFiles, AnImageWithoutSizeTakesItFromItsFileOrIsRefused)
+{
+    TemporaryFolder folder;
+    WriteBytes(folder.Native("a.jpg"), "a shot");
+    FakeImageProbe probe;
+    probe.sizes = {{folder.Path("a.jpg"), {1200, 900}}};
+    for (const char* version : {"#-fileversion 29", "#-fileversion 31"})
+    {
+        const wxString text = Lines({"# orVex project file", version, "p w2000 h1000 f2 v360",
+                                     "#-imgfile 0 0 \"" + folder.Path("a.jpg") + "\"", "o f0 y0 r0 p0 v50",
+                                     "#-imgfile 0 0 \"" + folder.Path("b.jpg") + "\"", "o f0 y0 r0 p0 v=0",
+                                     U("# 优化器:")});
+        TorxProject project(false);
+        EXPECT_EQ(Utf8(ThrownMessage([&] { ReadProjectFile(text, kProjectFile, project, true, false, kDestination); })),
+                  Utf8(kDestination + U("，第 6 行: 0: 值应该不少于 1")))
+            << version;
+        EXPECT_EQ(project.images[0]->width, 1200) << version;
+        EXPECT_EQ(project.images[0]->height, 900) << version;
+    }
+}
+
 // A distance the optimiser could not measure must not make the saved project unreadable.
 TEST(HostileFiles, ADistanceThatIsNoNumberIsWrittenAsUnknownAndReadsBack)
 {
@@ -279,6 +455,8 @@ TEST(HostileFiles, CameraValuesThatAreNoNumbersInOlderFilesReadAsUnknown)
     TorxProject project(false);
     TorxImage& image = *project.AppendImage();
     image.fileName.Set("/img/0.jpg");
+    image.width = 400;
+    image.height = 300;
     TorxImageMetadata metadata;
     metadata.aperture = 8;
     metadata.exposureTime = 0.01;

@@ -260,6 +260,8 @@ TEST(ImageFileProbe, KeepsNoNonFiniteCameraValueSoThatTheSavedProjectOpens)
     TorxProject project(false);
     TorxImage& image = *project.AppendImage();
     image.SetFileName(wxString::FromUTF8(path));
+    image.width = probed.width;
+    image.height = probed.height;
     image.metadata.Assign(probed.metadata, &image);
     const wxString written = WriteProjectFile(project, kProjectFile, folder.Path("odd.orp"));
     TorxProject read(false);

@@ -375,9 +375,12 @@ TEST(ImagePaths, APathWithoutARelativeNameStaysAbsolute)
     for (const char* path : {"/photos/", "/photos/."})
     {
         TorxProject project(false);
-        project.AppendImage()->fileName.Set(path);
+        TorxImage& image = *project.AppendImage();
+        image.fileName.Set(path);
+        image.width = 400;
+        image.height = 300;
         const wxString written = WriteProjectFile(project, kProjectFile, "/photos/pano.orp");
-        EXPECT_TRUE(HasLine(written, "#-imgfile 0 0 \"" + wxString(path) + "\"")) << path;
+        EXPECT_TRUE(HasLine(written, "#-imgfile 400 300 \"" + wxString(path) + "\"")) << path;
         TorxProject read(false);
         ReadProjectFile(written, kProjectFile, read, true, false, "/photos/pano.orp");
         ASSERT_EQ(read.images.size(), 1u) << path;

@@ -2,16 +2,51 @@
 #include "ProjectFileTestSupport.h"
 
 #include "TorxOutputFileTypes.h"
+#include "TorxProjectionTable.h"
+#include "TorxValueRanges.h"
+#include "TvkFieldOfView.h"
 
 namespace
 {
+// The value, or the field's limit with its sign where the value lies beyond: the limits of
+// the reader themselves read back.
+double Within(double value, TorxRangedField field)
+{
+    const double limit = RangeOf(field).maximum;
+    return std::fabs(value) <= limit ? value : std::copysign(limit, value);
+}
+
+// A field of view beyond the projection's limit brought back as the project's own reaction
+// does.
+double WithinFovLimit(double fov, TvkWarpProjection code, bool vertical)
+{
+    double maximum = 0, usable = 0, resetValue = 0;
+    bool maximumAllowed = false;
+    GetFovLimits(code, vertical, maximum, maximumAllowed, usable, resetValue);
+    return fov > maximum || (fov == maximum && !maximumAllowed) ? usable : fov;
+}
+
+// A fraction of at least 0 and below 0.5 whose text reads back.
+double Fraction(double value)
+{
+    return std::fmod(std::fabs(value), 0.5);
+}
+
 void GenerateLens(ProjectRandom& random, TorxLensParams& lens)
 {
     lens.hfov = random.Int(1, 3600) / 10.0;
-    lens.a = random.AnyDouble();
-    lens.b = random.AnyDouble();
-    lens.c = random.AnyDouble();
+    lens.a = Within(random.AnyDouble(), TorxRangedField::LensCoefficient);
+    lens.b = Within(random.AnyDouble(), TorxRangedField::LensCoefficient);
+    lens.c = Within(random.AnyDouble(), TorxRangedField::LensCoefficient);
     lens.lensType = random.Int(0, 4);
+    lens.hfov = WithinFovLimit(lens.hfov, ToWarperLensType(lens.lensType), false);
+}
+
+// A shift or shear within what the reader takes.
+TorxParamPair GeneratePair(ProjectRandom& random, TorxRangedField field)
+{
+    const double first = Within(random.AnyDouble(), field);
+    return {first, Within(random.AnyDouble(), field)};
 }
 
 void GenerateCrop(ProjectRandom& random, TorxCropRect& crop)
@@ -56,9 +91,9 @@ void GenerateImage(ProjectRandom& random, TorxImage& image, int index)
     if (image.ownLens)
         GenerateLens(random, image.lens);
     image.ownShift = random.Bool();
-    image.shift = {random.AnyDouble(), random.AnyDouble()};
+    image.shift = GeneratePair(random, TorxRangedField::LensShift);
     image.ownShear = random.Bool();
-    image.shear = {random.AnyDouble(), random.AnyDouble()};
+    image.shear = GeneratePair(random, TorxRangedField::LensShear);
     image.ownCrop = random.Bool();
     GenerateCrop(random, image.crop);
     for (double& value : image.viewpoint)
@@ -77,7 +112,7 @@ void GenerateImage(ProjectRandom& random, TorxImage& image, int index)
     image.includeInStitch = random.Bool();
     image.linkToPrevious = index > 0 && random.Bool();
     image.rotation = random.Int(0, 4);
-    image.blendWeight = random.Double();
+    image.blendWeight = std::fabs(random.Double());
     for (double& value : image.exposureParams)
         value = random.AnyDouble();
     image.usePhotometric = random.Bool();
@@ -91,6 +126,8 @@ void GenerateOutput(ProjectRandom& random, TorxProject& p)
     o.vfov = random.Int(1, 1800) / 10.0;
     o.featherWidth = random.Int(0, 500);
     o.projection = random.Int(0, 12);
+    o.hfov = WithinFovLimit(o.hfov, ToWarperProjection(o.projection), false);
+    o.vfov = WithinFovLimit(o.vfov, ToWarperProjection(o.projection), true);
     p.stitcher = random.Int(0, 2);
     // The p line names the type of the stitcher in use only.
     if (p.stitcher == 2)
@@ -110,10 +147,10 @@ void GenerateOutput(ProjectRandom& random, TorxProject& p)
     o.qtvrParams.windowWidth = random.Int(100, 2000);
     o.qtvrParams.autoCubeFaceSize = random.Bool();
     o.qtvrParams.initialFov = random.Double();
-    o.cropLeft = random.Double();
-    o.cropRight = random.Double();
-    o.cropTop = random.Double();
-    o.cropBottom = random.Double();
+    o.cropLeft = Fraction(random.Double());
+    o.cropRight = 1 - Fraction(random.Double());
+    o.cropTop = Fraction(random.Double());
+    o.cropBottom = 1 - Fraction(random.Double());
     for (double* value : {&o.rectCompressionX, &o.rectCompressionY, &o.cylindricalCompressionY,
                           &o.transverseCylindricalCompressionX, &o.vedutismoCompressionX,
                           &o.transverseVedutismoCompressionY, &o.stereographicCompression,
@@ -360,8 +397,8 @@ void GenerateProject(TorxProject& p, unsigned start)
     GenerateLens(random, p.lens);
     p.lens.theoreticalHfov = random.Bool() ? -1.0 : random.Double();
     p.lens.focalLengthMultiplier = random.Int(1, 80) / 10.0;
-    p.shift = {random.AnyDouble(), random.AnyDouble()};
-    p.shear = {random.AnyDouble(), random.AnyDouble()};
+    p.shift = GeneratePair(random, TorxRangedField::LensShift);
+    p.shear = GeneratePair(random, TorxRangedField::LensShear);
     GenerateCrop(random, p.crop);
     for (bool* flag : {&p.optimizeV, &p.optimizeA, &p.optimizeB, &p.optimizeC, &p.optimizeD, &p.optimizeE,
                        &p.optimizeG, &p.optimizeT})

@@ -57,6 +57,11 @@ private:
 };
 }
 
+wxString ProjectFileOfStitch(const TorxProject& project, const wxString& projectFile, const wxString& savePath)
+{
+    return project.defaults.batchAlign && !savePath.empty() ? savePath : projectFile;
+}
+
 TorxBatchJobContext::TorxBatchJobContext() : m_Project(true) {}
 
 TorxBatchJobContext::~TorxBatchJobContext()
@@ -95,20 +100,19 @@ wxString TorxBatchJobContext::StitchBatchJob(TvkMultiLevelProgress& progress, co
     LoadProject(projectFile);
     // Generation marks the project for stitching; the job keeps to what the file asked.
     const bool stitch = m_Project.defaults.batchStitch;
-    wxString target = projectFile;
+    const wxString target = ProjectFileOfStitch(m_Project, projectFile, savePath);
     // An output size that the alignment keeps is checked before the sources are read for it.
     const bool sizeChosenByAlignment = m_Project.defaults.batchAlign && m_Project.defaults.setOptimumSize;
     if (stitch && !sizeChosenByAlignment)
         CheckOutputSizeLimits(m_Project);
     if (m_Project.defaults.batchAlign)
-        target = Align(progress, projectFile, savePath, stitch);
+        Align(progress, target, stitch);
     if (!stitch)
         return wxString();
     return Stitch(progress, target);
 }
 
-wxString TorxBatchJobContext::Align(TvkMultiLevelProgress& progress, const wxString& projectFile,
-                                    const wxString& savePath, bool stitch)
+void TorxBatchJobContext::Align(TvkMultiLevelProgress& progress, const wxString& target, bool stitch)
 {
     const bool generate = m_Project.defaults.generateControlPoints;
     if (generate && m_Project.GetImageCount() == 1)
@@ -119,7 +123,6 @@ wxString TorxBatchJobContext::Align(TvkMultiLevelProgress& progress, const wxStr
     // placeholders, the project would be overwritten with an alignment of nothing.
     m_Bitmaps.LoadAllSourceImages(&progress);
     AlignProject(&progress, m_Project, m_Bitmaps, m_NumCPsPerImagePair, m_NumCPsPerProject, m_NumThreads);
-    const wxString target = savePath.empty() ? projectFile : savePath;
     // An alignment that left images unconnected, or whose points do not pin it, is no result
     // to keep: written back, it would replace the photographer's project with orientations
     // nobody can trust.
@@ -136,10 +139,9 @@ wxString TorxBatchJobContext::Align(TvkMultiLevelProgress& progress, const wxStr
                                                        : "控制点不足以确定图像的位置；此时未拼接全景图。"));
         Report(Translated(disconnected ? "未能为全部图像找到控制点；全景图结果包含未对准的图像。请在 Orvex 里打开方案去添加缺少的控制点。"
                                        : "控制点不足以确定图像的位置；全景图结果可能没有对准。请在 Orvex 里打开方案去添加控制点。"));
-        return target;
+        return;
     }
     WriteProjectToFile(target, m_Project);
-    return target;
 }
 
 void TorxBatchJobContext::LoadProject(const wxString& projectFile)

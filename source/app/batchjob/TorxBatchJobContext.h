@@ -14,6 +14,11 @@
 class TorxDataUnit;
 class TvkMultiLevelProgress;
 
+// The file a job of the project, once loaded, writes the aligned project to and names the
+// outputs of its stitch after: the save path when the project asks for alignment and one is
+// given, else the project file.
+wxString ProjectFileOfStitch(const TorxProject& project, const wxString& projectFile, const wxString& savePath);
+
 class TorxBatchJobContext
 {
 public:
@@ -47,10 +52,8 @@ public:
 
 private:
     void LoadProject(const wxString& projectFile);
-    // Writes the aligned project only when every image was connected; returns the path the
-    // stitch names its output after (the save path when given, written or not).
-    wxString Align(TvkMultiLevelProgress& progress, const wxString& projectFile, const wxString& savePath,
-                   bool stitch);
+    // Writes the aligned project to target only when every image was connected.
+    void Align(TvkMultiLevelProgress& progress, const wxString& target, bool stitch);
     void ReportStitchWarnings();
     // A warning for the message callback.
     void Report(const wxString& message);

@@ -37,10 +37,17 @@ bool IsEmpty(std::pair<int, int> range)
     return range.first >= range.second;
 }
 
-// Events are queued only while an application runs its event system.
+// Events are queued only while an application runs its event system. The instance is asked for
+// as the base class: a worker may ask while the application object is being destroyed, when it
+// is no longer a wxApp.
+bool ApplicationRuns()
+{
+    return wxAppConsole::GetInstance() != nullptr;
+}
+
 void Post(wxEvtHandler& target, wxEventType type, const wxString& text = wxString())
 {
-    if (!wxTheApp)
+    if (!ApplicationRuns())
         return;
     wxThreadEvent event(type);
     event.SetString(text);
@@ -72,7 +79,7 @@ void TorxProjectBitmapCollection::RecordAllChanged(int firstImage, int endImage)
 void TorxProjectBitmapCollection::FlushNotifications()
 {
     Lock lock(*this);
-    if (m_PostedChangesPending && m_Project && !m_ChangeEventPosted && wxTheApp)
+    if (m_PostedChangesPending && m_Project && !m_ChangeEventPosted && ApplicationRuns())
     {
         m_ChangeEventPosted = true;
         Post(*this, orxEVT_BITMAPCOLLECTION_CHANGED);

@@ -16,8 +16,6 @@
 
 namespace
 {
-constexpr int kOwnBlender = 0;
-
 wxString Translated(const char* utf8)
 {
     return TranslateText(wxString::FromUTF8(utf8));

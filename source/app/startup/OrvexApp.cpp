@@ -6,6 +6,7 @@
 #include "OrvexCommandLine.h"
 #include "OrvexCrashDumpFile.h"
 #include "OrvexLicenceStep.h"
+#include "OrvexSavePathCheck.h"
 #include "OrvexStartupRecord.h"
 #include "OrvexTestReport.h"
 #include "OrvexUsageError.h"
@@ -526,6 +527,9 @@ void OrvexApp::RunConsoleStitch(const OrvexCommandLine& line)
         g_ExitStatus = kExitUsage;
         return;
     }
+    // A save path that would destroy a file ends the start as a wrong command line does, before
+    // the job prints or writes anything.
+    CheckConsoleSavePath(line.files.front(), line.savePath);
     TorxBatchConsoleJob job(*m_DataUnit, std::cout, std::cerr, StandardOutputIsTerminal());
     g_ExitStatus = ExitStatusOf(job.RunWithConsoleProgress(line.files.front(), line.savePath));
     // Only the teardown follows, and it needs none of the memory kept for reuse: the end of

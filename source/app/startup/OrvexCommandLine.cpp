@@ -70,7 +70,7 @@ void ReadArguments(OrvexCommandLine& line, const wxString& currentFolder)
         else if (name == "savepts")
         {
             if (i + 1 == arguments.size() || IsSwitchArgument(arguments[i + 1]))
-                throw OrvexUsageError("usage: orvex -stitchnogui project.orp -savepts output.orp");
+                throw OrvexUsageError(kSavePathUsage);
             line.savePath = AbsoluteOrUnchanged(arguments[++i], currentFolder);
         }
     }

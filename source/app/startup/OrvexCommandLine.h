@@ -32,6 +32,10 @@ struct OrvexCommandLine
     OrvexMode mode = OrvexMode::Normal;
 };
 
+// How "-savepts" is used, told when its path is missing or names a file the stitch must not
+// write the project to.
+inline constexpr const char* kSavePathUsage = "usage: orvex -stitchnogui project.orp -savepts output.orp";
+
 // "-" starts a switch; "/" only before a switch word (any case), so that an absolute path
 // is a file.
 bool IsSwitchArgument(const wxString& argument);

@@ -158,17 +158,21 @@ void DetectPanoramaSettingsDialog::RecordChanged(void* dialog, const void*)
 void DetectPanoramaSettingsDialog::UpdateControls()
 {
     const TorxBatchFinderSettings& s = m_Record.settings;
-    ShowFlexGridSizerRow(this, m_Grid, s.mode != 0, kDetectImagesLabelId);
+    bool rowsChanged = ShowFlexGridSizerRow(this, m_Grid, s.mode != 0, kDetectImagesLabelId);
     if (wxWindow* orMore = FindWindow(kDetectOrMoreId))
-        orMore->Show(s.mode == 2);
+        rowsChanged |= orMore->Show(s.mode == 2);
     for (const int label : {kDetectSecondsLabelId, kDetectFocalLengthLabelId, kDetectSameFocalLengthId,
                             kDetectSameExposureTimeId, kDetectSameApertureId, kDetectSameIsoId})
-        ShowFlexGridSizerRow(this, m_Grid, s.mode == 2, label);
-    // The dialog shrinks and grows with its rows.
-    // The least size of the fuller mode would keep the window from shrinking.
-    SetMinSize(wxDefaultSize);
-    GetSizer()->Layout();
-    GetSizer()->SetSizeHints(this);
+        rowsChanged |= ShowFlexGridSizerRow(this, m_Grid, s.mode == 2, label);
+    // The dialog shrinks and grows with its rows, and only then: a value typed into a box is
+    // no reason to lay the window out again.
+    if (rowsChanged)
+    {
+        // The least size of the fuller mode would keep the window from shrinking.
+        SetMinSize(wxDefaultSize);
+        GetSizer()->Layout();
+        GetSizer()->SetSizeHints(this);
+    }
     const bool folderGiven = !wxString(s.sourceFolder).Trim(true).Trim(false).empty();
     SetControlState(this, kDetectOkId, true, folderGiven && wxDirExists(s.sourceFolder), false, false);
 }

@@ -5,6 +5,7 @@
 #include "TbqMessageBoxes.h"
 #include "TbqPanoramaToolsBridge.h"
 #include "TorxProject.h"
+#include "TorxProjectFileNames.h"
 #include "TvkVirtualMemoryManagerV2.h"
 
 #include <gtest/gtest.h>

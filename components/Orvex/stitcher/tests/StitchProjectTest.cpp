@@ -156,6 +156,61 @@ TEST(StitchProjectEdges, AnImageOutsideThePanoramaStillGetsItsEmptyLayerFile)
     EXPECT_EQ(LargestAlpha(folder.Native("pano0000.tif")), "1");
 }
 
+// Values that let no image show in the panorama, or that describe an image the warper cannot
+// render, used to end in an empty panorama, or one without that image, written as a success.
+TEST(StitchProjectEdges, AStitchThatCannotShowItsImagesFailsSayingWhyAndWritesNothing)
+{
+    struct Case
+    {
+        const char* name;
+        std::function<void(TorxProject&)> spoil;
+        // The image named as one that cannot be warped; -1: no image shows in the panorama.
+        int unwarpable;
+    };
+    const auto ownLens = [](TorxProject& p, int i, const std::function<void(TorxLensParams&)>& change) {
+        p.images[i]->ownLens = true;
+        change(p.images[i]->lens);
+    };
+    const Case cases[] = {
+        {"every image behind the panorama",
+         [](TorxProject& p) {
+             for (const auto& image : p.images)
+                 image->yaw += 180;
+         },
+         -1},
+        {"the panorama's crop left beyond its right",
+         [](TorxProject& p) {
+             p.outputSettings.cropLeft = 0.9;
+             p.outputSettings.cropRight = 0.1;
+         },
+         -1},
+        {"an image's field of view 0", [&](TorxProject& p) { ownLens(p, 2, [](TorxLensParams& l) { l.hfov = 0; }); },
+         2},
+        {"an image's lens a 1e300", [&](TorxProject& p) { ownLens(p, 1, [](TorxLensParams& l) { l.a = 1e300; }); }, 1},
+        {"an image recorded as 0 x 0",
+         [](TorxProject& p) {
+             p.images[3]->width = 0;
+             p.images[3]->height = 0;
+         },
+         3},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        TemporaryFolder folder;
+        TorxProject project(false);
+        MakeSmallRowAProject(project, kWidth, folder.Native("pano.jpg"));
+        c.spoil(project);
+        const std::string expected =
+            c.unwarpable < 0 ? "没有图像落在全景图里。请检查图像的位置，以及全景图的视角和裁切。"
+                             : "图像不能被扭曲: " + project.images[c.unwarpable]->fileName.Get().utf8_string() +
+                                   "\n请检查它的大小、视角、镜头、位移和修剪参数。";
+        TbqStitcherSettings settings = MakeSettings(nullptr);
+        EXPECT_EQ(MessageOf([&] { settings.StitchProject(project, "", false, nullptr, nullptr); }), expected);
+        EXPECT_TRUE(folder.Names().empty());
+    }
+}
+
 TEST(StitchProjectEdges, ForViewingRendersIntoATemporaryFile)
 {
     // A movie only for the QuickTime viewer and an equirectangular panorama.

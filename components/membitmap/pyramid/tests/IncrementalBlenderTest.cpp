@@ -97,6 +97,34 @@ TEST(IncrementalBlender, RefusalsLeaveTheBlenderAsItWas)
     ExpectIdle(mask);
 }
 
+// A panorama without pixels crashed the collapse on a pool thread: the blender refuses it
+// when it is set up, whoever sets it up, and then takes a panorama that has pixels.
+TEST(IncrementalBlender, APanoramaWithoutPixelsIsRefusedAtItsSetUp)
+{
+    const struct
+    {
+        int width, height;
+        const char* message;
+    } cases[] = {
+        {0, 1200, "位图尺寸不能为零!"},  {1200, 0, "位图尺寸不能为零!"},   {0, 0, "位图尺寸不能为零!"},
+        {-100, 1200, "位图尺寸不能为负数!"}, {1200, -1, "位图尺寸不能为负数!"}, {-1, 0, "位图尺寸不能为负数!"},
+    };
+    for (const auto& c : cases)
+    {
+        TvkIncrementalBlender blender;
+        TvkMemBitmap result = EmptyBitmap(TvkPixelFormat(4, vkpf32BitFloat));
+        EXPECT_EQ(MessageOf([&] {
+                      SetUpFloat(blender, 5, 0, c.width, c.height);
+                      blender.GetResult(nullptr, result, true, 4);
+                  }),
+                  c.message)
+            << c.width << " x " << c.height;
+        SetUpFloat(blender, 2, 0, 40, 30);
+        blender.GetResult(nullptr, result, true, 4);
+        EXPECT_EQ(result.GetWidth(), 40) << c.width << " x " << c.height;
+    }
+}
+
 TEST(IncrementalBlender, ALayerCoveringThePanoramaComesBackAsItWas)
 {
     for (int offset : {0, 2})

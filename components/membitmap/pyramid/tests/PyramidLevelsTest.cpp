@@ -444,6 +444,9 @@ TEST(PyramidLevels, RefusalsNameTheirConditionBeforeAnyOutputChanges)
     TvkMemBitmap greyBand = FloatImage(10, 6, 1, [](int, int, int) { return 0.5f; });
     TvkMemBitmap smallBand = SmoothImage(10, 5);
     TvkMemBitmap twin = SmoothImage(10, 6);
+    // Rows without pixels: mapping one gave a null row, which crashed every pass over it.
+    TvkMemBitmap noColumns = EmptyBitmap(TvkPixelFormat(4, vkpf32BitFloat));
+    noColumns.SetSizeAndFormat(0, 6, 4, vkpf32BitFloat, false);
     TvkPyramidOrigin origin;
     const struct
     {
@@ -472,6 +475,20 @@ TEST(PyramidLevels, RefusalsNameTheirConditionBeforeAnyOutputChanges)
          "destination != band", true},
         {"sum into its own band", [&] { TvkGaussianPyramid::AddOrSubtractBitmap(source, twin, source, false, true, nullptr); },
          "destination != source1", true},
+        {"expand into no columns", [&] { TvkGaussianPyramid::ExpandBitmap(other, output, nullptr, false, {0, 0}, {0, 0}, 0, 6, params, nullptr); },
+         "位图尺寸不能为零!", true},
+        {"expand into a negative height", [&] { TvkGaussianPyramid::ExpandBitmap(other, output, nullptr, false, {0, 0}, {0, 0}, 10, -2, params, nullptr); },
+         "位图尺寸不能为负数!", true},
+        {"minuend of no columns", [&] { TvkGaussianPyramid::SubtractExpandedBitmap(other, noColumns, output, {0, 0}, {0, 0}, params, nullptr); },
+         "位图尺寸不能为零!", true},
+        {"reduce of no columns", [&] { TvkGaussianPyramid::ReduceBitmap(noColumns, output, nullptr, false, nullptr, {0, 0}, origin, params); },
+         "位图尺寸不能为零!", true},
+        {"pyramid of no columns", [&] {
+             TvkPyramidBuildArguments arguments;
+             arguments.bitmap = noColumns;
+             TvkGaussianPyramid().Build(arguments);
+         },
+         "位图尺寸不能为零!", true},
     };
     for (const auto& c : cases)
     {

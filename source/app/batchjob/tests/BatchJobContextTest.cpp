@@ -152,6 +152,9 @@ TEST_F(BatchJob, ClosesItsProgressLevelHoweverItEnds)
                                               "#-outputfile missing/rowA-panorama.jpg")),
          true, false},
         {"missing image", WriteProject("gone.orp", Replaced(m_Project, "\"IMG_103.jpg\"", "\"gone.jpg\"")), true, false},
+        {"a crop that no image reaches",
+         WriteProject("corner.orp", Replaced(m_Project, "#-outputcrop 0 1 0 1", "#-outputcrop 0 0.1 0 0.1")), true,
+         false},
         {"cancelled", WriteProject("cancel.orp", m_Project), true, true},
         {"no stitch asked for", WriteProject("load.orp", noStitch), false, false},
     };

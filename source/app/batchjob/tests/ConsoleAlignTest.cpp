@@ -1,9 +1,9 @@
 // The built orvex program aligning the unaligned rowA project without a display: the
 // orientations and the panorama it finds, the aligned project written over the file or to
-// "-savepts", sources it cannot read failing before anything is written, an image without
-// control points and an alignment its points do not pin leaving the project as it was, one
-// image only, and the exposures that
-// exposure optimisation finds stitching the true orientations.
+// "-savepts" (never over a shot or a file the stitch writes), sources it cannot read failing
+// before anything is written, an image without control points and an alignment its points do
+// not pin leaving the project as it was, one image only, and the exposures that exposure
+// optimisation finds stitching the true orientations.
 #include "ConsoleAlignChecks.h"
 #include "ConsoleRunSupport.h"
 #include "CoveredPsnr.h"
@@ -11,6 +11,7 @@
 #include "SanitizerBuild.h"
 
 #include <cmath>
+#include <map>
 
 namespace
 {
@@ -116,6 +117,90 @@ TEST_F(ConsoleAlign, WithASavePathTheProjectFileStaysAsItWas)
     std::set<std::string> expected = m_Original;
     expected.insert({"aligned.orp", "rowA-unaligned-panorama.jpg"});
     EXPECT_EQ(m_Folder.Names("rowA"), expected);
+}
+
+// The aligned project written over a shot would destroy the photo, and written to a file the
+// stitch writes it would itself be lost: such a save path, named directly or through a link,
+// is a wrong command line, refused before anything runs. A new name is written.
+TEST_F(ConsoleAlign, ASavePathThatWouldReplaceAShotOrAnOutputIsRefused)
+{
+    // The panorama and a numbered file for each shot's layer.
+    WriteBytes(Project(), Replaced(ReadBytes(Project()), "n\"JPEG g0 q100\"", "n\"TIFF_mb\""));
+    WriteBytes(m_Folder.Native("rowA/rowA-unaligned-panorama.tif"), "the panorama of an earlier run");
+    std::filesystem::create_symlink("IMG_101.jpg", m_Folder.Native("rowA/shot.orp"));
+    std::filesystem::create_symlink("rowA-unaligned-panorama.tif", m_Folder.Native("rowA/panorama.orp"));
+    m_Original = m_Folder.Names("rowA");
+    std::map<std::string, std::string> contents;
+    for (const std::string& name : m_Original)
+        contents[name] = ReadBytes(m_Folder.Native("rowA/") + name);
+    const std::string shot =
+        "输出文件名称与原始图像是相同的；拼接这一方案将覆写其中一个原始图像。请选择不同的输出文件。\n";
+    const std::string usage = "usage: orvex -stitchnogui project.orp -savepts output.orp\n";
+    struct Case
+    {
+        std::string savePath;
+        std::string error;
+    };
+    const Case cases[] = {
+        {"IMG_101.jpg", shot},
+        {"shot.orp", shot},
+        {"rowA-unaligned-panorama.tif", usage},
+        {"panorama.orp", usage},
+        {"rowA-unaligned-panorama0002.tif", usage},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.savePath);
+        const oracle::Outcome run = Run({"-stitchnogui", Project(), "-savepts", m_Folder.Native("rowA/") + c.savePath});
+        EXPECT_EQ(run.exitCode, 2);
+        EXPECT_EQ(run.errorOutput, c.error);
+        EXPECT_EQ(run.output, "");
+        ExpectNothingWritten();
+        for (const auto& [name, bytes] : contents)
+            EXPECT_TRUE(ReadBytes(m_Folder.Native("rowA/") + name) == bytes) << name << " changed";
+    }
+    const std::string saved = m_Folder.Native("rowA/aligned.orp");
+    const oracle::Outcome run = Run({"-stitchnogui", Project(), "-savepts", saved});
+    ASSERT_EQ(run.exitCode, 0) << run.errorOutput;
+    ExpectAligned(saved);
+    EXPECT_TRUE(ReadBytes(m_Folder.Native("rowA/IMG_101.jpg")) == contents["IMG_101.jpg"]);
+    EXPECT_TRUE(std::filesystem::exists(m_Folder.Native("rowA/rowA-unaligned-panorama0002.tif")));
+}
+
+// The outside stitcher writes one numbered file per shot beside the panorama, deleting any of
+// those names first, when it makes layers or hands them to an outside blender, and clears its
+// leftovers from the shots' folder after every run: the aligned project saved under such a name
+// would be lost as well.
+TEST_F(ConsoleAlign, ASavePathThatTheOutsideStitcherWritesOrClearsAwayIsRefused)
+{
+    const std::string project = ReadBytes(Project());
+    struct Case
+    {
+        const char* fileType;
+        const char* blender;
+        const char* savePath;
+    };
+    const Case cases[] = {
+        {"TIFF_m", "orvex", "rowA-unaligned-panorama0003.tif"},
+        {"TIFF_mask", "orvex", "rowA-unaligned-panorama0003.tif"},
+        {"TIFF", "enblend", "rowA-unaligned-panorama0003.tif"},
+        {"TIFF", "seamweave", "rowA-unaligned-panorama0003.tif"},
+        {"TIFF", "orvex", "_Weftmaker_tmp_aligned.orp"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(std::string(c.fileType) + " " + c.blender + " " + c.savePath);
+        std::string changed = Replaced(project, "#-stitcher orvex", "#-stitcher weftmaker");
+        changed = Replaced(changed, "#-blender orvex", std::string("#-blender ") + c.blender);
+        changed = Replaced(changed, "rowA-unaligned-panorama.jpg", "rowA-unaligned-panorama.tif");
+        WriteBytes(Project(), Replaced(changed, "n\"JPEG g0 q100\"", std::string("n\"") + c.fileType + "\""));
+        m_Original = m_Folder.Names("rowA");
+        const oracle::Outcome run =
+            Run({"-stitchnogui", Project(), "-savepts", m_Folder.Native("rowA/") + c.savePath});
+        EXPECT_EQ(run.exitCode, 2);
+        EXPECT_EQ(run.errorOutput, "usage: orvex -stitchnogui project.orp -savepts output.orp\n");
+        ExpectNothingWritten();
+    }
 }
 
 TEST_F(ConsoleAlign, ASourceThatCannotBeReadFailsBeforeAnythingIsWritten)

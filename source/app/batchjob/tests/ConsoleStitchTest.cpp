@@ -284,6 +284,18 @@ TEST_F(ConsoleStitch, ACutShotIsRefusedByNameAndAHarmlessWarningNamesItsShot)
         << stitched.errorOutput;
 }
 
+// A crop of the panorama's upper left corner, which no shot reaches, used to give a black
+// panorama and status 0, its name printed as the stitch's result.
+TEST_F(ConsoleStitch, AStitchInWhichNoShotShowsFailsSayingSoAndNamesNoPanorama)
+{
+    WriteBytes(Project(), Replaced(ReadBytes(Project()), "#-outputcrop 0 1 0 1", "#-outputcrop 0 0.1 0 0.1"));
+    const oracle::Outcome run = Run({"-stitchnogui", Project()});
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_EQ(run.errorOutput, "没有图像落在全景图里。请检查图像的位置，以及全景图的视角和裁切。\n");
+    EXPECT_EQ(run.output.find("rowA-panorama.jpg"), std::string::npos) << run.output;
+    ExpectNothingWritten();
+}
+
 // The one-based number of the first line of the text that begins with prefix; the last line
 // for an empty prefix.
 int LineNumberOf(const std::string& text, const std::string& prefix)
@@ -326,6 +338,37 @@ TEST_F(ConsoleStitch, AProjectThatHoldsNoNumberIsRefusedNamingItsLine)
                   Project() + "，第 " + std::to_string(LineNumberOf(c.spoilt, c.line)) + " 行: " + c.reason + "\n")
             << c.name;
         EXPECT_EQ(ReadBytes(Project()), c.spoilt) << c.name;
+        ExpectNothingWritten();
+    }
+}
+
+// A panorama of no pixels crashed the blender on a pool thread (status 139, only the crash
+// dump's path printed); one of a negative size, or a field of view of 0, was refused without
+// its line or stitched black with status 0. Each ends with status 1, naming the project's line.
+TEST_F(ConsoleStitch, NumbersNoPanoramaCanBeMadeOfAreRefusedNamingTheirLine)
+{
+    const std::string text = ReadBytes(Project());
+    const struct
+    {
+        const char* from;
+        const char* to;
+        const char* reason;
+    } cases[] = {
+        {"p w2400 h1200 ", "p w0 h1200 ", "w0: 值应该不少于 1"},
+        {"p w2400 h1200 ", "p w2400 h0 ", "h0: 值应该不少于 1"},
+        {"p w2400 h1200 ", "p w-100 h1200 ", "w-100: 值应该不少于 1"},
+        {"o w1 h1 y0 r0 p0 v40 ", "o w1 h1 y0 r0 p0 v0 ", "v0: 值应该大于 0"},
+    };
+    for (const auto& c : cases)
+    {
+        const std::string spoilt = Replaced(text, c.from, c.to);
+        WriteBytes(Project(), spoilt);
+        const oracle::Outcome run = Run({"-stitchnogui", Project()});
+        EXPECT_EQ(run.signal, 0) << c.to;
+        EXPECT_EQ(run.exitCode, 1) << c.to;
+        EXPECT_EQ(run.errorOutput,
+                  Project() + "，第 " + std::to_string(LineNumberOf(spoilt, c.to)) + " 行: " + c.reason + "\n")
+            << c.to;
         ExpectNothingWritten();
     }
 }

@@ -3,6 +3,7 @@
 // read with every wait bounded; and the processes of the program this one started.
 #pragma once
 
+#include "EventPump.h"
 #include "FileTestSupport.h"
 #include "PosixProcess.h"
 #include "SanitizerBuild.h"
@@ -53,7 +54,7 @@ public:
         return result;
     }
 
-    // Reads until the line came; false when the report ends or stays silent for 30 seconds.
+    // Reads until the line came; false when the report ends or stays silent for the hang bound.
     bool WaitFor(const std::string& line)
     {
         for (;;)
@@ -68,7 +69,7 @@ public:
                 return false;
         }
     }
-    // Reads until every writer has gone (the program ended); false after 30 silent seconds.
+    // Reads until every writer has gone (the program ended); false when silent for the hang bound.
     bool WaitForEnd()
     {
         while (ReadMore())
@@ -83,7 +84,7 @@ private:
     bool ReadMore()
     {
         pollfd ready{m_Read, POLLIN, 0};
-        if (poll(&ready, 1, 30000) != 1)
+        if (poll(&ready, 1, kHangMilliseconds) != 1)
             return false;
         char buffer[4096];
         const ssize_t n = read(m_Read, buffer, sizeof buffer);

@@ -3,7 +3,9 @@
 // configuration and the help page.
 #include "ConverterInputs.h"
 #include "DialogTestSupport.h"
+#include "NumberFieldRefusals.h"
 #include "PhiloSphereDialog.h"
+#include "TbqConfig.h"
 #include "Screenshot.h"
 #include "TvkException.h"
 
@@ -160,6 +162,32 @@ TEST_F(PhiloSphereDialogTest, SettingsSurviveACancelledDialog)
     EXPECT_EQ(m_Unit->GetConfig().GetValue("PhiloSphereWidth").AsInt(), 3000);
     EXPECT_EQ(m_Unit->GetConfig().GetValue("PhiloSphereJPEGQuality").AsInt(), 90);
     EXPECT_TRUE(m_Unit->GetConfig().HasValue("FormPos/PhiloSphere/Width"));
+}
+
+// Each box in a showing of its own, closed with Cancel, which keeps the settings in the
+// configuration as they stand: as they were.
+TEST_F(PhiloSphereDialogTest, RefusedNumbersLeaveTheSettingsAsTheyWere)
+{
+    DestroyDialog();
+    TbqConfig& config = m_Unit->GetConfig();
+    config.SetValue("PhiloSphereWidth", 2400);
+    const NumberFieldRange ranges[] = {
+        {kPhiloSphereWidthId, "", "99", "值应该不少于 100", "25000", "值应该少于 25000"},
+        // 0.62 of the width's range.
+        {kPhiloSphereHeightId, "", "61", "值应该不少于 62", "15500", "值应该少于 15500"},
+        {kPhiloSphereQualityId, "", "-1", "值应该不少于 0", "101", "值应该不大于 100"},
+    };
+    for (const NumberFieldRange& range : ranges)
+    {
+        SCOPED_TRACE("box " + std::to_string(range.id));
+        ModalScript script({[&](wxDialog& shown) {
+            ExpectRefusals(shown, range);
+            ClickButton(shown, wxID_CANCEL);
+        }});
+        ShowPhiloSphereDialog(m_Top->Get(), m_Unit.get());
+        EXPECT_EQ(config.GetValue("PhiloSphereWidth").AsInt(), 2400);
+        EXPECT_EQ(config.GetValue("PhiloSphereJPEGQuality").AsInt(), 95);
+    }
 }
 
 TEST_F(PhiloSphereDialogTest, Screenshot)

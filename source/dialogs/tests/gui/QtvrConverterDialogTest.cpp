@@ -5,6 +5,7 @@
 #include "DialogTestSupport.h"
 #include "QTVRConverterDialog.h"
 #include "QTVRSettingsPanel.h"
+#include "QtvrPanelRanges.h"
 #include "Screenshot.h"
 #include "TbqFileDropTarget.h"
 #include "TbqProgressWindow.h"
@@ -258,6 +259,21 @@ TEST_F(QtvrConverterDialogTest, PositionIsKeptUnderItsFormName)
     EXPECT_EQ(config.GetValue("FormPos/ConvertQTVR/Width").AsInt(), 640);
     EXPECT_EQ(config.GetValue("FormPos/ConvertQTVR/Height").AsInt(), 560);
     EXPECT_TRUE(config.HasValue("FormPos/ConvertQTVR/Left"));
+}
+
+// The input's field of view and the panel's boxes, all shown for the movie: each refused, and
+// the settings a conversion would use are those from before. Convert is no way out here (it
+// needs inputs), so each showing ends with Close.
+TEST_F(QtvrConverterDialogTest, RefusedNumbersLeaveTheSettingsAsTheyWere)
+{
+    // A fixed face size, so that its box takes entries.
+    Settings().SetBool(&Settings().qtvr.autoCubeFaceSize, false);
+    std::vector<NumberFieldRange> ranges = {{kQtvrInputHfovId, "", "0", "值应该大于 0", "360.5", "值应该不大于 360"}};
+    for (const NumberFieldRange& range : QtvrPanelRanges())
+        ranges.push_back(range);
+    ExpectRefusalsKeep(
+        *m_Dialog, ranges, wxID_CANCEL, [this] { return std::make_pair(Settings().inputHfov, Settings().qtvr); },
+        {wxID_CANCEL, wxID_CANCEL});
 }
 
 TEST_F(QtvrConverterDialogTest, ScreenshotWithTwoInputsAndSeparateJpegFaces)

@@ -114,6 +114,26 @@ TEST_F(ControlPointListTest, RowsAndOrderAfterFilterAndSortAreThoseOfTheModels)
     TAKE_SCREENSHOT(m_List, "controlpointlist");
 }
 
+// A distance too wide for its column is rounded to the digits that fit, never cut.
+TEST_F(ControlPointListTest, ADistanceWiderThanItsColumnIsRoundedToTheDigitsThatFit)
+{
+    AddPoint(2, 3, 0, 2.557e-05);
+    m_List->SetProject(m_Model.get(), &m_Unit->GetControlPointSelection());
+    m_List->SetFilter(-1);
+    wxListCtrl* list = m_List->GetListCtrl();
+    int row = -1;
+    for (int r = 0; r < list->GetItemCount(); ++r)
+        if (ShownPoints()[r] == 6)
+            row = r;
+    ASSERT_GE(row, 0);
+    // The column has room for the text shown alone: the list keeps 8 pixels from its text.
+    for (const char* shown : {"2.557e-05", "0.00003", "0.0"})
+    {
+        list->SetColumnWidth(0, list->GetTextExtent(shown).x + 8);
+        EXPECT_EQ(list->GetItemText(row, 0).utf8_string(), shown);
+    }
+}
+
 TEST_F(ControlPointListTest, ASelectionReachesTheDataUnitThenTheParent)
 {
     m_List->SetFilter(-1);

@@ -1,8 +1,9 @@
 // The project grid tables over the rowA project: their captions, widths and row labels, the
 // edits that become one undo step each, the cells that refuse writes, the lens names, the
-// flag written to the project file, and a table over a project copy that is detached before
-// the copy goes.
+// flag written to the project file, values too wide for their columns, and a table over a
+// project copy that is detached before the copy goes.
 #include "EditorsTestSupport.h"
+#include "GridCellPictures.h"
 #include "LayoutCheck.h"
 #include "Screenshot.h"
 #include "TbqNumberText.h"
@@ -17,6 +18,7 @@
 
 #include <wx/dcclient.h>
 #include <wx/frame.h>
+#include <wx/textctrl.h>
 #include <wx/thread.h>
 
 #include <atomic>
@@ -45,7 +47,10 @@ const Columns kOptimizer = {{"X 轴", 50},     {"Y 轴", 50},     {"Z 轴", 50},
 const Columns kIndividual = {{"镜头", 50}, {"位移", 50}, {"修剪", 50}, {"裁切", 50}};
 
 constexpr int kYawColumn = 3;
+constexpr int kPitchColumn = 4;
 constexpr int kLensTypeColumn = 6;
+constexpr int kDistortionBColumn = 9;
+constexpr int kGreenBalanceColumn = 21;
 
 class ProjectGridTest : public RowAWindowFixture
 {
@@ -171,6 +176,11 @@ TEST_F(ProjectGridTest, CellsShowTheImageFieldsTheyName)
     }
     // Camera data the project does not know shows nothing.
     EXPECT_EQ(Cell(grid, 0, 15), "");
+    // Without red and blue corrections green has none either: 0, not the sign of a negated zero.
+    TorxImage& image = *Project().images[0];
+    image.SetDouble(&image.exposureParams[0], 0.0);
+    image.SetDouble(&image.exposureParams[1], 0.0);
+    EXPECT_EQ(Cell(grid, 0, kGreenBalanceColumn), "0");
 }
 
 TEST_F(ProjectGridTest, LensTypeCodesShowTheGridsNamesAndANameWritesItsCode)
@@ -360,6 +370,97 @@ TEST_F(ProjectGridTest, ValuesAWorkerWritesAreRedrawnOnTheGuiThread)
     PumpPending();
     EXPECT_GT(grid->guiRedraws, 0);
     EXPECT_EQ(grid->workerRedraws, 0);
+}
+
+// After an optimisation a value may be far smaller than its column: the cell shows it rounded to
+// the digits that fit, exactly as a cell holding that rounded value, editable or not.
+TEST_F(ProjectGridTest, ANumberTooWideForItsColumnIsDrawnAsItsValueRoundedToFit)
+{
+    if (!HaveScreenshotTools())
+        GTEST_SKIP() << "ImageMagick's import and identify are missing";
+    const struct
+    {
+        int col;
+        std::function<void(TorxImage&, double)> set;
+    } cases[] = {
+        {kPitchColumn, [](TorxImage& image, double value) { image.SetDouble(&image.pitch, value); }},
+        // Read-only: green is what red and blue leave.
+        {kGreenBalanceColumn,
+         [](TorxImage& image, double value) { image.SetDouble(&image.exposureParams[0], -value); }},
+    };
+    auto* frame = new wxFrame(nullptr, wxID_ANY, "rounded", wxDefaultPosition, wxSize(640, 300));
+    auto* table = new TImageParamsGridTable(&Project(), &m_Unit->GetBitmaps());
+    TvkwxImprovedGrid* grid = Show(table, frame);
+    frame->Show();
+    table->SetupImageParamsColumns();
+    grid->SetGridCursor(0, 0);
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.col);
+        // "9.5e-05" in room for "0.0001" alone, which is how %g writes 0.0001.
+        c.set(*Project().images[2], 0.0001);
+        c.set(*Project().images[3], 9.5e-05);
+        ASSERT_EQ(Cell(grid, 2, c.col), "0.0001");
+        ASSERT_EQ(Cell(grid, 3, c.col), "9.5e-05");
+        grid->SetColSize(c.col, ColumnWidthFor(*grid, "0.0001"));
+        grid->MakeCellVisible(3, c.col);
+        const wxImage shot = LoadScreenshot(Screenshot(grid, "rounded_cells"));
+        EXPECT_EQ(DifferingPixels(GridCellPicture(shot, *grid, 3, c.col), GridCellPicture(shot, *grid, 2, c.col)), 0)
+            << "pixels unlike the cell showing 0.0001";
+    }
+    frame->Destroy();
+}
+
+// Values an optimisation leaves, in their standard columns: whatever the cell shows, the
+// tooltip, the editor and the project file hold the whole value.
+TEST_F(ProjectGridTest, TinyValuesAreWholeInTheTooltipTheEditorAndTheProjectFile)
+{
+    TorxImage& image = *Project().images[3];
+    image.SetDouble(&image.pitch, -9.36221e-06);
+    image.SetDouble(&image.lens.b, 2.557e-05);
+    auto* frame = new wxFrame(nullptr, wxID_ANY, "tiny", wxDefaultPosition, wxSize(1000, 300));
+    auto* table = new TImageParamsGridTable(&Project(), &m_Unit->GetBitmaps());
+    TvkwxImprovedGrid* grid = Show(table, frame);
+    frame->Show();
+    table->SetupImageParamsColumns();
+    PumpUntil([frame] { return frame->IsShownOnScreen(); }, "the grid on screen");
+    wxWindow* cells = grid->GetGridWindow();
+    const struct
+    {
+        int col;
+        const char* whole;
+    } cases[] = {{kPitchColumn, "-9.36221e-06"}, {kDistortionBColumn, "2.557e-05"}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.whole);
+        wxMouseEvent motion(wxEVT_MOTION);
+        motion.SetEventObject(cells);
+        motion.SetPosition(grid->CalcScrolledPosition(grid->CellToRect(3, c.col).GetPosition()) + wxPoint(2, 2));
+        cells->GetEventHandler()->ProcessEvent(motion);
+        EXPECT_EQ(cells->GetToolTipText().utf8_string(), c.whole);
+
+        grid->SetGridCursor(3, c.col);
+        grid->EnableCellEditControl();
+        ASSERT_TRUE(grid->IsCellEditControlEnabled());
+        wxGridCellEditor* editor = grid->GetCellEditor(3, c.col);
+        auto* text = dynamic_cast<wxTextCtrl*>(editor->GetControl());
+        editor->DecRef();
+        ASSERT_TRUE(text);
+        EXPECT_EQ(text->GetValue().utf8_string(), c.whole);
+        EXPECT_TRUE(table->CommitCellEditor());
+    }
+    EXPECT_EQ(image.pitch, -9.36221e-06) << "an edit left unchanged stores nothing";
+    EXPECT_EQ(image.lens.b, 2.557e-05);
+    TAKE_SCREENSHOT(frame, "tiny_values");
+
+    const std::string saved = m_Folder.Native("tiny.orp");
+    m_Unit->SaveProjectToFile(wxString::FromUTF8(saved));
+    std::ifstream file(saved);
+    std::stringstream content;
+    content << file.rdbuf();
+    EXPECT_NE(content.str().find(" p" + DoubleToString(-9.36221e-06).utf8_string() + " "), std::string::npos)
+        << content.str();
+    frame->Destroy();
 }
 
 TEST_F(ProjectGridTest, RowsFollowImagesAddedAndRemoved)

@@ -4,6 +4,7 @@
 // the stand-in Panorama Tools library.
 #include "CorrectDialog.h"
 #include "FakePano13Loader.h"
+#include "NumberFieldRefusals.h"
 #include "SettingsTestSupport.h"
 #include "TbqConfig.h"
 #include "TbqConfigFile.h"
@@ -90,6 +91,20 @@ TEST_F(CorrectDialogTest, QualityOutOfRangeKeepsTheDialogOpen)
     ASSERT_EQ(shown.size(), 1u);
     EXPECT_EQ(Utf8(shown[0].message), "值应该不大于 100");
     EXPECT_EQ(quality, 70);
+}
+
+TEST_F(CorrectDialogTest, RefusedQualitiesLeaveTheQualityAsItWas)
+{
+    const NumberFieldRange quality{0, "quality", "-1", "值应该不少于 0", "101", "值应该不大于 100"};
+    bool overwrite = false;
+    int taken = 70;
+    ModalScript script({[&](wxDialog& dialog) {
+        ExpectRefusals(dialog, quality, {wxID_YES, wxID_CANCEL});
+        ClickButton(dialog, wxID_YES);
+    }});
+    EXPECT_EQ(ShowCorrectDialog(nullptr, m_Source, m_Corrected, true, true, overwrite, taken, m_Unit->GetConfig()),
+              wxID_YES);
+    EXPECT_EQ(taken, 70);
 }
 
 // The dialog's place reaches the options file under its form name whichever button closes it,

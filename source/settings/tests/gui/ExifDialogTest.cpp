@@ -1,6 +1,7 @@
 // The camera and lens dialog: its size and title, the crop factor's diagonal and the entries
 // it refuses, and Cancel leaving the values as they were.
 #include "ExifDialog.h"
+#include "NumberFieldRefusals.h"
 #include "SettingsTestSupport.h"
 
 #include <wx/checkbox.h>
@@ -76,6 +77,37 @@ TEST_F(ExifDialogTest, EntriesAreTakenOrRefusedWithTheLinksMessage)
         }
         dialog->Destroy();
         PumpPending();
+    }
+}
+
+// Each box in a showing of its own: its refusals, then OK, which takes what the boxes showed
+// when the dialog opened (the crop factor's text is rounded, so the values as OK takes them
+// untouched are the measure).
+TEST_F(ExifDialogTest, RefusedNumbersLeaveTheValuesAsTheyWere)
+{
+    const TorxExifValues start{18, 28.8, 1.5, false};
+    const auto takeAfter = [&](const ModalScript::Action& action) {
+        ExifDialog dialog(m_Top->Get(), start, TorxFisheyeLimits(), "Canon", "EOS");
+        EXPECT_EQ(RunModal(dialog, action), wxID_OK);
+        return dialog.GetValues();
+    };
+    const TorxExifValues untouched = takeAfter([](wxDialog& shown) { ClickButton(shown, wxID_OK); });
+    const NumberFieldRange ranges[] = {
+        {0, "focalLength", "0", "焦距: 值应该大于 0", "1e309", "焦距: 1e309 是无效的数字", "焦距: "},
+        {0, "cropFactor", "-1.5", "裁切系数: 值应该大于 0", "1e309", "裁切系数: 1e309 是无效的数字", "裁切系数: "},
+        {0, "multiplier", "0", "焦距倍增器: 值应该大于 0", "1e309", "焦距倍增器: 1e309 是无效的数字",
+         "焦距倍增器: "},
+    };
+    for (const NumberFieldRange& range : ranges)
+    {
+        SCOPED_TRACE(range.name);
+        const TorxExifValues taken = takeAfter([&](wxDialog& shown) {
+            ExpectRefusals(shown, range);
+            ClickButton(shown, wxID_OK);
+        });
+        EXPECT_EQ(taken.focalLength, untouched.focalLength);
+        EXPECT_EQ(taken.sensorDiagonal, untouched.sensorDiagonal);
+        EXPECT_EQ(taken.focalMultiplier, untouched.focalMultiplier);
     }
 }
 

@@ -2,6 +2,7 @@
 // controls, an accepted edit written back under the project's write lock into the right
 // record alone, Cancel and Radiance HDR leaving the project as it was.
 #include "FileFormatOptionsDialog.h"
+#include "QtvrPanelRanges.h"
 #include "QTVRSettingsPanel.h"
 #include "SettingsTestSupport.h"
 #include "TorxProject.h"
@@ -307,6 +308,38 @@ TEST_F(FileFormatOptionsDialogTest, QualityTextThatIsNoQualityIsRefusedAndNothin
     }
     EXPECT_EQ(Project().outputSettings, before);
     EXPECT_TRUE(m_Changes.empty());
+}
+
+// Each number box of the JPEG and QuickTime VR records, one showing of the dialog per box: the
+// refusals of its range and of texts that are no finite number, then OK, which writes the
+// record back as it was.
+TEST_F(FileFormatOptionsDialogTest, RefusedNumbersLeaveTheRecordAsItWas)
+{
+    struct RecordBoxes
+    {
+        int outputFileType;
+        std::vector<NumberFieldRange> ranges;
+    };
+    const RecordBoxes records[] = {
+        {0, {{kFormatJpegQualityId, "", "-1", "值应该不少于 0", "101", "值应该不大于 100"}}},
+        {4, QtvrPanelRanges()},
+    };
+    // A fixed face size, so that its box takes entries.
+    Project().outputSettings.qtvrParams.autoCubeFaceSize = false;
+    const TorxOutputSettings before = Project().outputSettings;
+    for (const RecordBoxes& record : records)
+        for (const NumberFieldRange& range : record.ranges)
+        {
+            SCOPED_TRACE("box " + std::to_string(range.id));
+            SetFormats(record.outputFileType, 4);
+            ModalScript script({[&](wxDialog& shown) {
+                ExpectRefusals(shown, range);
+                ClickButton(shown, wxID_OK);
+            }});
+            EXPECT_TRUE(ShowFileFormatOptionsDialog(m_Top->Get(), &Project(), false));
+            EXPECT_EQ(Project().outputSettings.jpegParams, before.jpegParams);
+            EXPECT_EQ(Project().outputSettings.qtvrParams, before.qtvrParams);
+        }
 }
 
 struct ShotCase

@@ -1,6 +1,7 @@
 // The fill-yaw dialog: its title, size and preset step, accepted values returned and a
 // cancelled dialog leaving the caller's values.
 #include "FillYawDialog.h"
+#include "NumberFieldRefusals.h"
 #include "SettingsTestSupport.h"
 #include "TorxProject.h"
 
@@ -66,6 +67,28 @@ TEST_F(FillYawDialogTest, OkReturnsTheEnteredValuesAndCancelLeavesThem)
     }
     EXPECT_EQ(start, 0.0);
     EXPECT_EQ(step, 120.0);
+}
+
+// Angles of one turn either way; seven images give a step that is no short decimal.
+TEST_F(FillYawDialogTest, RefusedNumbersLeaveTheValuesAsTheyWere)
+{
+    const NumberFieldRange ranges[] = {
+        {kFillYawStartId, "", "-361", "值应该不少于 -360", "777", "值应该不大于 360"},
+        {kFillYawStepId, "", "-360.5", "值应该不少于 -360", "720", "值应该不大于 360"},
+    };
+    for (const NumberFieldRange& range : ranges)
+    {
+        SCOPED_TRACE("box " + std::to_string(range.id));
+        double start = -1;
+        double step = -1;
+        ModalScript script({[&](wxDialog& shown) {
+            ExpectRefusals(shown, range);
+            ClickButton(shown, wxID_OK);
+        }});
+        EXPECT_TRUE(ShowFillYawDialog(m_Top->Get(), 7, start, step));
+        EXPECT_EQ(start, 0.0);
+        EXPECT_EQ(step, 360.0 / 7);
+    }
 }
 
 TEST_F(FillYawDialogTest, Screenshot)

@@ -3,6 +3,7 @@
 // byte-identical, and the reset turning the nine warnings on again.
 #include "OptionsFrame.h"
 #include "EventPump.h"
+#include "NumberFieldRefusals.h"
 #include "SettingsTestSupport.h"
 #include "TbqConfig.h"
 
@@ -232,14 +233,6 @@ struct InvalidEntry
     const char* message;
 };
 
-// Types the text as the user does, each start of it in turn.
-void TypeInto(wxTextCtrl* box, const wxString& text)
-{
-    box->Clear();
-    for (size_t length = 1; length <= text.length(); ++length)
-        box->SetValue(text.Left(length));
-}
-
 TEST_F(OptionsFrameTest, AnInvalidEntryKeepsTheDialogOpenOnOkAndCancelIsSilent)
 {
     const InvalidEntry entries[] = {
@@ -263,13 +256,15 @@ TEST_F(OptionsFrameTest, AnInvalidEntryKeepsTheDialogOpenOnOkAndCancelIsSilent)
             std::vector<RecordedMessage> told;
             bool stayedOpen = false;
             bool focusBack = false;
+            wxString before;
             wxString kept;
             ShowWith([&](wxDialog& shown) {
                 // A valid edit beside the invalid one, made first.
-                TypeInto(static_cast<wxTextCtrl*>(Option(shown, "CPZoomerWidth")), "40");
+                TypeAsTheUser(static_cast<wxTextCtrl*>(Option(shown, "CPZoomerWidth")), "40");
                 auto* box = static_cast<wxTextCtrl*>(Option(shown, entry.key));
+                before = box->GetValue();
                 EXPECT_TRUE(FocusOn(box));
-                TypeInto(box, wxString::FromUTF8(entry.typed));
+                TypeAsTheUser(box, wxString::FromUTF8(entry.typed));
                 // A click on a button takes the focus before the click arrives.
                 wxTEST_DIALOG(
                     {
@@ -290,7 +285,7 @@ TEST_F(OptionsFrameTest, AnInvalidEntryKeepsTheDialogOpenOnOkAndCancelIsSilent)
                 EXPECT_EQ(Utf8(told[0].message), entry.message);
                 EXPECT_TRUE(stayedOpen);
                 EXPECT_TRUE(focusBack) << "the entry to mend has the focus";
-                EXPECT_EQ(Utf8(kept), entry.typed) << "the text stays to be mended";
+                EXPECT_EQ(Utf8(kept), Utf8(before)) << "the value from before is back, to be mended";
             }
             else
             {
@@ -316,7 +311,7 @@ TEST_F(OptionsFrameTest, ARealClickOnOkOrCancelActsAsTheButtonSays)
         ShowWith([&](wxDialog& shown) {
             auto* box = static_cast<wxTextCtrl*>(Option(shown, "CPZoomerZoom"));
             EXPECT_TRUE(FocusOn(box));
-            TypeInto(box, "12x");
+            TypeAsTheUser(box, "12x");
             wxWindow* target = shown.FindWindow(button);
             wxUIActionSimulator simulator;
             simulator.MouseMove(target->GetScreenRect().GetPosition() + target->GetSize() / 2);
@@ -346,7 +341,7 @@ TEST_F(OptionsFrameTest, ARealClickOnOkOrCancelActsAsTheButtonSays)
     }
 }
 
-TEST_F(OptionsFrameTest, LeavingAnInvalidEntryForAnotherOneStillRestoresTheLastValidValue)
+TEST_F(OptionsFrameTest, LeavingAnInvalidEntryForAnotherOnePutsBackTheValueFromBefore)
 {
     Config().SetValue("CPZoomerZoom", 4);
     std::vector<RecordedMessage> told;
@@ -354,7 +349,7 @@ TEST_F(OptionsFrameTest, LeavingAnInvalidEntryForAnotherOneStillRestoresTheLastV
     ShowWith([&](wxDialog& shown) {
         auto* box = static_cast<wxTextCtrl*>(Option(shown, "CPZoomerZoom"));
         EXPECT_TRUE(FocusOn(box));
-        TypeInto(box, "12x");
+        TypeAsTheUser(box, "12x");
         wxTEST_DIALOG(
             {
                 FocusOn(Option(shown, "CPZoomerWidth"));
@@ -366,8 +361,8 @@ TEST_F(OptionsFrameTest, LeavingAnInvalidEntryForAnotherOneStillRestoresTheLastV
     });
     ASSERT_EQ(told.size(), 1u);
     EXPECT_EQ(Utf8(told[0].message), "12x 是无效的数字");
-    EXPECT_EQ(Utf8(shownAfter), "12");
-    EXPECT_EQ(Config().GetValue("CPZoomerZoom").AsInt(), 12) << "what the box showed when OK was pressed";
+    EXPECT_EQ(Utf8(shownAfter), "4") << "not the valid start of what was typed";
+    EXPECT_EQ(Config().GetValue("CPZoomerZoom").AsInt(), 4) << "what the box showed when OK was pressed";
 }
 
 // Every number the dialog offers, with the range its option can work with: the lowest and
@@ -444,59 +439,27 @@ TEST_F(OptionsFrameTest, EveryNumberBoxIsInTheTableOfRanges)
 }
 
 // A value outside the range, and a number that is not finite, is refused as a text that is no
-// number is: OK keeps the dialog open with the focus on the box and the message names the
-// limit; nothing is stored. The limits themselves are taken.
+// number is: OK keeps the dialog open with the focus on the box, which shows its value from
+// before again, and the message names the limit; nothing is stored. The limits themselves are
+// taken.
 TEST_F(OptionsFrameTest, ValuesOutsideTheirRangeAndNonFiniteNumbersAreRefused)
 {
-    struct Refusal
-    {
-        const char* key;
-        std::string typed;
-        std::string message;
-    };
-    std::vector<Refusal> refusals;
     for (const NumberRange& range : kNumberRanges)
     {
+        SCOPED_TRACE(range.key);
         // Where both ends are limits, the message names the whole range on a second line.
         const bool twoLimits = std::string(range.aboveMessage).find("是无效的数字") == std::string::npos;
         const std::string named =
             twoLimits ? std::string("\n允许的范围: ") + range.lowest + " 到 " + range.highest : std::string();
-        refusals.push_back({range.key, range.below, range.belowMessage + named});
-        refusals.push_back({range.key, range.above, range.aboveMessage + named});
-        for (const char* nonFinite : {"nan", "inf", "-inf", "-nan", "1e999"})
-            refusals.push_back({range.key, nonFinite, std::string(nonFinite) + " 是无效的数字"});
+        const NumberFieldRange box{0, range.key, range.below, range.belowMessage + named, range.above,
+                                   range.aboveMessage + named};
+        const TbqVariant stored = Config().GetValue(range.key);
+        ShowWith([&](wxDialog& shown) {
+            ExpectRefusals(shown, box);
+            ClickButton(shown, wxID_OK);
+        });
+        EXPECT_EQ(Config().GetValue(range.key).ToString(), stored.ToString()) << "nothing new stored";
     }
-    std::vector<std::string> failures;
-    ShowWith([&](wxDialog& shown) {
-        for (const Refusal& refusal : refusals)
-        {
-            auto* box = static_cast<wxTextCtrl*>(Option(shown, refusal.key));
-            const wxString shownBefore = box->GetValue();
-            FocusOn(box);
-            TypeInto(box, wxString::FromUTF8(refusal.typed));
-            std::vector<RecordedMessage> told;
-            wxTEST_DIALOG(
-                {
-                    FocusOn(shown.FindWindow(wxID_OK));
-                    ClickButton(shown, wxID_OK);
-                    PumpPending();
-                },
-                RecordMessageBox(told, wxID_OK, true), RecordMessageBox(told, wxID_OK, true));
-            const std::string what = std::string(refusal.key) + " \"" + refusal.typed + "\": ";
-            if (!shown.IsModal())
-            {
-                failures.push_back(what + "stored and closed");
-                return;
-            }
-            if (told.size() != 1 || Utf8(told[0].message) != refusal.message)
-                failures.push_back(what + (told.empty() ? "no message" : Utf8(told[0].message)));
-            if (wxWindow::FindFocus() != box)
-                failures.push_back(what + "the focus left the box");
-            box->ChangeValue(shownBefore);
-        }
-        ClickButton(shown, wxID_CANCEL);
-    });
-    EXPECT_TRUE(failures.empty()) << ::testing::PrintToString(failures);
 
     for (const bool lowest : {true, false})
     {

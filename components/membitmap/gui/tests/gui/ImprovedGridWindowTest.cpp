@@ -1,8 +1,9 @@
 // The improved grid on a real window: check-box cells toggled by clicks, the space bar and
 // label double clicks, batches bracketed on the table, labels painted pixel by pixel, the
-// check-box pictures, and layouts kept in the options store.
+// check-box pictures, numbers rounded to their column, and layouts kept in the options store.
 #include "EventPump.h"
 #include "FileTestSupport.h"
+#include "GridCellPictures.h"
 #include "GuiTestMain.h"
 #include "Screenshot.h"
 #include "TbqConfig.h"
@@ -11,9 +12,11 @@
 #include "TvkwxImprovedGrid.h"
 #include "TvkwxImprovedGridTable.h"
 
+#include <wx/clipbrd.h>
 #include <wx/dcmemory.h>
 #include <wx/frame.h>
 #include <wx/settings.h>
+#include <wx/textctrl.h>
 #include <wx/uiaction.h>
 
 #include <gtest/gtest.h>
@@ -29,7 +32,8 @@ namespace
 constexpr int kRows = 4;
 constexpr int kCols = 4;
 
-// Columns 0 to 2 hold "bool" cells, column 3 text; every store and batch bracket is logged.
+// Columns 0 to 2 hold "bool" cells, column 3 text or a number; every store and batch bracket
+// is logged.
 class RecordingTable : public TvkwxImprovedGridTable
 {
 public:
@@ -43,7 +47,12 @@ public:
         values[row][col] = value;
         log.push_back("set " + std::to_string(row) + std::to_string(col) + " '" + value.utf8_string() + "'");
     }
-    wxString GetTypeName(int, int col) override { return col < 3 ? wxGRID_VALUE_BOOL : wxGRID_VALUE_STRING; }
+    wxString GetTypeName(int row, int col) override
+    {
+        if (col < 3)
+            return wxGRID_VALUE_BOOL;
+        return row == numberRow ? wxGRID_VALUE_FLOAT : wxGRID_VALUE_STRING;
+    }
     // Plain labels, so that label pictures show the painting alone.
     wxString GetRowLabelValue(int) override { return wxString(); }
     wxString GetColLabelValue(int) override { return wxString(); }
@@ -52,6 +61,8 @@ public:
 
     std::vector<std::vector<wxString>> values;
     std::vector<std::string> log;
+    // The row whose text cell holds a number.
+    int numberRow = -1;
 };
 
 wxColour Pixel(const wxImage& image, int x, int y)
@@ -312,6 +323,64 @@ TEST_F(ImprovedGridTest, AValueWiderThanItsColumnEndsInAnEllipsisAndShowsWholeIn
     EXPECT_EQ(pointAt(1, 3), "59.9604");
     EXPECT_EQ(pointAt(2, 3), "");
     EXPECT_EQ(pointAt(1, 3), "59.9604");
+}
+
+// A number wider than its column is rounded to the digits that fit, never cut: the cell looks
+// exactly as one holding the rounded text, and the tooltip and the editor hold the whole value.
+TEST_F(ImprovedGridTest, ANumberWiderThanItsColumnIsShownRoundedAndWholeInItsTooltipAndEditor)
+{
+    if (!HaveScreenshotTools())
+        GTEST_SKIP() << "ImageMagick's import and identify are missing";
+    // Beside the number, a text cell holding the text it should show.
+    table->numberRow = 1;
+    grid->SetGridCursor(3, 0);
+    Show();
+    wxWindow* cells = grid->GetGridWindow();
+    const struct
+    {
+        const char* value;
+        const char* shown;
+    } cases[] = {{"-9.36221e-06", "-0.00001"}, {"2.557e-05", "0.00"}, {"59.9604", "60.0"}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.value);
+        // Room for the rounded text alone: one decimal more would not fit.
+        grid->SetColSize(3, ColumnWidthFor(*grid, c.shown));
+        table->values[1][3] = c.value;
+        table->values[2][3] = c.shown;
+        const wxImage shot = LoadScreenshot(Screenshot(grid, "rounded_number"));
+        EXPECT_EQ(DifferingPixels(GridCellPicture(shot, *grid, 1, 3), GridCellPicture(shot, *grid, 2, 3)), 0)
+            << "pixels unlike a cell showing '" << c.shown << "'";
+
+        const auto pointAt = [&](int row) {
+            wxMouseEvent motion(wxEVT_MOTION);
+            motion.SetEventObject(cells);
+            motion.SetPosition(grid->CalcScrolledPosition(grid->CellToRect(row, 3).GetPosition()) + wxPoint(2, 2));
+            cells->GetEventHandler()->ProcessEvent(motion);
+            return cells->GetToolTipText().utf8_string();
+        };
+        EXPECT_EQ(pointAt(1), c.value);
+        EXPECT_EQ(pointAt(2), "");
+
+        grid->SetGridCursor(1, 3);
+        grid->EnableCellEditControl();
+        ASSERT_TRUE(grid->IsCellEditControlEnabled());
+        wxGridCellEditor* editor = grid->GetCellEditor(1, 3);
+        auto* text = dynamic_cast<wxTextCtrl*>(editor->GetControl());
+        editor->DecRef();
+        ASSERT_TRUE(text);
+        EXPECT_EQ(text->GetValue().utf8_string(), c.value) << "the editor holds the whole value";
+        text->SelectAll();
+        text->Copy();
+        wxTextDataObject copied;
+        ASSERT_TRUE(wxTheClipboard->Open());
+        EXPECT_TRUE(wxTheClipboard->GetData(copied));
+        wxTheClipboard->Close();
+        EXPECT_EQ(copied.GetText().utf8_string(), c.value) << "what is copied out of the editor";
+        grid->DisableCellEditControl();
+        EXPECT_EQ(table->values[1][3].utf8_string(), c.value) << "an edit left unchanged keeps the whole value";
+        grid->SetGridCursor(3, 0);
+    }
 }
 
 // A table of check-box columns without rows, which logs every cell it is asked about that it

@@ -240,7 +240,8 @@ TEST(PyramidRowBandSlabs, TallReducesStoreWhatOneWorkerStoresInEveryFormat)
     }
 }
 
-// Levels without rows or columns, tiled bands among them, come out empty at any worker count.
+// Sums of levels without rows or columns, tiled bands among them, come out empty at any worker
+// count; an expand into no pixels is refused before any worker starts.
 TEST(PyramidRowBandSlabs, EmptyLevelsStoreNothing)
 {
     for (const auto& [width, height] : {std::pair{0, 0}, std::pair{5, 0}})
@@ -257,9 +258,11 @@ TEST(PyramidRowBandSlabs, EmptyLevelsStoreNothing)
             TvkMemBitmap coarse = SmoothImage(3, 3);
             TvkMemBitmap expanded;
             expanded.SetSizeAndFormat(0, 0, 4, vkpf8BitInt, false);
-            TvkGaussianPyramid::ExpandBitmap(coarse, expanded, &band, true, {0, 0}, {0, 0}, width, height, {},
-                                             nullptr, threads);
-            EXPECT_EQ(expanded.GetHeight(), height) << threads << " workers";
+            EXPECT_THROW(TvkGaussianPyramid::ExpandBitmap(coarse, expanded, &band, true, {0, 0}, {0, 0}, width,
+                                                          height, {}, nullptr, threads),
+                         TvkException)
+                << threads << " workers";
+            EXPECT_EQ(expanded.GetHeight(), 0) << threads << " workers";
         }
 }
 

@@ -85,11 +85,14 @@ protected:
         return shown;
     }
 
-    // Types into the box, then moves the focus on; returns the messages shown.
-    std::vector<RecordedMessage> TypeAndLeave(wxTextCtrl* box, const wxString& typed)
+    // Types into the box (a start of the text first, when given), then moves the focus on;
+    // returns the messages shown.
+    std::vector<RecordedMessage> TypeAndLeave(wxTextCtrl* box, const wxString& typed, const wxString& then = wxString())
     {
         EXPECT_TRUE(FocusOn(box));
         box->SetValue(typed);
+        if (!then.empty())
+            box->SetValue(then);
         std::vector<RecordedMessage> shown;
         // The link looks where the focus went once it is there, after the focus event.
         wxTEST_DIALOG(
@@ -197,11 +200,16 @@ TEST_F(ConfigControlLinkTest, AChoiceWithoutItemForTheStoredValueKeepsIt)
     EXPECT_EQ(config->GetValue("Opt/Choice").AsInt(), 1);
 }
 
-TEST_F(ConfigControlLinkTest, LeavingAnInvalidEntryRestoresTheLastValidOne)
+TEST_F(ConfigControlLinkTest, LeavingAnInvalidEntryRestoresTheValueFromBefore)
 {
     config->SetValue("Opt/Number", TbqVariant(1.5));
     Link({{kNumber, "Opt/Number", bqclNumber, 0, true, false}, {kText, "Opt/Text", bqclText}});
-    std::vector<RecordedMessage> shown = TypeAndLeave(number, "0");
+    // Its valid start, 3, is no value of the user's.
+    std::vector<RecordedMessage> shown = TypeAndLeave(number, "3", "30x");
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0].message, wxString::FromUTF8("30x 是无效的数字"));
+    EXPECT_EQ(number->GetValue(), "1.5");
+    shown = TypeAndLeave(number, "0");
     ASSERT_EQ(shown.size(), 1u);
     EXPECT_EQ(shown[0].message, wxString::FromUTF8("值应该大于 0"));
     EXPECT_EQ(shown[0].caption, wxTheApp->GetAppName());
@@ -213,7 +221,9 @@ TEST_F(ConfigControlLinkTest, LeavingAnInvalidEntryRestoresTheLastValidOne)
     EXPECT_EQ(config->GetValue("Opt/Number").AsDouble(), 0.5);
 }
 
-TEST_F(ConfigControlLinkTest, AcceptingNamesTheInvalidTextAndStoresTheLastValidValue)
+// A valid start of the entry ("12" of "12abc") is no value of the user's: accepting stores
+// the value from before again.
+TEST_F(ConfigControlLinkTest, AcceptingNamesTheInvalidTextAndStoresNothingNew)
 {
     struct Case
     {
@@ -221,15 +231,14 @@ TEST_F(ConfigControlLinkTest, AcceptingNamesTheInvalidTextAndStoresTheLastValidV
         int kind;
         const char* valid;
         const char* invalid;
-        const char* stored;
     };
-    const Case cases[] = {{"C", bqclInteger, "12", "abc", "12"},
-                          {"C", bqclInteger, "2147483647", "2147483648", "2147483647"},
-                          {"C", bqclInteger, "-2147483648", "-2147483649", "-2147483648"},
-                          {"C", bqclNumber, "0.25", "nan", "0.25"},
-                          {"C", bqclNumber, "0.25", "1e999", "0.25"},
-                          {"de_DE.UTF-8", bqclNumber, "0.75", "0,5", "0.75"},
-                          {"de_DE.UTF-8", bqclInteger, "3", "1e3", "3"}};
+    const Case cases[] = {{"C", bqclInteger, "12", "abc"},
+                          {"C", bqclInteger, "2147483647", "2147483648"},
+                          {"C", bqclInteger, "-2147483648", "-2147483649"},
+                          {"C", bqclNumber, "0.25", "nan"},
+                          {"C", bqclNumber, "0.25", "1e999"},
+                          {"de_DE.UTF-8", bqclNumber, "0.75", "0,5"},
+                          {"de_DE.UTF-8", bqclInteger, "3", "1e3"}};
     const std::string before = std::setlocale(LC_ALL, nullptr);
     for (const Case& c : cases)
     {
@@ -239,13 +248,15 @@ TEST_F(ConfigControlLinkTest, AcceptingNamesTheInvalidTextAndStoresTheLastValidV
             ADD_FAILURE() << "the locale " << c.locale << " is not installed";
             continue;
         }
+        const TbqVariant stored = c.kind == bqclInteger ? TbqVariant(5) : TbqVariant(0.5);
+        config->SetValue("Opt/Value", stored);
         Link({{kInteger, "Opt/Value", c.kind}, {kText, "Opt/Other", bqclText}});
         integer->SetValue(c.valid);
         integer->SetValue(c.invalid);
         const std::vector<RecordedMessage> shown = Accept();
         ASSERT_EQ(shown.size(), 1u);
         EXPECT_EQ(shown[0].message, wxString(c.invalid) + wxString::FromUTF8(" 是无效的数字"));
-        EXPECT_EQ(config->GetValue("Opt/Value").ToString(), c.stored);
+        EXPECT_EQ(config->GetValue("Opt/Value").ToString(), stored.ToString());
         std::setlocale(LC_ALL, before.c_str());
     }
     std::setlocale(LC_ALL, before.c_str());

@@ -28,6 +28,7 @@
 #include <climits>
 #include <clocale>
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <string>
 #include <vector>
@@ -261,25 +262,49 @@ TEST_F(ControlLinkTest, EntriesReadTheSameUnderAGermanLocale)
     std::setlocale(LC_ALL, before.c_str());
 }
 
-TEST_F(ControlLinkTest, ValidTypingIsStoredSilentlyAndLeavingReportsTheRest)
+// Typing stores each valid start of what is typed; an entry refused when it ends, by leaving
+// the box, by Enter or by a command that takes what was typed, puts back the value it found,
+// with one undo step that merges with the typing's.
+TEST_F(ControlLinkTest, ValidTypingIsStoredAndARefusedEntryLeavesTheValueItFound)
 {
-    record.count = 7;
-    Make<TbqodTextCtrlLink>(text, &record, &record.count)->SetMinimum(0, true);
-    ASSERT_TRUE(FocusOn(text));
-    Type(text, "1");
-    EXPECT_EQ(record.count, 1);
-    Type(text, "12");
-    EXPECT_EQ(record.count, 12);
-    Type(text, "12-");
-    Type(text, "-3");
-    EXPECT_EQ(record.count, 12) << "invalid typing is not stored";
-    std::vector<RecordedMessage> shown;
-    wxTEST_DIALOG(FocusOn(second), RecordMessageBox(shown));
-    ASSERT_EQ(shown.size(), 1u);
-    EXPECT_EQ(shown[0].message, Utf8("值应该不少于 0"));
-    EXPECT_EQ(shown[0].caption, wxTheApp->GetAppName());
-    EXPECT_EQ(shown[0].style & (wxICON_MASK | wxOK), wxICON_ERROR | wxOK);
-    EXPECT_EQ(text->GetValue(), "12");
+    struct Ending
+    {
+        const char* name;
+        std::function<void(TbqodTextCtrlLink*)> end;
+    };
+    const Ending endings[] = {
+        {"leaving", [this](TbqodTextCtrlLink*) { FocusOn(second); }},
+        {"Enter", [this](TbqodTextCtrlLink*) { PressEnter(text); }},
+        {"a command", [](TbqodTextCtrlLink* link) { EXPECT_FALSE(link->CommitTypedText()); }},
+    };
+    TbqUndoHandler undo(TestClock);
+    auto* link = Make<TbqodTextCtrlLink>(text, &record, &record.count);
+    link->SetMinimum(0, true);
+    link->SetUndoHandler(&undo);
+    for (const Ending& ending : endings)
+    {
+        SCOPED_TRACE(ending.name);
+        record.SetInt(&record.count, 7);
+        ASSERT_TRUE(FocusOn(text));
+        Type(text, "1");
+        EXPECT_EQ(record.count, 1);
+        Type(text, "12");
+        EXPECT_EQ(record.count, 12);
+        Type(text, "12-");
+        Type(text, "-3");
+        EXPECT_EQ(record.count, 12) << "invalid typing is not stored";
+        const int steps = undo.GetEntryCount();
+        std::vector<RecordedMessage> shown;
+        wxTEST_DIALOG(ending.end(link), RecordMessageBox(shown));
+        ASSERT_EQ(shown.size(), 1u);
+        EXPECT_EQ(shown[0].message, Utf8("值应该不少于 0"));
+        EXPECT_EQ(shown[0].caption, wxTheApp->GetAppName());
+        EXPECT_EQ(shown[0].style & (wxICON_MASK | wxOK), wxICON_ERROR | wxOK);
+        EXPECT_EQ(text->GetValue(), "7");
+        EXPECT_EQ(record.count, 7) << "the value the entry found";
+        EXPECT_EQ(undo.GetEntryCount(), steps) << "merged with the typing's step";
+        FocusOn(second);
+    }
 }
 
 TEST_F(ControlLinkTest, BlankValueShowsEmptyAndStoresWithoutLimits)

@@ -1,5 +1,5 @@
-// The window-test fixture itself: focus, screenshots, the watchdog of modal dialogs and GTK's
-// complaints of widgets given too little room.
+// The window-test fixture itself: focus, screenshots, event pumping, the watchdog of modal
+// dialogs and GTK's complaints of widgets given too little room.
 #include "EventPump.h"
 #include "GuiTestMain.h"
 #include "ModalDialogs.h"
@@ -9,14 +9,20 @@
 #include <wx/button.h>
 #include <wx/dialog.h>
 #include <wx/frame.h>
+#include <wx/msgdlg.h>
 #include <wx/panel.h>
 #include <wx/sizer.h>
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
+#include <wx/timer.h>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
+
+#include <chrono>
+#include <deque>
+#include <vector>
 
 namespace
 {
@@ -84,12 +90,104 @@ TEST_F(FixtureTest, ScreenshotOfAShownWindowIsNotBlank)
     TAKE_SCREENSHOT(frame, "fixture");
 }
 
+// The watchdog's failure names the step the dialog was waiting in.
 TEST_F(FixtureTest, ForgottenModalDialogFailsByTheWatchdog)
 {
-    wxDialog dialog(frame, wxID_ANY, "forgotten");
-    int result = 0;
-    EXPECT_NONFATAL_FAILURE(result = RunModal(dialog, [](wxDialog&) {}, 200), "was never ended");
-    EXPECT_EQ(result, wxID_ABORT);
+    const struct
+    {
+        const char* name;
+        ModalScript::Action action;
+        const char* failure;
+    } cases[] = {
+        {"left after its step", [](wxDialog&) {},
+         "was never ended: nothing happened for 200 ms after its step 1 returned"},
+        {"hung in its step", [](wxDialog& shown) { PumpUntil([&shown] { return !shown.IsModal(); }, "the watchdog"); },
+         "was never ended: nothing happened for 200 ms after its step 1 began"},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        wxDialog dialog(frame, wxID_ANY, "forgotten");
+        int result = 0;
+        EXPECT_NONFATAL_FAILURE(result = RunModal(dialog, c.action, 200), c.failure);
+        EXPECT_EQ(result, wxID_ABORT);
+    }
+}
+
+// The watchdog guards against a hang, not against slowness: a script whose steps together take
+// many times its time, while something happens well within it, runs to its end.
+TEST_F(FixtureTest, AModalScriptThatGoesOnOutlastsItsWatchdogsTime)
+{
+    constexpr int kWatchdogMilliseconds = 1000;
+    constexpr int kPaces = 15;
+    const struct
+    {
+        const char* name;
+        // What happens once a pace: the script answers a message box, or takes a step in a
+        // dialog opened over the scripted one.
+        void (*happen)(wxDialog& shown);
+        bool takesStep;
+    } cases[] = {
+        {"message boxes answered",
+         [](wxDialog& shown) {
+             std::vector<RecordedMessage> told;
+             wxTEST_DIALOG(wxMessageBox("pace", "paces", wxOK, &shown), RecordMessageBox(told));
+         },
+         false},
+        {"steps taken",
+         [](wxDialog& shown) {
+             wxDialog inner(&shown, wxID_ANY, "inner");
+             inner.ShowModal();
+         },
+         true},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        wxDialog dialog(frame, wxID_ANY, "paced");
+        int paces = 0;
+        std::deque<ModalScript::Action> steps{[&](wxDialog& shown) {
+            for (; paces < kPaces && shown.IsModal(); ++paces)
+            {
+                // A tenth of the watchdog's time passes with the events pumped, so that a
+                // watchdog that expired would end the dialog.
+                const auto next =
+                    std::chrono::steady_clock::now() + std::chrono::milliseconds(kWatchdogMilliseconds / 10);
+                PumpUntil([next] { return std::chrono::steady_clock::now() >= next; }, "the next pace");
+                c.happen(shown);
+            }
+            if (shown.IsModal())
+                shown.EndModal(wxID_OK);
+        }};
+        if (c.takesStep)
+            steps.insert(steps.end(), kPaces, [](wxDialog& inner) { inner.EndModal(wxID_OK); });
+        ModalScript script(std::move(steps), kWatchdogMilliseconds);
+        EXPECT_EQ(dialog.ShowModal(), wxID_OK);
+        EXPECT_EQ(paces, kPaces);
+    }
+}
+
+// A periodic timer is due again after every round that takes longer than its period, as rounds
+// do on a busy machine; its ticks are no events still coming, and the pump ends.
+TEST_F(FixtureTest, PendingEventsEndWhileATimerIsDueAfterEveryRound)
+{
+    frame->SetExtraStyle(frame->GetExtraStyle() | wxWS_EX_PROCESS_IDLE);
+    frame->Bind(wxEVT_IDLE, [](wxIdleEvent& event) {
+        // Longer than the timer's period.
+        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(3);
+        while (std::chrono::steady_clock::now() < end)
+        {
+        }
+        event.Skip();
+    });
+    int ticks = 0;
+    frame->Bind(wxEVT_TIMER, [&ticks](wxTimerEvent&) { ++ticks; });
+    frame->Show();
+    wxTimer timer(frame);
+    timer.Start(1);
+    PumpPending();
+    timer.Stop();
+    EXPECT_GE(ticks, 2) << "the timer was due again after a round";
 }
 
 TEST_F(FixtureTest, RunModalRunsTheActionInsideTheLoop)

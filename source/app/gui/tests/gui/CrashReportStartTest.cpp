@@ -7,6 +7,7 @@
 #include "ProcessWindows.h"
 #include "ProgramReport.h"
 #include "RealCrashDump.h"
+#include "Xdotool.h"
 
 #include <unistd.h>
 
@@ -58,8 +59,8 @@ protected:
         EXPECT_EQ(windows.size(), 1u);
         if (!windows.empty())
         {
-            const oracle::Outcome keys = oracle::Execute(
-                {"timeout", "30", "xdotool", "windowfocus", "--sync", std::to_string(windows.front()), "key", "Escape"});
+            const oracle::Outcome keys =
+                RunXdotool({"windowfocus", "--sync", std::to_string(windows.front()), "key", "Escape"});
             EXPECT_EQ(keys.exitCode, 0) << keys.errorOutput;
         }
         EXPECT_TRUE(report.WaitForEnd());

@@ -12,6 +12,7 @@
 #include "RowAExampleCopy.h"
 #include "TbqConfigFile.h"
 #include "Tvk64BitFileStream.h"
+#include "Xdotool.h"
 
 #include <gtest/gtest.h>
 
@@ -109,23 +110,22 @@ protected:
                 platform::WaitForInput(nullptr, 0, 20);
         }
         ASSERT_EQ(windows.size(), 1u);
-        const oracle::Outcome keys = oracle::Execute(
-            {"timeout", "30", "xdotool", "windowfocus", "--sync", std::to_string(windows.front()), "key", key});
+        const oracle::Outcome keys = RunXdotool({"windowfocus", "--sync", std::to_string(windows.front()), "key", key});
         EXPECT_EQ(keys.exitCode, 0) << keys.errorOutput;
     }
 
     // Ctrl+Q typed to the main window, whose title matches title.
     static void QuitMainWindow(pid_t pid, const char* title, const char* screenshot = nullptr)
     {
-        const oracle::Outcome found = oracle::Execute(
-            {"timeout", "30", "xdotool", "search", "--sync", "--all", "--pid", std::to_string(pid), "--name", title});
+        const oracle::Outcome found =
+            RunXdotool({"search", "--sync", "--all", "--pid", std::to_string(pid), "--name", title});
         ASSERT_EQ(found.exitCode, 0) << found.errorOutput;
         const std::string window = found.output.substr(0, found.output.find('\n'));
         if (screenshot && !oracle::FindOnPath("import").empty())
             TakeWindowPicture(window, screenshot);
-        const oracle::Outcome focus = oracle::Execute({"timeout", "30", "xdotool", "windowfocus", "--sync", window});
+        const oracle::Outcome focus = RunXdotool({"windowfocus", "--sync", window});
         EXPECT_EQ(focus.exitCode, 0) << focus.errorOutput;
-        const oracle::Outcome quit = oracle::Execute({"timeout", "30", "xdotool", "key", "ctrl+q"});
+        const oracle::Outcome quit = RunXdotool({"key", "ctrl+q"});
         EXPECT_EQ(quit.exitCode, 0) << quit.errorOutput;
     }
 

@@ -28,9 +28,6 @@
 
 namespace
 {
-// How long a job pumps for an event it waits for: as long as the event pumps' own bound.
-constexpr auto kJobPumpBound = std::chrono::seconds(10);
-
 TbqProgressWindow& Running()
 {
     TbqProgressWindow* window = TbqProgressWindow::GetRunning();
@@ -63,19 +60,25 @@ void PostEscape()
 }
 
 // Abort checks, which let queued events through, while going on holds, for at most the event
-// pumps' bound.
-void CheckWhile(TvkMultiLevelProgress* progress, const std::function<bool()>& goingOn)
+// pumps' bound; past it the test fails, naming what the job awaited.
+void CheckWhile(TvkMultiLevelProgress* progress, const std::function<bool()>& goingOn, const char* awaited)
 {
-    const auto deadline = std::chrono::steady_clock::now() + kJobPumpBound;
-    while (goingOn() && std::chrono::steady_clock::now() < deadline)
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kHangMilliseconds);
+    while (goingOn())
+    {
+        if (std::chrono::steady_clock::now() > deadline)
+        {
+            ADD_FAILURE() << "the job gave up waiting for " << awaited;
+            return;
+        }
         progress->CheckAbort(true);
+    }
 }
 
-// Abort checks until one throws; a job that was never cancelled returns at the bound, which the
-// expected outcome then catches.
+// Abort checks until one throws; a job that was never cancelled fails and returns at the bound.
 void CheckUntilAborted(TvkMultiLevelProgress* progress)
 {
-    CheckWhile(progress, [] { return true; });
+    CheckWhile(progress, [] { return true; }, "its cancel");
 }
 
 enum class Ends
@@ -118,7 +121,7 @@ const ProgressCase kCases[] = {
      [](TvkMultiLevelProgress* progress) {
          PostCancel();
          // Until the click has been handled and its question answered; the job then goes on.
-         CheckWhile(progress, [] { return wxTheApp->HasPendingEvents(); });
+         CheckWhile(progress, [] { return wxTheApp->HasPendingEvents(); }, "the cancel's question answered");
          progress->CheckAbort(true);
          EXPECT_TRUE(CancelButton().IsEnabled());
      },

@@ -29,9 +29,6 @@
 
 namespace
 {
-// How long a job pumps for an event it waits for: as long as the event pumps' own bound.
-constexpr auto kJobPumpBound = std::chrono::seconds(10);
-
 wxDEFINE_EVENT(kTableEvent, wxCommandEvent);
 wxDEFINE_EVENT(kBoundEvent, wxCommandEvent);
 wxDEFINE_EVENT(kConnectedEvent, wxCommandEvent);
@@ -211,7 +208,7 @@ TEST_F(SafetyNetTest, AnErrorLoggedByAnEventDuringAProgressJobIsShownNotThrownIn
                 logged = true;
                 wxLogError(wxString::FromUTF8("磁盘已满"));
             });
-            const auto deadline = std::chrono::steady_clock::now() + kJobPumpBound;
+            const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kHangMilliseconds);
             while (!logged && std::chrono::steady_clock::now() < deadline)
                 progress->PumpMessages();
         },

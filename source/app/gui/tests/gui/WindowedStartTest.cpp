@@ -13,6 +13,7 @@
 #include "TbqProgramInfo.h"
 #include "TorxShowHelpPage.h"
 #include "WindowManager.h"
+#include "Xdotool.h"
 
 #include <locale.h>
 
@@ -197,14 +198,14 @@ TEST_F(WindowedStartTest, AnUnknownPageIsToldInFrontOfTheViewer)
             platform::WaitForInput(nullptr, 0, 20);
         ASSERT_NE(found.message, 0u) << "no window of the viewer owns the message";
         EXPECT_TRUE(found.inFront) << "the message stays behind the window that owns it";
-        const oracle::Outcome answer = oracle::Execute({"timeout", "30", "xdotool", "windowactivate", "--sync",
-                                                        std::to_string(found.message), "key", "Return"});
+        const oracle::Outcome answer =
+            RunXdotool({"windowactivate", "--sync", std::to_string(found.message), "key", "Return"});
         EXPECT_EQ(answer.exitCode, 0) << answer.errorOutput;
         for (int wait = 0; wait < 1000 && ManagedWindowsOf(viewer.pid).size() > 1; ++wait)
             platform::WaitForInput(nullptr, 0, 20);
         EXPECT_EQ(ManagedWindowsOf(viewer.pid), std::vector<unsigned long>{found.owner});
-        const oracle::Outcome close = oracle::Execute(
-            {"timeout", "30", "xdotool", "windowactivate", "--sync", std::to_string(found.owner), "key", "alt+F4"});
+        const oracle::Outcome close =
+            RunXdotool({"windowactivate", "--sync", std::to_string(found.owner), "key", "alt+F4"});
         EXPECT_EQ(close.exitCode, 0) << close.errorOutput;
         EXPECT_TRUE(report.WaitForEnd()) << "the viewer did not end on Alt+F4";
         platform::ClosePipe(viewer.stdOutFd);
@@ -279,8 +280,7 @@ TEST_F(WindowedStartTest, AWrongCommandLineShowsTheUsageBox)
     ASSERT_TRUE(WaitForWindowOf(program.pid));
     const std::vector<unsigned long> boxes = TopWindowsOf(program.pid);
     ASSERT_EQ(boxes.size(), 1u);
-    const oracle::Outcome keys = oracle::Execute(
-        {"timeout", "30", "xdotool", "windowfocus", "--sync", std::to_string(boxes.front()), "key", "Return"});
+    const oracle::Outcome keys = RunXdotool({"windowfocus", "--sync", std::to_string(boxes.front()), "key", "Return"});
     EXPECT_EQ(keys.exitCode, 0) << keys.errorOutput;
     EXPECT_TRUE(report.WaitForEnd());
     platform::ClosePipe(program.stdOutFd);

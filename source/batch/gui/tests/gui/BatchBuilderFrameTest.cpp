@@ -43,6 +43,10 @@ protected:
     void SetUp() override
     {
         DialogFixture::SetUp();
+        // Generated projects take their shots' sizes from the probe the program installs when it
+        // starts: a shot of no size would make them unreadable.
+        m_PreviousProbe = SetImageInfoFunction(nullptr);
+        InstallImageInfoProbe();
         if (IsSkipped())
             return;
         // Generated projects go beside their first image: copies keep them out of the sources.
@@ -65,6 +69,7 @@ protected:
         PumpPending();
         SetBatchStitcherSender({});
         m_Top.reset();
+        SetImageInfoFunction(m_PreviousProbe);
         DialogFixture::TearDown();
     }
 
@@ -107,6 +112,7 @@ protected:
     bool GenerateEnabled(BatchBuilderFrame* frame) { return frame->FindWindow(kBatchBuilderGenerateId)->IsEnabled(); }
 
     std::optional<ScopedTopFrame> m_Top;
+    TorxImageInfoFunction m_PreviousProbe = nullptr;
     TemporaryFolder m_Shots;
     TemporaryFolder m_Templates;
     TemporaryFolder m_Lists;

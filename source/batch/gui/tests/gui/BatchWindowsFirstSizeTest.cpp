@@ -18,13 +18,14 @@ namespace
 {
 constexpr int kListLines = 5;
 
-// A window manager frames, places and activates a window after it is first shown, and its
-// content is laid out at the size the manager gives it: managed, the checks wait for that.
+// Managed, the window's content is laid out at the size the manager gives it: the checks wait
+// for that.
 void ExpectLaidOut(wxTopLevelWindow& window, const std::string& picture, bool managed = false)
 {
-    PumpUntil([&window] { return window.IsShownOnScreen(); }, "the window on screen");
     if (managed)
-        PumpUntil([&window] { return window.IsActive(); }, "the window activated by the window manager");
+        AwaitManaged(window);
+    else
+        PumpUntil([&window] { return window.IsShownOnScreen(); }, "the window on screen");
     PumpPending();
     const wxRect area = wxDisplay(&window).GetClientArea();
     EXPECT_LE(window.GetSize().x, area.width);

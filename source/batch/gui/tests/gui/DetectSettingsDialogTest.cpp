@@ -4,6 +4,7 @@
 #include "DetectPanoramaSettingsDialog.h"
 #include "DialogTestSupport.h"
 #include "FileTestSupport.h"
+#include "NumberFieldRefusals.h"
 #include "Screenshot.h"
 #include "TbqConfig.h"
 #include "TorxDataUnit.h"
@@ -269,6 +270,37 @@ TEST_F(ShowDetectSettingsTest, OnlyOkReplacesTheSettings)
         EXPECT_EQ(settings.imageExtensions, expected.imageExtensions);
         PumpPending();
         EXPECT_TRUE(m_Unit->GetConfig().HasValue("FormPos/DetectPanoramaSettings/Width"));
+    }
+}
+
+// Every box shown (grouping by time), each in a showing of its own ended with OK: the counts
+// take every whole number of 32 bits from their least on, the focal lengths every finite one;
+// what OK hands back is what came in.
+TEST_F(ShowDetectSettingsTest, RefusedNumbersLeaveTheSettingsAsTheyWere)
+{
+    ScopedTopFrame top;
+    const NumberFieldRange ranges[] = {
+        {kDetectImagesId, "", "0", "值应该不少于 1", "2147483648", NotANumber("2147483648")},
+        {kDetectSecondsId, "", "-1", "值应该不少于 0", "99999999999", NotANumber("99999999999")},
+        {kDetectMinFocalLengthId, "", "-1", "值应该不少于 0", "1e309", NotANumber("1e309")},
+        {kDetectMaxFocalLengthId, "", "-0.5", "值应该不少于 0", "1e309", NotANumber("1e309")},
+    };
+    TorxBatchFinderSettings before = Settings(m_Folder.Path());
+    before.mode = 2;
+    before.minFocalLength = 10;
+    for (const NumberFieldRange& range : ranges)
+    {
+        SCOPED_TRACE("box " + std::to_string(range.id));
+        TorxBatchFinderSettings settings = before;
+        ModalScript script({[&](wxDialog& shown) {
+            ExpectRefusals(shown, range, {kDetectOkId, kDetectCancelId});
+            ClickButton(shown, kDetectOkId);
+        }});
+        EXPECT_TRUE(ShowDetectPanoramaSettingsDialog(top.Get(), settings, m_Unit.get()));
+        EXPECT_EQ(settings.numImagesPerProject, before.numImagesPerProject);
+        EXPECT_EQ(settings.secondsBetweenShots, before.secondsBetweenShots);
+        EXPECT_EQ(settings.minFocalLength, before.minFocalLength);
+        EXPECT_EQ(settings.maxFocalLength, before.maxFocalLength);
     }
 }
 }

@@ -122,10 +122,10 @@ TEST_F(ControlBindingsTest, TypedValuesReachTheProjectOrAreRefusedWithTheirRange
         {10721, "0", "值应该大于 0", [](TorxProject& q) { return q.lens.theoreticalHfov != 0; }},
         {10537, "1", "", [](TorxProject& q) { return q.resolution == 1; }},
         {10537, "0", "值应该不少于 1", [](TorxProject& q) { return q.resolution == 1; }},
-        // Typing stores each valid prefix: 6553 stays when the last digit is refused.
-        {10537, "65536", "值应该不大于 65535", [](TorxProject& q) { return q.resolution == 6553; }},
+        // Typing stores each valid start (6553), and a refused entry puts back the value it found.
+        {10537, "65536", "值应该不大于 65535", [](TorxProject& q) { return q.resolution == 1; }},
         {10166, "300000", "", [](TorxProject& q) { return q.outputWidth == 300000; }},
-        {10166, "300001", "值应该不大于 300000", [](TorxProject& q) { return q.outputWidth == 30000; }},
+        {10166, "300001", "值应该不大于 300000", [](TorxProject& q) { return q.outputWidth == 300000; }},
         {10127, "2147483648", "2147483648 是无效的数字", [](TorxProject& q) { return q.outputSettings.featherWidth != 0; }},
         {10091, "0.125", "", [](TorxProject& q) { return q.lens.a == 0.125; }},
         {10154, "2.5", "", [](TorxProject& q) { return q.outputSettings.gamma == 2.5; }},

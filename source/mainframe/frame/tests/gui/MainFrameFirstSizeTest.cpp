@@ -72,7 +72,9 @@ TEST_F(MainFrameFirstSizeTest, EveryPageFitsTheFirstSizeUnderAWindowManager)
 {
     RUN_UNDER_WINDOW_MANAGER();
     Project().SetBool(&Project().simpleProject, false);
-    OpenAsTheProgramDoes();
+    // The first size is the one the manager leaves the window with.
+    ASSERT_TRUE(AwaitManaged(*OpenAsTheProgramDoes()));
+    PumpPending();
     ExpectEveryPageLaidOut("first-size-managed");
 }
 

@@ -144,7 +144,7 @@ TEST_F(MainWindowProgramTest, TheStoredPlaceHoldsUnderAWindowManagerAlsoWithAMis
                 const auto [x, y] = ClientPosition(window);
                 return x >= stored[0] && x <= stored[0] + 20 && y >= stored[1] && y <= stored[1] + 80;
             };
-            const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+            const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kHangMilliseconds);
             while (!inPlace() && std::chrono::steady_clock::now() < deadline)
                 platform::WaitForInput(nullptr, 0, 50);
             const auto [x, y] = ClientPosition(window);

@@ -7,37 +7,18 @@
 #include "OutsideProgram.h"
 #include "PosixProcess.h"
 #include "ProgramReport.h"
+#include "Xdotool.h"
 
 #include <gtest/gtest.h>
 
 #include <poll.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <csignal>
 #include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
-
-// xdotool walks the display's window tree; a window that closes meanwhile (the warning box
-// after its Return) ends the walk with X's BadWindow, which says nothing of the program: walk again.
-// Keys are typed once: their window may have gone because they took effect, and a repeat would
-// reach whatever window has the focus then.
-inline oracle::Outcome RunXdotool(const std::vector<std::string>& words)
-{
-    std::vector<std::string> command{"timeout", "30", "xdotool"};
-    command.insert(command.end(), words.begin(), words.end());
-    const bool typesKeys = std::find(words.begin(), words.end(), "key") != words.end();
-    oracle::Outcome outcome;
-    for (int attempt = 0; attempt < 3; ++attempt)
-    {
-        outcome = oracle::Execute(command);
-        if (outcome.exitCode == 0 || typesKeys || outcome.errorOutput.find("BadWindow") == std::string::npos)
-            break;
-    }
-    return outcome;
-}
 
 // What a run of the program left: the report's lines and its standard error.
 struct ProgramRun

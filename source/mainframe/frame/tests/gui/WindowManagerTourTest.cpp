@@ -125,7 +125,7 @@ protected:
     {
         const oracle::Outcome closed = RunXdotool({"windowactivate", "--sync", window, "key", "alt+F4"});
         EXPECT_EQ(closed.exitCode, 0) << closed.errorOutput;
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kHangMilliseconds);
         while (RunXdotool(Search(pid, stop, title)).exitCode == 0)
         {
             if (std::chrono::steady_clock::now() > deadline)
