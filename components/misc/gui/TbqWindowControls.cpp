@@ -123,13 +123,17 @@ void KeepTitleReadable(wxTopLevelWindow* window)
     int line = 0;
     window->GetTextExtent(window->GetTitle(), &title, &line, nullptr, nullptr, &bold);
     // The buttons, the icon and the frame's padding: five lines.
-    const int wanted = title + 5 * (line + 4);
-    const wxSize minimum = window->GetMinSize();
+    // Widened by its client area: the toolkit learns the size of the window manager's frame only
+    // as the program's first window of a kind shows, and would take that frame off an outer size
+    // given before then once more, lowering the content below its smallest size.
+    const int wanted = title + 5 * (line + 4) - (window->GetSize().x - window->GetClientSize().x);
+    const wxSize minimum = window->GetMinClientSize();
     if (minimum.x >= wanted)
         return;
-    window->SetMinSize(wxSize(wanted, minimum.y));
-    if (window->GetSize().x < wanted)
-        window->SetSize(wxSize(wanted, window->GetSize().y));
+    window->SetMinClientSize(wxSize(wanted, minimum.y));
+    const wxSize client = window->GetClientSize();
+    if (client.x < wanted)
+        window->SetClientSize(wxSize(wanted, client.y));
 }
 
 void SendSizeEvent(wxWindow* window)
