@@ -187,7 +187,12 @@ void qtvrconverterdialog::UpdateControls()
     label += m_Settings.outputKind == kQtvrOutputFaces ? TranslateUtf8(" files") : TranslateUtf8(" 文件");
     label += TranslateUtf8(" 在相同的文件夹");
     if (m_SameFolderCheck->GetLabel() != label)
+    {
         m_SameFolderCheck->SetLabel(label);
+        // The check box keeps its size with a new label: laid out again, it gets the room its
+        // label needs.
+        Layout();
+    }
 }
 
 wxString qtvrconverterdialog::GetOutputExtension() const

@@ -3,6 +3,7 @@
 #include "MControlPointsFrameObserver.h"
 #include "TbqConfig.h"
 #include "TbqEmbeddedPictures.h"
+#include "TbqWindowControls.h"
 #include "TorxControlPointList.h"
 #include "TorxControlPointListModel.h"
 #include "TorxCPAssistantHTMLStaticText.h"
@@ -114,6 +115,7 @@ void ControlPointsFrame::CreateControls()
     assistantPage->SetSizer(assistantSizer);
     m_Notebook->AddPage(assistantPage, Text("控制点助手"));
     m_Assistant->Bind(vkEVT_STATIC_HTML_LINK_CLICKED, &ControlPointsFrame::OnLink, this);
+    StartBookPagesAtTheirBooksRoom(this);
 }
 
 void ControlPointsFrame::OnProjectStructure(void* frame, int event, int /*a*/, int /*b*/)

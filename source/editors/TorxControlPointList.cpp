@@ -52,6 +52,8 @@ TorxControlPointList::TorxControlPointList(wxWindow* parent, wxWindowID id, cons
     : wxPanel(parent, id, position, size, wxTAB_TRAVERSAL | wxNO_BORDER)
 {
     m_List = new ListCtrl(this, style);
+    // A list scrolls: the size given is its smallest, whatever its best size (all its columns and rows).
+    m_List->SetMinSize(size);
     for (int column = 0; column < kColumnCount; ++column)
         m_List->AppendColumn(TranslateText(wxString::FromUTF8(kColumns[column].caption)), wxLIST_FORMAT_LEFT,
                              kColumns[column].width);

@@ -3,6 +3,8 @@
 // filter) never pays for starting GTK.
 #include "GuiTestMain.h"
 
+#include "ToolkitLayoutComplaints.h"
+
 #include <wx/app.h>
 #include <wx/init.h>
 #include <wx/log.h>
@@ -70,8 +72,10 @@ public:
         wxApp::SetInstance(new TestApp);
         g_GuiEntered = wxEntryStart(m_argc, m_argv);
         g_GuiStarted = g_GuiEntered && wxTheApp->CallOnInit();
-        if (g_GuiStarted)
-            wxSetAssertHandler(FailOnAssert);
+        if (!g_GuiStarted)
+            return;
+        wxSetAssertHandler(FailOnAssert);
+        FailTestsOnToolkitLayoutComplaints();
     }
 
 private:

@@ -1,7 +1,8 @@
 // Checks of a shown window as a whole, for the window tests: visible controls drawn over one
-// another or cut off by their parent, lists too low to show several lines, grid columns narrower than their labels,
-// tool bars smaller than their tools, HTML text running past its view's right edge. Each returns what it found
-// wrong, one readable line each, empty when sound. Header-only.
+// another or cut off by their parent, sizers given less than their minimum, lists too low to show
+// several lines, grid columns narrower than their labels, tool bars smaller than their tools, HTML
+// text running past its view's right edge. Each returns what it found wrong, one readable line
+// each, empty when sound. Header-only.
 #pragma once
 
 #include "TvkSmartListCtrl.h"
@@ -16,6 +17,7 @@
 #include <wx/listbase.h>
 #include <wx/listbox.h>
 #include <wx/scrolwin.h>
+#include <wx/sizer.h>
 #include <wx/statbox.h>
 #include <wx/statusbr.h>
 #include <wx/toolbar.h>
@@ -245,6 +247,30 @@ inline std::vector<std::string> FindCutToolBars(const wxWindow& top)
                                          needed.x, needed.y, tools)
                             .utf8_string());
     });
+    return found;
+}
+
+// Shown windows below top, and top itself, whose sizer has less room than its minimum size: the
+// sizer then gives controls less than their smallest size, which GTK draws wrongly or crashes on.
+// A scrolled window lays its content out in its virtual size, scrolled.
+inline std::vector<std::string> FindSqueezedSizers(const wxWindow& top)
+{
+    std::vector<std::string> found;
+    auto check = [&found](const wxWindow& window) {
+        wxSizer* sizer = window.GetSizer();
+        if (!sizer)
+            return;
+        const wxSize room =
+            dynamic_cast<const wxScrollHelperBase*>(&window) ? window.GetVirtualSize() : window.GetClientSize();
+        const wxSize needed = sizer->GetMinSize();
+        if (room.x < needed.x || room.y < needed.y)
+            found.push_back(DescribeWindow(window) + wxString::Format(" lays out in %d x %d what needs %d x %d", room.x,
+                                                                      room.y, needed.x, needed.y)
+                                                         .utf8_string());
+    };
+    if (top.IsShown())
+        check(top);
+    layoutcheck::ForEachShownWindow(top, check);
     return found;
 }
 

@@ -1,3 +1,4 @@
+// A top-level window sized to its content within its display, and let shrink below it.
 #include "TbqContentFit.h"
 
 #include <wx/display.h>
@@ -45,4 +46,10 @@ void FitWindowToContent(wxTopLevelWindow& window)
     window.SetMinClientSize(smallest);
     const wxSize client = window.GetClientSize();
     window.SetClientSize(std::max(client.x, smallest.x), std::max(client.y, smallest.y));
+}
+
+void LetWindowShrinkTo(wxTopLevelWindow& window, const wxSize& smallest)
+{
+    const wxSize minimum = window.GetMinSize();
+    window.SetMinSize(wxSize(std::min(minimum.x, smallest.x), std::min(minimum.y, smallest.y)));
 }

@@ -13,3 +13,7 @@ wxSize GetContentClientSize(const wxTopLevelWindow& window);
 // it is smaller: both kept within the work area of the display the window stands on, so that
 // the window can always be placed whole on that display. A larger window keeps its size.
 void FitWindowToContent(wxTopLevelWindow& window);
+
+// Lets the window be made as small as smallest (its whole size, frame included) where its
+// minimum is larger: its content must then scroll where it does not fit. A smaller minimum stays.
+void LetWindowShrinkTo(wxTopLevelWindow& window, const wxSize& smallest);

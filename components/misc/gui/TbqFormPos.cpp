@@ -36,7 +36,27 @@ void KeepPlaceWhenShown(wxTopLevelWindow& window, const wxPoint& place)
         *pending = false;
     });
 }
+
+// Gives a window not yet shown the kept place and size. The toolkit learns the size of the window
+// manager's frame only as the first window of the program shows: an outer size given before then
+// has the frame taken off twice, below the window's smallest size, and the content is laid out at
+// no size on the way. The client size is given now, as large as the kept outer size, and the outer
+// size once the window is framed and active.
+void RestoreWhenShown(wxTopLevelWindow& window, const wxRect& placed)
+{
+    window.Move(placed.GetPosition());
+    window.SetClientSize(placed.GetSize() - (window.GetSize() - window.GetClientSize()));
+    auto pending = std::make_shared<bool>(true);
+    window.Bind(wxEVT_ACTIVATE, [&window, size = placed.GetSize(), pending](wxActivateEvent& event) {
+        event.Skip();
+        if (*pending && event.GetActive())
+        {
+            *pending = false;
+            window.SetSize(size);
+        }
+    });
 }
+} // namespace
 
 void TbqFormPos::Attach(wxTopLevelWindow* window, TbqConfig* config, const wxString& formName, bool keepPosition,
                         bool keepSize)
@@ -78,12 +98,14 @@ void TbqFormPos::ReadStored(const wxString& key, int& value)
         value = m_Config->GetValue(m_KeyPrefix + key).AsInt();
 }
 
-void TbqFormPos::ReadExtent(const wxString& key, int& value)
+bool TbqFormPos::ReadExtent(const wxString& key, int& value)
 {
-    int stored = value;
+    int stored = 0;
     ReadStored(key, stored);
-    if (stored >= 1)
-        value = std::min(stored, kLargestExtent);
+    if (stored < 1)
+        return false;
+    value = std::min(stored, kLargestExtent);
+    return true;
 }
 
 void TbqFormPos::Restore()
@@ -96,13 +118,19 @@ void TbqFormPos::Restore()
         ReadStored("/Left", r.x);
         ReadStored("/Top", r.y);
     }
+    bool sizeKept = false;
     if (m_KeepSize)
     {
-        ReadExtent("/Width", r.width);
-        ReadExtent("/Height", r.height);
+        sizeKept |= ReadExtent("/Width", r.width);
+        sizeKept |= ReadExtent("/Height", r.height);
     }
     const wxRect placed = FitRectToDisplays(r.x, r.y, r.width, r.height);
-    m_Window->SetSize(placed, wxSIZE_AUTO);
+    if (m_Window->IsShown())
+        m_Window->SetSize(placed, wxSIZE_AUTO);
+    else if (sizeKept)
+        RestoreWhenShown(*m_Window, placed);
+    else
+        m_Window->Move(placed.GetPosition());
     // A dialog is moved by its own code while shown (its place follows its parent), which the
     // kept place would undo; only a frame is left to the window manager's first placing.
     if (!m_Window->IsShown() && !dynamic_cast<wxDialog*>(m_Window))

@@ -23,7 +23,8 @@ public:
     // Gives a window in its normal state what is stored for the kept parts, always brought onto
     // a display, even when nothing is stored. Stored sizes below 1 are ignored and those
     // above 32767, the largest window X11 knows, are cut to it. A frame not shown yet keeps its
-    // place while the window manager first places it.
+    // place while the window manager first places it; a window not shown yet takes its stored
+    // outer size once framed and active (its client size till then).
     void Restore();
 
     const wxString& GetKeyPrefix() const { return m_KeyPrefix; }
@@ -32,7 +33,8 @@ private:
     bool IsInNormalState() const;
     // Replaces value with the stored one when the key is there; extents only with 1 .. 32767.
     void ReadStored(const wxString& key, int& value);
-    void ReadExtent(const wxString& key, int& value);
+    // Whether a size was kept (a positive one): value then holds it.
+    bool ReadExtent(const wxString& key, int& value);
     void Store(const wxString& key, bool keep, int value);
 
     wxTopLevelWindow* m_Window = nullptr;

@@ -5,9 +5,11 @@
 #include "TbqWindowUtilities.h"
 
 #include <wx/app.h>
+#include <wx/bookctrl.h>
 #include <wx/ctrlsub.h>
 #include <wx/dialog.h>
 #include <wx/gbsizer.h>
+#include <wx/scrolwin.h>
 #include <wx/sizer.h>
 #include <wx/spinctrl.h>
 #include <wx/textctrl.h>
@@ -121,13 +123,17 @@ void KeepTitleReadable(wxTopLevelWindow* window)
     int line = 0;
     window->GetTextExtent(window->GetTitle(), &title, &line, nullptr, nullptr, &bold);
     // The buttons, the icon and the frame's padding: five lines.
-    const int wanted = title + 5 * (line + 4);
-    const wxSize minimum = window->GetMinSize();
+    // Widened by its client area: the toolkit learns the size of the window manager's frame only
+    // as the program's first window of a kind shows, and would take that frame off an outer size
+    // given before then once more, lowering the content below its smallest size.
+    const int wanted = title + 5 * (line + 4) - (window->GetSize().x - window->GetClientSize().x);
+    const wxSize minimum = window->GetMinClientSize();
     if (minimum.x >= wanted)
         return;
-    window->SetMinSize(wxSize(wanted, minimum.y));
-    if (window->GetSize().x < wanted)
-        window->SetSize(wxSize(wanted, window->GetSize().y));
+    window->SetMinClientSize(wxSize(wanted, minimum.y));
+    const wxSize client = window->GetClientSize();
+    if (client.x < wanted)
+        window->SetClientSize(wxSize(wanted, client.y));
 }
 
 void SendSizeEvent(wxWindow* window)
@@ -141,12 +147,31 @@ void SendSizeEvent(wxWindow* window)
 
 void LayoutRecursively(wxWindow* window)
 {
+    auto* book = dynamic_cast<wxBookCtrlBase*>(window);
+    for (wxWindow* child : window->GetChildren())
+    {
+        if (!child->IsTopLevel() && (!book || book->FindPage(child) != wxNOT_FOUND))
+            LayoutRecursively(child);
+    }
+    if (window->GetSizer() && dynamic_cast<wxScrollHelperBase*>(window))
+        window->FitInside();
+    else
+        window->Layout();
+}
+
+void StartBookPagesAtTheirBooksRoom(wxWindow* window)
+{
+    window->Layout();
+    if (auto* book = dynamic_cast<wxBookCtrlBase*>(window))
+    {
+        for (size_t i = 0; i < book->GetPageCount(); ++i)
+            book->GetPage(i)->SetSize(book->GetClientSize());
+    }
     for (wxWindow* child : window->GetChildren())
     {
         if (!child->IsTopLevel())
-            LayoutRecursively(child);
+            StartBookPagesAtTheirBooksRoom(child);
     }
-    window->Layout();
 }
 
 void FitDialogToContents(wxWindow* window, wxSizer* sizer)

@@ -51,8 +51,17 @@ void KeepTitleReadable(wxTopLevelWindow* window);
 void SendSizeEvent(wxWindow* window);
 
 // Lays out every child window, depth first, then the window itself; windows of their own (a
-// frame's tool windows) are not part of the window's layout and are left alone.
+// frame's tool windows) are not part of the window's layout and are left alone, and so are the
+// pages taken out of their book, which have no room on screen to be laid out in. A scrolled
+// window with a sizer is fitted to its content again (its view keeps its place), so that a
+// content that grew scrolls rather than squeezes.
 void LayoutRecursively(wxWindow* window);
+
+// GTK lays out every page of a notebook as the window first shows, at the size each page has
+// then, and wxWidgets has sized the shown page alone: lays the window out, then gives every page
+// of the books in it the room of its book and lays the page out, so that no page starts at no
+// size with its controls squeezed. The book gives its pages their own size next.
+void StartBookPagesAtTheirBooksRoom(wxWindow* window);
 
 // Lays the window out and gives its client area the minimum height of sizer (the window's
 // own sizer when null), keeping the width.

@@ -19,6 +19,9 @@ wxIMPLEMENT_DYNAMIC_CLASS(TvkwxStaticHtml, wxScrolledWindow);
 
 namespace
 {
+// The lowest view, in scroll-bar widths, that shows a vertical scroll bar.
+constexpr int kLeastScrollingHeight = 3;
+
 // The toolkit has no setter for a cell's width; a member pointer formed inside a derived class
 // reaches the protected field.
 struct CellWidth : wxHtmlCell
@@ -177,7 +180,11 @@ void TvkwxStaticHtml::UpdateLayout()
 {
     const wxSize size = CalcLayoutSize(m_ClientWidth, false);
     SetVirtualSize(1, 1);
-    SetVirtualSize(size);
+    // GTK cannot lay a scroll bar out along a view lower than a few of the bar's widths, as a
+    // view is before its window first lays it out (a page of a notebook not shown yet): such a
+    // view shows no scroll bar.
+    const bool tooLowToScroll = m_ClientHeight < kLeastScrollingHeight * m_ScrollBarWidth;
+    SetVirtualSize(tooLowToScroll ? wxSize(size.x, std::min(size.y, m_ClientHeight)) : size);
     if (size.y != m_LastHeight)
     {
         m_LastHeight = size.y;
@@ -226,7 +233,12 @@ void TvkwxStaticHtml::PostResized()
 void TvkwxStaticHtml::OnResized(wxCommandEvent&)
 {
     m_ResizePending = false;
-    if (wxSizer* sizer = GetContainingSizer())
+    // In a scrolled window, a text that grew makes the content taller: the window scrolls
+    // further instead of squeezing the controls beside the text into its old height.
+    wxWindow* parent = GetParent();
+    if (parent && parent->GetSizer() && dynamic_cast<wxScrollHelperBase*>(parent))
+        parent->FitInside();
+    else if (wxSizer* sizer = GetContainingSizer())
         sizer->Layout();
 }
 

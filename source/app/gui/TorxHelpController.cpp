@@ -145,6 +145,8 @@ wxWindow* TorxHelpController::CreateHelpWindow()
     // The fonts that the help window's page view chose for itself when it was made.
     if (window && UseLineBreakingParser(*window->GetHtmlWindow()))
         window->GetHtmlWindow()->SetStandardFonts();
+    if (created)
+        StartBookPagesAtTheirBooksRoom(created);
     return created;
 }
 

@@ -19,6 +19,8 @@
 #include <wx/toolbar.h>
 #include <wx/window.h>
 
+#include <algorithm>
+
 bool SetControlTextIfChanged(wxWindow& frame, int id, const wxString& text)
 {
     wxWindow* window = FindChildWindowById(id, &frame);
@@ -37,6 +39,14 @@ bool SetControlTextIfChanged(wxWindow& frame, int id, const wxString& text)
     if (window->GetLabel() == text)
         return false;
     window->SetLabel(text);
+    // A check box or button keeps its size with a new label: GTK lays out the hidden pages too and
+    // draws a control below its smallest size wrongly, so a longer label widens it now, before
+    // the page's next layout places it.
+    window->InvalidateBestSize();
+    const wxSize best = window->GetBestSize();
+    const wxSize size = window->GetSize();
+    if (size.x < best.x || size.y < best.y)
+        window->SetSize(wxSize(std::max(size.x, best.x), std::max(size.y, best.y)));
     return true;
 }
 

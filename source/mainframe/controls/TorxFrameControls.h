@@ -9,7 +9,8 @@ class wxWindow;
 
 // Sets the label, or the value of a text entry, only when the text differs: setting the same
 // text again would flicker and report a change that did not happen. A text entry's new value
-// sends no text event: it is shown, not typed. Whether the text changed.
+// sends no text event: it is shown, not typed. A control whose new label needs more room grows to
+// hold it at once. Whether the text changed.
 bool SetControlTextIfChanged(wxWindow& frame, int id, const wxString& text);
 
 // Puts the degree sign in front of the label of the static text id: the labels after the angle fields continue

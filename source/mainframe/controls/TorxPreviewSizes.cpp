@@ -35,6 +35,7 @@ void UpdatePreviewSizes(wxWindow& frame, TorxDataUnit& dataUnit)
     dataUnit.SetMainPreviewSize(sizes.previewWidth, sizes.height);
     if (auto* strip = dynamic_cast<TorxSourceThumbnailList*>(FindChildWindowById(kThumbnailStripId, &frame)))
         strip->SetThumbnailSize(sizes.thumbnailWidth, sizes.height);
+    // The assistant's page scrolls: its content, taller with the thumbnails, is fitted again.
     if (wxWindow* page = FindChildWindowById(kAssistantPageId, &frame))
-        page->Layout();
+        page->FitInside();
 }

@@ -42,6 +42,9 @@ constexpr int kMemoryStatsFrameId = 10625;
 constexpr long kControlPointsFrameStyle = wxCAPTION | wxCLOSE_BOX | wxSYSTEM_MENU | wxRESIZE_BORDER | wxFRAME_NO_TASKBAR;
 constexpr long kMemoryStatsFrameStyle = wxCAPTION | wxCLOSE_BOX | wxSYSTEM_MENU | wxRESIZE_BORDER;
 constexpr int kSmoothMoveTimerId = 6100;
+// The window fits a screen of 800 x 600; pages taller or wider than the room left scroll.
+constexpr int kSmallestFrameWidth = 800;
+constexpr int kSmallestFrameHeight = 600;
 constexpr int kFirstTemplateId = 9800;
 constexpr int kOtherTemplateId = 10689;
 constexpr int kTemplateSubmenuId = 10314;
@@ -93,8 +96,11 @@ bool MainFrame::Create(wxWindow* parent, wxWindowID id, const wxString& title, c
     m_Updates = std::make_unique<TorxDeferredUpdates>(*this);
     CreateControls();
     RunKindNow(UpdateKindAssistantStatus);
-    // 666 x 488 holds no page: the pages' content decides, the assistant's text included.
+    // 666 x 488 holds no page: the pages' content decides, the assistant's text included. A
+    // smaller screen, or a user who makes the window smaller, gets pages that scroll.
     FitWindowToContent(*this);
+    LetPagesScroll(*FindWindow(kMainNotebookId));
+    LetWindowShrinkTo(*this, wxSize(kSmallestFrameWidth, kSmallestFrameHeight));
     Centre(wxBOTH);
     m_ImageListPopupMenu = CreateImageListPopupMenu();
     m_ImageListPopupMenu->SetEventHandler(this);

@@ -713,14 +713,19 @@ void MainFrame::SetListHeight(int height)
     if (wxSizer* content = sash->GetSizer())
         least = std::max(least, content->GetMinSize().y);
     height = std::max(std::min(height, most), least);
+    sash->SetMinSize(wxSize(-1, height));
     const wxSize size = sash->GetSize();
     if (height == size.y)
         return;
-    sash->SetMinSize(wxSize(-1, height));
+    m_DataUnit->GetConfig().SetValue("CPTabSplitterHeight", height);
+    // A page out of the notebook has no room to be laid out in: it takes the height when shown.
+    auto* notebook = dynamic_cast<wxBookCtrlBase*>(page->GetParent());
+    if (!notebook || notebook->FindPage(page) == wxNOT_FOUND)
+        return;
     sash->SetSize(wxSize(size.x, height));
     sash->Layout();
-    page->Layout();
-    m_DataUnit->GetConfig().SetValue("CPTabSplitterHeight", height);
+    // The page scrolls where the area and the rows above it are taller than its room.
+    page->FitInside();
 }
 
 void MainFrame::FitListAreaToContent()

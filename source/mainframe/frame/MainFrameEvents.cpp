@@ -249,8 +249,10 @@ void MainFrame::OnPageChanged(wxBookCtrlEvent& event)
     wxWindow* page = notebook && event.GetSelection() >= 0 ? notebook->GetPage(event.GetSelection()) : nullptr;
     ShowBalloonOnPageChange(page ? page->GetId() : wxID_ANY);
     RequestUpdate(UpdateKindAll);
+    // The page may have changed while out of sight: the control-point area, for one, holds
+    // more in an advanced project.
     if (page)
-        LayoutRecursively(page);
+        LayoutCurrentPage();
 }
 
 void MainFrame::ShowBalloonOnPageChange(int page)

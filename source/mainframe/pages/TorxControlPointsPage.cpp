@@ -102,6 +102,10 @@ void AddLowerArea(wxWindow* page, wxSizer* pageSizer)
     auto* list = new TorxControlPointList(area, 10112, wxDefaultPosition, DialogUnitSize(area, 120, 20),
                                           wxLC_REPORT | wxLC_VIRTUAL | wxLC_HRULES);
     areaSizer->Add(list, 1, wxEXPAND | wxTOP, 5);
+    // The window shows the page before the page lays the area out: laid out now at its content's
+    // size, the area gives none of its tools less than it needs meanwhile.
+    areaSizer->Fit(area);
+    area->Layout();
 }
 } // namespace
 

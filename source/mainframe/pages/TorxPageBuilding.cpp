@@ -21,6 +21,18 @@
 
 #include <algorithm>
 
+namespace
+{
+// The toolkit moves a page three scroll units per notch of the mouse wheel: a third of a line of
+// text each, so that a notch moves about a line.
+int ScrollUnit(const wxWindow& area)
+{
+    return std::max(1, area.GetCharHeight() / 3);
+}
+
+constexpr int kLeastScrolledAreaLines = 6;
+} // namespace
+
 TvkExtNotebook* CreatePageNotebook(wxWindow* frame)
 {
     return new TvkExtNotebook(frame, 10004, wxDefaultPosition, wxDefaultSize,
@@ -35,10 +47,22 @@ wxSize DialogUnitSize(wxWindow* parent, int width, int height)
 
 wxPanel* CreatePagePanel(wxWindow* notebook, int id)
 {
-    auto* page = new wxPanel(notebook, id, wxDefaultPosition, wxDefaultSize,
-                             wxNO_BORDER | wxTAB_TRAVERSAL | wxFULL_REPAINT_ON_RESIZE);
+    auto* page = new wxScrolledWindow(notebook, id, wxDefaultPosition, wxDefaultSize,
+                                      wxNO_BORDER | wxTAB_TRAVERSAL | wxFULL_REPAINT_ON_RESIZE | wxVSCROLL | wxHSCROLL);
     page->SetSizer(new wxBoxSizer(wxVERTICAL));
     return page;
+}
+
+void LetPagesScroll(wxWindow& notebook)
+{
+    for (wxWindow* child : notebook.GetChildren())
+    {
+        if (auto* page = dynamic_cast<wxScrolledWindow*>(child))
+        {
+            page->SetScrollRate(ScrollUnit(*page), ScrollUnit(*page));
+            page->FitInside();
+        }
+    }
 }
 
 wxPanel* CreateInnerPanel(wxWindow* parent, int id)
@@ -96,10 +120,12 @@ wxScrolledWindow* CreateScrolledArea(wxWindow* page, int id, long style, wxSizer
 
 void FinishScrolledArea(wxScrolledWindow* area)
 {
-    // The toolkit moves a page three scroll units per notch of the mouse wheel: a third of a
-    // line of text each, so that a notch moves about a line.
-    const int unit = std::max(1, area->GetCharHeight() / 3);
-    area->SetScrollbars(unit, unit, 0, 0);
+    area->SetScrollbars(ScrollUnit(*area), ScrollUnit(*area), 0, 0);
+    // An area of the default size asks for no more than its scroll bars' thickness, too little
+    // for GTK to lay a scroll bar out along it: it keeps a few lines of its content at least.
+    const int least = kLeastScrolledAreaLines * area->GetCharHeight();
+    const wxSize given = area->GetMinSize();
+    area->SetMinSize(wxSize(given.x < 0 ? least : given.x, given.y < 0 ? least : given.y));
     area->FitInside();
 }
 

@@ -37,7 +37,12 @@ TvkExtNotebook* CreatePageNotebook(wxWindow* frame);
 wxSize DialogUnitSize(wxWindow* parent, int width, int height);
 
 // Page panel of pages 2-12: wxNO_BORDER | wxTAB_TRAVERSAL | wxFULL_REPAINT_ON_RESIZE, vertical box sizer set on it.
+// It is a scrolled window (itself a wxPanel), so that a window smaller than the page's content shows the page
+// whole, scrolled, rather than squeezing its controls below their smallest size. Until LetPagesScroll it asks for
+// its whole content, from which the window takes its first size.
 wxPanel* CreatePagePanel(wxWindow* notebook, int id);
+// From now on every page of the notebook (shown or hidden) scrolls where its content is larger than the room.
+void LetPagesScroll(wxWindow& notebook);
 
 // Inner panel: wxNO_BORDER | wxTAB_TRAVERSAL; no sizer yet.
 wxPanel* CreateInnerPanel(wxWindow* parent, int id);

@@ -175,6 +175,8 @@ TEST_F(QtvrConverterDialogTest, KindAndFormatSetThePathTheLabelAndThePanelRows)
         EXPECT_EQ(Settings().outputKind, c.kind);
         EXPECT_EQ(Utf8(Settings().outputPath), c.path);
         EXPECT_EQ(Utf8(SameFolder()->GetLabel()), c.label);
+        // A longer label gets its room: GTK draws a check box narrower than its label wrongly.
+        EXPECT_GE(SameFolder()->GetSize().x, SameFolder()->GetBestSize().x);
         EXPECT_EQ(Control(kQtvrQualityId)->IsShown(), c.quality);
         EXPECT_EQ(Control(kQtvrWindowWidthId)->IsShown(), c.movie);
         EXPECT_EQ(Control(kQtvrInitialPanId)->IsShown(), c.movie);

@@ -5,6 +5,8 @@
 
 #include "EditorsTestSupport.h"
 #include "MainFrame.h"
+#include "MainFrameStart.h"
+#include "OrvexApp.h"
 #include "TorxImageFileProbe.h"
 #include "TorxImageInfo.h"
 #include "TvkException.h"
@@ -12,6 +14,7 @@
 #include <wx/bookctrl.h>
 #include <wx/weakref.h>
 
+#include <functional>
 #include <string>
 
 class MainFrameFixture : public RowAWindowFixture
@@ -44,6 +47,29 @@ protected:
         m_Frame->Show();
         PumpPending();
         return m_Frame.get();
+    }
+
+    // The frame as the program's start makes it, shown.
+    MainFrame* OpenAsTheProgramDoes()
+    {
+        m_Frame = dynamic_cast<MainFrame*>(GetOrvexMainWindow().create(*m_Unit));
+        m_Frame->Show();
+        PumpUntil([this] { return m_Frame->IsShownOnScreen(); }, "the main window on screen");
+        PumpPending();
+        return m_Frame.get();
+    }
+
+    // Selects every page the notebook shows in turn and hands it, with its position, to check.
+    void ForEachShownPage(const std::function<void(size_t, wxWindow&)>& check)
+    {
+        auto* notebook = dynamic_cast<wxBookCtrlBase*>(m_Frame->FindWindow(kMainNotebookId));
+        ASSERT_NE(notebook, nullptr);
+        for (size_t i = 0; i < notebook->GetPageCount(); ++i)
+        {
+            notebook->SetSelection(i);
+            PumpPending();
+            check(i, *notebook->GetPage(i));
+        }
     }
 
     // Sends a command event of that type and id to the frame, from the control of that id when

@@ -35,7 +35,8 @@ inline wxSize LineScrollUnit(const wxWindow& area)
 }
 
 // The frame and notebook for building pages into; shown, so that hidden controls are told apart from those of a
-// hidden frame.
+// hidden frame. The pages are built and made to scroll before the frame shows, as the main window builds them: GTK
+// lays a page out as it comes into a shown notebook, before any sizer has given it its room.
 class PagesFixture : public testing::Test
 {
 protected:
@@ -47,8 +48,15 @@ protected:
         auto* sizer = new wxBoxSizer(wxVERTICAL);
         sizer->Add(m_Notebook, 1, wxEXPAND);
         m_Frame->SetSizer(sizer);
+        BuildPages(*m_Notebook);
+        LetPagesScroll(*m_Notebook);
+        m_Frame->Layout();
         m_Frame->Show();
+        PumpPending();
     }
+
+    // The pages of the test, built into the notebook of the frame not shown yet.
+    virtual void BuildPages(TvkExtNotebook&) {}
 
     void TearDown() override
     {

@@ -1,5 +1,6 @@
 // A top-level window fitted to its content: raised to it and kept from shrinking below it,
-// a larger window left as it is, and never beyond the display's work area.
+// a larger window left as it is, and never beyond the display's work area; then let shrink to a
+// smaller size where its content scrolls.
 #include "EventPump.h"
 #include "GuiTestMain.h"
 #include "TbqContentFit.h"
@@ -84,5 +85,38 @@ TEST_F(ContentFitTest, ContentLargerThanTheWorkAreaIsCutToIt)
     EXPECT_LE(frame->GetSize().x, area.width);
     EXPECT_LE(frame->GetSize().y, area.height);
     EXPECT_GE(frame->GetSize().x, area.width - 1);
+}
+
+// A window fitted to a large content may then be made as small as the size allowed, and no
+// smaller; a window whose content is smaller than that keeps its content's minimum.
+TEST_F(ContentFitTest, TheWindowShrinksToTheSizeAllowedAndNoFurther)
+{
+    const struct
+    {
+        const char* name;
+        wxSize content;
+        wxSize allowed;
+    } cases[] = {
+        {"larger content both ways", {900, 700}, {400, 300}},
+        {"content wider only", {900, 100}, {400, 300}},
+        {"content smaller", {200, 100}, {400, 300}},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        wxFrame* frame = MakeFrame({100, 100}, c.content, true);
+        FitWindowToContent(*frame);
+        const wxSize fitted = frame->GetSize();
+        const wxSize decorations = fitted - frame->GetClientSize();
+        LetWindowShrinkTo(*frame, c.allowed);
+        EXPECT_EQ(frame->GetSize(), fitted) << "letting it shrink resized the window";
+        frame->SetSize(10, 10);
+        const wxSize smallest(std::min(c.allowed.x, c.content.x + decorations.x),
+                              std::min(c.allowed.y, c.content.y + decorations.y));
+        EXPECT_EQ(frame->GetSize(), smallest);
+        frame->Destroy();
+        m_Frame = nullptr;
+        PumpPending();
+    }
 }
 } // namespace

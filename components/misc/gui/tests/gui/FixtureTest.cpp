@@ -1,10 +1,12 @@
-// The window-test fixture itself: focus, screenshots, event pumping and the watchdog of modal
-// dialogs.
+// The window-test fixture itself: focus, screenshots, event pumping, the watchdog of modal
+// dialogs and GTK's complaints of widgets given too little room.
 #include "EventPump.h"
 #include "GuiTestMain.h"
 #include "ModalDialogs.h"
 #include "Screenshot.h"
+#include "ToolkitLayoutComplaints.h"
 
+#include <wx/button.h>
 #include <wx/dialog.h>
 #include <wx/frame.h>
 #include <wx/msgdlg.h>
@@ -14,6 +16,7 @@
 #include <wx/textctrl.h>
 #include <wx/timer.h>
 
+#include <gmock/gmock.h>
 #include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 
@@ -197,5 +200,64 @@ TEST_F(FixtureTest, RunModalRunsTheActionInsideTheLoop)
     });
     EXPECT_TRUE(wasModal);
     EXPECT_EQ(result, wxID_YES);
+}
+
+// A button squeezed below what its frame and padding take: GTK complains, and the running test
+// fails on it.
+TEST_F(FixtureTest, AWidgetGivenTooLittleRoomFailsTheTest)
+{
+    auto* button = new wxButton(panel, wxID_ANY, "button", wxPoint(5, 5));
+    frame->Show();
+    PumpPending();
+    testing::TestPartResultArray failures;
+    {
+        testing::ScopedFakeTestPartResultReporter reporter(
+            testing::ScopedFakeTestPartResultReporter::INTERCEPT_ONLY_CURRENT_THREAD, &failures);
+        button->SetSize(2, 2);
+        // GTK lays the button out at its next frame.
+        PumpUntil([&failures] { return failures.size() > 0; }, "GTK's complaint");
+    }
+    // One failure for each way the button is too small.
+    ASSERT_GE(failures.size(), 1);
+    for (int i = 0; i < failures.size(); ++i)
+        EXPECT_THAT(failures.GetTestPartResult(i).message(), testing::HasSubstr("GTK complained of a widget's size"));
+}
+
+// GTK's lines in a program's output: its complaints of sizes and allocations are found, other
+// messages and wxWidgets' own complaint of hidden widgets moved by scrolling are not.
+TEST(ToolkitLayoutComplaintsTest, TheComplaintsAmongAProgramsMessagesAreFound)
+{
+    const struct
+    {
+        const char* line;
+        bool complaint;
+    } cases[] = {
+        {"(orvex:501): Gtk-CRITICAL **: 10:00:00.001: gtk_distribute_natural_allocation: assertion 'extra_space >= "
+         "0' failed",
+         true},
+        {"(orvex:501): Gtk-WARNING **: 10:00:00.002: Negative content width -5 (allocation 2, extents 4x3) while "
+         "allocating gadget (node toolbar, owner GtkToolbar)",
+         true},
+        {"(orvex:501): Gtk-CRITICAL **: 10:00:00.003: gtk_box_gadget_distribute: assertion 'size >= 0' failed in "
+         "GtkNotebook",
+         true},
+        {"(orvex:501): Gtk-WARNING **: 10:00:00.004: gtk_widget_size_allocate(): attempt to allocate widget "
+         "with width -3 and height 20",
+         true},
+        {"(orvex:501): Gtk-CRITICAL **: 10:00:00.005: gtk_widget_set_allocation: assertion "
+         "'_gtk_widget_get_visible (widget) || _gtk_widget_is_toplevel (widget)' failed",
+         false},
+        {"(orvex:501): Gtk-WARNING **: 10:00:00.006: Theme parsing error: gtk.css:2:3: not a number", false},
+        {"(orvex:501): GLib-GObject-WARNING **: 10:00:00.007: invalid cast from 'GtkBox' to 'GtkToolbar' size",
+         false},
+        {"Negative content width in a line of the program's own", false},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.line);
+        const std::string output = std::string("first line\n") + c.line + "\nlast line\n";
+        const std::vector<std::string> found = FindToolkitLayoutComplaints(output);
+        EXPECT_EQ(found, c.complaint ? std::vector<std::string>{c.line} : std::vector<std::string>{});
+    }
 }
 }

@@ -16,7 +16,9 @@
 #include <wx/gbsizer.h>
 #include <wx/grid.h>
 #include <wx/menu.h>
+#include <wx/notebook.h>
 #include <wx/panel.h>
+#include <wx/scrolwin.h>
 #include <wx/sizer.h>
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
@@ -381,6 +383,58 @@ TEST_F(WindowControlsTest, DialogTakesTheHeightItsSizerNeeds)
     FitDialogToContents(dialog);
     EXPECT_EQ(dialog->GetClientSize(), wxSize(300, 150));
     dialog->Destroy();
+}
+
+// A scrolled area whose content grew is laid out at the content's size, scrolled where it was,
+// rather than squeezing its controls into the view.
+TEST_F(WindowControlsTest, LaidOutAgainAScrolledAreaFitsItsGrownContentAndKeepsItsPlace)
+{
+    auto* area = new wxScrolledWindow(panel, wxID_ANY, wxPoint(0, 0), wxSize(200, 100));
+    auto* sizer = new wxBoxSizer(wxVERTICAL);
+    auto* first = new wxPanel(area);
+    first->SetMinSize(wxSize(150, 300));
+    auto* second = new wxPanel(area);
+    second->SetMinSize(wxSize(150, 200));
+    sizer->Add(first, 0);
+    sizer->Add(second, 0);
+    sizer->Show(second, false);
+    area->SetSizer(sizer);
+    area->SetScrollRate(10, 10);
+    area->FitInside();
+    frame->Show();
+    PumpPending();
+    area->Scroll(0, 12);
+    sizer->Show(second, true);
+    LayoutRecursively(panel);
+    PumpPending();
+    EXPECT_GE(area->GetVirtualSize().y, 500);
+    EXPECT_EQ(second->GetSize().y, 200);
+    EXPECT_EQ(area->GetViewStart(), wxPoint(0, 12));
+}
+
+// A page taken out of its notebook has no room on screen: it is not laid out, and its controls
+// stay where they were until it comes back.
+TEST_F(WindowControlsTest, APageOutOfItsNotebookIsNotLaidOut)
+{
+    auto* book = new wxNotebook(panel, wxID_ANY, wxPoint(0, 0), wxSize(300, 200));
+    auto* shown = new wxPanel(book);
+    auto* removed = new wxPanel(book);
+    for (wxPanel* page : {shown, removed})
+    {
+        auto* sizer = new wxBoxSizer(wxVERTICAL);
+        sizer->Add(new wxButton(page, wxID_ANY, "button"), 0);
+        page->SetSizer(sizer);
+        book->AddPage(page, "page");
+    }
+    frame->Show();
+    PumpPending();
+    book->RemovePage(1);
+    for (wxPanel* page : {shown, removed})
+        page->GetSizer()->Prepend(0, 40);
+    LayoutRecursively(panel);
+    EXPECT_EQ(shown->GetChildren().front()->GetPosition().y, 40);
+    EXPECT_EQ(removed->GetChildren().front()->GetPosition().y, 0);
+    book->AddPage(removed, "page");
 }
 
 // Records the events its handlers receive.

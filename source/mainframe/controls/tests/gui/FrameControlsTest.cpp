@@ -1,5 +1,6 @@
 // The frame's routines over controls found by id: texts set only when changed, the degree sign,
 // bold fonts, image choices and page backgrounds, on real windows.
+#include "EventPump.h"
 #include "PlainFrameFixture.h"
 #include "TbqLockableObservable.h"
 #include "TbqTextFormatting.h"
@@ -11,6 +12,7 @@
 #include "TvkwxTabBar.h"
 
 #include <wx/button.h>
+#include <wx/checkbox.h>
 #include <wx/choice.h>
 #include <wx/dialog.h>
 #include <wx/sashwin.h>
@@ -73,6 +75,34 @@ TEST_F(FrameControlsTest, TextIsSetOnlyWhenItDiffers)
         EXPECT_EQ(text->GetValue(), wanted);
         label->Destroy();
         text->Destroy();
+    }
+}
+
+// A control keeps its size when its label changes: one given a longer label grows to hold it at
+// once, for GTK lays out every page of the notebook, the hidden ones too, and draws a control
+// squeezed below its smallest size wrongly; a shorter label leaves the size as it was.
+TEST_F(FrameControlsTest, AControlGivenALongerLabelGrowsToHoldItAtOnce)
+{
+    const struct
+    {
+        const char* before;
+        const char* wanted;
+    } cases[] = {{"HDR", "曝光融合全景图"}, {"曝光融合全景图", "HDR"}};
+    Frame().Show();
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.wanted);
+        auto* box = new wxCheckBox(m_Panel, 100, wxString::FromUTF8(c.before));
+        PumpPending();
+        const wxSize before = box->GetSize();
+
+        SetControlTextIfChanged(Frame(), 100, wxString::FromUTF8(c.wanted));
+        PumpPending();
+
+        EXPECT_GE(box->GetSize().x, box->GetBestSize().x);
+        EXPECT_GE(box->GetSize().x, before.x);
+        EXPECT_GE(box->GetSize().y, before.y);
+        box->Destroy();
     }
 }
 

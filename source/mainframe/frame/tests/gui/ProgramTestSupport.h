@@ -14,10 +14,12 @@
 #include <poll.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <csignal>
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 // What a run of the program left: the report's lines and its standard error.
@@ -25,6 +27,53 @@ struct ProgramRun
 {
     std::vector<std::string> lines;
     std::string errors;
+};
+
+// Reads a started program's standard error while the test drives it: a program that writes more
+// than the pipe holds (GTK's messages while a window scrolls, say) would otherwise stop at its
+// next line and wait for a reader.
+class ErrorOutputReader
+{
+public:
+    explicit ErrorOutputReader(int fd) : m_Thread([this, fd] { Read(fd); }) {}
+    ~ErrorOutputReader() { Stop(); }
+    ErrorOutputReader(const ErrorOutputReader&) = delete;
+    ErrorOutputReader& operator=(const ErrorOutputReader&) = delete;
+
+    // Reads what the pipe still holds, stops, and gives the whole text read.
+    std::string Stop()
+    {
+        m_Stopping = true;
+        if (m_Thread.joinable())
+            m_Thread.join();
+        return m_Text;
+    }
+
+private:
+    void Read(int fd)
+    {
+        char buffer[4096];
+        for (;;)
+        {
+            // Asked before the look, so that what came before the stop is read.
+            const bool stopping = m_Stopping;
+            pollfd ready{fd, POLLIN, 0};
+            if (poll(&ready, 1, stopping ? 0 : 50) != 1)
+            {
+                if (stopping)
+                    return;
+                continue;
+            }
+            const ssize_t n = read(fd, buffer, sizeof buffer);
+            if (n <= 0)
+                return;
+            m_Text.append(buffer, static_cast<std::size_t>(n));
+        }
+    }
+
+    std::atomic<bool> m_Stopping{false};
+    std::string m_Text;
+    std::thread m_Thread;
 };
 
 class ProgramTest : public testing::Test
@@ -51,6 +100,7 @@ protected:
         command.insert(command.end(), arguments.begin(), arguments.end());
         const platform::ChildProcess program = platform::SpawnChild(command, true, 65536);
         report.Follow(program.stdOutFd);
+        ErrorOutputReader errors(program.stdErrFd);
         if (!report.WaitFor(awaited))
         {
             ADD_FAILURE() << "the program never reported " << awaited;
@@ -65,16 +115,7 @@ protected:
                 kill(program.pid, SIGKILL);
             }
         }
-        ProgramRun run{report.lines, {}};
-        // What the ended program left in the pipe.
-        char buffer[4096];
-        for (pollfd ready{program.stdErrFd, POLLIN, 0}; poll(&ready, 1, 0) == 1;)
-        {
-            const ssize_t n = read(program.stdErrFd, buffer, sizeof buffer);
-            if (n <= 0)
-                break;
-            run.errors.append(buffer, static_cast<std::size_t>(n));
-        }
+        ProgramRun run{report.lines, errors.Stop()};
         platform::ClosePipe(program.stdOutFd);
         platform::ClosePipe(program.stdErrFd);
         ExpectWindowedExitStatus(ReapProgram(program.pid), 0);

@@ -1,15 +1,20 @@
 // The built program toured as a user tours it, under openbox: over rowA every window it opens
 // from its keys and menus is opened, closed with the window manager's close (Alt+F4), opened
-// and closed again; then the project is saved and the program quits. It ends with 0, leaves no
-// crash dump and starts no crash report. Pictures of the windows go beside the test program.
+// and closed again; then the project is saved and the program quits. A new project is made from
+// ringA's photos, with a template applied, the modes switched and the options scrolled. It ends
+// with 0, leaves no crash dump, starts no crash report and GTK never complains of a widget's
+// size. Pictures of the windows go beside the test program. The tour runs on the test display
+// and once more on a screen of 1366 x 768 (source/mainframe/CMakeLists.txt).
 #include "GuiTestMain.h"
 #include "ProgramTestSupport.h"
 #include "RowAExampleCopy.h"
 #include "SanitizerBuild.h"
+#include "ToolkitLayoutComplaints.h"
 #include "WindowManager.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -41,6 +46,8 @@ std::vector<std::string> MenuKeys(int menu, int item)
     return keys;
 }
 
+constexpr int kFileMenu = 0;
+constexpr int kTemplateItem = 3;
 constexpr int kToolsMenu = 5;
 constexpr int kProjectMenu = 6;
 constexpr int kHelpMenu = 7;
@@ -142,6 +149,61 @@ protected:
         EXPECT_EQ(shot.exitCode, 0) << shot.errorOutput;
     }
 
+    // A window of the program's own, waited for; empty when none came.
+    static std::string AwaitOwnWindow(const std::string& pid, const char* name, const std::string& title)
+    {
+        return AwaitWindow(pid, TourStop{name, {}, {title}}, title);
+    }
+
+    // The question whether going simple may reset the advanced settings, answered with its
+    // default (确定) when it comes within a few seconds.
+    static void AnswerResetQuestionIfAsked(const std::string& pid)
+    {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+        while (std::chrono::steady_clock::now() < deadline)
+        {
+            const oracle::Outcome question =
+                RunXdotool({"search", "--all", "--onlyvisible", "--pid", pid, "--name", "^Orvex Pro$"});
+            if (question.exitCode == 0)
+            {
+                const std::string window = question.output.substr(0, question.output.find('\n'));
+                TypeToWindow(window, {"Return"});
+                return;
+            }
+            platform::WaitForInput(nullptr, 0, 100);
+        }
+    }
+
+    // Types the keys to the window, activated first.
+    static void TypeToWindow(const std::string& window, const std::vector<std::string>& keys)
+    {
+        std::vector<std::string> words{"windowactivate", "--sync", window, "key", "--delay", "80"};
+        words.insert(words.end(), keys.begin(), keys.end());
+        const oracle::Outcome typed = RunXdotool(words);
+        EXPECT_EQ(typed.exitCode, 0) << typed.errorOutput;
+    }
+
+    // Turns the mouse wheel down over the middle of the window, notch after notch, and back up.
+    static void ScrollThrough(const std::string& window)
+    {
+        for (const char* button : {"5", "4"})
+        {
+            const oracle::Outcome scrolled =
+                RunXdotool({"windowactivate", "--sync", window, "mousemove", "--window", window, "--polar", "0", "0",
+                            "click", "--repeat", "60", "--delay", "20", button});
+            EXPECT_EQ(scrolled.exitCode, 0) << scrolled.errorOutput;
+        }
+    }
+
+    // GTK's complaints of a widget given too little room, none expected.
+    static void ExpectNoLayoutComplaints(const ProgramRun& run)
+    {
+        std::string found;
+        for (const std::string& line : FindToolkitLayoutComplaints(run.errors))
+            found += "\n  " + line;
+        EXPECT_TRUE(found.empty()) << "GTK complained of widgets' sizes:" << found;
+    }
+
     std::vector<std::string> CrashDumps() const
     {
         std::vector<std::string> dumps;
@@ -189,6 +251,7 @@ TEST_F(WindowManagerTourTest, EveryWindowSurvivesTheWindowManagersCloseAndThePro
         TypeToMainWindow(pid, {"ctrl+q"});
     });
     EXPECT_EQ(run.errors.find("ERROR: AddressSanitizer"), std::string::npos) << run.errors;
+    ExpectNoLayoutComplaints(run);
     EXPECT_TRUE(CrashDumps().empty()) << "the program crashed and wrote " << CrashDumps().front();
     EXPECT_NE(RunXdotool({"search", "--name", "^事后剖析向导$"}).exitCode, 0) << "a crash report opened";
     EXPECT_TRUE(std::filesystem::last_write_time(project) > copied) << "the project was not saved";
@@ -196,5 +259,60 @@ TEST_F(WindowManagerTourTest, EveryWindowSurvivesTheWindowManagersCloseAndThePro
     const std::string text((std::istreambuf_iterator<char>(saved)), std::istreambuf_iterator<char>());
     for (const char* image : {"IMG_100.jpg", "IMG_101.jpg", "IMG_102.jpg", "IMG_103.jpg"})
         EXPECT_NE(text.find(image), std::string::npos) << "the saved project lost " << image;
+}
+
+// A new project as a user starts it from photos: the program opened on ringA's shots asks for
+// the camera, and the question is cancelled; a template saved from rowA (cropped, with control
+// points) is applied from the File menu, which brings pages and rows; the assistant switches to
+// advanced, to simple and to advanced again; the options are scrolled to their end and back.
+// The user then quits without saving.
+TEST_F(WindowManagerTourTest, ANewProjectFromPhotosTakesATemplateModesAndScrolledOptions)
+{
+    SKIP_WITHOUT_DISPLAY();
+    if (oracle::FindOnPath("xdotool").empty())
+        GTEST_SKIP() << "xdotool is missing (scripts/install-deps.sh installs it)";
+    RUN_UNDER_WINDOW_MANAGER();
+    const std::string templates = m_Folder.Native("templates");
+    std::filesystem::create_directory(templates);
+    oracle::WriteRowATemplate(templates + "/rowA.orp");
+    AcceptLicenceIn(m_Folder.Native("config"),
+                    {{"ShowSplash", TbqVariant(false)}, {"TemplateDir", TbqVariant(wxString::FromUTF8(templates))}});
+    std::vector<std::string> photos;
+    for (const auto& entry : std::filesystem::directory_iterator(oracle::SourcePath("examples/ringA")))
+        if (entry.path().extension() == ".jpg")
+            photos.push_back(entry.path().string());
+    std::sort(photos.begin(), photos.end());
+    const ProgramRun run = RunProgram(photos, "ready", [](const std::string& pid) {
+        const std::string question = AwaitOwnWindow(pid, "camera-question", "^相机/镜头数据库\\(EXIF\\)$");
+        if (question.empty())
+            return;
+        TypeToWindow(question, {"Escape"});
+        std::vector<std::string> applyTemplate = MenuKeys(kFileMenu, kTemplateItem);
+        applyTemplate.insert(applyTemplate.end() - 1, "Right");
+        TypeToMainWindow(pid, applyTemplate);
+        // Going simple asks whether the advanced settings may be reset when any differs from
+        // the simple ones (the template's do): the user goes on.
+        for (const char* mode : {"alt+s", "alt+a", "alt+s", "alt+a"})
+        {
+            TypeToMainWindow(pid, {mode});
+            if (std::string(mode) == "alt+s")
+                AnswerResetQuestionIfAsked(pid);
+        }
+        TypeToMainWindow(pid, {"ctrl+p"});
+        const std::string options = AwaitOwnWindow(pid, "options", "^选项$");
+        if (options.empty())
+            return;
+        ScrollThrough(options);
+        TakePicture(options, "options-scrolled");
+        TypeToWindow(options, {"Escape"});
+        TakePicture("root", "new-project");
+        TypeToMainWindow(pid, {"ctrl+q"});
+        const std::string save = AwaitOwnWindow(pid, "save-question", "^Orvex Pro$");
+        if (!save.empty())
+            TypeToWindow(save, {"alt+d"});
+    });
+    EXPECT_EQ(run.errors.find("ERROR: AddressSanitizer"), std::string::npos) << run.errors;
+    ExpectNoLayoutComplaints(run);
+    EXPECT_TRUE(CrashDumps().empty()) << "the program crashed and wrote " << CrashDumps().front();
 }
 } // namespace

@@ -40,15 +40,7 @@ wxSizer* SizerHolding(wxSizer* root, wxSizer* item)
 class FirstPagesTest : public PagesFixture
 {
 protected:
-    void SetUp() override
-    {
-        PagesFixture::SetUp();
-        if (IsSkipped())
-            return;
-        m_Sizers = CreateFirstPages(Notebook());
-        m_Frame->Layout();
-        PumpPending();
-    }
+    void BuildPages(TvkExtNotebook& notebook) override { m_Sizers = CreateFirstPages(notebook); }
 
     wxWindow* Find(int id) { return m_Frame->FindWindow(id); }
 
@@ -67,18 +59,17 @@ TEST_F(FirstPagesTest, PagesInOrderWithTitlesUnselectedAndOnlyOneHeaderLineHidde
     {
         int id;
         const char* title;
-        const char* className;
     };
-    const Case pages[] = {{10005, "方案助手", "wxScrolledWindow"}, {10006, "源图像", "wxPanel"},
-                          {10007, "镜头设置", "wxPanel"},         {10008, "全景图设置", "wxPanel"},
-                          {10009, "裁切", "wxPanel"},             {10010, "图像参数", "wxPanel"}};
+    const Case pages[] = {{10005, "方案助手"}, {10006, "源图像"},     {10007, "镜头设置"},
+                          {10008, "全景图设置"}, {10009, "裁切"}, {10010, "图像参数"}};
     ASSERT_EQ(Notebook().GetPageCount(), std::size(pages));
     for (size_t i = 0; i < std::size(pages); ++i)
     {
         wxWindow* page = Notebook().GetPage(i);
         EXPECT_EQ(page->GetId(), pages[i].id) << i;
         EXPECT_EQ(Notebook().GetPageText(i), wxString::FromUTF8(pages[i].title)) << i;
-        EXPECT_EQ(page->GetClassInfo()->GetClassName(), wxString(pages[i].className)) << i;
+        // Every page scrolls where the window is smaller than its content.
+        EXPECT_EQ(page->GetClassInfo()->GetClassName(), wxString("wxScrolledWindow")) << i;
         EXPECT_TRUE(page->HasFlag(wxNO_BORDER)) << i;
         ASSERT_NE(dynamic_cast<wxBoxSizer*>(page->GetSizer()), nullptr) << i;
         EXPECT_EQ(static_cast<wxBoxSizer*>(page->GetSizer())->GetOrientation(), wxVERTICAL) << i;

@@ -25,12 +25,7 @@ constexpr int kPageIds[] = {10637, 10013, 10014};
 class LastPagesTest : public PagesFixture
 {
 protected:
-    void SetUp() override
-    {
-        PagesFixture::SetUp();
-        if (m_Notebook != nullptr)
-            m_Sizers = CreateLastPages(*m_Notebook);
-    }
+    void BuildPages(TvkExtNotebook& notebook) override { m_Sizers = CreateLastPages(notebook); }
 
     wxWindow* Find(int id) const { return m_Notebook->FindWindow(id); }
 

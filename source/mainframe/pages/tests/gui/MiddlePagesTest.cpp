@@ -32,13 +32,7 @@ namespace
 class MiddlePagesTest : public PagesFixture
 {
 protected:
-    void SetUp() override
-    {
-        PagesFixture::SetUp();
-        if (IsSkipped())
-            return;
-        CreateMiddlePages(Notebook());
-    }
+    void BuildPages(TvkExtNotebook& notebook) override { CreateMiddlePages(notebook); }
 
     template <typename Control>
     Control* Find(int id)

@@ -111,16 +111,27 @@ TEST_F(PageBuildingTest, PlainControlsStartEmptyUntickedAndUnselected)
     EXPECT_EQ(text->GetSize().x, DialogUnitSize(m_Frame, 50, -1).x);
 }
 
-// A long page moves about a line of its text per notch of the mouse wheel (it moved 3 pixels).
-TEST_F(PageBuildingTest, AWheelNotchScrollsALongPageByAboutALine)
+// A page far taller than the window, built before the window shows as the main window builds its pages.
+class LongPageTest : public PagesFixture
 {
-    auto* area = new wxScrolledWindow(m_Notebook, 10070);
-    auto* sizer = new wxBoxSizer(wxVERTICAL);
-    sizer->Add(new wxPanel(area, wxID_ANY, wxDefaultPosition, wxSize(100, 5000)));
-    area->SetSizer(sizer);
-    m_Notebook->AddPage(area, "long", true);
-    FinishScrolledArea(area);
-    PumpPending();
+protected:
+    void BuildPages(TvkExtNotebook& notebook) override
+    {
+        m_Area = new wxScrolledWindow(&notebook, 10070);
+        auto* sizer = new wxBoxSizer(wxVERTICAL);
+        sizer->Add(new wxPanel(m_Area, wxID_ANY, wxDefaultPosition, wxSize(100, 5000)));
+        m_Area->SetSizer(sizer);
+        notebook.AddPage(m_Area, "long", true);
+        FinishScrolledArea(m_Area);
+    }
+
+    wxScrolledWindow* m_Area = nullptr;
+};
+
+// A long page moves about a line of its text per notch of the mouse wheel (it moved 3 pixels).
+TEST_F(LongPageTest, AWheelNotchScrollsALongPageByAboutALine)
+{
+    wxScrolledWindow* area = m_Area;
     // A real notch, which the toolkit's scrolled window handles itself.
     if (oracle::FindOnPath("xdotool").empty())
         GTEST_SKIP() << "xdotool is missing (scripts/install-deps.sh installs it)";
