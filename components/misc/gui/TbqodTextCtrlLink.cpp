@@ -181,7 +181,10 @@ void TbqodTextCtrlLink::OnButtonWhileFocused(wxCommandEvent& event)
     // A button worked from the keyboard (Alt with its underlined letter, or the default one)
     // runs its command with the focus left in the box: the entry ends first, as the focus
     // moving to a clicked button ends it. Ending the dialog without its entries, the button
-    // takes a refused one away without a word.
+    // takes a refused one away without a word. A refusal still waiting for the focus to settle
+    // is settled first: with the focus back in the box, its entry goes on and ends here.
+    if (SettleRefusal())
+        return;
     auto* button = dynamic_cast<wxWindow*>(event.GetEventObject());
     if (WhereFocusWent(Text(), button) == TbqFocusDestination::cancellingButton)
     {

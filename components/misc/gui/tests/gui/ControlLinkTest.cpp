@@ -14,6 +14,7 @@
 #include "TbqodTextCtrlLink.h"
 
 #include <wx/app.h>
+#include <wx/button.h>
 #include <wx/checkbox.h>
 #include <wx/choice.h>
 #include <wx/frame.h>
@@ -122,6 +123,18 @@ protected:
         wxScrollEvent scroll(wxEVT_SCROLL_THUMBTRACK, box->GetId(), position);
         scroll.SetEventObject(box);
         box->GetEventHandler()->ProcessEvent(scroll);
+    }
+
+    // The window loses the focus for a moment and has it back, the box hearing both without
+    // hearing where the focus went.
+    static void LoseAndRegainFocus(wxTextCtrl* box)
+    {
+        for (const wxEventType type : {wxEVT_KILL_FOCUS, wxEVT_SET_FOCUS})
+        {
+            wxFocusEvent focus(type, box->GetId());
+            focus.SetEventObject(box);
+            box->GetEventHandler()->ProcessEvent(focus);
+        }
     }
 
     // Runs the entry through Enter and returns the messages the box showed.
@@ -385,28 +398,42 @@ TEST_F(ControlLinkTest, AnEntryIsOneUndoStepWhenTakenAndNoneWhenRefused)
     EXPECT_EQ(undone, (std::vector<int>{150, 10})) << "undo goes back entry by entry";
 }
 
+// A refused entry under way: "777" typed into the box of a count of 45 that takes up to 180.
+class RefusedEntryTest : public ControlLinkTest
+{
+protected:
+    void SetUp() override
+    {
+        ControlLinkTest::SetUp();
+        if (IsSkipped())
+            return;
+        record.SetInt(&record.count, 45);
+        Make<TbqodTextCtrlLink>(text, &record, &record.count)->SetMaximum(180, true);
+        ASSERT_TRUE(FocusOn(text));
+        for (const char* typed : {"7", "77", "777"})
+            Type(text, typed);
+    }
+
+    void ExpectToldOnce(const std::vector<RecordedMessage>& shown)
+    {
+        ASSERT_EQ(shown.size(), 1u);
+        EXPECT_EQ(shown[0].message, Utf8("值应该不大于 180"));
+        EXPECT_EQ(text->GetValue(), "45");
+        EXPECT_EQ(record.count, 45);
+    }
+};
+
 // The window losing the focus for a moment (to another program, or to a click's pointer grab
 // where no window manager gives the focus) is no leaving of the box: the box hears that it lost
 // the focus without hearing where to, and has it back before it can look. A refused entry then
 // goes on as typed, without a message and with nothing of it stored, and is told when the user
 // really leaves the box.
-TEST_F(ControlLinkTest, ARefusedEntryGoesOnWhenTheFocusComesBackAtOnce)
+TEST_F(RefusedEntryTest, GoesOnWhenTheFocusComesBackAtOnce)
 {
-    record.SetInt(&record.count, 45);
-    auto* link = Make<TbqodTextCtrlLink>(text, &record, &record.count);
-    link->SetMaximum(180, true);
-    ASSERT_TRUE(FocusOn(text));
-    for (const char* typed : {"7", "77", "777"})
-        Type(text, typed);
     std::vector<RecordedMessage> shown;
     wxTEST_DIALOG(
         {
-            for (const wxEventType type : {wxEVT_KILL_FOCUS, wxEVT_SET_FOCUS})
-            {
-                wxFocusEvent focus(type, text->GetId());
-                focus.SetEventObject(text);
-                text->GetEventHandler()->ProcessEvent(focus);
-            }
+            LoseAndRegainFocus(text);
             PumpPending();
         },
         RecordMessageBox(shown, wxID_OK, true));
@@ -414,10 +441,28 @@ TEST_F(ControlLinkTest, ARefusedEntryGoesOnWhenTheFocusComesBackAtOnce)
     EXPECT_EQ(text->GetValue(), "777");
     EXPECT_EQ(record.count, 45);
     wxTEST_DIALOG(FocusOn(second), RecordMessageBox(shown, wxID_OK, true));
-    ASSERT_EQ(shown.size(), 1u);
-    EXPECT_EQ(shown[0].message, Utf8("值应该不大于 180"));
-    EXPECT_EQ(text->GetValue(), "45");
-    EXPECT_EQ(record.count, 45);
+    ExpectToldOnce(shown);
+}
+
+// A button worked from the keyboard as the focus comes back, before the box could look where
+// it had gone: the entry goes on, and so ends before the command, which does not run.
+TEST_F(RefusedEntryTest, IsToldBeforeAButtonWorkedAsTheFocusComesBack)
+{
+    auto* button = new wxButton(panel, 106, "run", wxPoint(200, 5));
+    int commands = 0;
+    frame->Bind(wxEVT_BUTTON, [&commands](wxCommandEvent&) { ++commands; }, button->GetId());
+    std::vector<RecordedMessage> shown;
+    wxTEST_DIALOG(
+        {
+            LoseAndRegainFocus(text);
+            wxCommandEvent press(wxEVT_BUTTON, button->GetId());
+            press.SetEventObject(button);
+            button->GetEventHandler()->ProcessEvent(press);
+            PumpPending();
+        },
+        RecordMessageBox(shown, wxID_OK, true));
+    EXPECT_EQ(commands, 0) << "the command ran beside a refused number";
+    ExpectToldOnce(shown);
 }
 
 TEST_F(ControlLinkTest, BlankValueShowsEmptyAndStoresWithoutLimits)
