@@ -9,7 +9,19 @@
 
 void TbqLockableObservable::BeginWrite()
 {
-    m_Lock.BeginWrite();
+    if (m_Enclosing)
+        m_Enclosing->BeginWrite();
+    try
+    {
+        m_Lock.BeginWrite();
+    }
+    catch (...)
+    {
+        // Refused (the thread holds only a read of this record): nothing stays locked.
+        if (m_Enclosing)
+            m_Enclosing->EndWrite();
+        throw;
+    }
     ++m_WriteNesting;
 }
 
@@ -17,6 +29,8 @@ void TbqLockableObservable::EndWrite()
 {
     --m_WriteNesting;
     m_Lock.End(true);
+    if (m_Enclosing)
+        m_Enclosing->EndWrite();
 }
 
 void TbqLockableObservable::AddListener(const void* key, TbqListenerCallback callback, void* userData)

@@ -15,6 +15,11 @@ class TbqLockableObservable
 {
 public:
     TbqLockableObservable() = default;
+    // enclosing: the record whose write lock every write of this one takes first and lets go
+    // last, for a record whose listeners write the enclosing record (an image of a live
+    // project). Every thread then takes the two locks in one order, enclosing record first,
+    // and a reader of both cannot wait for a writer that waits for it.
+    explicit TbqLockableObservable(TbqLockableObservable* enclosing) : m_Enclosing(enclosing) {}
     TbqLockableObservable(const TbqLockableObservable&) = delete;
     TbqLockableObservable& operator=(const TbqLockableObservable&) = delete;
 
@@ -88,6 +93,7 @@ private:
     template <typename Choose>
     void Notify(const void* passedKey, Choose choose);
 
+    TbqLockableObservable* const m_Enclosing = nullptr;
     int m_WriteNesting = 0;
     // In registration order; a notification orders its calls by key where it needs to.
     TbqListenerList<Listener> m_Listeners;

@@ -31,7 +31,11 @@ bool IsInside(const void* field, const Record& record)
 }
 }
 
-TorxImage::TorxImage(TorxProject* owningProject) : project(owningProject)
+// The reactions of a live project's image write the project, so the image's writes take
+// the project's write lock first, as every operation on both does.
+TorxImage::TorxImage(TorxProject* owningProject)
+    : TbqLockableObservable(owningProject && owningProject->ownListeners ? owningProject : nullptr),
+      project(owningProject)
 {
 }
 

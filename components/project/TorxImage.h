@@ -18,7 +18,8 @@ class TorxProject;
 struct TvkPhotometricTransform;
 
 // Every field can be watched by its own listeners (keyed by the field's address); the
-// image's lock guards its fields. Lens, shift, shear and crop are the project's values while
+// image's lock guards its fields, and in a live project a write takes the project's lock
+// before the image's. Lens, shift, shear and crop are the project's values while
 // the matching own flag is clear.
 class TorxImage : public TbqLockableObservable
 {

@@ -118,7 +118,8 @@ void TorxImage::SetFromWarpParams(const TvkWarpImageParams& params)
 
 void TorxImage::CopyGlobalValues(TorxProject& owningProject)
 {
-    TbqReadLocker projectRead(&owningProject);
+    // The image's writes take a live project's write lock, so this thread must not merely read it.
+    TbqUpdateLocker projectUpdate(&owningProject);
     TbqUpdateLocker update(this);
     // Groups that are already equal bit for bit are skipped, so a NaN does not notify forever.
     if (!ownCrop && !SameBits(crop, owningProject.crop))

@@ -281,4 +281,38 @@ TEST_F(LockableObservable, WriteNestingFollowsBrackets)
     }
     EXPECT_EQ(record.GetWriteNesting(), 0);
 }
+
+struct EnclosedRecord : TbqLockableObservable
+{
+    explicit EnclosedRecord(TbqLockableObservable* enclosing) : TbqLockableObservable(enclosing) {}
+    int count = 0;
+};
+
+// The enclosing record's write lock is held for exactly as long as one of the enclosed
+// record's, on every way out of a write.
+TEST_F(LockableObservable, AnEnclosedRecordsWriteHoldsTheEnclosingWriteLockThroughout)
+{
+    EnclosedRecord enclosed(&record);
+    const auto enclosingDepth = [&] { return record.GetLockCounts().writeDepth; };
+    {
+        TbqUpdateLocker outer(&enclosed);
+        EXPECT_EQ(enclosingDepth(), 1);
+        TbqUpdateLocker inner(&enclosed);
+        EXPECT_EQ(enclosingDepth(), 2);
+    }
+    ExpectLockFree();
+
+    enclosed.AddListener(nullptr, ThrowingListener, nullptr);
+    EXPECT_THROW(enclosed.SetInt(&enclosed.count, 3), TvkException);
+    EXPECT_EQ(enclosed.count, 3);
+    ExpectLockFree();
+
+    // A write refused because the thread only reads the enclosed record keeps no lock either.
+    {
+        TbqReadLocker read(&enclosed);
+        EXPECT_THROW(enclosed.BeginWrite(), TvkException);
+        ExpectLockFree();
+    }
+    EXPECT_EQ(enclosed.GetLockCounts().activeReaders, 0);
+}
 }

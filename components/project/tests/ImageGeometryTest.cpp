@@ -94,25 +94,31 @@ TEST(ImageWarpParams, SetTakesEveryValueAndAnyOtherCodeIsEquirectangular)
 
 TEST(ImageGlobalValues, TakeTheGroupsTheImageDoesNotOwn)
 {
-    TorxProject p(false);
-    AddImages(p, 1);
-    TorxImage& image = *p.images[0];
-    p.lens.hfov = 33;
-    p.lens.theoreticalHfov = 31;
-    p.shift = {1, 2};
-    p.shear = {3, 4};
-    p.crop = TorxCropRect{true, 0.1, 0.9, 0.1, 0.5, 0, 0, 0.5};
-    image.ownShift = true;
-    image.shift = {9, 9};
-    KeySpy spy(image);
-    image.CopyGlobalValues(p);
-    EXPECT_EQ(image.crop, p.crop);
-    EXPECT_EQ(image.shift, (TorxParamPair{9, 9}));
-    EXPECT_EQ(image.lens.hfov, 33);
-    EXPECT_EQ(image.lens.theoreticalHfov, 31);
-    EXPECT_EQ(image.shear, p.shear);
-    EXPECT_EQ(spy.keys, (std::vector<const void*>{&image.crop, &image.lens.hfov, &image.lens.theoreticalHfov,
-                                                  &image.shear.first, &image.shear.second}));
+    // A live project's image writes under the project's write lock as well.
+    for (const bool live : {false, true})
+    {
+        SCOPED_TRACE(live ? "live project" : "working copy");
+        TorxProject p(live);
+        AddImages(p, 1);
+        TorxImage& image = *p.images[0];
+        p.lens.hfov = 33;
+        p.lens.theoreticalHfov = 31;
+        p.shift = {1, 2};
+        p.shear = {3, 4};
+        p.crop = TorxCropRect{true, 0.1, 0.9, 0.1, 0.5, 0, 0, 0.5};
+        image.ownShift = true;
+        image.shift = {9, 9};
+        KeySpy spy(image);
+        image.CopyGlobalValues(p);
+        EXPECT_EQ(image.crop, p.crop);
+        EXPECT_EQ(image.shift, (TorxParamPair{9, 9}));
+        EXPECT_EQ(image.lens.hfov, 33);
+        EXPECT_EQ(image.lens.theoreticalHfov, 31);
+        EXPECT_EQ(image.shear, p.shear);
+        EXPECT_EQ(spy.keys, (std::vector<const void*>{&image.crop, &image.lens.hfov, &image.lens.theoreticalHfov,
+                                                      &image.shear.first, &image.shear.second}));
+        EXPECT_EQ(p.GetLockCounts().writeDepth, 0);
+    }
 }
 
 TEST(ImageGlobalValues, ANaNCopiedOnceIsNotCopiedAgain)
