@@ -41,18 +41,21 @@ void KeepPlaceWhenShown(wxTopLevelWindow& window, const wxPoint& place)
 // manager's frame only as the first window of the program shows: an outer size given before then
 // has the frame taken off twice, below the window's smallest size, and the content is laid out at
 // no size on the way. The client size is given now, as large as the kept outer size, and the outer
-// size once the window is framed and active.
+// size once the window is framed and active, unless the user has sized the window by then (the
+// frame's arrival keeps the client size; the user's sizing changes it).
 void RestoreWhenShown(wxTopLevelWindow& window, const wxRect& placed)
 {
     window.Move(placed.GetPosition());
     window.SetClientSize(placed.GetSize() - (window.GetSize() - window.GetClientSize()));
     auto pending = std::make_shared<bool>(true);
-    window.Bind(wxEVT_ACTIVATE, [&window, size = placed.GetSize(), pending](wxActivateEvent& event) {
+    window.Bind(wxEVT_ACTIVATE, [&window, size = placed.GetSize(), given = window.GetClientSize(),
+                                 pending](wxActivateEvent& event) {
         event.Skip();
         if (*pending && event.GetActive())
         {
             *pending = false;
-            window.SetSize(size);
+            if (window.GetClientSize() == given)
+                window.SetSize(size);
         }
     });
 }

@@ -24,7 +24,7 @@ public:
     // a display, even when nothing is stored. Stored sizes below 1 are ignored and those
     // above 32767, the largest window X11 knows, are cut to it. A frame not shown yet keeps its
     // place while the window manager first places it; a window not shown yet takes its stored
-    // outer size once framed and active (its client size till then).
+    // outer size once framed and active (its client size till then), unless the user sized it before.
     void Restore();
 
     const wxString& GetKeyPrefix() const { return m_KeyPrefix; }

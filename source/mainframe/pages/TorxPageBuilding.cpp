@@ -31,6 +31,27 @@ int ScrollUnit(const wxWindow& area)
 }
 
 constexpr int kLeastScrolledAreaLines = 6;
+
+// Lets the label be narrower than its text on one line, down to the text shared among the lines
+// its height holds: GTK breaks a label's text at its width (between two Chinese characters too).
+// Each line keeps room for two more characters, for a line may not end just anywhere (not before
+// a closing mark).
+void LetLabelBreakIntoItsLines(wxStaticText& label)
+{
+    const wxString text = label.GetLabel();
+    const wxSize oneLine = label.GetTextExtent(text);
+    if (text.empty() || oneLine.y <= 0)
+        return;
+    const int height = label.GetMinSize().y;
+    const int lines = std::max(1, (height + oneLine.y / 2) / oneLine.y);
+    const int character = oneLine.x / static_cast<int>(text.length()) + 1;
+    const int narrowest = (oneLine.x + lines - 1) / lines + 2 * character;
+    if (narrowest >= oneLine.x)
+        return;
+    // GTK's lines are a fraction of a pixel taller than the rounded height measured: the label
+    // keeps a pixel more per line where its height would cut the last line.
+    label.SetMinSize(wxSize(narrowest, std::max(height, lines * (oneLine.y + 1))));
+}
 } // namespace
 
 TvkExtNotebook* CreatePageNotebook(wxWindow* frame)
@@ -81,6 +102,7 @@ wxStaticText* AddPageHeader(wxWindow* page, wxSizer* pageSizer, int labelId, int
     pageSizer->Add(header, 0, wxEXPAND, 0);
     auto* label = new wxStaticText(page, labelId, instruction, wxDefaultPosition, DialogUnitSize(page, -1, 16), 0);
     label->SetForegroundColour(wxColour(0, 0, 128));
+    LetLabelBreakIntoItsLines(*label);
     header->Add(label, 1, wxEXPAND | wxALL, 5);
     auto* line = new wxStaticLine(page, lineId, wxDefaultPosition, wxDefaultSize, wxLI_HORIZONTAL);
     header->Add(line, 0, wxEXPAND, 0);

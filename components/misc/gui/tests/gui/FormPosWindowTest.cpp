@@ -150,4 +150,21 @@ TEST_F(FormPosTest, HostileStoredSizesAreIgnoredOrCut)
     position.Restore();
     EXPECT_EQ(frame->GetSize(), wxSize(300, 180));
 }
+
+// A window shown with its kept size takes its kept outer size when it first becomes active; a size
+// the user gave it before then (a window shown behind another and sized there) stays.
+TEST_F(FormPosTest, ASizeTheUserGaveBeforeTheWindowWasFirstActiveStays)
+{
+    StoreAll(100, 120, 420, 320);
+    position.Attach(frame, config.get(), "Test", true, true);
+    position.Restore();
+    frame->Show();
+    PumpPending();
+    frame->SetSize(500, 400);
+    PumpPending();
+    wxActivateEvent activated(wxEVT_ACTIVATE, true, frame->GetId());
+    frame->GetEventHandler()->ProcessEvent(activated);
+    PumpPending();
+    EXPECT_EQ(frame->GetSize(), wxSize(500, 400));
+}
 }

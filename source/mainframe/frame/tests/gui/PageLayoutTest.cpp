@@ -2,12 +2,15 @@
 // and the switches between simple and advanced modes show and hide pages and rows, at the first
 // size and at the smallest. Every page that shows keeps its controls at their smallest size at
 // least (its content scrolls where the page is smaller), and GTK never complains of a widget's
-// size (the fixture fails the test when it does).
+// size (the fixture fails the test when it does). A page's header is read whole at the smallest size.
 #include "EventPump.h"
 #include "LayoutCheck.h"
 #include "MainFrameTestSupport.h"
 #include "RowAExampleCopy.h"
+#include "ToolkitText.h"
 #include "TorxDataUnit.h"
+
+#include <wx/stattext.h>
 
 #include <gtest/gtest.h>
 
@@ -67,5 +70,28 @@ TEST_F(PageLayoutTest, ATemplateAndTheModeSwitchesLeaveEveryPageWholeAtTheSmalle
     PumpPending();
     ExpectEveryShownPageWhole("made as small as it goes");
     ApplyTemplateAndSwitchModes();
+}
+
+// At the smallest size a page's header line, its instruction, breaks into the lines its label
+// has rather than running past the page's right edge, where the user would have to scroll sideways
+// to read it: GTK's text stays inside the label, and the label inside the page's visible width.
+TEST_F(PageLayoutTest, EveryPagesHeaderIsReadWholeAtTheSmallestSize)
+{
+    OpenAsTheProgramDoes();
+    m_Frame->SetSize(100, 100);
+    PumpPending();
+    ForEachShownPage([](size_t, wxWindow& page) {
+        wxSizerItem* header = page.GetSizer()->GetItemCount() > 0 ? page.GetSizer()->GetItem(size_t(0)) : nullptr;
+        auto* label = header && header->GetSizer() ? dynamic_cast<wxStaticText*>(
+                                                         header->GetSizer()->GetItem(size_t(0))->GetWindow())
+                                                   : nullptr;
+        if (!label)
+            return;
+        SCOPED_TRACE(DescribeWindow(*label));
+        const wxSize text = LaidOutLabelTextSize(*label);
+        EXPECT_LE(text.x, label->GetSize().x) << "the text runs past its label";
+        EXPECT_LE(text.y, label->GetSize().y) << "the text is lower than its label";
+        EXPECT_LE(label->GetRect().GetRight(), page.GetClientSize().x - 1) << "the label runs past the page's edge";
+    });
 }
 } // namespace
