@@ -54,7 +54,6 @@ TbqodTextCtrlLink::~TbqodTextCtrlLink()
     text->Unbind(wxEVT_TEXT_ENTER, &TbqodTextCtrlLink::OnEnter, this);
     text->Unbind(wxEVT_CHAR, &TbqodTextCtrlLink::OnChar, this);
     HearButtonsOfWindow(false);
-    DropUnsettledRefusal();
 }
 
 wxTextCtrl* TbqodTextCtrlLink::Text() const
@@ -169,14 +168,15 @@ void TbqodTextCtrlLink::OnTextChanged(wxCommandEvent& event)
 void TbqodTextCtrlLink::HearButtonsOfWindow(bool hear)
 {
     if (m_HeardWindow)
-        m_HeardWindow->Unbind(wxEVT_BUTTON, &TbqodTextCtrlLink::OnButtonWhileFocused, this);
+        m_HeardWindow->Unbind(wxEVT_BUTTON, &TbqodTextCtrlLink::OnButtonOfWindow, this);
     m_HeardWindow = hear ? wxGetTopLevelParent(Text()) : nullptr;
-    // Bound when the focus arrives, after the window's own handlers, and so heard before them.
+    // Bound when the focus arrives or leaves with a refusal, after the window's own handlers,
+    // and so heard before them.
     if (m_HeardWindow)
-        m_HeardWindow->Bind(wxEVT_BUTTON, &TbqodTextCtrlLink::OnButtonWhileFocused, this);
+        m_HeardWindow->Bind(wxEVT_BUTTON, &TbqodTextCtrlLink::OnButtonOfWindow, this);
 }
 
-void TbqodTextCtrlLink::OnButtonWhileFocused(wxCommandEvent& event)
+void TbqodTextCtrlLink::OnButtonOfWindow(wxCommandEvent& event)
 {
     // A button worked from the keyboard (Alt with its underlined letter, or the default one)
     // runs its command with the focus left in the box: the entry ends first, as the focus
@@ -220,28 +220,19 @@ void TbqodTextCtrlLink::OnKillFocus(wxFocusEvent& event)
 
 void TbqodTextCtrlLink::AwaitFocus(const UnsettledRefusal& refusal)
 {
-    DropUnsettledRefusal();
     m_Unsettled = refusal;
-    m_UnsettledWindow = wxGetTopLevelParent(Text());
     // The press of a quick click (a tap, a busy machine) moves the focus, and its button's
-    // command can come before the focus has settled: the refusal is settled before the command.
-    m_UnsettledWindow->Bind(wxEVT_BUTTON, &TbqodTextCtrlLink::OnButtonBeforeFocusSettled, this);
+    // command can come before the focus has settled: the refusal is settled before the command,
+    // which does not run once the user has been told to mend the entry.
+    HearButtonsOfWindow(true);
     CallAfter([this] { SettleRefusal(); });
 }
 
 void TbqodTextCtrlLink::DropUnsettledRefusal()
 {
-    if (m_UnsettledWindow)
-        m_UnsettledWindow->Unbind(wxEVT_BUTTON, &TbqodTextCtrlLink::OnButtonBeforeFocusSettled, this);
-    m_UnsettledWindow = nullptr;
     m_Unsettled.reset();
-}
-
-void TbqodTextCtrlLink::OnButtonBeforeFocusSettled(wxCommandEvent& event)
-{
-    // A command of a window the user has just been told to mend an entry of does not run.
-    if (!SettleRefusal())
-        event.Skip();
+    if (!m_Focused)
+        HearButtonsOfWindow(false);
 }
 
 bool TbqodTextCtrlLink::SettleRefusal()

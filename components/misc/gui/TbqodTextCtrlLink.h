@@ -58,10 +58,10 @@ private:
     // if that comes first.
     void AwaitFocus(const UnsettledRefusal& refusal);
     void DropUnsettledRefusal();
-    void OnButtonBeforeFocusSettled(wxCommandEvent& event);
-    // While the box has the focus, the buttons of its window are heard before their commands.
+    // While the box has the focus or a refusal waits to be settled, the buttons of its window
+    // are heard before their commands.
     void HearButtonsOfWindow(bool hear);
-    void OnButtonWhileFocused(wxCommandEvent& event);
+    void OnButtonOfWindow(wxCommandEvent& event);
     // The refusal is told as above, or the entry goes on when the focus is back in the box.
     // Whether it was told.
     bool SettleRefusal();
@@ -79,6 +79,5 @@ private:
     // is typed ("77" of "777"), and a refused entry must leave the field as it found it.
     std::optional<TbqodHeldValue> m_ValueBeforeEntry;
     std::optional<UnsettledRefusal> m_Unsettled;
-    wxWindow* m_UnsettledWindow = nullptr;
     wxWindow* m_HeardWindow = nullptr;
 };
